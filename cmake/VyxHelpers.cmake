@@ -1,0 +1,157 @@
+# Build helpers shared by every library of the project.
+#
+# Sources are picked up by folder: every *.cpp / *.c directly inside the
+# listed folders belongs to the target, so adding a class means adding its
+# header/source pair and nothing else.
+
+function(vyx_glob out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c")
+    list(APPEND files ${found})
+  endforeach()
+  list(SORT files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# vyx_shared_library(NAME DIRS d... [PUBLIC_LIBS l...] [PRIVATE_LIBS l...] [HEADER_DIRS d...])
+# Creates the shared library NAME (hidden visibility, SONAME, install rules)
+# when its folders hold any source; otherwise nothing, so the skeleton builds
+# before every library has code.
+function(vyx_shared_library name)
+  cmake_parse_arguments(A "" "" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS;HEADER_DIRS" ${ARGN})
+  vyx_link_list(A_PUBLIC_LIBS ${A_PUBLIC_LIBS})
+  vyx_link_list(A_PRIVATE_LIBS ${A_PRIVATE_LIBS})
+  vyx_glob(srcs ${A_DIRS})
+  if(NOT srcs)
+    message(STATUS "${name}: no sources yet, target not created")
+    return()
+  endif()
+  add_library(${name} SHARED ${srcs})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vyx>)
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINK_FLAGS "-Wl,--no-undefined")
+  install(TARGETS ${name} EXPORT VYXTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT A_HEADER_DIRS)
+    set(A_HEADER_DIRS ${A_DIRS})
+  endif()
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(dir IN LISTS A_HEADER_DIRS)
+    if(dir STREQUAL ".")
+      set(dest "${CMAKE_INSTALL_INCLUDEDIR}/vyx/${rel}")
+    else()
+      set(dest "${CMAKE_INSTALL_INCLUDEDIR}/vyx/${rel}/${dir}")
+    endif()
+    install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/" DESTINATION "${dest}"
+            FILES_MATCHING PATTERN "*.h"
+            PATTERN "tests" EXCLUDE)
+  endforeach()
+endfunction()
+
+# vyx_static_library(NAME DIRS d... [PUBLIC_LIBS l...] [PRIVATE_LIBS l...])
+# Position-independent static library linked into the shared ones (platform layer).
+function(vyx_static_library name)
+  cmake_parse_arguments(A "" "" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  vyx_link_list(A_PUBLIC_LIBS ${A_PUBLIC_LIBS})
+  vyx_link_list(A_PRIVATE_LIBS ${A_PRIVATE_LIBS})
+  vyx_glob(srcs ${A_DIRS})
+  if(NOT srcs)
+    message(STATUS "${name}: no sources yet, target not created")
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# The project's own targets: a link to one that has no sources yet is left
+# out, so the skeleton links before every library exists.
+set(VYX_PROJECT_TARGETS VyxOs VyxUsbKit VyxEmulator HostUtil SigCore MeasCore
+    VyxDeviceCommon VYXBexelAPI VYXOrlinAPI VYX_API VyxTestSupport PatGenCtl
+    SampleUnpack CACHE INTERNAL "")
+
+function(vyx_link_list out)
+  set(kept)
+  foreach(l IN LISTS ARGN)
+    if(l IN_LIST VYX_PROJECT_TARGETS AND NOT TARGET ${l})
+      continue()
+    endif()
+    list(APPEND kept ${l})
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# Keeps only the names in the list that are existing targets.
+function(vyx_existing_targets out)
+  set(have)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      list(APPEND have ${t})
+    endif()
+  endforeach()
+  set(${out} ${have} PARENT_SCOPE)
+endfunction()
+
+# vyx_tests(NAME DIR dir [LIBS l...] [SOURCES s...])
+# One GoogleTest executable per library from DIR/*.cpp, each test registered
+# with ctest on its own.  DIR/soak/*.cpp becomes NAME_soak with the ctest
+# label "soak", which the CI run skips.  The executables are created at the
+# end of the configure step, so a test may link any target of the project
+# whatever the order of the folders.
+function(vyx_tests name)
+  cmake_parse_arguments(A "" "DIR" "LIBS;SOURCES" ${ARGN})
+  if(NOT VYX_BUILD_TESTS)
+    return()
+  endif()
+  vyx_glob(unit ${A_DIR})
+  vyx_glob(soak ${A_DIR}/soak)
+  set(extra)
+  foreach(s IN LISTS A_SOURCES)
+    get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND extra "${abs}")
+  endforeach()
+  set_property(GLOBAL PROPERTY VYX_TESTS_${name}_unit "${unit}")
+  set_property(GLOBAL PROPERTY VYX_TESTS_${name}_soak "${soak}")
+  set_property(GLOBAL PROPERTY VYX_TESTS_${name}_libs "${A_LIBS}")
+  set_property(GLOBAL PROPERTY VYX_TESTS_${name}_extra "${extra}")
+  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _vyx_tests_now "${name}")
+endfunction()
+
+function(_vyx_tests_now name)
+  get_property(libs GLOBAL PROPERTY VYX_TESTS_${name}_libs)
+  get_property(extra GLOBAL PROPERTY VYX_TESTS_${name}_extra)
+  vyx_link_list(libs ${libs})
+  set(tmp "${CMAKE_BINARY_DIR}/test-tmp")
+  set(env
+    "VYX_ENGINEERING_DIR=${tmp}/engineering"
+    "VYX_PROGRAMDATA=${tmp}/programdata"
+    "VYX_IPC_PREFIX=/vyxtest"
+    "VYX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  foreach(kind IN ITEMS unit soak)
+    get_property(srcs GLOBAL PROPERTY VYX_TESTS_${name}_${kind})
+    if(NOT srcs)
+      continue()
+    endif()
+    if(kind STREQUAL "unit")
+      set(exe ${name}_tests)
+    else()
+      set(exe ${name}_soak)
+    endif()
+    add_executable(${exe} ${srcs} ${extra})
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${exe} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}."
+      PROPERTIES LABELS ${kind} TIMEOUT 300 ENVIRONMENT "${env}")
+  endforeach()
+endfunction()

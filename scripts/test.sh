@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+#   ./scripts/test.sh                    Release build in build/
+#   ./scripts/test.sh --sanitize=address ASan + UBSan build in build-address/
+#   ./scripts/test.sh --sanitize=thread  TSan build in build-thread/
+# Extra arguments after -- go to ctest (e.g. -- -R HostUtil).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+root=$(vyx_root)
+cd "$root"
+
+sanitize=""
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize=*) sanitize=${1#*=} ;;
+    --) shift; ctest_args=("$@"); break ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+vyx_ensure_packages "${VYX_BUILD_PACKAGES[@]}"
+
+if [ -z "$sanitize" ]; then
+  build="$root/build"
+  vyx_configure "$build" -DCMAKE_BUILD_TYPE=Release -DVYX_SANITIZE=
+else
+  build="$root/build-$sanitize"
+  vyx_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE="$sanitize"
+fi
+cmake --build "$build" -j "$(vyx_jobs)"
+
+rm -rf "$build/test-tmp"
+mkdir -p "$build/test-tmp"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Soak tests carry the label "soak" and run only when asked for (-L soak).
+ctest --test-dir "$build" -j "$(vyx_jobs)" --output-on-failure -LE soak "${ctest_args[@]}"
