@@ -102,6 +102,8 @@ function(vyx_existing_targets out)
 endfunction()
 
 # vyx_tests(NAME DIR dir [LIBS l...] [SOURCES s...])
+# Imported targets that tests link (pkg-config ones) must be GLOBAL, since
+# the test executables are made in the top-level folder.
 # One GoogleTest executable per library from DIR/*.cpp, each test registered
 # with ctest on its own.  DIR/soak/*.cpp becomes NAME_soak with the ctest
 # label "soak", which the CI run skips.  The executables are created at the
@@ -123,7 +125,10 @@ function(vyx_tests name)
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_soak "${soak}")
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_libs "${A_LIBS}")
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_extra "${extra}")
-  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _vyx_tests_now "${name}")
+  # A deferred call expands its arguments when it runs, so the name goes in
+  # as a literal.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _vyx_tests_now [[${name}]])")
 endfunction()
 
 function(_vyx_tests_now name)
