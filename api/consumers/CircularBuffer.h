@@ -68,13 +68,9 @@ public:
       return false;
     }
     const std::int32_t w = m_write.load(std::memory_order_relaxed);
-    const std::int32_t toEnd = m_capacity - w;
-    if (toEnd < n) {
-      CopyElements(m_buffer.get() + w, src, toEnd);
-      CopyElements(m_buffer.get(), src + toEnd, n - toEnd);
-    } else {
-      CopyElements(m_buffer.get() + w, src, n);
-    }
+    Transfer(w, n, [src](T* slots, std::int32_t done, std::int32_t count) {
+      CopyElements(slots, src + done, count);
+    });
     m_write.store(Advance(w, n), std::memory_order_relaxed);
     return true;
   }
@@ -165,12 +161,21 @@ public:
 private:
   // Copies n elements starting at slot `from` to dst, in at most two pieces.
   void CopyOut(T* dst, std::int32_t from, std::int32_t n) const {
+    Transfer(from, n, [dst](const T* slots, std::int32_t done, std::int32_t count) {
+      CopyElements(dst + done, slots, count);
+    });
+  }
+
+  // Visits the n slots from slot `from` on in at most two pieces (up to the
+  // end of the array, then from slot 0): copy(firstSlot, elementsDone, count).
+  template <typename CopyPiece>
+  void Transfer(std::int32_t from, std::int32_t n, CopyPiece copy) const {
     const std::int32_t toEnd = m_capacity - from;
     if (toEnd < n) {
-      CopyElements(dst, m_buffer.get() + from, toEnd);
-      CopyElements(dst + toEnd, m_buffer.get(), n - toEnd);
+      copy(m_buffer.get() + from, 0, toEnd);
+      copy(m_buffer.get(), toEnd, n - toEnd);
     } else {
-      CopyElements(dst, m_buffer.get() + from, n);
+      copy(m_buffer.get() + from, 0, n);
     }
   }
 

@@ -78,12 +78,10 @@ public:
       }
     }
     m_writerNeed = 0;
-    CopyIn(begin, len);
-    const bool wakeReader = m_readerNeed != 0 && Count() >= m_readerNeed;
-    lock.unlock();
-    if (wakeReader) {
-      m_dataCondition.notify_one();
-    }
+    m_write = Transfer(m_write, len, [begin](unsigned char* ring, std::uint64_t done, std::uint64_t n) {
+      std::memcpy(ring, begin + done, n);
+    });
+    UnlockAndWake(lock, m_readerNeed, Count(), m_dataCondition);
     return STATUS_OK;
   }
 
@@ -109,12 +107,10 @@ public:
       }
     }
     m_readerNeed = 0;
-    CopyOut(dst, length);
-    const bool wakeWriter = m_writerNeed != 0 && Space() >= m_writerNeed;
-    lock.unlock();
-    if (wakeWriter) {
-      m_spaceCondition.notify_one();
-    }
+    m_read = Transfer(m_read, length, [dst](unsigned char* ring, std::uint64_t done, std::uint64_t n) {
+      std::memcpy(dst + done, ring, n);
+    });
+    UnlockAndWake(lock, m_writerNeed, Space(), m_spaceCondition);
     return STATUS_OK;
   }
 
@@ -124,11 +120,7 @@ public:
     std::unique_lock<std::recursive_mutex> lock(m_lock);
     m_write = m_start.get();
     m_read = m_start.get();
-    const bool wakeWriter = m_writerNeed != 0 && Space() >= m_writerNeed;
-    lock.unlock();
-    if (wakeWriter) {
-      m_spaceCondition.notify_one();
-    }
+    UnlockAndWake(lock, m_writerNeed, Space(), m_spaceCondition);
   }
 
   // Bytes stored.
@@ -163,41 +155,34 @@ private:
 
   std::uint64_t UsableBytes() const { return static_cast<std::uint64_t>(m_end - m_start.get()) - 1; }
 
-  // Copies len bytes in at the write pointer, in at most two pieces.
-  void CopyIn(const unsigned char* src, std::uint64_t len) {
+  // Moves len bytes between the ring, from position pos on, and the caller's
+  // flat buffer, in at most two pieces (up to the end of the buffer, then
+  // from its start); copy(ringPtr, bytesDone, n) moves one piece.  Returns the
+  // position after the last byte.
+  template <typename CopyPiece>
+  unsigned char* Transfer(unsigned char* pos, std::uint64_t len, CopyPiece copy) {
     if (len == 0) {
-      return;
+      return pos;
     }
-    const auto toEnd = static_cast<std::uint64_t>(m_end - m_write);
+    const auto toEnd = static_cast<std::uint64_t>(m_end - pos);
     if (toEnd < len) {
-      std::memcpy(m_write, src, toEnd);
-      std::memcpy(m_start.get(), src + toEnd, len - toEnd);
-      m_write = m_start.get() + (len - toEnd);
-    } else {
-      std::memcpy(m_write, src, len);
-      m_write += len;
-      if (m_write == m_end) {
-        m_write = m_start.get();
-      }
+      copy(pos, 0, toEnd);
+      copy(m_start.get(), toEnd, len - toEnd);
+      return m_start.get() + (len - toEnd);
     }
+    copy(pos, 0, len);
+    pos += len;
+    return pos == m_end ? m_start.get() : pos;
   }
 
-  // Copies len bytes out from the read pointer, in at most two pieces.
-  void CopyOut(unsigned char* dst, std::uint64_t len) {
-    if (len == 0) {
-      return;
-    }
-    const auto toEnd = static_cast<std::uint64_t>(m_end - m_read);
-    if (toEnd < len) {
-      std::memcpy(dst, m_read, toEnd);
-      std::memcpy(dst + toEnd, m_start.get(), len - toEnd);
-      m_read = m_start.get() + (len - toEnd);
-    } else {
-      std::memcpy(dst, m_read, len);
-      m_read += len;
-      if (m_read == m_end) {
-        m_read = m_start.get();
-      }
+  // Releases the lock and then, when the other side waits (need != 0) and
+  // what it waits for is there, wakes it.
+  static void UnlockAndWake(std::unique_lock<std::recursive_mutex>& lock, std::uint64_t need,
+                            std::uint64_t available, std::condition_variable_any& condition) {
+    const bool wake = need != 0 && available >= need;
+    lock.unlock();
+    if (wake) {
+      condition.notify_one();
     }
   }
 

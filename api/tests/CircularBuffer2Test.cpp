@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,6 +40,28 @@ std::vector<unsigned char> ReadN(ByteRing& ring, unsigned n) {
   EXPECT_EQ(ring.Read(out.data(), n, 0), kOk);
   return out;
 }
+
+// Starts a write on another thread; the data is moved into the task.
+std::future<std::uint32_t> WriteLater(ByteRing& ring, std::vector<unsigned char> data,
+                                      unsigned timeoutMs) {
+  return std::async(std::launch::async, [&ring, data = std::move(data), timeoutMs] {
+    return WriteAll(ring, data, timeoutMs);
+  });
+}
+
+// Starts a read of n bytes on another thread; yields its status and bytes.
+std::future<std::pair<std::uint32_t, std::vector<unsigned char>>> ReadLater(ByteRing& ring,
+                                                                            unsigned n,
+                                                                            unsigned timeoutMs) {
+  return std::async(std::launch::async, [&ring, n, timeoutMs] {
+    std::vector<unsigned char> dst(n);
+    const std::uint32_t status = ring.Read(dst.data(), n, timeoutMs);
+    return std::make_pair(status, dst);
+  });
+}
+
+// A full ring of `usable` bytes holding 1, 2, 3, ...
+void Fill(ByteRing& ring, unsigned usable) { ASSERT_EQ(WriteAll(ring, Bytes(1, usable), 0), kOk); }
 
 std::chrono::milliseconds Since(Clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
@@ -113,9 +136,8 @@ TEST(CircularBuffer2Test, WriteOnAFullRingTimesOutAndChangesNothing) {
 // woken for it, and after its one wait it still finds too little space.
 TEST(CircularBuffer2Test, WriterWaitsOnceAndFailsWhenTooLittleSpaceAppeared) {
   ByteRing ring(16);
-  ASSERT_EQ(WriteAll(ring, Bytes(1, 16), 0), kOk);
-  auto writer = std::async(std::launch::async,
-                           [&] { return WriteAll(ring, Bytes(50, 4), 200); });
+  Fill(ring, 16);
+  auto writer = WriteLater(ring, Bytes(50, 4), 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadN(ring, 3), Bytes(1, 3));
   EXPECT_EQ(writer.get(), kTimeout);
@@ -125,10 +147,9 @@ TEST(CircularBuffer2Test, WriterWaitsOnceAndFailsWhenTooLittleSpaceAppeared) {
 
 TEST(CircularBuffer2Test, ReadWakesAWaitingWriterOnceItsSpaceIsThere) {
   ByteRing ring(16);
-  ASSERT_EQ(WriteAll(ring, Bytes(1, 16), 0), kOk);
+  Fill(ring, 16);
   const auto t0 = Clock::now();
-  auto writer = std::async(std::launch::async,
-                           [&] { return WriteAll(ring, Bytes(50, 5), kLongMs); });
+  auto writer = WriteLater(ring, Bytes(50, 5), kLongMs);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadN(ring, 2), Bytes(1, 2));  // not yet enough
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -144,11 +165,7 @@ TEST(CircularBuffer2Test, ReadWakesAWaitingWriterOnceItsSpaceIsThere) {
 TEST(CircularBuffer2Test, WriteWakesAWaitingReaderOnceItsDataIsThere) {
   ByteRing ring(64);
   const auto t0 = Clock::now();
-  auto reader = std::async(std::launch::async, [&] {
-    std::vector<unsigned char> dst(10);
-    const std::uint32_t status = ring.Read(dst.data(), 10, kLongMs);
-    return std::make_pair(status, dst);
-  });
+  auto reader = ReadLater(ring, 10, kLongMs);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(WriteAll(ring, Bytes(1, 4), 0), kOk);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -162,18 +179,14 @@ TEST(CircularBuffer2Test, WriteWakesAWaitingReaderOnceItsDataIsThere) {
 
 TEST(CircularBuffer2Test, WaitsWithoutLimitEndWhenTheOtherSideActs) {
   ByteRing ring(8);
-  auto reader = std::async(std::launch::async, [&] {
-    std::vector<unsigned char> dst(6);
-    return std::make_pair(ring.Read(dst.data(), 6, kForever), dst);
-  });
+  auto reader = ReadLater(ring, 6, kForever);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(WriteAll(ring, Bytes(1, 8), kForever), kOk);
   const auto [status, dst] = reader.get();
   EXPECT_EQ(status, kOk);
   EXPECT_EQ(dst, Bytes(1, 6));
 
-  auto writer = std::async(std::launch::async,
-                           [&] { return WriteAll(ring, Bytes(9, 8), kForever); });
+  auto writer = WriteLater(ring, Bytes(9, 8), kForever);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadN(ring, 2), Bytes(7, 2));
   EXPECT_EQ(writer.get(), kOk);
@@ -185,10 +198,9 @@ TEST(CircularBuffer2Test, WaitsWithoutLimitEndWhenTheOtherSideActs) {
 // would wait for ever.
 TEST(CircularBuffer2Test, ClearWakesAWaitingWriter) {
   ByteRing ring(16);
-  ASSERT_EQ(WriteAll(ring, Bytes(1, 16), 0), kOk);
+  Fill(ring, 16);
   const auto t0 = Clock::now();
-  auto writer = std::async(std::launch::async,
-                           [&] { return WriteAll(ring, Bytes(50, 6), kLongMs); });
+  auto writer = WriteLater(ring, Bytes(50, 6), kLongMs);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ring.Clear();
   EXPECT_EQ(writer.get(), kOk);
