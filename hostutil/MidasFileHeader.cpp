@@ -571,10 +571,14 @@ int MidasHeader::AddUserExtendedHeaderKeyword_EqData(int n, const float* frequen
 
 int MidasHeader::AddUserExtendedHeaderKeyword_VyxStdInfo(double dataScale, int64_t samples)
 {
-    char hw[3 * (MAX_VersionText + 1)];
-    char sw[3 * (MAX_VersionText + 1)];
-    std::snprintf(hw, sizeof hw, "%s,%s,%s", _deviceInfo[0].data(), _deviceInfo[1].data(), _deviceInfo[2].data());
-    std::snprintf(sw, sizeof sw, "%s,%s,%s", _swFwInfo[0].data(), _swFwInfo[1].data(), _swFwInfo[2].data());
+    // "%s,%s,%s" of the three texts of each group.
+    auto joined = [](const std::array<char, MAX_VersionText + 1>(&texts)[3]) {
+        return std::string(texts[0].data()) + ',' + texts[1].data() + ',' + texts[2].data();
+    };
+    const std::string hwText = joined(_deviceInfo);
+    const std::string swText = joined(_swFwInfo);
+    const char* hw = hwText.c_str();
+    const char* sw = swText.c_str();
 
     struct Entry
     {
