@@ -320,6 +320,18 @@ Bytes SamplePattern(size_t n)
     return b;
 }
 
+// A recording as the recorders make it: configure, start, write the
+// samples, add the user keywords, finish.
+void RunRecording(MidasHeader& h, const Recording& r, MidasHeader::DataFormat format, FILE* hdr, FILE* data,
+                  const Bytes& samples)
+{
+    Configure(h, r, format);
+    ASSERT_TRUE(h.Initialize(hdr, data));
+    ASSERT_EQ(std::fwrite(samples.data(), 1, samples.size(), data), samples.size());
+    AddRecorderKeywords(h, r.samples);
+    ASSERT_TRUE(h.Finalize(r.dataBytes, r.seconds, r.nanoseconds));
+}
+
 // A stream over memory whose writes fail once a byte budget is spent and
 // whose seeks can be made to fail: the stream errors a disk can produce.
 struct FaultyStream
@@ -383,14 +395,9 @@ TEST(MidasHeader, AttachedRecordingIsByteExact)
     FILE* fp = std::fopen(path.c_str(), "w+b");
     ASSERT_NE(fp, nullptr);
     MidasHeader h;
-    Configure(h, r, MidasHeader::FORMAT_CI);
-    ASSERT_TRUE(h.Initialize(fp, fp));
-
     // The provisional control block is at 0 and the samples follow it.
     const Bytes samples = SamplePattern(r.dataBytes);
-    ASSERT_EQ(std::fwrite(samples.data(), 1, samples.size(), fp), samples.size());
-    AddRecorderKeywords(h, r.samples);
-    ASSERT_TRUE(h.Finalize(r.dataBytes, r.seconds, r.nanoseconds));
+    RunRecording(h, r, MidasHeader::FORMAT_CI, fp, fp, samples);
     std::fclose(fp);
 
     Bytes ext = ExpectedInternalKeywords(r);
@@ -438,12 +445,8 @@ TEST(MidasHeader, DetachedRecordingIsByteExactAndNamesItsDataFile)
     ASSERT_NE(hdr, nullptr);
     ASSERT_NE(data, nullptr);
     MidasHeader h;
-    Configure(h, r, MidasHeader::FORMAT_SI);
-    ASSERT_TRUE(h.Initialize(hdr, data));
     const Bytes samples = SamplePattern(r.dataBytes);
-    ASSERT_EQ(std::fwrite(samples.data(), 1, samples.size(), data), samples.size());
-    AddRecorderKeywords(h, r.samples);
-    ASSERT_TRUE(h.Finalize(r.dataBytes, r.seconds, r.nanoseconds));
+    RunRecording(h, r, MidasHeader::FORMAT_SI, hdr, data, samples);
     std::fclose(hdr);
     std::fclose(data);
 

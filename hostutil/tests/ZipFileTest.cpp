@@ -91,6 +91,22 @@ void MakeArchiveWithModes(const std::string& path, const std::vector<std::pair<s
     }
     ASSERT_EQ(zip_close(za), 0);
 }
+
+// A new archive at `archive` holding each (file, entry name) pair.
+void MakeArchive(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    ZipFile zip(archive, true);
+    for (const auto& [file, entry] : files)
+    {
+        ASSERT_TRUE(zip.Add(file, entry)) << entry;
+    }
+}
+
+std::string ReadText(const std::string& path)
+{
+    const auto bytes = ReadAll(path);
+    return {bytes.begin(), bytes.end()};
+}
 }
 
 TEST(ZipFile, AddedFilesExtractWithTheirContents)
@@ -185,10 +201,7 @@ TEST(ZipFile, AppendKeepsOldEntriesAndCreateNewReplacesThem)
     WriteAll(tmp / "two.txt", "two");
     WriteAll(tmp / "three.txt", "three");
     const std::string archive = tmp / "a.zip";
-    {
-        ZipFile zip(archive, true);
-        ASSERT_TRUE(zip.Add(tmp / "one.txt", "one.txt"));
-    }
+    MakeArchive(archive, {{tmp / "one.txt", "one.txt"}});
     {
         ZipFile zip(archive, false);
         ASSERT_TRUE(zip.Add(tmp / "two.txt", "two.txt"));
@@ -256,8 +269,7 @@ TEST(ZipFile, FailedAddLeavesTheArchiveUnchanged)
     WriteAll(tmp / "notzip.zip", "this is not an archive");
     ZipFile notZip(tmp / "notzip.zip", false);
     EXPECT_FALSE(notZip.Add(tmp / "one.txt", "one.txt"));
-    const auto text = ReadAll(tmp / "notzip.zip");
-    EXPECT_EQ(std::string(text.begin(), text.end()), "this is not an archive");
+    EXPECT_EQ(ReadText(tmp / "notzip.zip"), "this is not an archive");
 }
 
 TEST(ZipFile, ZeroLengthFileGivesAnEmptyEntry)
@@ -265,10 +277,7 @@ TEST(ZipFile, ZeroLengthFileGivesAnEmptyEntry)
     ScratchFolder tmp;
     WriteAll(tmp / "empty.txt", "");
     const std::string archive = tmp / "e.zip";
-    {
-        ZipFile zip(archive, true);
-        ASSERT_TRUE(zip.Add(tmp / "empty.txt", "empty.txt"));
-    }
+    MakeArchive(archive, {{tmp / "empty.txt", "empty.txt"}});
     int error = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
     ASSERT_NE(za, nullptr);
@@ -288,13 +297,9 @@ TEST(ZipFile, ExtractionCreatesSubFoldersForEitherSeparator)
     ScratchFolder tmp;
     WriteAll(tmp / "f.txt", "content");
     const std::string archive = tmp / "s.zip";
-    {
-        ZipFile zip(archive, true);
-        ASSERT_TRUE(zip.Add(tmp / "f.txt", "top.txt"));
-        ASSERT_TRUE(zip.Add(tmp / "f.txt", "a/b/c/deep.txt"));
-        ASSERT_TRUE(zip.Add(tmp / "f.txt", "win\\style\\path.txt"));
-        ASSERT_TRUE(zip.Add(tmp / "f.txt", "a/./dot.txt"));
-    }
+    const std::string f = tmp / "f.txt";
+    MakeArchive(archive,
+                {{f, "top.txt"}, {f, "a/b/c/deep.txt"}, {f, "win\\style\\path.txt"}, {f, "a/./dot.txt"}});
     // A folder entry, as other writers store them.
     int error = 0;
     zip_t* za = zip_open(archive.c_str(), 0, &error);
@@ -328,10 +333,7 @@ TEST(ZipFile, EntriesThatLeaveTheFolderAreRefused)
         SCOPED_TRACE(name);
         const std::string archive = tmp / "bad.zip";
         fs::remove(archive);
-        {
-            ZipFile zip(archive, true);
-            ASSERT_TRUE(zip.Add(tmp / "f.txt", name));
-        }
+        MakeArchive(archive, {{tmp / "f.txt", name}});
         const fs::path dest = tmp.Path() / "jail" / "inner";
         ZipFile reader(archive, false);
         EXPECT_EQ(reader.ExtractAll(dest.string()), -1);
@@ -361,25 +363,18 @@ TEST(ZipFile, LinksAreNeitherExtractedNorFollowed)
 
     // Links already in the target folder are not followed.
     WriteAll(tmp / "f.txt", "payload");
-    {
-        ZipFile zip(tmp / "through.zip", true);
-        ASSERT_TRUE(zip.Add(tmp / "f.txt", "sub/x.txt"));
-    }
+    MakeArchive(tmp / "through.zip", {{tmp / "f.txt", "sub/x.txt"}});
     fs::create_directories(tmp / "dest3");
     fs::create_directory_symlink(tmp / "outside", tmp / "dest3/sub");
     EXPECT_EQ(ZipFile(tmp / "through.zip", false).ExtractAll(tmp / "dest3"), -1);
     EXPECT_FALSE(fs::exists(tmp / "outside/x.txt"));
 
-    {
-        ZipFile zip(tmp / "file.zip", true);
-        ASSERT_TRUE(zip.Add(tmp / "f.txt", "target.txt"));
-    }
+    MakeArchive(tmp / "file.zip", {{tmp / "f.txt", "target.txt"}});
     WriteAll(tmp / "outside/victim.txt", "keep");
     fs::create_directories(tmp / "dest4");
     fs::create_symlink(tmp / "outside/victim.txt", tmp / "dest4/target.txt");
     EXPECT_EQ(ZipFile(tmp / "file.zip", false).ExtractAll(tmp / "dest4"), -1);
-    const auto victim = ReadAll(tmp / "outside/victim.txt");
-    EXPECT_EQ(std::string(victim.begin(), victim.end()), "keep");
+    EXPECT_EQ(ReadText(tmp / "outside/victim.txt"), "keep");
 }
 
 TEST(ZipFile, ExtractionLimitsAndEmptyArchives)
@@ -387,10 +382,7 @@ TEST(ZipFile, ExtractionLimitsAndEmptyArchives)
     ScratchFolder tmp;
     WriteAll(tmp / "f.txt", "x");
     const std::string archive = tmp / "l.zip";
-    {
-        ZipFile zip(archive, true);
-        ASSERT_TRUE(zip.Add(tmp / "f.txt", "f.txt"));
-    }
+    MakeArchive(archive, {{tmp / "f.txt", "f.txt"}});
     ZipFile reader(archive, false);
     // The folder with its NUL must fit in 260 characters.
     const std::string base = tmp.Path().string() + "/";
