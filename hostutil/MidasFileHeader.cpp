@@ -283,6 +283,13 @@ bool MidasHeader::Initialize(FILE* header, FILE* data)
         _initializeFailed = true;
         return false;
     }
+    // The provisional block reaches the file now, and a failed write shows.
+    if (fflush(_fpHdr) != 0)
+    {
+        ReportProgrammingError("MidasHeader::Initialize", "write of the header control block failed");
+        _initializeFailed = true;
+        return false;
+    }
     return true;
 }
 

@@ -217,7 +217,8 @@ ZipFile::~ZipFile() { Close(); }
 
 bool ZipFile::Add(std::string filePath, std::string entryName)
 {
-    if (_path.empty() || filePath.empty() || entryName.empty() || entryName.size() > kMaxEntryNameLength)
+    if (_path.empty() || filePath.empty() || entryName.empty() || entryName.size() > kMaxEntryNameLength ||
+        entryName.find('\0') != std::string::npos || filePath.find('\0') != std::string::npos)
     {
         return false;
     }

@@ -370,13 +370,17 @@ struct FaultyStream
         *offset = static_cast<off64_t>(s->pos);
         return 0;
     }
-    FILE* Open()
+    // buffered: writes wait in the stream's buffer as on a real file.
+    FILE* Open(bool buffered = false)
     {
         cookie_io_functions_t io{};
         io.write = &FaultyStream::Write;
         io.seek = &FaultyStream::Seek;
         FILE* fp = fopencookie(this, "w", io);
-        setvbuf(fp, nullptr, _IONBF, 0);
+        if (fp != nullptr && !buffered)
+        {
+            setvbuf(fp, nullptr, _IONBF, 0);
+        }
         return fp;
     }
 };
@@ -753,6 +757,17 @@ TEST(MidasHeader, StreamFailuresAreReported)
         EXPECT_FALSE(h.Finalize(4000, 1710506096, 0));
         std::fclose(fp);
     }
+
+    // A buffered stream fails only when the buffer is written out: the
+    // provisional block is written out at once, so its failure shows.
+    FaultyStream full;
+    full.writeBudget = 0;
+    FILE* buffered = full.Open(true);
+    ASSERT_NE(buffered, nullptr);
+    MidasHeader onFull;
+    ASSERT_TRUE(onFull.SetSampleInfo(1e6, 1e6));
+    EXPECT_FALSE(onFull.Initialize(buffered, buffered));
+    std::fclose(buffered);
 
     // A stream that cannot seek.
     FaultyStream noSeek;

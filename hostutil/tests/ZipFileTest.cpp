@@ -256,6 +256,7 @@ TEST(ZipFile, FailedAddLeavesTheArchiveUnchanged)
         {"empty entry name", tmp / "one.txt", ""},
         {"folder as file", tmp / "folder", "folder"},
         {"entry name over 65535 bytes", tmp / "one.txt", std::string(65536, 'n')},
+        {"entry name with a NUL", tmp / "one.txt", std::string("one\0.txt", 8)},
     };
     for (const auto& f : failing)
     {
