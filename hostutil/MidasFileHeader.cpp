@@ -489,26 +489,12 @@ int MidasHeader::GenerateExtendedHeaderKeyword(char* dest, size_t capacity, cons
     return static_cast<int>(recordLength);
 }
 
-int MidasHeader::AddKeywordTo(char* buffer, int& used, int capacity, const char* name, char type,
-                              const void* value, UnitCode units, int count, int requestedLength)
+int MidasHeader::GenerateUnitsKeyword(char* dest, size_t capacity, const char* name, UnitCode units)
 {
-    const int before = used;
-    const int added = GenerateExtendedHeaderKeyword(buffer + used, static_cast<size_t>(capacity - used), name, type,
-                                                    value, count, requestedLength);
-    if (added == 0)
+    static const char* const origin = "MidasHeader::GenerateUnitsKeyword";
+    if (name == nullptr || units == UNITS_NONE || units < INT16_MIN || units > INT16_MAX)
     {
-        return 0;
-    }
-    used += added;
-    if (units == UNITS_NONE)
-    {
-        return added;
-    }
-    static const char* const origin = "MidasHeader::AddKeyword";
-    if (units < INT16_MIN || units > INT16_MAX)
-    {
-        ReportProgrammingError(origin, "unit code outside 16 bits refused");
-        used = before;
+        ReportProgrammingError(origin, "a name and a 16-bit unit code are required");
         return 0;
     }
     char unitsName[MAX_KeywordName + 1];
@@ -516,18 +502,30 @@ int MidasHeader::AddKeywordTo(char* buffer, int& used, int capacity, const char*
     if (n < 0 || static_cast<size_t>(n) > MAX_KeywordName)
     {
         ReportProgrammingError(origin, "units keyword name too long");
-        used = before;
         return 0;
     }
     const int16_t code = static_cast<int16_t>(units);
-    const int unitsAdded = GenerateExtendedHeaderKeyword(buffer + used, static_cast<size_t>(capacity - used),
-                                                         unitsName, 'I', &code, 1, 0);
+    return GenerateExtendedHeaderKeyword(dest, capacity, unitsName, 'I', &code, 1, 0);
+}
+
+int MidasHeader::AddKeywordTo(char* buffer, int& used, int capacity, const char* name, char type,
+                              const void* value, UnitCode units, int count, int requestedLength)
+{
+    const int added = GenerateExtendedHeaderKeyword(buffer + used, static_cast<size_t>(capacity - used), name, type,
+                                                    value, count, requestedLength);
+    if (added == 0 || units == UNITS_NONE)
+    {
+        used += added;
+        return added;
+    }
+    // The keyword and its units record go in together or not at all.
+    const int unitsAdded =
+        GenerateUnitsKeyword(buffer + used + added, static_cast<size_t>(capacity - used - added), name, units);
     if (unitsAdded == 0)
     {
-        used = before;
         return 0;
     }
-    used += unitsAdded;
+    used += added + unitsAdded;
     return added + unitsAdded;
 }
 
@@ -540,20 +538,10 @@ int MidasHeader::AddUserExtendedHeaderKeyword(const char* name, char type, const
 
 int MidasHeader::AddUserExtendedHeaderKeyword_UNITS(const char* name, UnitCode units)
 {
-    if (name == nullptr || units == UNITS_NONE)
-    {
-        ReportProgrammingError("MidasHeader::AddUserExtendedHeaderKeyword_UNITS", "name and unit code required");
-        return 0;
-    }
-    char unitsName[MAX_KeywordName + 1];
-    const int n = std::snprintf(unitsName, sizeof unitsName, "%s.UNITS", name);
-    if (n < 0 || static_cast<size_t>(n) > MAX_KeywordName || units < INT16_MIN || units > INT16_MAX)
-    {
-        ReportProgrammingError("MidasHeader::AddUserExtendedHeaderKeyword_UNITS", "units record refused");
-        return 0;
-    }
-    const int16_t code = static_cast<int16_t>(units);
-    return AddUserExtendedHeaderKeyword(unitsName, 'I', &code, UNITS_NONE, 1);
+    const int added = GenerateUnitsKeyword(_userExtHdr.data() + _userExtHdrSize,
+                                           static_cast<size_t>(SIZE_UserExtHdrBuffer - _userExtHdrSize), name, units);
+    _userExtHdrSize += added;
+    return added;
 }
 
 int MidasHeader::AddUserExtendedHeaderKeyword_EqData(int n, const float* frequencies, const float* amplitudes,
@@ -628,18 +616,6 @@ int MidasHeader::AddInternalExtendedHeaderKeyword(const char* name, char type, c
 {
     return AddKeywordTo(_internalExtHdr.data(), _internalExtHdrSize, SIZE_ExtHdrBuffer, name, type, value, units,
                         count, requestedLength);
-}
-
-int MidasHeader::AddInternalExtendedHeaderKeyword_UNITS(const char* name, UnitCode units)
-{
-    char unitsName[MAX_KeywordName + 1];
-    const int n = std::snprintf(unitsName, sizeof unitsName, "%s.UNITS", name);
-    if (n < 0 || static_cast<size_t>(n) > MAX_KeywordName)
-    {
-        return 0;
-    }
-    const int16_t code = static_cast<int16_t>(units);
-    return AddInternalExtendedHeaderKeyword(unitsName, 'I', &code, UNITS_NONE, 1, 0);
 }
 
 void MidasHeader::ClearInternalExtendedHeader() { _internalExtHdrSize = 0; }

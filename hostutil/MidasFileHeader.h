@@ -131,8 +131,10 @@ private:
                                              const void* value, int count, int requestedLength);
     int AddInternalExtendedHeaderKeyword(const char* name, char type, const void* value, UnitCode units,
                                          int count = 1, int requestedLength = 0);
-    int AddInternalExtendedHeaderKeyword_UNITS(const char* name, UnitCode units);
     void ClearInternalExtendedHeader();
+    // The units record of `name` ("name.UNITS", type 'I', the unit code).
+    static int GenerateUnitsKeyword(char* dest, size_t capacity, const char* name, UnitCode units);
+    // Appends a keyword (and its units record unless UNITS_NONE) to buffer.
     int AddKeywordTo(char* buffer, int& used, int capacity, const char* name, char type, const void* value,
                      UnitCode units, int count, int requestedLength);
     bool WriteHCB();

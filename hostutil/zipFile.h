@@ -8,8 +8,8 @@
 // is rewritten through a temporary file and replaced only when the new entry
 // is complete, so a failed Add leaves the archive as it was.  Extraction
 // writes only inside the target folder: absolute entry names, ".." components
-// (with either separator) and link entries are refused, and no link met on the
-// way is followed.
+// (with either separator) and link entries are refused, and no link met
+// below the target folder is followed.
 
 #include "hostutil/HostUtilExport.h"
 
