@@ -138,7 +138,8 @@ TEST(FakeDataManager, AddFlashFileImportsAHostFile) {
   FakeDataManager dm;
   const auto host = dm.CacheDir() / "upload.bin";
   { std::ofstream(host, std::ios::binary) << "abc"; }
-  const std::wstring wide(host.string().begin(), host.string().end());
+  const std::string hostText = host.string();
+  const std::wstring wide(hostText.begin(), hostText.end());
   EXPECT_EQ(dm.AddFlashFile(0, wide.c_str(), "qz_table.bin", true), 0);
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(dm.GetFlashFile(0, "qz_table.bin", &bytes));
