@@ -17,7 +17,7 @@
 #include "api/manager/IConsumer.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FakeUSBController.h"
-#include "api/tests/support/VtableSlot.h"
+#include "api/tests/support/SlotTable.h"
 #include "api/usb/cUSBControlBase.h"
 #include "devices/common/HardwareRecords.h"
 
@@ -25,20 +25,6 @@ namespace {
 
 using namespace VYX_API;
 using namespace VYX_API::test;
-
-struct SlotCase {
-  int slot;
-  const char* name;
-  std::ptrdiff_t actual;
-};
-
-void ExpectSlots(std::span<const SlotCase> cases, int slotCount) {
-  ASSERT_EQ(static_cast<int>(cases.size()), slotCount - 1);
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(cases[i].slot, static_cast<int>(i) + 1) << "table order at " << cases[i].name;
-    EXPECT_EQ(cases[i].actual, cases[i].slot) << cases[i].name;
-  }
-}
 
 TEST(ManagerInterfaces, DataManagerBaseSlots) {
   const SlotCase cases[] = {

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "api/tests/support/VtableSlot.h"
+#include "api/tests/support/SlotTable.h"
 #include "devices/common/CalibrationBase.h"
 #include "devices/common/CalibrationBaseConstants.h"
 #include "devices/common/ChannelCorrectionBase.h"
@@ -21,22 +21,9 @@
 namespace {
 
 using namespace VYX_API;
+using VYX_API::test::ExpectSlots;
+using VYX_API::test::SlotCase;
 using VYX_API::test::VtableSlot;
-
-struct SlotCase {
-  int slot;
-  const char* name;
-  std::ptrdiff_t actual;
-};
-
-// slotCount includes the destructor at slot 0.
-void ExpectSlots(std::span<const SlotCase> cases, int slotCount) {
-  ASSERT_EQ(static_cast<int>(cases.size()), slotCount - 1);
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(cases[i].slot, static_cast<int>(i) + 1) << "table order at " << cases[i].name;
-    EXPECT_EQ(cases[i].actual, cases[i].slot) << cases[i].name;
-  }
-}
 
 TEST(DeviceInterfaceSlots, cHW) {
   const SlotCase cases[] = {
