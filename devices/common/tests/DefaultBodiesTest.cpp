@@ -628,3 +628,25 @@ TEST(DeviceDefaults, NormalisationBasesAreDestructibleThroughTheBase) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace VYX_API;
+
+TEST(DeviceLayout, BaseObjectsHoldTheirSpecifiedMembers) {
+  // cHW: table pointer, DataManagerBase*, ConfigFile*.
+  EXPECT_EQ(sizeof(cHW), 3 * sizeof(void*));
+  // RFControlProduct: table pointer, RFControlBase*.
+  EXPECT_EQ(sizeof(RFControlProduct), 2 * sizeof(void*));
+  // DataManagerProduct and ChannelCorrectionBase have no data.
+  EXPECT_EQ(sizeof(DataManagerProduct), sizeof(void*));
+  EXPECT_EQ(sizeof(ChannelCorrectionBase), sizeof(void*));
+  EXPECT_EQ(sizeof(ChannelCorrectionFilterBase), sizeof(void*));
+  // CalibrationBaseConstants: table pointer, DataManagerBase*.
+  EXPECT_EQ(sizeof(CalibrationBaseConstants), 2 * sizeof(void*));
+  // cDefinitions: after the table pointer the threshold, two reserved
+  // doubles, the trigger clamp and the lock-query mode.
+  EXPECT_EQ(sizeof(cDefinitions), 8u + 3u * 8u + 2u * 4u);
+}
+
+}  // namespace
