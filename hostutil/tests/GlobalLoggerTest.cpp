@@ -6,6 +6,7 @@
 #include "platform/os/Clock.h"
 
 #include <atomic>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -372,7 +373,8 @@ TEST(GlobalLoggerLoad, DISABLED_ChildWithoutLogMutex) {
 TEST(GlobalLoggerLoad, LogMutexFailureAtLoadIsReportedOnceAndLoggingFailsCleanly) {
     int err[2];
     ASSERT_EQ(::pipe(err), 0);
-    const std::string out = vyx::test::PrivateTestPrefix::engineeringDir() + ".child-stdout";
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("vyx-load-child-" + std::to_string(::getpid()))).string();
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(err[1], STDERR_FILENO);
