@@ -12,12 +12,7 @@
 
 namespace {
 
-std::string privateName(const char* base) {
-    vyx::test::PrivateTestPrefix::fresh();
-    std::string name;
-    EXPECT_EQ(vyx::os::ipcObjectName(base, name), 0);
-    return name;
-}
+std::string privateName(const char* base) { return vyx::test::PrivateTestPrefix::freshName(base); }
 
 TEST(SharedMemory, CreatorAndOpenerShareTheBytes) {
     const std::string name = privateName("Local\\SHM_SHARE");
