@@ -120,7 +120,9 @@ std::shared_ptr<spdlog::logger> spdlogLogger() {
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(g_spdlogFile, true);
         auto l = std::make_shared<spdlog::logger>("bench", sink);
         // The same line shape: local time with microseconds, process id, message.
-        l->set_pattern("[%Y-%b-%d %H:%M:%S.%f]{%P}%v");
+        // The id goes in as text: spdlog's %P asks the system on every line,
+        // which would make the comparison one of system-call costs.
+        l->set_pattern("[%Y-%b-%d %H:%M:%S.%f]{" + std::to_string(::getpid()) + "}%v");
         return l;
     }();
     return log;
