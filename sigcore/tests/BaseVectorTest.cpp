@@ -321,6 +321,25 @@ TEST(BaseVector, FailedResizeLeavesTheVectorEmpty) {
     EXPECT_EQ(v.GetSize(), 3);
 }
 
+// A vector type without its own allocation reaches the template's Alloc.
+class UnallocatableVector : public BaseVector<float> {
+public:
+    void Make(int n) { Create(n); }
+};
+
+TEST(BaseVector, TheTemplatesOwnAllocRaises10001) {
+    UnallocatableVector v;
+    try {
+        v.Make(4);
+        FAIL() << "no exception";
+    } catch (const DSPLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 10001);
+        EXPECT_STREQ(e.GetMessage(), "unexpected software error");
+    }
+    EXPECT_EQ(v.GetCapacity(), 0);
+    EXPECT_EQ(v.GetPtr(0), nullptr);
+}
+
 TEST(BaseVector, DestroyingThroughTheBaseReleasesTheBuffer) {
     BaseVector<float>* p = new VecReal32(32);
     delete p;  // the sanitizer build reports a leak if the buffer stayed
