@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -339,6 +340,12 @@ TEST(BaseVector, TheTemplatesOwnAllocRaises10001) {
     EXPECT_EQ(v.GetCapacity(), 0);
     EXPECT_EQ(v.GetPtr(0), nullptr);
 }
+
+// A copy of the template itself would share the buffer and free it twice, so
+// only the concrete classes can be copied.
+static_assert(!std::is_copy_constructible_v<BaseVector<float>>);
+static_assert(!std::is_copy_assignable_v<BaseVector<Cplx32>>);
+static_assert(std::is_copy_constructible_v<VecReal32> && std::is_copy_assignable_v<VecUInt32>);
 
 TEST(BaseVector, DestroyingThroughTheBaseReleasesTheBuffer) {
     BaseVector<float>* p = new VecReal32(32);
