@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/instrument/GnssSentences.h"
 
 namespace VYX_API {
 
@@ -71,15 +72,8 @@ void FrameGenerator::Start(std::uint64_t startTick) {
 
 void FrameGenerator::QueueGnss(std::uint64_t second) {
   if (!m_model.gnss) return;
-  const unsigned t = static_cast<unsigned>((second + 12 * 3600) % 86400);
-  char body[96];
-  std::snprintf(body, sizeof body, "GPRMC,%02u%02u%02u.00,A,4807.038,N,01131.000,E,0.0,0.0,010126,,,A",
-                t / 3600, (t / 60) % 60, t % 60);
-  unsigned sum = 0;
-  for (const char* c = body; *c != '\0'; ++c) sum ^= static_cast<unsigned char>(*c);
-  char sentence[128];
-  std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
-  for (const char* c = sentence; *c != '\0'; ++c) m_gnss.push_back(*c);
+  const std::string sentence = GnssSentences::Rmc(second);
+  m_gnss.insert(m_gnss.end(), sentence.begin(), sentence.end());
 }
 
 void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
+#include "platform/instrument/GnssSentences.h"
 #include "platform/instrument/InstrumentCrc.h"
 
 namespace VYX_API {
@@ -525,18 +525,6 @@ InstrumentFirmware::Reply InstrumentFirmware::AdcChunk(bool freeRunFirst, std::u
   return r;
 }
 
-std::string InstrumentFirmware::GnssText(std::uint64_t second) const {
-  const unsigned t = static_cast<unsigned>((second + 12 * 3600) % 86400);
-  char body[96];
-  std::snprintf(body, sizeof body, "GPGGA,%02u%02u%02u.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
-                t / 3600, (t / 60) % 60, t % 60);
-  unsigned sum = 0;
-  for (const char* c = body; *c != '\0'; ++c) sum ^= static_cast<unsigned char>(*c);
-  char sentence[128];
-  std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
-  return sentence;
-}
-
 InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
   Reply r;
   Words records;
@@ -552,7 +540,7 @@ InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
   const std::uint64_t nowUs = m_clock.NowUs();
   const std::uint64_t second = nowUs / 1000000u;
   if ((mask & 0x01) != 0 && second != m_gnssSecondSent) {
-    const std::string text = GnssText(second);
+    const std::string text = GnssSentences::Gga(second);
     Words payload;
     for (std::size_t i = 0; i < text.size(); i += 2) {
       const auto hi = static_cast<std::uint8_t>(text[i]);

@@ -135,7 +135,6 @@ class EMULATOR_EXPORT InstrumentFirmware {
   Reply AuxData(std::uint16_t mask);
   Reply LogBlock(bool first);
   Reply AdcChunk(bool freeRunFirst, std::uint16_t samples);
-  std::string GnssText(std::uint64_t second) const;
   void RecordProfile(std::size_t items);
   bool IsFlashCommand(std::uint16_t command) const;
   static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);
