@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/instrument/GnssSentences.h"
-
 #include "platform/instrument/LittleEndian.h"
 
 namespace VYX_API {
