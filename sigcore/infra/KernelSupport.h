@@ -8,7 +8,7 @@
 // the very same array as a source: element i reads only index i of every
 // operand, so there is no loop-carried dependence to preserve.
 #if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
-#define SIGCORE_HOT_KERNEL __attribute__((target_clones("avx512f", "avx2", "default")))
+#define SIGCORE_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define SIGCORE_HOT_KERNEL
 #endif
@@ -21,6 +21,10 @@ template <typename... P>
 inline bool Refused(int n, P... pointers) {
     return n <= 0 || ((pointers == nullptr) || ...);
 }
+
+// -scale for a scale factor, kept within +-2000: beyond that every finite
+// value scales to 0 or infinity in double anyway, and -INT_MIN would overflow.
+inline int NegatedScale(int scale) { return scale < -2000 ? 2000 : (scale > 2000 ? -2000 : -scale); }
 
 inline int Saturate16s(int v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
 inline int Saturate32s(long long v) {

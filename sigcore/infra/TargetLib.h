@@ -144,11 +144,12 @@ public:
     static void Convert_16u32f(const unsigned short* src, float* dst, int n);
     static void Convert_64f32f(const double* src, float* dst, int n);
     static void Convert_32s32f(const int* src, float* dst, int n);
-    // Truncated toward zero, then saturated (NaN gives the type's minimum).
+    // Truncated toward zero, then saturated (NaN gives the minimum for 32s,
+    // the maximum for 16s).
     static void Convert_32f32s(const float* src, int* dst, int n);
     static void Convert_64f32s(const double* src, int* dst, int n);
     static void Convert_32f16s(const float* src, short* dst, int n);
-    // src[i] * 2^-scale, rounded by mode, saturated (NaN gives the minimum).
+    // src[i] * 2^-scale, rounded by mode, saturated (NaN gives the maximum).
     static void Convert_32f16s(const float* src, short* dst, int n, ConvertRoundMode mode, int scale);
     static void Convert_32f16u(const float* src, unsigned short* dst, int n, ConvertRoundMode mode, int scale);
 
@@ -263,7 +264,8 @@ public:
     static void Atan_64f(const double* src, double* dst, int n);
     static void Atan2_32f(const float* y, const float* x, float* dst, int n);
     static void Atan2_64f(const double* y, const double* x, double* dst, int n);
-    // 0 gives -inf and a negative element NaN.
+    // 0 gives -inf and a negative element NaN.  The float forms are within 2
+    // units in the last place (3 on processors without fused multiply-add).
     static void Log10_32f(const float* src, float* dst, int n);
     static void Log10_64f(const double* src, double* dst, int n);
     static void Ln_32f(const float* src, float* dst, int n);
