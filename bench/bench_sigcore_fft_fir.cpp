@@ -16,6 +16,7 @@
 #include <complex>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "sigcore/dsp/FFT.h"
@@ -50,9 +51,16 @@ void CountItems(benchmark::State& state, long perIteration) {
 // ---- transforms -------------------------------------------------------------------
 // Our default hint (2) plans with FFTW_MEASURE; the references do the same.
 
-void OursFTComplex(benchmark::State& state) {
+// FT forward from a complex (VecIn = VecCplx32) or real (VecReal32) block.
+template <typename VecIn>
+void OursFT(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const VecCplx32 in = RandomCplx(n, 1);
+    VecIn in;
+    if constexpr (std::is_same_v<VecIn, VecCplx32>) {
+        in = RandomCplx(n, 1);
+    } else {
+        in = RandomReal(n, 2);
+    }
     VecCplx32 out;
     FT ft;
     ft.Forward(out, in);
@@ -93,19 +101,6 @@ void RefFftwComplex(benchmark::State& state) {
     CountItems(state, n);
 }
 
-void OursFTReal(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const VecReal32 in = RandomReal(n, 2);
-    VecCplx32 out;
-    FT ft;
-    ft.Forward(out, in);
-    for (auto _ : state) {
-        ft.Forward(out, in);
-        benchmark::DoNotOptimize(out.DataPtr());
-    }
-    CountItems(state, n);
-}
-
 // The bare real transform gives the half spectrum only.
 void RefFftwReal(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -122,11 +117,11 @@ void RefFftwReal(benchmark::State& state) {
     CountItems(state, n);
 }
 
-BENCHMARK(OursFTComplex)->Name("ours:FT_Fwd_32fc")->Arg(1024)->Arg(4096)->Arg(1021);
+BENCHMARK(OursFT<VecCplx32>)->Name("ours:FT_Fwd_32fc")->Arg(1024)->Arg(4096)->Arg(1021);
 BENCHMARK(RefFftwComplex)->Name("ref_fftw:FT_Fwd_32fc")->Arg(1024)->Arg(4096)->Arg(1021);
 BENCHMARK(OursFFTComplex)->Name("ours:FFT_Fwd_32fc")->Arg(1024)->Arg(4096);
 BENCHMARK(RefFftwComplex)->Name("ref_fftw:FFT_Fwd_32fc")->Arg(1024)->Arg(4096);
-BENCHMARK(OursFTReal)->Name("ours:FT_Fwd_32f")->Arg(8192);
+BENCHMARK(OursFT<VecReal32>)->Name("ours:FT_Fwd_32f")->Arg(8192);
 BENCHMARK(RefFftwReal)->Name("ref_fftw:FT_Fwd_32f")->Arg(8192);
 
 // ---- streaming FIR: complex data, real taps -----------------------------------------

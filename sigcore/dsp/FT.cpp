@@ -57,44 +57,40 @@ const FFTSetup& FT::SetupFT(int kind, int length) {
     return *entry;
 }
 
-template <typename VecC>
-void FT::TransformCplx(VecC& out, const VecC& in, int kind, bool forward) {
-    const int n = in.GetSize();
+template <typename VecOut>
+const FFTSetup* FT::PrepareFor(VecOut& out, int kind, int n) {
     if (n == 0) {
         out.Resize(0);
-        return;
+        return nullptr;
     }
     const FFTSetup& setup = SetupFT(kind, n);
+    out.Resize(n);
+    return &setup;
+}
+
+template <typename VecC>
+void FT::TransformCplx(VecC& out, const VecC& in, int kind, bool forward) {
     // Taken before the resize: when out is in, the resize moves the window
     // of both back to the buffer start.
     const auto* src = in.DataPtr();
-    out.Resize(n);
-    setup.Complex(src, out.DataPtr(), forward, m_work.Data());
+    if (const FFTSetup* setup = PrepareFor(out, kind, in.GetSize())) {
+        setup->Complex(src, out.DataPtr(), forward, m_work.Data());
+    }
 }
 
 template <typename VecR, typename VecC>
 void FT::TransformRealForward(VecC& out, const VecR& in, int kind) {
-    const int n = in.GetSize();
-    if (n == 0) {
-        out.Resize(0);
-        return;
+    if (const FFTSetup* setup = PrepareFor(out, kind, in.GetSize())) {
+        setup->RealForward(in.DataPtr(), out.DataPtr(), m_work.Data());
+        ExpandHalfSpectrum(out.DataPtr(), in.GetSize());
     }
-    const FFTSetup& setup = SetupFT(kind, n);
-    out.Resize(n);
-    setup.RealForward(in.DataPtr(), out.DataPtr(), m_work.Data());
-    ExpandHalfSpectrum(out.DataPtr(), n);
 }
 
 template <typename VecR, typename VecC>
 void FT::TransformRealInverse(VecR& out, const VecC& in, int kind) {
-    const int n = in.GetSize();
-    if (n == 0) {
-        out.Resize(0);
-        return;
+    if (const FFTSetup* setup = PrepareFor(out, kind, in.GetSize())) {
+        setup->RealInverse(in.DataPtr(), out.DataPtr(), m_work.Data());
     }
-    const FFTSetup& setup = SetupFT(kind, n);
-    out.Resize(n);
-    setup.RealInverse(in.DataPtr(), out.DataPtr(), m_work.Data());
 }
 
 void FT::Forward(VecCplx32& out, const VecCplx32& in) {

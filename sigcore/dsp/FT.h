@@ -54,6 +54,9 @@ public:
 
 private:
     const FFTSetup& SetupFT(int kind, int length);
+    // Looks the set-up up and sizes out to n; null for n = 0 (out emptied).
+    template <typename VecOut>
+    const FFTSetup* PrepareFor(VecOut& out, int kind, int n);
     // The transform pairs behind one direction flag (defined in FT.cpp).
     template <typename VecC>
     void TransformCplx(VecC& out, const VecC& in, int kind, bool forward);

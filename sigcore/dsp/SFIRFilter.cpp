@@ -1,6 +1,7 @@
 #include "sigcore/dsp/SFIRFilter.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLibFIR.h"
@@ -43,10 +44,19 @@ void SFIRFilter::ReleaseResources() {
     kernelWork.Del();
 }
 
-void SFIRFilter::SetTaps(const VecReal32& taps) {
-    if (&taps == &realTaps) {
-        const VecReal32 own(taps);
-        SetTaps(own);
+template <typename Vec>
+void SFIRFilter::SetTapsOf(const Vec& taps) {
+    constexpr bool complexForm = std::is_same_v<Vec, VecCplx32>;
+    Vec& own = [this]() -> Vec& {
+        if constexpr (complexForm) {
+            return complexTaps;
+        } else {
+            return realTaps;
+        }
+    }();
+    if (&taps == &own) {
+        const Vec copy(taps);  // the release below would free the argument
+        SetTapsOf(copy);
         return;
     }
     ReleaseResources();
@@ -55,33 +65,27 @@ void SFIRFilter::SetTaps(const VecReal32& taps) {
     TargetLibFIR::FIRSRGetSize(t, &specBytes, &workBytes);
     kernelSpec.Resize(specBytes);
     kernelWork.Resize(workBytes);
-    TargetLibFIR::FIRSRInit_32f(taps.DataPtr(), t, kernelSpec.DataPtr());
-    realTaps = taps;
-    hasComplexTaps = 0;
-    if (t >= 2) {
-        delayLineRe.Resize(t - 1);
-        delayLineIm.Resize(t - 1);
+    if constexpr (complexForm) {
+        TargetLibFIR::FIRSRInit_32fc(taps.DataPtr(), t, kernelSpec.DataPtr());
+        if (t >= 2) delayLineCplx.Resize(t - 1);
+    } else {
+        TargetLibFIR::FIRSRInit_32f(taps.DataPtr(), t, kernelSpec.DataPtr());
+        if (t >= 2) {
+            delayLineRe.Resize(t - 1);
+            delayLineIm.Resize(t - 1);
+        }
     }
+    own = taps;
+    hasComplexTaps = complexForm ? 1 : 0;
     tapCount = specBytes > 0 ? t : 0;
 }
 
+void SFIRFilter::SetTaps(const VecReal32& taps) {
+    SetTapsOf(taps);
+}
+
 void SFIRFilter::SetTaps(const VecCplx32& taps) {
-    if (&taps == &complexTaps) {
-        const VecCplx32 own(taps);
-        SetTaps(own);
-        return;
-    }
-    ReleaseResources();
-    const int t = taps.GetSize();
-    int specBytes = 0, workBytes = 0;
-    TargetLibFIR::FIRSRGetSize(t, &specBytes, &workBytes);
-    kernelSpec.Resize(specBytes);
-    kernelWork.Resize(workBytes);
-    TargetLibFIR::FIRSRInit_32fc(taps.DataPtr(), t, kernelSpec.DataPtr());
-    complexTaps = taps;
-    hasComplexTaps = 1;
-    if (t >= 2) delayLineCplx.Resize(t - 1);
-    tapCount = specBytes > 0 ? t : 0;
+    SetTapsOf(taps);
 }
 
 void SFIRFilter::Flush() {

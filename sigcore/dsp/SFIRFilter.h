@@ -52,6 +52,8 @@ public:
 
 private:
     void ReleaseResources();
+    template <typename Vec>
+    void SetTapsOf(const Vec& taps);
     void ApplyReal(VecReal32& out, const VecReal32& in, VecReal32& delayLine, bool trim);
     void ApplyCplx(VecCplx32& out, const VecCplx32& in, bool trim);
 

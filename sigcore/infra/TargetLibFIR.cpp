@@ -136,6 +136,19 @@ struct Lanes<16> {
     typedef int I __attribute__((vector_size(64)));
 };
 
+// Stores a block of B accumulated floats; a partial last block (count < B)
+// goes through a temporary so that nothing past the output is written.
+template <int B, typename V>
+FIR_INLINE void StoreBlock(float* out, const V* acc, int count) {
+    if (count >= B) {
+        std::memcpy(out, acc, B * sizeof(float));
+    } else {
+        float tmp[B];
+        std::memcpy(tmp, acc, sizeof tmp);
+        std::memcpy(out, tmp, static_cast<std::size_t>(count) * sizeof(float));
+    }
+}
+
 // out[i] = sum_t c[t] * base[off[t] + i] for i < nf, W floats per vector and
 // N accumulators: blocks of W*N outputs, the last one through a temporary.
 template <int W, int N>
@@ -154,13 +167,7 @@ FIR_INLINE void WeightedSum(const float* base, const float* c, const int* off, i
                 acc[a] += x * ct;
             }
         }
-        if (nf - i >= B) {
-            std::memcpy(out + i, acc, sizeof acc);
-        } else {
-            float tmp[B];
-            std::memcpy(tmp, acc, sizeof acc);
-            std::memcpy(out + i, tmp, static_cast<std::size_t>(nf - i) * sizeof(float));
-        }
+        StoreBlock<B>(out + i, acc, nf - i);
     }
 }
 
@@ -193,13 +200,7 @@ FIR_INLINE void WeightedSumCplx(const float* base, const float* cr, const float*
             }
         }
         for (int k = 0; k < N; ++k) a[k] += __builtin_shuffle(b[k], swap) * sign;
-        if (nf - i >= B) {
-            std::memcpy(out + i, a, sizeof a);
-        } else {
-            float tmp[B];
-            std::memcpy(tmp, a, sizeof a);
-            std::memcpy(out + i, tmp, static_cast<std::size_t>(nf - i) * sizeof(float));
-        }
+        StoreBlock<B>(out + i, a, nf - i);
     }
 }
 
@@ -265,32 +266,66 @@ Dispatch& Kernels() {
 
 // ---- history handling ----------------------------------------------------------
 
-// Interleaves two part histories into complex elements and back.
-void JoinParts(const float* re, const float* im, float* dst, int n) {
-    for (int i = 0; i < n; ++i) {
-        dst[2 * i] = re[i];
-        dst[2 * i + 1] = im[i];
-    }
-}
-void SplitParts(const float* src, float* re, float* im, int n) {
-    for (int i = 0; i < n; ++i) {
-        re[i] = src[2 * i];
-        im[i] = src[2 * i + 1];
-    }
-}
+// The caller's delay line: one array of elements of `stride` floats, or for
+// complex data with real taps the two part arrays re and im.
+struct DelayLine {
+    float* whole;
+    float* re;
+    float* im;
+    int stride;
 
-// The single-rate loop over chunks, on floats with `s` floats per element:
-// buf holds the history (h elements) on entry and on exit.
+    // Copies the line's `count` elements to dst (interleaved) and back.
+    void Load(float* dst, int count) const {
+        if (whole != nullptr) {
+            std::memcpy(dst, whole, static_cast<std::size_t>(count) * static_cast<std::size_t>(stride) * sizeof(float));
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            dst[2 * i] = re[i];
+            dst[2 * i + 1] = im[i];
+        }
+    }
+    void Save(const float* src, int count) const {
+        if (whole != nullptr) {
+            std::memcpy(whole, src, static_cast<std::size_t>(count) * static_cast<std::size_t>(stride) * sizeof(float));
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            re[i] = src[2 * i];
+            im[i] = src[2 * i + 1];
+        }
+    }
+};
+
+// The single-rate loop: the history goes to the front of the work buffer,
+// every chunk is copied behind it and summed by `run` (window start, output,
+// float count), and the history moves on; at the end it returns to the line.
 template <typename Run>
-void SingleRateChunks(const float* src, float* dst, int n, int s, int h, int chunk, float* buf, Run run) {
-    const std::size_t hf = static_cast<std::size_t>(h) * static_cast<std::size_t>(s);
-    for (int c = 0; c < n; c += chunk) {
-        const int len = std::min(chunk, n - c);
-        const std::size_t lf = static_cast<std::size_t>(len) * static_cast<std::size_t>(s);
+void SingleRate(const float* src, float* dst, int n, const FirSpec* spec, const DelayLine& line, unsigned char* work,
+                Run run) {
+    const int h = spec->taps - 1;
+    const std::size_t s = static_cast<std::size_t>(line.stride);
+    const std::size_t hf = static_cast<std::size_t>(h) * s;
+    float* buf = reinterpret_cast<float*>(work);
+    if (h > 0) line.Load(buf, h);
+    for (int c = 0; c < n; c += spec->chunk) {
+        const int len = std::min(spec->chunk, n - c);
+        const std::size_t lf = static_cast<std::size_t>(len) * s;
         std::memcpy(buf + hf, src + static_cast<std::size_t>(c) * s, lf * sizeof(float));
         run(buf, dst + static_cast<std::size_t>(c) * s, static_cast<int>(lf));
         std::memmove(buf, buf + lf, hf * sizeof(float));
     }
+    if (h > 0) line.Save(buf, h);
+}
+
+// Real taps over elements of line.stride floats.
+void SingleRateRealTaps(const float* src, float* dst, int n, const unsigned char* spec, const FirSpec* s,
+                        const DelayLine& line, unsigned char* work) {
+    const float* coef = At<float>(spec, s->coefRe);
+    const int* off = At<int>(spec, line.stride == 1 ? s->off1 : s->off2);
+    const SumFn sum = Kernels().sum;
+    SingleRate(src, dst, n, s, line, work,
+               [&](const float* b, float* o, int nf) { sum(b, coef, off, s->taps, o, nf); });
 }
 
 // The decimating loop over chunks.  `linear` holds `front` elements of
@@ -329,7 +364,21 @@ void DecimateChunks(const float* src, float* dst, int numOut, int s, const FirSp
     }
 }
 
-// Writes the common header of a specification; false when refused.
+// The decimating filter over elements of line.stride floats: the delay line
+// (T elements) is the last part of the linear buffer's history.
+void Decimate(const float* src, float* dst, int numOut, const unsigned char* spec, const FirSpec* s,
+              const DelayLine& line, unsigned char* work) {
+    const DecGeometry g = DecShape(s->taps, s->factor);
+    float* linear = reinterpret_cast<float*>(work);
+    float* z = reinterpret_cast<float*>(work + RoundUp(g.linearElems * 8));
+    float* hist = linear + static_cast<std::size_t>(g.front - s->taps) * static_cast<std::size_t>(line.stride);
+    line.Load(hist, s->taps);
+    DecimateChunks(src, dst, numOut, line.stride, s, At<float>(spec, s->coefRe),
+                   At<int>(spec, line.stride == 1 ? s->off1 : s->off2), linear, z);
+    line.Save(hist, s->taps);
+}
+
+// Writes the common header of a specification.
 FirSpec* StartSpec(unsigned char* spec, int type, int taps, int factor, int phase) {
     FirSpec* h = new (spec) FirSpec{};
     const Layout l = SpecLayout(taps);
@@ -398,50 +447,32 @@ void TargetLibFIR::FIRSRInit_32fc(const Cplx32* taps, int tapsLen, unsigned char
     InitSingleRate(spec, FirCplxTaps, tapsLen, f, f + 1, 2);
 }
 
-void TargetLibFIR::FIRSR_32f(const float* src, float* dst, int n, const unsigned char* spec,
-                                                float* dly, unsigned char* work) {
+void TargetLibFIR::FIRSR_32f(const float* src, float* dst, int n, const unsigned char* spec, float* dly,
+                             unsigned char* work) {
     const FirSpec* s = Usable(spec, FirRealTaps);
     if (SingleRateRefused(n, src, dst, s, dly, work)) return;
-    const int h = s->taps - 1;
-    float* buf = reinterpret_cast<float*>(work);
-    if (h > 0) std::memcpy(buf, dly, static_cast<std::size_t>(h) * sizeof(float));
-    const float* coef = At<float>(spec, s->coefRe);
-    const int* off = At<int>(spec, s->off1);
-    const SumFn sum = Kernels().sum;
-    SingleRateChunks(src, dst, n, 1, h, s->chunk, buf,
-                     [&](const float* b, float* o, int nf) { sum(b, coef, off, s->taps, o, nf); });
-    if (h > 0) std::memcpy(dly, buf, static_cast<std::size_t>(h) * sizeof(float));
+    SingleRateRealTaps(src, dst, n, spec, s, DelayLine{dly, nullptr, nullptr, 1}, work);
 }
 
 void TargetLibFIR::FIRSR_32fc32f(const Cplx32* src, Cplx32* dst, int n, const unsigned char* spec, float* dlyRe,
                                  float* dlyIm, unsigned char* work) {
     const FirSpec* s = Usable(spec, FirRealTaps);
     if (SingleRateRefused(n, src, dst, s, dlyRe, work) || (s->taps > 1 && dlyIm == nullptr)) return;
-    const int h = s->taps - 1;
-    float* buf = reinterpret_cast<float*>(work);
-    if (h > 0) JoinParts(dlyRe, dlyIm, buf, h);
-    const float* coef = At<float>(spec, s->coefRe);
-    const int* off = At<int>(spec, s->off2);
-    const SumFn sum = Kernels().sum;
-    SingleRateChunks(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), n, 2, h, s->chunk, buf,
-                     [&](const float* b, float* o, int nf) { sum(b, coef, off, s->taps, o, nf); });
-    if (h > 0) SplitParts(buf, dlyRe, dlyIm, h);
+    SingleRateRealTaps(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), n, spec, s,
+                       DelayLine{nullptr, dlyRe, dlyIm, 2}, work);
 }
 
 void TargetLibFIR::FIRSR_32fc(const Cplx32* src, Cplx32* dst, int n, const unsigned char* spec, Cplx32* dly,
                               unsigned char* work) {
     const FirSpec* s = Usable(spec, FirCplxTaps);
     if (SingleRateRefused(n, src, dst, s, dly, work)) return;
-    const int h = s->taps - 1;
-    float* buf = reinterpret_cast<float*>(work);
-    if (h > 0) std::memcpy(buf, dly, static_cast<std::size_t>(h) * sizeof(Cplx32));
     const float* cr = At<float>(spec, s->coefRe);
     const float* ci = At<float>(spec, s->coefIm);
     const int* off = At<int>(spec, s->off2);
     const SumCplxFn sum = Kernels().sumCplx;
-    SingleRateChunks(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), n, 2, h, s->chunk, buf,
-                     [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->taps, o, nf); });
-    if (h > 0) std::memcpy(dly, buf, static_cast<std::size_t>(h) * sizeof(Cplx32));
+    SingleRate(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), n, s,
+               DelayLine{reinterpret_cast<float*>(dly), nullptr, nullptr, 2}, work,
+               [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->taps, o, nf); });
 }
 
 void TargetLibFIR::FIRDecGetSize(int tapsLen, int factor, int phase, int* specBytes, int* workBytes) {
@@ -481,27 +512,15 @@ void TargetLibFIR::FIRDec_32f(const float* src, float* dst, int numOut, const un
                               unsigned char* work) {
     const FirSpec* s = Usable(spec, FirDecimating);
     if (DecimationRefused(numOut, src, dst, s, dly, work)) return;
-    const DecGeometry g = DecShape(s->taps, s->factor);
-    float* linear = reinterpret_cast<float*>(work);
-    float* z = reinterpret_cast<float*>(work + RoundUp(g.linearElems * 8));
-    float* hist = linear + (g.front - s->taps);
-    std::memcpy(hist, dly, static_cast<std::size_t>(s->taps) * sizeof(float));
-    DecimateChunks(src, dst, numOut, 1, s, At<float>(spec, s->coefRe), At<int>(spec, s->off1), linear, z);
-    std::memcpy(dly, hist, static_cast<std::size_t>(s->taps) * sizeof(float));
+    Decimate(src, dst, numOut, spec, s, DelayLine{dly, nullptr, nullptr, 1}, work);
 }
 
 void TargetLibFIR::FIRDec_32fc32f(const Cplx32* src, Cplx32* dst, int numOut, const unsigned char* spec,
                                   float* dlyRe, float* dlyIm, unsigned char* work) {
     const FirSpec* s = Usable(spec, FirDecimating);
     if (DecimationRefused(numOut, src, dst, s, dlyRe, work) || dlyIm == nullptr) return;
-    const DecGeometry g = DecShape(s->taps, s->factor);
-    float* linear = reinterpret_cast<float*>(work);
-    float* z = reinterpret_cast<float*>(work + RoundUp(g.linearElems * 8));
-    float* hist = linear + 2 * static_cast<std::size_t>(g.front - s->taps);
-    JoinParts(dlyRe, dlyIm, hist, s->taps);
-    DecimateChunks(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), numOut, 2, s,
-                   At<float>(spec, s->coefRe), At<int>(spec, s->off2), linear, z);
-    SplitParts(hist, dlyRe, dlyIm, s->taps);
+    Decimate(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), numOut, spec, s,
+             DelayLine{nullptr, dlyRe, dlyIm, 2}, work);
 }
 
 }  // namespace DSPL

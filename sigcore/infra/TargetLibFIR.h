@@ -12,7 +12,8 @@
 // instruction set) computes all of them.
 //
 // The outputs of one stream do not depend on how it is cut into blocks, bit
-// for bit.  src and dst may be the same array.  A length of 0 or less, a
+// for bit, and multiply-adds are not fused, so every code path gives the
+// same bits.  src and dst may be the same array.  A length of 0 or less, a
 // null pointer or a specification of another kind makes a kernel do nothing.
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/Cplx.h"

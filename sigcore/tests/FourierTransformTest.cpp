@@ -13,6 +13,7 @@
 #include "sigcore/dsp/FT.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLibFFT.h"
+#include "sigcore/tests/DspTestSupport.h"
 
 using namespace DSPL;
 
@@ -57,16 +58,7 @@ std::vector<int> CheckedIndices(int n) {
     return idx;
 }
 
-std::vector<cd> RandomSignal(int n, bool real, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<cd> x(static_cast<std::size_t>(n));
-    for (auto& v : x) {
-        const double re = u(gen);
-        v = real ? cd(re, 0.0) : cd(re, u(gen));
-    }
-    return x;
-}
+using DSPL::TestSupport::RandomSignal;
 
 double Norm(const std::vector<cd>& x) {
     double s = 0;
@@ -187,8 +179,11 @@ TEST_P(FTOracle, ForwardAndInverseMatchTheNaiveTransformForEveryScaleFlag) {
         fwdRef.push_back(NaiveBin(signal, k, -1));
         invRef.push_back(NaiveBin(readSpectrum, k, +1));
     }
+    // The largest length is prepared without measuring, which keeps the
+    // test quick; the other lengths run the default hint.
+    const DSPLAlgorithm hint = n >= 65536 ? DSPLAlgNoHint : DSPLAlgAccurate;
     for (FftScaleFlag flag : {FftScaleFwdByN, FftScaleInvByN, FftScaleBySqrtN, FftScaleNone}) {
-        FT ft(flag, DSPLAlgAccurate);
+        FT ft(flag, hint);
         const std::vector<cd> fwd = Run(ft, signal, true);
         const std::vector<cd> inv = Run(ft, spectrum, false);
         const double fs = ForwardScale(flag, n), is = InverseScale(flag, n);
@@ -393,14 +388,7 @@ TEST(FFT, FixedLengthTransformsInBothPrecisions) {
 }
 
 TEST(FFT, RefusesWrongPrecisionWrongSizeAndBadOrders) {
-    auto expectRefused = [](auto&& call) {
-        try {
-            call();
-            ADD_FAILURE() << "accepted";
-        } catch (const DSPLException& e) {
-            EXPECT_EQ(e.GetErrorCode(), DSPL_ERR_INVALID_PARAMETER);
-        }
-    };
+    const auto expectRefused = [](auto&& call) { TestSupport::ExpectInvalidParameter(call); };
     FFT single(4, false);
     VecCplx64 d64(16);
     VecCplx32 d32(15), out;

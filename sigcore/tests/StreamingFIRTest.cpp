@@ -14,6 +14,7 @@
 #include "sigcore/dsp/SFIRFilterDec.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLibFIR.h"
+#include "sigcore/tests/DspTestSupport.h"
 
 using namespace DSPL;
 
@@ -21,16 +22,7 @@ namespace {
 
 using cd = std::complex<double>;
 
-std::vector<cd> Random(int n, bool real, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<cd> v(static_cast<std::size_t>(n));
-    for (auto& x : v) {
-        const double re = u(gen);
-        x = real ? cd(re, 0) : cd(re, u(gen));
-    }
-    return v;
-}
+std::vector<cd> Random(int n, bool real, unsigned seed) { return TestSupport::RandomSignal(n, real, seed); }
 
 // y[n] = sum_k h[k] x[n - k], zero history.
 std::vector<cd> Convolve(const std::vector<cd>& h, const std::vector<cd>& x) {
@@ -313,31 +305,44 @@ TEST(SFIRFilter, NoAllocationAfterTheFirstBlock) {
     EXPECT_EQ(out3.GetSize(), 8178 / 4);
 }
 
-TEST(StreamingFIR, EveryCodePathOfTheMachineGivesTheOracleResult) {
+// Multiply-adds are never fused in the kernels, so every code path gives
+// the same bits; each one is also held against the oracle.
+TEST(StreamingFIR, EveryCodePathOfTheMachineGivesTheSameBitsAndTheOracleResult) {
     const std::vector<cd> x = Random(5000, false, 29);
     const std::vector<cd> hr = Random(37, true, 30), hc = Random(37, false, 31);
     const std::vector<cd> refR = Convolve(hr, x), refC = Convolve(hc, x);
+    std::vector<cd> firstPath;
     for (int path : {TargetLibFIR::PathBaseline, TargetLibFIR::PathAvx2, TargetLibFIR::PathAvx512}) {
         if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor
-        SFIRFilter realTaps(Real32(hr)), complexTaps(Cplx32v(hc));
+        SFIRFilter realTaps(Real32(hr)), complexTaps(Cplx32v(hc)), realData(Real32(hr));
         SFIRFilterDec dec(Real32(hr), 3, 2);
-        VecCplx32 a, b, c, a2;
+        VecCplx32 a, a2, b, c;
         VecReal32 r;
         realTaps.Apply(a, Cplx32v(x, 0, 1234), false);
         realTaps.Apply(a2, Cplx32v(x, 1234, 5000), false);
         complexTaps.Apply(b, Cplx32v(x), false);
         dec.Apply(c, Cplx32v(x));
-        SFIRFilter realData(Real32(hr));
         realData.Apply(r, Real32(x), false);
+        std::vector<cd> all;
         for (int n = 0; n < 5000; ++n) {
-            const cd ar = n < 1234 ? Get(a, n) : Get(a2, n - 1234);
-            ASSERT_LE(std::abs(ar - refR[static_cast<std::size_t>(n)]), Tolerance(hr)) << path << " " << n;
-            ASSERT_LE(std::abs(Get(b, n) - refC[static_cast<std::size_t>(n)]), Tolerance(hc)) << path << " " << n;
-            ASSERT_NEAR(r[n], refR[static_cast<std::size_t>(n)].real(), Tolerance(hr)) << path << " " << n;
+            const std::size_t i = static_cast<std::size_t>(n);
+            all.push_back(n < 1234 ? Get(a, n) : Get(a2, n - 1234));
+            ASSERT_LE(std::abs(all.back() - refR[i]), Tolerance(hr)) << path << " " << n;
+            all.push_back(Get(b, n));
+            ASSERT_LE(std::abs(all.back() - refC[i]), Tolerance(hc)) << path << " " << n;
+            all.push_back(Get(r, n));
+            ASSERT_NEAR(r[n], refR[i].real(), Tolerance(hr)) << path << " " << n;
         }
         ASSERT_EQ(c.GetSize(), 5000 / 3);
-        for (int m = 0; m < c.GetSize(); ++m)
-            ASSERT_LE(std::abs(Get(c, m) - refR[static_cast<std::size_t>(3 * m + 2)]), Tolerance(hr)) << path;
+        for (int m = 0; m < c.GetSize(); ++m) {
+            all.push_back(Get(c, m));
+            ASSERT_LE(std::abs(all.back() - refR[static_cast<std::size_t>(3 * m + 2)]), Tolerance(hr)) << path;
+        }
+        if (firstPath.empty()) {
+            firstPath = all;
+        } else {
+            for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], firstPath[i]) << "path " << path << " " << i;
+        }
     }
     TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
 }
@@ -451,14 +456,7 @@ TEST(SFIRFilterDec, CopyMadeMidStreamContinuesIdentically) {
 
 TEST(SFIRFilterDec, RefusesBadFactorsAndPhasesAndApplyWithoutParameters) {
     const VecReal32 taps = Real32(Random(5, true, 28));
-    auto refused = [](auto&& call) {
-        try {
-            call();
-            ADD_FAILURE() << "accepted";
-        } catch (const DSPLException& e) {
-            EXPECT_EQ(e.GetErrorCode(), DSPL_ERR_INVALID_PARAMETER);
-        }
-    };
+    const auto refused = [](auto&& call) { TestSupport::ExpectInvalidParameter(call); };
     refused([&] { SFIRFilterDec(taps, 0, 0); });
     refused([&] { SFIRFilterDec(taps, 4, 4); });
     SFIRFilterDec none;
