@@ -152,12 +152,13 @@ void RefVolkFIR(benchmark::State& state) {
     std::vector<lv_32fc_t> buf(static_cast<std::size_t>(taps - 1 + block)), out(static_cast<std::size_t>(block));
     const std::size_t hist = static_cast<std::size_t>(taps - 1);
     for (auto _ : state) {
-        std::memcpy(buf.data() + hist, in.DataPtr(), static_cast<std::size_t>(block) * sizeof(lv_32fc_t));
+        std::memcpy(static_cast<void*>(buf.data() + hist), in.DataPtr(),
+                    static_cast<std::size_t>(block) * sizeof(lv_32fc_t));
         for (int n = 0; n < block; ++n) {
             volk_32fc_32f_dot_prod_32fc(&out[static_cast<std::size_t>(n)], buf.data() + n, reversed.data(),
                                         static_cast<unsigned>(taps));
         }
-        std::memmove(buf.data(), buf.data() + block, hist * sizeof(lv_32fc_t));
+        std::memmove(static_cast<void*>(buf.data()), buf.data() + block, hist * sizeof(lv_32fc_t));
         benchmark::DoNotOptimize(out.data());
     }
     CountItems(state, block);

@@ -47,18 +47,6 @@ void SFIRFilter::ReleaseResources() {
 template <typename Vec>
 void SFIRFilter::SetTapsOf(const Vec& taps) {
     constexpr bool complexForm = std::is_same_v<Vec, VecCplx32>;
-    Vec& own = [this]() -> Vec& {
-        if constexpr (complexForm) {
-            return complexTaps;
-        } else {
-            return realTaps;
-        }
-    }();
-    if (&taps == &own) {
-        const Vec copy(taps);  // the release below would free the argument
-        SetTapsOf(copy);
-        return;
-    }
     ReleaseResources();
     const int t = taps.GetSize();
     int specBytes = 0, workBytes = 0;
@@ -67,15 +55,16 @@ void SFIRFilter::SetTapsOf(const Vec& taps) {
     kernelWork.Resize(workBytes);
     if constexpr (complexForm) {
         TargetLibFIR::FIRSRInit_32fc(taps.DataPtr(), t, kernelSpec.DataPtr());
+        complexTaps = taps;
         if (t >= 2) delayLineCplx.Resize(t - 1);
     } else {
         TargetLibFIR::FIRSRInit_32f(taps.DataPtr(), t, kernelSpec.DataPtr());
+        realTaps = taps;
         if (t >= 2) {
             delayLineRe.Resize(t - 1);
             delayLineIm.Resize(t - 1);
         }
     }
-    own = taps;
     hasComplexTaps = complexForm ? 1 : 0;
     tapCount = specBytes > 0 ? t : 0;
 }

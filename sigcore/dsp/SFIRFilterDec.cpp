@@ -25,11 +25,6 @@ void SFIRFilterDec::ReleaseResources() {
 }
 
 void SFIRFilterDec::SetParams(const VecReal32& newTaps, int factor, int phase) {
-    if (&newTaps == &taps) {
-        const VecReal32 own(newTaps);
-        SetParams(own, factor, phase);
-        return;
-    }
     if (phase < 0) phase = factor - 1;
     // A factor below 1 would divide by zero and a phase outside the group
     // would read past the block: refused before anything changes.
