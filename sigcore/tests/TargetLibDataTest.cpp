@@ -463,6 +463,13 @@ TEST(TargetLibResample, SampleUpInsertsZeros) {
     const Cplx64 c64s[] = {{1, 1}};
     TargetLib::SampleUp_64fc(c64s, 1, c64, &len, 3, &phase);  // phase out of range
     EXPECT_EQ(len, 0);
+    // An output longer than an int can count is refused, not wrapped.
+    std::vector<float> many(1 << 20, 1.0f);
+    float guard[1] = {9};
+    phase = 0;
+    TargetLib::SampleUp_32f(many.data(), 1 << 20, guard, &len, 4096, &phase);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(guard[0], 9.0f);
 }
 
 TEST(TargetLibData, RefusedLengthsLeaveDestinationsUntouched) {
