@@ -8,7 +8,7 @@
 // the very same array as a source: element i reads only index i of every
 // operand, so there is no loop-carried dependence to preserve.
 #if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
-#define SIGCORE_HOT_KERNEL __attribute__((target_clones("avx512f", "avx2", "default")))
+#define SIGCORE_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define SIGCORE_HOT_KERNEL
 #endif

@@ -144,11 +144,12 @@ public:
     static void Convert_16u32f(const unsigned short* src, float* dst, int n);
     static void Convert_64f32f(const double* src, float* dst, int n);
     static void Convert_32s32f(const int* src, float* dst, int n);
-    // Truncated toward zero, then saturated (NaN gives the type's minimum).
+    // Truncated toward zero, then saturated (NaN gives the minimum for 32s,
+    // the maximum for 16s).
     static void Convert_32f32s(const float* src, int* dst, int n);
     static void Convert_64f32s(const double* src, int* dst, int n);
     static void Convert_32f16s(const float* src, short* dst, int n);
-    // src[i] * 2^-scale, rounded by mode, saturated (NaN gives the minimum).
+    // src[i] * 2^-scale, rounded by mode, saturated (NaN gives the maximum).
     static void Convert_32f16s(const float* src, short* dst, int n, ConvertRoundMode mode, int scale);
     static void Convert_32f16u(const float* src, unsigned short* dst, int n, ConvertRoundMode mode, int scale);
 

@@ -25,31 +25,32 @@ inline void CopyArray(const T* src, T* dst, int n) {
     if (src != dst) std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(T));
 }
 
-// Adding and removing 1.5 * 2^23 rounds a float of magnitude below 2^22 to the
-// nearest integer, halves to even, in every code path (the build never lets
-// the compiler re-associate floating-point arithmetic).
-constexpr float ROUND_MAGIC_32F = 12582912.0f;
-
-// x * factor rounded by mode and saturated to lo ... hi; NaN gives lo.  The
-// clamp comes first, its bounds are integers, so it never changes a rounding.
+// x * factor rounded by mode and saturated to lo ... hi.  The upper bound is
+// applied in float (NaN also ends there, at hi); the rounding conversion then
+// gives the integer, or the integer indefinite value (the most negative int)
+// for anything below the int range, so the lower bound is applied to the
+// integer.  Rounding to nearest uses the processor's default mode, halves to
+// even.
 template <typename D>
-SIGCORE_INLINE void ConvertScaled(const float* __restrict src, D* __restrict dst, int n, float factor, bool nearest,
-                                  float lo, float hi) {
-    if (nearest) {
-        for (int i = 0; i < n; ++i) {
-            float v = src[i] * factor;
-            v = v > lo ? v : lo;
-            v = v < hi ? v : hi;
-            v = (v + ROUND_MAGIC_32F) - ROUND_MAGIC_32F;
-            dst[i] = static_cast<D>(static_cast<int>(v));
-        }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            float v = src[i] * factor;
-            v = v > lo ? v : lo;
-            v = v < hi ? v : hi;
-            dst[i] = static_cast<D>(static_cast<int>(v));
-        }
+SIGCORE_INLINE void ConvertNearest(const float* __restrict src, D* __restrict dst, int n, float factor, float hi,
+                                   int lo) {
+    for (int i = 0; i < n; ++i) {
+        float v = src[i] * factor;
+        v = v < hi ? v : hi;
+        int r = __builtin_irintf(v);
+        r = r > lo ? r : lo;
+        dst[i] = static_cast<D>(r);
+    }
+}
+template <typename D>
+SIGCORE_INLINE void ConvertTruncate(const float* __restrict src, D* __restrict dst, int n, float factor, float hi,
+                                    int lo) {
+    for (int i = 0; i < n; ++i) {
+        float v = src[i] * factor;
+        v = v < hi ? v : hi;
+        int r = __builtin_irintf(__builtin_truncf(v));
+        r = r > lo ? r : lo;
+        dst[i] = static_cast<D>(r);
     }
 }
 
@@ -263,17 +264,23 @@ SIGCORE_HOT_KERNEL void TargetLib::Convert_64f32s(const double* src, int* dst, i
 }
 SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, int n) {
     if (Refused(n, src, dst)) return;
-    ConvertScaled(src, dst, n, 1.0f, false, -32768.0f, 32767.0f);
+    ConvertTruncate(src, dst, n, 1.0f, 32767.0f, -32768);
 }
 SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, int n, ConvertRoundMode mode,
                                                   int scale) {
     if (Refused(n, src, dst)) return;
-    ConvertScaled(src, dst, n, ScaleFactor32f(scale), mode != ConvertRoundZero, -32768.0f, 32767.0f);
+    if (mode == ConvertRoundZero)
+        ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
+    else
+        ConvertNearest(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
 }
 SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16u(const float* src, unsigned short* dst, int n,
                                                   ConvertRoundMode mode, int scale) {
     if (Refused(n, src, dst)) return;
-    ConvertScaled(src, dst, n, ScaleFactor32f(scale), mode != ConvertRoundZero, 0.0f, 65535.0f);
+    if (mode == ConvertRoundZero)
+        ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
+    else
+        ConvertNearest(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
 }
 
 // ---- rounding to integral values ---------------------------------------------------
