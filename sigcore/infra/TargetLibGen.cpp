@@ -75,8 +75,8 @@ T ReduceInto(T x, T period) {
 // per sample is one complex product and the phase never accumulates float
 // rounding along the tone.
 constexpr int TONE_BLOCK = 256;
-// Start phasors are advanced by a double-precision rotation and taken afresh
-// from the exact phase every TONE_REFRESH blocks.
+// Table entries and block start phasors are advanced by a double-precision
+// rotation and taken afresh from the exact phase every TONE_REFRESH steps.
 constexpr int TONE_REFRESH = 64;
 
 template <typename C, typename R>
@@ -102,9 +102,22 @@ template <typename C, typename R>
 void ToneBlocks(C* dst, int n, double magnitude, double w, double phi, void (*rotate)(const C*, C, C*, int)) {
     alignas(64) C table[TONE_BLOCK];
     const int tableLen = n < TONE_BLOCK ? n : TONE_BLOCK;
+    // The table by a double-precision rotation, restarted from the exact
+    // phasor every TONE_REFRESH entries.
+    const double rotRe = std::cos(w);
+    const double rotIm = std::sin(w);
+    double cr = 1.0;
+    double ci = 0.0;
     for (int k = 0; k < tableLen; ++k) {
-        const double a = ReduceInto(w * k, TWO_PI);
-        table[k] = {static_cast<R>(magnitude * std::cos(a)), static_cast<R>(magnitude * std::sin(a))};
+        if (k % TONE_REFRESH == 0) {
+            const double a = ReduceInto(w * k, TWO_PI);
+            cr = std::cos(a);
+            ci = std::sin(a);
+        }
+        table[k] = {static_cast<R>(magnitude * cr), static_cast<R>(magnitude * ci)};
+        const double nr = cr * rotRe - ci * rotIm;
+        ci = cr * rotIm + ci * rotRe;
+        cr = nr;
     }
     const double stepAngle = ReduceInto(w * TONE_BLOCK, TWO_PI);
     const double stepRe = std::cos(stepAngle);
