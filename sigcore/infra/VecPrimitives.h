@@ -20,6 +20,24 @@ struct VecPrimitives;
 template <>
 struct VecPrimitives<VecReal32> {
     using T = float;
+    using R = float;
+    static void Set(T v, T* d, int n) { TargetLib::Set_32f(v, d, n); }
+    static void Add(const T* s, T* d, int n) { TargetLib::Add_32f_I(s, d, n); }
+    static void AddC(T v, T* d, int n) { TargetLib::AddC_32f_I(v, d, n); }
+    static void Sub(const T* s, T* d, int n) { TargetLib::Sub_32f_I(s, d, n); }
+    static void SubC(T v, T* d, int n) { TargetLib::SubC_32f_I(v, d, n); }
+    static void Mul(const T* s, T* d, int n) { TargetLib::Mul_32f_I(s, d, n); }
+    static void MulC(T v, T* d, int n) { TargetLib::MulC_32f_I(v, d, n); }
+    static void Div(const T* s, T* d, int n) { TargetLib::Div_32f_I(s, d, n); }
+    static void DivC(T v, T* d, int n) { TargetLib::DivC_32f_I(v, d, n); }
+    static void Sum(const T* s, int n, T* r) { TargetLib::Sum_32f(s, n, r); }
+    static void Mean(const T* s, int n, T* r) { TargetLib::Mean_32f(s, n, r); }
+    static void Slope(T* d, int n, T offset, T slope) { TargetLib::VectorSlope_32f(d, n, offset, slope); }
+    static void Max(const T* s, int n, T* r) { TargetLib::Max_32f(s, n, r); }
+    static void Min(const T* s, int n, T* r) { TargetLib::Min_32f(s, n, r); }
+    static void MaxIndx(const T* s, int n, T* r, int* i) { TargetLib::MaxIndx_32f(s, n, r, i); }
+    static void MinIndx(const T* s, int n, T* r, int* i) { TargetLib::MinIndx_32f(s, n, r, i); }
+    static void StdDev(const T* s, int n, T* r) { TargetLib::StdDev_32f(s, n, r); }
     static void Copy(const T* s, T* d, int n) { TargetLib::Copy_32f(s, d, n); }
     static void Flip(T* d, int n) { TargetLib::Flip_32f_I(d, n); }
     static void Down(const T* s, int n, T* d, int* dn, int f, int* p) { TargetLib::SampleDown_32f(s, n, d, dn, f, p); }
@@ -29,6 +47,24 @@ struct VecPrimitives<VecReal32> {
 template <>
 struct VecPrimitives<VecReal64> {
     using T = double;
+    using R = double;
+    static void Set(T v, T* d, int n) { TargetLib::Set_64f(v, d, n); }
+    static void Add(const T* s, T* d, int n) { TargetLib::Add_64f_I(s, d, n); }
+    static void AddC(T v, T* d, int n) { TargetLib::AddC_64f_I(v, d, n); }
+    static void Sub(const T* s, T* d, int n) { TargetLib::Sub_64f_I(s, d, n); }
+    static void SubC(T v, T* d, int n) { TargetLib::SubC_64f_I(v, d, n); }
+    static void Mul(const T* s, T* d, int n) { TargetLib::Mul_64f_I(s, d, n); }
+    static void MulC(T v, T* d, int n) { TargetLib::MulC_64f_I(v, d, n); }
+    static void Div(const T* s, T* d, int n) { TargetLib::Div_64f_I(s, d, n); }
+    static void DivC(T v, T* d, int n) { TargetLib::DivC_64f_I(v, d, n); }
+    static void Sum(const T* s, int n, T* r) { TargetLib::Sum_64f(s, n, r); }
+    static void Mean(const T* s, int n, T* r) { TargetLib::Mean_64f(s, n, r); }
+    static void Slope(T* d, int n, T offset, T slope) { TargetLib::VectorSlope_64f(d, n, offset, slope); }
+    static void Max(const T* s, int n, T* r) { TargetLib::Max_64f(s, n, r); }
+    static void Min(const T* s, int n, T* r) { TargetLib::Min_64f(s, n, r); }
+    static void MaxIndx(const T* s, int n, T* r, int* i) { TargetLib::MaxIndx_64f(s, n, r, i); }
+    static void MinIndx(const T* s, int n, T* r, int* i) { TargetLib::MinIndx_64f(s, n, r, i); }
+    static void StdDev(const T* s, int n, T* r) { TargetLib::StdDev_64f(s, n, r); }
     static void Copy(const T* s, T* d, int n) { TargetLib::Copy_64f(s, d, n); }
     static void Flip(T* d, int n) { TargetLib::Flip_64f_I(d, n); }
     static void Down(const T* s, int n, T* d, int* dn, int f, int* p) { TargetLib::SampleDown_64f(s, n, d, dn, f, p); }
@@ -38,6 +74,20 @@ struct VecPrimitives<VecReal64> {
 template <>
 struct VecPrimitives<VecCplx32> {
     using T = Cplx32;
+    using R = float;
+    static void Set(T v, T* d, int n) { TargetLib::Set_32fc(v, d, n); }
+    static void Add(const T* s, T* d, int n) { TargetLib::Add_32fc_I(s, d, n); }
+    static void AddC(T v, T* d, int n) { TargetLib::AddC_32fc_I(v, d, n); }
+    static void Sub(const T* s, T* d, int n) { TargetLib::Sub_32fc_I(s, d, n); }
+    static void SubC(T v, T* d, int n) { TargetLib::SubC_32fc_I(v, d, n); }
+    static void Mul(const T* s, T* d, int n) { TargetLib::Mul_32fc_I(s, d, n); }
+    static void MulC(T v, T* d, int n) { TargetLib::MulC_32fc_I(v, d, n); }
+    static void Div(const T* s, T* d, int n) { TargetLib::Div_32fc_I(s, d, n); }
+    static void DivC(T v, T* d, int n) { TargetLib::DivC_32fc_I(v, d, n); }
+    static void Sum(const T* s, int n, T* r) { TargetLib::Sum_32fc(s, n, r); }
+    static void Mean(const T* s, int n, T* r) { TargetLib::Mean_32fc(s, n, r); }
+    // Both parts of every element scaled by a real factor.
+    static void MulReal(R v, T* d, int n) { TargetLib::MulC_32f_I(v, reinterpret_cast<R*>(d), 2 * n); }
     static void Copy(const T* s, T* d, int n) { TargetLib::Copy_32fc(s, d, n); }
     static void Flip(T* d, int n) { TargetLib::Flip_32fc_I(d, n); }
     static void Down(const T* s, int n, T* d, int* dn, int f, int* p) { TargetLib::SampleDown_32fc(s, n, d, dn, f, p); }
@@ -47,6 +97,20 @@ struct VecPrimitives<VecCplx32> {
 template <>
 struct VecPrimitives<VecCplx64> {
     using T = Cplx64;
+    using R = double;
+    static void Set(T v, T* d, int n) { TargetLib::Set_64fc(v, d, n); }
+    static void Add(const T* s, T* d, int n) { TargetLib::Add_64fc_I(s, d, n); }
+    static void AddC(T v, T* d, int n) { TargetLib::AddC_64fc_I(v, d, n); }
+    static void Sub(const T* s, T* d, int n) { TargetLib::Sub_64fc_I(s, d, n); }
+    static void SubC(T v, T* d, int n) { TargetLib::SubC_64fc_I(v, d, n); }
+    static void Mul(const T* s, T* d, int n) { TargetLib::Mul_64fc_I(s, d, n); }
+    static void MulC(T v, T* d, int n) { TargetLib::MulC_64fc_I(v, d, n); }
+    static void Div(const T* s, T* d, int n) { TargetLib::Div_64fc_I(s, d, n); }
+    static void DivC(T v, T* d, int n) { TargetLib::DivC_64fc_I(v, d, n); }
+    static void Sum(const T* s, int n, T* r) { TargetLib::Sum_64fc(s, n, r); }
+    static void Mean(const T* s, int n, T* r) { TargetLib::Mean_64fc(s, n, r); }
+    // Both parts of every element scaled by a real factor.
+    static void MulReal(R v, T* d, int n) { TargetLib::MulC_64f_I(v, reinterpret_cast<R*>(d), 2 * n); }
     static void Copy(const T* s, T* d, int n) { TargetLib::Copy_64fc(s, d, n); }
     static void Flip(T* d, int n) { TargetLib::Flip_64fc_I(d, n); }
     static void Down(const T* s, int n, T* d, int* dn, int f, int* p) { TargetLib::SampleDown_64fc(s, n, d, dn, f, p); }
