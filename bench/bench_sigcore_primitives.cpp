@@ -164,6 +164,26 @@ void ref_volk_Log10_32f(benchmark::State& state) {
     Finish(state, d.n);
 }
 
+// Dot products carry every FIR filter, decimator and correlator.
+void ours_DotProd_32f(benchmark::State& state) {
+    Data d(static_cast<int>(state.range(0)));
+    float r = 0;
+    for (auto _ : state) {
+        TargetLib::DotProd_32f(d.f1, d.f2, d.n, &r);
+        benchmark::DoNotOptimize(r);
+    }
+    Finish(state, d.n);
+}
+void ref_volk_DotProd_32f(benchmark::State& state) {
+    Data d(static_cast<int>(state.range(0)));
+    float r = 0;
+    for (auto _ : state) {
+        volk_32f_x2_dot_prod_32f(&r, d.f1, d.f2, d.n);
+        benchmark::DoNotOptimize(r);
+    }
+    Finish(state, d.n);
+}
+
 constexpr int N = 16384;
 
 }  // namespace
@@ -180,3 +200,5 @@ BENCHMARK(ours_Mag_32fc)->Name("ours:Mag_32fc")->Arg(N);
 BENCHMARK(ref_volk_Mag_32fc)->Name("ref_volk:Mag_32fc")->Arg(N);
 BENCHMARK(ours_Log10_32f)->Name("ours:Log10_32f")->Arg(N);
 BENCHMARK(ref_volk_Log10_32f)->Name("ref_volk:Log10_32f")->Arg(N);
+BENCHMARK(ours_DotProd_32f)->Name("ours:DotProd_32f")->Arg(N);
+BENCHMARK(ref_volk_DotProd_32f)->Name("ref_volk:DotProd_32f")->Arg(N);

@@ -23,11 +23,6 @@ public:
     BaseVector() = default;
     virtual ~BaseVector();
 
-    // Member-wise copies: the copy would share the buffer.  Only the concrete
-    // classes' deep copies are meant to be used on owning vectors.
-    BaseVector(const BaseVector&) = default;
-    BaseVector& operator=(const BaseVector&) = default;
-
     int GetSize() const { return m_size; }
     int GetCapacity() const { return m_capacity; }
 
@@ -58,6 +53,12 @@ public:
     void Release();
 
 protected:
+    // Member-wise copies: the copy would share the buffer, and both would free
+    // it.  Protected so that no caller slices a vector into a shared-buffer
+    // copy; the concrete classes have deep copies.
+    BaseVector(const BaseVector&) = default;
+    BaseVector& operator=(const BaseVector&) = default;
+
     // Frees any buffer, allocates n elements through Alloc and zeroes them.
     void Create(int n);
     int GetElementSize() const { return static_cast<int>(sizeof(T)); }

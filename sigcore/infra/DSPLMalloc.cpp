@@ -1,6 +1,7 @@
 #include "sigcore/infra/DSPLMalloc.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,8 @@ namespace DSPL {
 void* DSPLMalloc::AllocateAligned(int n, int elementSize) {
     const unsigned int count = static_cast<unsigned int>(n);
     if (count > MAX_ELEMENTS || count == 0 || elementSize <= 0) return nullptr;
+    // On a 32-bit platform the byte count could exceed the size type.
+    if (static_cast<std::size_t>(count) > SIZE_MAX / static_cast<std::size_t>(elementSize)) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(elementSize);
     void* p = nullptr;
     if (posix_memalign(&p, ALIGNMENT_BYTES, bytes) != 0) return nullptr;

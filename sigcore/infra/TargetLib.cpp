@@ -21,6 +21,7 @@ namespace {
 // Process-wide state of the layer: the processor's features and the code
 // path that the dispatched kernels run, found once at library load.
 struct Dispatch {
+    bool ready = false;
     unsigned long long features = 0;
     const char* codePath = "default";
 };
@@ -78,11 +79,15 @@ const char* CodePathFor(unsigned long long features) {
     return "default";
 }
 
-// Runs when the library is loaded into a process; it cannot fail.
-__attribute__((constructor)) void InitialiseDispatch() {
+// Runs when the library is loaded into a process, before any other thread
+// can call in; it cannot fail.  (The dispatched kernels themselves are bound
+// by the loader, each after its own processor check.)
+void InitialiseDispatch() {
     g_dispatch.features = DetectFeatures();
     g_dispatch.codePath = CodePathFor(g_dispatch.features);
+    g_dispatch.ready = true;
 }
+__attribute__((constructor)) void InitialiseDispatchAtLoad() { InitialiseDispatch(); }
 
 int ProcessorClockMHz() {
     // The highest clock the kernel reports, in kHz, else the current one.
@@ -123,6 +128,8 @@ std::size_t Append(const char* format, A... args) {
 }  // namespace
 
 const char* TargetLib::GetCpuAndLibInfo() {
+    // A caller from another library's load-time code may come first.
+    if (!g_dispatch.ready) InitialiseDispatch();
     g_infoText[0] = '\0';
     const int cacheKB = static_cast<int>(LargestCacheBytes() / 1024);
     if (Append("CPU  : Clk:%i MHz  Cache:%i kB\n", ProcessorClockMHz(), cacheKB) > INFO_EARLY_STOP_CHARS)

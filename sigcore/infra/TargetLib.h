@@ -264,7 +264,8 @@ public:
     static void Atan_64f(const double* src, double* dst, int n);
     static void Atan2_32f(const float* y, const float* x, float* dst, int n);
     static void Atan2_64f(const double* y, const double* x, double* dst, int n);
-    // 0 gives -inf and a negative element NaN.
+    // 0 gives -inf and a negative element NaN.  The float forms are within 2
+    // units in the last place (3 on processors without fused multiply-add).
     static void Log10_32f(const float* src, float* dst, int n);
     static void Log10_64f(const double* src, double* dst, int n);
     static void Ln_32f(const float* src, float* dst, int n);

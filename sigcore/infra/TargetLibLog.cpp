@@ -4,8 +4,9 @@
 // vectorises it: the argument is split into 2^k * m with m in [2/3, 4/3);
 // ln(m) comes from a polynomial in r = m - 1, and the exponent term is added
 // in two parts (a head that is exact in float plus a small tail) so that the
-// result keeps single precision: within 2 units in the last place (measured
-// 1.74 for log10 and 1.28 for ln).  Blocks are computed for normal finite
+// result keeps single precision: within 2 units in the last place on the code
+// paths with fused multiply-adds (measured 1.74 for log10, 1.28 for ln) and
+// within 3 on the baseline path (measured 2.57 and 1.29).  Blocks are computed for normal finite
 // arguments first; zero, subnormal, negative, infinite and NaN arguments are
 // rare and are patched afterwards in a scalar pass over the block, so the main
 // loop carries no selects for them.  This file may contract multiply-adds into
@@ -36,15 +37,16 @@ struct LogParts {
 
 // Bits of 2/3: subtracting them before taking the exponent puts the mantissa
 // into [2/3, 4/3) without a compare.
-constexpr std::int32_t TWO_THIRDS_BITS = 0x3f2aaaab;
+constexpr std::uint32_t TWO_THIRDS_BITS = 0x3f2aaaabu;
 
 // For a normal positive finite x (any other x gives a meaningless but harmless
 // result); exponentBias corrects the exponent of a pre-scaled argument.
 SIGCORE_INLINE LogParts SplitLog(float x, std::int32_t exponentBias) {
-    const std::int32_t ix = std::bit_cast<std::int32_t>(x);
-    const std::int32_t t = ix - TWO_THIRDS_BITS;
-    const std::int32_t k = t >> 23;  // arithmetic shift: the exponent, floor
-    const float m = std::bit_cast<float>(ix - static_cast<std::int32_t>(static_cast<std::uint32_t>(t) & 0xff800000u));
+    // Unsigned arithmetic: any bit pattern may come through here.
+    const std::uint32_t ix = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t t = ix - TWO_THIRDS_BITS;
+    const std::int32_t k = static_cast<std::int32_t>(t) >> 23;  // arithmetic shift: the exponent, floor
+    const float m = std::bit_cast<float>(ix - (t & 0xff800000u));
     const float r = m - 1.0f;  // exact: m lies within a factor 2 of 1
     // ln(1 + r) = r + r^2 q(r), q a degree-7 minimax fit of (ln(1 + r) - r) / r^2
     // weighted for the relative error of ln(1 + r) (0.6 units in the last place

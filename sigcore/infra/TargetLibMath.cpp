@@ -59,32 +59,28 @@ SIGCORE_INLINE void LaneSum2(int n, Term term, Acc& a, Acc& b) {
 constexpr int LANES_32F = 16;
 constexpr int LANES_64F = 8;
 
-template <typename T>
-inline void Largest(const T* src, int n, T* max, int* index) {
+// The extreme value by `better` and the index of its first occurrence (a NaN
+// never compares better, so it is kept only where it stands first).
+template <typename T, typename Better>
+inline void Extreme(const T* src, int n, T* value, int* index, Better better) {
     T m = src[0];
     int at = 0;
     for (int i = 1; i < n; ++i) {
-        if (src[i] > m) {
+        if (better(src[i], m)) {
             m = src[i];
             at = i;
         }
     }
-    *max = m;
+    *value = m;
     if (index) *index = at;
 }
-
+template <typename T>
+inline void Largest(const T* src, int n, T* max, int* index) {
+    Extreme(src, n, max, index, [](T a, T b) { return a > b; });
+}
 template <typename T>
 inline void Smallest(const T* src, int n, T* min, int* index) {
-    T m = src[0];
-    int at = 0;
-    for (int i = 1; i < n; ++i) {
-        if (src[i] < m) {
-            m = src[i];
-            at = i;
-        }
-    }
-    *min = m;
-    if (index) *index = at;
+    Extreme(src, n, min, index, [](T a, T b) { return a < b; });
 }
 
 template <typename T>

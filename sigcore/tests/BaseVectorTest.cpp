@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -320,6 +321,31 @@ TEST(BaseVector, FailedResizeLeavesTheVectorEmpty) {
     v.Resize(3);  // reusable afterwards
     EXPECT_EQ(v.GetSize(), 3);
 }
+
+// A vector type without its own allocation reaches the template's Alloc.
+class UnallocatableVector : public BaseVector<float> {
+public:
+    void Make(int n) { Create(n); }
+};
+
+TEST(BaseVector, TheTemplatesOwnAllocRaises10001) {
+    UnallocatableVector v;
+    try {
+        v.Make(4);
+        FAIL() << "no exception";
+    } catch (const DSPLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 10001);
+        EXPECT_STREQ(e.GetMessage(), "unexpected software error");
+    }
+    EXPECT_EQ(v.GetCapacity(), 0);
+    EXPECT_EQ(v.GetPtr(0), nullptr);
+}
+
+// A copy of the template itself would share the buffer and free it twice, so
+// only the concrete classes can be copied.
+static_assert(!std::is_copy_constructible_v<BaseVector<float>>);
+static_assert(!std::is_copy_assignable_v<BaseVector<Cplx32>>);
+static_assert(std::is_copy_constructible_v<VecReal32> && std::is_copy_assignable_v<VecUInt32>);
 
 TEST(BaseVector, DestroyingThroughTheBaseReleasesTheBuffer) {
     BaseVector<float>* p = new VecReal32(32);

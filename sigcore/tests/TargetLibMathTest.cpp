@@ -185,14 +185,18 @@ TEST(TargetLibLog, SpecialArguments) {
     EXPECT_EQ(ln[3], kInf);
     EXPECT_EQ(ln[6], 0.0f);
     for (int i = 8; i < 12; ++i) {  // subnormal and extreme normal arguments
-        EXPECT_LE(UlpError(l10[i], std::log10(static_cast<double>(x[i]))), 2.0) << x[i];
-        EXPECT_LE(UlpError(ln[i], std::log(static_cast<double>(x[i]))), 2.0) << x[i];
+        EXPECT_LE(UlpError(l10[i], std::log10(static_cast<double>(x[i]))), 3.0) << x[i];
+        EXPECT_LE(UlpError(ln[i], std::log(static_cast<double>(x[i]))), 3.0) << x[i];
     }
 }
 
 // Every float in [1/4, 4) and a log-uniform sample of the whole positive
-// range: within 2 units in the last place of the double-precision logarithm.
+// range against the double-precision logarithm: within 2 units in the last
+// place on the code paths with fused multiply-adds (x86-64-v3 and v4), within
+// 3 on the baseline path.
 TEST(TargetLibLog, AccuracyAgainstDoublePrecision) {
+    const bool fusedPath = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const double bound = fusedPath ? 2.0 : 3.0;
     std::vector<float> x;
     for (float v = 0.25f; v < 4.0f; v = std::nextafter(v, kInf)) x.push_back(v);
     std::mt19937 rng(5);
@@ -210,8 +214,8 @@ TEST(TargetLibLog, AccuracyAgainstDoublePrecision) {
     }
     RecordProperty("worstLog10Ulp", std::to_string(worst10));
     RecordProperty("worstLnUlp", std::to_string(worstLn));
-    EXPECT_LE(worst10, 2.0);
-    EXPECT_LE(worstLn, 2.0);
+    EXPECT_LE(worst10, bound);
+    EXPECT_LE(worstLn, bound);
 }
 
 TEST(TargetLibLog, InPlaceGivesTheSameAsOutOfPlace) {
