@@ -181,8 +181,8 @@ void Direct_Stretch(benchmark::State& state) {
 
 BENCHMARK(Ours_Tone)->Name("ours:Tone_Direct_32fc")->Arg(1024)->Arg(16384)->Arg(262144);
 BENCHMARK(Volk_Tone)->Name("ref_volk:Tone_Direct_32fc")->Arg(1024)->Arg(16384)->Arg(262144);
-BENCHMARK(Ours_Conv)->Name("ours:Conv_32f")->Args({16384, 100});
-BENCHMARK(Liquid_Conv)->Name("ref_liquid:Conv_32f")->Args({16384, 100});
-BENCHMARK(Direct_Conv)->Name("ref_direct:Conv_32f")->Args({16384, 100});
+BENCHMARK(Ours_Conv)->Name("ours:Conv_32f")->Args({16384, 100})->Args({16384, 1000});
+BENCHMARK(Liquid_Conv)->Name("ref_liquid:Conv_32f")->Args({16384, 100})->Args({16384, 1000});
+BENCHMARK(Direct_Conv)->Name("ref_direct:Conv_32f")->Args({16384, 100})->Args({16384, 1000});
 BENCHMARK(Ours_Stretch)->Name("ours:StretchBitmap_1024x512_801x256")->Arg(1)->Arg(2);
 BENCHMARK(Direct_Stretch)->Name("ref_direct:StretchBitmap_1024x512_801x256")->Arg(1)->Arg(2);

@@ -1,18 +1,22 @@
 // Correlation, convolution and small-matrix inversion primitives of TargetLib.
 //
-// Correlation and convolution share one sliding dot-product kernel over a
-// zero-padded copy of the longer operand: out[k] = sum_j h[j] * x[k + j].
-// The kernel keeps a tile of outputs in registers and streams the taps over
-// it, so each input sample is loaded once per tap and the tile never touches
-// memory until it is complete.
+// Correlation and convolution share one sliding dot product over a
+// zero-padded copy of the longer operand: out[k] = sum_j h[j] * x[k + j]
+// (conj(h[j]) for complex data).  Short operands run the direct kernel, which
+// keeps a tile of outputs in registers and streams the taps over it; long
+// ones go through the FFT kernels of the primitive layer (one transform of
+// each operand, a product with the conjugated taps, one inverse transform).
+// The choice depends only on the lengths.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "sigcore/infra/DSPLMalloc.h"
 #include "sigcore/infra/KernelLoops.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/TargetLibFFT.h"
 
 namespace DSPL {
 
@@ -103,8 +107,128 @@ template <typename T>
 void PadInto(const T* x, int lx, long long offset, T* pad, long long padLen) {
     for (long long t = 0; t < padLen; ++t) {
         const long long s = t + offset;
-        pad[t] = (s >= 0 && s < lx) ? x[s] : T(0);
+        pad[t] = (s >= 0 && s < lx) ? x[s] : T{};
     }
+}
+
+// ---- transform-based sliding dot product -----------------------------------------
+// The FFT path is taken when the taps are long and the direct work, taps
+// times outputs, exceeds FFT_ADVANTAGE times N log2 N of the transform length.
+constexpr int FFT_MIN_TAPS = 128;
+constexpr double FFT_ADVANTAGE = 14.0;  // measured break-even of the two float paths
+constexpr long long FFT_MAX_LENGTH = 1LL << 28;
+
+long long TransformLength(long long need) {
+    long long n = 1;
+    while (n < need) n <<= 1;
+    return n;
+}
+
+bool UseFft(int lh, long long nOut) {
+    if (lh < FFT_MIN_TAPS) return false;
+    const long long n = TransformLength(nOut + lh - 1);
+    if (n > FFT_MAX_LENGTH) return false;
+    const double direct = static_cast<double>(lh) * static_cast<double>(nOut);
+    return direct > FFT_ADVANTAGE * static_cast<double>(n) * std::log2(static_cast<double>(n));
+}
+
+using FftBytes = std::unique_ptr<unsigned char, TargetLibFFT::Deleter>;
+
+// One transform set-up with its work buffer, freed on every way out.
+struct FftSetup {
+    FftBytes spec;
+    FftBytes work;
+    // Inverse transforms divide by the length (scale flag 2).
+    bool Init(int kind, int length) {
+        int specBytes = 0, initBytes = 0, workBytes = 0;
+        if (!TargetLibFFT::DFTGetSize(kind, length, 2, 0, &specBytes, &initBytes, &workBytes)) return false;
+        spec.reset(TargetLibFFT::Malloc_8u(specBytes));
+        const FftBytes init(TargetLibFFT::Malloc_8u(initBytes));
+        work.reset(TargetLibFFT::Malloc_8u(workBytes));
+        if (!spec || (initBytes > 0 && !init) || (workBytes > 0 && !work)) return false;
+        return TargetLibFFT::DFTInit(kind, length, 2, 0, spec.get(), init.get());
+    }
+};
+
+template <typename T>
+struct RealTransform;
+template <>
+struct RealTransform<float> {
+    using C = Cplx32;
+    static constexpr int KIND = TargetLibFFT::KindReal32;
+    static void Fwd(const float* s, C* d, const FftSetup& f) { TargetLibFFT::DFTFwd_RToCCS_32f(s, d, f.spec.get(), f.work.get()); }
+    static void Inv(const C* s, float* d, const FftSetup& f) { TargetLibFFT::DFTInv_CCSToR_32f(s, d, f.spec.get(), f.work.get()); }
+};
+template <>
+struct RealTransform<double> {
+    using C = Cplx64;
+    static constexpr int KIND = TargetLibFFT::KindReal64;
+    static void Fwd(const double* s, C* d, const FftSetup& f) { TargetLibFFT::DFTFwd_RToCCS_64f(s, d, f.spec.get(), f.work.get()); }
+    static void Inv(const C* s, double* d, const FftSetup& f) { TargetLibFFT::DFTInv_CCSToR_64f(s, d, f.spec.get(), f.work.get()); }
+};
+
+// X[k] = conj(H[k]) * X[k]
+template <typename C>
+void MulConjInto(const C* h, C* x, long long n) {
+    for (long long k = 0; k < n; ++k) {
+        const C a = h[k];
+        const C b = x[k];
+        x[k] = {a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re};
+    }
+}
+
+// out[k] = sum_j h[j] * x[k + j] through real transforms; false (nothing
+// written) when a buffer or the set-up cannot be had.
+template <typename T>
+bool SlidingDotFftReal(const T* h, int lh, const T* x, T* out, int nOut) {
+    using F = RealTransform<T>;
+    using C = typename F::C;
+    const long long xLen = static_cast<long long>(nOut) + lh - 1;
+    const int n = static_cast<int>(TransformLength(xLen));
+    FftSetup setup;
+    if (!setup.Init(F::KIND, n)) return false;
+    const int bins = n / 2 + 1;
+    WorkBuffer<T> hb(static_cast<std::size_t>(n)), xb(static_cast<std::size_t>(n));
+    WorkBuffer<C> hs(static_cast<std::size_t>(bins)), xs(static_cast<std::size_t>(bins));
+    if (!hb.p || !xb.p || !hs.p || !xs.p) return false;
+    std::memcpy(hb.p, h, sizeof(T) * static_cast<std::size_t>(lh));
+    std::memset(static_cast<void*>(hb.p + lh), 0, sizeof(T) * static_cast<std::size_t>(n - lh));
+    std::memcpy(xb.p, x, sizeof(T) * static_cast<std::size_t>(xLen));
+    std::memset(static_cast<void*>(xb.p + xLen), 0, sizeof(T) * static_cast<std::size_t>(n - xLen));
+    F::Fwd(hb.p, hs.p, setup);
+    F::Fwd(xb.p, xs.p, setup);
+    MulConjInto(hs.p, xs.p, bins);
+    F::Inv(xs.p, xb.p, setup);
+    std::memcpy(out, xb.p, sizeof(T) * static_cast<std::size_t>(nOut));
+    return true;
+}
+
+// out[k] = sum_j conj(h[j]) * x[k + j] through complex transforms.
+bool SlidingDotFftCplx(const Cplx32* h, int lh, const Cplx32* x, Cplx32* out, int nOut) {
+    const long long xLen = static_cast<long long>(nOut) + lh - 1;
+    const int n = static_cast<int>(TransformLength(xLen));
+    FftSetup setup;
+    if (!setup.Init(TargetLibFFT::KindCplx32, n)) return false;
+    WorkBuffer<Cplx32> hb(static_cast<std::size_t>(n)), xb(static_cast<std::size_t>(n));
+    if (!hb.p || !xb.p) return false;
+    std::memcpy(static_cast<void*>(hb.p), h, sizeof(Cplx32) * static_cast<std::size_t>(lh));
+    std::memset(static_cast<void*>(hb.p + lh), 0, sizeof(Cplx32) * static_cast<std::size_t>(n - lh));
+    std::memcpy(static_cast<void*>(xb.p), x, sizeof(Cplx32) * static_cast<std::size_t>(xLen));
+    std::memset(static_cast<void*>(xb.p + xLen), 0, sizeof(Cplx32) * static_cast<std::size_t>(n - xLen));
+    TargetLibFFT::DFTFwd_CToC_32fc(hb.p, hb.p, setup.spec.get(), setup.work.get());
+    TargetLibFFT::DFTFwd_CToC_32fc(xb.p, xb.p, setup.spec.get(), setup.work.get());
+    MulConjInto(hb.p, xb.p, n);
+    TargetLibFFT::DFTInv_CToC_32fc(xb.p, xb.p, setup.spec.get(), setup.work.get());
+    std::memcpy(static_cast<void*>(out), xb.p, sizeof(Cplx32) * static_cast<std::size_t>(nOut));
+    return true;
+}
+
+// The sliding dot product by the cheaper method (the direct kernel when the
+// transform path cannot get its buffers).
+template <typename T>
+void SlidingDot(const T* h, int lh, const T* x, T* out, int nOut, void (*direct)(const T*, int, const T*, T*, int)) {
+    if (UseFft(lh, nOut) && SlidingDotFftReal(h, lh, x, out, nOut)) return;
+    direct(h, lh, x, out, nOut);
 }
 
 template <typename T>
@@ -115,7 +239,7 @@ void CorrReal(const T* s1, int len1, const T* s2, int len2, T* dst, int dstLen, 
     WorkBuffer<T> pad(static_cast<std::size_t>(padLen));
     if (!pad.p) return;
     PadInto(s2, len2, lowLag, pad.p, padLen);
-    kernel(s1, len1, pad.p, dst, dstLen);
+    SlidingDot(s1, len1, pad.p, dst, dstLen, kernel);
 }
 
 template <typename T>
@@ -134,7 +258,7 @@ void ConvReal(const T* s1, int len1, const T* s2, int len2, T* dst, void (*kerne
     T* pad = work.p + lh;
     for (int j = 0; j < lh; ++j) rev[j] = h[lh - 1 - j];
     PadInto(x, lx, -(lh - 1), pad, padLen);
-    kernel(rev, lh, pad, dst, static_cast<int>(nOut));
+    SlidingDot(rev, lh, pad, dst, static_cast<int>(nOut), kernel);
 }
 
 // ---- matrix inversion --------------------------------------------------------------
@@ -217,6 +341,13 @@ void TargetLib::CrossCorr_32fc(const Cplx32* src1, int len1, const Cplx32* src2,
                                int lowLag) {
     if (Refused(len1, src1, src2, dst) || len2 <= 0 || dstLen <= 0) return;
     const long long padLen = static_cast<long long>(dstLen) + len1 - 1;
+    if (UseFft(len1, dstLen)) {
+        if (padLen > MAX_WORK) return;
+        WorkBuffer<Cplx32> pad(static_cast<std::size_t>(padLen));
+        if (!pad.p) return;
+        PadInto(src2, len2, lowLag, pad.p, padLen);
+        if (SlidingDotFftCplx(src1, len1, pad.p, dst, dstLen)) return;
+    }
     if (2 * (padLen + len1) > MAX_WORK) return;
     // Split parts: the taps (conjugated in the kernel) and the padded src2.
     WorkBuffer<float> work(static_cast<std::size_t>(2 * (padLen + len1)));

@@ -244,7 +244,10 @@ TEST(TargetLibGen, CorrelationAndConvolutionAgainstDoubleOracle) {
     struct Case {
         int len1, len2, dstLen, lowLag;
     };
-    const Case cases[] = {{100, 16384, 300, -50}, {7, 5, 20, -10}, {1000, 300, 1500, -1200}, {65, 130, 64, 3}, {1, 1, 3, -1}};
+    // Short operands run the direct kernel; 1000 x 300 and 3000 x 20000 are
+    // long enough for the transform path in both correlation and convolution.
+    const Case cases[] = {{100, 16384, 300, -50}, {7, 5, 20, -10},  {1000, 300, 1500, -1200},
+                          {65, 130, 64, 3},       {1, 1, 3, -1},    {3000, 20000, 2500, -2000}};
     for (const Case& c : cases) {
         const std::vector<float> x = RandomFloats(c.len1, 1);
         const std::vector<float> y = RandomFloats(c.len2, 2);
