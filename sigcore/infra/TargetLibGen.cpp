@@ -59,6 +59,15 @@ void FillGauss(T* dst, int n, T mean, T stdDev, unsigned int seed) {
     }
 }
 
+// Fills dst from a generator built from *seed, then advances the seed by
+// 6003 (also when nothing is written).
+template <typename T>
+void Noise(T* dst, int n, T a, T b, unsigned int* seed, void (*fill)(T*, int, T, T, unsigned int)) {
+    if (!seed) return;
+    if (!Refused(n, dst)) fill(dst, n, a, b, *seed);
+    *seed += SEED_STEP;
+}
+
 // ---- tones -----------------------------------------------------------------------
 // x reduced into [0, period): the remainder (with the sign of x), plus one
 // period when negative, and 0 when rounding gives a full period.
@@ -226,24 +235,16 @@ void TargetLib::VectorSlope_64f(double* dst, int n, double offset, double slope)
 }
 
 void TargetLib::RandUniform_Direct_32f(float* dst, int n, float low, float high, unsigned int* seed) {
-    if (!seed) return;
-    if (!Refused(n, dst)) FillUniform(dst, n, low, high, *seed);
-    *seed += SEED_STEP;
+    Noise(dst, n, low, high, seed, &FillUniform<float>);
 }
 void TargetLib::RandUniform_Direct_64f(double* dst, int n, double low, double high, unsigned int* seed) {
-    if (!seed) return;
-    if (!Refused(n, dst)) FillUniform(dst, n, low, high, *seed);
-    *seed += SEED_STEP;
+    Noise(dst, n, low, high, seed, &FillUniform<double>);
 }
 void TargetLib::RandGauss_Direct_32f(float* dst, int n, float mean, float stdDev, unsigned int* seed) {
-    if (!seed) return;
-    if (!Refused(n, dst)) FillGauss(dst, n, mean, stdDev, *seed);
-    *seed += SEED_STEP;
+    Noise(dst, n, mean, stdDev, seed, &FillGauss<float>);
 }
 void TargetLib::RandGauss_Direct_64f(double* dst, int n, double mean, double stdDev, unsigned int* seed) {
-    if (!seed) return;
-    if (!Refused(n, dst)) FillGauss(dst, n, mean, stdDev, *seed);
-    *seed += SEED_STEP;
+    Noise(dst, n, mean, stdDev, seed, &FillGauss<double>);
 }
 
 void TargetLib::Tone_Direct_32fc(Cplx32* dst, int n, float magnitude, float freq, float* phase) {

@@ -112,28 +112,20 @@ void CplxExtreme(const V& v, C& value, int& index, bool larger) {
     value = C{};
     if (n <= 0) return;
     const C* d = v.GetPtr(0);
+    const auto key = [d](int i) {
+        const R re2 = d[i].re * d[i].re;
+        const R im2 = d[i].im * d[i].im;
+        return re2 + im2;
+    };
+    // The maximum starts from a key of 0 (an all-zero vector gives index 0),
+    // the minimum from element 0; only a strictly better key replaces it.
     int m = 0;
-    if (larger) {
-        R key = R(0);
-        for (int i = 0; i < n; ++i) {
-            const R re2 = d[i].re * d[i].re;
-            const R im2 = d[i].im * d[i].im;
-            const R k = re2 + im2;
-            if (k > key) {
-                key = k;
-                m = i;
-            }
-        }
-    } else {
-        R key = d[0].re * d[0].re + d[0].im * d[0].im;
-        for (int i = 1; i < n; ++i) {
-            const R re2 = d[i].re * d[i].re;
-            const R im2 = d[i].im * d[i].im;
-            const R k = re2 + im2;
-            if (key > k) {
-                key = k;
-                m = i;
-            }
+    R best = larger ? R(0) : key(0);
+    for (int i = larger ? 0 : 1; i < n; ++i) {
+        const R k = key(i);
+        if (larger ? (k > best) : (best > k)) {
+            best = k;
+            m = i;
         }
     }
     index = m;

@@ -6,25 +6,17 @@
 
 #include <cmath>
 #include <complex>
-#include <random>
 #include <vector>
 
 #include "sigcore/infra/StretchBufferState.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/tests/PrimitiveTestSupport.h"
 
 using namespace DSPL;
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-std::vector<float> RandomFloats(int n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<std::size_t>(n));
-    for (float& x : v) x = d(g);
-    return v;
-}
 
 // I0 by its power series in long double, independent of the library's.
 double BesselI0(double x) {
@@ -249,8 +241,8 @@ TEST(TargetLibGen, CorrelationAndConvolutionAgainstDoubleOracle) {
     const Case cases[] = {{100, 16384, 300, -50}, {7, 5, 20, -10},  {1000, 300, 1500, -1200},
                           {65, 130, 64, 3},       {1, 1, 3, -1},    {3000, 20000, 2500, -2000}};
     for (const Case& c : cases) {
-        const std::vector<float> x = RandomFloats(c.len1, 1);
-        const std::vector<float> y = RandomFloats(c.len2, 2);
+        const std::vector<float> x = SigCoreTest::RandomFloats(c.len1, -1.0f, 1.0f, 1);
+        const std::vector<float> y = SigCoreTest::RandomFloats(c.len2, -1.0f, 1.0f, 2);
         std::vector<float> conv(static_cast<std::size_t>(c.len1 + c.len2 - 1));
         TargetLib::Conv_32f(x.data(), c.len1, y.data(), c.len2, conv.data());
         std::vector<double> xd(x.begin(), x.end()), yd(y.begin(), y.end());

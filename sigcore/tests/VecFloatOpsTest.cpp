@@ -17,18 +17,13 @@
 #include "sigcore/infra/VecInt32.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
+#include "sigcore/tests/VecTestSupport.h"
 
 using namespace DSPL;
+using VecTest::ErrorCode;
+using VecTest::Make;
 
 namespace {
-
-template <typename V, typename T>
-V Make(std::initializer_list<T> values) {
-    V v(static_cast<int>(values.size()));
-    int i = 0;
-    for (const T& x : values) v[i++] = x;
-    return v;
-}
 
 VecReal32 R32(std::initializer_list<float> v) { return Make<VecReal32>(v); }
 VecReal64 R64(std::initializer_list<double> v) { return Make<VecReal64>(v); }
@@ -37,15 +32,6 @@ VecCplx64 C64(std::initializer_list<Cplx64> v) { return Make<VecCplx64>(v); }
 VecInt32 I32(std::initializer_list<int> v) { return Make<VecInt32>(v); }
 
 std::vector<float> Values(const VecReal32& v) { return std::vector<float>(v.GetPtr(0), v.GetPtr(0) + v.GetSize()); }
-
-int ErrorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const DSPLException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 }  // namespace
 

@@ -17,8 +17,10 @@
 #include "sigcore/infra/VecInt32.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
+#include "sigcore/tests/VecTestSupport.h"
 
 using namespace DSPL;
+using VecTest::ErrorCode;
 
 namespace {
 
@@ -60,15 +62,6 @@ std::vector<double> Values(const V& v) {
     std::vector<double> out;
     for (int i = 0; i < v.GetSize(); ++i) out.push_back(static_cast<double>(v[i]));
     return out;
-}
-
-int ErrorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const DSPLException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
 }
 
 }  // namespace
