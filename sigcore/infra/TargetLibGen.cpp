@@ -133,13 +133,13 @@ void ToneBlocks(C* dst, int n, double magnitude, double w, double phi, void (*ro
     const double stepIm = std::sin(stepAngle);
     double sr = 1.0;
     double si = 0.0;
-    for (int b = 0, start = 0; start < n; ++b, start += TONE_BLOCK) {
+    for (long long b = 0, start = 0; start < n; ++b, start += TONE_BLOCK) {
         if (b % TONE_REFRESH == 0) {
             const double a = ReduceInto(phi + ReduceInto(w * static_cast<double>(start), TWO_PI), TWO_PI);
             sr = std::cos(a);
             si = std::sin(a);
         }
-        const int count = n - start < TONE_BLOCK ? n - start : TONE_BLOCK;
+        const int count = n - start < TONE_BLOCK ? static_cast<int>(n - start) : TONE_BLOCK;
         rotate(table, C{static_cast<R>(sr), static_cast<R>(si)}, dst + start, count);
         const double nr = sr * stepRe - si * stepIm;
         si = sr * stepIm + si * stepRe;

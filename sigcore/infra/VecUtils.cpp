@@ -19,84 +19,110 @@ void ConvertWith(D& dst, const S& src, void (*prim)(const E*, F*, int)) {
 
 inline int ToEnd(const int size, const int start, const int count) { return count == -1 ? size - start : count; }
 
+// n * k as a vector size; a product beyond the int range is passed on as an
+// impossible size, so the resize reports the allocation failure.
+inline int ProductSize(int n, int k) {
+    const long long m = static_cast<long long>(n) * k;
+    return m > 2147483647LL ? -1 : static_cast<int>(m);
+}
+
+// Runs fill(dst) into out, through a temporary when out is also one of the
+// sources: a resize of out would otherwise replace the buffer the source
+// reads, or the copy would read and write overlapping ranges.
+template <typename V, typename Fill>
+void IntoDistinct(V& out, bool aliased, Fill fill) {
+    if (!aliased) {
+        fill(out);
+        return;
+    }
+    V result;
+    fill(result);
+    out = result;
+}
+
 template <typename V>
 void ConcatRanges(V& out, const V& a, int aStart, int aCount, const V& b, int bStart, int bCount) {
     aCount = ToEnd(a.GetSize(), aStart, aCount);
     bCount = ToEnd(b.GetSize(), bStart, bCount);
     const int na = aCount > 0 ? aCount : 0;
     const int nb = bCount > 0 ? bCount : 0;
-    out.Resize(na + nb);
-    if (na > 0) VecPrimitives<V>::Copy(a.GetPtr(aStart), out.GetPtr(0), na);
-    if (nb > 0) VecPrimitives<V>::Copy(b.GetPtr(bStart), out.GetPtr(na), nb);
-}
-
-// Prepend and Append concatenate from a temporary copy of their destination,
-// which also stands in for w when w is the destination itself.
-template <typename V>
-void PrependTo(V& v, const V& w) {
-    const V old(v);
-    ConcatRanges(v, &w == &v ? old : w, 0, -1, old, 0, -1);
-}
-
-template <typename V>
-void AppendTo(V& v, const V& w) {
-    const V old(v);
-    ConcatRanges(v, old, 0, -1, &w == &v ? old : w, 0, -1);
+    IntoDistinct(out, &out == &a || &out == &b, [&](V& d) {
+        d.Resize(na + nb);
+        if (na > 0) VecPrimitives<V>::Copy(a.GetPtr(aStart), d.GetPtr(0), na);
+        if (nb > 0) VecPrimitives<V>::Copy(b.GetPtr(bStart), d.GetPtr(na), nb);
+    });
 }
 
 template <typename V>
 void CopyRange(V& out, const V& in, int start, int count) {
     count = ToEnd(in.GetSize(), start, count);
-    out.Resize(count);
-    if (count > 0) VecPrimitives<V>::Copy(in.GetPtr(start), out.GetPtr(0), count);
+    IntoDistinct(out, &out == &in, [&](V& d) {
+        d.Resize(count);
+        if (count > 0) VecPrimitives<V>::Copy(in.GetPtr(start), d.GetPtr(0), count);
+    });
 }
 
 template <typename V>
 void InsertRange(V& out, int at, const V& in, int start, int count) {
     count = ToEnd(in.GetSize(), start, count);
     if (count < 1) return;
+    if (&out == &in) {
+        // The two ranges of one vector may overlap: copy the source range out first.
+        V range;
+        CopyRange(range, in, start, count);
+        VecPrimitives<V>::Copy(range.GetPtr(0), out.GetPtr(at), count);
+        return;
+    }
     VecPrimitives<V>::Copy(in.GetPtr(start), out.GetPtr(at), count);
 }
 
 template <typename V>
 void Gather(V& out, const V& in, const VecInt32& idx) {
     const int n = idx.GetSize();
-    out.Resize(n);
-    auto* d = out.GetPtr(0);
-    const auto* s = in.GetPtr(0);
-    const int* k = idx.GetPtr(0);
-    for (int i = 0; i < n; ++i) d[i] = s[k[i]];
+    IntoDistinct(out, &out == &in, [&](V& dv) {
+        dv.Resize(n);
+        auto* d = dv.GetPtr(0);
+        const auto* s = in.GetPtr(0);
+        const int* k = idx.GetPtr(0);
+        for (int i = 0; i < n; ++i) d[i] = s[k[i]];
+    });
 }
 
 template <typename V>
 void Repeat(V& out, const V& in, int k) {
     const int n = in.GetSize();
-    const int m = k > 0 ? n * k : 0;
-    out.Resize(m);
-    auto* d = out.GetPtr(0);
-    const auto* s = in.GetPtr(0);
-    for (int i = 0; i < n && k > 0; ++i)
-        for (int j = 0; j < k; ++j) d[i * k + j] = s[i];
+    const int m = ProductSize(n, k > 0 ? k : 0);
+    IntoDistinct(out, &out == &in, [&](V& dv) {
+        dv.Resize(m);
+        auto* d = dv.GetPtr(0);
+        const auto* s = in.GetPtr(0);
+        for (int i = 0; i < n && k > 0; ++i)
+            for (int j = 0; j < k; ++j) d[static_cast<long long>(i) * k + j] = s[i];
+    });
 }
 
 template <typename V>
 void Decimate(V& out, const V& in, int factor, int phase) {
     const int n = in.GetSize();
     const int m = factor != 0 ? (n - 1 + factor - phase) / factor : 0;
-    out.Resize(m > 0 ? m : 0);
-    int len = 0;
-    int p = phase;  // the caller's phase is not advanced
-    VecPrimitives<V>::Down(in.GetPtr(0), n, out.GetPtr(0), &len, factor, &p);
+    IntoDistinct(out, &out == &in, [&](V& d) {
+        d.Resize(m > 0 ? m : 0);
+        int len = 0;
+        int p = phase;  // the caller's phase is not advanced
+        VecPrimitives<V>::Down(in.GetPtr(0), n, d.GetPtr(0), &len, factor, &p);
+    });
 }
 
 template <typename V>
 void Stuff(V& out, const V& in, int factor, int phase) {
     const int n = in.GetSize();
-    const int m = n * factor;
-    out.Resize(m > 0 ? m : 0);
-    int len = 0;
-    int p = phase;
-    VecPrimitives<V>::Up(in.GetPtr(0), n, out.GetPtr(0), &len, factor, &p);
+    const int m = ProductSize(n, factor > 0 ? factor : 0);
+    IntoDistinct(out, &out == &in, [&](V& d) {
+        d.Resize(m);
+        int len = 0;
+        int p = phase;
+        VecPrimitives<V>::Up(in.GetPtr(0), n, d.GetPtr(0), &len, factor, &p);
+    });
 }
 
 template <typename T>
@@ -146,8 +172,8 @@ void VecUtils::Convert(VecCplx64& dst, const VecCplx32& src) {
     void VecUtils::Concat(V& out, const V& a, int aStart, int aCount, const V& b, int bStart, int bCount) {   \
         ConcatRanges(out, a, aStart, aCount, b, bStart, bCount);                                             \
     }                                                                                                         \
-    void VecUtils::Prepend(V& v, const V& w) { PrependTo(v, w); }                                             \
-    void VecUtils::Append(V& v, const V& w) { AppendTo(v, w); }                                               \
+    void VecUtils::Prepend(V& v, const V& w) { ConcatRanges(v, w, 0, -1, v, 0, -1); }                         \
+    void VecUtils::Append(V& v, const V& w) { ConcatRanges(v, v, 0, -1, w, 0, -1); }                          \
     void VecUtils::Copy(V& out, const V& in, int start, int count) { CopyRange(out, in, start, count); }      \
     void VecUtils::Insert(V& out, int at, const V& in, int start, int count) {                                \
         InsertRange(out, at, in, start, count);                                                               \

@@ -6,8 +6,8 @@
 // Every destination is resized by the vector resize rule and then filled
 // completely.  Counts, ranges and indices are the caller's to keep inside the
 // vectors; a count of -1 means "to the end of that vector".  A destination
-// must not be one of its sources (Prepend and Append may name their
-// destination as the source: they work from a temporary copy).
+// that is also one of the sources is filled through a temporary, so the
+// result is the same as for distinct vectors (Prepend and Append rely on it).
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecCplx64.h"

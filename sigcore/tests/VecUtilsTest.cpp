@@ -193,3 +193,26 @@ TEST(VecUtils, FlipReversesTheWindowOnly) {
     VecUtils::Flip(iv);
     EXPECT_EQ(Values(iv), (std::vector<int>{3, 2, 1}));
 }
+
+TEST(VecUtils, DestinationThatIsAlsoTheSource) {
+    // The same results as with distinct vectors, whether or not the
+    // destination's buffer is large enough to be kept.
+    VecReal32 v = R32({1, 2, 3, 4, 5});
+    VecUtils::Copy(v, v, 1, -1);
+    EXPECT_EQ(Values(v), (std::vector<float>{2, 3, 4, 5}));
+    VecUtils::Concat(v, v, R32({9}));
+    EXPECT_EQ(Values(v), (std::vector<float>{2, 3, 4, 5, 9}));
+    VecUtils::Concat(v, R32({0}), v);
+    EXPECT_EQ(Values(v), (std::vector<float>{0, 2, 3, 4, 5, 9}));
+    VecUtils::Downsample(v, v, 2, 1);
+    EXPECT_EQ(Values(v), (std::vector<float>{2, 4, 9}));
+    VecUtils::CopyByIndex(v, v, I32({2, 2, 0, 1}));
+    EXPECT_EQ(Values(v), (std::vector<float>{9, 9, 2, 4}));
+    VecUtils::Insert(v, 1, v, 0, 3);
+    EXPECT_EQ(Values(v), (std::vector<float>{9, 9, 9, 2}));
+    VecUtils::Duplicate(v, v, 2);
+    EXPECT_EQ(Values(v), (std::vector<float>{9, 9, 9, 9, 9, 9, 2, 2}));
+    VecReal32 u = R32({1, 2});
+    VecUtils::Upsample(u, u, 2, 0);
+    EXPECT_EQ(Values(u), (std::vector<float>{1, 0, 2, 0}));
+}
