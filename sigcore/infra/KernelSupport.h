@@ -22,6 +22,10 @@ inline bool Refused(int n, P... pointers) {
     return n <= 0 || ((pointers == nullptr) || ...);
 }
 
+// -scale for a scale factor, kept within +-2000: beyond that every finite
+// value scales to 0 or infinity in double anyway, and -INT_MIN would overflow.
+inline int NegatedScale(int scale) { return scale < -2000 ? 2000 : (scale > 2000 ? -2000 : -scale); }
+
 inline int Saturate16s(int v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
 inline int Saturate32s(long long v) {
     return v > 2147483647LL ? 2147483647 : (v < -2147483648LL ? static_cast<int>(-2147483647 - 1) : static_cast<int>(v));

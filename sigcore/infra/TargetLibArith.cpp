@@ -76,7 +76,7 @@ inline unsigned short Saturate16uNearest(double v) {
 }
 
 // 2^-scale as a double (0 or infinity for scales beyond the double range).
-inline double ScaleFactor(int scale) { return std::ldexp(1.0, -scale); }
+inline double ScaleFactor(int scale) { return std::ldexp(1.0, NegatedScale(scale)); }
 
 }  // namespace
 

@@ -54,7 +54,21 @@ SIGCORE_INLINE void ConvertTruncate(const float* __restrict src, D* __restrict d
     }
 }
 
-inline float ScaleFactor32f(int scale) { return std::ldexp(1.0f, -scale); }
+inline float ScaleFactor32f(int scale) { return std::ldexp(1.0f, NegatedScale(scale)); }
+
+// 2^-scale is a normal float for these scales; beyond them the scaling is done
+// in double precision, element by element.
+inline bool FloatScaleable(int scale) { return scale >= -127 && scale <= 126; }
+
+template <typename D>
+void ConvertWideScale(const float* src, D* dst, int n, int scale, bool nearest, double lo, double hi) {
+    for (int i = 0; i < n; ++i) {
+        double v = std::ldexp(static_cast<double>(src[i]), NegatedScale(scale));
+        v = v < hi ? v : hi;  // NaN ends at hi, as in the float path
+        v = v > lo ? v : lo;
+        dst[i] = static_cast<D>(nearest ? std::nearbyint(v) : std::trunc(v));
+    }
+}
 
 template <typename T>
 inline void Reverse(const T* src, T* dst, int n) {
@@ -269,7 +283,9 @@ SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, 
 SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, int n, ConvertRoundMode mode,
                                                   int scale) {
     if (Refused(n, src, dst)) return;
-    if (mode == ConvertRoundZero)
+    if (!FloatScaleable(scale))
+        ConvertWideScale(src, dst, n, scale, mode != ConvertRoundZero, -32768.0, 32767.0);
+    else if (mode == ConvertRoundZero)
         ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
     else
         ConvertNearest(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
@@ -277,7 +293,9 @@ SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, 
 SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16u(const float* src, unsigned short* dst, int n,
                                                   ConvertRoundMode mode, int scale) {
     if (Refused(n, src, dst)) return;
-    if (mode == ConvertRoundZero)
+    if (!FloatScaleable(scale))
+        ConvertWideScale(src, dst, n, scale, mode != ConvertRoundZero, 0.0, 65535.0);
+    else if (mode == ConvertRoundZero)
         ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
     else
         ConvertNearest(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);

@@ -320,6 +320,11 @@ TEST(BaseVector, FailedResizeLeavesTheVectorEmpty) {
     ExpectEmpty(v);
     v.Resize(3);  // reusable afterwards
     EXPECT_EQ(v.GetSize(), 3);
+    // A negative count is an allocation failure too, never a negative size.
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(v.Resize(-1), DSPLException);
+    (void)testing::internal::GetCapturedStdout();
+    ExpectEmpty(v);
 }
 
 // A vector type without its own allocation reaches the template's Alloc.

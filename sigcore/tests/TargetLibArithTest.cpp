@@ -267,7 +267,9 @@ TEST(TargetLibArith, ScaledUnsignedForms) {
         unsigned short src, value;
         int scale;
         unsigned short want;
-    } sub[] = {{10, 3, 0, 7}, {3, 10, 0, 0}, {11, 0, 1, 6}, {9, 0, 1, 4}, {40000, 0, -1, 65535}, {65535, 1, 2, 16384}};
+    } sub[] = {{10, 3, 0, 7},          {3, 10, 0, 0},          {11, 0, 1, 6},         {9, 0, 1, 4},
+               {40000, 0, -1, 65535},  {65535, 1, 2, 16384},   {5, 5, INT_MIN, 0},    {6, 5, INT_MIN, 65535},
+               {65535, 0, INT_MAX, 0}, {65535, 0, 17, 0},      {65535, 0, 16, 1}};
     for (const auto& row : sub) {
         unsigned short out = 1234;
         TargetLib::SubC_16u(&row.src, row.value, &out, 1, row.scale);

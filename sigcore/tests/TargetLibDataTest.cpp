@@ -25,7 +25,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // (halves to even), saturated; NaN goes to the maximum.
 long long ReferenceConvert(float x, bool nearest, int scale, long long lo, long long hi) {
     if (std::isnan(x)) return hi;
-    const double v = std::ldexp(static_cast<double>(x), -scale);
+    const long long negated = -static_cast<long long>(scale);
+    const double v = std::ldexp(static_cast<double>(x), static_cast<int>(std::clamp(negated, -5000LL, 5000LL)));
     const double r = nearest ? std::nearbyint(v) : std::trunc(v);
     if (r <= static_cast<double>(lo)) return lo;
     if (r >= static_cast<double>(hi)) return hi;
@@ -63,7 +64,7 @@ TEST(TargetLibConvert, Float16sAndUnsignedAgainstReferenceOnEveryLength) {
         const float special[] = {0.5f, -0.5f, 2.5f, -2.5f, 32767.5f, -32768.5f, 65535.5f, kInf, -kInf, kNaN,
                                  -0.0f, 1e30f, -1e30f, 65534.5f, 32766.5f};
         for (int i = 0; i < n && i < 15; ++i) src[(i * 7) % n] = special[i];
-        for (int scale : {0, 3, -2}) {
+        for (int scale : {0, 3, -2, 126, -127, 200, -200, INT_MIN, INT_MAX}) {
             for (bool nearest : {true, false}) {
                 const auto mode = nearest ? TargetLib::ConvertRoundNearest : TargetLib::ConvertRoundZero;
                 std::vector<short> s16(n);
@@ -462,6 +463,13 @@ TEST(TargetLibResample, SampleUpInsertsZeros) {
     const Cplx64 c64s[] = {{1, 1}};
     TargetLib::SampleUp_64fc(c64s, 1, c64, &len, 3, &phase);  // phase out of range
     EXPECT_EQ(len, 0);
+    // An output longer than an int can count is refused, not wrapped.
+    std::vector<float> many(1 << 20, 1.0f);
+    float guard[1] = {9};
+    phase = 0;
+    TargetLib::SampleUp_32f(many.data(), 1 << 20, guard, &len, 4096, &phase);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(guard[0], 9.0f);
 }
 
 TEST(TargetLibData, RefusedLengthsLeaveDestinationsUntouched) {
