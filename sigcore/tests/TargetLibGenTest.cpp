@@ -348,5 +348,16 @@ TEST(TargetLibGen, StretchBitmapKeepsItsWorkBuffer) {
     TargetLib::StretchBitmap(src.data(), sw, sh, sw, 0, 0, 4, sh, part.data(), 16, 0, 0, 16, 8, 2.0, 2.0, 0, 0, 0, 0, 1);
     EXPECT_EQ(part[7], src[3]);
     EXPECT_EQ(part[8], 1);
+
+    // A source region reaching past the image is clipped to it; a destination
+    // region wider than its rows is refused.
+    std::vector<unsigned char> clipped(16 * 8, 1);
+    TargetLib::StretchBitmap(src.data(), sw, sh, sw, 4, 0, 100, 100, clipped.data(), 16, 0, 0, 16, 8, 2.0, 2.0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(clipped[7], 1);  // maps to source column 3, outside the region
+    EXPECT_EQ(clipped[8], src[4]);
+    EXPECT_EQ(clipped[15 + 7 * 16], src[7 + 3 * sw]);
+    std::vector<unsigned char> narrow(8 * 8, 1);
+    TargetLib::StretchBitmap(src.data(), sw, sh, sw, 0, 0, sw, sh, narrow.data(), 8, 0, 0, 16, 8, 2.0, 2.0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(narrow, std::vector<unsigned char>(8 * 8, 1));
     TargetLib::DestroyStretchBuffer();
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecUtils.h"
 
 using namespace DSPL;
@@ -215,4 +216,18 @@ TEST(VecUtils, DestinationThatIsAlsoTheSource) {
     VecReal32 u = R32({1, 2});
     VecUtils::Upsample(u, u, 2, 0);
     EXPECT_EQ(Values(u), (std::vector<float>{1, 0, 2, 0}));
+}
+
+TEST(VecUtils, SizesBeyondTheIntRangeReportAnAllocationFailure) {
+    VecReal32 out;
+    testing::internal::CaptureStdout();
+    int code = 0;
+    try {
+        VecUtils::Duplicate(out, R32({1, 2}), 1 << 30);
+    } catch (const DSPLException& e) {
+        code = e.GetErrorCode();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, DSPL_ERR_MEMORY_ALLOCATION);
+    EXPECT_EQ(out.GetSize(), 0);
 }
