@@ -305,17 +305,26 @@ bool RFControl::readRegisters(RegisterEntry* entries, std::int32_t count, bool k
   return ok;
 }
 
+bool RFControl::LatchAndReadWords(int latchField, int firstWord, int count, std::uint64_t* value) {
+  const FieldDescriptor latch = MapField(latchField);
+  writeRegisterField(MapWord(RegisterMapWords::kCaptureControl), &latch, 1);
+  std::uint64_t combined = 0;
+  for (int word = 0; word < count; ++word) {
+    const std::uint32_t part = readRegister(MapWord(firstWord + word));
+    if (part == kRegisterReadFailed) return false;
+    combined |= static_cast<std::uint64_t>(part) << (16 * word);
+  }
+  *value = combined;
+  return true;
+}
+
 std::uint64_t RFControl::GetFPGaTimeStamp() {
   Lock lock(m_lock);
   RFC_LOG(LOG_HW, "RFControl::GetFPGaTimeStamp");
-  if (!HaveRegisterMap("GetFPGaTimeStamp")) return kTimeStampReadFailed;
-  const FieldDescriptor latch = MapField(RegisterMapWords::kTimeStampLatchField);
-  writeRegisterField(MapWord(RegisterMapWords::kCaptureControl), &latch, 1);
   std::uint64_t stamp = 0;
-  for (int word = 0; word < 4; ++word) {
-    const std::uint32_t value = readRegister(MapWord(RegisterMapWords::kTimeStampWord0 + word));
-    if (value == kRegisterReadFailed) return kTimeStampReadFailed;
-    stamp |= static_cast<std::uint64_t>(value) << (16 * word);
+  if (!HaveRegisterMap("GetFPGaTimeStamp") ||
+      !LatchAndReadWords(RegisterMapWords::kTimeStampLatchField, RegisterMapWords::kTimeStampWord0, 4, &stamp)) {
+    return kTimeStampReadFailed;
   }
   return stamp;
 }
@@ -323,13 +332,12 @@ std::uint64_t RFControl::GetFPGaTimeStamp() {
 std::uint32_t RFControl::GetFrameID() {
   Lock lock(m_lock);
   RFC_LOG(LOG_HW, "RFControl::GetFrameID");
-  if (!HaveRegisterMap("GetFrameID")) return kRegisterReadFailed;
-  const FieldDescriptor latch = MapField(RegisterMapWords::kFrameIdLatchField);
-  writeRegisterField(MapWord(RegisterMapWords::kCaptureControl), &latch, 1);
-  const std::uint32_t low = readRegister(MapWord(RegisterMapWords::kFrameIdLow));
-  const std::uint32_t high = readRegister(MapWord(RegisterMapWords::kFrameIdHigh));
-  if (low == kRegisterReadFailed || high == kRegisterReadFailed) return kRegisterReadFailed;
-  return low | (high << 16);
+  std::uint64_t frameId = 0;
+  if (!HaveRegisterMap("GetFrameID") ||
+      !LatchAndReadWords(RegisterMapWords::kFrameIdLatchField, RegisterMapWords::kFrameIdLow, 2, &frameId)) {
+    return kRegisterReadFailed;
+  }
+  return static_cast<std::uint32_t>(frameId);
 }
 
 bool RFControl::CheckIfBusyGPIF() {

@@ -231,6 +231,10 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   bool HaveRegisterMap(const char* op);
   unsigned MapWord(int position) const;
   FieldDescriptor MapField(int position) const;
+  // Writes 1 to the capture-control latch field at map position latchField,
+  // then reads count registers (map positions firstWord on), lowest word first.
+  // False when a read failed.
+  bool LatchAndReadWords(int latchField, int firstWord, int count, std::uint64_t* value);
   // 0 when the write of state to line is allowed; otherwise the status to answer.
   ReturnStatus CheckControlLineWrite(unsigned line, unsigned state);
   // The scratch-pad words a double takes (id 0, 4 and 26 leave word 0 out).
