@@ -75,6 +75,21 @@ void EmulatedEndpoint::SetStatusLocked(std::uint32_t nt, std::uint32_t usbd, std
   m_lastError = lastError;
 }
 
+void EmulatedEndpoint::SetInvalidLocked() {
+  SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
+                  UsbKitError::INVALID_PARAMETER);
+}
+
+EmulatedInstrument* EmulatedEndpoint::ConnectedOrFailLocked() {
+  m_device.Bus().ProcessDueLocked();
+  EmulatedInstrument* instrument = m_device.ConnectedLocked();
+  if (instrument == nullptr) {
+    SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
+                    UsbKitError::DEVICE_NOT_CONNECTED);
+  }
+  return instrument;
+}
+
 void EmulatedEndpoint::CompleteLocked(Transfer& t, std::uint32_t nt, std::uint32_t usbd,
                                       std::uint32_t error) {
   t.done = true;
@@ -121,17 +136,11 @@ bool EmulatedEndpoint::XferData(std::uint8_t* buffer, std::int32_t& length) {
   const std::int32_t requested = length;
   length = 0;
   if (m_role == Role::Control || buffer == nullptr || requested < 0) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return false;
   }
-  m_device.Bus().ProcessDueLocked();
-  EmulatedInstrument* instrument = m_device.ConnectedLocked();
-  if (instrument == nullptr) {
-    SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
-                    UsbKitError::DEVICE_NOT_CONNECTED);
-    return false;
-  }
+  EmulatedInstrument* instrument = ConnectedOrFailLocked();
+  if (instrument == nullptr) return false;
   if (m_role == Role::CommandOut) {
     const auto s = instrument->DeliverRequestLocked(buffer, static_cast<std::size_t>(requested));
     SetStatusLocked(s.nt, s.usbd, s.ok ? UsbKitError::SUCCESS : UsbKitError::GEN_FAILURE);
@@ -160,17 +169,11 @@ UsbKitTransfer* EmulatedEndpoint::BeginDataXfer(std::uint8_t* buffer, std::int32
   auto lock = m_device.Bus().Lock();
   if (m_role == Role::Control || buffer == nullptr || length <= 0 || overlapped == nullptr ||
       overlapped->Bound() != nullptr) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return nullptr;
   }
-  m_device.Bus().ProcessDueLocked();
-  EmulatedInstrument* instrument = m_device.ConnectedLocked();
-  if (instrument == nullptr) {
-    SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
-                    UsbKitError::DEVICE_NOT_CONNECTED);
-    return nullptr;
-  }
+  EmulatedInstrument* instrument = ConnectedOrFailLocked();
+  if (instrument == nullptr) return nullptr;
   auto* t = new Transfer();
   t->owner = this;
   t->buffer = buffer;
@@ -191,8 +194,7 @@ bool EmulatedEndpoint::WaitForXfer(UsbKitOverlapped* overlapped, std::uint32_t t
   auto lock = m_device.Bus().Lock();
   auto* t = overlapped != nullptr ? static_cast<Transfer*>(overlapped->Bound()) : nullptr;
   if (t == nullptr || t->owner != this) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return false;
   }
   if (!WaitLocked(lock, timeoutMs, [t] { return t->done; })) {
@@ -209,8 +211,7 @@ bool EmulatedEndpoint::FinishDataXfer(std::uint8_t*, std::int32_t& length,
   auto* t = static_cast<Transfer*>(context);
   const auto it = std::find(m_pending.begin(), m_pending.end(), t);
   if (t == nullptr || it == m_pending.end()) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return false;
   }
   PumpLocked();
@@ -250,17 +251,11 @@ bool EmulatedEndpoint::VendorRequest(UsbKitDirection direction, std::uint8_t req
     const std::int32_t requested = length;
     length = 0;
     if (m_role != Role::Control || requested < 0 || (requested > 0 && data == nullptr)) {
-      SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                      UsbKitError::INVALID_PARAMETER);
+      SetInvalidLocked();
       return false;
     }
-    m_device.Bus().ProcessDueLocked();
-    EmulatedInstrument* instrument = m_device.ConnectedLocked();
-    if (instrument == nullptr) {
-      SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
-                      UsbKitError::DEVICE_NOT_CONNECTED);
-      return false;
-    }
+    EmulatedInstrument* instrument = ConnectedOrFailLocked();
+    if (instrument == nullptr) return false;
     // The one vendor request the firmware knows: 0x80, value 0, index 0, no data, host to
     // device: reboot.  Anything else stalls.
     if (direction != UsbKitDirection::HostToDevice || request != REBOOT_REQUEST || value != 0 ||

@@ -15,6 +15,7 @@
 namespace VYX_API {
 
 class EmulatedDevice;
+class EmulatedInstrument;
 
 class EMULATOR_EXPORT EmulatedEndpoint : public UsbKitControlEndpoint {
  public:
@@ -60,6 +61,9 @@ class EMULATOR_EXPORT EmulatedEndpoint : public UsbKitControlEndpoint {
 
  private:
   void SetStatusLocked(std::uint32_t nt, std::uint32_t usbd, std::uint32_t lastError);
+  void SetInvalidLocked();
+  // The open instrument after due events, or null with the "device gone" status set.
+  EmulatedInstrument* ConnectedOrFailLocked();
   // Completes what can be completed now: everything fails once the device is gone; the
   // command bulk-in endpoint fills its queued reads from the reply queue.
   void PumpLocked();
