@@ -6,6 +6,7 @@
 #include "platform/instrument/EmulatedBus.h"
 #include "platform/instrument/EmulatedDevice.h"
 #include "platform/instrument/EmulatedInstrument.h"
+#include "platform/instrument/FrameGenerator.h"
 #include "platform/usbkit/UsbKitTypes.h"
 
 namespace VYX_API {
@@ -108,12 +109,30 @@ void EmulatedEndpoint::PumpLocked() {
                      UsbKitError::DEVICE_NOT_CONNECTED);
       continue;
     }
-    if (m_role != Role::CommandIn || !instrument->HasReplyLocked()) break;  // keep queue order
     std::size_t got = 0;
-    const auto s = instrument->TakeReplyLocked(t->buffer, static_cast<std::size_t>(t->length), got);
+    EmulatedInstrument::TransferStatus s;
+    if (m_role == Role::CommandIn && instrument->HasReplyLocked()) {
+      s = instrument->TakeReplyLocked(t->buffer, static_cast<std::size_t>(t->length), got);
+    } else if (m_role == Role::DataIn && instrument->DataReadyLocked(FramesFor(*t))) {
+      s = instrument->FillDataLocked(t->buffer, static_cast<std::size_t>(t->length), got);
+    } else {
+      break;  // reads complete in queue order
+    }
     t->actual = static_cast<std::int32_t>(got);
     CompleteLocked(*t, s.nt, s.usbd, s.ok ? UsbKitError::SUCCESS : UsbKitError::GEN_FAILURE);
   }
+}
+
+std::size_t EmulatedEndpoint::FramesFor(const Transfer& t) {
+  return std::max<std::size_t>(1, static_cast<std::size_t>(t.length) / FrameGenerator::FRAME_BYTES);
+}
+
+std::uint64_t EmulatedEndpoint::NextDataEventUsLocked() {
+  if (m_role != Role::DataIn) return std::numeric_limits<std::uint64_t>::max();
+  EmulatedInstrument* instrument = m_device.ConnectedLocked();
+  const auto head = std::find_if(m_pending.begin(), m_pending.end(), [](const Transfer* t) { return !t->done; });
+  if (instrument == nullptr || head == m_pending.end()) return std::numeric_limits<std::uint64_t>::max();
+  return instrument->DataDueUsLocked(FramesFor(**head));
 }
 
 template <typename Ready>
@@ -127,7 +146,8 @@ bool EmulatedEndpoint::WaitLocked(std::unique_lock<std::recursive_mutex>& lock,
     PumpLocked();
     if (ready()) return true;
     if (bus.Clock().NowUs() >= deadline) return false;
-    bus.Clock().WaitUntil(lock, bus.Wake(), std::min(deadline, bus.NextEventUsLocked()));
+    const std::uint64_t next = std::min(bus.NextEventUsLocked(), NextDataEventUsLocked());
+    bus.Clock().WaitUntil(lock, bus.Wake(), std::min(deadline, next));
   }
 }
 
@@ -174,6 +194,11 @@ UsbKitTransfer* EmulatedEndpoint::BeginDataXfer(std::uint8_t* buffer, std::int32
   }
   EmulatedInstrument* instrument = ConnectedOrFailLocked();
   if (instrument == nullptr) return nullptr;
+  EmulatedInstrument::TransferStatus refused;
+  if (m_role == Role::DataIn && instrument->TakeDataBeginFailureLocked(refused)) {
+    SetStatusLocked(refused.nt, refused.usbd, UsbKitError::GEN_FAILURE);
+    return nullptr;
+  }
   auto* t = new Transfer();
   t->owner = this;
   t->buffer = buffer;

@@ -84,3 +84,59 @@ TEST(Concurrency, AbortAndRemovalEndWaitsOnOtherThreads) {
 
 }  // namespace
 }  // namespace VYX_API
+
+namespace VYX_API {
+namespace {
+
+TEST(Concurrency, ProducerThreadStreamsWhileCommandsFlow) {
+  RealTimeBench bench;
+  std::uint8_t run[8] = {1, 0, 8, 0, 1, 0, 0xFF, 0xFF};
+  std::int32_t length = 8;
+  ASSERT_TRUE(bench.device->CommandOutEndpoint()->XferData(run, length));
+  std::uint8_t reply[1024];
+  length = sizeof reply;
+  ASSERT_TRUE(bench.device->CommandInEndpoint()->XferData(reply, length));
+
+  UsbKitEndpoint* data = bench.device->DataInEndpoint();
+  constexpr int QUEUED = 4;
+  constexpr std::int32_t GROUP = 262144;
+  std::vector<std::vector<std::uint8_t>> buffers(QUEUED, std::vector<std::uint8_t>(GROUP));
+  UsbKitOverlapped ov[QUEUED];
+  UsbKitTransfer* t[QUEUED];
+  for (int i = 0; i < QUEUED; ++i) t[i] = data->BeginDataXfer(buffers[i].data(), GROUP, &ov[i]);
+  std::atomic<int> groups{0};
+  std::atomic<bool> ordered{true};
+  std::thread producer([&] {
+    std::uint32_t expect = 0;
+    for (int n = 0; n < 24; ++n) {
+      const int i = n % QUEUED;
+      if (!data->WaitForXfer(&ov[i], 4000)) break;
+      std::int32_t got = 0;
+      if (!data->FinishDataXfer(buffers[i].data(), got, &ov[i], t[i]) || got != GROUP) break;
+      const std::uint8_t* footer = buffers[i].data() + 16364;
+      const std::uint32_t id = footer[0] | (footer[1] << 8) | (footer[2] << 16) | (std::uint32_t{footer[3]} << 24);
+      if (id != expect) ordered = false;
+      expect = id + 16;
+      ++groups;
+      t[i] = data->BeginDataXfer(buffers[i].data(), GROUP, &ov[i]);
+    }
+  });
+  for (std::uint16_t s = 10; s < 40; ++s) {  // register writes on the command channel meanwhile
+    std::uint8_t wr[14] = {static_cast<std::uint8_t>(s), 0, 14, 0, 5, 0, 1, 0, 0x43, 0, static_cast<std::uint8_t>(s), 0, 0xFF, 0xFF};
+    length = 14;
+    EXPECT_TRUE(bench.device->CommandOutEndpoint()->XferData(wr, length));
+    length = sizeof reply;
+    EXPECT_TRUE(bench.device->CommandInEndpoint()->XferData(reply, length));
+  }
+  producer.join();
+  EXPECT_EQ(groups.load(), 24);
+  EXPECT_TRUE(ordered.load());
+  data->Abort();
+  for (int i = 0; i < QUEUED; ++i) {
+    std::int32_t got = 0;
+    if (t[i] != nullptr) data->FinishDataXfer(buffers[i].data(), got, &ov[i], t[i]);
+  }
+}
+
+}  // namespace
+}  // namespace VYX_API
