@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 
 namespace VYX_API {
@@ -19,12 +18,26 @@ std::uint64_t SplitMix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// Deterministic noise of unit variance for one sample tick (sum of four uniforms).
-double Noise(std::uint64_t tick) {
-  const std::uint64_t r = SplitMix(tick);
-  double sum = 0.0;
-  for (int i = 0; i < 4; ++i) sum += static_cast<double>((r >> (16 * i)) & 0xFFFF) / 65535.0 - 0.5;
-  return sum * 1.7320508075688772;  // sqrt(3): four uniforms of variance 1/12
+// Deterministic noise of unit variance (sums of four uniforms), tabled once and picked by
+// a hash of the sample tick, so the stream can be generated faster than real time.
+constexpr std::size_t NOISE_TABLE = 1u << 16;
+
+const std::vector<float>& NoiseTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(NOISE_TABLE);
+    for (std::size_t i = 0; i < NOISE_TABLE; ++i) {
+      const std::uint64_t r = SplitMix(i);
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += static_cast<double>((r >> (16 * k)) & 0xFFFF) / 65535.0 - 0.5;
+      t[i] = static_cast<float>(sum * 1.7320508075688772);  // sqrt(3): four uniforms of variance 1/12
+    }
+    return t;
+  }();
+  return table;
+}
+
+double Noise(const std::vector<float>& table, std::uint64_t tick) {
+  return table[(tick * 0x9E3779B97F4A7C15ull) >> 48];  // Fibonacci hash to 16 bits
 }
 
 void Put16(std::uint8_t* at, std::uint16_t v) {
@@ -74,20 +87,29 @@ void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
   std::fill(m_work.begin(), m_work.end(), 0.0);
   for (const Tone& tone : m_model.tones) {
     const double start = TWO_PI * Cycles(tone.frequencyHz, t0) + tone.phaseRad;
-    std::complex<double> z = std::polar(tone.amplitude, start);
-    const std::complex<double> step = std::polar(1.0, TWO_PI * tone.frequencyHz / SAMPLE_RATE);
+    // Rotating phasor in plain arithmetic (std::complex multiplication carries NaN checks).
+    double re = tone.amplitude * std::cos(start);
+    double im = tone.amplitude * std::sin(start);
+    const double c = std::cos(TWO_PI * tone.frequencyHz / SAMPLE_RATE);
+    const double d = std::sin(TWO_PI * tone.frequencyHz / SAMPLE_RATE);
     for (std::size_t n = 0; n < SAMPLES; ++n) {
-      m_work[n] += z.real();
-      z *= step;
+      m_work[n] += re;
+      const double next = re * c - im * d;
+      im = re * d + im * c;
+      re = next;
     }
   }
   std::uint16_t status = m_model.extraStatus & 0x003E;
+  const std::vector<float>& noise = NoiseTable();
   for (std::size_t n = 0; n < SAMPLES; ++n) {
     double v = m_work[n];
-    if (m_model.noiseRms > 0.0) v += m_model.noiseRms * Noise(t0 + n);
-    const long s = std::lround(v);
-    if (s > 32767 || s < -32768) status |= 0x0002;  // ADC overrange
-    Put16(out + 2 * n, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(s, -32768L, 32767L))));
+    if (m_model.noiseRms > 0.0) v += m_model.noiseRms * Noise(noise, t0 + n);
+    if (v >= 32767.5 || v < -32768.5) {
+      status |= 0x0002;  // ADC overrange
+      v = std::clamp(v, -32768.0, 32767.0);
+    }
+    const auto q = static_cast<std::int32_t>(v < 0.0 ? v - 0.5 : v + 0.5);  // round half away
+    Put16(out + 2 * n, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(q, -32768, 32767))));
   }
 
   std::uint8_t* f = out + 2 * SAMPLES;
