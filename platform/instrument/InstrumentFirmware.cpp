@@ -22,6 +22,7 @@ constexpr std::size_t ADC_MAX_CHUNK = 500;
 constexpr std::size_t PAGE_WORDS = 128;
 constexpr std::uint16_t AUX_LOG_ID = 9;
 constexpr std::uint16_t AUX_ADC_ID = 11;
+constexpr std::size_t HISTORY_LIMIT = 65536;
 constexpr std::uint64_t NO_SECOND = std::numeric_limits<std::uint64_t>::max();
 
 void PutPage(const std::uint8_t* bytes, std::vector<std::uint16_t>& out) {
@@ -197,6 +198,9 @@ std::vector<std::uint8_t> InstrumentFirmware::Execute(const std::uint8_t* reques
   const std::uint16_t sequence = w.size() > 0 ? w[0] : 0;
   const std::uint16_t byteCount = w.size() > 1 ? w[1] : 0;
   const std::uint16_t command = w.size() > 2 ? w[2] : 0;
+  if (m_history.size() >= HISTORY_LIMIT) {  // a long run keeps the most recent commands
+    m_history.erase(m_history.begin(), m_history.begin() + HISTORY_LIMIT / 2);
+  }
   m_history.push_back(command);
   std::rotate(m_arrivals.rbegin(), m_arrivals.rbegin() + 1, m_arrivals.rend());
   m_arrivals[0] = SampleTicks();

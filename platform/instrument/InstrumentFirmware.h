@@ -99,7 +99,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void NextFrame(std::uint8_t* out);
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
   const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
-  // Commands carried out since power-on, in order (status and layout errors included).
+  // Commands received since power-on, in order (refused ones included); the most recent
+  // 32,768 to 65,536 of them.
   const std::vector<std::uint16_t>& CommandHistory() const { return m_history; }
 
   // Test knobs.
