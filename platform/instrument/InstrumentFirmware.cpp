@@ -70,6 +70,9 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   const bool family1 = m_spec.productId == 0x6B0F;
+  m_registers.Poke(0x01, 0x0103);  // board identity: PCB revision 3, front end above 3 GHz
+  m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
+  m_registers.Poke(0x1B, 0x0001);  // reference clock lock, sticky: locked
   m_registers.Poke(REG_LARGE_PACKETS, m_spec.largePackets ? 1 : 0);
   m_registers.Poke(REG_OVERRIDE_WRITE, m_spec.overrideWrite ? 1 : 0);
   m_registers.Poke(0x10EE, family1 ? 1 : 0);  // mailbox 238: sequencer feature flag
