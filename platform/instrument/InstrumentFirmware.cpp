@@ -22,6 +22,7 @@ constexpr std::size_t ADC_MAX_CHUNK = 500;
 constexpr std::size_t PAGE_WORDS = 128;
 constexpr std::uint16_t AUX_LOG_ID = 9;
 constexpr std::uint16_t AUX_ADC_ID = 11;
+constexpr std::size_t HISTORY_LIMIT = 65536;
 constexpr std::uint64_t NO_SECOND = std::numeric_limits<std::uint64_t>::max();
 
 void PutPage(const std::uint8_t* bytes, std::vector<std::uint16_t>& out) {
@@ -46,6 +47,22 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
   PowerOn();
 }
 
+std::uint64_t InstrumentFirmware::FramesAvailable() const {
+  if (!m_running) return 0;
+  const std::uint64_t due = (m_clock.NowUs() - m_runStartUs) * 112u / FrameGenerator::SAMPLES;
+  return due > m_frames.FramesThisRun() ? due - m_frames.FramesThisRun() : 0;
+}
+
+std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
+  if (!m_running) return std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t ticks = (m_frames.FramesThisRun() + frames) * FrameGenerator::SAMPLES;
+  return m_runStartUs + (ticks + 111u) / 112u;
+}
+
+void InstrumentFirmware::NextFrame(std::uint8_t* out) {
+  m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
+}
+
 std::size_t InstrumentFirmware::MaxPacketBytes() {
   return m_registers.Peek(REG_LARGE_PACKETS) != 0 ? LARGE_PACKET : SMALL_PACKET;
 }
@@ -53,6 +70,9 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   const bool family1 = m_spec.productId == 0x6B0F;
+  m_registers.Poke(0x01, 0x0103);  // board identity: PCB revision 3, front end above 3 GHz
+  m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
+  m_registers.Poke(0x1B, 0x0001);  // reference clock lock, sticky: locked
   m_registers.Poke(REG_LARGE_PACKETS, m_spec.largePackets ? 1 : 0);
   m_registers.Poke(REG_OVERRIDE_WRITE, m_spec.overrideWrite ? 1 : 0);
   m_registers.Poke(0x10EE, family1 ? 1 : 0);  // mailbox 238: sequencer feature flag
@@ -68,7 +88,9 @@ void InstrumentFirmware::PowerOn() {
   m_flashMode = false;
   m_running = false;
   m_gpio22 = 0;
-  m_frameId = 0;
+  const FrameGenerator::SignalModel model = m_frames.Model();
+  m_frames = FrameGenerator();
+  m_frames.SetModel(model);
   m_spiWords.clear();
   m_history.clear();
   m_arrivals.assign(INLINE_SLOTS, 0);
@@ -96,8 +118,9 @@ void InstrumentFirmware::InstallHooks() {
       }
     }
     if ((value & 0x4000) != 0) {
-      m_registers.Poke(REG_FRAME_ID_LOW, static_cast<std::uint16_t>(m_frameId));
-      m_registers.Poke(REG_FRAME_ID_LOW + 1, static_cast<std::uint16_t>(m_frameId >> 16));
+      const std::uint32_t id = m_frames.FrameId();
+      m_registers.Poke(REG_FRAME_ID_LOW, static_cast<std::uint16_t>(id));
+      m_registers.Poke(REG_FRAME_ID_LOW + 1, static_cast<std::uint16_t>(id >> 16));
     }
     m_registers.Poke(REG_CAPTURE_CONTROL, value & 0x3FFF);  // the latch bits self-clear
   });
@@ -178,6 +201,9 @@ std::vector<std::uint8_t> InstrumentFirmware::Execute(const std::uint8_t* reques
   const std::uint16_t sequence = w.size() > 0 ? w[0] : 0;
   const std::uint16_t byteCount = w.size() > 1 ? w[1] : 0;
   const std::uint16_t command = w.size() > 2 ? w[2] : 0;
+  if (m_history.size() >= HISTORY_LIMIT) {  // a long run keeps the most recent commands
+    m_history.erase(m_history.begin(), m_history.begin() + HISTORY_LIMIT / 2);
+  }
   m_history.push_back(command);
   std::rotate(m_arrivals.rbegin(), m_arrivals.rbegin() + 1, m_arrivals.rend());
   m_arrivals[0] = SampleTicks();
@@ -223,7 +249,13 @@ InstrumentFirmware::Reply InstrumentFirmware::Dispatch(std::uint16_t command, co
                                                        std::size_t byteCount) {
   Reply r;
   switch (command) {
-    case 1: m_running = true; return r;
+    case 1:
+      if (!m_running) {
+        m_running = true;
+        m_runStartUs = m_clock.NowUs();
+        m_frames.Start(m_runStartUs * 112u);
+      }
+      return r;
     case 2: m_running = false; return r;
     case 22: return r;
     case 3:
