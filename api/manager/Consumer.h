@@ -1,0 +1,59 @@
+#pragma once
+// Base class of every frame consumer (IQ block, IQ streaming, Lumo, audio,
+// raw-frame recording, swept acquisition): the status word, the
+// frame-descriptor check, the block size, the ready flag with its waiting,
+// and the paused flag that tells the producer to stop offering frames.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "api/manager/ConsumerSharedState.h"
+#include "api/manager/IConsumer.h"
+#include "devices/common/DeviceExport.h"
+
+namespace VYX_API {
+
+class DEVICE_EXPORT Consumer : public IConsumer {
+ public:
+  // Byte offset of the 16-bit frame descriptor in a 16,384-byte frame.
+  static constexpr std::size_t kFrameDescriptorOffset = 16362;
+  static constexpr std::size_t kFrameBytes = 16384;
+
+  // Clears the shared state's pacing mode and producer-stopped flag.
+  explicit Consumer(ConsumerSharedState* shared);
+  Consumer(const Consumer&) = delete;
+  Consumer& operator=(const Consumer&) = delete;
+
+  ~Consumer() override;
+  void SetStatusCode(std::int32_t code) override;
+  std::int32_t GetStatusCode() override;
+  void SetDescriptorCheck(bool enabled) override;
+  // True when the check is off, else when the frame's descriptor equals the
+  // current descriptor of the shared state.
+  bool ValidateFrameHeader(const std::uint8_t* frame) override;
+  // A changed count first resets the buffers (force), then is stored.
+  void SetBlockFrames(std::int32_t frames) override;
+  std::int32_t GetBlockFrames() override;
+  bool IsPaused() override;
+  void ClearReady() override;
+  void SetReady() override;
+  bool IsReady() override;
+  // Waits until ready or the deadline (now + timeoutMs; 0 or less: only the
+  // current state counts), then answers the ready flag and clears it.
+  bool WaitForReady(std::int32_t timeoutMs) override;
+
+ protected:
+  ConsumerSharedState* m_shared;  // not owned
+  std::atomic<bool> m_descriptorCheck{true};
+  std::atomic<std::int32_t> m_statusCode{0};
+  std::atomic<std::int32_t> m_blockFrames{0};
+  bool m_ready = true;  // guarded by m_mutex
+  std::mutex m_mutex;
+  std::condition_variable m_readyCondition;
+  std::atomic<bool> m_paused{false};
+  std::condition_variable m_condition;  // for the derived classes' own waiting
+};
+
+}  // namespace VYX_API

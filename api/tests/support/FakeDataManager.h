@@ -1,0 +1,207 @@
+#pragma once
+// Stand-in device manager for tests of the device libraries: keeps flash files
+// in memory (materialised under a host cache folder when a path is asked for),
+// answers identity and version queries from public members, stores the
+// settings and modes it is given, and records the name of every operation
+// called. Object getters answer the pointers a test sets. Not thread-safe.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/manager/DataManagerBase.h"
+
+namespace VYX_API::test {
+
+class FakeDataManager : public DataManagerBase {
+ public:
+  // Host cache folder of the flash files; defaults to a private folder under
+  // $VYX_PROGRAMDATA (or the system temporary folder).
+  FakeDataManager();
+  explicit FakeDataManager(std::filesystem::path cacheDir);
+  ~FakeDataManager() override;
+
+  // Identity.
+  std::string apiVersion = "3.23.0022.0";
+  std::string serialNumber = "B010101";
+  std::string nomenclature = "VYXB01A";
+  std::uint8_t firmwareMajor = 1, firmwareMinor = 2;
+  std::uint8_t fpgaMajor = 3, fpgaMinor = 120;
+  std::uint8_t hwVersion = 9;
+  ReturnStatus identityStatus = noError;  // 3801 makes the identity reads fail
+  std::int32_t deviceFamily = 1;
+  double deviceTemperature = 40.0;
+  double sampleGainScaling = 1.0;
+
+  // Modes and settings.
+  bool simMode = false;
+  bool calibrationMode = false;
+  bool running = false;
+  bool dataReady = true;
+  ReturnStatus runStatus = noError;
+  ReturnStatus waitStatus = noError;
+  double centerFreq = 1.5e9;
+  double referenceLevel = 0.0;
+  double iqBandwidth = 40e6;
+  std::int32_t iqRecordLength = 0;
+  std::int32_t triggerMode = 0;
+  double triggerPositionPercent = 50.0;
+  bool inputEnable = true;
+  bool preampEnable = false;
+  double rfAttenuator = 0.0;
+  bool autoAttenuation = true;
+  std::int32_t signalPathOptimization = 0;
+  bool tgEnable = false;
+  std::string mfcSerialNumber;
+
+  // Objects handed out by the getters.
+  cHW* hw = nullptr;
+  RFControlBase* rfControl = nullptr;
+  CalibrationBase* calibration = nullptr;
+  IQConsumer* iqConsumer = nullptr;
+  SweptConsumer* sweptConsumer = nullptr;
+  cUsbDevice* usbDevice = nullptr;
+  cUSBControlBase* usbController = nullptr;
+  MeasurementManager* measurementManager = nullptr;
+  DiagnosticsBase* diagnostics = nullptr;
+  DataManagerProduct* dataManagerProduct = nullptr;
+  AbstractRevisionInfo* versionInfo = nullptr;
+  VNAMeas* vnaMeas = nullptr;
+
+  // Names of the operations called, in order.
+  std::vector<std::string> calls;
+  std::size_t CallCount(const std::string& name) const;
+
+  // Flash file systems (0 main, 1 the MFC module's), kept in memory.
+  bool mounted[2] = {true, false};
+  void PutFlashFile(std::int32_t fileSystem, const std::string& name, std::vector<std::uint8_t> bytes);
+  // The file's bytes; false when the file system holds no such file.
+  bool GetFlashFile(std::int32_t fileSystem, const std::string& name, std::vector<std::uint8_t>* bytes) const;
+  std::vector<std::string> FlashFileNames(std::int32_t fileSystem) const;
+  const std::filesystem::path& CacheDir() const { return m_cacheDir; }
+
+  const char* GetErrorString(ReturnStatus code) override;
+  ReturnStatus GetDeviceFamily(std::int32_t* family) override;
+  ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override;
+  ReturnStatus GetCenterFreq(double* cf) override;
+  ReturnStatus SetCenterFreq(double cf) override;
+  ReturnStatus SetCenterFreqInternal(double cf) override;
+  ReturnStatus GetReferenceLevel(double* dBm) override;
+  ReturnStatus SetReferenceLevel(double dBm) override;
+  ReturnStatus GetADCSampleRate(double* hz) override;
+  ReturnStatus SetPreampEnable(bool enable) override;
+  ReturnStatus SetInputEnable(bool enable) override;
+  ReturnStatus AddFlashFile(std::int32_t fileSystem, const wchar_t* hostPath, const char* name, bool commit) override;
+  ReturnStatus MountFlash(std::int32_t fileSystem, bool format) override;
+  ReturnStatus RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path, std::int32_t pathSize,
+                                       const char* name) override;
+  double GetDeviceTemperature() override;
+  ReturnStatus GetAPIVersion(char* out) override;
+  ReturnStatus GetFirmwareVersion(std::uint8_t* major, std::uint8_t* minor) override;
+  ReturnStatus GetFPGAVersion(std::uint8_t* major, std::uint8_t* minor) override;
+  ReturnStatus GetHWVersion(std::uint8_t* version) override;
+  ReturnStatus GetSerialNumber(std::string& out) override;
+  ReturnStatus GetSerialNumber(std::u16string& out) override;
+  ReturnStatus GetNomenclature(std::string& out) override;
+  ReturnStatus GetNomenclature(std::u16string& out) override;
+  double GetSampleGainScalingFactor(bool refresh) override;
+  ReturnStatus GetIQBandwidth(double* hz) override;
+  ReturnStatus SetMFCSerialNumber(std::string serial) override;
+  ReturnStatus SetIQBandwidth(double hz) override;
+  ReturnStatus SetTriggerMode(std::int32_t mode) override;
+  ReturnStatus SetTriggerPositionPercent(double percent) override;
+  ReturnStatus SetIQRecordLength(std::int32_t samples) override;
+  ReturnStatus Run(bool prepareOnly) override;
+  ReturnStatus PrepareForRun() override;
+  ReturnStatus StartFrameTransfer() override;
+  ReturnStatus Stop() override;
+  ReturnStatus GetIQHeader(IQHeader* header) override;
+  ReturnStatus GetIQAcqInfo(IQBlkAcqInfo* info) override;
+  ReturnStatus GetIQData(DSPL::VecCplx32& out, std::int32_t length) override;
+  ReturnStatus WaitForIQDataReady(std::int32_t timeoutMs, bool* ready) override;
+  ReturnStatus FinishedIQData() override;
+  ReturnStatus GetIFSamples(float* out, std::int32_t startIndex, std::int32_t length) override;
+  ReturnStatus WaitForVNADataReady(std::int32_t timeoutMs, bool* ready) override;
+  ReturnStatus GetInputEnable(bool* enabled) override;
+  ReturnStatus GetPreampEnable(bool* enabled) override;
+  ReturnStatus GetAttenuatorStepSize(float* dB) override;
+  ReturnStatus GetRFAttenuator(double* dB) override;
+  ReturnStatus SetRFAttenuator(double dB) override;
+  ReturnStatus GetAutoAttenuationMode(bool* on) override;
+  ReturnStatus SetAutoAttenuationMode(bool on) override;
+  ReturnStatus GetSignalPathOptimizationMode(std::int32_t* mode) override;
+  ReturnStatus SetSignalPathOptimizationMode(std::int32_t mode) override;
+  ReturnStatus GetOverTemperatureStatus(bool* over) override;
+  ReturnStatus GetTgBridgeEnable(bool* on) override;
+  ReturnStatus SetTgBridgeEnable(bool on) override;
+  ReturnStatus SetTgBridgeSelect(std::int32_t path) override;
+  ReturnStatus GetTgBridgeSelect(std::int32_t* path) override;
+  ReturnStatus SetTgAttenuator(double dB) override;
+  ReturnStatus GetTgAttenuator(double* dB) override;
+  ReturnStatus GetTgEnable(bool* on) override;
+  ReturnStatus SetTgEnable(bool on) override;
+  ReturnStatus GetTgOutputLevel(double* dBm) override;
+  ReturnStatus SetTgOutputLevel(double dBm) override;
+  ReturnStatus SetTgOutputLevelInternal(double dBm) override;
+  ReturnStatus GetTgFreq(double* hz) override;
+  ReturnStatus SetTgFreq(double hz) override;
+  ReturnStatus SetTgSweepParams(double start, double stop, std::int32_t points, std::int32_t dwellMs) override;
+  ReturnStatus TgSweepRun() override;
+  ReturnStatus TgSweepStop() override;
+  ReturnStatus SweptIQSetConfig(bool enable, SweptIQClientConfig* config) override;
+  ReturnStatus ApplyWithNewFrameDescriptor(double* iqBandwidth, double* centerFreq, std::uint16_t* changeMask, ReturnStatus* status, bool* changed, IQMeasurementConfig* config, std::int32_t* recordLength, std::int32_t* requiredLength, std::int32_t* preTriggerLength) override;
+  ReturnStatus SweptIQStartAcquisitions(SweptIQAcquisitionList& acquisitions, std::int32_t index) override;
+  ReturnStatus GetSweptIQQueueSize(std::int32_t* size) override;
+  ReturnStatus SweptIQStop() override;
+  ReturnStatus SweptIQGetResult(std::int32_t timeoutMs) override;
+  ReturnStatus SetSweptIQMode(std::int32_t mode) override;
+  ReturnStatus GetSweptIQMode(std::int32_t* mode) override;
+  ReturnStatus SetEnableVnaMode(bool on) override;
+  ReturnStatus GetEnableVnaMode(bool* on) override;
+  ReturnStatus TuneVNAPoint(double hz, std::int32_t value) override;
+  ReturnStatus AcquireVNAData(VNAAcquisitionList& acquisitions, std::uint16_t firstPauseUs, std::int32_t pauseUs, std::int32_t acquisitionId) override;
+  ReturnStatus VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
+  ReturnStatus VNAStopAcquisitions() override;
+  ReturnStatus GetVNAResult(std::uint16_t* flags, double* requestedFreq, double* tgFreq, DSPL::Cplx64* reflection) override;
+  ReturnStatus GetVNAQueueSize(std::int32_t* size) override;
+  ReturnStatus GetVNAMinMaxFreq(double* minHz, double* maxHz) override;
+  ReturnStatus GetVNAFreqResolution(double* hz) override;
+  ReturnStatus SetTgOption(bool on) override;
+  ReturnStatus GetTgOption(bool* on) override;
+  bool GetSimMode() override;
+  ReturnStatus ResetCachedValues(double cf, double refLevel) override;
+  void SetCalibrationMode(bool on) override;
+  bool GetCalibrationMode() override;
+  ReturnStatus GetFileFormatVersion(std::int32_t* version) override;
+  cHW* GetHW() override;
+  cHW* GetHW() const override;
+  RFControlBase* GetRFControl() & override;
+  RFControlBase* GetRFControl() const& override;
+  RFControlBase* GetRFControl() && override;
+  RFControlBase* GetRFControl() const&& override;
+  CalibrationBase* GetCalibration() override;
+  CalibrationBase* GetCalibration() const override;
+  IQConsumer* GetIQConsumer() override;
+  SweptConsumer* GetSweptConsumer() override;
+  cUsbDevice* GetUsbDevice() override;
+  cUSBControlBase* GetUSBController() override;
+  MeasurementManager* GetMeasurementManager() override;
+  DiagnosticsBase* GetDiagnostics() override;
+  DataManagerProduct* GetDataManagerProduct() override;
+  AbstractRevisionInfo* GetVersionInfo() override;
+  VNAMeas* GetVNAMeas() override;
+  VNAMeas* GetVNAMeas() const override;
+
+ private:
+  void Record(const char* name) { calls.emplace_back(name); }
+  static bool ValidFileSystem(std::int32_t fs) { return fs == 0 || fs == 1; }
+
+  std::filesystem::path m_cacheDir;
+  bool m_ownsCacheDir = false;
+  std::map<std::pair<std::int32_t, std::string>, std::vector<std::uint8_t>> m_files;
+};
+
+}  // namespace VYX_API::test

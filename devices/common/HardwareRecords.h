@@ -1,0 +1,172 @@
+#pragma once
+// Records and enumerations that cross the hardware-model interface cHW between
+// the interface library and the device libraries. Field order and widths are
+// part of the binary contract (natural alignment, no packing).
+
+#include <cstdint>
+
+#include "api/hardware/LoRfOutput.h"
+
+namespace VYX_API {
+
+// Tracking-generator bridge path: 0-2 select a bridge path, 3 = no bridge.
+enum TgBridgePath : std::int32_t {
+  TgBridgePath_0 = 0,
+  TgBridgePath_1 = 1,
+  TgBridgePath_2 = 2,
+  TgBridgePath_None = 3,
+};
+
+// First-IF path: 0 high first IF (4.62 GHz), 1 low first IF (1.26 GHz).
+enum FirstIFPathType : std::int32_t {
+  FirstIFPath_High = 0,
+  FirstIFPath_Low = 1,
+};
+
+// Second-LO choice: 1.12 GHz, 4.48 GHz, 1.4 GHz, 4.76 GHz.
+enum SecondLOSettingType : std::int32_t {
+  SecondLO_1120MHz = 0,
+  SecondLO_4480MHz = 1,
+  SecondLO_1400MHz = 2,
+  SecondLO_4760MHz = 3,
+};
+
+// Band number of the band plan: 0-4 below 7.5 GHz, 10-45 the high-band module bands.
+enum FilterBandType : std::int32_t {
+  FilterBand_LF = 0,
+  FilterBand_FirstHighBand = 10,
+  FilterBand_LastHighBand = 45,
+};
+
+// Signal path mode of cHW slots 26/27.
+enum SignalPathMode : std::int32_t {
+  SignalPathMode_ForceLF = 1,
+  SignalPathMode_ForceRF = 2,
+  SignalPathMode_Auto = 3,
+};
+
+// The tuning state.
+struct FreqSettings {
+  bool LFPath;                     // direct low-frequency path (band 0, up to 22 MHz)
+  std::int32_t FilterBand;         // band number, also the filter-band selection
+  std::int32_t Reserved;           // never written by the Bexel/Cazmir series
+  std::int32_t SecondLOSetting;    // SecondLOSettingType
+  std::int32_t Lo1RfOuputSelected; // LoRfOutput
+  std::int32_t RFPathSelected;     // FirstIFPathType
+  bool LO1HighSide;
+  bool SwapIQ;                     // LO1 above the signal (spectrum inverted)
+  double LO1Freq;                  // Hz, as programmed
+  double LO1ClockFreq;             // Hz
+  double LO2Freq;                  // Hz
+  double IF1Freq;                  // Hz
+  double DigitalIFFreq;            // Hz, the signal in the digitised IF
+  double TuningOffset;             // Hz, tuned minus requested centre frequency
+  double CenterFreq;               // Hz, requested
+  double TunedCenterFreq;          // Hz, actually tuned
+};
+
+// The gain state.
+struct GainSettings {
+  double RefLevel;          // dBm
+  bool PreampEnable;
+  bool Reserved1;           // always 0
+  bool MEAmpEnable;
+  bool MEAmpSelect;
+  double RF1dBAttenSetting; // dB
+  bool RF20dBAttenSetting;
+  bool MFC10dBAttenSetting;
+  double IFVGASetting;      // dB
+  double IFAttenSetting;    // dB
+  bool LFVGASetting;
+  double Reserved2;
+};
+
+// The tracking-generator state.
+struct TgSettings {
+  bool Enabled;
+  double RequestedFreq;          // Hz, after clamping
+  double RoundedFreq;            // Hz, rounded to the TG resolution
+  double ActualFreq;             // Hz
+  double FreqOffset;             // ActualFreq - RequestedFreq
+  bool DerivedFromLO1;           // below 3.7 GHz
+  double LO1Freq;                // Hz, when the TG was tuned
+  std::int32_t Above6800MHz;
+  double OutputLevel;            // dBm
+  std::int32_t BridgePath;       // TgBridgePath
+  double IntegerBoundaryOffset;
+  double PfdFreq;                // Hz
+};
+
+// The number of gain-plan limits carried by HardwareInfo.
+inline constexpr int kGainPlanLimitCount = 13;
+
+struct HardwareInfo {
+  std::int32_t PcbRevision;
+  bool Is3GHzBoard;
+  bool TgPresent;
+  bool MfcPresent;               // high-band module above 7.5 GHz fitted
+  bool Mfc18GHzModule;
+  std::int32_t LOArchitecture;   // 0, 1 or 2
+  double MaxCenterFreq;          // Hz
+  double MinCenterFreq;          // Hz
+  double HighFirstIF;            // Hz
+  double LowFirstIF;             // Hz
+  double DigitalIF;              // Hz
+  double GainPlanLimits[kGainPlanLimitCount];  // dB
+  std::int32_t MaxRefOscDacCode;               // 1023
+  std::int32_t DefaultRefOscDacCode;           // 512
+};
+
+// Instrument limits filled by cHW slot 4 into a record the device manager owns:
+// twelve 8-byte values.
+struct InstrumentLimits {
+  double MaxIQBandwidth;      // Hz
+  double MinIQBandwidth;      // Hz
+  double MaxCenterFreq;       // Hz
+  double MinCenterFreq;       // Hz
+  double ADCSampleRate;       // Hz
+  double PresetCenterFreq;    // Hz
+  double PresetIQBandwidth;   // Hz
+  double PresetRefLevel;      // dBm
+  std::int32_t PresetIQRecordLength;  // samples, in an 8-byte slot
+  double PresetValue15;       // 15.0, kept by the device manager at preset
+  double MinVNAFreq;          // Hz
+  double MaxVNAFreq;          // Hz
+};
+
+// One band of a band table.
+struct BandRecord {
+  double StartFreq;  // Hz, exclusive except for the first band of a table
+  double StopFreq;   // Hz, inclusive
+  bool LFPath;
+  std::int32_t FilterBand;
+  std::int32_t Reserved;
+  std::int32_t SecondLOSetting;
+  std::int32_t Lo1RfOuputSelected;
+  std::int32_t RFPathSelected;
+  bool LO1HighSide;
+  bool SwapIQ;
+};
+
+struct FreqGridRecord {
+  double Frequency;
+  std::int32_t Value;
+  double Values[8];
+};
+
+// Measurement levels of one VNA mode.
+struct TgLevelLimits {
+  double RefLevel;        // dBm
+  double TgOutputLevel;   // dBm
+  bool AutoAttenuation;
+  double RFAttenuation;   // dB
+  bool PreampEnable;
+};
+
+inline constexpr int kLevelConstantCount = 10;
+
+struct LevelConstants {
+  double Values[kLevelConstantCount];
+};
+
+}  // namespace VYX_API

@@ -1,0 +1,16 @@
+#include "devices/common/cDefinitions.h"
+
+namespace VYX_API {
+
+cDefinitions::cDefinitions()
+    : overTemperatureThreshold(0.0),
+      reserved1(0.0),
+      reserved2(0.0),
+      maxIFPowerTriggerLevel(0),
+      lockQueryMode(kDefaultLockQueryMode) {}
+
+cDefinitions::~cDefinitions() = default;
+
+const char* cDefinitions::GetDefaultModelName() { return "Not Set"; }
+
+}  // namespace VYX_API
