@@ -28,7 +28,8 @@ class cUSBControlBase {
   /*  1 */ virtual ReturnStatus CalConfigWrite(std::int32_t blockId, std::int32_t length, const std::uint8_t* data) {
     return errorNotSupported;
   }
-  // length receives the block's byte count, buffer its contents.
+  // length: in, the capacity of buffer in bytes; out, the block's byte count.
+  // A block larger than the buffer is refused (3211) without touching it.
   /*  2 */ virtual ReturnStatus CalConfigRead(std::int32_t blockId, std::int32_t* length, std::uint8_t* buffer) {
     return errorNotSupported;
   }

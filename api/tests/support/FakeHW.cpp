@@ -1,0 +1,68 @@
+#include "api/tests/support/FakeHW.h"
+
+namespace VYX_API::test {
+
+FakeHW::FakeHW(DataManagerBase& manager, RFControlBase* rf) : cHW(manager), rfControl(rf) {}
+
+ReturnStatus FakeHW::Initialize() {
+  calls.emplace_back("Initialize");
+  return noError;
+}
+
+ReturnStatus FakeHW::LoadCalibrationOverrides() {
+  calls.emplace_back("LoadCalibrationOverrides");
+  return noError;
+}
+
+void FakeHW::SetCalibrationConstants(CalibrationBaseConstants* constants) {
+  calls.emplace_back("SetCalibrationConstants");
+  calibrationConstants = constants;
+}
+
+void FakeHW::GetInstrumentLimits(InstrumentLimits* out) {
+  calls.emplace_back("GetInstrumentLimits");
+  if (out) *out = limits;
+}
+
+ReturnStatus FakeHW::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
+  calls.emplace_back("SetCenterFreq");
+  if (tuneStatus != noError) return tuneStatus;
+  freqSettings.CenterFreq = cf;
+  freqSettings.TunedCenterFreq = cf + freqSettings.TuningOffset;
+  if (digitalIF >= 0.0) freqSettings.DigitalIFFreq = digitalIF;
+  return noError;
+}
+
+ReturnStatus FakeHW::CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) {
+  calls.emplace_back("CheckLo1LockStatus");
+  if (locked == nullptr) return errorParameter;
+  *locked = lo1Locked;
+  return noError;
+}
+
+ReturnStatus FakeHW::SetReferenceLevel(double dBm) {
+  calls.emplace_back("SetReferenceLevel");
+  gainSettings.RefLevel = dBm;
+  gainSettings.PreampEnable = preampEnable;
+  return noError;
+}
+
+ReturnStatus FakeHW::GetCenterFreq(double* out) {
+  if (out == nullptr) return errorParameter;
+  *out = freqSettings.CenterFreq;
+  return noError;
+}
+
+ReturnStatus FakeHW::GetTunedCenterFreq(double* out) {
+  if (out == nullptr) return errorParameter;
+  *out = freqSettings.TunedCenterFreq;
+  return noError;
+}
+
+LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {
+  if (out == nullptr) return nullptr;
+  *out = levelConstants;
+  return out;
+}
+
+}  // namespace VYX_API::test

@@ -1,0 +1,62 @@
+#pragma once
+// Stand-in hardware model for tests of the interface library's users of cHW:
+// the live records are public members, tunes and level changes are stored and
+// recorded, lock checks answer a settable flag. Not thread-safe.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devices/common/cHW.h"
+
+namespace VYX_API::test {
+
+class FakeHW : public cHW {
+ public:
+  FakeHW(DataManagerBase& manager, RFControlBase* rfControl);
+
+  FreqSettings freqSettings{};
+  GainSettings gainSettings{};
+  HardwareInfo hardwareInfo{};
+  LevelConstants levelConstants{};
+  InstrumentLimits limits{};
+  RFControlBase* rfControl;
+  CalibrationBaseConstants* calibrationConstants = nullptr;
+  bool lo1Locked = true;
+  ReturnStatus tuneStatus = noError;
+  bool preampEnable = false;
+  bool forceSettingsUpdate = false;
+  std::uint8_t loRfOutput = 0;
+  std::vector<std::uint16_t> frameDescriptors;
+  std::vector<std::string> calls;
+
+  ReturnStatus Initialize() override;
+  ReturnStatus LoadCalibrationOverrides() override;
+  void SetCalibrationConstants(CalibrationBaseConstants* constants) override;
+  void GetInstrumentLimits(InstrumentLimits* out) override;
+  ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override;
+  ReturnStatus CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  ReturnStatus SetReferenceLevel(double dBm) override;
+  ReturnStatus GetCenterFreq(double* out) override;
+  ReturnStatus GetTunedCenterFreq(double* out) override;
+  double GetTuningOffset() override { return freqSettings.TuningOffset; }
+  double GetDigitalIFFreq() override { return freqSettings.DigitalIFFreq; }
+  bool GetLFPathSelected() override { return freqSettings.LFPath; }
+  void SetFrameDescriptor(std::uint16_t descriptor) override { frameDescriptors.push_back(descriptor); }
+  void SetLoRfOutput(std::uint8_t value) override { loRfOutput = value; }
+  std::uint8_t GetLoRfOutput() override { return loRfOutput; }
+  bool GetPreampEnable() override { return preampEnable; }
+  void SetPreampEnable(bool on) override { preampEnable = on; }
+  void SetForceSettingsUpdate(bool force) override { forceSettingsUpdate = force; }
+  RFControlBase* GetRFControl() override { return rfControl; }
+  const FreqSettings* GetHWSettings() override { return &freqSettings; }
+  const GainSettings* GetGainSettings() override { return &gainSettings; }
+  LevelConstants* GetLevelConstants(LevelConstants* out) override;
+  const HardwareInfo* GetHardwareInfo() override { return &hardwareInfo; }
+  bool Is3GHzBoard() override { return hardwareInfo.Is3GHzBoard; }
+  bool GetTgInstalled() override { return hardwareInfo.TgPresent; }
+  bool GetMFCInstalled() override { return hardwareInfo.MfcPresent; }
+  bool IsMFC18GHzModule() override { return hardwareInfo.Mfc18GHzModule; }
+};
+
+}  // namespace VYX_API::test

@@ -1,0 +1,117 @@
+#include "api/tests/support/FakeIQConsumer.h"
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace VYX_API::test {
+
+namespace {
+
+// Peak amplitude in volts of a sinusoid of the given power into 50 ohm.
+double AmplitudeFromDbm(double dBm) { return std::sqrt(2.0 * 50.0 * std::pow(10.0, (dBm - 30.0) / 10.0)); }
+
+// PRBS-9 (x^9 + x^5 + 1) bit sequence: the phase of each comb line is 0 or pi.
+std::vector<int> Prbs9(int n) {
+  std::vector<int> bits(static_cast<std::size_t>(n));
+  unsigned state = 0x1FFu;
+  for (int i = 0; i < n; ++i) {
+    const unsigned bit = ((state >> 8) ^ (state >> 4)) & 1u;
+    state = ((state << 1) | bit) & 0x1FFu;
+    bits[static_cast<std::size_t>(i)] = static_cast<int>(bit);
+  }
+  return bits;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> FakeIQConsumer::Codes(std::int32_t count) const {
+  const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0u;
+  std::vector<double> volts(n, 0.0);
+  if (signal == Signal::CW) {
+    const double a = AmplitudeFromDbm(cwLevelDbm);
+    const std::complex<double> step = std::polar(1.0, 2.0 * std::numbers::pi * cwFrequencyHz / kSampleRateHz);
+    std::complex<double> phasor(1.0, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      // Recompute the phase directly every 1024 samples so rounding does not accumulate.
+      if (i % 1024 == 0) phasor = std::polar(1.0, 2.0 * std::numbers::pi * cwFrequencyHz * static_cast<double>(i) / kSampleRateHz);
+      volts[i] = a * phasor.real();
+      phasor *= step;
+    }
+  } else if (signal == Signal::PRBSComb) {
+    const double a = AmplitudeFromDbm(combLineLevelDbm);
+    const std::vector<int> phases = Prbs9(combLines);
+    for (int k = 0; k < combLines; ++k) {
+      const double f = combFirstLineHz + k * combSpacingHz;
+      const double phase = phases[static_cast<std::size_t>(k)] ? std::numbers::pi : 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        volts[i] += a * std::cos(2.0 * std::numbers::pi * f * static_cast<double>(i) / kSampleRateHz + phase);
+      }
+    }
+  }
+  if (noiseVolts > 0.0) {
+    // A fixed linear congruential sequence: the same capture every call.
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (int j = 0; j < 12; ++j) {  // Irwin-Hall: approximately normal, unit variance
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        sum += static_cast<double>(s >> 11) / 9007199254740992.0;
+      }
+      volts[i] += noiseVolts * (sum - 6.0);
+    }
+  }
+  std::vector<std::int16_t> codes(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double c = std::round(volts[i] / kFullScaleVolts * 32767.0);
+    codes[i] = static_cast<std::int16_t>(std::fmax(-32768.0, std::fmin(32767.0, c)));
+  }
+  return codes;
+}
+
+std::vector<float> FakeIQConsumer::Capture(std::int32_t count, float scale) const {
+  const std::vector<std::int16_t> codes = Codes(count);
+  std::vector<float> out(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) out[i] = static_cast<float>(codes[i]) * scale;
+  return out;
+}
+
+double FakeIQConsumer::PowerDbm(const std::vector<float>& samples) {
+  if (samples.empty()) return -1000.0;
+  double mean = 0.0;
+  for (float v : samples) mean += v;
+  mean /= static_cast<double>(samples.size());
+  double ms = 0.0;
+  for (float v : samples) ms += (v - mean) * (v - mean);
+  ms /= static_cast<double>(samples.size());
+  if (ms <= 0.0) return -1000.0;
+  return 10.0 * std::log10(ms / 50.0) + 30.0;
+}
+
+ReturnStatus FakeIQConsumer::GetAcqInfo(ConsumerAcqInfo* out) {
+  if (out == nullptr) return errorParameter;
+  *out = ConsumerAcqInfo{};
+  out->recordFlags = statusWord;
+  out->timestamp = timestamp;
+  return noError;
+}
+
+ReturnStatus FakeIQConsumer::GetADCPower(double* dBm, const DSPL::VecReal32& samples) {
+  if (dBm == nullptr) return errorParameter;
+  if (!readSamples) return errorNotSupported;
+  *dBm = PowerDbm(readSamples(samples));
+  return noError;
+}
+
+ReturnStatus FakeIQConsumer::GetADCSamples(DSPL::VecReal32& out, std::int32_t count, float scale,
+                                           std::uint64_t* timestampOut) {
+  if (!captureValid) return errorDataNotReady;
+  if (count < 0) return errorParameter;
+  if (!writeSamples) return errorNotSupported;
+  ++captures;
+  writeSamples(out, Capture(count, scale));
+  if (timestampOut) *timestampOut = timestamp;
+  return noError;
+}
+
+}  // namespace VYX_API::test
