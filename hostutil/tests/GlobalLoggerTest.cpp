@@ -295,7 +295,7 @@ TEST_F(GlobalLoggerTest, ThreadsWriteWholeLines) {
     const auto l = lines(ring(*log));
     ASSERT_EQ(l.size(), 1u + kThreads * kPerThread);
     EXPECT_EQ(field<std::uint32_t>(kLines), 1u + kThreads * kPerThread);
-    const std::regex shape(kStamp + R"(\[.{7}(ms|s )\]t(\d) i(\d+))");
+    const std::regex shape(kStamp + R"(\[[- .\d]+(ms|s )\]t(\d) i(\d+))");
     std::set<std::string> seen;
     for (std::size_t i = 1; i < l.size(); ++i) {
         std::smatch m;
