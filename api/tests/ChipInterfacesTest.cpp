@@ -13,25 +13,19 @@
 #include "api/hardware/iLO.h"
 #include "api/hardware/iTempSense.h"
 #include "api/hardware/iVoltSense.h"
-#include "api/tests/support/VtableSlot.h"
+#include "api/tests/support/SlotTable.h"
 
 namespace {
 
 using namespace VYX_API;
 using VYX_API::test::VtableSlot;
 
-struct SlotCase {
-  int slot;
-  const char* name;
-  std::ptrdiff_t actual;
-};
-
-void ExpectSlots(std::initializer_list<SlotCase> cases) {
+void ExpectSlotList(std::initializer_list<VYX_API::test::SlotCase> cases) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.slot) << c.name;
 }
 
 TEST(ChipInterfaces, SmallChipSlots) {
-  ExpectSlots({
+  ExpectSlotList({
       {1, "iADC::Initialize", VtableSlot(&iADC::Initialize)},
       {2, "iADC::WriteRegister", VtableSlot(&iADC::WriteRegister)},
       {3, "iADC::ReadRegister", VtableSlot(&iADC::ReadRegister)},
@@ -71,7 +65,7 @@ TEST(ChipInterfaces, SmallChipSlots) {
 }
 
 TEST(ChipInterfaces, GnssSlots) {
-  ExpectSlots({
+  ExpectSlotList({
       {1, "Initialize", VtableSlot(&iGPS::Initialize)},
       {2, "GetEnable", VtableSlot(&iGPS::GetEnable)},
       {3, "SetEnable", VtableSlot(&iGPS::SetEnable)},
@@ -96,7 +90,7 @@ TEST(ChipInterfaces, SynthesizerSlots) {
   using F3 = void (iLO::*)(double, double, bool);
   using F2 = void (iLO::*)(double, bool);
   using F1 = void (iLO::*)(double);
-  ExpectSlots({
+  ExpectSlotList({
       {1, "Initialize", VtableSlot(&iLO::Initialize)},
       {2, "SetLOFreq(f, cf, all, ref)", VtableSlot(static_cast<F4>(&iLO::SetLOFreq))},
       {3, "SetLOFreq(f, cf, all)", VtableSlot(static_cast<F3>(&iLO::SetLOFreq))},

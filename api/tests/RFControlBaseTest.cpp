@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "api/hardware/RFControlBase.h"
-#include "api/tests/support/VtableSlot.h"
+#include "api/tests/support/SlotTable.h"
 
 namespace {
 
 using namespace VYX_API;
+using VYX_API::test::ExpectSlots;
+using VYX_API::test::SlotCase;
 using VYX_API::test::VtableSlot;
-
-struct SlotCase {
-  int slot;
-  const char* name;
-  std::ptrdiff_t actual;
-};
 
 TEST(RFControlBase, EveryOperationSitsInItsSlot) {
   const SlotCase cases[] = {
@@ -343,8 +339,7 @@ TEST(RFControlBase, EveryOperationSitsInItsSlot) {
     {320, "ClearScratchPadQueue", VtableSlot(static_cast<void (RFControlBase::*)()>(&RFControlBase::ClearScratchPadQueue))},
     {321, "CommitScratchPadQueue", VtableSlot(static_cast<void (RFControlBase::*)()>(&RFControlBase::CommitScratchPadQueue))},
   };
-  ASSERT_EQ(std::size(cases), static_cast<std::size_t>(RFControlBase::kSlotCount - 1));
-  for (const auto& c : cases) EXPECT_EQ(c.actual, c.slot) << c.name;
+  ExpectSlots(cases, RFControlBase::kSlotCount);
 }
 
 TEST(RFControlBase, BaseBodiesDoNothingOrAnswerTheirFixedValue) {

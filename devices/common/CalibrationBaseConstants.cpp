@@ -6,6 +6,8 @@ CalibrationBaseConstants::CalibrationBaseConstants(DataManagerBase& manager) : m
 
 CalibrationBaseConstants::~CalibrationBaseConstants() = default;
 
+DSPL::iRFPathGainCalibConstant* CalibrationBaseConstants::GetRFPathGainConstant() { return nullptr; }
+
 DSPL::iRFPathIFVGACalibConstant* CalibrationBaseConstants::GetRFPathIFVGAConstant() { return nullptr; }
 
 DSPL::iRFPathIFAttenCalibConstant* CalibrationBaseConstants::GetRFPathIFAttenConstant() { return nullptr; }
