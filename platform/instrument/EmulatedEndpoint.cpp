@@ -6,6 +6,7 @@
 #include "platform/instrument/EmulatedBus.h"
 #include "platform/instrument/EmulatedDevice.h"
 #include "platform/instrument/EmulatedInstrument.h"
+#include "platform/instrument/FrameGenerator.h"
 #include "platform/usbkit/UsbKitTypes.h"
 
 namespace VYX_API {
@@ -75,6 +76,21 @@ void EmulatedEndpoint::SetStatusLocked(std::uint32_t nt, std::uint32_t usbd, std
   m_lastError = lastError;
 }
 
+void EmulatedEndpoint::SetInvalidLocked() {
+  SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
+                  UsbKitError::INVALID_PARAMETER);
+}
+
+EmulatedInstrument* EmulatedEndpoint::ConnectedOrFailLocked() {
+  m_device.Bus().ProcessDueLocked();
+  EmulatedInstrument* instrument = m_device.ConnectedLocked();
+  if (instrument == nullptr) {
+    SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
+                    UsbKitError::DEVICE_NOT_CONNECTED);
+  }
+  return instrument;
+}
+
 void EmulatedEndpoint::CompleteLocked(Transfer& t, std::uint32_t nt, std::uint32_t usbd,
                                       std::uint32_t error) {
   t.done = true;
@@ -93,12 +109,30 @@ void EmulatedEndpoint::PumpLocked() {
                      UsbKitError::DEVICE_NOT_CONNECTED);
       continue;
     }
-    if (m_role != Role::CommandIn || !instrument->HasReplyLocked()) break;  // keep queue order
     std::size_t got = 0;
-    const auto s = instrument->TakeReplyLocked(t->buffer, static_cast<std::size_t>(t->length), got);
+    EmulatedInstrument::TransferStatus s;
+    if (m_role == Role::CommandIn && instrument->HasReplyLocked()) {
+      s = instrument->TakeReplyLocked(t->buffer, static_cast<std::size_t>(t->length), got);
+    } else if (m_role == Role::DataIn && instrument->DataReadyLocked(FramesFor(*t))) {
+      s = instrument->FillDataLocked(t->buffer, static_cast<std::size_t>(t->length), got);
+    } else {
+      break;  // reads complete in queue order
+    }
     t->actual = static_cast<std::int32_t>(got);
     CompleteLocked(*t, s.nt, s.usbd, s.ok ? UsbKitError::SUCCESS : UsbKitError::GEN_FAILURE);
   }
+}
+
+std::size_t EmulatedEndpoint::FramesFor(const Transfer& t) {
+  return std::max<std::size_t>(1, static_cast<std::size_t>(t.length) / FrameGenerator::FRAME_BYTES);
+}
+
+std::uint64_t EmulatedEndpoint::NextDataEventUsLocked() {
+  if (m_role != Role::DataIn) return std::numeric_limits<std::uint64_t>::max();
+  EmulatedInstrument* instrument = m_device.ConnectedLocked();
+  const auto head = std::find_if(m_pending.begin(), m_pending.end(), [](const Transfer* t) { return !t->done; });
+  if (instrument == nullptr || head == m_pending.end()) return std::numeric_limits<std::uint64_t>::max();
+  return instrument->DataDueUsLocked(FramesFor(**head));
 }
 
 template <typename Ready>
@@ -112,7 +146,8 @@ bool EmulatedEndpoint::WaitLocked(std::unique_lock<std::recursive_mutex>& lock,
     PumpLocked();
     if (ready()) return true;
     if (bus.Clock().NowUs() >= deadline) return false;
-    bus.Clock().WaitUntil(lock, bus.Wake(), std::min(deadline, bus.NextEventUsLocked()));
+    const std::uint64_t next = std::min(bus.NextEventUsLocked(), NextDataEventUsLocked());
+    bus.Clock().WaitUntil(lock, bus.Wake(), std::min(deadline, next));
   }
 }
 
@@ -121,17 +156,11 @@ bool EmulatedEndpoint::XferData(std::uint8_t* buffer, std::int32_t& length) {
   const std::int32_t requested = length;
   length = 0;
   if (m_role == Role::Control || buffer == nullptr || requested < 0) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return false;
   }
-  m_device.Bus().ProcessDueLocked();
-  EmulatedInstrument* instrument = m_device.ConnectedLocked();
-  if (instrument == nullptr) {
-    SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
-                    UsbKitError::DEVICE_NOT_CONNECTED);
-    return false;
-  }
+  EmulatedInstrument* instrument = ConnectedOrFailLocked();
+  if (instrument == nullptr) return false;
   if (m_role == Role::CommandOut) {
     const auto s = instrument->DeliverRequestLocked(buffer, static_cast<std::size_t>(requested));
     SetStatusLocked(s.nt, s.usbd, s.ok ? UsbKitError::SUCCESS : UsbKitError::GEN_FAILURE);
@@ -160,15 +189,14 @@ UsbKitTransfer* EmulatedEndpoint::BeginDataXfer(std::uint8_t* buffer, std::int32
   auto lock = m_device.Bus().Lock();
   if (m_role == Role::Control || buffer == nullptr || length <= 0 || overlapped == nullptr ||
       overlapped->Bound() != nullptr) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return nullptr;
   }
-  m_device.Bus().ProcessDueLocked();
-  EmulatedInstrument* instrument = m_device.ConnectedLocked();
-  if (instrument == nullptr) {
-    SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
-                    UsbKitError::DEVICE_NOT_CONNECTED);
+  EmulatedInstrument* instrument = ConnectedOrFailLocked();
+  if (instrument == nullptr) return nullptr;
+  EmulatedInstrument::TransferStatus refused;
+  if (m_role == Role::DataIn && instrument->TakeDataBeginFailureLocked(refused)) {
+    SetStatusLocked(refused.nt, refused.usbd, UsbKitError::GEN_FAILURE);
     return nullptr;
   }
   auto* t = new Transfer();
@@ -191,8 +219,7 @@ bool EmulatedEndpoint::WaitForXfer(UsbKitOverlapped* overlapped, std::uint32_t t
   auto lock = m_device.Bus().Lock();
   auto* t = overlapped != nullptr ? static_cast<Transfer*>(overlapped->Bound()) : nullptr;
   if (t == nullptr || t->owner != this) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return false;
   }
   if (!WaitLocked(lock, timeoutMs, [t] { return t->done; })) {
@@ -209,8 +236,7 @@ bool EmulatedEndpoint::FinishDataXfer(std::uint8_t*, std::int32_t& length,
   auto* t = static_cast<Transfer*>(context);
   const auto it = std::find(m_pending.begin(), m_pending.end(), t);
   if (t == nullptr || it == m_pending.end()) {
-    SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                    UsbKitError::INVALID_PARAMETER);
+    SetInvalidLocked();
     return false;
   }
   PumpLocked();
@@ -250,17 +276,11 @@ bool EmulatedEndpoint::VendorRequest(UsbKitDirection direction, std::uint8_t req
     const std::int32_t requested = length;
     length = 0;
     if (m_role != Role::Control || requested < 0 || (requested > 0 && data == nullptr)) {
-      SetStatusLocked(UsbKitNtStatus::INVALID_PARAMETER, UsbKitUsbdStatus::INVALID_PARAMETER,
-                      UsbKitError::INVALID_PARAMETER);
+      SetInvalidLocked();
       return false;
     }
-    m_device.Bus().ProcessDueLocked();
-    EmulatedInstrument* instrument = m_device.ConnectedLocked();
-    if (instrument == nullptr) {
-      SetStatusLocked(UsbKitNtStatus::DEVICE_NOT_CONNECTED, UsbKitUsbdStatus::DEVICE_GONE,
-                      UsbKitError::DEVICE_NOT_CONNECTED);
-      return false;
-    }
+    EmulatedInstrument* instrument = ConnectedOrFailLocked();
+    if (instrument == nullptr) return false;
     // The one vendor request the firmware knows: 0x80, value 0, index 0, no data, host to
     // device: reboot.  Anything else stalls.
     if (direction != UsbKitDirection::HostToDevice || request != REBOOT_REQUEST || value != 0 ||

@@ -2,8 +2,9 @@
 // One endpoint of an emulated device.  The command bulk-out endpoint hands each transfer to
 // the instrument's firmware; the command bulk-in endpoint takes the replies it queued, in
 // order; the data bulk-in endpoint keeps its reads queued in order for the frame source
-// (reads stay queued until they are aborted, time out or the device goes away); the
-// control endpoint carries the vendor requests.  Waits run on the bus clock, so with a
+// (a read stays queued until its frames are due, it is aborted, or the device goes away); the
+// control endpoint carries the vendor requests.  Data reads are filled with whole frames,
+// in queue order, as frames become due while the instrument runs.  Waits run on the bus clock, so with a
 // manual clock a time-out passes at once instead of being slept.
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@
 namespace VYX_API {
 
 class EmulatedDevice;
+class EmulatedInstrument;
 
 class EMULATOR_EXPORT EmulatedEndpoint : public UsbKitControlEndpoint {
  public:
@@ -60,9 +62,15 @@ class EMULATOR_EXPORT EmulatedEndpoint : public UsbKitControlEndpoint {
 
  private:
   void SetStatusLocked(std::uint32_t nt, std::uint32_t usbd, std::uint32_t lastError);
+  void SetInvalidLocked();
+  // The open instrument after due events, or null with the "device gone" status set.
+  EmulatedInstrument* ConnectedOrFailLocked();
   // Completes what can be completed now: everything fails once the device is gone; the
   // command bulk-in endpoint fills its queued reads from the reply queue.
   void PumpLocked();
+  static std::size_t FramesFor(const Transfer& t);
+  // When the oldest queued data read can be filled (UINT64_MAX: not foreseeable).
+  std::uint64_t NextDataEventUsLocked();
   void CompleteLocked(Transfer& t, std::uint32_t nt, std::uint32_t usbd, std::uint32_t error);
   // Waits (bus clock) until ready() or the deadline; false on time-out.  Lock held.
   template <typename Ready>

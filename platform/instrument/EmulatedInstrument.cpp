@@ -1,5 +1,6 @@
 #include "platform/instrument/EmulatedInstrument.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/instrument/EmulatedBus.h"
@@ -117,6 +118,73 @@ void EmulatedInstrument::DelayNextReplies(int count, std::uint32_t delayMs) {
   auto lock = m_bus.Lock();
   m_delayCount = count;
   m_delayMs = delayMs;
+}
+
+void EmulatedInstrument::StallData(bool stalled) {
+  auto lock = m_bus.Lock();
+  m_dataStalled = stalled;
+  m_bus.Wake().notify_all();
+}
+
+void EmulatedInstrument::FailNextDataTransfers(int count, std::uint32_t nt, std::uint32_t usbd) {
+  auto lock = m_bus.Lock();
+  m_dataFault = {count, nt, usbd};
+}
+
+void EmulatedInstrument::ShortenNextDataTransfers(int count, std::size_t bytes) {
+  auto lock = m_bus.Lock();
+  m_shortCount = count;
+  m_shortBytes = bytes;
+}
+
+void EmulatedInstrument::FailNextDataBegins(int count, std::uint32_t nt, std::uint32_t usbd) {
+  auto lock = m_bus.Lock();
+  m_beginFault = {count, nt, usbd};
+}
+
+bool EmulatedInstrument::DataReadyLocked(std::size_t frames) const {
+  return m_present && !m_dataStalled && m_firmware.FramesAvailable() >= frames;
+}
+
+std::uint64_t EmulatedInstrument::DataDueUsLocked(std::size_t frames) const {
+  if (!m_present || m_dataStalled) return std::numeric_limits<std::uint64_t>::max();
+  return m_firmware.FramesDueUs(frames);
+}
+
+bool EmulatedInstrument::TakeDataBeginFailureLocked(TransferStatus& status) {
+  if (m_beginFault.count <= 0) return false;
+  --m_beginFault.count;
+  status = {false, m_beginFault.nt, m_beginFault.usbd};
+  return true;
+}
+
+EmulatedInstrument::TransferStatus EmulatedInstrument::FillDataLocked(std::uint8_t* buffer,
+                                                                     std::size_t length,
+                                                                     std::size_t& actual) {
+  const std::size_t frameBytes = FrameGenerator::FRAME_BYTES;
+  const std::size_t frames = std::max<std::size_t>(1, length / frameBytes);
+  m_frame.resize(frameBytes);
+  actual = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    if (length >= frameBytes) {
+      m_firmware.NextFrame(buffer + i * frameBytes);
+      actual += frameBytes;
+    } else {
+      m_firmware.NextFrame(m_frame.data());
+      std::copy_n(m_frame.begin(), length, buffer);
+      actual = length;
+    }
+  }
+  if (m_dataFault.count > 0) {  // the frames were taken but lost on the wire
+    --m_dataFault.count;
+    actual = 0;
+    return {false, m_dataFault.nt, m_dataFault.usbd};
+  }
+  if (m_shortCount > 0) {
+    --m_shortCount;
+    actual = std::min(actual, m_shortBytes);
+  }
+  return {true, UsbKitNtStatus::SUCCESS, UsbKitUsbdStatus::SUCCESS};
 }
 
 bool EmulatedInstrument::TakeOpenFailureLocked() {

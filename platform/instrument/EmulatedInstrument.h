@@ -59,7 +59,21 @@ class EMULATOR_EXPORT EmulatedInstrument {
   // Replies that arrive delayMs (bus clock) after the request: late replies.
   void DelayNextReplies(int count, std::uint32_t delayMs);
 
+  // Data endpoint faults.  A stalled stream delivers no frames (reads time out); a failed
+  // transfer completes with the status and no data; a short one with `bytes` only; a
+  // refused begin makes BeginDataXfer fail with the status.
+  void StallData(bool stalled);
+  void FailNextDataTransfers(int count, std::uint32_t nt = 0xC000009Cu, std::uint32_t usbd = 0xC0000011u);
+  void ShortenNextDataTransfers(int count, std::size_t bytes);
+  void FailNextDataBegins(int count, std::uint32_t nt = 0xC000009Au, std::uint32_t usbd = 0xC0000011u);
+
   // --- for the emulated endpoints, bus lock held ---
+  // Data reads: whether `frames` frames are complete now, when they will be, and the fill
+  // of one read (whole frames; a read shorter than a frame gets the frame's first bytes).
+  bool DataReadyLocked(std::size_t frames) const;
+  std::uint64_t DataDueUsLocked(std::size_t frames) const;
+  TransferStatus FillDataLocked(std::uint8_t* buffer, std::size_t length, std::size_t& actual);
+  bool TakeDataBeginFailureLocked(TransferStatus& status);
   std::uint64_t GenerationLocked() const { return m_generation; }
   bool PresentLocked() const { return m_present; }
   bool TakeOpenFailureLocked();
@@ -102,6 +116,12 @@ class EMULATOR_EXPORT EmulatedInstrument {
   Corruption m_corruption = Corruption::WrongSequence;
   int m_corruptCount = 0;
   std::map<std::uint16_t, Forced> m_forced;
+  bool m_dataStalled = false;
+  Fault m_dataFault;
+  Fault m_beginFault;
+  int m_shortCount = 0;
+  std::size_t m_shortBytes = 0;
+  std::vector<std::uint8_t> m_frame;
   int m_dropCount = 0;
   int m_delayCount = 0;
   std::uint32_t m_delayMs = 0;

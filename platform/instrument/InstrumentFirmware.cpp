@@ -46,6 +46,22 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
   PowerOn();
 }
 
+std::uint64_t InstrumentFirmware::FramesAvailable() const {
+  if (!m_running) return 0;
+  const std::uint64_t due = (m_clock.NowUs() - m_runStartUs) * 112u / FrameGenerator::SAMPLES;
+  return due > m_frames.FramesThisRun() ? due - m_frames.FramesThisRun() : 0;
+}
+
+std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
+  if (!m_running) return std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t ticks = (m_frames.FramesThisRun() + frames) * FrameGenerator::SAMPLES;
+  return m_runStartUs + (ticks + 111u) / 112u;
+}
+
+void InstrumentFirmware::NextFrame(std::uint8_t* out) {
+  m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
+}
+
 std::size_t InstrumentFirmware::MaxPacketBytes() {
   return m_registers.Peek(REG_LARGE_PACKETS) != 0 ? LARGE_PACKET : SMALL_PACKET;
 }
@@ -68,7 +84,9 @@ void InstrumentFirmware::PowerOn() {
   m_flashMode = false;
   m_running = false;
   m_gpio22 = 0;
-  m_frameId = 0;
+  const FrameGenerator::SignalModel model = m_frames.Model();
+  m_frames = FrameGenerator();
+  m_frames.SetModel(model);
   m_spiWords.clear();
   m_history.clear();
   m_arrivals.assign(INLINE_SLOTS, 0);
@@ -96,8 +114,9 @@ void InstrumentFirmware::InstallHooks() {
       }
     }
     if ((value & 0x4000) != 0) {
-      m_registers.Poke(REG_FRAME_ID_LOW, static_cast<std::uint16_t>(m_frameId));
-      m_registers.Poke(REG_FRAME_ID_LOW + 1, static_cast<std::uint16_t>(m_frameId >> 16));
+      const std::uint32_t id = m_frames.FrameId();
+      m_registers.Poke(REG_FRAME_ID_LOW, static_cast<std::uint16_t>(id));
+      m_registers.Poke(REG_FRAME_ID_LOW + 1, static_cast<std::uint16_t>(id >> 16));
     }
     m_registers.Poke(REG_CAPTURE_CONTROL, value & 0x3FFF);  // the latch bits self-clear
   });
@@ -223,7 +242,13 @@ InstrumentFirmware::Reply InstrumentFirmware::Dispatch(std::uint16_t command, co
                                                        std::size_t byteCount) {
   Reply r;
   switch (command) {
-    case 1: m_running = true; return r;
+    case 1:
+      if (!m_running) {
+        m_running = true;
+        m_runStartUs = m_clock.NowUs();
+        m_frames.Start(m_runStartUs * 112u);
+      }
+      return r;
     case 2: m_running = false; return r;
     case 22: return r;
     case 3:

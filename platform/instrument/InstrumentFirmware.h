@@ -27,6 +27,7 @@
 #include "platform/instrument/EmulatorClock.h"
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/FlashMemory.h"
+#include "platform/instrument/FrameGenerator.h"
 #include "platform/instrument/InstrumentSpec.h"
 #include "platform/instrument/RegisterFile.h"
 
@@ -86,7 +87,16 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::size_t MaxPacketBytes();
   // The sample counter: 112 ticks per microsecond of the clock.
   std::uint64_t SampleTicks() const { return m_clock.NowUs() * 112u; }
-  std::uint32_t FrameId() const { return m_frameId; }
+  std::uint32_t FrameId() const { return m_frames.FrameId(); }
+  // The data stream: frames become due at the live rate (8,178 samples at 112 MS/s each)
+  // from the Run command on; frames of a run not fetched before Stop are dropped.
+  FrameGenerator& Frames() { return m_frames; }
+  std::uint64_t FramesAvailable() const;
+  // Clock time (µs) at which `frames` more frames than fetched so far are complete;
+  // UINT64_MAX while stopped.
+  std::uint64_t FramesDueUs(std::size_t frames) const;
+  // Writes the next frame, stamped with the frame-descriptor register.
+  void NextFrame(std::uint8_t* out);
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
   const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
   // Commands carried out since power-on, in order (status and layout errors included).
@@ -143,7 +153,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::uint16_t m_gpio22 = 0;
   std::uint16_t m_lockStatus = LOCKED_ALL;
   std::uint16_t m_lockTimeUs = 40;
-  std::uint32_t m_frameId = 0;
+  FrameGenerator m_frames;
+  std::uint64_t m_runStartUs = 0;
   std::vector<std::uint16_t> m_postCodes;
   std::vector<std::uint32_t> m_spiWords;
   std::vector<std::uint16_t> m_history;

@@ -143,11 +143,7 @@ TEST(EmulatedBus, ReplyLargerThanTheReadIsAnOverflow) {
   ASSERT_TRUE(bench.Open());
   bench.Send(11, {1});
   const auto w = bench.Packet(7, {0});
-  std::vector<std::uint8_t> bytes;
-  for (std::uint16_t x : w) {
-    bytes.push_back(static_cast<std::uint8_t>(x));
-    bytes.push_back(static_cast<std::uint8_t>(x >> 8));
-  }
+  std::vector<std::uint8_t> bytes = ToBytes(w);
   std::int32_t length = static_cast<std::int32_t>(bytes.size());
   ASSERT_TRUE(bench.device->CommandOutEndpoint()->XferData(bytes.data(), length));
   std::vector<std::uint8_t> small(64);
@@ -206,11 +202,7 @@ TEST(EmulatedBus, OverlappedCommandReadCompletesWhenTheReplyComes) {
   EXPECT_FALSE(in->WaitForXfer(&ov, 10));
   const std::uint16_t seq = bench.sequence;
   const auto w = bench.Packet(22, {});
-  std::vector<std::uint8_t> bytes;
-  for (std::uint16_t x : w) {
-    bytes.push_back(static_cast<std::uint8_t>(x));
-    bytes.push_back(static_cast<std::uint8_t>(x >> 8));
-  }
+  std::vector<std::uint8_t> bytes = ToBytes(w);
   std::int32_t length = static_cast<std::int32_t>(bytes.size());
   ASSERT_TRUE(bench.device->CommandOutEndpoint()->XferData(bytes.data(), length));
   EXPECT_TRUE(in->WaitForXfer(&ov, 10));

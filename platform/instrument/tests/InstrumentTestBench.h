@@ -106,6 +106,16 @@ class InstrumentTestBench {
   std::uint16_t sequence = 100;
 };
 
+// Request words as the bytes of one transfer.
+inline std::vector<std::uint8_t> ToBytes(const std::vector<std::uint16_t>& w) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t x : w) {
+    bytes.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(x >> 8));
+  }
+  return bytes;
+}
+
 // The page CRC as the host's table describes it (entry i = i*256 put through eight steps
 // "XOR 0x6C when bit 15 is set, then shift left"), computed table-wise.
 inline std::uint16_t TablePageCrc(const std::uint8_t* data, std::size_t n) {
