@@ -28,6 +28,11 @@ class USBTestBench {
     std::vector<InstrumentSpec> specs;
     std::string error;
     EXPECT_TRUE(EmulatorConfig::Parse(description, specs, error)) << error;
+    Build(specs);
+  }
+  explicit USBTestBench(const std::vector<InstrumentSpec>& specs) { Build(specs); }
+
+  void Build(const std::vector<InstrumentSpec>& specs) {
     clock = std::make_shared<ManualClock>();
     bus = std::make_shared<EmulatedBus>(specs, clock);
     tap = std::make_shared<UsbKitTap>(std::make_shared<EmulatorBackend>(bus));

@@ -641,6 +641,8 @@ std::int32_t cUSBController::Connect(std::int32_t deviceIndex) {
   const std::uint16_t vendorId = m_device->VendorId();
   const std::uint16_t productId = m_device->ProductId();
   if (!IsInstrumentIdentity(vendorId, productId) || !m_device->IsOpen()) {
+    // A boot loader or foreign device is not left open as if it were connected.
+    m_device->Close();
     VYX_USB_LOG(LOG_ERROR | LOG_CONNECTION, "Failed connect!  VID: 0x%X  PID: 0x%X", vendorId, productId);
     return 1;
   }
