@@ -1,6 +1,7 @@
 #include "api/usb/cUSBController.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -48,6 +49,26 @@ constexpr ReturnStatus kBufferTooSmall = 3211;
 constexpr ReturnStatus kHeaderReadFailed = 3303;
 constexpr ReturnStatus kDataReadFailed = 3304;
 constexpr ReturnStatus kBlockSizeInvalid = 3306;
+
+// 16-bit words to their little-endian bytes and back (count words).
+void WordsToBytes(const std::uint16_t* words, std::int32_t count, std::uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, words, static_cast<std::size_t>(count) * 2);
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) {
+      bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFFu);
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+    }
+  }
+}
+
+void BytesToWords(const std::uint8_t* bytes, std::int32_t count, std::uint16_t* words) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words, bytes, static_cast<std::size_t>(count) * 2);
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) words[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+}
 
 bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 || status == 31 || status == 0xFFFF; }
 
@@ -149,11 +170,8 @@ bool cUSBController::xferPacket(USBCommandPacket& packet, bool waitLock) {
 
   // Exactly B bytes below 1,024, else a whole packet of L bytes, padded with zeros.
   const std::int32_t outLen = bytes < USB_MSG_SIZE ? bytes : maxLen;
-  std::memset(m_transfer, 0, static_cast<std::size_t>(std::max(outLen, recordBytes)));
-  for (std::int32_t i = 0; i < packet.wordCount; ++i) {
-    m_transfer[2 * i] = static_cast<std::uint8_t>(packet.words[i] & 0xFFu);
-    m_transfer[2 * i + 1] = static_cast<std::uint8_t>(packet.words[i] >> 8);
-  }
+  if (outLen > recordBytes) std::memset(m_transfer + recordBytes, 0, static_cast<std::size_t>(outLen - recordBytes));
+  WordsToBytes(packet.words, packet.wordCount, m_transfer);
   bool transferred = true;
   std::int32_t sent = outLen;
   if (!m_device->Transfer(out, m_transfer, sent)) {
@@ -171,9 +189,7 @@ bool cUSBController::xferPacket(USBCommandPacket& packet, bool waitLock) {
     received = std::clamp(received, 0, maxLen);
     const std::int32_t replyBytes = received >= 4 ? (m_transfer[2] | (m_transfer[3] << 8)) : 0;
     const std::int32_t replyWords = std::min(replyBytes, received) / 2;
-    for (std::int32_t i = 0; i < replyWords; ++i) {
-      packet.words[i] = static_cast<std::uint16_t>(m_transfer[2 * i] | (m_transfer[2 * i + 1] << 8));
-    }
+    BytesToWords(m_transfer, replyWords, packet.words);
     packet.wordCount = replyWords;
     return ok;
   };
@@ -286,17 +302,24 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
   bool waitLock = false;
   bool noOverride = false;
   std::int32_t raw = 0;
+  // One mask test per packet: a write list may hold 765 items.
+  GlobalLogger& log = GLOGGER();
+  const bool logItems = log.isSetCurrentLogMask(LOG_REGISTER);
   for (std::int32_t i = 0; i < count && fits; ++i) {
     const std::uint16_t address = static_cast<std::uint16_t>(items[i].address);
     const std::uint16_t data = static_cast<std::uint16_t>(items[i].value);
     fits = packet.Append(address) && packet.Append(data);
     if (raw > 0) {
       --raw;
-      VYX_USB_LOG(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x", i, address, data);
+      if (logItems) {
+        log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x", i, address, data);
+      }
       continue;
     }
-    VYX_USB_LOG(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i, address,
-                data);
+    if (logItems) {
+      log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
+                     address, data);
+    }
     if (address == REG_BULK_SPI_HEADER) raw = data & 0xFF;
     if (address == REG_WAIT_LOCK) waitLock = true;
     if (address == REG_NO_OVERRIDE) noOverride = true;
@@ -331,12 +354,13 @@ bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
   packet.Terminate();
   const bool ok = xferPacket(packet, false);
 
-  const bool quiet = items[0].address == REG_PROFILE_COUNT;
+  GlobalLogger& log = GLOGGER();
+  const bool logItems = items[0].address != REG_PROFILE_COUNT && log.isSetCurrentLogMask(LOG_REGISTER);
   for (std::int32_t i = 0; i < count; ++i) {
     items[i].value = packet.words[6 + i];
-    if (!quiet) {
-      VYX_USB_LOG(LOG_REGISTER, "-cUSBController::ReadRegisters  - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
-                  items[i].address & 0xFFFFu, items[i].value);
+    if (logItems) {
+      log.logMessage(LOG_REGISTER, "-cUSBController::ReadRegisters  - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
+                     items[i].address & 0xFFFFu, items[i].value);
     }
   }
   return ok;
@@ -468,11 +492,7 @@ ReturnStatus cUSBController::_lCalConfigRead(std::int32_t blockId, std::int32_t*
   std::uint16_t words[kBlockPageWords];
   for (std::int32_t page = 0; page < pages; ++page) {
     if (!ReadBlockData(blockId, page, words)) return kDataReadFailed;
-    std::uint8_t* at = data.data() + static_cast<std::size_t>(page) * kBlockPageBytes;
-    for (std::int32_t i = 0; i < kBlockPageWords; ++i) {
-      at[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFFu);
-      at[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
-    }
+    WordsToBytes(words, kBlockPageWords, data.data() + static_cast<std::size_t>(page) * kBlockPageBytes);
   }
   if (BlockCrc16::Compute(data.data(), size) != crc) return kCrcError;
   std::memcpy(buffer, data.data(), size);
