@@ -7,9 +7,11 @@
 
 #include "api/hardware/IRegisterChannel.h"
 #include "api/hardware/RegisterMapWords.h"
+#include "api/hardware/USBControllerChannel.h"
 #include "api/hardware/iGPS.h"
 #include "api/manager/DataManagerBase.h"
 #include "api/usb/cUSBControlBase.h"
+#include "api/usb/cUSBController.h"
 #include "devices/common/RFControlProduct.h"
 #include "devices/common/cControlRegisters.h"
 #include "devices/common/cDefinitions.h"
@@ -96,8 +98,18 @@ std::uint32_t FieldAllOnes(const FieldDescriptor& field) {
 
 }  // namespace
 
+IRegisterChannel* RFControl::RegisterChannelOf(cUSBControlBase* controller,
+                                               std::unique_ptr<IRegisterChannel>& holder) {
+  if (auto* own = dynamic_cast<IRegisterChannel*>(controller)) return own;
+  if (auto* live = dynamic_cast<cUSBController*>(controller)) {
+    holder = std::make_unique<USBControllerChannel>(*live);
+    return holder.get();
+  }
+  return nullptr;
+}
+
 RFControl::RFControl(DataManagerBase* manager, cUSBControlBase* controller)
-    : m_manager(manager), m_usb(controller), m_registers(dynamic_cast<IRegisterChannel*>(controller)) {
+    : m_manager(manager), m_usb(controller), m_registers(RegisterChannelOf(controller, m_ownChannel)) {
   if (m_registers == nullptr) {
     RFC_LOG(LOG_ERROR, "ERROR: RFControl::RFControl - the USB controller carries no register traffic");
   }
@@ -189,7 +201,7 @@ iLO* RFControl::GetExternalSigGen() { return m_externalSigGen; }
 // ---- helpers ----
 
 std::int64_t RFControl::RegistersPerPacket() {
-  const std::int64_t limit = m_registers != nullptr ? m_registers->GetRegistersPerPacket() : 0;
+  const std::int64_t limit = m_registers != nullptr ? m_registers->RegistersPerPacket() : 0;
   return limit > 0 ? limit : kDefaultRegistersPerPacket;
 }
 
@@ -256,7 +268,7 @@ void RFControl::writeRegister(unsigned address, unsigned value) {
     m_transactionQueue.push_back(RegisterEntry{address, value});
     return;
   }
-  const RegisterEntry pair{address, value};
+  RegisterEntry pair{address, value};
   if (m_registers != nullptr) {
     m_registers->WriteRegisters(&pair, 1);
   } else {
@@ -397,7 +409,8 @@ double RFControl::ReadScratchPadDouble(unsigned id) {
   // Takes no lock and leaves an open transaction alone: it reads through the
   // device manager's controller, and only while an instrument is there.
   cUSBControlBase* usb = m_manager != nullptr ? m_manager->GetUSBController() : nullptr;
-  IRegisterChannel* channel = dynamic_cast<IRegisterChannel*>(usb);
+  std::unique_ptr<IRegisterChannel> holder;
+  IRegisterChannel* channel = usb == m_usb ? m_registers : RegisterChannelOf(usb, holder);
   if (channel == nullptr || !(m_manager->GetSimMode() || channel->IsConnected())) {
     RFC_LOG(LOG_ERROR, "ERROR: RFControl::ReadScratchPadDouble(%d) - not connected", id);
     return 0.0;

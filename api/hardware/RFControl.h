@@ -27,6 +27,7 @@
 // operations that need the register map log an error and do nothing.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -71,9 +72,10 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // Interval between the two frame-id reads of CheckIfBusyGPIF.
   static constexpr unsigned kGpifBusyIntervalMs = 100;
 
-  // Neither pointer is owned. controller carries the register traffic; it
-  // must also implement IRegisterChannel (without it every read fails and
-  // writes are dropped, both logged). Nothing is sent to the instrument here.
+  // Neither pointer is owned. controller carries the register traffic: a
+  // cUSBController, or any controller that implements IRegisterChannel
+  // (without either every read fails and writes are dropped, both logged).
+  // Nothing is sent to the instrument here.
   RFControl(DataManagerBase* manager, cUSBControlBase* controller);
   ~RFControl() override;
   RFControl(const RFControl&) = delete;
@@ -181,7 +183,8 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // State; the family set-up fills the capability, family and chip members.
   DataManagerBase* m_manager;      // not owned
   cUSBControlBase* m_usb;          // not owned
-  IRegisterChannel* m_registers;   // the same object as m_usb, or null
+  std::unique_ptr<IRegisterChannel> m_ownChannel;  // adapter over m_usb when it needs one
+  IRegisterChannel* m_registers;   // register traffic of m_usb, or null
   std::uint16_t m_spiTimeout = 1000;
   std::vector<RegisterEntry> m_transactionQueue;
   std::vector<RegisterEntry> m_scratchPadQueue;
@@ -226,6 +229,9 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   bool m_bulkSpiEnabled = false;
 
  private:
+  // The register channel of a controller: its own when it implements one,
+  // else an adapter over cUSBController kept in holder; null for neither.
+  static IRegisterChannel* RegisterChannelOf(cUSBControlBase* controller, std::unique_ptr<IRegisterChannel>& holder);
   std::int64_t RegistersPerPacket();
   // False (and an error logged naming op) until the family set-up built the map.
   bool HaveRegisterMap(const char* op);

@@ -24,7 +24,7 @@ constexpr std::uint32_t kClearAlias = 0x4000;
 
 }  // namespace
 
-bool RecordingUSBController::WriteRegisters(const RegisterEntry* pairs, std::int32_t count) {
+bool RecordingUSBController::WriteRegisters(RegisterEntry* pairs, std::int32_t count) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_packets.push_back(Packet{Kind::Write, std::vector<RegisterEntry>(pairs, pairs + count)});
   if (count > m_limit) return false;  // the controller refuses a packet it cannot build
@@ -67,7 +67,7 @@ bool RecordingUSBController::ReadRegisters(RegisterEntry* entries, std::int32_t 
   return true;
 }
 
-std::int64_t RecordingUSBController::GetRegistersPerPacket() {
+std::int64_t RecordingUSBController::RegistersPerPacket() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_limit;
 }

@@ -39,9 +39,9 @@ class RecordingUSBController : public FakeUSBController, public IRegisterChannel
     std::vector<RegisterEntry> items;
   };
 
-  bool WriteRegisters(const RegisterEntry* pairs, std::int32_t count) override;
+  bool WriteRegisters(RegisterEntry* pairs, std::int32_t count) override;
   bool ReadRegisters(RegisterEntry* entries, std::int32_t count) override;
-  std::int64_t GetRegistersPerPacket() override;
+  std::int64_t RegistersPerPacket() const override;
   bool IsConnected() override;
 
   std::vector<Packet> Packets() const;
