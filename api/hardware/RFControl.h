@@ -10,8 +10,10 @@
 //
 // Rules kept beyond the bare operations:
 // - A failed register read answers kRegisterReadFailed (no 16-bit register
-//   value and no field value can equal it) and is logged under LOG_ERROR;
-//   reads built from several registers answer all ones as well.
+//   value and no field value can equal it) and is logged under LOG_ERROR.
+//   readRegisterField, ReadTestRegister, GetFrameID and GetFPGaTimeStamp
+//   answer all ones as well, CheckIfBusyGPIF answers false; ReadScratchPadU16
+//   and ReadScratchPadDouble, whose every answer is a possible value, log it.
 // - An operation that opens a register transaction only for its own writes
 //   (a pause, a shadow read-back) closes it again before it returns when no
 //   transaction was open on entry, so that nothing it leaves behind holds a
