@@ -348,7 +348,10 @@ TEST(DeviceDefaults, CalibrationEngineBodies) {
   cal.CalibrationBase::SetLoRfOutputAll(true);
   EXPECT_EQ(cal.CalibrationBase::GetUseSingleCorrection(), false) << "slot 12 GetUseSingleCorrection";
   cal.CalibrationBase::SetUseSingleCorrection(true);
-  EXPECT_EQ(cal.CalibrationBase::GetPlaybackCorrectionTable(), nullptr) << "slot 14 GetPlaybackCorrectionTable";
+  // The embedded record; its contents are pinned in PlaybackCorrectionTableTest.
+  PlaybackCorrectionTable* record = cal.CalibrationBase::GetPlaybackCorrectionTable();
+  EXPECT_GE(reinterpret_cast<const char*>(record), reinterpret_cast<const char*>(&cal)) << "slot 14 GetPlaybackCorrectionTable";
+  EXPECT_LT(reinterpret_cast<const char*>(record), reinterpret_cast<const char*>(&cal) + sizeof cal) << "slot 14 GetPlaybackCorrectionTable";
   EXPECT_EQ(cal.CalibrationBase::GetAdcPeakPowerCorrected(nullptr), 9901) << "slot 15 GetAdcPeakPowerCorrected";
   EXPECT_EQ(cal.CalibrationBase::CalGP_GetAdcPeakPower(nullptr), 9901) << "slot 16 CalGP_GetAdcPeakPower";
   EXPECT_EQ(cal.CalibrationBase::CalGP_GetAdcPowerAndCodes(nullptr, nullptr, nullptr), 9901) << "slot 17 CalGP_GetAdcPowerAndCodes";
