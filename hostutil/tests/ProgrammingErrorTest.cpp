@@ -4,17 +4,12 @@
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
 #include "hostutil/MidasFileHeader.h"
-#include "platform/os/tests/ChildProcess.h"
+#include "hostutil/tests/ChildTestRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace VYX_API;
@@ -84,33 +79,11 @@ TEST(ProgrammingErrorChild, DISABLED_RefuseWithoutLog) {
 }
 
 TEST(ProgrammingErrorChild, WithoutAUsableLogTheRefusalGoesToStderr) {
-    int err[2];
-    ASSERT_EQ(::pipe(err), 0);
-    const std::string out =
-        (std::filesystem::temp_directory_path() / ("vyx-pe-child-" + std::to_string(::getpid()))).string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(err[1], STDERR_FILENO);
-        ::close(err[0]);
-        ::close(err[1]);
-        if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(126);
-        ::setenv("VYX_IPC_PREFIX", "no-slash", 1);
-        ::setenv("VYX_PE_CHILD", "1", 1);
-        ::execl("/proc/self/exe", "HostUtil_tests", "--gtest_filter=ProgrammingErrorChild.DISABLED_RefuseWithoutLog",
-                "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(err[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    ::close(err[0]);
-    EXPECT_EQ(vyx::test::waitChild(child), 0) << text;
-    std::ifstream childOut(out);
-    const std::string report((std::istreambuf_iterator<char>(childOut)), std::istreambuf_iterator<char>());
-    std::remove(out.c_str());
-    EXPECT_NE(report.find("[  PASSED  ] 1 test."), std::string::npos) << report;
-    EXPECT_NE(text.find(std::string("\n") + kRefusal + "\n"), std::string::npos) << text;
+    const vyx::test::ChildTestRun run = vyx::test::runChildTest(
+        "ProgrammingErrorChild.DISABLED_RefuseWithoutLog", {{"VYX_IPC_PREFIX", "no-slash"}, {"VYX_PE_CHILD", "1"}});
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_NE(run.report.find("[  PASSED  ] 1 test."), std::string::npos) << run.report;
+    EXPECT_NE(run.stderrText.find(std::string("\n") + kRefusal + "\n"), std::string::npos) << run.stderrText;
 }
 
 }  // namespace

@@ -1,31 +1,15 @@
 #include "sigcore/math/Interpolation.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace DSPL {
 
 namespace {
 
-// The table size both vectors can serve: a y shorter than x is never read
-// beyond its end.
-template <class Vec>
-int TableSize(const Vec& x, const Vec& y) {
-    return std::min(x.GetSize(), y.GetSize());
-}
-
+// n >= 2 table points; out already sized to xi.
 template <class T, class Vec>
-void LinearForm(Vec& out, const Vec& x, const Vec& y, const Vec& xi, Vec& slopes) {
-    const int n = TableSize(x, y);
+void LinearForm(Vec& out, const Vec& x, const Vec& y, const Vec& xi, Vec& slopes, int n) {
     const int m = xi.GetSize();
-    out.Resize(m);
     T* o = out.GetPtr();
     const T* q = xi.GetPtr();
-    if (n < 2) {
-        const T constant = n == 1 ? y[0] : std::numeric_limits<T>::quiet_NaN();
-        std::fill(o, o + m, constant);
-        return;
-    }
     slopes.Resize(n - 1);
     T* s = slopes.GetPtr();
     const T* px = x.GetPtr();
@@ -80,12 +64,12 @@ int Interpolation::Interpolate(float& out, const VecReal32& x, const VecReal32& 
 }
 
 int Interpolation::Interpolate(VecReal64& out, const VecReal64& x, const VecReal64& y, const VecReal64& xi) {
-    LinearForm<double>(out, x, y, xi, m_slopes64);
+    if (const int n = PrepareQueries<double>(out, x, y, xi)) LinearForm<double>(out, x, y, xi, m_slopes64, n);
     return 0;
 }
 
 int Interpolation::Interpolate(VecReal32& out, const VecReal32& x, const VecReal32& y, const VecReal32& xi) {
-    LinearForm<float>(out, x, y, xi, m_slopes32);
+    if (const int n = PrepareQueries<float>(out, x, y, xi)) LinearForm<float>(out, x, y, xi, m_slopes32, n);
     return 0;
 }
 

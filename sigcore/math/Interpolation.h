@@ -7,6 +7,9 @@
 // keeps its capacity, so repeated calls with tables and query sets of one
 // size allocate nothing.  Used by the device libraries (calibration tables)
 // and the measurement library.  Not safe for concurrent use of one object.
+#include <algorithm>
+#include <limits>
+
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
@@ -35,6 +38,23 @@ public:
     // 0 or 1 element is ascending); a pair holding a NaN is not out of order.
     static bool CheckAscendingOrder(const VecReal32& x);
     static bool CheckAscendingOrder(const VecReal64& x);
+
+protected:
+    // The set-up every vector form shares: out is resized to the queries; a
+    // table of fewer than two points (the shorter of x and y counts, so a
+    // short y is never read beyond its end) answers every query at once with
+    // its one y, or NaN without any.  Returns the table size, or 0 when the
+    // queries are answered already.
+    template <class T, class Vec>
+    static int PrepareQueries(Vec& out, const Vec& x, const Vec& y, const Vec& xi) {
+        const int n = std::min(x.GetSize(), y.GetSize());
+        const int m = xi.GetSize();
+        out.Resize(m);
+        if (n >= 2) return n;
+        T* o = out.GetPtr();
+        std::fill(o, o + m, n == 1 ? y[0] : std::numeric_limits<T>::quiet_NaN());
+        return 0;
+    }
 
 private:
     VecReal64 m_pointIn64;   // the one abscissa of the double single-point form

@@ -1,24 +1,18 @@
 #include "sigcore/math/NearestInterpolation.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace DSPL {
 
 namespace {
 
+// n >= 2 table points; out already sized to xi.
 template <class T, class Vec>
-void NearestForm(Vec& out, const Vec& x, const Vec& y, const Vec& xi, Vec& borders) {
-    const int n = std::min(x.GetSize(), y.GetSize());  // a short y is never read beyond its end
+void NearestForm(Vec& out, const Vec& x, const Vec& y, const Vec& xi, Vec& borders, int n) {
     const int m = xi.GetSize();
-    out.Resize(m);
     T* o = out.GetPtr();
     const T* q = xi.GetPtr();
     constexpr T nan = std::numeric_limits<T>::quiet_NaN();
-    if (n < 2) {
-        std::fill(o, o + m, n == 1 ? y[0] : nan);
-        return;
-    }
     borders.Resize(n - 1);
     T* b = borders.GetPtr();
     const T* px = x.GetPtr();
@@ -53,12 +47,12 @@ NearestInterpolation& NearestInterpolation::operator=(const NearestInterpolation
 NearestInterpolation::~NearestInterpolation() = default;
 
 int NearestInterpolation::Interpolate(VecReal64& out, const VecReal64& x, const VecReal64& y, const VecReal64& xi) {
-    NearestForm<double>(out, x, y, xi, m_borders64);
+    if (const int n = PrepareQueries<double>(out, x, y, xi)) NearestForm<double>(out, x, y, xi, m_borders64, n);
     return 0;
 }
 
 int NearestInterpolation::Interpolate(VecReal32& out, const VecReal32& x, const VecReal32& y, const VecReal32& xi) {
-    NearestForm<float>(out, x, y, xi, m_borders32);
+    if (const int n = PrepareQueries<float>(out, x, y, xi)) NearestForm<float>(out, x, y, xi, m_borders32, n);
     return 0;
 }
 

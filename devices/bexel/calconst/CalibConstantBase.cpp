@@ -132,6 +132,19 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
+// The line through (x0, y0) and (x1, y1) at x, through the linear
+// interpolation object and its two-point work tables xs and ys.
+template <class T, class Vec>
+T TwoPointLine(DSPL::Interpolation& interpolation, Vec& xs, Vec& ys, T x0, T x1, T y0, T y1, T x) {
+    xs[0] = x0;
+    xs[1] = x1;
+    ys[0] = y0;
+    ys[1] = y1;
+    T out = 0;
+    interpolation.Interpolate(out, xs, ys, x);
+    return out;
+}
+
 NormEntry* FindNorm(double frequency) {
     for (NormEntry& e : g_norm) {
         if (e.frequency == frequency) return &e;
@@ -237,23 +250,11 @@ ReturnStatus CalibConstantBase::GetNormAt(double frequency, float* value) {
 }
 
 float CalibConstantBase::InterpolateLinear(float x0, float x1, float y0, float y1, float x) const {
-    m_x32[0] = x0;
-    m_x32[1] = x1;
-    m_y32[0] = y0;
-    m_y32[1] = y1;
-    float out = 0.0f;
-    m_interpolation.Interpolate(out, m_x32, m_y32, x);
-    return out;
+    return TwoPointLine(m_interpolation, m_x32, m_y32, x0, x1, y0, y1, x);
 }
 
 double CalibConstantBase::InterpolateLinear(double x0, double x1, double y0, double y1, double x) const {
-    m_x64[0] = x0;
-    m_x64[1] = x1;
-    m_y64[0] = y0;
-    m_y64[1] = y1;
-    double out = 0.0;
-    m_interpolation.Interpolate(out, m_x64, m_y64, x);
-    return out;
+    return TwoPointLine(m_interpolation, m_x64, m_y64, x0, x1, y0, y1, x);
 }
 
 ReturnStatus CalibConstantBase::SaveToFile(const char* path) {

@@ -14,6 +14,7 @@
 #include "api/tests/support/FakeRFControl.h"
 #include "api/tests/support/FakeUSBController.h"
 #include "devices/common/CalibrationBase.h"
+#include "devices/common/tests/CalibrationEngineFixture.h"
 #include "devices/common/CalibrationBaseConstants.h"
 #include "devices/common/ChannelCorrectionBase.h"
 #include "devices/common/ChannelCorrectionFilterBase.h"
@@ -30,19 +31,6 @@ namespace {
 
 using namespace VYX_API;
 using namespace VYX_API::test;
-
-class ProbeCalibration : public CalibrationBase {
- public:
-  using CalibrationBase::CalibrationBase;
-  CalibrationBaseConstants* GetCalibrationConstants() override { return nullptr; }
-  ReturnStatus UpdateAllChannelCorrections() override { return noError; }
-  ReturnStatus SetAllChannelCorrectionsExternalGain(double) override { return noError; }
-  DataManagerBase* Manager() const { return m_manager; }
-  RFControlBase* RF() const { return m_rfControl; }
-  cHW* HW() const { return m_hw; }
-  cUSBControlBase* USB() const { return m_usbControl; }
-  IQConsumerInterface* IQ() const { return m_iqConsumer; }
-};
 
 class ProbeConstants : public CalibrationBaseConstants {
  public:
@@ -74,14 +62,6 @@ class ProbeDiagnostics : public DiagnosticsBase {
   ReturnStatus EST_LoadTestLimits(const char*) override { return noError; }
   const char* EST_GetTestName(int) override { return "NA"; }
   std::size_t LimitCount() const { return AllLimits().size(); }
-};
-
-struct Fixture {
-  FakeDataManager manager;
-  FakeRFControl rf;
-  FakeHW hw{manager, &rf};
-  FakeUSBController usb;
-  FakeIQConsumer iq;
 };
 
 TEST(DeviceDefaults, HardwareModelBodies) {

@@ -6,34 +6,14 @@
 #include <cstddef>
 #include <memory>
 
-#include "api/tests/support/FakeDataManager.h"
-#include "api/tests/support/FakeHW.h"
-#include "api/tests/support/FakeIQConsumer.h"
-#include "api/tests/support/FakeRFControl.h"
-#include "api/tests/support/FakeUSBController.h"
 #include "devices/common/CalibrationBase.h"
 #include "devices/common/PlaybackCorrectionTable.h"
+#include "devices/common/tests/CalibrationEngineFixture.h"
 
 namespace {
 
 using namespace VYX_API;
 using namespace VYX_API::test;
-
-class Engine : public CalibrationBase {
- public:
-  using CalibrationBase::CalibrationBase;
-  CalibrationBaseConstants* GetCalibrationConstants() override { return nullptr; }
-  ReturnStatus UpdateAllChannelCorrections() override { return noError; }
-  ReturnStatus SetAllChannelCorrectionsExternalGain(double) override { return noError; }
-};
-
-struct Fixture {
-  FakeDataManager manager;
-  FakeRFControl rf;
-  FakeHW hw{manager, &rf};
-  FakeUSBController usb;
-  FakeIQConsumer iq;
-};
 
 std::ptrdiff_t Offset(const PlaybackCorrectionTable& r, const void* member) {
   return reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&r);
@@ -55,7 +35,7 @@ TEST(PlaybackCorrectionTable, RecordHoldsThreeTablesThenTheFlagAndFourValues) {
 
 TEST(PlaybackCorrectionTable, EngineBuildsItEmptyAndEmbedded) {
   Fixture f;
-  Engine cal(f.manager, f.rf, f.hw, f.usb, f.iq);
+  ProbeCalibration cal(f.manager, f.rf, f.hw, f.usb, f.iq);
   PlaybackCorrectionTable* r = cal.GetPlaybackCorrectionTable();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(cal.GetPlaybackCorrectionTable(), r);
@@ -72,13 +52,13 @@ TEST(PlaybackCorrectionTable, EngineBuildsItEmptyAndEmbedded) {
   EXPECT_EQ(r->halfSampleRateHz, 0.0);
   EXPECT_EQ(r->bandwidthHz, 0.0);
 
-  Engine other(f.manager, f.rf, f.hw, f.usb, f.iq);
+  ProbeCalibration other(f.manager, f.rf, f.hw, f.usb, f.iq);
   EXPECT_NE(other.GetPlaybackCorrectionTable(), r);
 }
 
 TEST(PlaybackCorrectionTable, WhatTheManagerWritesStaysUntilTheEngineGoes) {
   Fixture f;
-  auto cal = std::make_unique<Engine>(f.manager, f.rf, f.hw, f.usb, f.iq);
+  auto cal = std::make_unique<ProbeCalibration>(f.manager, f.rf, f.hw, f.usb, f.iq);
   PlaybackCorrectionTable* r = cal->GetPlaybackCorrectionTable();
   const int points = 5;
   r->frequencyTable.Resize(points);
