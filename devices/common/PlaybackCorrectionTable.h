@@ -10,9 +10,9 @@
 namespace VYX_API {
 
 struct PlaybackCorrectionTable {
-  DSPL::VecReal32 frequencyTable;  // Hz
-  DSPL::VecReal32 amplitudeTable;  // dB
-  DSPL::VecReal32 phaseTable;      // radians
+  DSPL::VecReal32 frequencyTable;  // the recording's Frequency_Table item
+  DSPL::VecReal32 amplitudeTable;  // its Amplitude_Table item
+  DSPL::VecReal32 phaseTable;      // its Phase_Table item
   bool rfCorrection = false;       // true: an RF correction, false: an IF correction
   double frequencyHz = 0.0;        // RF centre minus the IF offset
   double ifOffsetHz = 0.0;         // IF centre - 28 MHz for an IF correction, 0 for an RF one
