@@ -4,12 +4,12 @@
 // files, the class-wide normalisation table and the two-point interpolation.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,6 +55,16 @@ Bytes PayloadWithCount(std::int32_t version, const std::vector<float>& values, s
 
 Bytes Payload(std::int32_t version, const std::vector<float>& values) {
   return PayloadWithCount(version, values, static_cast<std::uint32_t>(values.size()));
+}
+
+// "\nDate-Time: YYYY-MM-DD-hh-mm-ss\n"
+bool IsDateTimeLine(const std::string& line) {
+  const std::string pattern = "\nDate-Time: dddd-dd-dd-dd-dd-dd\n";
+  if (line.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i]) return false;
+  }
+  return true;
 }
 
 std::uint32_t Sum(const Bytes& b) {
@@ -237,8 +247,7 @@ TEST_F(CalibConstantBaseTest, SavedFileIsByteExactAndLoadsBack) {
       "Product Name: VYXB01A\n",    "Product S/N: B010101\n",
       "HW Board Version: 9\n",
   };
-  EXPECT_TRUE(std::regex_match(t.GetHeaderLine(0), std::regex("\nDate-Time: \\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\n")))
-      << t.GetHeaderLine(0);
+  EXPECT_TRUE(IsDateTimeLine(t.GetHeaderLine(0))) << t.GetHeaderLine(0);
   std::string header = t.GetHeaderLine(0);
   for (int i = 1; i < 10; ++i) {
     EXPECT_EQ(t.GetHeaderLine(i), expectedLines[i]);
