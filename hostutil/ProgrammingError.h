@@ -1,9 +1,10 @@
 #pragma once
 // The one place where HostUtil reports a broken caller contract or a refused
 // request (a size beyond a buffer, a text too long, a failed stream
-// operation).  The library keeps no log of its own here: the report is a
-// single line on the standard error stream, so that it can be routed to the
-// shared log in one spot.  Internal to the library, not exported.
+// operation).  The report is the error line "ERROR: <origin>: <message>" in
+// the shared log under LOG_ERROR (nothing when LOG_ERROR is off); only when
+// the shared log cannot be mapped does it go to the standard error stream.
+// Internal to the library, not exported.
 
 namespace VYX_API
 {

@@ -1,5 +1,8 @@
 #include "api/manager/ReturnStatus.h"
 
+#include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -175,8 +178,8 @@ const char* GetErrorString(ReturnStatus code) {
   const auto* it = std::lower_bound(std::begin(kStatusTexts), end, code,
                                     [](const StatusText& e, ReturnStatus c) { return e.code < c; });
   if (it != end && it->code == code) return it->text;
-  // The shared log reports "*** ERRROR ReturnStatus %d (no text message)" under
-  // LOG_ERROR here once the logger of HostUtil is linked into this library.
+  GlobalLogger& log = GLOGGER();
+  if (log.isSetCurrentLogMask(LOG_ERROR)) log.logMessage(LOG_ERROR, "*** ERRROR ReturnStatus %d (no text message)", code);
   return kUnknownStatusText;
 }
 

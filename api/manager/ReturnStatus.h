@@ -24,8 +24,10 @@ inline constexpr ReturnStatus errorNotSupported = 9901;
 
 // Text of a status code: a static, zero-terminated string owned by the library
 // (the same pointer on every call). A code outside the table answers
-// "no error message implemented!". Needs no device manager, takes no lock and
-// may be called from any thread at any time.
+// "no error message implemented!" and, with LOG_ERROR set, logs
+// "*** ERRROR ReturnStatus <code> (no text message)" (the only time it takes a
+// lock: the log's). Needs no device manager and may be called from any thread
+// at any time.
 DEVICE_EXPORT const char* GetErrorString(ReturnStatus code);
 
 // Text answered for a code outside the table.

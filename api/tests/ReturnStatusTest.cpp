@@ -1,12 +1,18 @@
 // The status table behind DEVICE_GetErrorString: every code with its exact
-// text, and the answer for codes outside the table.
+// text, and the answer for codes outside the table (with its line in the
+// shared log).
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/manager/ReturnStatus.h"
+#include "hostutil/GlobalLogger.h"
+#include "hostutil/LogBlockLayout.h"
+#include "hostutil/LogMasks.h"
 
 namespace {
 
@@ -199,6 +205,40 @@ TEST(ReturnStatus, CrossFamilyCodesAndLastMembers) {
                "Command is not supported by this instrument.");
   EXPECT_STREQ(GetErrorString(3603), "errorBatteryNotPresent");
   EXPECT_STREQ(GetErrorString(4203), "MFC file format error encountered");
+}
+
+// The process log, oldest line first.
+std::string ProcessLog() {
+  std::vector<char> buf(VYX_API::LogBlock::kBlockSize);
+  VYX_API::GLOGGER().dumpLogData(buf.data(), static_cast<int>(buf.size()));
+  return std::string(buf.data());
+}
+
+TEST(ReturnStatus, UnknownCodeLogsOneErrorLineWhenErrorsAreLogged) {
+  VYX_API::GlobalLogger& log = VYX_API::GLOGGER();
+  const std::uint64_t saved = log.getCurrentLogMask();
+  const std::uint64_t savedOptions = log.getCurrentOptionMask();
+  log.setCurrentOptionMask(0);  // no interval field
+  log.setCurrentLogMask(VYX_API::LOG_ERROR);
+  log.resetLog();
+  EXPECT_STREQ(GetErrorString(3107), "no error message implemented!");
+  EXPECT_STREQ(GetErrorString(303), "Data Not Ready");  // a known code logs nothing
+  const std::string text = ProcessLog();
+  const std::string line =
+      std::string("}*** ERRROR ReturnStatus 3107 (no text message), API: ") + VYX_API::GlobalLogger::kVersionText + "\n";
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  std::uint32_t lines = 0, errorLines = 0, version = 0;
+  char last[300];
+  ASSERT_TRUE(log.getLogStats(&lines, &errorLines, last, sizeof last, &version));
+  EXPECT_EQ(lines, 1u);
+  EXPECT_EQ(errorLines, 1u);
+
+  log.setCurrentLogMask(VYX_API::LOG_TRACE);
+  log.resetLog();
+  EXPECT_STREQ(GetErrorString(-5), "no error message implemented!");
+  EXPECT_EQ(ProcessLog().find("ReturnStatus -5"), std::string::npos);
+  log.setCurrentLogMask(saved);
+  log.setCurrentOptionMask(savedOptions);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ CalibrationBase::CalibrationBase(DataManagerBase& manager, RFControlBase& rfCont
       m_rfControl(&rfControl),
       m_hw(&hw),
       m_usbControl(&usbControl),
-      m_iqConsumer(&iqConsumer) {}
+      m_iqConsumer(&iqConsumer),
+      m_playbackCorrection() {}
 
 CalibrationBase::~CalibrationBase() = default;
 
@@ -43,7 +44,7 @@ bool CalibrationBase::GetUseSingleCorrection() {
 void CalibrationBase::SetUseSingleCorrection(bool on) {}
 
 PlaybackCorrectionTable* CalibrationBase::GetPlaybackCorrectionTable() {
-  return m_playbackCorrection;
+  return &m_playbackCorrection;
 }
 
 ReturnStatus CalibrationBase::GetAdcPeakPowerCorrected(float* dBm) {

@@ -260,7 +260,7 @@ class CalibrationBase {
   cHW* m_hw;
   cUSBControlBase* m_usbControl;
   IQConsumerInterface* m_iqConsumer;
-  PlaybackCorrectionTable* m_playbackCorrection = nullptr;
+  PlaybackCorrectionTable m_playbackCorrection;  // owned, embedded; empty tables at construction
 };
 
 }  // namespace VYX_API

@@ -1,13 +1,23 @@
 #pragma once
-// The channel-correction record of a recording opened for playback: the
-// recording's frequency, amplitude and phase tables (three VecReal32 of equal
-// length), a bool and four float64 values from its channel-correction and
-// data-format items. The device manager fills it, the playback channel
-// correction reads it. Its definition needs the signal-processing vectors and
-// arrives with them; until then the record is only declared.
+// The channel-correction record of a recording opened for playback, embedded
+// in the calibration engine (CalibrationBase slot 14 hands out its address).
+// The device manager fills it from the recording's header when the recording
+// is opened; the playback channel correction reads it.  The three tables have
+// equal length, one value per correction point.
+
+#include "sigcore/infra/VecReal32.h"
 
 namespace VYX_API {
 
-struct PlaybackCorrectionTable;
+struct PlaybackCorrectionTable {
+  DSPL::VecReal32 frequencyTable;  // the recording's Frequency_Table item
+  DSPL::VecReal32 amplitudeTable;  // its Amplitude_Table item
+  DSPL::VecReal32 phaseTable;      // its Phase_Table item
+  bool rfCorrection = false;       // true: an RF correction, false: an IF correction
+  double frequencyHz = 0.0;        // RF centre minus the IF offset
+  double ifOffsetHz = 0.0;         // IF centre - 28 MHz for an IF correction, 0 for an RF one
+  double halfSampleRateHz = 0.0;   // half the recording's sample rate
+  double bandwidthHz = 0.0;        // the recording's bandwidth
+};
 
 }  // namespace VYX_API

@@ -2,6 +2,7 @@
 
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
+#include "hostutil/tests/ChildTestRun.h"
 #include "hostutil/tests/LoggerTestSupport.h"
 #include "platform/os/Clock.h"
 
@@ -379,35 +380,11 @@ TEST(GlobalLoggerLoad, DISABLED_ChildWithoutLogMutex) {
 }
 
 TEST(GlobalLoggerLoad, LogMutexFailureAtLoadIsReportedOnceAndLoggingFailsCleanly) {
-    int err[2];
-    ASSERT_EQ(::pipe(err), 0);
-    const std::string out =
-        (std::filesystem::temp_directory_path() / ("vyx-load-child-" + std::to_string(::getpid()))).string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(err[1], STDERR_FILENO);
-        ::close(err[0]);
-        ::close(err[1]);
-        if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(126);
-        ::setenv("VYX_IPC_PREFIX", "no-slash", 1);
-        ::setenv("VYX_LOAD_CHILD", "1", 1);
-        ::execl("/proc/self/exe", "HostUtil_tests", "--gtest_filter=GlobalLoggerLoad.DISABLED_ChildWithoutLogMutex",
-                "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(err[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    std::ifstream childOut(out);
-    const std::string report((std::istreambuf_iterator<char>(childOut)), std::istreambuf_iterator<char>());
-    std::remove(out.c_str());
-    EXPECT_NE(report.find("[  PASSED  ] 1 test."), std::string::npos) << report;
-    EXPECT_EQ(text,
+    const vyx::test::ChildTestRun run = vyx::test::runChildTest(
+        "GlobalLoggerLoad.DISABLED_ChildWithoutLogMutex", {{"VYX_IPC_PREFIX", "no-slash"}, {"VYX_LOAD_CHILD", "1"}});
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_NE(run.report.find("[  PASSED  ] 1 test."), std::string::npos) << run.report;
+    EXPECT_EQ(run.stderrText,
               "HostUtil: the log mutex QVN_VYX_LOG_MUTEX cannot be created (GlobalMutexAllocException); logging is off\n");
 }
 

@@ -14,6 +14,7 @@
 #include "api/tests/support/FakeRFControl.h"
 #include "api/tests/support/FakeUSBController.h"
 #include "devices/common/CalibrationBase.h"
+#include "devices/common/tests/CalibrationEngineFixture.h"
 #include "devices/common/CalibrationBaseConstants.h"
 #include "devices/common/ChannelCorrectionBase.h"
 #include "devices/common/ChannelCorrectionFilterBase.h"
@@ -30,19 +31,6 @@ namespace {
 
 using namespace VYX_API;
 using namespace VYX_API::test;
-
-class ProbeCalibration : public CalibrationBase {
- public:
-  using CalibrationBase::CalibrationBase;
-  CalibrationBaseConstants* GetCalibrationConstants() override { return nullptr; }
-  ReturnStatus UpdateAllChannelCorrections() override { return noError; }
-  ReturnStatus SetAllChannelCorrectionsExternalGain(double) override { return noError; }
-  DataManagerBase* Manager() const { return m_manager; }
-  RFControlBase* RF() const { return m_rfControl; }
-  cHW* HW() const { return m_hw; }
-  cUSBControlBase* USB() const { return m_usbControl; }
-  IQConsumerInterface* IQ() const { return m_iqConsumer; }
-};
 
 class ProbeConstants : public CalibrationBaseConstants {
  public:
@@ -74,14 +62,6 @@ class ProbeDiagnostics : public DiagnosticsBase {
   ReturnStatus EST_LoadTestLimits(const char*) override { return noError; }
   const char* EST_GetTestName(int) override { return "NA"; }
   std::size_t LimitCount() const { return AllLimits().size(); }
-};
-
-struct Fixture {
-  FakeDataManager manager;
-  FakeRFControl rf;
-  FakeHW hw{manager, &rf};
-  FakeUSBController usb;
-  FakeIQConsumer iq;
 };
 
 TEST(DeviceDefaults, HardwareModelBodies) {
@@ -348,7 +328,10 @@ TEST(DeviceDefaults, CalibrationEngineBodies) {
   cal.CalibrationBase::SetLoRfOutputAll(true);
   EXPECT_EQ(cal.CalibrationBase::GetUseSingleCorrection(), false) << "slot 12 GetUseSingleCorrection";
   cal.CalibrationBase::SetUseSingleCorrection(true);
-  EXPECT_EQ(cal.CalibrationBase::GetPlaybackCorrectionTable(), nullptr) << "slot 14 GetPlaybackCorrectionTable";
+  // The embedded record; its contents are pinned in PlaybackCorrectionTableTest.
+  PlaybackCorrectionTable* record = cal.CalibrationBase::GetPlaybackCorrectionTable();
+  EXPECT_GE(reinterpret_cast<const char*>(record), reinterpret_cast<const char*>(&cal)) << "slot 14 GetPlaybackCorrectionTable";
+  EXPECT_LT(reinterpret_cast<const char*>(record), reinterpret_cast<const char*>(&cal) + sizeof cal) << "slot 14 GetPlaybackCorrectionTable";
   EXPECT_EQ(cal.CalibrationBase::GetAdcPeakPowerCorrected(nullptr), 9901) << "slot 15 GetAdcPeakPowerCorrected";
   EXPECT_EQ(cal.CalibrationBase::CalGP_GetAdcPeakPower(nullptr), 9901) << "slot 16 CalGP_GetAdcPeakPower";
   EXPECT_EQ(cal.CalibrationBase::CalGP_GetAdcPowerAndCodes(nullptr, nullptr, nullptr), 9901) << "slot 17 CalGP_GetAdcPowerAndCodes";
