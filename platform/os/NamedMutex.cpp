@@ -1,5 +1,7 @@
 #include "platform/os/NamedMutex.h"
 
+#include "platform/os/ProcessInfo.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -33,7 +35,7 @@ constexpr std::uint32_t kFresh = 0, kInitialising = 1, kReady = 2;
 // How long an opener waits for the creator to finish initialising.
 constexpr auto kInitWait = std::chrono::seconds(5);
 
-std::int32_t currentTid() { return static_cast<std::int32_t>(::gettid()); }
+std::int32_t currentTid() { return threadId(); }
 
 bool processGone(std::int32_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
