@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/instrument/GnssSentences.h"
+#include "platform/instrument/LittleEndian.h"
 
 namespace VYX_API {
 
@@ -40,19 +42,6 @@ double Noise(const std::vector<float>& table, std::uint64_t tick) {
   return table[(tick * 0x9E3779B97F4A7C15ull) >> 48];  // Fibonacci hash to 16 bits
 }
 
-void Put16(std::uint8_t* at, std::uint16_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Put64(std::uint8_t* at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Tone phase in cycles at an absolute tick, kept exact for long runs: the whole seconds
 // and the remaining ticks are taken apart.
 double Cycles(double frequencyHz, std::uint64_t tick) {
@@ -71,15 +60,8 @@ void FrameGenerator::Start(std::uint64_t startTick) {
 
 void FrameGenerator::QueueGnss(std::uint64_t second) {
   if (!m_model.gnss) return;
-  const unsigned t = static_cast<unsigned>((second + 12 * 3600) % 86400);
-  char body[96];
-  std::snprintf(body, sizeof body, "GPRMC,%02u%02u%02u.00,A,4807.038,N,01131.000,E,0.0,0.0,010126,,,A",
-                t / 3600, (t / 60) % 60, t % 60);
-  unsigned sum = 0;
-  for (const char* c = body; *c != '\0'; ++c) sum ^= static_cast<unsigned char>(*c);
-  char sentence[128];
-  std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
-  for (const char* c = sentence; *c != '\0'; ++c) m_gnss.push_back(*c);
+  const std::string sentence = GnssSentences::Rmc(second);
+  m_gnss.insert(m_gnss.end(), sentence.begin(), sentence.end());
 }
 
 void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
@@ -109,12 +91,12 @@ void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
       v = std::clamp(v, -32768.0, 32767.0);
     }
     const auto q = static_cast<std::int32_t>(v < 0.0 ? v - 0.5 : v + 0.5);  // round half away
-    Put16(out + 2 * n, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(q, -32768, 32767))));
+    LittleEndian::Put16(out + 2 * n, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(q, -32768, 32767))));
   }
 
   std::uint8_t* f = out + 2 * SAMPLES;
   std::fill(f, out + FRAME_BYTES, std::uint8_t{0});
-  Put32(f, m_model.instrumentWord);
+  LittleEndian::Put32(f, m_model.instrumentWord);
   // The receiver's text of a second starts in the frame after its 1PPS edge.
   if (!m_gnss.empty()) {
     f[4] = static_cast<std::uint8_t>(m_gnss.front());
@@ -125,7 +107,7 @@ void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
   const std::uint64_t nextSecondTick = (t0 + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND * TICKS_PER_SECOND;
   if (nextSecondTick < t0 + SAMPLES) {
     status |= 0x0040;
-    Put16(f + 16, static_cast<std::uint16_t>(nextSecondTick - t0));
+    LittleEndian::Put16(f + 16, static_cast<std::uint16_t>(nextSecondTick - t0));
     QueueGnss(nextSecondTick / TICKS_PER_SECOND);
   }
   auto mark = [&](std::int64_t sample, std::uint16_t bit, std::size_t offset) {
@@ -133,15 +115,15 @@ void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
     const std::uint64_t tick = m_runStartTick + static_cast<std::uint64_t>(sample);
     if (tick >= t0 && tick < t0 + SAMPLES) {
       status |= bit;
-      Put16(f + offset, static_cast<std::uint16_t>(tick - t0));
+      LittleEndian::Put16(f + offset, static_cast<std::uint16_t>(tick - t0));
     }
   };
   mark(m_model.triggerSample, 0x0080, 14);
   mark(m_model.secondTriggerSample, 0x0100, 12);
-  Put16(f + 6, descriptor);
-  Put32(f + 8, m_frameId);
-  Put16(f + 18, status);
-  Put64(f + 20, t0);
+  LittleEndian::Put16(f + 6, descriptor);
+  LittleEndian::Put32(f + 8, m_frameId);
+  LittleEndian::Put16(f + 18, status);
+  LittleEndian::Put64(f + 20, t0);
   ++m_frameId;
   ++m_framesThisRun;
 }
