@@ -4,7 +4,9 @@
 // stale replies) and the failures the emulator injects.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "api/tests/USBTestBench.h"
@@ -20,6 +22,13 @@ std::vector<RegisterEntry> Writes(int n, std::uint32_t firstAddress = 0x0200) {
   return items;
 }
 
+// The nomenclature the controller read at construction.
+std::wstring StoredNomenclature(cUSBController& usb) {
+  std::wstring name;
+  EXPECT_TRUE(usb.GetDeviceNomenclature(name, true));
+  return name;
+}
+
 TEST(USBCommand, ConstructionSendsEchoThenReadsBlockZeroInFlashMode) {
   USBTestBench bench("bexel:B0000007,model=VYXB03A");
   auto usb = bench.MakeController();
@@ -28,9 +37,7 @@ TEST(USBCommand, ConstructionSendsEchoThenReadsBlockZeroInFlashMode) {
   EXPECT_EQ(bench.Firmware().CommandHistory(), expected);
   EXPECT_EQ(bench.Wire().Words(0), (std::vector<std::uint16_t>{0, 8, 22, 0xFFFF})) << "sequence starts at 0";
   EXPECT_EQ(bench.Wire().Words(1), (std::vector<std::uint16_t>{1, 10, 11, 1, 0xFFFF}));
-  std::wstring name;
-  EXPECT_TRUE(usb->GetDeviceNomenclature(name, true));
-  EXPECT_EQ(name, L"VYXB03A");
+  EXPECT_EQ(StoredNomenclature(*usb), L"VYXB03A");
 }
 
 TEST(USBCommand, OrlinLeavesFlashModeWithModeZero) {
@@ -45,9 +52,7 @@ TEST(USBCommand, OrlinLeavesFlashModeWithModeZero) {
 TEST(USBCommand, MissingBlockZeroGivesPlaceholderNomenclature) {
   USBTestBench bench("bexel:B0000001,model=");
   auto usb = bench.MakeController();
-  std::wstring name;
-  usb->GetDeviceNomenclature(name, true);
-  EXPECT_EQ(name, L"VYXxxx");
+  EXPECT_EQ(StoredNomenclature(*usb), L"VYXxxx");
 }
 
 TEST(USBCommand, BlockLargerThanTheCallersBufferIsRefused) {
@@ -353,9 +358,7 @@ TEST(USBCommand, StaleReplyQueuedBeforeConstructionIsAbsorbedByItsEcho) {
   USBTestBench bench;
   bench.Instrument().QueueStaleReply(5, 0x0123);
   auto usb = bench.MakeController();
-  std::wstring name;
-  usb->GetDeviceNomenclature(name, true);
-  EXPECT_EQ(name, L"VYXB01A");
+  EXPECT_EQ(StoredNomenclature(*usb), L"VYXB01A");
 }
 
 TEST(USBCommand, ReplyOfAnotherCommandOrSequenceFailsTheTransfer) {
@@ -401,6 +404,29 @@ TEST(USBCommand, TransferFailuresFailTheCommand) {
   EXPECT_FALSE(usb->Echo()) << "an Echo that never went out";
   StartLog(DEFAULT_LOG_MASK);
   EXPECT_TRUE(usb->ReadRegisters(&r, 1));
+}
+
+// Threads of one process share a controller: each command holds the named
+// mutex, so requests and replies never interleave.
+TEST(USBCommand, ThreadsShareOneControllerWithoutMixingReplies) {
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  ASSERT_EQ(usb->Connect(0), 0);
+  bench.Wire().recordPackets = false;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      const std::uint32_t address = 0x0400u + static_cast<std::uint32_t>(t);
+      for (std::uint32_t i = 0; i < 200; ++i) {
+        RegisterEntry w{address, i};
+        RegisterEntry r{address, 0};
+        if (!usb->WriteRegisters(&w, 1) || !usb->ReadRegisters(&r, 1) || r.value != i) failures.fetch_add(1);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(USBCommand, GetPostCopiesTheCodesWithinTheCallersArray) {

@@ -23,6 +23,12 @@ class USBDiscovery : public ::testing::Test {
   void TearDown() override { GLOGGER().setCurrentOptionMask(0); }
 };
 
+std::wstring StoredName(cUSBController& usb) {
+  std::wstring name;
+  usb.GetDeviceNomenclature(name, true);
+  return name;
+}
+
 std::vector<std::pair<std::int32_t, std::wstring>> Listed(const std::vector<UsbSearchEntry>& entries) {
   std::vector<std::pair<std::int32_t, std::wstring>> out;
   for (const auto& e : entries) out.emplace_back(e.deviceIndex, e.serialNumber + L" " + e.name);
@@ -242,6 +248,20 @@ TEST_F(USBDiscovery, RemovalOfTheConnectedDeviceMarksTheDisconnect) {
   EXPECT_FALSE(UsbDisconnectState::IsDisconnected()) << "connect clears the state";
   EXPECT_EQ(UsbDisconnectState::Reason(), 0);
   EXPECT_TRUE(usb->ReadRegisters(&r, 1));
+}
+
+TEST_F(USBDiscovery, EmptyBusFailsCleanly) {
+  USBTestBench bench(std::vector<InstrumentSpec>{});
+  auto usb = bench.MakeController();
+  EXPECT_EQ(StoredName(*usb), L"VYXxxx");
+  std::vector<UsbSearchEntry> found;
+  usb->Search(found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(usb->Connect(0), 1);
+  EXPECT_FALSE(usb->Reboot(0));
+  RegisterEntry r{0x10, 0};
+  EXPECT_FALSE(usb->ReadRegisters(&r, 1));
+  EXPECT_EQ(bench.Wire().Count(), 0u);
 }
 
 TEST_F(USBDiscovery, KnownAndHighBandModelsCompareUpperCased) {
