@@ -60,6 +60,9 @@ void BaseMatrix<T>::Create(int rows, int cols) {
     m_pData = m_pBuffer;
     m_capacity = m_size;
     if (m_size != 0) SetupPoints();
+    // Callers write the elements before reading them; zeroing them keeps a
+    // premature read (a dump, a comparison) from seeing indeterminate values.
+    SetZero();
 }
 
 template <typename T>

@@ -43,7 +43,7 @@ public:
     // Keeps the block and the row table when the capacity holds rows x cols
     // and the table holds at least `rows` entries: the old elements stay in
     // flat order and are read with the new column count.  Otherwise the
-    // matrix is re-created with unspecified element values.  A negative
+    // matrix is re-created (elements as after Create).  A negative
     // dimension or a product beyond the int range raises 11001.
     void Resize(int rows, int cols);
 
@@ -57,7 +57,7 @@ protected:
     BaseMatrix& operator=(const BaseMatrix&) = default;
 
     // Frees everything, then allocates rows x cols elements and the row table
-    // through Alloc; the elements are not cleared.
+    // through Alloc; the elements start as zeros (callers may not rely on it).
     void Create(int rows, int cols);
     // Rebuilds the row table from m_pData and m_cols.
     void SetupPoints();

@@ -2,7 +2,8 @@
 // Row-major matrix of float samples: calibration tables and the small linear
 // systems of the mathematics utilities.  Element-wise arithmetic runs over the
 // whole block through the primitive layer; the other operand's shape is not
-// checked.  Elements of a freshly created matrix are unspecified until written.
+// checked.  Callers write the elements of a freshly created matrix before
+// reading them (they start as zeros).
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/BaseMatrix.h"
 
@@ -13,7 +14,7 @@ class VecReal32;
 class SIGCORE_EXPORT MatReal32 : public BaseMatrix<float> {
 public:
     MatReal32() = default;
-    // rows x cols elements, not cleared; 11001 when the allocation fails.
+    // rows x cols elements; 11001 when the allocation fails.
     MatReal32(int rows, int cols);
     MatReal32(const MatReal32& source);
     // Re-created with the source's shape (capacity = source size), then copied.
