@@ -41,6 +41,8 @@ TEST(Matrix, ShapeAndRowTable) {
     EXPECT_EQ(m[2] - m[1], 4);
     EXPECT_EQ(m[0], m.GetPtr(0));
     EXPECT_EQ(m[2] + 3, m.GetPtr(11));
+    // A new block starts as zeros, so a premature read sees no stale memory.
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(*m.GetPtr(i), 0.0f) << i;
 
     MatReal32 empty(0, 5);
     EXPECT_EQ(empty.GetSize(), 0);
