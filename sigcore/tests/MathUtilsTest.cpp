@@ -120,6 +120,8 @@ TEST(MathUtilsInteger, PowersOfTwo) {
     // Outside the defined range the doubling stops instead of overflowing.
     EXPECT_EQ(MathUtils::GetPowerOfTwoInteger_GTorEQ((1 << 30) + 1), 1 << 30);
     EXPECT_FALSE(MathUtils::IsExactPowerOfTwoInteger(2147483647));
+    EXPECT_EQ(MathUtils::Pow2Integer(31), 0);
+    EXPECT_EQ(MathUtils::Pow2Integer(std::int64_t{63}), 0);
 }
 
 TEST(MathUtilsInteger, SqrtInteger) {
