@@ -112,4 +112,42 @@ void VecCplx32::Import(const char* path, bool threeColumns) { Detail::VectorText
 void VecCplx32::Dump(int n) const { Detail::VectorText::Dump(*this, n); }
 void VecCplx32::Dump(const char* path, bool announce) const { Detail::VectorText::Dump(*this, path, announce); }
 
+// ---- compound operators and variance -----------------------------------------------
+VecCplx32& VecCplx32::operator+=(const VecCplx32& other) {
+    Add(other);
+    return *this;
+}
+VecCplx32& VecCplx32::operator-=(const VecCplx32& other) {
+    Sub(other);
+    return *this;
+}
+VecCplx32& VecCplx32::operator*=(const VecCplx32& other) {
+    Mul(other);
+    return *this;
+}
+VecCplx32& VecCplx32::operator/=(const VecCplx32& other) {
+    Div(other);
+    return *this;
+}
+VecCplx32& VecCplx32::operator+=(Cplx32 value) {
+    Add(value);
+    return *this;
+}
+VecCplx32& VecCplx32::operator-=(Cplx32 value) {
+    Sub(value);
+    return *this;
+}
+VecCplx32& VecCplx32::operator*=(Cplx32 value) {
+    Mul(value);
+    return *this;
+}
+VecCplx32& VecCplx32::operator*=(float value) {
+    Mul(value);
+    return *this;
+}
+VecCplx32& VecCplx32::operator/=(Cplx32 value) {
+    Div(value);
+    return *this;
+}
+
 }  // namespace DSPL

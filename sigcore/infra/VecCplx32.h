@@ -87,6 +87,18 @@ public:
     // opened); announce prints the file name on standard output.
     void Dump(const char* path, bool announce) const;
 
+    // ---- compound operators and variance ---------------------------------------
+    // The arithmetic members above, each returning this vector for chaining.
+    VecCplx32& operator+=(const VecCplx32& other);
+    VecCplx32& operator-=(const VecCplx32& other);
+    VecCplx32& operator*=(const VecCplx32& other);
+    VecCplx32& operator/=(const VecCplx32& other);
+    VecCplx32& operator+=(Cplx32 value);
+    VecCplx32& operator-=(Cplx32 value);
+    VecCplx32& operator*=(Cplx32 value);
+    VecCplx32& operator*=(float value);
+    VecCplx32& operator/=(Cplx32 value);
+
 protected:
     void Alloc(int n) override;
 };

@@ -108,4 +108,42 @@ void VecCplx64::Import(const char* path, bool threeColumns) { Detail::VectorText
 void VecCplx64::Dump(int n) const { Detail::VectorText::Dump(*this, n); }
 void VecCplx64::Dump(const char* path, bool announce) const { Detail::VectorText::Dump(*this, path, announce); }
 
+// ---- compound operators and variance -----------------------------------------------
+VecCplx64& VecCplx64::operator+=(const VecCplx64& other) {
+    Add(other);
+    return *this;
+}
+VecCplx64& VecCplx64::operator-=(const VecCplx64& other) {
+    Sub(other);
+    return *this;
+}
+VecCplx64& VecCplx64::operator*=(const VecCplx64& other) {
+    Mul(other);
+    return *this;
+}
+VecCplx64& VecCplx64::operator/=(const VecCplx64& other) {
+    Div(other);
+    return *this;
+}
+VecCplx64& VecCplx64::operator+=(Cplx64 value) {
+    Add(value);
+    return *this;
+}
+VecCplx64& VecCplx64::operator-=(Cplx64 value) {
+    Sub(value);
+    return *this;
+}
+VecCplx64& VecCplx64::operator*=(Cplx64 value) {
+    Mul(value);
+    return *this;
+}
+VecCplx64& VecCplx64::operator*=(double value) {
+    Mul(value);
+    return *this;
+}
+VecCplx64& VecCplx64::operator/=(Cplx64 value) {
+    Div(value);
+    return *this;
+}
+
 }  // namespace DSPL

@@ -84,6 +84,18 @@ public:
     // opened); announce prints the file name on standard output.
     void Dump(const char* path, bool announce) const;
 
+    // ---- compound operators and variance ---------------------------------------
+    // The arithmetic members above, each returning this vector for chaining.
+    VecCplx64& operator+=(const VecCplx64& other);
+    VecCplx64& operator-=(const VecCplx64& other);
+    VecCplx64& operator*=(const VecCplx64& other);
+    VecCplx64& operator/=(const VecCplx64& other);
+    VecCplx64& operator+=(Cplx64 value);
+    VecCplx64& operator-=(Cplx64 value);
+    VecCplx64& operator*=(Cplx64 value);
+    VecCplx64& operator*=(double value);
+    VecCplx64& operator/=(Cplx64 value);
+
 protected:
     void Alloc(int n) override;
 };

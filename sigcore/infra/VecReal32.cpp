@@ -95,4 +95,42 @@ void VecReal32::Import(const char* path, int columns, int column) {
 void VecReal32::Dump(int n) const { Detail::VectorText::Dump(*this, n); }
 void VecReal32::Dump(const char* path, bool announce) const { Detail::VectorText::Dump(*this, path, announce); }
 
+// ---- compound operators and variance -----------------------------------------------
+VecReal32& VecReal32::operator+=(const VecReal32& other) {
+    Add(other);
+    return *this;
+}
+VecReal32& VecReal32::operator-=(const VecReal32& other) {
+    Sub(other);
+    return *this;
+}
+VecReal32& VecReal32::operator*=(const VecReal32& other) {
+    Mul(other);
+    return *this;
+}
+VecReal32& VecReal32::operator/=(const VecReal32& other) {
+    Div(other);
+    return *this;
+}
+VecReal32& VecReal32::operator+=(float value) {
+    Add(value);
+    return *this;
+}
+VecReal32& VecReal32::operator-=(float value) {
+    Sub(value);
+    return *this;
+}
+VecReal32& VecReal32::operator*=(float value) {
+    Mul(value);
+    return *this;
+}
+VecReal32& VecReal32::operator/=(float value) {
+    Div(value);
+    return *this;
+}
+float VecReal32::Var() const {
+    const float s = StdDev();
+    return s * s;
+}
+
 }  // namespace DSPL

@@ -87,6 +87,19 @@ public:
     // opened); announce prints the file name on standard output.
     void Dump(const char* path, bool announce) const;
 
+    // ---- compound operators and variance ---------------------------------------
+    // The arithmetic members above, each returning this vector for chaining.
+    VecReal32& operator+=(const VecReal32& other);
+    VecReal32& operator-=(const VecReal32& other);
+    VecReal32& operator*=(const VecReal32& other);
+    VecReal32& operator/=(const VecReal32& other);
+    VecReal32& operator+=(float value);
+    VecReal32& operator-=(float value);
+    VecReal32& operator*=(float value);
+    VecReal32& operator/=(float value);
+    // Square of StdDev (normalised by n - 1); 0 below two elements.
+    float Var() const;
+
 protected:
     void Alloc(int n) override;
 };

@@ -92,4 +92,42 @@ void VecReal64::Import(const char* path, int columns, int column) {
 void VecReal64::Dump(int n) const { Detail::VectorText::Dump(*this, n); }
 void VecReal64::Dump(const char* path, bool announce) const { Detail::VectorText::Dump(*this, path, announce); }
 
+// ---- compound operators and variance -----------------------------------------------
+VecReal64& VecReal64::operator+=(const VecReal64& other) {
+    Add(other);
+    return *this;
+}
+VecReal64& VecReal64::operator-=(const VecReal64& other) {
+    Sub(other);
+    return *this;
+}
+VecReal64& VecReal64::operator*=(const VecReal64& other) {
+    Mul(other);
+    return *this;
+}
+VecReal64& VecReal64::operator/=(const VecReal64& other) {
+    Div(other);
+    return *this;
+}
+VecReal64& VecReal64::operator+=(double value) {
+    Add(value);
+    return *this;
+}
+VecReal64& VecReal64::operator-=(double value) {
+    Sub(value);
+    return *this;
+}
+VecReal64& VecReal64::operator*=(double value) {
+    Mul(value);
+    return *this;
+}
+VecReal64& VecReal64::operator/=(double value) {
+    Div(value);
+    return *this;
+}
+double VecReal64::Var() const {
+    const double s = StdDev();
+    return s * s;
+}
+
 }  // namespace DSPL

@@ -84,6 +84,19 @@ public:
     // opened); announce prints the file name on standard output.
     void Dump(const char* path, bool announce) const;
 
+    // ---- compound operators and variance ---------------------------------------
+    // The arithmetic members above, each returning this vector for chaining.
+    VecReal64& operator+=(const VecReal64& other);
+    VecReal64& operator-=(const VecReal64& other);
+    VecReal64& operator*=(const VecReal64& other);
+    VecReal64& operator/=(const VecReal64& other);
+    VecReal64& operator+=(double value);
+    VecReal64& operator-=(double value);
+    VecReal64& operator*=(double value);
+    VecReal64& operator/=(double value);
+    // Square of StdDev (normalised by n - 1); 0 below two elements.
+    double Var() const;
+
 protected:
     void Alloc(int n) override;
 };

@@ -4,6 +4,7 @@
 
 #include "sigcore/infra/DSPLMalloc.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/IntVecMembers.h"
 
 namespace DSPL {
 
@@ -30,6 +31,24 @@ VecUInt32::~VecUInt32() = default;
 void VecUInt32::Alloc(int n) {
     AllocWith(n, [](int count) { return reinterpret_cast<unsigned int*>(DSPLMalloc::MallocInt32(count)); },
               "Failed DSPLMalloc::Malloc(U)Int32");
+}
+
+// ---- element operations ---------------------------------------------------------
+void VecUInt32::Set(unsigned int value, int n) {
+    if (n > 0) Resize(n);
+    for (int i = 0; i < m_size; ++i) m_pData[i] = value;
+}
+void VecUInt32::Import(const char* path, bool indexed) {
+    Detail::ImportIntText(*this, path, indexed, [this](int k, int value) { m_pData[k] = static_cast<unsigned int>(value); });
+}
+void VecUInt32::Dump(int n) const {
+    Detail::DumpInts(*this, n, [](int i, unsigned int value) { std::printf("\n [%2d]= %u", i, value); });
+}
+void VecUInt32::Dump(const char* path, bool verbose) const {
+    Detail::DumpIntsToFile(*this, path, verbose, [](std::FILE* f, int, unsigned int value) { std::fprintf(f, "%u\n", value); });
+}
+bool VecUInt32::IsEqual(const VecUInt32& other, int tolerance) const {
+    return Detail::IntsWithin(*this, other, tolerance, &Detail::WrappedDiff32<unsigned int>);
 }
 
 }  // namespace DSPL

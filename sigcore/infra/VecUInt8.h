@@ -17,6 +17,17 @@ public:
     VecUInt8& operator=(const VecUInt8& source);
     ~VecUInt8() override;
 
+    // ---- element operations -----------------------------------------------------
+    // n > 0: resized to n first; then every element of the window is value.
+    void Set(unsigned char value, int n);
+    // Resized to n, then n elements copied from source.
+    void Import(const unsigned char* source, int n);
+    // The first n elements of the window into destination.
+    void Export(unsigned char* destination, int n) const;
+    // Console listing "[i]= value" of the first and last n elements (all when
+    // size <= 2n).
+    void Dump(int n) const;
+
 protected:
     void Alloc(int n) override;
 };

@@ -2,6 +2,7 @@
 
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/VecPrimitives.h"
+#include "sigcore/math/MathUtils.h"
 
 namespace DSPL {
 
@@ -200,5 +201,51 @@ VECUTILS_SAMPLE_FAMILY(VecCplx64)
 
 #undef VECUTILS_RANGE_FAMILY
 #undef VECUTILS_SAMPLE_FAMILY
+
+// ---- sorting ---------------------------------------------------------------------------
+namespace {
+
+template <typename V, typename T>
+void SortWithIndex(V& v, VecInt32& idx, SortDir dir, void (*ascend)(T*, int*, int), void (*descend)(T*, int*, int)) {
+    const int n = v.GetSize();
+    idx.Resize(n);
+    if (n < 1) return;
+    (dir == Ascending ? ascend : descend)(v.GetPtr(0), idx.GetPtr(0), n);
+}
+
+// Orders a complex vector by the magnitudes of a copy, then gathers.
+template <typename VC, typename VR>
+void SortByMagnitude(VC& v, VecInt32& idx, SortDir dir) {
+    const VC copy(v);
+    VR mag;
+    MathUtils::Abs(mag, copy);
+    VecUtils::Sort(mag, idx, dir);
+    VecUtils::CopyByIndex(v, copy, idx);
+}
+
+}  // namespace
+
+void VecUtils::Sort(VecReal32& v, VecInt32& idx, SortDir dir) {
+    SortWithIndex(v, idx, dir, &TargetLib::SortIndexAscend_32f, &TargetLib::SortIndexDescend_32f);
+}
+void VecUtils::Sort(VecReal64& v, VecInt32& idx, SortDir dir) {
+    SortWithIndex(v, idx, dir, &TargetLib::SortIndexAscend_64f, &TargetLib::SortIndexDescend_64f);
+}
+void VecUtils::Sort(VecInt32& v, VecInt32& idx, SortDir dir) {
+    SortWithIndex(v, idx, dir, &TargetLib::SortIndexAscend_32s, &TargetLib::SortIndexDescend_32s);
+}
+void VecUtils::Sort(VecCplx32& v, VecInt32& idx, SortDir dir) { SortByMagnitude<VecCplx32, VecReal32>(v, idx, dir); }
+void VecUtils::Sort(VecCplx64& v, VecInt32& idx, SortDir dir) { SortByMagnitude<VecCplx64, VecReal64>(v, idx, dir); }
+#define VECUTILS_SORT_WITHOUT_INDEX(V)          \
+    void VecUtils::Sort(V& v, SortDir dir) {    \
+        VecInt32 idx;                           \
+        Sort(v, idx, dir);                      \
+    }
+VECUTILS_SORT_WITHOUT_INDEX(VecReal32)
+VECUTILS_SORT_WITHOUT_INDEX(VecReal64)
+VECUTILS_SORT_WITHOUT_INDEX(VecInt32)
+VECUTILS_SORT_WITHOUT_INDEX(VecCplx32)
+VECUTILS_SORT_WITHOUT_INDEX(VecCplx64)
+#undef VECUTILS_SORT_WITHOUT_INDEX
 
 }  // namespace DSPL

@@ -17,6 +17,10 @@
 
 namespace DSPL {
 
+// Direction of VecUtils::Sort: Ascending (1) sorts ascending, every other
+// value descending.
+enum SortDir : int { Descending = 0, Ascending = 1 };
+
 class SIGCORE_EXPORT VecUtils {
 public:
     // ---- conversion (dst resized to the size of src) ------------------------
@@ -114,6 +118,22 @@ public:
     static void Flip(VecCplx32& v);
     static void Flip(VecCplx64& v);
     static void Flip(VecInt32& v);
+
+    // ---- sorting ---------------------------------------------------------------------
+    // Sorts v in place; idx (resized to v's size) receives the permutation:
+    // idx[i] is the position, before the sort, of the element now at i.
+    // Complex vectors are ordered by magnitude alone.  Equal keys keep their
+    // input order.
+    static void Sort(VecReal32& v, VecInt32& idx, SortDir dir);
+    static void Sort(VecReal64& v, VecInt32& idx, SortDir dir);
+    static void Sort(VecInt32& v, VecInt32& idx, SortDir dir);
+    static void Sort(VecCplx32& v, VecInt32& idx, SortDir dir);
+    static void Sort(VecCplx64& v, VecInt32& idx, SortDir dir);
+    static void Sort(VecReal32& v, SortDir dir);
+    static void Sort(VecReal64& v, SortDir dir);
+    static void Sort(VecInt32& v, SortDir dir);
+    static void Sort(VecCplx32& v, SortDir dir);
+    static void Sort(VecCplx64& v, SortDir dir);
 };
 
 }  // namespace DSPL
