@@ -23,9 +23,11 @@ constexpr float ONE_PHASE_WEIGHT = 1e-6f;
 // Kaiser-windowed ideal low-pass: cutoff c in units of the input Nyquist
 // frequency (unit gain at DC over integer spacing), window half-width
 // `halfWidth` input samples, evaluated at tau input samples from the centre.
+// The window ends at zero, so that the last phase of the bank equals the
+// first one a sample later and outputs do not jump between them.
 double WindowedSinc(double tau, double c, double halfWidth, double beta) {
     const double u = tau / halfWidth;
-    if (u * u > 1.0) return 0.0;
+    if (u * u >= 1.0) return 0.0;
     const double x = c * tau;
     const double sinc = x == 0.0 ? 1.0 : std::sin(PI * x) / (PI * x);
     const double window = std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - u * u)) / std::cyl_bessel_i(0.0, beta);

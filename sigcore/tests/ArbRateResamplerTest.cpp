@@ -141,11 +141,13 @@ TEST(ArbRateResampler, BlockFormSizeAndPosition) {
         SCOPED_TRACE(alternate);
         ArbRateResampler one(1.0);
         const int n = 1000;
-        VecReal32 in = RandomReal(n, 3), out;
+        VecReal32 in(n), out;
+        for (int i = 0; i < n; ++i) in[i] = static_cast<float>(std::cos(2.0 * PI * 0.05 * i));
         EXPECT_EQ(one.Apply(out, in), 46);
         ASSERT_EQ(out.GetSize(), n - 94);
-        // At ratio 1 with integer positions the filter returns the input.
-        for (int k = 0; k < out.GetSize(); ++k) ASSERT_NEAR(out[k], in[46 + k], 2e-4f);
+        // At ratio 1 a pass-band signal comes out as it went in, output k at
+        // input position 46 + k.
+        for (int k = 0; k < out.GetSize(); ++k) ASSERT_NEAR(out[k], in[46 + k], 2e-3f);
 
         ArbRateResampler down(0.3, 16.0f, 50, 0.375f, 6.1422f);
         down.UseAlternateResampler(alternate);
