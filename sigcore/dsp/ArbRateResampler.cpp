@@ -133,9 +133,21 @@ int ArbRateResampler::RunEngine(const float* src, int count, float* dst, double*
     return alternateEngine ? RunAlternate(src, count, dst, time) : RunPolyphase(src, count, dst, time);
 }
 
+namespace {
+
+// Real taps against real or complex samples (the latter: both parts in one
+// pass over the taps).
+void Dot(const float* taps, const float* x, int n, float* y) { TargetLib::DotProd_32f(taps, x, n, y); }
+void Dot(const float* taps, const Cplx32* x, int n, Cplx32* y) { TargetLib::DotProd_32f32fc(taps, x, n, y); }
+float Blend(float a, float b, float w) { return a + w * (b - a); }
+Cplx32 Blend(Cplx32 a, Cplx32 b, float w) { return {a.re + w * (b.re - a.re), a.im + w * (b.im - a.im)}; }
+
+}  // namespace
+
 // One output per position: the dot products of the input window with the two
 // phases around the fractional position, blended linearly.
-int ArbRateResampler::RunPolyphase(const float* src, int count, float* dst, double* time) const {
+template <typename T>
+int ArbRateResampler::RunPolyphase(const T* src, int count, T* dst, double* time) const {
     const double step = 1.0 / ratio;
     const double end = std::floor(*time) + count;
     const int halfTaps = phaseTaps / 2;
@@ -148,17 +160,17 @@ int ArbRateResampler::RunPolyphase(const float* src, int count, float* dst, doub
         const double pos = (t - whole) * phases;
         const int p = std::min(static_cast<int>(pos), phases - 1);
         const float weight = static_cast<float>(pos - p);
-        const float* x = src + (i + 1 - halfTaps);
+        const T* x = src + (i + 1 - halfTaps);
         const float* row = bank + static_cast<long>(p) * phaseTaps;
-        float y = 0.0f;
+        T y{};
         if (weight >= 1.0f - ONE_PHASE_WEIGHT) {
-            TargetLib::DotProd_32f(row + phaseTaps, x, phaseTaps, &y);
+            Dot(row + phaseTaps, x, phaseTaps, &y);
         } else {
-            TargetLib::DotProd_32f(row, x, phaseTaps, &y);
+            Dot(row, x, phaseTaps, &y);
             if (weight > ONE_PHASE_WEIGHT) {
-                float next = 0.0f;
-                TargetLib::DotProd_32f(row + phaseTaps, x, phaseTaps, &next);
-                y += weight * (next - y);
+                T next{};
+                Dot(row + phaseTaps, x, phaseTaps, &next);
+                y = Blend(y, next, weight);
             }
         }
         dst[produced++] = y;
@@ -247,6 +259,12 @@ double ArbRateResampler::Apply(VecReal32& out, const VecReal32& in, double start
 int ArbRateResampler::Apply(VecCplx32& out, const VecCplx32& in) {
     const int n = in.GetSize();
     CheckBlockInput(n);
+    if (!alternateEngine) {
+        out.Resize(BlockCapacity(n));
+        double time = history;
+        out.Resize(RunPolyphase(in.DataPtr(), n - 2 * history - 2, out.DataPtr(), &time));
+        return history;
+    }
     workInRe.Resize(n);
     workInIm.Resize(n);
     TargetLib::Real_32fc(in.DataPtr(), workInRe.DataPtr(), n);
@@ -262,6 +280,12 @@ int ArbRateResampler::Apply(VecCplx32& out, const VecCplx32& in) {
 double ArbRateResampler::Apply(VecCplx32& out, const VecCplx32& in, double startTime, int count) {
     const int n = in.GetSize();
     CheckStreamInput(n, startTime, count);
+    if (!alternateEngine) {
+        out.Resize(StreamCapacity(n, count));
+        double time = startTime;
+        out.Resize(RunPolyphase(in.DataPtr(), count, out.DataPtr(), &time));
+        return time;
+    }
     workInRe.Resize(n);
     workInIm.Resize(n);
     TargetLib::Real_32fc(in.DataPtr(), workInRe.DataPtr(), n);

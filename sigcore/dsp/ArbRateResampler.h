@@ -17,6 +17,9 @@
 // cut-off stays at roll-off times the input Nyquist frequency, so a caller
 // that decimates with it picks the roll-off for the output rate.
 //
+// Complex data runs the polyphase engine on both parts at once; the
+// alternate engine treats the real and imaginary parts one after the other.
+//
 // Time positions are in input samples of the source vector.  An engine
 // produces one output at each t = t0, t0 + 1/ratio, ... while
 // t < trunc(t0) + count and leaves t at the first position not produced.
@@ -75,7 +78,8 @@ private:
     void BuildPhaseBank();
     // Runs the engine in use; returns the produced count, *time advanced.
     int RunEngine(const float* src, int count, float* dst, double* time) const;
-    int RunPolyphase(const float* src, int count, float* dst, double* time) const;
+    template <typename T>
+    int RunPolyphase(const T* src, int count, T* dst, double* time) const;
     int RunAlternate(const float* src, int count, float* dst, double* time) const;
     int BlockCapacity(int n) const;
     int StreamCapacity(int n, int count) const;

@@ -256,6 +256,8 @@ TEST(ArbRateResampler, BlockFormEqualsStreamingFromHistory) {
     for (int k = 0; k < block.GetSize(); ++k) ASSERT_EQ(block[k], stream[k]);
 }
 
+// The polyphase engine filters both parts in one pass (same taps, its own
+// summation order), the alternate engine one part after the other.
 TEST(ArbRateResampler, ComplexFormsEqualRealFormOnParts) {
     for (const bool alternate : {false, true}) {
         ArbRateResampler r(0.43);
@@ -271,16 +273,16 @@ TEST(ArbRateResampler, ComplexFormsEqualRealFormOnParts) {
         r.Apply(outIm, im);
         ASSERT_EQ(out.GetSize(), outRe.GetSize());
         for (int k = 0; k < out.GetSize(); ++k) {
-            ASSERT_EQ(out[k].re, outRe[k]);
-            ASSERT_EQ(out[k].im, outIm[k]);
+            ASSERT_NEAR(out[k].re, outRe[k], 1e-5f);
+            ASSERT_NEAR(out[k].im, outIm[k], 1e-5f);
         }
         const int h = r.GetHistory();
         EXPECT_EQ(r.Apply(out, in, h + 0.5, 1000), r.Apply(outIm, im, h + 0.5, 1000));
         r.Apply(outRe, re, h + 0.5, 1000);
         ASSERT_EQ(out.GetSize(), outRe.GetSize());
         for (int k = 0; k < out.GetSize(); ++k) {
-            ASSERT_EQ(out[k].re, outRe[k]);
-            ASSERT_EQ(out[k].im, outIm[k]);
+            ASSERT_NEAR(out[k].re, outRe[k], 1e-5f);
+            ASSERT_NEAR(out[k].im, outIm[k], 1e-5f);
         }
     }
 }
