@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <random>
 #include <vector>
 
 #include "sigcore/dsp/ArbRateResampler.h"
+#include "sigcore/infra/TargetLib.h"
 
 using namespace DSPL;
 
@@ -23,11 +23,10 @@ constexpr int BLOCK = 32768;
 constexpr float WINDOW = 90.0f;
 constexpr float STOP_BAND_DB = 64.0f;
 
-VecCplx32 RandomCplx(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+// Uniform noise in [-1, 1) on both parts.
+VecCplx32 Noise(int n, unsigned seed) {
     VecCplx32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = {u(gen), u(gen)};
+    TargetLib::RandUniform_Direct_32f(reinterpret_cast<float*>(v.DataPtr()), 2 * n, -1.0f, 1.0f, &seed);
     return v;
 }
 
@@ -36,7 +35,7 @@ double RatioOf(const benchmark::State& state) { return static_cast<double>(state
 void Ours(benchmark::State& state) {
     const double ratio = RatioOf(state);
     ArbRateResampler r(ratio);
-    const VecCplx32 in = RandomCplx(BLOCK, 1);
+    const VecCplx32 in = Noise(BLOCK, 1);
     VecCplx32 out;
     for (auto _ : state) {
         r.Apply(out, in);
@@ -51,7 +50,7 @@ void RefLiquid(benchmark::State& state) {
     const unsigned m = static_cast<unsigned>(std::ceil(WINDOW / (2.0 * scale)));
     const unsigned npfb = static_cast<unsigned>(std::max(16.0, std::ceil(64.0 * scale)));
     resamp_crcf q = resamp_crcf_create(static_cast<float>(ratio), m, static_cast<float>(0.45 * scale), STOP_BAND_DB, npfb);
-    const VecCplx32 in = RandomCplx(BLOCK, 1);
+    const VecCplx32 in = Noise(BLOCK, 1);
     std::vector<std::complex<float>> x(BLOCK), y(static_cast<std::size_t>(BLOCK * ratio + 16));
     for (int i = 0; i < BLOCK; ++i) x[static_cast<std::size_t>(i)] = {in[i].re, in[i].im};
     for (auto _ : state) {
