@@ -1,0 +1,124 @@
+#include "platform/os/SafeFs.h"
+
+#include "platform/os/ProcessInfo.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vyx::os {
+
+namespace {
+
+std::vector<std::string> splitComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+int checkOwnedFolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (st.st_uid != userId() || (st.st_mode & (S_IWGRP | S_IWOTH))) return EACCES;
+    return 0;
+}
+
+}  // namespace
+
+int normaliseRelativePath(std::string_view path, std::string& out) {
+    std::string unified(path);
+    for (char& c : unified)
+        if (c == '\\') c = '/';
+    std::string result;
+    for (const std::string& part : splitComponents(unified)) {
+        if (part == ".") continue;
+        if (part == "..") return EINVAL;
+        if (!result.empty()) result += '/';
+        result += part;
+    }
+    if (result.empty()) return EINVAL;
+    out = std::move(result);
+    return 0;
+}
+
+int openOwnedFolder(const std::string& path, int& fd) {
+    fd = -1;
+    if (path.empty()) return EINVAL;
+    // Missing parents first (0700); existing ones are left as they are.
+    for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+        const std::string parent = path.substr(0, pos);
+        if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    const int d = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (d < 0) return errno == ENOTDIR ? ELOOP : errno;  // a link to anything is refused
+    if (const int rc = checkOwnedFolder(d)) {
+        ::close(d);
+        return rc;
+    }
+    fd = d;
+    return 0;
+}
+
+namespace {
+
+// Opens the first `count` components of parts below baseFd as folders,
+// creating them when asked, following no link.  0 and the last folder's
+// descriptor in dirFd, else the error number.
+int walkFolders(int baseFd, const std::vector<std::string>& parts, std::size_t count, bool create, int& dirFd) {
+    dirFd = -1;
+    int dir = ::dup(baseFd);
+    if (dir < 0) return errno;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (create && ::mkdirat(dir, parts[i].c_str(), 0700) != 0 && errno != EEXIST) {
+            const int err = errno;
+            ::close(dir);
+            return err;
+        }
+        const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(dir);
+        if (next < 0) return err == ENOTDIR ? ELOOP : err;
+        dir = next;
+    }
+    dirFd = dir;
+    return 0;
+}
+
+}  // namespace
+
+int openBelow(int baseFd, const std::string& relPath, int flags, bool createFolders, int& fd) {
+    fd = -1;
+    std::string norm;
+    if (const int rc = normaliseRelativePath(relPath, norm)) return rc;
+    const std::vector<std::string> parts = splitComponents(norm);
+    int dir = -1;
+    if (const int rc = walkFolders(baseFd, parts, parts.size() - 1, createFolders, dir)) return rc;
+    const int f = ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int err = errno;
+    ::close(dir);
+    if (f < 0) return err;
+    fd = f;
+    return 0;
+}
+
+int makeFoldersBelow(int baseFd, const std::string& relPath) {
+    std::string norm;
+    if (const int rc = normaliseRelativePath(relPath, norm)) return rc;
+    const std::vector<std::string> parts = splitComponents(norm);
+    int dir = -1;
+    if (const int rc = walkFolders(baseFd, parts, parts.size(), true, dir)) return rc;
+    ::close(dir);
+    return 0;
+}
+
+}  // namespace vyx::os

@@ -1,0 +1,31 @@
+#pragma once
+// Folder and file opening that never follows a symbolic link: the shared
+// ground of the engineering folder and the ProgramData root.  Folders we
+// create are 0700 and files 0600.
+#include <string>
+#include <string_view>
+
+namespace vyx::os {
+
+// Turns a relative path in Windows or POSIX form ("a\b/c.txt") into "a/b/c.txt":
+// backslashes become slashes, empty and "." components go.  0, or EINVAL for
+// an empty result or a ".." component.
+int normaliseRelativePath(std::string_view path, std::string& out);
+
+// Creates the folder `path` when missing (with its missing parents, 0700) and
+// checks it: a folder, not a link, owned by us, not writable by group or
+// others.  0 and an open descriptor of it in fd, else the error number
+// (ELOOP for a link, EACCES for a folder that is not ours or is open to others).
+int openOwnedFolder(const std::string& path, int& fd);
+
+// Opens relPath (normalised, see above) below the open folder baseFd.  The
+// folders on the way are created (0700) when createFolders is set; no
+// component is followed when it is a link.  flags: open(2) flags; a created
+// file gets mode 0600.  0 and the descriptor in fd, else the error number.
+int openBelow(int baseFd, const std::string& relPath, int flags, bool createFolders, int& fd);
+
+// Creates every folder of relPath below baseFd (0700), following no link.
+// 0 or the error number.
+int makeFoldersBelow(int baseFd, const std::string& relPath);
+
+}  // namespace vyx::os
