@@ -1,0 +1,271 @@
+#include "platform/instrument/EmulatedInstrument.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/ProductInfoRecord.h"
+#include "platform/usbkit/UsbKitTypes.h"
+
+namespace VYX_API {
+
+EmulatedInstrument::EmulatedInstrument(EmulatedBus& bus, const InstrumentSpec& spec)
+    : m_bus(bus), m_spec(spec), m_firmware(spec, bus.Clock()) {
+  if (spec.AnswersCommands() && !spec.model.empty()) {
+    m_firmware.Blocks().Store(
+        0, ProductInfoRecord::Build(spec.model, spec.serial, spec.boardSerial, spec.options));
+  }
+}
+
+bool EmulatedInstrument::IsPresent() const {
+  auto lock = m_bus.Lock();
+  return m_present;
+}
+
+void EmulatedInstrument::VanishLocked() {
+  m_present = false;
+  ++m_generation;
+  m_replies.clear();
+  m_delayed.clear();
+}
+
+void EmulatedInstrument::Remove() {
+  {
+    auto lock = m_bus.Lock();
+    if (!m_present && !m_rebooting) return;
+    m_rebooting = false;
+    VanishLocked();
+  }
+  m_bus.RaiseRemoval(*this);
+}
+
+void EmulatedInstrument::Attach() {
+  auto lock = m_bus.Lock();
+  if (m_present) return;
+  m_rebooting = false;
+  m_present = true;
+  m_firmware.PowerOn();
+  m_bus.Wake().notify_all();
+}
+
+void EmulatedInstrument::Reboot() {
+  {
+    auto lock = m_bus.Lock();
+    if (!m_present) return;
+    VanishLocked();
+    m_rebooting = true;
+    m_returnAtUs = m_bus.Clock().NowUs() + std::uint64_t{m_spec.rebootMs} * 1000u;
+  }
+  m_bus.RaiseRemoval(*this);
+}
+
+void EmulatedInstrument::FailNextOpens(int count) {
+  auto lock = m_bus.Lock();
+  m_openFailures = count;
+}
+
+void EmulatedInstrument::FailNextOutTransfers(int count, std::uint32_t nt, std::uint32_t usbd) {
+  auto lock = m_bus.Lock();
+  m_outFault = {count, nt, usbd};
+}
+
+void EmulatedInstrument::FailNextInTransfers(int count, std::uint32_t nt, std::uint32_t usbd) {
+  auto lock = m_bus.Lock();
+  m_inFault = {count, nt, usbd};
+}
+
+std::vector<std::uint8_t> EmulatedInstrument::StatusReply(std::uint16_t sequence,
+                                                          std::uint16_t command,
+                                                          std::uint16_t status, std::uint16_t aux) {
+  const std::uint16_t words[] = {sequence, 12, command, status, aux, 0xFFFF};
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t w : words) {
+    bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+  }
+  return bytes;
+}
+
+void EmulatedInstrument::QueueStaleReply(std::uint16_t command, std::uint16_t sequence) {
+  auto lock = m_bus.Lock();
+  m_replies.push_back(StatusReply(sequence, command, 0, 0));
+  m_bus.Wake().notify_all();
+}
+
+void EmulatedInstrument::CorruptNextReplies(Corruption kind, int count) {
+  auto lock = m_bus.Lock();
+  m_corruption = kind;
+  m_corruptCount = count;
+}
+
+void EmulatedInstrument::ForceStatus(std::uint16_t command, std::uint16_t status,
+                                     std::uint16_t aux, int count) {
+  auto lock = m_bus.Lock();
+  m_forced[command] = {status, aux, count};
+}
+
+void EmulatedInstrument::ClearForcedStatus() {
+  auto lock = m_bus.Lock();
+  m_forced.clear();
+}
+
+void EmulatedInstrument::DropNextReplies(int count) {
+  auto lock = m_bus.Lock();
+  m_dropCount = count;
+}
+
+void EmulatedInstrument::DelayNextReplies(int count, std::uint32_t delayMs) {
+  auto lock = m_bus.Lock();
+  m_delayCount = count;
+  m_delayMs = delayMs;
+}
+
+void EmulatedInstrument::StallData(bool stalled) {
+  auto lock = m_bus.Lock();
+  m_dataStalled = stalled;
+  m_bus.Wake().notify_all();
+}
+
+void EmulatedInstrument::FailNextDataTransfers(int count, std::uint32_t nt, std::uint32_t usbd) {
+  auto lock = m_bus.Lock();
+  m_dataFault = {count, nt, usbd};
+}
+
+void EmulatedInstrument::ShortenNextDataTransfers(int count, std::size_t bytes) {
+  auto lock = m_bus.Lock();
+  m_shortCount = count;
+  m_shortBytes = bytes;
+}
+
+void EmulatedInstrument::FailNextDataBegins(int count, std::uint32_t nt, std::uint32_t usbd) {
+  auto lock = m_bus.Lock();
+  m_beginFault = {count, nt, usbd};
+}
+
+bool EmulatedInstrument::DataReadyLocked(std::size_t frames) const {
+  return m_present && !m_dataStalled && m_firmware.FramesAvailable() >= frames;
+}
+
+std::uint64_t EmulatedInstrument::DataDueUsLocked(std::size_t frames) const {
+  if (!m_present || m_dataStalled) return std::numeric_limits<std::uint64_t>::max();
+  return m_firmware.FramesDueUs(frames);
+}
+
+bool EmulatedInstrument::TakeDataBeginFailureLocked(TransferStatus& status) {
+  if (m_beginFault.count <= 0) return false;
+  --m_beginFault.count;
+  status = {false, m_beginFault.nt, m_beginFault.usbd};
+  return true;
+}
+
+EmulatedInstrument::TransferStatus EmulatedInstrument::FillDataLocked(std::uint8_t* buffer,
+                                                                     std::size_t length,
+                                                                     std::size_t& actual) {
+  const std::size_t frameBytes = FrameGenerator::FRAME_BYTES;
+  const std::size_t frames = std::max<std::size_t>(1, length / frameBytes);
+  m_frame.resize(frameBytes);
+  actual = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    if (length >= frameBytes) {
+      m_firmware.NextFrame(buffer + i * frameBytes);
+      actual += frameBytes;
+    } else {
+      m_firmware.NextFrame(m_frame.data());
+      std::copy_n(m_frame.begin(), length, buffer);
+      actual = length;
+    }
+  }
+  if (m_dataFault.count > 0) {  // the frames were taken but lost on the wire
+    --m_dataFault.count;
+    actual = 0;
+    return {false, m_dataFault.nt, m_dataFault.usbd};
+  }
+  if (m_shortCount > 0) {
+    --m_shortCount;
+    actual = std::min(actual, m_shortBytes);
+  }
+  return {true, UsbKitNtStatus::SUCCESS, UsbKitUsbdStatus::SUCCESS};
+}
+
+bool EmulatedInstrument::TakeOpenFailureLocked() {
+  if (m_openFailures <= 0) return false;
+  --m_openFailures;
+  return true;
+}
+
+EmulatedInstrument::TransferStatus EmulatedInstrument::DeliverRequestLocked(
+    const std::uint8_t* data, std::size_t length) {
+  if (m_outFault.count > 0) {  // the request is lost on the wire
+    --m_outFault.count;
+    return {false, m_outFault.nt, m_outFault.usbd};
+  }
+  std::vector<std::uint8_t> reply;
+  const std::uint16_t sequence = length >= 2 ? static_cast<std::uint16_t>(data[0] | (data[1] << 8)) : 0;
+  const std::uint16_t command = length >= 6 ? static_cast<std::uint16_t>(data[4] | (data[5] << 8)) : 0;
+  const auto forced = m_forced.find(command);
+  if (forced != m_forced.end() && forced->second.count != 0) {
+    reply = StatusReply(sequence, command, forced->second.status, forced->second.aux);
+    if (forced->second.count > 0) --forced->second.count;
+  } else {
+    reply = m_firmware.Execute(data, length);
+  }
+  if (m_corruptCount > 0 && reply.size() >= 6) {
+    --m_corruptCount;
+    const std::size_t at = m_corruption == Corruption::WrongSequence ? 0 : 4;
+    std::uint16_t w = static_cast<std::uint16_t>(reply[at] | (reply[at + 1] << 8));
+    w = m_corruption == Corruption::WrongSequence ? static_cast<std::uint16_t>(w + 0x100)
+                                                  : static_cast<std::uint16_t>(w % 30 + 1);
+    reply[at] = static_cast<std::uint8_t>(w & 0xFF);
+    reply[at + 1] = static_cast<std::uint8_t>(w >> 8);
+  }
+  if (m_dropCount > 0) {
+    --m_dropCount;
+  } else if (m_delayCount > 0) {
+    --m_delayCount;
+    m_delayed.emplace(m_bus.Clock().NowUs() + std::uint64_t{m_delayMs} * 1000u, std::move(reply));
+  } else {
+    m_replies.push_back(std::move(reply));
+  }
+  m_bus.Wake().notify_all();
+  return {true, UsbKitNtStatus::SUCCESS, UsbKitUsbdStatus::SUCCESS};
+}
+
+EmulatedInstrument::TransferStatus EmulatedInstrument::TakeReplyLocked(std::uint8_t* buffer,
+                                                                      std::size_t capacity,
+                                                                      std::size_t& length) {
+  length = 0;
+  if (m_inFault.count > 0) {  // the transfer fails and whatever it carried is lost
+    --m_inFault.count;
+    if (!m_replies.empty()) m_replies.pop_front();
+    return {false, m_inFault.nt, m_inFault.usbd};
+  }
+  std::vector<std::uint8_t> reply = std::move(m_replies.front());
+  m_replies.pop_front();
+  if (reply.size() > capacity) {
+    return {false, UsbKitNtStatus::BUFFER_OVERFLOW, UsbKitUsbdStatus::BABBLE_DETECTED};
+  }
+  std::copy(reply.begin(), reply.end(), buffer);
+  length = reply.size();
+  return {true, UsbKitNtStatus::SUCCESS, UsbKitUsbdStatus::SUCCESS};
+}
+
+std::uint64_t EmulatedInstrument::NextEventUsLocked() const {
+  std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
+  if (m_rebooting) next = m_returnAtUs;
+  if (m_present && !m_delayed.empty()) next = std::min(next, m_delayed.begin()->first);
+  return next;
+}
+
+void EmulatedInstrument::ProcessDueLocked(std::uint64_t nowUs) {
+  if (m_rebooting && nowUs >= m_returnAtUs) {
+    m_rebooting = false;
+    m_present = true;
+    m_firmware.PowerOn();
+  }
+  while (m_present && !m_delayed.empty() && m_delayed.begin()->first <= nowUs) {
+    m_replies.push_back(std::move(m_delayed.begin()->second));
+    m_delayed.erase(m_delayed.begin());
+  }
+}
+
+}  // namespace VYX_API

@@ -1,0 +1,186 @@
+#include "platform/instrument/EmulatorConfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace VYX_API {
+
+namespace {
+
+constexpr std::size_t MAX_INSTRUMENTS = 16;
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b])) != 0) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])) != 0) --e;
+  return s.substr(b, e - b);
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = s.find(sep, start);
+    parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+bool IsName(const std::string& s, std::size_t maxLength) {
+  if (s.empty() || s.size() > maxLength) return false;
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-';
+  });
+}
+
+bool IsText(const std::string& s) {
+  return s.size() <= 255 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Decimal number in [0, maxValue]; nothing else in the text.
+bool Number(const std::string& s, unsigned long maxValue, unsigned long& value) {
+  if (s.empty() || s.size() > 9 ||
+      !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    return false;
+  }
+  value = std::strtoul(s.c_str(), nullptr, 10);
+  return value <= maxValue;
+}
+
+bool Flag(const std::string& s, bool& value) {
+  if (s != "0" && s != "1") return false;
+  value = s == "1";
+  return true;
+}
+
+bool Kind(const std::string& name, InstrumentKind& kind) {
+  const std::string k = Lower(name);
+  if (k == "bexel") kind = InstrumentKind::Bexel;
+  else if (k == "cazmir") kind = InstrumentKind::Cazmir;
+  else if (k == "orlin") kind = InstrumentKind::Orlin;
+  else if (k == "fx3") kind = InstrumentKind::BareFx3;
+  else if (k == "bootloader") kind = InstrumentKind::BootLoader;
+  else return false;
+  return true;
+}
+
+// One option of an instrument entry; false with `why` on a bad one.
+bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
+  const std::size_t eq = token.find('=');
+  const std::string key = Lower(Trim(token.substr(0, eq)));
+  const bool hasValue = eq != std::string::npos;
+  const std::string value = hasValue ? Trim(token.substr(eq + 1)) : std::string();
+  unsigned long n = 0;
+  if (key == "usb2" && !hasValue) {
+    spec.superSpeed = false;
+  } else if (key == "mfc" && !hasValue) {
+    spec.mfc = true;
+  } else if (key == "model" && hasValue) {
+    if (!value.empty() && !IsName(value, 15)) {
+      why = "model must be up to 15 of A-Z a-z 0-9 . _ -";
+      return false;
+    }
+    spec.model = value;
+  } else if ((key == "board" || key == "options") && hasValue) {
+    if (!IsText(value)) {
+      why = key + " must be up to 255 printable characters";
+      return false;
+    }
+    (key == "board" ? spec.boardSerial : spec.options) = value;
+  } else if (key == "fx3" && hasValue) {
+    const std::size_t dot = value.find('.');
+    unsigned long major = 0;
+    unsigned long minor = 0;
+    if (dot == std::string::npos || !Number(value.substr(0, dot), 255, major) ||
+        !Number(value.substr(dot + 1), 255, minor)) {
+      why = "fx3 must be major.minor, each 0..255";
+      return false;
+    }
+    spec.fx3Major = static_cast<std::uint8_t>(major);
+    spec.fx3Minor = static_cast<std::uint8_t>(minor);
+  } else if (key == "large" && hasValue) {
+    if (!Flag(value, spec.largePackets)) {
+      why = "large must be 0 or 1";
+      return false;
+    }
+  } else if (key == "ov" && hasValue) {
+    if (!Flag(value, spec.overrideWrite)) {
+      why = "ov must be 0 or 1";
+      return false;
+    }
+  } else if (key == "reboot" && hasValue) {
+    if (!Number(value, 600000, n)) {
+      why = "reboot must be 0..600000 milliseconds";
+      return false;
+    }
+    spec.rebootMs = static_cast<std::uint32_t>(n);
+  } else {
+    why = "unknown option";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EmulatorConfig::Parse(const std::string& description, std::vector<InstrumentSpec>& out,
+                           std::string& error) {
+  out.clear();
+  error.clear();
+  const std::string all = Trim(description);
+  if (all.empty() || all == "1") {
+    out.push_back(InstrumentSpec::ForKind(InstrumentKind::Bexel, 1));
+    return true;
+  }
+  std::vector<InstrumentSpec> parsed;
+  const std::vector<std::string> entries = Split(all, ';');
+  if (entries.size() > MAX_INSTRUMENTS) {
+    error = "more than 16 instruments";
+    return false;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string where = "instrument " + std::to_string(i + 1);
+    const std::vector<std::string> tokens = Split(entries[i], ',');
+    const std::string head = Trim(tokens[0]);
+    const std::size_t colon = head.find(':');
+    InstrumentKind kind{};
+    if (!Kind(Trim(head.substr(0, colon)), kind)) {
+      error = where + ": unknown kind \"" + Trim(head.substr(0, colon)) +
+              "\" (bexel, cazmir, orlin, fx3, bootloader)";
+      return false;
+    }
+    InstrumentSpec spec = InstrumentSpec::ForKind(kind, static_cast<int>(i + 1));
+    if (colon != std::string::npos) {
+      const std::string serial = Trim(head.substr(colon + 1));
+      if (!IsName(serial, 32)) {
+        error = where + ": serial \"" + serial + "\" must be 1 to 32 of A-Z a-z 0-9 . _ -";
+        return false;
+      }
+      spec.serial = serial;
+      spec.boardSerial = "PCB-" + serial;
+    }
+    for (std::size_t t = 1; t < tokens.size(); ++t) {
+      std::string why;
+      if (!Option(tokens[t], spec, why)) {
+        error = where + ": option \"" + Trim(tokens[t]) + "\": " + why;
+        return false;
+      }
+    }
+    parsed.push_back(spec);
+  }
+  out = std::move(parsed);
+  return true;
+}
+
+}  // namespace VYX_API

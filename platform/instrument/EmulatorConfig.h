@@ -1,0 +1,37 @@
+#pragma once
+// Reads the VYX_EMULATOR description of the emulated bus:
+//
+//   description := "" | "1" | instrument { ";" instrument }
+//   instrument  := kind [ ":" serial ] { "," option }
+//   kind        := "bexel" | "cazmir" | "orlin" | "fx3" | "bootloader"
+//   serial      := 1 to 32 of [A-Za-z0-9._-]
+//   option      := "model=" [1 to 15 of A-Za-z0-9._-]   (empty: block 0 absent)
+//                | "board=" text | "options=" text        (block 0 fields, up to 255 of
+//                                                          [ -~] except , and ;)
+//                | "usb2"                               (USB 2 link)
+//                | "fx3=" major "." minor               (0..255 each)
+//                | "large=" ("0" | "1")                 (3,072-byte packets)
+//                | "ov=" ("0" | "1")                    (command 30 accepted)
+//                | "mfc"                                (2 MiB MFC flash)
+//                | "reboot=" milliseconds               (0..600000)
+//
+// Kinds and option names are case-insensitive; blanks around tokens are ignored.  "" and
+// "1" mean one Bexel instrument with defaults.  At most 16 instruments.
+// Example: "bexel:B021234,model=VYXB03A;orlin:O000777".
+#include <string>
+#include <vector>
+
+#include "platform/instrument/EmulatorExport.h"
+#include "platform/instrument/InstrumentSpec.h"
+
+namespace VYX_API {
+
+class EMULATOR_EXPORT EmulatorConfig {
+ public:
+  // True when `description` follows the grammar; `error` then stays empty.  On false,
+  // `error` names the entry and the token that is wrong and `out` is left empty.
+  static bool Parse(const std::string& description, std::vector<InstrumentSpec>& out,
+                    std::string& error);
+};
+
+}  // namespace VYX_API

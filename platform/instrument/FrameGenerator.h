@@ -1,0 +1,68 @@
+#pragma once
+// The instrument's data stream: 16,384-byte frames of 8,178 signed 16-bit real samples at
+// 112 MS/s followed by a 28-byte footer.  The samples carry a signal model (tones at chosen
+// IF frequencies plus noise, continuous in phase across frames and runs); the footer
+// carries the frame descriptor register's value, a frame ID that grows by one per frame,
+// the sample-clock time stamp of the first sample, the 1PPS mark every 112,000,000 ticks,
+// one GNSS character per frame while the receiver has text, an optional hardware trigger
+// and overrange flags.
+//
+// Footer (offsets from the frame start, little-endian): 16,356 u32 instrument word;
+// 16,360 u8 GNSS byte (status 0x200); 16,362 u16 frame descriptor; 16,364 u32 frame ID;
+// 16,368 u16 second-trigger index (0x100); 16,370 u16 trigger index (0x80); 16,372 u16
+// 1PPS index (0x40); 16,374 u16 status; 16,376 u64 time stamp.
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/instrument/EmulatorExport.h"
+
+namespace VYX_API {
+
+class EMULATOR_EXPORT FrameGenerator {
+ public:
+  static constexpr std::size_t FRAME_BYTES = 16384;
+  static constexpr std::size_t SAMPLES = 8178;
+  static constexpr std::uint64_t TICKS_PER_SECOND = 112000000;
+
+  struct Tone {
+    double frequencyHz = 10e6;
+    double amplitude = 8000.0;  // peak, in ADC counts
+    double phaseRad = 0.0;
+  };
+  struct SignalModel {
+    std::vector<Tone> tones{Tone{}};
+    double noiseRms = 16.0;               // ADC counts
+    std::uint16_t extraStatus = 0;        // bits of 0x003E set in every frame
+    bool gnss = true;                     // NMEA text, one character per frame
+    std::int64_t triggerSample = -1;      // trigger this many samples after Run (-1: none)
+    std::int64_t secondTriggerSample = -1;
+    std::uint32_t instrumentWord = 0;
+  };
+
+  void SetModel(const SignalModel& model) { m_model = model; }
+  const SignalModel& Model() const { return m_model; }
+
+  // A run starts with its first sample at startTick.
+  void Start(std::uint64_t startTick);
+  // Writes the next frame of the run (FRAME_BYTES bytes at out).
+  void Next(std::uint8_t* out, std::uint16_t descriptor);
+  // The next `count` frame IDs are skipped (a gap the host's frame statistics must see).
+  void SkipFrameIds(std::uint32_t count) { m_frameId += count; }
+
+  std::uint64_t FramesThisRun() const { return m_framesThisRun; }
+  std::uint32_t FrameId() const { return m_frameId; }
+  std::uint64_t RunStartTick() const { return m_runStartTick; }
+
+ private:
+  void QueueGnss(std::uint64_t second);
+
+  SignalModel m_model;
+  std::uint64_t m_runStartTick = 0;
+  std::uint64_t m_framesThisRun = 0;
+  std::uint32_t m_frameId = 0;
+  std::deque<char> m_gnss;
+  std::vector<double> m_work = std::vector<double>(SAMPLES);
+};
+
+}  // namespace VYX_API

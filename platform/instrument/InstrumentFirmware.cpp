@@ -1,0 +1,586 @@
+#include "platform/instrument/InstrumentFirmware.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/instrument/InstrumentCrc.h"
+
+namespace VYX_API {
+
+namespace {
+
+constexpr std::uint16_t TERMINATOR = 0xFFFF;
+constexpr std::size_t SMALL_PACKET = 1024;
+constexpr std::size_t LARGE_PACKET = 3072;
+constexpr std::size_t INLINE_SLOTS = 10;
+constexpr std::size_t PROFILE_REGISTERS = 768;
+constexpr std::uint16_t PROFILE_TICKS_PER_ITEM = 72;  // 1.5 µs of the 48 MHz counter
+constexpr std::size_t LOG_CHUNK = 256;
+constexpr std::size_t ADC_MAX_CHUNK = 500;
+constexpr std::size_t PAGE_WORDS = 128;
+constexpr std::uint16_t AUX_LOG_ID = 9;
+constexpr std::uint16_t AUX_ADC_ID = 11;
+constexpr std::uint64_t NO_SECOND = std::numeric_limits<std::uint64_t>::max();
+
+void PutPage(const std::uint8_t* bytes, std::vector<std::uint16_t>& out) {
+  for (std::size_t i = 0; i < PAGE_WORDS; ++i) {
+    out.push_back(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  }
+}
+
+void GetPage(const std::vector<std::uint16_t>& w, std::size_t first, std::uint8_t* bytes) {
+  for (std::size_t i = 0; i < PAGE_WORDS; ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(w[first + i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(w[first + i] >> 8);
+  }
+}
+
+}  // namespace
+
+InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock)
+    : m_spec(spec), m_clock(clock), m_systemFlash(spec.SystemFlashBytes()) {
+  if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
+  InstallHooks();
+  PowerOn();
+}
+
+std::uint64_t InstrumentFirmware::FramesAvailable() const {
+  if (!m_running) return 0;
+  const std::uint64_t due = (m_clock.NowUs() - m_runStartUs) * 112u / FrameGenerator::SAMPLES;
+  return due > m_frames.FramesThisRun() ? due - m_frames.FramesThisRun() : 0;
+}
+
+std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
+  if (!m_running) return std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t ticks = (m_frames.FramesThisRun() + frames) * FrameGenerator::SAMPLES;
+  return m_runStartUs + (ticks + 111u) / 112u;
+}
+
+void InstrumentFirmware::NextFrame(std::uint8_t* out) {
+  m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
+}
+
+std::size_t InstrumentFirmware::MaxPacketBytes() {
+  return m_registers.Peek(REG_LARGE_PACKETS) != 0 ? LARGE_PACKET : SMALL_PACKET;
+}
+
+void InstrumentFirmware::PowerOn() {
+  m_registers.Clear();
+  const bool family1 = m_spec.productId == 0x6B0F;
+  m_registers.Poke(REG_LARGE_PACKETS, m_spec.largePackets ? 1 : 0);
+  m_registers.Poke(REG_OVERRIDE_WRITE, m_spec.overrideWrite ? 1 : 0);
+  m_registers.Poke(0x10EE, family1 ? 1 : 0);  // mailbox 238: sequencer feature flag
+  m_registers.Poke(0x10F6, family1 ? 1 : 0);  // mailbox 246: bulk SPI available
+  // Smart battery words (temperature 0.1 K, voltage mV, current mA, charge %, status) and
+  // the charger, whose register 19 reports a battery present.
+  m_registers.Poke(REG_BATTERY + 0x08, 2982);
+  m_registers.Poke(REG_BATTERY + 0x09, 12100);
+  m_registers.Poke(REG_BATTERY + 0x0A, 500);
+  m_registers.Poke(REG_BATTERY + 0x0D, 87);
+  m_registers.Poke(REG_BATTERY + 0x16, 0x00C0);
+  m_registers.Poke(REG_CHARGER + 19, 0x4000);
+  m_flashMode = false;
+  m_running = false;
+  m_gpio22 = 0;
+  const FrameGenerator::SignalModel model = m_frames.Model();
+  m_frames = FrameGenerator();
+  m_frames.SetModel(model);
+  m_spiWords.clear();
+  m_history.clear();
+  m_arrivals.assign(INLINE_SLOTS, 0);
+  m_profile.clear();
+  m_log = "FX3 firmware " + std::to_string(m_spec.fx3Major) + "." +
+          std::to_string(m_spec.fx3Minor) + " started\r\nUSB link " +
+          (m_spec.superSpeed ? "SuperSpeed" : "high speed") + "\r\nFPGA configured\r\n";
+  m_logPosition = 0;
+  m_adcArmed = false;
+  m_adcStatus = 0;
+  m_adcPollsLeft = 0;
+  m_adcSize = 1024;
+  m_adcPosition = 0;
+  m_gnssSecondSent = NO_SECOND;
+}
+
+void InstrumentFirmware::InstallHooks() {
+  m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) { return m_lockStatus; });
+  m_registers.OnWrite(REG_CAPTURE_CONTROL, [this](std::uint16_t, std::uint16_t value) {
+    if ((value & 0x8000) != 0) {
+      const std::uint64_t ticks = SampleTicks();
+      for (std::uint16_t i = 0; i < 4; ++i) {
+        m_registers.Poke(static_cast<std::uint16_t>(REG_TIME_STAMP_0 + i),
+                         static_cast<std::uint16_t>(ticks >> (16 * i)));
+      }
+    }
+    if ((value & 0x4000) != 0) {
+      const std::uint32_t id = m_frames.FrameId();
+      m_registers.Poke(REG_FRAME_ID_LOW, static_cast<std::uint16_t>(id));
+      m_registers.Poke(REG_FRAME_ID_LOW + 1, static_cast<std::uint16_t>(id >> 16));
+    }
+    m_registers.Poke(REG_CAPTURE_CONTROL, value & 0x3FFF);  // the latch bits self-clear
+  });
+  for (std::uint16_t r = 0; r < INLINE_SLOTS * 4; ++r) {
+    m_registers.OnRead(static_cast<std::uint16_t>(REG_INLINE_TIME_STAMPS + r),
+                       [this, r](std::uint16_t, std::uint16_t) {
+                         return static_cast<std::uint16_t>(m_arrivals[r / 4] >> (16 * (r % 4)));
+                       });
+  }
+  for (std::uint16_t r = 0; r < PROFILE_REGISTERS; ++r) {
+    m_registers.OnRead(static_cast<std::uint16_t>(REG_PROFILE_COUNT + r),
+                       [this, r](std::uint16_t, std::uint16_t) {
+                         return r < m_profile.size() ? m_profile[r] : std::uint16_t{0};
+                       });
+  }
+  m_registers.OnWrite(REG_ADC_CAPTURE_CONTROL, [this](std::uint16_t, std::uint16_t value) {
+    const bool sizeCode = value == 4 || value == 20 || value == 36 || value == 52;
+    const bool armCode = value == 5 || value == 21 || value == 37 || value == 53;
+    if (sizeCode || armCode) {
+      const unsigned code = armCode ? value - 1u : value;
+      m_adcSize = std::size_t{1024} << ((code - 4u) / 16u);
+      m_adcArmed = armCode;
+      m_adcPollsLeft = armCode ? m_adcTriggerPolls : 0;
+      m_adcStatus = armCode ? 0x0001 : 0x0000;
+    } else if (value == 6) {
+      m_adcArmed = false;
+      m_adcStatus = 0x0002;
+      m_adcPosition = 0;
+    }
+  });
+  m_registers.OnRead(REG_ADC_CAPTURE_STATUS, [this](std::uint16_t, std::uint16_t) {
+    if (m_adcArmed) {
+      // bit 0: waiting for the trigger; bit 1: captured.
+      if (m_adcPollsLeft > 0) {
+        --m_adcPollsLeft;
+        m_adcStatus = 0x0001;
+      } else {
+        m_adcStatus = 0x0002;
+      }
+    }
+    return m_adcStatus;
+  });
+}
+
+std::size_t InstrumentFirmware::ExpectedWords(std::uint16_t command, const Words& w,
+                                              std::size_t byteCount) {
+  const std::size_t n = w.size() > 3 ? w[3] : 0;
+  switch (command) {
+    case 1: case 2: case 3: case 22: case 23: return 4;
+    case 4: return 5 + n;
+    case 5: case 13: case 30: return 5 + 2 * n;
+    case 7: case 11: case 17: case 20: case 28: return 5;
+    case 6: case 27: return 135;
+    case 10: case 19: case 26: case 29: return 6;
+    case 16: return 8;
+    case 18: return 134;
+    case 25: return byteCount == 14 ? 7 : 6;
+    default: return 0;  // 8, 9, 12, 14, 15, 21, 24: not carried out by this firmware
+  }
+}
+
+bool InstrumentFirmware::IsFlashCommand(std::uint16_t command) const {
+  switch (command) {
+    case 6: case 7: case 10: case 16: case 17: case 18: case 19: case 20:
+    case 26: case 27: case 28: case 29:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<std::uint8_t> InstrumentFirmware::Execute(const std::uint8_t* request,
+                                                      std::size_t length) {
+  Words w(length / 2);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    w[i] = static_cast<std::uint16_t>(request[2 * i] | (request[2 * i + 1] << 8));
+  }
+  const std::uint16_t sequence = w.size() > 0 ? w[0] : 0;
+  const std::uint16_t byteCount = w.size() > 1 ? w[1] : 0;
+  const std::uint16_t command = w.size() > 2 ? w[2] : 0;
+  m_history.push_back(command);
+  std::rotate(m_arrivals.rbegin(), m_arrivals.rbegin() + 1, m_arrivals.rend());
+  m_arrivals[0] = SampleTicks();
+
+  const std::size_t maxPacket = MaxPacketBytes();
+  Reply reply;
+  const bool framed = length >= 8 && length % 2 == 0 && length <= maxPacket && byteCount >= 8 &&
+                      byteCount % 2 == 0 && byteCount <= length &&
+                      (byteCount < SMALL_PACKET ? length == byteCount : length == maxPacket);
+  if (!framed) {
+    reply.status = STATUS_BAD_REQUEST;
+  } else if (command == 0 || command > 30) {
+    reply.status = STATUS_NOT_SUPPORTED;
+  } else {
+    const std::size_t expected = ExpectedWords(command, w, byteCount);
+    if (expected == 0) {
+      reply.status = STATUS_NOT_SUPPORTED;
+    } else if (2 * expected != byteCount || w[expected - 1] != TERMINATOR) {
+      reply.status = STATUS_BAD_REQUEST;
+    } else if (IsFlashCommand(command) && m_requireFlashMode && !m_flashMode) {
+      reply.status = STATUS_NEEDS_FLASH_MODE;
+    } else {
+      reply = Dispatch(command, w, byteCount);
+    }
+  }
+
+  Words out = {sequence, 0, command, reply.status, reply.aux};
+  out.insert(out.end(), reply.data.begin(), reply.data.end());
+  out.push_back(TERMINATOR);
+  if (out.size() * 2 > maxPacket) {  // never for a well-formed request; refuse rather than overrun
+    out = {sequence, 0, command, STATUS_BAD_REQUEST, 0, TERMINATOR};
+  }
+  out[1] = static_cast<std::uint16_t>(out.size() * 2);
+  std::vector<std::uint8_t> bytes(out.size() * 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(out[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(out[i] >> 8);
+  }
+  return bytes;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::Dispatch(std::uint16_t command, const Words& w,
+                                                       std::size_t byteCount) {
+  Reply r;
+  switch (command) {
+    case 1:
+      if (!m_running) {
+        m_running = true;
+        m_runStartUs = m_clock.NowUs();
+        m_frames.Start(m_runStartUs * 112u);
+      }
+      return r;
+    case 2: m_running = false; return r;
+    case 22: return r;
+    case 3:
+      r.data.push_back(static_cast<std::uint16_t>(m_spec.fx3Major | (m_spec.fx3Minor << 8)));
+      return r;
+    case 23:
+      r.data.push_back(static_cast<std::uint16_t>(m_postCodes.size()));
+      r.data.insert(r.data.end(), m_postCodes.begin(), m_postCodes.end());
+      return r;
+    case 4: return ReadRegisters(w);
+    case 5: return WriteRegisters(w, false);
+    case 30: return WriteRegisters(w, true);
+    case 13: return WriteGpio(w);
+    case 11:
+      if (w[3] > 1) {
+        r.status = STATUS_BAD_REQUEST;
+      } else {
+        m_flashMode = w[3] == 1;
+      }
+      return r;
+    case 6: return WritePage(w, &m_systemFlash);
+    case 27: return WritePage(w, m_mfcFlash.get());
+    case 7: return ReadPage(w, &m_systemFlash);
+    case 28: return ReadPage(w, m_mfcFlash.get());
+    case 29: return ReadPages(w);
+    case 10: return Erase(w, &m_systemFlash);
+    case 26: return Erase(w, m_mfcFlash.get());
+    case 16: case 17: case 18: case 19: case 20: return BlockCommand(command, w);
+    case 25: return ReadAux(w, byteCount);
+    default: r.status = STATUS_NOT_SUPPORTED; return r;
+  }
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::ReadRegisters(const Words& w) {
+  Reply r;
+  const std::size_t n = w[3];
+  if (2 * (n + 7) > MaxPacketBytes()) {  // the reply would not fit one packet
+    r.status = STATUS_BAD_REQUEST;
+    return r;
+  }
+  r.data.push_back(static_cast<std::uint16_t>(n));
+  for (std::size_t i = 0; i < n; ++i) r.data.push_back(m_registers.Read(w[4 + i]));
+  if (n > 0 && w[4] != REG_PROFILE_COUNT) RecordProfile(n);
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, bool overrideCommand) {
+  Reply r;
+  const std::size_t n = w[3];
+  if (overrideCommand && m_registers.Peek(REG_OVERRIDE_WRITE) == 0) {
+    r.status = STATUS_NOT_SUPPORTED;
+    return r;
+  }
+  // First pass: the raw words a bulk-SPI header announces must all be in the packet.
+  std::size_t raw = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (raw > 0) {
+      --raw;
+    } else if (RegisterFile::BaseAddress(w[4 + 2 * i]) == REG_BULK_SPI_HEADER) {
+      raw = w[5 + 2 * i] & 0xFF;
+    }
+  }
+  if (raw > 0) {
+    r.status = STATUS_BAD_REQUEST;
+    return r;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t address = w[4 + 2 * i];
+    const std::uint16_t data = w[5 + 2 * i];
+    if (raw > 0) {
+      --raw;
+      m_spiWords.push_back((static_cast<std::uint32_t>(address) << 16) | data);
+      continue;
+    }
+    m_registers.Write(address, data);
+    const std::uint16_t base = RegisterFile::BaseAddress(address);
+    if (base == REG_BULK_SPI_HEADER) raw = data & 0xFF;
+    if (base == REG_LOCK_WAIT_MASK) {
+      // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
+      // their bits read locked, after the configured lock time.
+      const std::uint16_t mask = data;
+      const std::uint16_t bits = m_registers.Read(REG_LOCK_STATUS);
+      if ((bits & mask) == mask) {
+        const std::uint16_t timeout = m_registers.Peek(REG_LOCK_TIMEOUT);
+        r.status = STATUS_OK;
+        r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;
+      } else {
+        r.status = STATUS_LOCK_TIMEOUT;
+        r.aux = static_cast<std::uint16_t>(mask & ~bits);
+      }
+    }
+  }
+  RecordProfile(n);
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::WriteGpio(const Words& w) {
+  Reply r;
+  const std::size_t n = w[3];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t gpio = w[4 + 2 * i];
+    const std::uint16_t value = w[5 + 2 * i];
+    if (gpio != 22 || value > 1) {
+      r.status = STATUS_OUT_OF_RANGE;
+      return r;
+    }
+    m_gpio22 = value;
+  }
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::WritePage(const Words& w, FlashMemory* flash) {
+  Reply r;
+  if (flash == nullptr) {
+    r.status = STATUS_NOT_SUPPORTED;
+    return r;
+  }
+  if (w[3] != 256) {
+    r.status = STATUS_BAD_REQUEST;
+    return r;
+  }
+  std::uint8_t bytes[FlashMemory::PAGE_BYTES];
+  GetPage(w, 6, bytes);
+  if (InstrumentCrc::Page(bytes, sizeof bytes) != w[4]) {
+    r.status = STATUS_CRC_MISMATCH;
+    return r;
+  }
+  if (!flash->ProgramPage(w[5], bytes)) r.status = STATUS_OUT_OF_RANGE;
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::ReadPage(const Words& w, FlashMemory* flash) {
+  Reply r;
+  std::uint8_t bytes[FlashMemory::PAGE_BYTES];
+  if (flash == nullptr) {
+    r.status = STATUS_NOT_SUPPORTED;
+  } else if (!flash->ReadPage(w[3], bytes)) {
+    r.status = STATUS_OUT_OF_RANGE;
+  } else {
+    PutPage(bytes, r.data);
+  }
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::ReadPages(const Words& w) {
+  Reply r;
+  const std::size_t first = w[3];
+  const std::size_t count = w[4];
+  if (MaxPacketBytes() != LARGE_PACKET) {
+    r.status = STATUS_NOT_SUPPORTED;
+    return r;
+  }
+  if (count == 0 || count > 11 || first + count > m_systemFlash.PageCount()) {
+    r.status = STATUS_OUT_OF_RANGE;
+    return r;
+  }
+  r.data.push_back(m_rdPagesSwap ? 1 : 0);
+  std::uint8_t bytes[FlashMemory::PAGE_BYTES];
+  for (std::size_t p = 0; p < count; ++p) {
+    m_systemFlash.ReadPage(first + p, bytes);
+    if (m_rdPagesSwap) {
+      for (std::size_t i = 0; i < sizeof bytes; i += 4) {
+        std::swap(bytes[i], bytes[i + 3]);
+        std::swap(bytes[i + 1], bytes[i + 2]);
+      }
+    }
+    PutPage(bytes, r.data);
+  }
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::Erase(const Words& w, FlashMemory* flash) {
+  Reply r;
+  if (flash == nullptr) {
+    r.status = STATUS_NOT_SUPPORTED;
+  } else if (!flash->EraseSubSectors(w[3], w[4])) {
+    r.status = STATUS_OUT_OF_RANGE;
+  }
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::BlockCommand(std::uint16_t command, const Words& w) {
+  Reply r;
+  const int block = w[3];
+  if (block >= CalibrationBlocks::BLOCK_COUNT) {
+    r.status = STATUS_OUT_OF_RANGE;
+    return r;
+  }
+  std::uint8_t bytes[CalibrationBlocks::PAGE_BYTES];
+  switch (command) {
+    case 16:
+      m_blocks.WriteHeader(block, w[4], static_cast<std::uint32_t>(w[5] | (w[6] << 16)));
+      break;
+    case 17: {
+      std::uint16_t crc = 0;
+      std::uint32_t size = 0;
+      if (!m_blocks.ReadHeader(block, crc, size)) {
+        r.status = STATUS_BLOCK_ABSENT;
+      } else {
+        r.data = {crc, static_cast<std::uint16_t>(size & 0xFFFF),
+                  static_cast<std::uint16_t>(size >> 16)};
+      }
+      break;
+    }
+    case 18:
+      GetPage(w, 5, bytes);
+      if (!m_blocks.WritePage(block, w[4], bytes)) r.status = STATUS_OUT_OF_RANGE;
+      break;
+    case 19:
+      if (!m_blocks.ReadPage(block, w[4], bytes)) {
+        r.status = STATUS_OUT_OF_RANGE;
+      } else {
+        PutPage(bytes, r.data);
+      }
+      break;
+    default:
+      m_blocks.Erase(block);
+      break;
+  }
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::ReadAux(const Words& w, std::size_t byteCount) {
+  Reply r;
+  if (m_spec.kind == InstrumentKind::Orlin) {  // no controller log, no auxiliary data
+    r.status = STATUS_NOT_SUPPORTED;
+    return r;
+  }
+  if (byteCount == 14) {
+    if (w[3] != 0 || (w[4] != 3072 && w[4] != 2048) || w[5] > ADC_MAX_CHUNK) {
+      r.status = STATUS_BAD_REQUEST;
+      return r;
+    }
+    return AdcChunk(w[4] == 3072, w[5]);
+  }
+  if (w[3] == 0 && (w[4] == 768 || w[4] == 512)) return LogBlock(w[4] == 768);
+  return AuxData(w[3]);
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::LogBlock(bool first) {
+  Reply r;
+  if (first) m_logPosition = 0;
+  const std::size_t n = std::min(LOG_CHUNK, m_log.size() - std::min(m_logPosition, m_log.size()));
+  r.data = {0, 0, AUX_LOG_ID, static_cast<std::uint16_t>(n)};
+  for (std::size_t i = 0; i < n; ++i) {
+    r.data.push_back(static_cast<std::uint8_t>(m_log[m_logPosition + i]));
+  }
+  m_logPosition += n;
+  return r;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::AdcChunk(bool freeRunFirst, std::uint16_t samples) {
+  Reply r;
+  if (freeRunFirst) {  // a free-running capture is taken at once, without a trigger
+    m_adcPosition = 0;
+    m_adcArmed = false;
+    m_adcStatus = 0x0002;
+  }
+  r.data = {0, 0, AUX_ADC_ID, static_cast<std::uint16_t>(samples + 1), m_adcStatus};
+  constexpr double PI = 3.14159265358979323846;
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::size_t n = (m_adcPosition + i) % m_adcSize;
+    const double v = 1800.0 * std::sin(2.0 * PI * static_cast<double>(n) / 50.0);
+    r.data.push_back(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))));
+  }
+  m_adcPosition += samples;
+  return r;
+}
+
+std::string InstrumentFirmware::GnssText(std::uint64_t second) const {
+  const unsigned t = static_cast<unsigned>((second + 12 * 3600) % 86400);
+  char body[96];
+  std::snprintf(body, sizeof body, "GPGGA,%02u%02u%02u.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                t / 3600, (t / 60) % 60, t % 60);
+  unsigned sum = 0;
+  for (const char* c = body; *c != '\0'; ++c) sum ^= static_cast<unsigned char>(*c);
+  char sentence[128];
+  std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
+  return sentence;
+}
+
+InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
+  Reply r;
+  Words records;
+  std::uint16_t present = 0;
+  std::uint16_t count = 0;
+  auto add = [&](std::uint16_t key, const Words& payload) {
+    records.push_back(key);
+    records.push_back(static_cast<std::uint16_t>(payload.size()));
+    records.insert(records.end(), payload.begin(), payload.end());
+    present = static_cast<std::uint16_t>(present | (1u << key));
+    ++count;
+  };
+  const std::uint64_t nowUs = m_clock.NowUs();
+  const std::uint64_t second = nowUs / 1000000u;
+  if ((mask & 0x01) != 0 && second != m_gnssSecondSent) {
+    const std::string text = GnssText(second);
+    Words payload;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+      const auto hi = static_cast<std::uint8_t>(text[i]);
+      const auto lo = i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : 0;
+      payload.push_back(static_cast<std::uint16_t>((hi << 8) | lo));
+    }
+    add(0, payload);
+    m_gnssSecondSent = second;
+  }
+  if ((mask & 0x02) != 0) add(1, {0x0003, 87, 0x00C0, 2982, 12100, 500, 4200});
+  if ((mask & 0x04) != 0) add(2, {0x2380, 0x2A00, 0x1F40, 0x2600});
+  if ((mask & 0x08) != 0) {
+    Words readings;
+    for (std::uint16_t i = 0; i < 23; ++i) readings.push_back(static_cast<std::uint16_t>(1000 + 37 * i));
+    add(3, readings);
+  }
+  if ((mask & 0x10) != 0) {
+    const std::uint64_t pps = second * 112000000u;  // sample counter at the last 1PPS edge
+    add(4, {1, static_cast<std::uint16_t>(pps), static_cast<std::uint16_t>(pps >> 16),
+            static_cast<std::uint16_t>(pps >> 32), static_cast<std::uint16_t>(pps >> 48)});
+  }
+  r.data = {count, present};
+  r.data.insert(r.data.end(), records.begin(), records.end());
+  return r;
+}
+
+void InstrumentFirmware::RecordProfile(std::size_t items) {
+  const std::size_t stamps = std::min(items + 1, PROFILE_REGISTERS - 1);
+  m_profile.assign(stamps + 1, 0);
+  m_profile[0] = static_cast<std::uint16_t>(stamps + 1);  // N: the count register included
+  std::uint16_t t = static_cast<std::uint16_t>(m_clock.NowUs() * 48u);
+  for (std::size_t k = 1; k <= stamps; ++k) {
+    m_profile[k] = t;
+    t = static_cast<std::uint16_t>(t + PROFILE_TICKS_PER_ITEM);
+  }
+}
+
+}  // namespace VYX_API

@@ -1,0 +1,174 @@
+#pragma once
+// The instrument's side of the command protocol: takes the bytes of one command bulk-out
+// transfer and produces the reply for the command bulk-in endpoint.  It owns the register
+// file (with the hooks of the time stamps, profiling, lock status, ADC capture and sensor
+// windows), the system and MFC flash, the calibration-configuration blocks, the controller
+// log and the auxiliary data.  It parses requests on its own: nothing here is shared with
+// the host's packet code.
+//
+// Requests and replies are 16-bit little-endian words.  Request: w0 sequence, w1 byte count
+// (the 0xFFFF terminator included), w2 command, w3... arguments, terminator.  Reply: w0 the
+// request's sequence, w1 the reply's byte count, w2 the request's command, w3 status, w4
+// auxiliary value, w5... data, then a 0xFFFF terminator.
+//
+// ReadAux (25) requests all start with w3; the firmware tells them apart as follows:
+//   14 bytes with w3 = 0 and w4 = 3,072 or 2,048  -> ADC capture chunk (w5 samples);
+//   12 bytes with w3 = 0 and w4 = 768 or 512      -> controller log block;
+//   12 bytes otherwise                            -> auxiliary data (w3 item mask,
+//                                                    w4 argument).
+// An auxiliary request with item mask 0 asks for nothing, so reading it as a log request
+// when its argument is 768 or 512 loses nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/instrument/CalibrationBlocks.h"
+#include "platform/instrument/EmulatorClock.h"
+#include "platform/instrument/EmulatorExport.h"
+#include "platform/instrument/FlashMemory.h"
+#include "platform/instrument/FrameGenerator.h"
+#include "platform/instrument/InstrumentSpec.h"
+#include "platform/instrument/RegisterFile.h"
+
+namespace VYX_API {
+
+class EMULATOR_EXPORT InstrumentFirmware {
+ public:
+  // Status words of the reply.
+  static constexpr std::uint16_t STATUS_OK = 0;
+  static constexpr std::uint16_t STATUS_NOT_SUPPORTED = 1;    // command unknown here
+  static constexpr std::uint16_t STATUS_BAD_REQUEST = 2;      // layout, count or size wrong
+  static constexpr std::uint16_t STATUS_NEEDS_FLASH_MODE = 3; // flash command in run mode
+  static constexpr std::uint16_t STATUS_CRC_MISMATCH = 4;     // page CRC does not match
+  static constexpr std::uint16_t STATUS_OUT_OF_RANGE = 5;     // page, block or count
+  static constexpr std::uint16_t STATUS_BLOCK_ABSENT = 6;     // block header never written
+  static constexpr std::uint16_t STATUS_LOCK_TIMEOUT = 29;    // wait for lock timed out
+
+  // Registers with a meaning of their own.
+  static constexpr std::uint16_t REG_LOCK_STATUS = 0x16;
+  static constexpr std::uint16_t REG_CAPTURE_CONTROL = 0x41;  // bit 15 time-stamp latch, 14 frame id
+  static constexpr std::uint16_t REG_FRAME_DESCRIPTOR = 0x43;
+  static constexpr std::uint16_t REG_FRAME_ID_LOW = 0x4A;
+  static constexpr std::uint16_t REG_TIME_STAMP_0 = 0x4C;     // to 0x4F, lowest word first
+  static constexpr std::uint16_t REG_ADC_CAPTURE_CONTROL = 0x71;
+  static constexpr std::uint16_t REG_ADC_CAPTURE_STATUS = 0x72;
+  static constexpr std::uint16_t REG_LOCK_WAIT_TIME = 0x10CC;  // mailbox 204, µs
+  static constexpr std::uint16_t REG_LOCK_TIMEOUT = 0x10CD;    // mailbox 205, µs
+  static constexpr std::uint16_t REG_LOCK_WAIT_MASK = 0x10CE;  // mailbox 206: starts the wait
+  static constexpr std::uint16_t REG_LARGE_PACKETS = 0x10E8;   // mailbox 232
+  static constexpr std::uint16_t REG_BULK_SPI_HEADER = 0x10F5; // mailbox 245
+  static constexpr std::uint16_t REG_OVERRIDE_WRITE = 0x10F8;  // mailbox 248
+  static constexpr std::uint16_t REG_INLINE_TIME_STAMPS = 0x1100;  // 10 x 4 registers
+  static constexpr std::uint16_t REG_PROFILE_COUNT = 0x1200;       // then the 48 MHz stamps
+  static constexpr std::uint16_t REG_BATTERY = 0x2400;
+  static constexpr std::uint16_t REG_CHARGER = 0x2500;
+  // Every lock bit of both register maps (reference clock, LO1, LO2, TG, LO1 clock).
+  static constexpr std::uint16_t LOCKED_ALL = 0x08EF;
+
+  InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock);
+
+  // Carries out one request (the bytes of one OUT transfer) and returns the reply.
+  std::vector<std::uint8_t> Execute(const std::uint8_t* request, std::size_t length);
+  // Back to the power-on state: registers, mode, run state, capture and log position.
+  // Flash, MFC flash and calibration blocks keep their contents.
+  void PowerOn();
+
+  RegisterFile& Registers() { return m_registers; }
+  FlashMemory& SystemFlash() { return m_systemFlash; }
+  FlashMemory* MfcFlash() { return m_mfcFlash.get(); }
+  CalibrationBlocks& Blocks() { return m_blocks; }
+
+  bool FlashMode() const { return m_flashMode; }
+  bool Running() const { return m_running; }
+  std::uint16_t Gpio22() const { return m_gpio22; }
+  // Largest packet the firmware accepts and sends: 3,072 bytes when register 0x10E8 is
+  // non-zero, else 1,024.
+  std::size_t MaxPacketBytes();
+  // The sample counter: 112 ticks per microsecond of the clock.
+  std::uint64_t SampleTicks() const { return m_clock.NowUs() * 112u; }
+  std::uint32_t FrameId() const { return m_frames.FrameId(); }
+  // The data stream: frames become due at the live rate (8,178 samples at 112 MS/s each)
+  // from the Run command on; frames of a run not fetched before Stop are dropped.
+  FrameGenerator& Frames() { return m_frames; }
+  std::uint64_t FramesAvailable() const;
+  // Clock time (µs) at which `frames` more frames than fetched so far are complete;
+  // UINT64_MAX while stopped.
+  std::uint64_t FramesDueUs(std::size_t frames) const;
+  // Writes the next frame, stamped with the frame-descriptor register.
+  void NextFrame(std::uint8_t* out);
+  // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
+  const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
+  // Commands carried out since power-on, in order (status and layout errors included).
+  const std::vector<std::uint16_t>& CommandHistory() const { return m_history; }
+
+  // Test knobs.
+  void SetPostCodes(std::vector<std::uint16_t> codes) { m_postCodes = std::move(codes); }
+  void SetLockStatus(std::uint16_t bits) { m_lockStatus = bits; }
+  void SetLockTimeUs(std::uint16_t us) { m_lockTimeUs = us; }
+  void SetRequireFlashMode(bool on) { m_requireFlashMode = on; }
+  void SetRdPagesByteSwap(bool on) { m_rdPagesSwap = on; }
+  // Polls of register 0x72 that answer "waiting for trigger" after a capture is armed.
+  void SetAdcTriggerPolls(int polls) { m_adcTriggerPolls = polls; }
+  void AppendLog(const std::string& text) { m_log += text; }
+
+ private:
+  using Words = std::vector<std::uint16_t>;
+  struct Reply {
+    std::uint16_t status = STATUS_OK;
+    std::uint16_t aux = 0;
+    Words data;
+  };
+
+  void InstallHooks();
+  Reply Dispatch(std::uint16_t command, const Words& w, std::size_t byteCount);
+  Reply ReadRegisters(const Words& w);
+  Reply WriteRegisters(const Words& w, bool overrideCommand);
+  Reply WriteGpio(const Words& w);
+  Reply WritePage(const Words& w, FlashMemory* flash);
+  Reply ReadPage(const Words& w, FlashMemory* flash);
+  Reply ReadPages(const Words& w);
+  Reply Erase(const Words& w, FlashMemory* flash);
+  Reply BlockCommand(std::uint16_t command, const Words& w);
+  Reply ReadAux(const Words& w, std::size_t byteCount);
+  Reply AuxData(std::uint16_t mask);
+  Reply LogBlock(bool first);
+  Reply AdcChunk(bool freeRunFirst, std::uint16_t samples);
+  std::string GnssText(std::uint64_t second) const;
+  void RecordProfile(std::size_t items);
+  bool IsFlashCommand(std::uint16_t command) const;
+  static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);
+
+  InstrumentSpec m_spec;
+  EmulatorClock& m_clock;
+  RegisterFile m_registers;
+  FlashMemory m_systemFlash;
+  std::unique_ptr<FlashMemory> m_mfcFlash;
+  CalibrationBlocks m_blocks;
+
+  bool m_flashMode = false;
+  bool m_running = false;
+  bool m_requireFlashMode = true;
+  bool m_rdPagesSwap = false;
+  std::uint16_t m_gpio22 = 0;
+  std::uint16_t m_lockStatus = LOCKED_ALL;
+  std::uint16_t m_lockTimeUs = 40;
+  FrameGenerator m_frames;
+  std::uint64_t m_runStartUs = 0;
+  std::vector<std::uint16_t> m_postCodes;
+  std::vector<std::uint32_t> m_spiWords;
+  std::vector<std::uint16_t> m_history;
+  std::vector<std::uint64_t> m_arrivals;  // sample ticks of the last ten packets, newest first
+  std::vector<std::uint16_t> m_profile;   // N, then the stamps
+  std::string m_log;
+  std::size_t m_logPosition = 0;
+  int m_adcTriggerPolls = 0;
+  int m_adcPollsLeft = 0;
+  bool m_adcArmed = false;
+  std::uint16_t m_adcStatus = 0;
+  std::size_t m_adcSize = 1024;
+  std::size_t m_adcPosition = 0;
+  std::uint64_t m_gnssSecondSent = 0;
+};
+
+}  // namespace VYX_API

@@ -1,0 +1,67 @@
+#include "platform/instrument/InstrumentSpec.h"
+
+#include <cstdio>
+
+namespace VYX_API {
+
+namespace {
+
+std::string Serial(char letter, int position) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%07d", letter, position);
+  return text;
+}
+
+}  // namespace
+
+InstrumentSpec InstrumentSpec::ForKind(InstrumentKind kind, int position) {
+  InstrumentSpec s;
+  s.kind = kind;
+  switch (kind) {
+    case InstrumentKind::Orlin:
+      s.vendorId = 0x5C3D;
+      s.productId = 0x6B0E;
+      s.serial = Serial('O', position);
+      s.product = "VYX Orlin";
+      s.model = "VYXO01";
+      s.fx3Major = 1;
+      s.fx3Minor = 8;
+      break;
+    case InstrumentKind::Bexel:
+    case InstrumentKind::Cazmir:
+      s.vendorId = 0x5C3D;
+      s.productId = 0x6B0F;
+      s.serial = Serial(kind == InstrumentKind::Bexel ? 'B' : 'C', position);
+      s.product = "VYX Bexel/Cazmir";
+      s.model = kind == InstrumentKind::Bexel ? "VYXB01A" : "VYXC01A";
+      s.fx3Major = 2;
+      s.fx3Minor = 4;
+      s.largePackets = true;
+      s.overrideWrite = true;
+      break;
+    case InstrumentKind::BareFx3:
+      s.vendorId = 0x04B4;
+      s.productId = 0x00F1;
+      s.serial = Serial('F', position);
+      s.product = "FX3";
+      s.model = "VYXB01A";
+      s.fx3Major = 2;
+      s.fx3Minor = 4;
+      break;
+    case InstrumentKind::BootLoader:
+      s.vendorId = 0x04B4;
+      s.productId = 0x00F3;
+      s.serial.clear();
+      s.product = "FX3 boot loader";
+      s.model.clear();
+      break;
+  }
+  s.boardSerial = s.serial.empty() ? std::string() : "PCB-" + s.serial;
+  return s;
+}
+
+std::uint32_t InstrumentSpec::SystemFlashBytes() const {
+  return kind == InstrumentKind::Orlin ? 4u << 20 : 16u << 20;
+}
+
+}  // namespace VYX_API

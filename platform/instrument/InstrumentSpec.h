@@ -1,0 +1,41 @@
+#pragma once
+// What one emulated instrument is: its USB identity and link, the product-information record
+// in calibration block 0 and the capabilities its firmware reports.  Made from one entry of
+// the VYX_EMULATOR description (EmulatorConfig) or by a test.
+#include <cstdint>
+#include <string>
+
+#include "platform/instrument/EmulatorExport.h"
+
+namespace VYX_API {
+
+enum class InstrumentKind { Orlin, Bexel, Cazmir, BareFx3, BootLoader };
+
+class EMULATOR_EXPORT InstrumentSpec {
+ public:
+  // Defaults of a kind; `position` (1-based place on the bus) makes the default serial.
+  static InstrumentSpec ForKind(InstrumentKind kind, int position = 1);
+
+  InstrumentKind kind = InstrumentKind::Bexel;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::string serial;         // USB serial-number string and product serial of block 0
+  std::string product;        // USB product string
+  bool superSpeed = true;     // false: a USB 2 link
+  std::string model;          // nomenclature in block 0; empty: block 0 absent
+  std::string boardSerial;    // block 0 board serial
+  std::string options;        // block 0 options field
+  std::uint8_t fx3Major = 0;  // USB-controller firmware version (GetRev)
+  std::uint8_t fx3Minor = 0;
+  bool largePackets = false;   // register 0x10E8 non-zero: 3,072-byte packets
+  bool overrideWrite = false;  // register 0x10F8 non-zero: command 30 accepted
+  bool mfc = false;            // high-band module fitted: 2 MiB MFC flash
+  std::uint32_t rebootMs = 1500;  // time the device is off the bus after a reboot request
+
+  // Boot loaders only enumerate; every other kind answers the command protocol.
+  bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }
+  // 16 MiB (Bexel/Cazmir and bare FX3) or 4 MiB (Orlin).
+  std::uint32_t SystemFlashBytes() const;
+};
+
+}  // namespace VYX_API

@@ -1,0 +1,75 @@
+// The VYX_EMULATOR grammar.
+#include <gtest/gtest.h>
+
+#include "platform/instrument/EmulatorConfig.h"
+
+namespace VYX_API {
+namespace {
+
+TEST(EmulatorConfig, DefaultsAndOptions) {
+  std::vector<InstrumentSpec> s;
+  std::string error;
+  ASSERT_TRUE(EmulatorConfig::Parse("", s, error));
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].kind, InstrumentKind::Bexel);
+  EXPECT_EQ(s[0].serial, "B0000001");
+  ASSERT_TRUE(EmulatorConfig::Parse("1", s, error));
+  EXPECT_EQ(s.size(), 1u);
+
+  ASSERT_TRUE(EmulatorConfig::Parse(
+      " Bexel:B021234 , model=VYXB03A, usb2 ,fx3=3.14, large=0, ov=0, mfc, reboot=20,"
+      " board=PCB 7, options=TG; ORLIN ; bootloader", s, error)) << error;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].serial, "B021234");
+  EXPECT_EQ(s[0].model, "VYXB03A");
+  EXPECT_FALSE(s[0].superSpeed);
+  EXPECT_EQ(s[0].fx3Major, 3);
+  EXPECT_EQ(s[0].fx3Minor, 14);
+  EXPECT_FALSE(s[0].largePackets);
+  EXPECT_FALSE(s[0].overrideWrite);
+  EXPECT_TRUE(s[0].mfc);
+  EXPECT_EQ(s[0].rebootMs, 20u);
+  EXPECT_EQ(s[0].boardSerial, "PCB 7");
+  EXPECT_EQ(s[0].options, "TG");
+  EXPECT_EQ(s[1].kind, InstrumentKind::Orlin);
+  EXPECT_EQ(s[1].productId, 0x6B0E);
+  EXPECT_EQ(s[1].serial, "O0000002") << "default serial from the place on the bus";
+  EXPECT_EQ(s[1].model, "VYXO01");
+  EXPECT_EQ(s[2].vendorId, 0x04B4);
+  EXPECT_EQ(s[2].productId, 0x00F3);
+  EXPECT_FALSE(s[2].AnswersCommands());
+}
+
+TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
+  struct Case {
+    const char* description;
+    const char* mentions;
+  } cases[] = {
+      {"bexl", "unknown kind"},
+      {"bexel:", "serial"},
+      {"bexel:B 1", "serial"},
+      {"bexel:B1/../x", "serial"},
+      {"bexel,model=VYXB01AAAAAAAAAAA", "model"},
+      {"bexel,fx3=1", "fx3"},
+      {"bexel,fx3=256.0", "fx3"},
+      {"bexel,large=2", "large"},
+      {"bexel,reboot=-1", "reboot"},
+      {"bexel,reboot=600001", "reboot"},
+      {"bexel,usb3", "unknown option"},
+      {"bexel,usb2=1", "unknown option"},
+      {"bexel;;orlin", "unknown kind"},
+      {"bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel",
+       "more than 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    std::vector<InstrumentSpec> s;
+    std::string error;
+    EXPECT_FALSE(EmulatorConfig::Parse(c.description, s, error));
+    EXPECT_TRUE(s.empty());
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace VYX_API

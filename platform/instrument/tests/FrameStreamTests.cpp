@@ -1,0 +1,267 @@
+// The data endpoint: frames with footers, the signal model, queue order and the data-path
+// faults, on the manual clock.
+#include "platform/instrument/tests/InstrumentTestBench.h"
+
+#include <cmath>
+
+#include "platform/instrument/FrameGenerator.h"
+#include "platform/usbkit/UsbKitTypes.h"
+
+namespace VYX_API {
+namespace {
+
+constexpr std::size_t FRAME = 16384;
+constexpr std::int32_t GROUP = 16 * FRAME;
+
+struct Footer {
+  std::uint8_t gnss;
+  std::uint16_t descriptor;
+  std::uint32_t id;
+  std::uint16_t secondTrigger, trigger, pps, status;
+  std::uint64_t stamp;
+};
+
+Footer FooterOf(const std::uint8_t* frame) {
+  auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(frame[at] | (frame[at + 1] << 8)); };
+  auto u32 = [&](std::size_t at) { return u16(at) | (std::uint32_t{u16(at + 2)} << 16); };
+  Footer f;
+  f.gnss = frame[16360];
+  f.descriptor = u16(16362);
+  f.id = u32(16364);
+  f.secondTrigger = u16(16368);
+  f.trigger = u16(16370);
+  f.pps = u16(16372);
+  f.status = u16(16374);
+  f.stamp = u32(16376) | (std::uint64_t{u32(16380)} << 32);
+  return f;
+}
+
+std::int16_t Sample(const std::uint8_t* frame, std::size_t n) {
+  return static_cast<std::int16_t>(frame[2 * n] | (frame[2 * n + 1] << 8));
+}
+
+class Stream {
+ public:
+  explicit Stream(InstrumentTestBench& bench) : m_bench(bench), m_data(bench.device->DataInEndpoint()) {}
+  // Queues one read of `bytes` and returns its slot.
+  int Queue(std::int32_t bytes = GROUP) {
+    m_slots.push_back(std::make_unique<Slot>());
+    Slot& s = *m_slots.back();
+    s.buffer.assign(static_cast<std::size_t>(bytes), 0);
+    s.context = m_data->BeginDataXfer(s.buffer.data(), bytes, &s.ov);
+    return static_cast<int>(m_slots.size()) - 1;
+  }
+  bool Wait(int slot, std::uint32_t ms = 4000) { return m_data->WaitForXfer(&m_slots[slot]->ov, ms); }
+  bool Finish(int slot, std::int32_t& got) {
+    Slot& s = *m_slots[slot];
+    return m_data->FinishDataXfer(s.buffer.data(), got, &s.ov, s.context);
+  }
+  // Queue, wait and finish one group; its bytes.
+  std::vector<std::uint8_t> Group() {
+    const int slot = Queue();
+    EXPECT_TRUE(Wait(slot));
+    std::int32_t got = 0;
+    EXPECT_TRUE(Finish(slot, got));
+    EXPECT_EQ(got, GROUP);
+    return m_slots[slot]->buffer;
+  }
+  UsbKitTransfer* Context(int slot) { return m_slots[slot]->context; }
+  std::vector<std::uint8_t>& Buffer(int slot) { return m_slots[slot]->buffer; }
+  UsbKitEndpoint* Endpoint() { return m_data; }
+
+ private:
+  struct Slot {
+    std::vector<std::uint8_t> buffer;
+    UsbKitOverlapped ov;
+    UsbKitTransfer* context = nullptr;
+  };
+  InstrumentTestBench& m_bench;
+  UsbKitEndpoint* m_data;
+  std::vector<std::unique_ptr<Slot>> m_slots;
+};
+
+TEST(FrameStream, RunFillsQueuedReadsWithConsecutiveFramesAtTheLiveRate) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.WriteRegs({{0x43, 0x0005}});
+  bench.clock->AdvanceUs(1000);
+  bench.Send(1);
+  Stream stream(bench);
+  const std::uint64_t start = bench.clock->NowUs();
+  std::uint32_t expectId = 0;
+  for (int group = 0; group < 3; ++group) {
+    if (group == 2) bench.WriteRegs({{0x43, 0x0006}});
+    const auto bytes = stream.Group();
+    for (int k = 0; k < 16; ++k) {
+      const Footer f = FooterOf(&bytes[k * FRAME]);
+      EXPECT_EQ(f.id, expectId++);
+      EXPECT_EQ(f.stamp, 1000ull * 112 + (group * 16 + k) * 8178ull);
+      EXPECT_EQ(f.descriptor, group == 2 ? 6 : 5);
+    }
+  }
+  // 48 frames of 8,178 samples at 112 MS/s: the waits moved the clock to their completion.
+  EXPECT_EQ(bench.clock->NowUs() - start, (48u * 8178u + 111u) / 112u);
+  bench.WriteRegs({{0x8041, 0x4000}});
+  EXPECT_EQ(bench.ReadRegs({0x4A, 0x4B}), (std::vector<std::uint16_t>{48, 0}));
+}
+
+TEST(FrameStream, ReadsCompleteInQueueOrderAndOnlyWhileRunning) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  Stream stream(bench);
+  const int a = stream.Queue();
+  const int b = stream.Queue();
+  EXPECT_FALSE(stream.Wait(a, 100)) << "stopped: no frames";
+  bench.Send(1);
+  EXPECT_TRUE(stream.Wait(b));
+  EXPECT_TRUE(stream.Wait(a, 0)) << "the older read was filled first";
+  std::int32_t got = 0;
+  ASSERT_TRUE(stream.Finish(a, got));
+  ASSERT_TRUE(stream.Finish(b, got));
+  EXPECT_EQ(FooterOf(stream.Buffer(a).data()).id + 16, FooterOf(stream.Buffer(b).data()).id);
+  bench.Send(2);
+  const int c = stream.Queue();
+  EXPECT_FALSE(stream.Wait(c, 1000));
+  stream.Endpoint()->Abort();
+  EXPECT_FALSE(stream.Finish(c, got));
+}
+
+TEST(FrameStream, SamplesFollowTheSignalModel) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  FrameGenerator::SignalModel model;
+  model.tones = {{10.5e6, 6000.0, 0.3}, {-3e6, 1500.0, 0.0}};
+  model.noiseRms = 0.0;
+  model.extraStatus = 0x0008;
+  bench.Firmware().Frames().SetModel(model);
+  bench.clock->AdvanceUs(777);
+  bench.Send(1);
+  Stream stream(bench);
+  const auto bytes = stream.Group();
+  for (int k : {0, 15}) {
+    const std::uint8_t* frame = &bytes[k * FRAME];
+    const std::uint64_t t0 = FooterOf(frame).stamp;
+    EXPECT_EQ(FooterOf(frame).status & 0x3E, 0x08);
+    for (std::size_t n = 0; n < 8178; n += 409) {
+      const double t = static_cast<double>(t0 + n) / 112e6;
+      const double expect = 6000.0 * std::cos(2 * M_PI * 10.5e6 * t + 0.3) + 1500.0 * std::cos(2 * M_PI * -3e6 * t);
+      EXPECT_NEAR(Sample(frame, n), expect, 1.0) << "frame " << k << " sample " << n;
+    }
+  }
+  // Noise: zero mean and the chosen spread.
+  model.tones.clear();
+  model.noiseRms = 100.0;
+  bench.Firmware().Frames().SetModel(model);
+  const auto noise = stream.Group();
+  double sum = 0, sq = 0;
+  for (std::size_t n = 0; n < 8178; ++n) {
+    sum += Sample(noise.data(), n);
+    sq += double(Sample(noise.data(), n)) * Sample(noise.data(), n);
+  }
+  EXPECT_NEAR(sum / 8178, 0.0, 5.0);
+  EXPECT_NEAR(std::sqrt(sq / 8178), 100.0, 5.0);
+}
+
+TEST(FrameStream, OverrangeIsFlagged) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  FrameGenerator::SignalModel model;
+  model.tones = {{1e6, 40000.0, 0.0}};
+  bench.Firmware().Frames().SetModel(model);
+  bench.Send(1);
+  Stream stream(bench);
+  const auto bytes = stream.Group();
+  EXPECT_EQ(FooterOf(bytes.data()).status & 0x0002, 0x0002);
+  EXPECT_EQ(Sample(bytes.data(), 0), 32767);
+}
+
+TEST(FrameStream, OnePpsTriggerAndGnssCharacters) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  FrameGenerator::SignalModel model;
+  model.triggerSample = 20000;
+  bench.Firmware().Frames().SetModel(model);
+  bench.clock->AdvanceUs(999990);  // first sample at tick 111,998,880
+  bench.Send(1);
+  Stream stream(bench);
+  std::vector<std::uint8_t> all;
+  for (int g = 0; g < 6; ++g) {
+    const auto bytes = stream.Group();
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  const Footer first = FooterOf(all.data());
+  EXPECT_EQ(first.stamp, 999990ull * 112);
+  EXPECT_EQ(first.status & 0x40, 0x40);
+  EXPECT_EQ(first.pps, 112000000 - first.stamp);
+  EXPECT_EQ(first.status & 0x200, 0) << "no text before the first second";
+  const Footer third = FooterOf(&all[2 * FRAME]);
+  EXPECT_EQ(third.status & 0x80, 0x80);
+  EXPECT_EQ(third.trigger, 20000 - 2 * 8178);
+  std::string text;
+  for (std::size_t k = 0; k < 96; ++k) {
+    const Footer f = FooterOf(&all[k * FRAME]);
+    EXPECT_EQ(f.status & 0x40, k == 0 ? 0x40 : 0) << k;
+    EXPECT_EQ(f.status & 0x80, k == 2 ? 0x80 : 0) << k;
+    if (f.status & 0x200) text.push_back(static_cast<char>(f.gnss));
+  }
+  ASSERT_EQ(text.rfind("$GPRMC,120001.00,A,", 0), 0u) << text;
+  const std::size_t star = text.find('*');
+  ASSERT_NE(star, std::string::npos);
+  unsigned sum = 0;
+  for (std::size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(text[i]);
+  char check[8];
+  std::snprintf(check, sizeof check, "*%02X\r\n", sum);
+  EXPECT_EQ(text.substr(star), check);
+}
+
+TEST(FrameStream, DataPathFaults) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.Send(1);
+  Stream stream(bench);
+  UsbKitEndpoint* data = stream.Endpoint();
+  std::int32_t got = 0;
+
+  bench.Instrument().StallData(true);  // waits time out
+  int slot = stream.Queue();
+  const std::uint64_t before = bench.clock->NowUs();
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(stream.Wait(slot));
+  EXPECT_EQ(bench.clock->NowUs() - before, 40000000u);
+  bench.Instrument().StallData(false);
+  EXPECT_TRUE(stream.Wait(slot));
+  EXPECT_TRUE(stream.Finish(slot, got));
+  const std::uint32_t lastId = FooterOf(&stream.Buffer(slot)[15 * FRAME]).id;
+
+  bench.Instrument().FailNextDataTransfers(1, UsbKitNtStatus::DEVICE_DATA_ERROR, UsbKitUsbdStatus::XACT_ERROR);
+  slot = stream.Queue();
+  EXPECT_TRUE(stream.Wait(slot));
+  EXPECT_FALSE(stream.Finish(slot, got));
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(data->UsbdStatus(), UsbKitUsbdStatus::XACT_ERROR);
+
+  bench.Instrument().ShortenNextDataTransfers(1, 100000);
+  slot = stream.Queue();
+  EXPECT_TRUE(stream.Wait(slot));
+  EXPECT_TRUE(stream.Finish(slot, got));
+  EXPECT_EQ(got, 100000);
+
+  bench.Instrument().FailNextDataBegins(1, UsbKitNtStatus::INSUFFICIENT_RESOURCES, UsbKitUsbdStatus::XACT_ERROR);
+  slot = stream.Queue();
+  EXPECT_EQ(stream.Context(slot), nullptr);
+  EXPECT_EQ(data->NtStatus(), UsbKitNtStatus::INSUFFICIENT_RESOURCES);
+
+  bench.Firmware().Frames().SkipFrameIds(3);
+  const auto bytes = stream.Group();
+  EXPECT_EQ(FooterOf(bytes.data()).id, lastId + 1 + 16 + 16 + 3) << "lost and short groups consumed their frames";
+  EXPECT_EQ(FooterOf(&bytes[FRAME]).id, FooterOf(bytes.data()).id + 1);
+
+  bench.Instrument().StallData(true);  // keep the read queued
+  slot = stream.Queue();
+  bench.Instrument().Remove();
+  EXPECT_TRUE(stream.Wait(slot));
+  EXPECT_FALSE(stream.Finish(slot, got));
+  EXPECT_EQ(data->UsbdStatus(), UsbKitUsbdStatus::DEVICE_GONE);
+}
+
+}  // namespace
+}  // namespace VYX_API

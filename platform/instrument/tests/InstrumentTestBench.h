@@ -1,0 +1,151 @@
+#pragma once
+// Test bench for the emulated instrument: a bus on a manual clock, a kit device object on
+// it, and a packet builder of the test's own (16-bit little-endian words, sequence, byte
+// count, command, arguments, 0xFFFF), independent of any host code.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/EmulatorBackend.h"
+#include "platform/instrument/EmulatorConfig.h"
+#include "platform/instrument/ManualClock.h"
+
+namespace VYX_API {
+
+struct Reply {
+  bool sent = false;      // the OUT transfer succeeded
+  bool received = false;  // the IN transfer succeeded
+  std::vector<std::uint16_t> w;  // reply words (as many as the transfer carried)
+  std::uint16_t Status() const { return w.size() > 3 ? w[3] : 0xEEEE; }
+  std::uint16_t Aux() const { return w.size() > 4 ? w[4] : 0xEEEE; }
+};
+
+class InstrumentTestBench {
+ public:
+  explicit InstrumentTestBench(const std::string& description = "bexel:B0001") {
+    std::vector<InstrumentSpec> specs;
+    std::string error;
+    EXPECT_TRUE(EmulatorConfig::Parse(description, specs, error)) << error;
+    clock = std::make_shared<ManualClock>();
+    bus = std::make_shared<EmulatedBus>(specs, clock);
+    backend = std::make_unique<EmulatorBackend>(bus);
+    device = backend->CreateDevice();
+  }
+
+  bool Open(int index = 0) { return device->Open(index); }
+  EmulatedInstrument& Instrument(std::size_t place = 0) { return bus->Instrument(place); }
+  InstrumentFirmware& Firmware(std::size_t place = 0) { return bus->Instrument(place).Firmware(); }
+
+  // Request words: sequence, byte count (filled in), command, args..., 0xFFFF.
+  std::vector<std::uint16_t> Packet(std::uint16_t command, std::vector<std::uint16_t> args) {
+    std::vector<std::uint16_t> w = {sequence++, 0, command};
+    w.insert(w.end(), args.begin(), args.end());
+    w.push_back(0xFFFF);
+    w[1] = static_cast<std::uint16_t>(2 * w.size());
+    return w;
+  }
+
+  // Sends words as the host does (exactly B bytes below 1,024, else `packetBytes` padded)
+  // and reads the reply into a `packetBytes` buffer.
+  Reply SendWords(const std::vector<std::uint16_t>& w, std::size_t packetBytes = 1024) {
+    Reply r;
+    std::vector<std::uint8_t> bytes(std::max(packetBytes, 2 * w.size()), 0);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      bytes[2 * i] = static_cast<std::uint8_t>(w[i] & 0xFF);
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(w[i] >> 8);
+    }
+    std::int32_t length = 2 * w.size() < 1024 ? static_cast<std::int32_t>(2 * w.size())
+                                              : static_cast<std::int32_t>(packetBytes);
+    r.sent = device->CommandOutEndpoint()->XferData(bytes.data(), length);
+    r = Read(r, packetBytes);
+    return r;
+  }
+
+  Reply Read(Reply r, std::size_t packetBytes = 1024) {
+    std::vector<std::uint8_t> in(packetBytes, 0);
+    std::int32_t got = static_cast<std::int32_t>(packetBytes);
+    r.received = device->CommandInEndpoint()->XferData(in.data(), got);
+    for (std::int32_t i = 0; i + 1 < got; i += 2) {
+      r.w.push_back(static_cast<std::uint16_t>(in[i] | (in[i + 1] << 8)));
+    }
+    return r;
+  }
+
+  Reply Send(std::uint16_t command, std::vector<std::uint16_t> args = {},
+             std::size_t packetBytes = 1024) {
+    return SendWords(Packet(command, std::move(args)), packetBytes);
+  }
+
+  // Register helpers over RdReg / WrReg.
+  std::vector<std::uint16_t> ReadRegs(const std::vector<std::uint16_t>& addresses) {
+    std::vector<std::uint16_t> args = {static_cast<std::uint16_t>(addresses.size())};
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    const Reply r = Send(4, args);
+    EXPECT_EQ(r.Status(), 0);
+    return std::vector<std::uint16_t>(r.w.begin() + 6, r.w.begin() + 6 + addresses.size());
+  }
+  std::uint16_t ReadReg(std::uint16_t address) { return ReadRegs({address})[0]; }
+  Reply WriteRegs(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& items,
+                  std::uint16_t command = 5, std::size_t packetBytes = 1024) {
+    std::vector<std::uint16_t> args = {static_cast<std::uint16_t>(items.size())};
+    for (const auto& [a, d] : items) {
+      args.push_back(a);
+      args.push_back(d);
+    }
+    return Send(command, args, packetBytes);
+  }
+
+  std::shared_ptr<ManualClock> clock;
+  std::shared_ptr<EmulatedBus> bus;
+  std::unique_ptr<EmulatorBackend> backend;
+  std::unique_ptr<UsbKitDevice> device;
+  std::uint16_t sequence = 100;
+};
+
+// Request words as the bytes of one transfer.
+inline std::vector<std::uint8_t> ToBytes(const std::vector<std::uint16_t>& w) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t x : w) {
+    bytes.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(x >> 8));
+  }
+  return bytes;
+}
+
+// The page CRC as the host's table describes it (entry i = i*256 put through eight steps
+// "XOR 0x6C when bit 15 is set, then shift left"), computed table-wise.
+inline std::uint16_t TablePageCrc(const std::uint8_t* data, std::size_t n) {
+  std::uint16_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    std::uint16_t v = static_cast<std::uint16_t>(i * 256);
+    for (int k = 0; k < 8; ++k) {
+      if (v & 0x8000) v ^= 0x6C;
+      v = static_cast<std::uint16_t>(v << 1);
+    }
+    table[i] = v;
+  }
+  std::uint16_t crc = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc = static_cast<std::uint16_t>((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
+  }
+  return crc;
+}
+
+// CRC-16/ARC, table-free reference from its published definition.
+inline std::uint16_t ReferenceArc(const std::uint8_t* data, std::size_t n) {
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool mix = ((crc ^ (data[i] >> bit)) & 1u) != 0;
+      crc >>= 1;
+      if (mix) crc ^= 0xA001u;
+    }
+  }
+  return static_cast<std::uint16_t>(crc);
+}
+
+}  // namespace VYX_API

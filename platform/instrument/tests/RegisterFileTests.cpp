@@ -1,0 +1,112 @@
+// The instrument's registers: aliases, latches, lock bits, capabilities, time stamps and
+// profiling stamps, read and written over the command channel.
+#include "platform/instrument/tests/InstrumentTestBench.h"
+
+namespace VYX_API {
+namespace {
+
+TEST(RegisterFile, SetAndClearAliasesTouchOnlyTheirBits) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.WriteRegs({{0x40, 0x00F0}});
+  bench.WriteRegs({{0x8040, 0x0003}});  // set bits 0 and 1
+  EXPECT_EQ(bench.ReadReg(0x40), 0x00F3);
+  bench.WriteRegs({{0x4040, 0x0030}});  // clear bits 4 and 5
+  EXPECT_EQ(bench.ReadReg(0x40), 0x00C3);
+  EXPECT_EQ(bench.ReadReg(0x8040), 0x00C3) << "an alias reads its register";
+}
+
+TEST(RegisterFile, CapabilityAndLockRegistersFollowTheInstrument) {
+  struct Case {
+    const char* description;
+    std::uint16_t large;
+    std::uint16_t ov;
+  } cases[] = {{"bexel:B1", 1, 1}, {"bexel:B1,large=0,ov=0", 0, 0}, {"bexel:B1,large=1,ov=0", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    InstrumentTestBench bench(c.description);
+    ASSERT_TRUE(bench.Open());
+    EXPECT_EQ(bench.ReadRegs({0x10E8, 0x10F8}), (std::vector<std::uint16_t>{c.large, c.ov}));
+    // Every lock bit of both maps reads locked: LO1 (bit 1 / 5), LO2 (2 / 6), TG (3 / 7),
+    // LO1 clock (11), reference (0).
+    EXPECT_EQ(bench.ReadReg(0x16) & 0x08EF, 0x08EF);
+  }
+}
+
+TEST(RegisterFile, TimeStampLatchCopiesTheSampleCounter) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.clock->AdvanceUs(1234567);  // 138,271,504 ticks at 112 per microsecond
+  bench.WriteRegs({{0x8041, 0x8000}});
+  const auto w = bench.ReadRegs({0x4C, 0x4D, 0x4E, 0x4F});
+  const std::uint64_t ticks = w[0] | (std::uint64_t{w[1]} << 16) | (std::uint64_t{w[2]} << 32) |
+                              (std::uint64_t{w[3]} << 48);
+  EXPECT_EQ(ticks, 1234567ull * 112ull);
+  EXPECT_EQ(bench.ReadReg(0x41) & 0xC000, 0) << "latch bits clear themselves";
+  // Later time does not change the latched copy until the next latch.
+  bench.clock->AdvanceUs(10);
+  EXPECT_EQ(bench.ReadReg(0x4C), w[0]);
+}
+
+TEST(RegisterFile, FrameIdDoesNotAdvanceWhileStopped) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.WriteRegs({{0x8041, 0x4000}});
+  const auto first = bench.ReadRegs({0x4A, 0x4B});
+  bench.clock->AdvanceMs(100);
+  bench.WriteRegs({{0x8041, 0x4000}});
+  EXPECT_EQ(bench.ReadRegs({0x4A, 0x4B}), first);
+}
+
+TEST(RegisterFile, FrameDescriptorReadsBackWhatWasWritten) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.WriteRegs({{0x43, 0xFFFF}, {0x2000, 5}, {0x43, 0x0007}});
+  EXPECT_EQ(bench.ReadReg(0x43), 0x0007);
+}
+
+TEST(RegisterFile, InlineTimeStampsHoldTheArrivalOfTheLastTenPackets) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  for (int i = 1; i <= 3; ++i) {
+    bench.clock->AdvanceUs(1000);
+    bench.Send(22);
+  }
+  bench.clock->AdvanceUs(1000);
+  std::vector<std::uint16_t> addresses;
+  for (std::uint16_t a = 0x1100; a < 0x1128; ++a) addresses.push_back(a);
+  const auto w = bench.ReadRegs(addresses);
+  auto stamp = [&](int k) {
+    return w[4 * k] | (std::uint64_t{w[4 * k + 1]} << 16) | (std::uint64_t{w[4 * k + 2]} << 32) |
+           (std::uint64_t{w[4 * k + 3]} << 48);
+  };
+  EXPECT_EQ(stamp(0), 4000ull * 112) << "the read itself, newest first";
+  EXPECT_EQ(stamp(1), 3000ull * 112);
+  EXPECT_EQ(stamp(3), 1000ull * 112);
+  EXPECT_EQ(stamp(4), 0ull);
+}
+
+TEST(RegisterFile, ProfilingStampsCoverEveryItemOfTheLastPacket) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.WriteRegs({{0x2000, 1}, {0x2001, 2}, {0x2002, 3}});
+  // Registers 0x1200 .. 0x1200 + count + 1: N, then N - 1 stamps of a 48 MHz counter.
+  const auto w = bench.ReadRegs({0x1200, 0x1201, 0x1202, 0x1203, 0x1204});
+  ASSERT_EQ(w[0], 5);
+  for (int k = 2; k < 5; ++k) {
+    const double us = static_cast<std::uint16_t>(w[k] - w[k - 1]) * 0.020833332;
+    EXPECT_NEAR(us, 1.5, 1e-3) << "item " << k - 2;
+  }
+  // A read starting at 0x1200 does not overwrite the stamps it reads.
+  EXPECT_EQ(bench.ReadReg(0x1200), 5);
+}
+
+TEST(RegisterFile, BatteryAndChargerWindows) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  EXPECT_EQ(bench.ReadReg(0x2500 + 19) & 0x4000, 0x4000) << "battery present";
+  EXPECT_EQ(bench.ReadReg(0x2400 + 0x0D), 87);
+}
+
+}  // namespace
+}  // namespace VYX_API
