@@ -183,6 +183,19 @@ TEST(CommandProtocol, BulkSpiWordsAreNotRegisterWrites) {
   EXPECT_EQ(bench.WriteRegs({{0x10F5, 0x0602}, {0x1111, 0x2222}}).Status(), 2);
 }
 
+TEST(CommandProtocol, ReadRegistersWhoseReplyWouldNotFitAreRefused) {
+  InstrumentTestBench bench("bexel:B1,large=0");
+  ASSERT_TRUE(bench.Open());
+  for (std::uint16_t n : {505, 506}) {
+    std::vector<std::uint16_t> args = {n};
+    args.insert(args.end(), n, 0x43);
+    const Reply r = bench.Send(4, args);  // 2n + 10 bytes go out; 2n + 14 would come back
+    ASSERT_TRUE(r.received);
+    EXPECT_EQ(r.Status(), n == 505 ? 0 : 2) << n;
+    EXPECT_LE(r.w.size() * 2, 1024u);
+  }
+}
+
 TEST(CommandProtocol, ReadRegistersAnswersInRequestOrder) {
   InstrumentTestBench bench;
   ASSERT_TRUE(bench.Open());

@@ -105,6 +105,12 @@ TEST(UsbKitBackend, VariableLoadsTheEmulatorLibraryWithTheDescribedBus) {
   // Every kit device object of one backend sees the same bus.
   auto second = backend->CreateDevice();
   EXPECT_EQ(second->DeviceCount(), 2);
+  // A test that links the emulator reaches the loaded bus to inject faults.
+  auto* emulator = dynamic_cast<EmulatorBackend*>(backend.get());
+  ASSERT_NE(emulator, nullptr);
+  emulator->Bus()->Instrument(0).ForceStatus(22, 25);
+  ASSERT_TRUE(device->Open(0));
+  EXPECT_FALSE(EchoRoundTrip(*device, 0x99));
 }
 
 TEST(UsbKitBackend, EmptyVariableMeansOneBexelInstrument) {
