@@ -141,18 +141,19 @@ void Producer::Disconnect() {
   std::lock_guard<std::mutex> lock(m_control);
   m_running.store(false);
   m_connected.store(false);
-  if (m_shared != nullptr) m_shared->producerStopped.store(1);
   if (m_thread.joinable()) {
     if (m_thread.get_id() == std::this_thread::get_id()) {
       GlobalLogger& log = GlobalLogger::use();
       if (log.isSetCurrentLogMask(LOG_ERROR)) {
         log.logMessage(LOG_ERROR, "ERROR: Producer::Disconnect called on the producer thread");
       }
-      return;
+    } else {
+      m_thread.join();
+      m_thread = std::thread();
     }
-    m_thread.join();
-    m_thread = std::thread();
   }
+  // After the join: a group the thread was still dispatching would clear it again.
+  if (m_shared != nullptr) m_shared->producerStopped.store(1);
 }
 
 void Producer::SetWaitForIQ(std::int32_t wait) { m_waitForIQ.store(wait); }

@@ -59,8 +59,8 @@ class DEVICE_EXPORT Producer {
   // Clears running (the thread idles) and reports the frame statistics.
   virtual void Stop();
   virtual bool GetRunState();
-  // Clears running and connected, marks the shared state's producer stopped and joins the
-  // thread.
+  // Clears running and connected, joins the thread and then marks the shared state's
+  // producer stopped.
   virtual void Disconnect();
   virtual ~Producer();
   virtual void SetWaitForIQ(std::int32_t wait);
