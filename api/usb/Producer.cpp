@@ -370,7 +370,9 @@ void Producer::ScanFrameFooters(IFrame* group) {
       // The offset moves the 1PPS edge by the same ticks; past this frame it lands in the
       // next one, further on it is lost.
       const std::uint64_t n = f.ppsIndex + offset;
-      if (n >= static_cast<std::uint64_t>(SAMPLES)) {
+      if (n < static_cast<std::uint64_t>(SAMPLES)) {
+        f.ppsIndex = static_cast<std::uint16_t>(n);
+      } else {
         f.status = static_cast<std::uint16_t>(f.status & ~FrameFooter::STATUS_PPS);
         f.ppsIndex = 0;
         if (n < static_cast<std::uint64_t>(2 * SAMPLES)) m_ppsCarry = static_cast<std::int32_t>(n - SAMPLES);
