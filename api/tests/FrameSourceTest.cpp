@@ -102,6 +102,17 @@ TEST_F(FrameSourceTest, RemovalFailsTheTransfersAsARemoval) {
   EXPECT_EQ(c.reason, DataPathStatus::DEVICE_REMOVED);
 }
 
+TEST_F(FrameSourceTest, RemovalBeforeTheRequeueIsARemoval) {
+  Cycle c;
+  c.group = source->GetFrames(c.disconnected, c.reason, nullptr);
+  ASSERT_NE(c.group, nullptr);
+  ASSERT_TRUE(c.group->GetValid());
+  bench.Instrument().Remove();
+  source->ReleaseFrames(c.group, c.disconnected, c.reason, nullptr);
+  EXPECT_TRUE(c.disconnected);
+  EXPECT_EQ(c.reason, DataPathStatus::DEVICE_REMOVED);
+}
+
 TEST_F(FrameSourceTest, StoppedProducerEndsTheWaitWithoutReport) {
   bench.Instrument().StallData(true);
   running.store(false);

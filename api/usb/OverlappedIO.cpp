@@ -26,6 +26,9 @@ bool OverlappedIO::BeginTransfer() {
   m_context = m_endpoint.BeginDataXfer(m_buffer.get(), m_length, &m_overlapped);
   const std::uint32_t nt = m_endpoint.NtStatus();
   const std::uint32_t usbd = m_endpoint.UsbdStatus();
+  m_beginNt = nt;
+  m_beginUsbd = usbd;
+  m_beginLastError = m_endpoint.LastError();
   // A queued read reports "pending"; anything else is a refusal.
   const bool ntFailed = nt != UsbKitNtStatus::SUCCESS && nt != UsbKitNtStatus::PENDING;
   const bool usbdFailed = usbd != UsbKitUsbdStatus::SUCCESS && usbd != UsbKitUsbdStatus::PENDING;

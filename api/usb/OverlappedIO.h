@@ -37,6 +37,12 @@ class DEVICE_EXPORT OverlappedIO {
   // and the record can be queued again.
   virtual void DropTransfer();
 
+  // The endpoint's status values when the last BeginTransfer was refused (read before the
+  // abort that follows a refusal changes them).
+  std::uint32_t BeginNtStatus() const { return m_beginNt; }
+  std::uint32_t BeginUsbdStatus() const { return m_beginUsbd; }
+  std::uint32_t BeginLastError() const { return m_beginLastError; }
+
   std::uint8_t* Buffer() { return m_buffer.get(); }
   std::int32_t Length() const { return m_length; }
   bool Queued() const { return m_context != nullptr; }
@@ -48,6 +54,9 @@ class DEVICE_EXPORT OverlappedIO {
   UsbKitOverlapped m_overlapped;
   IDataEndpoint& m_endpoint;
   std::uint32_t m_waitTimeoutMs;
+  std::uint32_t m_beginNt = 0;
+  std::uint32_t m_beginUsbd = 0;
+  std::uint32_t m_beginLastError = 0;
 };
 
 }  // namespace VYX_API

@@ -26,10 +26,9 @@ void LogResetEvent(const char* text) {
 }
 
 // A transfer that failed because the device left the bus is the removal itself.
-bool DeviceGone(const IDataEndpoint& endpoint) {
-  return endpoint.NtStatus() == UsbKitNtStatus::DEVICE_NOT_CONNECTED ||
-         endpoint.UsbdStatus() == UsbKitUsbdStatus::DEVICE_GONE ||
-         endpoint.LastError() == UsbKitError::DEVICE_NOT_CONNECTED;
+bool DeviceGone(std::uint32_t nt, std::uint32_t usbd, std::uint32_t lastError) {
+  return nt == UsbKitNtStatus::DEVICE_NOT_CONNECTED || usbd == UsbKitUsbdStatus::DEVICE_GONE ||
+         lastError == UsbKitError::DEVICE_NOT_CONNECTED;
 }
 
 void Report(bool& disconnected, ReturnStatus& reason, ReturnStatus code) {
@@ -107,7 +106,9 @@ IFrame* USBFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Rese
   if (waited && (!finished || bytes != USBFrame::TRANSFER_BYTES)) {
     ReportIncomplete();
     Report(disconnected, reason,
-           DeviceGone(m_endpoint) ? DataPathStatus::DEVICE_REMOVED : DataPathStatus::TRANSFER_INCOMPLETE);
+           DeviceGone(m_endpoint.NtStatus(), m_endpoint.UsbdStatus(), m_endpoint.LastError())
+               ? DataPathStatus::DEVICE_REMOVED
+               : DataPathStatus::TRANSFER_INCOMPLETE);
     frame.SetValid(false);
     return nullptr;
   }
@@ -147,10 +148,12 @@ void USBFrameSource::ReleaseFrames(IFrame* group, bool& disconnected, ReturnStat
     GlobalLogger& log = GlobalLogger::use();
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
       log.logMessage(LOG_ERROR, "Unable to start USB data transfer from driver.  NtStatus = %x Usbdstatus = %x",
-                     m_endpoint.NtStatus(), m_endpoint.UsbdStatus());
+                     frame.BeginNtStatus(), frame.BeginUsbdStatus());
     }
     Report(disconnected, reason,
-           DeviceGone(m_endpoint) ? DataPathStatus::DEVICE_REMOVED : DataPathStatus::TRANSFER_NOT_STARTED);
+           DeviceGone(frame.BeginNtStatus(), frame.BeginUsbdStatus(), frame.BeginLastError())
+               ? DataPathStatus::DEVICE_REMOVED
+               : DataPathStatus::TRANSFER_NOT_STARTED);
   }
   m_position = (m_position + 1) % TRANSFER_COUNT;
 }
