@@ -155,18 +155,20 @@ class InstantEndpoint : public IDataEndpoint {
   std::uint64_t m_stamp = 0;
 };
 
+// Frames timed per iteration: with the emulator, and with the instant endpoint.
 constexpr std::uint64_t FRAMES_PER_ITERATION = 16 * 512;
+constexpr std::uint64_t INSTANT_FRAMES_PER_ITERATION = 16 * 16384;
 
-void Report(benchmark::State& state, std::uint64_t frames, std::uint64_t allocations) {
-  const double total = static_cast<double>(state.iterations() * FRAMES_PER_ITERATION);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * FRAMES_PER_ITERATION));
+void Report(benchmark::State& state, std::uint64_t perIteration, std::uint64_t frames, std::uint64_t allocations) {
+  const double total = static_cast<double>(state.iterations() * perIteration);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * perIteration));
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
   state.counters["x_instrument_rate"] =
       benchmark::Counter(total / INSTRUMENT_FRAMES_PER_SECOND, benchmark::Counter::kIsRate);
 }
 
-// The producer thread with six null consumers on `data`; times FRAMES_PER_ITERATION frames.
-void RunProducer(benchmark::State& state, IDataEndpoint& data) {
+// The producer thread with six null consumers on `data`; times perIteration frames.
+void RunProducer(benchmark::State& state, IDataEndpoint& data, std::uint64_t perIteration) {
   ConsumerSharedState shared;
   std::vector<std::unique_ptr<NullConsumer>> consumers;
   Producer producer(&shared, StreamingParameters{});
@@ -184,17 +186,19 @@ void RunProducer(benchmark::State& state, IDataEndpoint& data) {
     const std::uint64_t start = last.Frames();
     const std::uint64_t allocStart = g_allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
-    while (last.Frames() < start + FRAMES_PER_ITERATION) std::this_thread::yield();
+    // Sleeping, not spinning: a spinning thread on a sibling hardware thread would slow
+    // the producer down.
+    while (last.Frames() < start + perIteration) std::this_thread::sleep_for(std::chrono::microseconds(100));
     const auto t1 = std::chrono::steady_clock::now();
     const std::uint64_t done = last.Frames() - start;
     allocations += g_allocations.load() - allocStart;
     frames += done;
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() * FRAMES_PER_ITERATION /
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() * static_cast<double>(perIteration) /
                            static_cast<double>(done));
   }
   producer.Stop();
   producer.Disconnect();
-  Report(state, frames, allocations);
+  Report(state, perIteration, frames, allocations);
 }
 
 void ProducerOnEmulator(benchmark::State& state) {
@@ -205,7 +209,7 @@ void ProducerOnEmulator(benchmark::State& state) {
     return;
   }
   UsbKitDataEndpoint data(*run.device);
-  RunProducer(state, data);
+  RunProducer(state, data, FRAMES_PER_ITERATION);
   RemovePrivateObjects(prefix);
 }
 
@@ -261,13 +265,13 @@ void EmulatorAlone(benchmark::State& state) {
     ep->FinishDataXfer(buffers[i].get(), got, &overlapped[i], contexts[i]);
   }
   pthread_setschedparam(pthread_self(), normalPolicy, &normal);
-  Report(state, frames, allocations);
+  Report(state, FRAMES_PER_ITERATION, frames, allocations);
 }
 
 void ProducerOnInstantEndpoint(benchmark::State& state) {
   const std::string prefix = PrivatePrefix();
   InstantEndpoint data;
-  RunProducer(state, data);
+  RunProducer(state, data, INSTANT_FRAMES_PER_ITERATION);
   RemovePrivateObjects(prefix);
 }
 
