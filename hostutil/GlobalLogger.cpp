@@ -101,6 +101,8 @@ RingState ringState(unsigned char* v) {
     return r;
 }
 
+static_assert(kLogMask == 8 && kOptionMask == 16, "the lock-free mask tests read these offsets");
+
 }  // namespace
 
 GlobalLogger& GlobalLogger::use() {

@@ -11,6 +11,7 @@
 #include "hostutil/HostUtilExport.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace vyx::os {
@@ -34,16 +35,12 @@ public:
     GlobalLogger(const GlobalLogger&) = delete;
     GlobalLogger& operator=(const GlobalLogger&) = delete;
 
-    // Lock-free: refreshes the cached masks from the block (when mapped) and
-    // tells whether any bit of mask is set in the log mask.
-    bool isSetCurrentLogMask(std::uint64_t mask) {
-        refreshCaches();
-        return (mask & m_logMaskCache.load(std::memory_order_relaxed)) != 0;
-    }
+    // Lock-free: whether any bit of mask is set in the log mask of the
+    // block, or, while no block is mapped, in the cached copy.
+    bool isSetCurrentLogMask(std::uint64_t mask) { return (mask & currentMask(m_logMaskCache, kLogMaskOffset)) != 0; }
     // The same against the option mask (engineering switches).
     bool isSetCurrentOptionMask(std::uint64_t mask) {
-        refreshCaches();
-        return (mask & m_optionMaskCache.load(std::memory_order_relaxed)) != 0;
+        return (mask & currentMask(m_optionMaskCache, kOptionMaskOffset)) != 0;
     }
 
     // Appends one line "[time.us]{pid}<interval><message><suffix>\n".  Bit 0
@@ -84,17 +81,15 @@ public:
     void measureOverhead();
 
 private:
-    void refreshCaches() {
-        unsigned char* v = m_view.load(std::memory_order_acquire);
-        if (!v) return;
-        const std::uint64_t lm = std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(v + 8))
-                                     .load(std::memory_order_relaxed);
-        const std::uint64_t om = std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(v + 16))
-                                     .load(std::memory_order_relaxed);
-        // Store only on change, so that threads testing masks do not fight over the line.
-        if (m_logMaskCache.load(std::memory_order_relaxed) != lm) m_logMaskCache.store(lm, std::memory_order_relaxed);
-        if (m_optionMaskCache.load(std::memory_order_relaxed) != om)
-            m_optionMaskCache.store(om, std::memory_order_relaxed);
+    static constexpr std::size_t kLogMaskOffset = 8, kOptionMaskOffset = 16;
+
+    // The mask as the block holds it.  The block, once mapped, stays mapped,
+    // so the cache (last value read or written) answers only before that.
+    std::uint64_t currentMask(const std::atomic<std::uint64_t>& cache, std::size_t offset) const {
+        if (unsigned char* v = m_view.load(std::memory_order_acquire))
+            return std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(v + offset))
+                .load(std::memory_order_relaxed);
+        return cache.load(std::memory_order_relaxed);
     }
 
     bool lockAndMap();

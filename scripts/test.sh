@@ -36,5 +36,10 @@ mkdir -p "$build/test-tmp"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Test discovery runs the executables outside ctest's per-test environment:
+# keep even that run away from a real session's named objects and folders.
+export VYX_IPC_PREFIX=/vyxtest
+export VYX_ENGINEERING_DIR="$build/test-tmp/engineering"
+export VYX_PROGRAMDATA="$build/test-tmp/programdata"
 # Soak tests carry the label "soak" and run only when asked for (-L soak).
 ctest --test-dir "$build" -j "$(vyx_jobs)" --output-on-failure -LE soak "${ctest_args[@]}"

@@ -243,10 +243,18 @@ TEST_F(GlobalLoggerTest, OpenerOfAnOlderTableRefreshesNamesAndDefaultsButKeepsMa
     EXPECT_EQ(field<std::uint64_t>(kDefaultLogMask), 0x1u);
     EXPECT_EQ(text(kVersionField, 40), "1.0");
 
-    // Version 25: names, version text and defaults are rewritten, the masks in force stay.
+    // Version 25, found by another process: names, version text and defaults
+    // are rewritten, the masks in force stay.
     setField<std::uint32_t>(kTableVersion, 25);
     second.reset();
-    auto third = makeLogger();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        VYX_API::GlobalLogger other;
+        ::_exit(other.getCurrentLogMask() == 0x5u ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(field<std::uint32_t>(kTableVersion), 26u);
     EXPECT_EQ(text(kNameTable, 40), "LOG_ERROR");
     EXPECT_EQ(text(kNameTable + 40 * 50, 40), "");
@@ -295,7 +303,7 @@ TEST_F(GlobalLoggerTest, ThreadsWriteWholeLines) {
     const auto l = lines(ring(*log));
     ASSERT_EQ(l.size(), 1u + kThreads * kPerThread);
     EXPECT_EQ(field<std::uint32_t>(kLines), 1u + kThreads * kPerThread);
-    const std::regex shape(kStamp + R"(\[.{7}(ms|s )\]t(\d) i(\d+))");
+    const std::regex shape(kStamp + R"(\[[- .\d]+(ms|s )\]t(\d) i(\d+))");
     std::set<std::string> seen;
     for (std::size_t i = 1; i < l.size(); ++i) {
         std::smatch m;

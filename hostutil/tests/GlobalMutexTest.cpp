@@ -5,6 +5,7 @@
 #include "hostutil/GlobalMutexNotOwnedException.h"
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/ScopedGlobalMutex.h"
+#include "platform/os/tests/ChildProcess.h"
 #include "platform/os/tests/PrivateTestPrefix.h"
 
 #include <atomic>
@@ -32,11 +33,7 @@ protected:
     }
 };
 
-int waitChild(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using vyx::test::waitChild;
 
 TEST_F(GlobalMutexTest, RecursiveCountAndTheThirdUnlockThrows) {
     GlobalMutex m(L"MTX_COUNT");
@@ -123,18 +120,12 @@ TEST_F(GlobalMutexTest, ExcludesAcrossProcesses) {
 
 TEST_F(GlobalMutexTest, WaiterGetsTheMutexWhenItsHolderIsKilledAndLogsIt) {
     GlobalMutex m(L"MTX_KILLED");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        GlobalMutex c(L"MTX_KILLED");
+    const pid_t child = vyx::test::forkAndHold([] {
+        static GlobalMutex c(L"MTX_KILLED");
         c.Lock();
-        const char x = 'x';
-        [[maybe_unused]] ssize_t n = ::write(ready[1], &x, 1);
-        for (;;) ::pause();
-    }
-    char x = 0;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+        return true;
+    });
+    ASSERT_GT(child, 0);
     std::atomic<bool> got{false};
     std::thread waiter([&] {
         m.Lock();
@@ -150,8 +141,6 @@ TEST_F(GlobalMutexTest, WaiterGetsTheMutexWhenItsHolderIsKilledAndLogsIt) {
     EXPECT_EQ(m.LockCount(), 0);
     EXPECT_NE(processLog().find("ERROR: GlobalMutex::Lock MTX_KILLED: the previous owner ended holding it, API: "),
               std::string::npos);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST_F(GlobalMutexTest, HolderThatExitsDoesNotBlockTheNextOne) {

@@ -60,7 +60,7 @@ void EmulatedBus::RaiseRemoval(EmulatedInstrument& instrument) {
     m_wake.notify_all();  // waits on the vanished instrument end now
   }
   // The registry lock keeps every registered device alive while it is notified; a callback
-  // must not destroy its own kit device object.
+  // must not create or destroy kit device objects.
   std::lock_guard<std::mutex> guard(m_registryLock);
   for (EmulatedDevice* device : m_devices) device->NotifyIfHolding(instrument);
 }

@@ -98,17 +98,17 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       return false;
     }
     (key == "board" ? spec.boardSerial : spec.options) = value;
-  } else if (key == "fx3" && hasValue) {
+  } else if ((key == "fx3" || key == "fpga") && hasValue) {
     const std::size_t dot = value.find('.');
     unsigned long major = 0;
     unsigned long minor = 0;
     if (dot == std::string::npos || !Number(value.substr(0, dot), 255, major) ||
         !Number(value.substr(dot + 1), 255, minor)) {
-      why = "fx3 must be major.minor, each 0..255";
+      why = key + " must be major.minor, each 0..255";
       return false;
     }
-    spec.fx3Major = static_cast<std::uint8_t>(major);
-    spec.fx3Minor = static_cast<std::uint8_t>(minor);
+    (key == "fx3" ? spec.fx3Major : spec.fpgaMajor) = static_cast<std::uint8_t>(major);
+    (key == "fx3" ? spec.fx3Minor : spec.fpgaMinor) = static_cast<std::uint8_t>(minor);
   } else if (key == "large" && hasValue) {
     if (!Flag(value, spec.largePackets)) {
       why = "large must be 0 or 1";

@@ -9,7 +9,8 @@
 //                | "board=" text | "options=" text        (block 0 fields, up to 255 of
 //                                                          [ -~] except , and ;)
 //                | "usb2"                               (USB 2 link)
-//                | "fx3=" major "." minor               (0..255 each)
+//                | "fx3=" major "." minor               (USB-controller firmware, 0..255 each)
+//                | "fpga=" major "." minor              (FPGA version, 0..255 each)
 //                | "large=" ("0" | "1")                 (3,072-byte packets)
 //                | "ov=" ("0" | "1")                    (command 30 accepted)
 //                | "mfc"                                (2 MiB MFC flash)

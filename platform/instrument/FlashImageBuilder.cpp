@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/instrument/LittleEndian.h"
+
 namespace VYX_API {
 
 namespace {
@@ -14,14 +16,6 @@ constexpr std::uint32_t FS_MAGIC = 0xDADADADAu;
 constexpr std::uint32_t BLOB_MAGIC = 0x5342F238u;
 constexpr std::size_t MAX_BLOB = 65280;
 constexpr std::size_t STRONGBOX_BYTES = 262144;
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Put64(std::uint8_t* at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 bool ProgramBytes(FlashMemory& flash, std::size_t firstPage, const std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint8_t> page(PAGE);
@@ -61,11 +55,11 @@ std::vector<std::uint8_t> FlashImageBuilder::FileSystem(std::uint32_t sizeKiB,
     const std::size_t filePages = (file.data.size() + PAGE - 1) / PAGE;
     if (file.name.empty() || file.name.size() > 31 || nextPage + filePages > dataPages) return {};
     std::uint8_t* e = &table[f * ENTRY_BYTES];
-    Put64(e, file.addedUs);
-    Put32(e + 8, static_cast<std::uint32_t>(nextPage));
-    Put32(e + 12, static_cast<std::uint32_t>(file.data.size()));
-    Put32(e + 16, Crc32(file.data.data(), file.data.size()));
-    Put32(e + 20, 0);
+    LittleEndian::Put64(e, file.addedUs);
+    LittleEndian::Put32(e + 8, static_cast<std::uint32_t>(nextPage));
+    LittleEndian::Put32(e + 12, static_cast<std::uint32_t>(file.data.size()));
+    LittleEndian::Put32(e + 16, Crc32(file.data.data(), file.data.size()));
+    LittleEndian::Put32(e + 20, 0);
     std::copy(file.name.begin(), file.name.end(), e + 24);
     std::copy(file.data.begin(), file.data.end(),
               area.begin() + static_cast<std::ptrdiff_t>((DIRECTORY_PAGES + nextPage) * PAGE));
@@ -73,31 +67,31 @@ std::vector<std::uint8_t> FlashImageBuilder::FileSystem(std::uint32_t sizeKiB,
     added += file.data.size();
   }
   std::uint8_t* h = area.data();
-  Put32(h + 4, FS_MAGIC);
+  LittleEndian::Put32(h + 4, FS_MAGIC);
   std::copy(directory.generation.begin(), directory.generation.end(), h + 8);
-  Put32(h + 24, 256);
-  Put32(h + 28, 0);
-  Put32(h + 32, directory.flashKind);
-  Put64(h + 40, directory.createdUs);
-  Put64(h + 48, directory.committedUs);
-  Put32(h + 56, 0);
-  Put32(h + 60, static_cast<std::uint32_t>(nextPage));
-  Put32(h + 64, 0);
-  Put32(h + 68, static_cast<std::uint32_t>(nextPage));
-  Put32(h + 72, DIRECTORY_PAGES);
-  Put32(h + 76, DIRECTORY_PAGES * PAGE);
-  Put32(h + 80, static_cast<std::uint32_t>(dataPages));
-  Put32(h + 84, PAGE);
-  Put32(h + 88, static_cast<std::uint32_t>(files.size()));
-  Put32(h + 92, 256);
-  Put32(h + 96, static_cast<std::uint32_t>(table.size()));
-  Put32(h + 100, Crc32(table.data(), table.size()));
-  Put64(h + 104, added);
-  Put32(h + 112, directory.commits);
-  Put32(h + 116, 0);
-  Put32(h + 120, 4096);
-  Put64(h + 124, 0);
-  Put32(h, Crc32(h + 4, PAGE - 4));
+  LittleEndian::Put32(h + 24, 256);
+  LittleEndian::Put32(h + 28, 0);
+  LittleEndian::Put32(h + 32, directory.flashKind);
+  LittleEndian::Put64(h + 40, directory.createdUs);
+  LittleEndian::Put64(h + 48, directory.committedUs);
+  LittleEndian::Put32(h + 56, 0);
+  LittleEndian::Put32(h + 60, static_cast<std::uint32_t>(nextPage));
+  LittleEndian::Put32(h + 64, 0);
+  LittleEndian::Put32(h + 68, static_cast<std::uint32_t>(nextPage));
+  LittleEndian::Put32(h + 72, DIRECTORY_PAGES);
+  LittleEndian::Put32(h + 76, DIRECTORY_PAGES * PAGE);
+  LittleEndian::Put32(h + 80, static_cast<std::uint32_t>(dataPages));
+  LittleEndian::Put32(h + 84, PAGE);
+  LittleEndian::Put32(h + 88, static_cast<std::uint32_t>(files.size()));
+  LittleEndian::Put32(h + 92, 256);
+  LittleEndian::Put32(h + 96, static_cast<std::uint32_t>(table.size()));
+  LittleEndian::Put32(h + 100, Crc32(table.data(), table.size()));
+  LittleEndian::Put64(h + 104, added);
+  LittleEndian::Put32(h + 112, directory.commits);
+  LittleEndian::Put32(h + 116, 0);
+  LittleEndian::Put32(h + 120, 4096);
+  LittleEndian::Put64(h + 124, 0);
+  LittleEndian::Put32(h, Crc32(h + 4, PAGE - 4));
   std::copy(table.begin(), table.end(), area.begin() + PAGE);
   return area;
 }
@@ -113,16 +107,16 @@ bool FlashImageBuilder::StrongboxBlob(FlashMemory& flash, int copy, const std::v
   const std::size_t firstSubSector = firstPage / FlashMemory::PAGES_PER_SUBSECTOR;
   if (!flash.EraseSubSectors(firstSubSector, firstSubSector + 15)) return false;
   std::vector<std::uint8_t> header(PAGE, 0);
-  Put32(&header[0], counter);
-  Put32(&header[8], static_cast<std::uint32_t>(blob.size()));
-  Put32(&header[12], Crc32(blob.data(), blob.size()));
-  Put32(&header[16], static_cast<std::uint32_t>((blob.size() + 255) / 256));
-  Put32(&header[20], static_cast<std::uint32_t>((blob.size() + 255) / 4096 + 1));
-  Put32(&header[24], BLOB_MAGIC);
-  Put32(&header[32], static_cast<std::uint32_t>(firstPage));
-  Put32(&header[36], static_cast<std::uint32_t>(firstSubSector));
-  Put64(&header[40], writtenUs);
-  Put32(&header[252], Crc32(header.data(), 252));
+  LittleEndian::Put32(&header[0], counter);
+  LittleEndian::Put32(&header[8], static_cast<std::uint32_t>(blob.size()));
+  LittleEndian::Put32(&header[12], Crc32(blob.data(), blob.size()));
+  LittleEndian::Put32(&header[16], static_cast<std::uint32_t>((blob.size() + 255) / 256));
+  LittleEndian::Put32(&header[20], static_cast<std::uint32_t>((blob.size() + 255) / 4096 + 1));
+  LittleEndian::Put32(&header[24], BLOB_MAGIC);
+  LittleEndian::Put32(&header[32], static_cast<std::uint32_t>(firstPage));
+  LittleEndian::Put32(&header[36], static_cast<std::uint32_t>(firstSubSector));
+  LittleEndian::Put64(&header[40], writtenUs);
+  LittleEndian::Put32(&header[252], Crc32(header.data(), 252));
   return ProgramBytes(flash, firstPage, header) && ProgramBytes(flash, firstPage + 1, blob);
 }
 
@@ -137,9 +131,9 @@ bool FlashImageBuilder::StrongboxTimeStamp(FlashMemory& flash, int copy,
   for (std::size_t i = 0; i < slots.size(); ++i) {
     page[1 + i] = 0xEA;
     std::uint8_t* slot = &page[16 + 16 * i];
-    Put32(slot, slots[i].first);
-    Put64(slot + 4, slots[i].second);
-    Put32(slot + 12, Crc32(slot, 12));
+    LittleEndian::Put32(slot, slots[i].first);
+    LittleEndian::Put64(slot + 4, slots[i].second);
+    LittleEndian::Put32(slot + 12, Crc32(slot, 12));
   }
   return ProgramBytes(flash, firstPage, page);
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
+#include "platform/instrument/GnssSentences.h"
 #include "platform/instrument/InstrumentCrc.h"
 
 namespace VYX_API {
@@ -22,6 +22,7 @@ constexpr std::size_t ADC_MAX_CHUNK = 500;
 constexpr std::size_t PAGE_WORDS = 128;
 constexpr std::uint16_t AUX_LOG_ID = 9;
 constexpr std::uint16_t AUX_ADC_ID = 11;
+constexpr std::size_t HISTORY_LIMIT = 65536;
 constexpr std::uint64_t NO_SECOND = std::numeric_limits<std::uint64_t>::max();
 
 void PutPage(const std::uint8_t* bytes, std::vector<std::uint16_t>& out) {
@@ -69,6 +70,9 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   const bool family1 = m_spec.productId == 0x6B0F;
+  m_registers.Poke(0x01, 0x0103);  // board identity: PCB revision 3, front end above 3 GHz
+  m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
+  m_registers.Poke(0x1B, 0x0001);  // reference clock lock, sticky: locked
   m_registers.Poke(REG_LARGE_PACKETS, m_spec.largePackets ? 1 : 0);
   m_registers.Poke(REG_OVERRIDE_WRITE, m_spec.overrideWrite ? 1 : 0);
   m_registers.Poke(0x10EE, family1 ? 1 : 0);  // mailbox 238: sequencer feature flag
@@ -197,6 +201,9 @@ std::vector<std::uint8_t> InstrumentFirmware::Execute(const std::uint8_t* reques
   const std::uint16_t sequence = w.size() > 0 ? w[0] : 0;
   const std::uint16_t byteCount = w.size() > 1 ? w[1] : 0;
   const std::uint16_t command = w.size() > 2 ? w[2] : 0;
+  if (m_history.size() >= HISTORY_LIMIT) {  // a long run keeps the most recent commands
+    m_history.erase(m_history.begin(), m_history.begin() + HISTORY_LIMIT / 2);
+  }
   m_history.push_back(command);
   std::rotate(m_arrivals.rbegin(), m_arrivals.rbegin() + 1, m_arrivals.rend());
   m_arrivals[0] = SampleTicks();
@@ -518,18 +525,6 @@ InstrumentFirmware::Reply InstrumentFirmware::AdcChunk(bool freeRunFirst, std::u
   return r;
 }
 
-std::string InstrumentFirmware::GnssText(std::uint64_t second) const {
-  const unsigned t = static_cast<unsigned>((second + 12 * 3600) % 86400);
-  char body[96];
-  std::snprintf(body, sizeof body, "GPGGA,%02u%02u%02u.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
-                t / 3600, (t / 60) % 60, t % 60);
-  unsigned sum = 0;
-  for (const char* c = body; *c != '\0'; ++c) sum ^= static_cast<unsigned char>(*c);
-  char sentence[128];
-  std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
-  return sentence;
-}
-
 InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
   Reply r;
   Words records;
@@ -545,7 +540,7 @@ InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
   const std::uint64_t nowUs = m_clock.NowUs();
   const std::uint64_t second = nowUs / 1000000u;
   if ((mask & 0x01) != 0 && second != m_gnssSecondSent) {
-    const std::string text = GnssText(second);
+    const std::string text = GnssSentences::Gga(second);
     Words payload;
     for (std::size_t i = 0; i < text.size(); i += 2) {
       const auto hi = static_cast<std::uint8_t>(text[i]);

@@ -99,7 +99,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void NextFrame(std::uint8_t* out);
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
   const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
-  // Commands carried out since power-on, in order (status and layout errors included).
+  // Commands received since power-on, in order (refused ones included); the most recent
+  // 32,768 to 65,536 of them.
   const std::vector<std::uint16_t>& CommandHistory() const { return m_history; }
 
   // Test knobs.
@@ -134,7 +135,6 @@ class EMULATOR_EXPORT InstrumentFirmware {
   Reply AuxData(std::uint16_t mask);
   Reply LogBlock(bool first);
   Reply AdcChunk(bool freeRunFirst, std::uint16_t samples);
-  std::string GnssText(std::uint64_t second) const;
   void RecordProfile(std::size_t items);
   bool IsFlashCommand(std::uint16_t command) const;
   static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);

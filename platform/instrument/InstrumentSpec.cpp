@@ -26,6 +26,8 @@ InstrumentSpec InstrumentSpec::ForKind(InstrumentKind kind, int position) {
       s.model = "VYXO01";
       s.fx3Major = 1;
       s.fx3Minor = 8;
+      s.fpgaMajor = 1;
+      s.fpgaMinor = 4;
       break;
     case InstrumentKind::Bexel:
     case InstrumentKind::Cazmir:
@@ -36,6 +38,8 @@ InstrumentSpec InstrumentSpec::ForKind(InstrumentKind kind, int position) {
       s.model = kind == InstrumentKind::Bexel ? "VYXB01A" : "VYXC01A";
       s.fx3Major = 2;
       s.fx3Minor = 4;
+      s.fpgaMajor = 3;
+      s.fpgaMinor = 125;
       s.largePackets = true;
       s.overrideWrite = true;
       break;
@@ -47,6 +51,8 @@ InstrumentSpec InstrumentSpec::ForKind(InstrumentKind kind, int position) {
       s.model = "VYXB01A";
       s.fx3Major = 2;
       s.fx3Minor = 4;
+      s.fpgaMajor = 3;
+      s.fpgaMinor = 125;
       break;
     case InstrumentKind::BootLoader:
       s.vendorId = 0x04B4;

@@ -27,6 +27,8 @@ class EMULATOR_EXPORT InstrumentSpec {
   std::string options;        // block 0 options field
   std::uint8_t fx3Major = 0;  // USB-controller firmware version (GetRev)
   std::uint8_t fx3Minor = 0;
+  std::uint8_t fpgaMajor = 0;  // FPGA version (register 0x02: major << 8 | minor)
+  std::uint8_t fpgaMinor = 0;
   bool largePackets = false;   // register 0x10E8 non-zero: 3,072-byte packets
   bool overrideWrite = false;  // register 0x10F8 non-zero: command 30 accepted
   bool mfc = false;            // high-band module fitted: 2 MiB MFC flash

@@ -1,5 +1,7 @@
 #include "platform/os/NamedMutex.h"
 
+#include "platform/os/ProcessInfo.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,20 +14,28 @@
 namespace vyx::os {
 
 // Layout of the shared object.  state: 0 fresh (zero-filled), 1 being
-// initialised by initPid, 2 ready.
+// initialised by initPid, 2 ready.  ownerTid and depth: the owning thread
+// (system-wide thread id) and its nesting depth, changed only by the owner,
+// so that an unlock by another thread is refused before it reaches pthread.
 struct NamedMutex::Shared {
     std::uint64_t magic;
     std::uint32_t state;
     std::int32_t initPid;
+    std::int32_t ownerTid;
+    std::uint32_t depth;
     pthread_mutex_t mutex;
 };
 
 namespace {
 
-constexpr std::uint64_t kMagic = 0x3158544D5859564Eull;  // "NVYXMTX1"
+// Names the layout: a change of Shared changes the magic, so that an object
+// of an older layout is refused instead of misread.
+constexpr std::uint64_t kMagic = 0x3258544D5859564Eull;  // "NVYXMTX2"
 constexpr std::uint32_t kFresh = 0, kInitialising = 1, kReady = 2;
 // How long an opener waits for the creator to finish initialising.
 constexpr auto kInitWait = std::chrono::seconds(5);
+
+std::int32_t currentTid() { return threadId(); }
 
 bool processGone(std::int32_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -87,18 +97,29 @@ int NamedMutex::open(const std::string& posixName) {
 int NamedMutex::lock(bool& abandoned) {
     abandoned = false;
     if (!isOpen()) return EBADF;
-    int rc = pthread_mutex_lock(&shared()->mutex);
+    Shared* s = shared();
+    int rc = pthread_mutex_lock(&s->mutex);
     if (rc == EOWNERDEAD) {
         abandoned = true;
-        rc = pthread_mutex_consistent(&shared()->mutex);
-        if (rc) pthread_mutex_unlock(&shared()->mutex);
+        rc = pthread_mutex_consistent(&s->mutex);
+        if (rc) {
+            pthread_mutex_unlock(&s->mutex);
+            return rc;
+        }
+        s->depth = 0;  // the dead owner's nesting is gone with it
     }
-    return rc;
+    if (rc) return rc;
+    if (s->depth++ == 0) std::atomic_ref<std::int32_t>(s->ownerTid).store(currentTid(), std::memory_order_relaxed);
+    return 0;
 }
 
 int NamedMutex::unlock() {
     if (!isOpen()) return EBADF;
-    return pthread_mutex_unlock(&shared()->mutex);
+    Shared* s = shared();
+    if (std::atomic_ref<std::int32_t>(s->ownerTid).load(std::memory_order_relaxed) != currentTid() || s->depth == 0)
+        return EPERM;
+    if (--s->depth == 0) std::atomic_ref<std::int32_t>(s->ownerTid).store(0, std::memory_order_relaxed);
+    return pthread_mutex_unlock(&s->mutex);
 }
 
 }  // namespace vyx::os

@@ -38,7 +38,10 @@ class UsbKitDevice {
   virtual UsbKitEndpoint* CommandOutEndpoint() = 0;
   virtual UsbKitControlEndpoint* ControlEndpoint() = 0;
 
-  // Removal notice: called with the handle of the open device when it leaves the bus.
+  // Removal notice: called with the handle of the open device when it leaves the bus (also
+  // when it reboots).  It runs on a kit thread (libusb) or on the thread that caused the
+  // removal (emulator), must return quickly and must not create or destroy kit device
+  // objects.
   virtual void SetRemovalCallback(UsbKitRemovalCallback callback) = 0;
 
   // Why the last enumeration, open or reset failed (UsbKitError value and text).

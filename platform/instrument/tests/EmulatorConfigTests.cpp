@@ -17,7 +17,7 @@ TEST(EmulatorConfig, DefaultsAndOptions) {
   EXPECT_EQ(s.size(), 1u);
 
   ASSERT_TRUE(EmulatorConfig::Parse(
-      " Bexel:B021234 , model=VYXB03A, usb2 ,fx3=3.14, large=0, ov=0, mfc, reboot=20,"
+      " Bexel:B021234 , model=VYXB03A, usb2 ,fx3=3.14, fpga=4.2, large=0, ov=0, mfc, reboot=20,"
       " board=PCB 7, options=TG; ORLIN ; bootloader", s, error)) << error;
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0].serial, "B021234");
@@ -25,6 +25,8 @@ TEST(EmulatorConfig, DefaultsAndOptions) {
   EXPECT_FALSE(s[0].superSpeed);
   EXPECT_EQ(s[0].fx3Major, 3);
   EXPECT_EQ(s[0].fx3Minor, 14);
+  EXPECT_EQ(s[0].fpgaMajor, 4);
+  EXPECT_EQ(s[0].fpgaMinor, 2);
   EXPECT_FALSE(s[0].largePackets);
   EXPECT_FALSE(s[0].overrideWrite);
   EXPECT_TRUE(s[0].mfc);
@@ -52,6 +54,7 @@ TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
       {"bexel,model=VYXB01AAAAAAAAAAA", "model"},
       {"bexel,fx3=1", "fx3"},
       {"bexel,fx3=256.0", "fx3"},
+      {"bexel,fpga=3", "fpga"},
       {"bexel,large=2", "large"},
       {"bexel,reboot=-1", "reboot"},
       {"bexel,reboot=600001", "reboot"},

@@ -205,13 +205,8 @@ TEST(FrameStream, OnePpsTriggerAndGnssCharacters) {
     if (f.status & 0x200) text.push_back(static_cast<char>(f.gnss));
   }
   ASSERT_EQ(text.rfind("$GPRMC,120001.00,A,", 0), 0u) << text;
-  const std::size_t star = text.find('*');
-  ASSERT_NE(star, std::string::npos);
-  unsigned sum = 0;
-  for (std::size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(text[i]);
-  char check[8];
-  std::snprintf(check, sizeof check, "*%02X\r\n", sum);
-  EXPECT_EQ(text.substr(star), check);
+  ASSERT_FALSE(NmeaTail(text).empty()) << text;
+  EXPECT_EQ(text.substr(text.find('*')), NmeaTail(text));
 }
 
 TEST(FrameStream, DataPathFaults) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,18 @@ class InstrumentTestBench {
   std::unique_ptr<UsbKitDevice> device;
   std::uint16_t sequence = 100;
 };
+
+// The NMEA checksum of a sentence: "*" and the XOR of the characters between "$" and "*"
+// in two hex digits, then CR LF.  Empty when the text has no "*".
+inline std::string NmeaTail(const std::string& sentence) {
+  const std::size_t star = sentence.find('*');
+  if (star == std::string::npos) return {};
+  unsigned sum = 0;
+  for (std::size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(sentence[i]);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return tail;
+}
 
 // Request words as the bytes of one transfer.
 inline std::vector<std::uint8_t> ToBytes(const std::vector<std::uint16_t>& w) {

@@ -106,13 +106,8 @@ TEST(ReadAux, AuxiliaryDataCarriesTheRequestedRecords) {
     if ((w & 0xFF) != 0) gnss.push_back(static_cast<char>(w & 0xFF));
   }
   EXPECT_EQ(gnss.rfind("$GPGGA,120003.00,", 0), 0u) << gnss;
-  const std::size_t star = gnss.find('*');
-  ASSERT_NE(star, std::string::npos);
-  unsigned sum = 0;
-  for (std::size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(gnss[i]);
-  char expected[8];
-  std::snprintf(expected, sizeof expected, "*%02X\r\n", sum);
-  EXPECT_EQ(gnss.substr(star), expected);
+  ASSERT_FALSE(NmeaTail(gnss).empty()) << gnss;
+  EXPECT_EQ(gnss.substr(gnss.find('*')), NmeaTail(gnss));
 
   // Within the same second the GNSS text is not repeated; the mask selects records.
   r = bench.Send(25, {0x03, 0});

@@ -33,6 +33,20 @@ TEST(RegisterFile, CapabilityAndLockRegistersFollowTheInstrument) {
   }
 }
 
+TEST(RegisterFile, IdentityRegistersCarryTheFpgaVersion) {
+  struct Case {
+    const char* description;
+    std::uint16_t version;
+  } cases[] = {{"bexel:B1", 0x037D}, {"orlin:O1", 0x0104}, {"bexel:B1,fpga=2.9", 0x0209}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    InstrumentTestBench bench(c.description);
+    ASSERT_TRUE(bench.Open());
+    EXPECT_EQ(bench.ReadReg(0x02), c.version);
+    EXPECT_EQ(bench.ReadReg(0x01) & 0x000F, 3) << "PCB revision";
+  }
+}
+
 TEST(RegisterFile, TimeStampLatchCopiesTheSampleCounter) {
   InstrumentTestBench bench;
   ASSERT_TRUE(bench.Open());

@@ -122,6 +122,18 @@ TEST(EngineeringDir, RefusesAFolderOpenToOthers) {
     EXPECT_EQ(vyx::os::openEngineeringFile("c:\\temp\\x.txt", O_WRONLY | O_CREAT, true, fd), EACCES);
 }
 
+TEST(EngineeringDir, RefusesAFolderOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    const std::string root = vyx::test::PrivateTestPrefix::engineeringDir() + "/foreign";
+    fs::create_directories(root);
+    ::chmod(root.c_str(), 0700);
+    ASSERT_EQ(::chown(root.c_str(), 12345, 12345), 0);
+    ScopedEnv e("VYX_ENGINEERING_DIR", root.c_str());
+    int fd = -1;
+    EXPECT_EQ(vyx::os::openEngineeringFile("c:\\temp\\x.txt", O_WRONLY | O_CREAT, true, fd), EACCES);
+    EXPECT_FALSE(fs::exists(root + "/x.txt"));
+}
+
 TEST(ProgramData, RootFollowsTheVariablesInOrder) {
     ScopedEnv a("VYX_PROGRAMDATA", "/pd");
     ScopedEnv b("XDG_DATA_HOME", "/xdg");

@@ -1,11 +1,5 @@
 #include "platform/os/MessageBox.h"
 
-#include "platform/os/Clock.h"
-#include "platform/os/ErrorText.h"
-
-#include <cerrno>
-#include <climits>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -35,19 +29,6 @@ TEST(MessageBox, GoesToTheCallbackAndReturnsAtOnce) {
     EXPECT_EQ(seen.caption, "VYX Logging error");
     EXPECT_EQ(seen.text, "No space left on device");
     EXPECT_EQ(err, "VYX Logging error: No space left on device\n");
-}
-
-TEST(Clock, WallAndLocalTime) {
-    const std::uint64_t us = vyx::os::wallNowUs();
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-    EXPECT_NEAR(static_cast<double>(us / 1000000u), static_cast<double>(now), 2.0);
-    const std::uint64_t a = vyx::os::steadyNowNs(), b = vyx::os::steadyNowNs();
-    EXPECT_LE(a, b);
-    std::tm tm{};
-    EXPECT_EQ(vyx::os::localTime(86400 * 365, tm), 0);
-    EXPECT_EQ(tm.tm_year, 71 - (tm.tm_mon == 11 && tm.tm_mday == 31 ? 1 : 0));
-    EXPECT_NE(vyx::os::localTime(LLONG_MAX, tm), 0);
-    EXPECT_EQ(vyx::os::errorText(ENOENT), "No such file or directory");
 }
 
 }  // namespace

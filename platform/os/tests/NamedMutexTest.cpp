@@ -2,6 +2,7 @@
 
 #include "platform/os/IpcName.h"
 #include "platform/os/SharedMemory.h"
+#include "platform/os/tests/ChildProcess.h"
 #include "platform/os/tests/PrivateTestPrefix.h"
 
 #include <atomic>
@@ -15,18 +16,10 @@
 
 namespace {
 
-std::string privateName(const char* base) {
-    vyx::test::PrivateTestPrefix::fresh();
-    std::string name;
-    EXPECT_EQ(vyx::os::ipcObjectName(base, name), 0);
-    return name;
-}
+using vyx::test::PrivateTestPrefix;
+using vyx::test::waitChild;
 
-int waitChild(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+std::string privateName(const char* base) { return PrivateTestPrefix::freshName(base); }
 
 TEST(NamedMutex, RecursiveForItsOwnerAndUnlockByOthersRefused) {
     vyx::os::NamedMutex m;
@@ -90,19 +83,12 @@ TEST(NamedMutex, WaiterGetsTheMutexWhenItsHolderIsKilled) {
     const std::string name = privateName("MTX_KILL");
     vyx::os::NamedMutex m;
     ASSERT_EQ(m.open(name), 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        vyx::os::NamedMutex c;
+    const pid_t child = vyx::test::forkAndHold([&name] {
+        static vyx::os::NamedMutex c;
         bool abandoned = false;
-        if (c.open(name) != 0 || c.lock(abandoned) != 0) ::_exit(1);
-        const char x = 'x';
-        [[maybe_unused]] ssize_t n = ::write(ready[1], &x, 1);
-        for (;;) ::pause();
-    }
-    char x = 0;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+        return c.open(name) == 0 && c.lock(abandoned) == 0;
+    });
+    ASSERT_GT(child, 0);
     std::atomic<bool> got{false};
     bool abandoned = false;
     int rc = -1;
@@ -118,8 +104,6 @@ TEST(NamedMutex, WaiterGetsTheMutexWhenItsHolderIsKilled) {
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(abandoned);
     std::thread([&] { EXPECT_EQ(m.unlock(), EPERM); }).join();  // owned by the waiter thread, which has ended
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST(NamedMutex, ObjectThatIsNotAMutexIsRefused) {

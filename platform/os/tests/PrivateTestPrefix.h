@@ -5,6 +5,8 @@
 // VYX_ENGINEERING_DIR a per-process folder; at the end every shared object
 // under the private prefix is removed (no other process uses them) and the
 // folder with it.  Each test may ask for a fresh sub-prefix.
+#include "platform/os/IpcName.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +31,14 @@ public:
         const std::string p = base() + "." + std::to_string(++counter);
         ::setenv("VYX_IPC_PREFIX", p.c_str(), 1);
         return p;
+    }
+
+    // A fresh prefix, and the POSIX name of windowsName under it.
+    static std::string freshName(const char* windowsName) {
+        fresh();
+        std::string name;
+        EXPECT_EQ(vyx::os::ipcObjectName(windowsName, name), 0);
+        return name;
     }
 
     static std::string engineeringDir() { return s_engineering; }

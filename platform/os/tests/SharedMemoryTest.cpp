@@ -3,6 +3,7 @@
 #include "platform/os/IpcName.h"
 #include "platform/os/tests/PrivateTestPrefix.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,12 +13,7 @@
 
 namespace {
 
-std::string privateName(const char* base) {
-    vyx::test::PrivateTestPrefix::fresh();
-    std::string name;
-    EXPECT_EQ(vyx::os::ipcObjectName(base, name), 0);
-    return name;
-}
+std::string privateName(const char* base) { return vyx::test::PrivateTestPrefix::freshName(base); }
 
 TEST(SharedMemory, CreatorAndOpenerShareTheBytes) {
     const std::string name = privateName("Local\\SHM_SHARE");
@@ -92,6 +88,23 @@ TEST(SharedMemory, RefusesBadArguments) {
     vyx::os::SharedMemory a;
     EXPECT_NE(a.createOrOpen("no-slash", 4096), 0);
     EXPECT_NE(a.createOrOpen("/x", 0), 0);
+    EXPECT_FALSE(a.isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedMemory, ObjectOwnedByAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make an object of another user";
+    const std::string name = vyx::test::PrivateTestPrefix::freshName("Local\\SHM_FOREIGN");
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchown(fd, 12345, 12345), 0);
+    ASSERT_EQ(::ftruncate(fd, 4096), 0);
+    ::close(fd);
+    vyx::os::SharedMemory a;
+    EXPECT_EQ(a.createOrOpen(name, 4096), EACCES);
     EXPECT_FALSE(a.isOpen());
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// Internal loop shapes of the primitive layer (not installed for callers).
+//
+// Each shape is forced inline so that it is compiled once per code path of the
+// kernel that uses it; the operation is a small lambda.
+#include "sigcore/infra/KernelSupport.h"
+
+#define SIGCORE_INLINE [[gnu::always_inline]] inline
+
+namespace DSPL::Kernel {
+
+// d[i] = op(d[i])
+template <typename T, typename Op>
+SIGCORE_INLINE void InPlace(T* d, int n, Op op) {
+    SIGCORE_VECTOR_LOOP
+    for (int i = 0; i < n; ++i) d[i] = op(d[i]);
+}
+
+// d[i] = op(d[i], s[i]); s may be the same array as d.
+template <typename T, typename Op>
+SIGCORE_INLINE void InPlace2(const T* s, T* d, int n, Op op) {
+    SIGCORE_VECTOR_LOOP
+    for (int i = 0; i < n; ++i) d[i] = op(d[i], s[i]);
+}
+
+// d[i] = op(s[i]); d may be the same array as s when S and D are the same type.
+template <typename S, typename D, typename Op>
+SIGCORE_INLINE void Map(const S* s, D* d, int n, Op op) {
+    SIGCORE_VECTOR_LOOP
+    for (int i = 0; i < n; ++i) d[i] = op(s[i]);
+}
+
+// d[i] = op(s[i]) for arrays of different element types (never the same array).
+template <typename S, typename D, typename Op>
+SIGCORE_INLINE void MapDistinct(const S* __restrict s, D* __restrict d, int n, Op op) {
+    for (int i = 0; i < n; ++i) d[i] = op(s[i]);
+}
+
+// d[i] = op(a[i], b[i]); d may be the same array as a or b.
+template <typename A, typename B, typename D, typename Op>
+SIGCORE_INLINE void Map2(const A* a, const B* b, D* d, int n, Op op) {
+    SIGCORE_VECTOR_LOOP
+    for (int i = 0; i < n; ++i) d[i] = op(a[i], b[i]);
+}
+
+}  // namespace DSPL::Kernel

@@ -1,0 +1,34 @@
+#pragma once
+// Internal helpers of the primitive-layer sources (not installed for callers).
+//
+// SIGCORE_HOT_KERNEL gives a kernel runtime dispatch: the compiler builds it
+// for AVX-512, AVX2 and the baseline instruction set and the loader picks the
+// best one for the processor (the library itself is built for the baseline).
+// SIGCORE_VECTOR_LOOP precedes an element-wise loop whose destination may be
+// the very same array as a source: element i reads only index i of every
+// operand, so there is no loop-carried dependence to preserve.
+#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
+#define SIGCORE_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define SIGCORE_HOT_KERNEL
+#endif
+#define SIGCORE_VECTOR_LOOP _Pragma("GCC ivdep")
+
+namespace DSPL::Kernel {
+
+// A refused call: non-positive length or a null array.
+template <typename... P>
+inline bool Refused(int n, P... pointers) {
+    return n <= 0 || ((pointers == nullptr) || ...);
+}
+
+// -scale for a scale factor, kept within +-2000: beyond that every finite
+// value scales to 0 or infinity in double anyway, and -INT_MIN would overflow.
+inline int NegatedScale(int scale) { return scale < -2000 ? 2000 : (scale > 2000 ? -2000 : -scale); }
+
+inline int Saturate16s(int v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
+inline int Saturate32s(long long v) {
+    return v > 2147483647LL ? 2147483647 : (v < -2147483648LL ? static_cast<int>(-2147483647 - 1) : static_cast<int>(v));
+}
+
+}  // namespace DSPL::Kernel

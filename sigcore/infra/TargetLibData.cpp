@@ -1,0 +1,466 @@
+// Data-movement primitives of TargetLib: filling, copying, conversion
+// between element types, rounding, complex parts and forms, reversal,
+// sorting and integer-factor down- and up-sampling.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "sigcore/infra/KernelLoops.h"
+#include "sigcore/infra/TargetLib.h"
+
+namespace DSPL {
+
+using namespace Kernel;
+
+namespace {
+
+template <typename T>
+SIGCORE_INLINE void Fill(T value, T* dst, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = value;
+}
+
+template <typename T>
+inline void CopyArray(const T* src, T* dst, int n) {
+    if (src != dst) std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(T));
+}
+
+// x * factor rounded by mode and saturated to lo ... hi.  The upper bound is
+// applied in float (NaN also ends there, at hi); the rounding conversion then
+// gives the integer, or the integer indefinite value (the most negative int)
+// for anything below the int range, so the lower bound is applied to the
+// integer.  Rounding to nearest uses the processor's default mode, halves to
+// even.
+template <typename D>
+SIGCORE_INLINE void ConvertNearest(const float* __restrict src, D* __restrict dst, int n, float factor, float hi,
+                                   int lo) {
+    for (int i = 0; i < n; ++i) {
+        float v = src[i] * factor;
+        v = v < hi ? v : hi;
+        int r = __builtin_irintf(v);
+        r = r > lo ? r : lo;
+        dst[i] = static_cast<D>(r);
+    }
+}
+template <typename D>
+SIGCORE_INLINE void ConvertTruncate(const float* __restrict src, D* __restrict dst, int n, float factor, float hi,
+                                    int lo) {
+    for (int i = 0; i < n; ++i) {
+        float v = src[i] * factor;
+        v = v < hi ? v : hi;
+        int r = __builtin_irintf(__builtin_truncf(v));
+        r = r > lo ? r : lo;
+        dst[i] = static_cast<D>(r);
+    }
+}
+
+inline float ScaleFactor32f(int scale) { return std::ldexp(1.0f, NegatedScale(scale)); }
+
+// 2^-scale is a normal float for these scales; beyond them the scaling is done
+// in double precision, element by element.
+inline bool FloatScaleable(int scale) { return scale >= -127 && scale <= 126; }
+
+template <typename D>
+void ConvertWideScale(const float* src, D* dst, int n, int scale, bool nearest, double lo, double hi) {
+    for (int i = 0; i < n; ++i) {
+        double v = std::ldexp(static_cast<double>(src[i]), NegatedScale(scale));
+        v = v < hi ? v : hi;  // NaN ends at hi, as in the float path
+        v = v > lo ? v : lo;
+        dst[i] = static_cast<D>(nearest ? std::nearbyint(v) : std::trunc(v));
+    }
+}
+
+template <typename T>
+inline void Reverse(const T* src, T* dst, int n) {
+    if (src == dst) {
+        std::reverse(dst, dst + n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+}
+
+template <typename C>
+inline void ConjReverse(const C* __restrict src, C* __restrict dst, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = {src[n - 1 - i].re, -src[n - 1 - i].im};
+}
+
+// Orders with NaN after every number (a strict weak order, unlike plain <).
+template <typename T>
+inline bool AscendNaNLast(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(a)) return false;
+        if (std::isnan(b)) return true;
+    }
+    return a < b;
+}
+template <typename T>
+inline bool DescendNaNLast(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(a)) return false;
+        if (std::isnan(b)) return true;
+    }
+    return b < a;
+}
+
+template <typename T, typename Less>
+inline void SortValues(T* srcDst, int n, Less less) {
+    if (Refused(n, srcDst)) return;
+    std::sort(srcDst, srcDst + n, less);
+}
+
+// Sorts the index array by the values (stable, so equal values keep their
+// order), then applies the permutation to the values in place by following
+// its cycles; visited indices are marked by complementing them.
+template <typename T, typename Less>
+inline void SortWithIndex(T* srcDst, int* idx, int n, Less less) {
+    if (Refused(n, srcDst, idx)) return;
+    for (int i = 0; i < n; ++i) idx[i] = i;
+    std::stable_sort(idx, idx + n, [srcDst, less](int a, int b) { return less(srcDst[a], srcDst[b]); });
+    for (int start = 0; start < n; ++start) {
+        if (idx[start] < 0) continue;
+        const T first = srcDst[start];
+        int j = start;
+        for (;;) {
+            const int k = idx[j];
+            idx[j] = ~k;
+            if (k == start) {
+                srcDst[j] = first;
+                break;
+            }
+            srcDst[j] = srcDst[k];
+            j = k;
+        }
+    }
+    for (int i = 0; i < n; ++i) idx[i] = ~idx[i];
+}
+
+template <typename T>
+inline void Down(const T* src, int srcLen, T* dst, int* dstLen, int factor, int* phase) {
+    if (Refused(srcLen, src, dst, dstLen, phase) || factor < 1) return;
+    const int p = *phase;
+    if (p < 0 || p >= factor) return;
+    if (factor == 1) {
+        CopyArray(src, dst, srcLen);
+        *dstLen = srcLen;
+        *phase = 0;
+        return;
+    }
+    int count = 0;
+    for (long long k = p; k < srcLen; k += factor) dst[count++] = src[k];
+    *dstLen = count;
+    *phase = static_cast<int>(p + static_cast<long long>(count) * factor - srcLen);
+}
+
+template <typename T>
+inline void Up(const T* src, int srcLen, T* dst, int* dstLen, int factor, int* phase) {
+    if (Refused(srcLen, src, dst, dstLen, phase) || factor < 1) return;
+    const int p = *phase;
+    if (p < 0 || p >= factor) return;
+    const long long total = static_cast<long long>(srcLen) * factor;
+    if (total > 2147483647LL) return;
+    if (factor == 1) {
+        CopyArray(src, dst, srcLen);
+        *dstLen = srcLen;
+        return;
+    }
+    std::memset(static_cast<void*>(dst), 0, static_cast<std::size_t>(total) * sizeof(T));
+    for (int k = 0; k < srcLen; ++k) dst[static_cast<long long>(k) * factor + p] = src[k];
+    *dstLen = static_cast<int>(total);
+}
+
+}  // namespace
+
+// ---- fill ----------------------------------------------------------------------
+void TargetLib::Zero_32fc(Cplx32* dst, int n) {
+    if (Refused(n, dst)) return;
+    std::memset(static_cast<void*>(dst), 0, static_cast<std::size_t>(n) * sizeof(Cplx32));
+}
+void TargetLib::Zero_64fc(Cplx64* dst, int n) {
+    if (Refused(n, dst)) return;
+    std::memset(static_cast<void*>(dst), 0, static_cast<std::size_t>(n) * sizeof(Cplx64));
+}
+void TargetLib::Set_8u(unsigned char value, unsigned char* dst, int n) {
+    if (Refused(n, dst)) return;
+    std::memset(dst, value, static_cast<std::size_t>(n));
+}
+void TargetLib::Set_16s(short value, short* dst, int n) {
+    if (Refused(n, dst)) return;
+    Fill(value, dst, n);
+}
+void TargetLib::Set_32s(int value, int* dst, int n) {
+    if (Refused(n, dst)) return;
+    Fill(value, dst, n);
+}
+void TargetLib::Set_32f(float value, float* dst, int n) {
+    if (Refused(n, dst)) return;
+    Fill(value, dst, n);
+}
+void TargetLib::Set_64f(double value, double* dst, int n) {
+    if (Refused(n, dst)) return;
+    Fill(value, dst, n);
+}
+void TargetLib::Set_32fc(Cplx32 value, Cplx32* dst, int n) {
+    if (Refused(n, dst)) return;
+    Fill(value, dst, n);
+}
+void TargetLib::Set_64fc(Cplx64 value, Cplx64* dst, int n) {
+    if (Refused(n, dst)) return;
+    Fill(value, dst, n);
+}
+
+// ---- copy ----------------------------------------------------------------------
+void TargetLib::Copy_8u(const unsigned char* src, unsigned char* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+void TargetLib::Copy_16s(const short* src, short* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+void TargetLib::Copy_16sc(const Cplx16* src, Cplx16* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+void TargetLib::Copy_32s(const int* src, int* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+void TargetLib::Copy_32f(const float* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+void TargetLib::Copy_64f(const double* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+void TargetLib::Copy_32fc(const Cplx32* src, Cplx32* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+void TargetLib::Copy_64fc(const Cplx64* src, Cplx64* dst, int n) {
+    if (!Refused(n, src, dst)) CopyArray(src, dst, n);
+}
+
+// ---- conversion (hot: dispatched) -------------------------------------------------
+SIGCORE_HOT_KERNEL void TargetLib::Convert_32f64f(const float* src, double* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](float x) { return static_cast<double>(x); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_32s64f(const int* src, double* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](int x) { return static_cast<double>(x); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32f(const short* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](short x) { return static_cast<float>(x); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32s(const short* src, int* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](short x) { return static_cast<int>(x); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_16u32f(const unsigned short* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](unsigned short x) { return static_cast<float>(x); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_64f32f(const double* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](double x) { return static_cast<float>(x); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_32s32f(const int* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](int x) { return static_cast<float>(x); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_32f32s(const float* src, int* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](float x) {
+        // 2^31 is the first float above the range; NaN fails both tests.
+        return x >= 2147483648.0f ? 2147483647 : (x >= -2147483648.0f ? static_cast<int>(x) : -2147483647 - 1);
+    });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_64f32s(const double* src, int* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [](double x) {
+        return x >= 2147483648.0 ? 2147483647 : (x > -2147483649.0 ? static_cast<int>(x) : -2147483647 - 1);
+    });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    ConvertTruncate(src, dst, n, 1.0f, 32767.0f, -32768);
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, int n, ConvertRoundMode mode,
+                                                  int scale) {
+    if (Refused(n, src, dst)) return;
+    if (!FloatScaleable(scale))
+        ConvertWideScale(src, dst, n, scale, mode != ConvertRoundZero, -32768.0, 32767.0);
+    else if (mode == ConvertRoundZero)
+        ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
+    else
+        ConvertNearest(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
+}
+SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16u(const float* src, unsigned short* dst, int n,
+                                                  ConvertRoundMode mode, int scale) {
+    if (Refused(n, src, dst)) return;
+    if (!FloatScaleable(scale))
+        ConvertWideScale(src, dst, n, scale, mode != ConvertRoundZero, 0.0, 65535.0);
+    else if (mode == ConvertRoundZero)
+        ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
+    else
+        ConvertNearest(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
+}
+
+// ---- rounding to integral values ---------------------------------------------------
+void TargetLib::Round_32f(const float* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](float x) { return std::round(x); });
+}
+void TargetLib::Round_64f(const double* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](double x) { return std::round(x); });
+}
+void TargetLib::Trunc_32f(const float* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](float x) { return std::trunc(x); });
+}
+void TargetLib::Trunc_64f(const double* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](double x) { return std::trunc(x); });
+}
+void TargetLib::Floor_32f(const float* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](float x) { return std::floor(x); });
+}
+void TargetLib::Floor_64f(const double* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](double x) { return std::floor(x); });
+}
+void TargetLib::Ceil_32f(const float* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](float x) { return std::ceil(x); });
+}
+void TargetLib::Ceil_64f(const double* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](double x) { return std::ceil(x); });
+}
+
+// ---- complex parts and forms ------------------------------------------------------------
+namespace {
+template <typename R, typename C>
+inline void Assemble(const R* re, const R* im, C* dst, int n) {
+    if (n <= 0 || dst == nullptr || (re == nullptr && im == nullptr)) return;
+    if (re == nullptr) {
+        for (int i = 0; i < n; ++i) dst[i] = {R(0), im[i]};
+    } else if (im == nullptr) {
+        for (int i = 0; i < n; ++i) dst[i] = {re[i], R(0)};
+    } else {
+        for (int i = 0; i < n; ++i) dst[i] = {re[i], im[i]};
+    }
+}
+}  // namespace
+
+void TargetLib::RealToCplx_32f(const float* re, const float* im, Cplx32* dst, int n) { Assemble(re, im, dst, n); }
+void TargetLib::RealToCplx_64f(const double* re, const double* im, Cplx64* dst, int n) { Assemble(re, im, dst, n); }
+void TargetLib::Real_32fc(const Cplx32* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx32 z) { return z.re; });
+}
+void TargetLib::Real_64fc(const Cplx64* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx64 z) { return z.re; });
+}
+void TargetLib::Imag_32fc(const Cplx32* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx32 z) { return z.im; });
+}
+void TargetLib::Imag_64fc(const Cplx64* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx64 z) { return z.im; });
+}
+void TargetLib::CartToPolar_32fc(const Cplx32* src, float* mag, float* phase, int n) {
+    if (Refused(n, src, mag, phase)) return;
+    for (int i = 0; i < n; ++i) {
+        const Cplx32 z = src[i];
+        mag[i] = std::sqrt(z.re * z.re + z.im * z.im);
+        phase[i] = std::atan2(z.im, z.re);
+    }
+}
+void TargetLib::PolarToCart_32fc(const float* mag, const float* phase, Cplx32* dst, int n) {
+    if (Refused(n, mag, phase, dst)) return;
+    for (int i = 0; i < n; ++i) dst[i] = {mag[i] * std::cos(phase[i]), mag[i] * std::sin(phase[i])};
+}
+void TargetLib::Phase_32fc(const Cplx32* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx32 z) { return std::atan2(z.im, z.re); });
+}
+void TargetLib::Phase_64fc(const Cplx64* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx64 z) { return std::atan2(z.im, z.re); });
+}
+void TargetLib::Conj_32fc(const Cplx32* src, Cplx32* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](Cplx32 z) { return Cplx32{z.re, -z.im}; });
+}
+void TargetLib::Conj_64fc(const Cplx64* src, Cplx64* dst, int n) {
+    if (!Refused(n, src, dst)) Map(src, dst, n, [](Cplx64 z) { return Cplx64{z.re, -z.im}; });
+}
+void TargetLib::Conj_32fc_I(Cplx32* srcDst, int n) { Conj_32fc(srcDst, srcDst, n); }
+void TargetLib::Conj_64fc_I(Cplx64* srcDst, int n) { Conj_64fc(srcDst, srcDst, n); }
+
+// ---- reordering ------------------------------------------------------------------------------
+void TargetLib::Flip_32f(const float* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) Reverse(src, dst, n);
+}
+void TargetLib::Flip_64f(const double* src, double* dst, int n) {
+    if (!Refused(n, src, dst)) Reverse(src, dst, n);
+}
+void TargetLib::Flip_32fc(const Cplx32* src, Cplx32* dst, int n) {
+    if (!Refused(n, src, dst)) Reverse(src, dst, n);
+}
+void TargetLib::Flip_64fc(const Cplx64* src, Cplx64* dst, int n) {
+    if (!Refused(n, src, dst)) Reverse(src, dst, n);
+}
+void TargetLib::Flip_32f_I(float* srcDst, int n) { Flip_32f(srcDst, srcDst, n); }
+void TargetLib::Flip_64f_I(double* srcDst, int n) { Flip_64f(srcDst, srcDst, n); }
+void TargetLib::Flip_32fc_I(Cplx32* srcDst, int n) { Flip_32fc(srcDst, srcDst, n); }
+void TargetLib::Flip_64fc_I(Cplx64* srcDst, int n) { Flip_64fc(srcDst, srcDst, n); }
+void TargetLib::ConjFlip_32fc(const Cplx32* src, Cplx32* dst, int n) {
+    if (!Refused(n, src, dst)) ConjReverse(src, dst, n);
+}
+void TargetLib::ConjFlip_64fc(const Cplx64* src, Cplx64* dst, int n) {
+    if (!Refused(n, src, dst)) ConjReverse(src, dst, n);
+}
+
+// ---- sorting -----------------------------------------------------------------------------------
+void TargetLib::SortAscend_32f(float* srcDst, int n) { SortValues(srcDst, n, AscendNaNLast<float>); }
+void TargetLib::SortAscend_64f(double* srcDst, int n) { SortValues(srcDst, n, AscendNaNLast<double>); }
+void TargetLib::SortAscend_32s(int* srcDst, int n) { SortValues(srcDst, n, AscendNaNLast<int>); }
+void TargetLib::SortDescend_32f(float* srcDst, int n) { SortValues(srcDst, n, DescendNaNLast<float>); }
+void TargetLib::SortDescend_64f(double* srcDst, int n) { SortValues(srcDst, n, DescendNaNLast<double>); }
+void TargetLib::SortDescend_32s(int* srcDst, int n) { SortValues(srcDst, n, DescendNaNLast<int>); }
+void TargetLib::SortIndexAscend_32f(float* srcDst, int* idx, int n) {
+    SortWithIndex(srcDst, idx, n, AscendNaNLast<float>);
+}
+void TargetLib::SortIndexAscend_64f(double* srcDst, int* idx, int n) {
+    SortWithIndex(srcDst, idx, n, AscendNaNLast<double>);
+}
+void TargetLib::SortIndexAscend_32s(int* srcDst, int* idx, int n) { SortWithIndex(srcDst, idx, n, AscendNaNLast<int>); }
+void TargetLib::SortIndexDescend_32f(float* srcDst, int* idx, int n) {
+    SortWithIndex(srcDst, idx, n, DescendNaNLast<float>);
+}
+void TargetLib::SortIndexDescend_64f(double* srcDst, int* idx, int n) {
+    SortWithIndex(srcDst, idx, n, DescendNaNLast<double>);
+}
+void TargetLib::SortIndexDescend_32s(int* srcDst, int* idx, int n) {
+    SortWithIndex(srcDst, idx, n, DescendNaNLast<int>);
+}
+
+// ---- integer-factor resampling ----------------------------------------------------------------------
+void TargetLib::SampleDown_16s(const short* src, int srcLen, short* dst, int* dstLen, int factor, int* phase) {
+    Down(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleDown_16sc(const Cplx16* src, int srcLen, Cplx16* dst, int* dstLen, int factor, int* phase) {
+    Down(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleDown_32f(const float* src, int srcLen, float* dst, int* dstLen, int factor, int* phase) {
+    Down(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleDown_64f(const double* src, int srcLen, double* dst, int* dstLen, int factor, int* phase) {
+    Down(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleDown_32fc(const Cplx32* src, int srcLen, Cplx32* dst, int* dstLen, int factor, int* phase) {
+    Down(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleDown_64fc(const Cplx64* src, int srcLen, Cplx64* dst, int* dstLen, int factor, int* phase) {
+    Down(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleUp_32f(const float* src, int srcLen, float* dst, int* dstLen, int factor, int* phase) {
+    Up(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleUp_64f(const double* src, int srcLen, double* dst, int* dstLen, int factor, int* phase) {
+    Up(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleUp_32fc(const Cplx32* src, int srcLen, Cplx32* dst, int* dstLen, int factor, int* phase) {
+    Up(src, srcLen, dst, dstLen, factor, phase);
+}
+void TargetLib::SampleUp_64fc(const Cplx64* src, int srcLen, Cplx64* dst, int* dstLen, int factor, int* phase) {
+    Up(src, srcLen, dst, dstLen, factor, phase);
+}
+
+}  // namespace DSPL

@@ -1,0 +1,24 @@
+#pragma once
+// Vector of double-precision complex values (Cplx64 elements).
+// Copy construction gives a buffer of exactly the source's window size.
+// Assignment keeps the buffer when its capacity suffices (Resize), then copies
+// the source's window in.
+#include "sigcore/SigCoreExport.h"
+#include "sigcore/infra/BaseVector.h"
+
+namespace DSPL {
+
+class SIGCORE_EXPORT VecCplx64 : public BaseVector<Cplx64> {
+public:
+    VecCplx64() = default;
+    // n zero elements; a negative n or a failed allocation raises 11001.
+    explicit VecCplx64(int n);
+    VecCplx64(const VecCplx64& source);
+    VecCplx64& operator=(const VecCplx64& source);
+    ~VecCplx64() override;
+
+protected:
+    void Alloc(int n) override;
+};
+
+}  // namespace DSPL

@@ -1,0 +1,24 @@
+#pragma once
+// Vector of double-precision real values (double elements).
+// Copy construction gives a buffer of exactly the source's window size.
+// Assignment keeps the buffer when its capacity suffices (Resize), then copies
+// the source's window in.
+#include "sigcore/SigCoreExport.h"
+#include "sigcore/infra/BaseVector.h"
+
+namespace DSPL {
+
+class SIGCORE_EXPORT VecReal64 : public BaseVector<double> {
+public:
+    VecReal64() = default;
+    // n zero elements; a negative n or a failed allocation raises 11001.
+    explicit VecReal64(int n);
+    VecReal64(const VecReal64& source);
+    VecReal64& operator=(const VecReal64& source);
+    ~VecReal64() override;
+
+protected:
+    void Alloc(int n) override;
+};
+
+}  // namespace DSPL

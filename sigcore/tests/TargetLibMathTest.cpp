@@ -1,0 +1,467 @@
+// Elementary functions and reductions: the special values of each member, the
+// logarithms' accuracy, and every reduction against a double-precision (or
+// exact) oracle within a stated error bound.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "sigcore/infra/TargetLib.h"
+#include "sigcore/tests/PrimitiveTestSupport.h"
+
+using namespace DSPL;
+using SigCoreTest::RandomFloats;
+using SigCoreTest::TestLengths;
+using SigCoreTest::UlpError;
+
+namespace {
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr double kEps32 = 0x1p-24;  // unit roundoff of float
+constexpr double kEps64 = 0x1p-53;
+
+// Error bound of a sum of n terms accumulated in lanes of one precision: each
+// lane adds about n / lanes terms, then the lanes are added pairwise.
+double LaneSumBound(int n, int lanes, double unitRoundoff, double sumOfMagnitudes) {
+    const double k = n / lanes + 1 + std::log2(static_cast<double>(lanes)) + 1;
+    return k * unitRoundoff * sumOfMagnitudes;
+}
+}  // namespace
+
+TEST(TargetLibMath, MagnitudesPowersAndRoots) {
+    const float s[] = {4, -1};
+    float r[2];
+    TargetLib::Sqrt_32f(s, r, 2);
+    EXPECT_EQ(r[0], 2.0f);
+    EXPECT_TRUE(std::isnan(r[1]));
+    const Cplx32 neg[] = {{-4, 0}, {3, 4}};
+    Cplx32 cr[2];
+    TargetLib::Sqrt_32fc(neg, cr, 2);
+    EXPECT_EQ(cr[0].re, 0.0f);
+    EXPECT_EQ(cr[0].im, 2.0f);
+    EXPECT_NEAR(cr[1].re, 2.0f, 1e-6);
+    EXPECT_NEAR(cr[1].im, 1.0f, 1e-6);
+    const Cplx32 z[] = {{1, 2}, {3, 4}};
+    Cplx32 sq[2];
+    TargetLib::Sqr_32fc(z, sq, 2);
+    EXPECT_EQ(sq[0].re, -3.0f);
+    EXPECT_EQ(sq[0].im, 4.0f);
+    float ms[2], m[2];
+    TargetLib::MagSqr_32fc(z, ms, 2);
+    TargetLib::Mag_32fc(z, m, 2);
+    EXPECT_EQ(ms[1], 25.0f);
+    EXPECT_EQ(m[1], 5.0f);
+    const float re[] = {3, -5}, im[] = {4, 12};
+    float mm[2];
+    TargetLib::Mag_32f(re, im, mm, 2);
+    EXPECT_EQ(mm[1], 13.0f);
+    const int ai[] = {INT_MIN, -5, 7};
+    int ao[3];
+    TargetLib::Abs_32s(ai, ao, 3);
+    EXPECT_EQ(ao[0], INT_MAX);
+    EXPECT_EQ(ao[1], 5);
+    double d[] = {-2.0, 3.0};
+    TargetLib::Abs_64f_I(d, 2);
+    EXPECT_EQ(d[0], 2.0);
+    TargetLib::Sqr_64f_I(d, 2);
+    EXPECT_EQ(d[1], 9.0);
+    TargetLib::Sqrt_64f_I(d, 2);
+    EXPECT_EQ(d[0], 2.0);
+    Cplx64 z64[] = {{-4, 0}};
+    TargetLib::Sqrt_64fc_I(z64, 1);
+    EXPECT_EQ(z64[0].im, 2.0);
+    TargetLib::Sqr_64fc_I(z64, 1);
+    EXPECT_EQ(z64[0].re, -4.0);
+    const Cplx64 w[] = {{6, 8}};
+    double wm[1], wms[1];
+    TargetLib::Mag_64fc(w, wm, 1);
+    TargetLib::MagSqr_64fc(w, wms, 1);
+    EXPECT_EQ(wm[0], 10.0);
+    EXPECT_EQ(wms[0], 100.0);
+    // Magnitude on every length against a double oracle: one sqrt of a sum of
+    // two rounded squares is within 2 units in the last place.
+    for (int n : TestLengths()) {
+        const auto p = RandomFloats(2 * n, -1000.0f, 1000.0f, 21);
+        std::vector<Cplx32> c(n);
+        for (int i = 0; i < n; ++i) c[i] = {p[2 * i], p[2 * i + 1]};
+        std::vector<float> out(n);
+        TargetLib::Mag_32fc(c.data(), out.data(), n);
+        for (int i = 0; i < n; ++i) EXPECT_LE(UlpError(out[i], std::hypot<double>(c[i].re, c[i].im)), 2.0);
+    }
+}
+
+TEST(TargetLibMath, TranscendentalSpecialValues) {
+    const float y[] = {1}, x[] = {-1};
+    float a[1];
+    TargetLib::Atan2_32f(y, x, a, 1);
+    EXPECT_NEAR(a[0], 3 * std::numbers::pi / 4, 1e-6);
+    const double l[] = {100, 0, -1};
+    double lo[3];
+    TargetLib::Log10_64f(l, lo, 3);
+    EXPECT_EQ(lo[0], 2.0);
+    EXPECT_EQ(lo[1], -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(lo[2]));
+    const float p[] = {0, 1, -1};
+    float po[3];
+    TargetLib::Pow10_32f(p, po, 3);
+    EXPECT_EQ(po[0], 1.0f);
+    EXPECT_EQ(po[1], 10.0f);
+    EXPECT_NEAR(po[2], 0.1f, 1e-8);
+    float same[] = {0, 1, -1};
+    TargetLib::Pow10_32f(same, same, 3);  // the destination is filled with 10 first
+    for (float v : same) EXPECT_EQ(v, 1e10f);
+    double same64[] = {2};
+    TargetLib::Pow10_64f(same64, same64, 1);
+    EXPECT_EQ(same64[0], 1e10);
+    const double e1[] = {-1000};
+    double eo[2];
+    TargetLib::Exp_64f(e1, eo, 1);
+    EXPECT_EQ(eo[0], 2.2250738585072014e-308);
+    const double e2[] = {-1000, 0};
+    TargetLib::Exp_64f(e2, eo, 2);
+    EXPECT_EQ(eo[0], 0.0);
+    EXPECT_EQ(eo[1], 1.0);
+    const double e3[] = {-720};  // subnormal result, single element: patched too
+    TargetLib::Exp_64f(e3, eo, 1);
+    EXPECT_EQ(eo[0], DBL_MIN);
+    const float ex[] = {-1000};
+    float exo[1];
+    TargetLib::Exp_32f(ex, exo, 1);
+    EXPECT_EQ(exo[0], 0.0f);  // no such rule for the float form
+    const float t[] = {0.5f};
+    float c[1], s[1], at[1], er[1];
+    TargetLib::Cos_32f(t, c, 1);
+    TargetLib::Sin_32f(t, s, 1);
+    TargetLib::Atan_32f(t, at, 1);
+    TargetLib::Erf_32f(t, er, 1);
+    EXPECT_NEAR(c[0], std::cos(0.5), 1e-7);
+    EXPECT_NEAR(s[0], std::sin(0.5), 1e-7);
+    EXPECT_NEAR(at[0], std::atan(0.5), 1e-7);
+    EXPECT_NEAR(er[0], std::erf(0.5), 1e-7);
+    Cplx32 ej[1];
+    TargetLib::Expj_32f(t, ej, 1);
+    EXPECT_EQ(ej[0].re, c[0]);
+    EXPECT_EQ(ej[0].im, s[0]);
+    const double td[] = {1.0};
+    Cplx64 ejd[1];
+    TargetLib::Expj_64f(td, ejd, 1);
+    EXPECT_EQ(ejd[0].im, std::sin(1.0));
+    const float b[] = {2, 9}, ee[] = {10, 0.5f};
+    float pw[2], px[2];
+    TargetLib::Pow_32f(b, ee, pw, 2);
+    TargetLib::Powx_32f(b, 3.0f, px, 2);
+    EXPECT_EQ(pw[0], 1024.0f);
+    EXPECT_EQ(pw[1], 3.0f);
+    EXPECT_EQ(px[1], 729.0f);
+    const double bd[] = {2};
+    double pxd[1];
+    TargetLib::Powx_64f(bd, -1.0, pxd, 1);
+    EXPECT_EQ(pxd[0], 0.5);
+    const double lnd[] = {std::numbers::e};
+    double lno[1];
+    TargetLib::Ln_64f(lnd, lno, 1);
+    EXPECT_EQ(lno[0], 1.0);
+}
+
+TEST(TargetLibLog, SpecialArguments) {
+    const float x[] = {0.0f, -0.0f, -1.0f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(), 1.0f, 10.0f,
+                       1e-40f, FLT_MIN, FLT_MAX, 0x1p-149f};
+    float l10[12], ln[12];
+    TargetLib::Log10_32f(x, l10, 12);
+    TargetLib::Ln_32f(x, ln, 12);
+    EXPECT_EQ(l10[0], -kInf);
+    EXPECT_EQ(l10[1], -kInf);
+    EXPECT_TRUE(std::isnan(l10[2]));
+    EXPECT_EQ(l10[3], kInf);
+    EXPECT_TRUE(std::isnan(l10[4]));
+    EXPECT_TRUE(std::isnan(l10[5]));
+    EXPECT_EQ(l10[6], 0.0f);
+    EXPECT_EQ(l10[7], 1.0f);
+    EXPECT_EQ(ln[0], -kInf);
+    EXPECT_TRUE(std::isnan(ln[2]));
+    EXPECT_EQ(ln[3], kInf);
+    EXPECT_EQ(ln[6], 0.0f);
+    for (int i = 8; i < 12; ++i) {  // subnormal and extreme normal arguments
+        EXPECT_LE(UlpError(l10[i], std::log10(static_cast<double>(x[i]))), 3.0) << x[i];
+        EXPECT_LE(UlpError(ln[i], std::log(static_cast<double>(x[i]))), 3.0) << x[i];
+    }
+}
+
+// Every float in [1/4, 4) and a log-uniform sample of the whole positive
+// range against the double-precision logarithm: within 2 units in the last
+// place on the code paths with fused multiply-adds (x86-64-v3 and v4), within
+// 3 on the baseline path.
+TEST(TargetLibLog, AccuracyAgainstDoublePrecision) {
+    const bool fusedPath = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const double bound = fusedPath ? 2.0 : 3.0;
+    std::vector<float> x;
+    for (float v = 0.25f; v < 4.0f; v = std::nextafter(v, kInf)) x.push_back(v);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> e(-149.0, 128.0);
+    for (int i = 0; i < 200000; ++i) x.push_back(static_cast<float>(std::exp2(e(rng))));
+    x.erase(std::remove_if(x.begin(), x.end(), [](float v) { return !(v > 0.0f) || std::isinf(v); }), x.end());
+    const int n = static_cast<int>(x.size());
+    std::vector<float> l10(n), ln(n);
+    TargetLib::Log10_32f(x.data(), l10.data(), n);
+    TargetLib::Ln_32f(x.data(), ln.data(), n);
+    double worst10 = 0, worstLn = 0;
+    for (int i = 0; i < n; ++i) {
+        worst10 = std::max(worst10, UlpError(l10[i], std::log10(static_cast<double>(x[i]))));
+        worstLn = std::max(worstLn, UlpError(ln[i], std::log(static_cast<double>(x[i]))));
+    }
+    RecordProperty("worstLog10Ulp", std::to_string(worst10));
+    RecordProperty("worstLnUlp", std::to_string(worstLn));
+    EXPECT_LE(worst10, bound);
+    EXPECT_LE(worstLn, bound);
+}
+
+TEST(TargetLibLog, InPlaceGivesTheSameAsOutOfPlace) {
+    // Longer than one internal block, with irregular arguments in both blocks.
+    std::vector<float> x = RandomFloats(2500, 1e-3f, 1e3f, 8);
+    x[3] = 0.0f;
+    x[1500] = -2.0f;
+    x[2400] = 1e-42f;
+    std::vector<float> out(x.size());
+    TargetLib::Log10_32f(x.data(), out.data(), 2500);
+    std::vector<float> io = x;
+    TargetLib::Log10_32f(io.data(), io.data(), 2500);
+    for (int i = 0; i < 2500; ++i) {
+        if (std::isnan(out[i]))
+            EXPECT_TRUE(std::isnan(io[i]));
+        else
+            EXPECT_EQ(io[i], out[i]) << i;
+    }
+    EXPECT_EQ(io[3], -kInf);
+    EXPECT_TRUE(std::isnan(io[1500]));
+    EXPECT_NEAR(io[2400], -42.0f, 1e-3);
+    std::vector<float> ln = x;
+    TargetLib::Ln_32f(ln.data(), ln.data(), 2500);
+    EXPECT_EQ(ln[3], -kInf);
+}
+
+TEST(TargetLibReduce, ExtremesAndTheirFirstIndex) {
+    const float f[] = {1, 5, 5, 2};
+    float mx = 0;
+    int at = -1;
+    TargetLib::MaxIndx_32f(f, 4, &mx, &at);
+    EXPECT_EQ(mx, 5.0f);
+    EXPECT_EQ(at, 1);
+    const short s[] = {3, -2, -2};
+    short mn = 0;
+    TargetLib::MinIndx_16s(s, 3, &mn, &at);
+    EXPECT_EQ(mn, -2);
+    EXPECT_EQ(at, 1);
+    const int i32[] = {INT_MIN, INT_MAX, 0};
+    int v = 0;
+    TargetLib::Max_32s(i32, 3, &v);
+    EXPECT_EQ(v, INT_MAX);
+    TargetLib::Min_32s(i32, 3, &v);
+    EXPECT_EQ(v, INT_MIN);
+    TargetLib::MaxIndx_32s(i32, 3, &v, &at);
+    EXPECT_EQ(at, 1);
+    TargetLib::MinIndx_32s(i32, 3, &v, &at);
+    EXPECT_EQ(at, 0);
+    const double d[] = {-1, -3, -3};
+    double dv = 0;
+    TargetLib::Max_64f(d, 3, &dv);
+    EXPECT_EQ(dv, -1.0);
+    TargetLib::MinIndx_64f(d, 3, &dv, &at);
+    EXPECT_EQ(at, 1);
+    TargetLib::MaxIndx_64f(d, 3, &dv, &at);
+    EXPECT_EQ(at, 0);
+    short sv = 0;
+    TargetLib::Max_16s(s, 3, &sv);
+    EXPECT_EQ(sv, 3);
+    TargetLib::Min_16s(s, 3, &sv);
+    EXPECT_EQ(sv, -2);
+    TargetLib::MaxIndx_16s(s, 3, &sv, &at);
+    EXPECT_EQ(at, 0);
+    float fv = 0;
+    TargetLib::Min_32f(f, 4, &fv);
+    EXPECT_EQ(fv, 1.0f);
+    TargetLib::Max_32f(f, 4, &fv);
+    EXPECT_EQ(fv, 5.0f);
+    TargetLib::MinIndx_32f(f, 4, &fv, &at);
+    EXPECT_EQ(at, 0);
+}
+
+TEST(TargetLibReduce, IntegerSumsSaturate) {
+    const short s[] = {30000, 30000};
+    short sum = 0;
+    TargetLib::Sum_16s(s, 2, &sum);
+    EXPECT_EQ(sum, 32767);
+    const short n[] = {-30000, -30000, 100};
+    TargetLib::Sum_16s(n, 3, &sum);
+    EXPECT_EQ(sum, -32768);
+    const int i[] = {INT_MAX, 1, -5};
+    int isum = 0;
+    TargetLib::Sum_32s(i, 2, &isum);
+    EXPECT_EQ(isum, INT_MAX);
+    TargetLib::Sum_32s(i + 1, 2, &isum);
+    EXPECT_EQ(isum, -4);
+}
+
+TEST(TargetLibReduce, FloatSumsMeansAndStdDevAreAccumulatedInDouble) {
+    for (int n : TestLengths()) {
+        const auto x = RandomFloats(n, -1000.0f, 1000.0f, 31);
+        long double exact = 0, exactSq = 0;
+        for (float v : x) exact += v, exactSq += static_cast<long double>(v) * v;
+        float sum = 0, mean = 0;
+        TargetLib::Sum_32f(x.data(), n, &sum);
+        TargetLib::Mean_32f(x.data(), n, &mean);
+        // Double accumulation, one rounding to float at the end: within one
+        // unit in the last place (the double error is far below it).
+        EXPECT_LE(UlpError(sum, static_cast<double>(exact)), 1.0) << n;
+        EXPECT_LE(UlpError(mean, static_cast<double>(exact / n)), 1.0) << n;
+        std::vector<Cplx32> c(n);
+        for (int i = 0; i < n; ++i) c[i] = {x[i], -2.0f * x[i]};
+        Cplx32 csum{}, cmean{};
+        TargetLib::Sum_32fc(c.data(), n, &csum);
+        TargetLib::Mean_32fc(c.data(), n, &cmean);
+        EXPECT_EQ(csum.re, sum);
+        EXPECT_LE(UlpError(csum.im, static_cast<double>(-2 * exact)), 1.0);
+        EXPECT_EQ(cmean.re, mean);
+        if (n >= 2) {
+            const long double s1 = exact, s2 = exactSq;
+            const long double num = n * s2 - s1 * s1;
+            const double want = std::sqrt(static_cast<double>(num / (static_cast<long double>(n) * (n - 1))));
+            float sd = 0;
+            TargetLib::StdDev_32f(x.data(), n, &sd);
+            EXPECT_LE(UlpError(sd, want), 1.0) << n;
+        }
+        std::vector<double> xd(x.begin(), x.end());
+        double dsum = 0, dmean = 0;
+        TargetLib::Sum_64f(xd.data(), n, &dsum);
+        TargetLib::Mean_64f(xd.data(), n, &dmean);
+        double mag = 0;
+        for (double v : xd) mag += std::fabs(v);
+        EXPECT_NEAR(dsum, static_cast<double>(exact), LaneSumBound(n, 8, kEps64, mag));
+        EXPECT_NEAR(dmean, static_cast<double>(exact / n), LaneSumBound(n, 8, kEps64, mag) / n);
+        std::vector<Cplx64> cd(n);
+        for (int i = 0; i < n; ++i) cd[i] = {xd[i], 0.5 * xd[i]};
+        Cplx64 cds{}, cdm{};
+        TargetLib::Sum_64fc(cd.data(), n, &cds);
+        TargetLib::Mean_64fc(cd.data(), n, &cdm);
+        EXPECT_EQ(cds.re, dsum);
+        EXPECT_EQ(cdm.re, dmean);
+    }
+    const float known[] = {2, 4, 4, 4, 5, 5, 7, 9};
+    float sd = 0;
+    TargetLib::StdDev_32f(known, 8, &sd);
+    EXPECT_NEAR(sd, 2.138, 1e-3);
+    float untouched = 123.0f;
+    TargetLib::StdDev_32f(known, 1, &untouched);
+    EXPECT_EQ(untouched, 123.0f);
+    const double same[] = {3, 3, 3};
+    double dsd = -1;
+    TargetLib::StdDev_64f(same, 3, &dsd);
+    EXPECT_EQ(dsd, 0.0);
+}
+
+TEST(TargetLibReduce, NormsAndDotProductsWithinTheirBounds) {
+    for (int n : TestLengths()) {
+        const auto a = RandomFloats(2 * n, -10.0f, 10.0f, 41);
+        const auto b = RandomFloats(2 * n, -10.0f, 10.0f, 42);
+        double exact = 0, mags = 0, sq = 0;
+        for (int i = 0; i < n; ++i) {
+            exact += static_cast<double>(a[i]) * b[i];
+            mags += std::fabs(static_cast<double>(a[i]) * b[i]);
+            sq += static_cast<double>(a[i]) * a[i];
+        }
+        // Single-precision accumulation in 16 lanes.
+        float dp = 0, norm = 0;
+        TargetLib::DotProd_32f(a.data(), b.data(), n, &dp);
+        EXPECT_NEAR(dp, exact, LaneSumBound(n, 16, kEps32, mags) + kEps32 * mags) << n;
+        TargetLib::Norm_L2_32f(a.data(), n, &norm);
+        EXPECT_NEAR(norm, std::sqrt(sq), (LaneSumBound(n, 16, kEps32, sq) / (2 * std::sqrt(sq)) + 2 * kEps32 * std::sqrt(sq)));
+        std::vector<double> ad(a.begin(), a.begin() + n), bd(b.begin(), b.begin() + n);
+        double dpd = 0, normd = 0;
+        TargetLib::DotProd_64f(ad.data(), bd.data(), n, &dpd);
+        TargetLib::Norm_L2_64f(ad.data(), n, &normd);
+        EXPECT_NEAR(dpd, exact, LaneSumBound(n, 8, kEps64, mags) + 1e-12);
+        EXPECT_NEAR(normd, std::sqrt(sq), 1e-12 * std::sqrt(sq));
+
+        std::vector<Cplx32> ca(n), cb(n);
+        for (int i = 0; i < n; ++i) {
+            ca[i] = {a[i], a[n + i]};
+            cb[i] = {b[i], b[n + i]};
+        }
+        double re = 0, im = 0, cm = 0, csq = 0;
+        for (int i = 0; i < n; ++i) {
+            re += static_cast<double>(ca[i].re) * cb[i].re - static_cast<double>(ca[i].im) * cb[i].im;
+            im += static_cast<double>(ca[i].re) * cb[i].im + static_cast<double>(ca[i].im) * cb[i].re;
+            cm += std::fabs(ca[i].re * cb[i].re) + std::fabs(ca[i].im * cb[i].im) + std::fabs(ca[i].re * cb[i].im) +
+                  std::fabs(ca[i].im * cb[i].re);
+            csq += static_cast<double>(ca[i].re) * ca[i].re + static_cast<double>(ca[i].im) * ca[i].im;
+        }
+        Cplx32 cdp{};
+        TargetLib::DotProd_32fc(ca.data(), cb.data(), n, &cdp);
+        EXPECT_NEAR(cdp.re, re, LaneSumBound(n, 16, kEps32, cm) + 2 * kEps32 * cm);
+        EXPECT_NEAR(cdp.im, im, LaneSumBound(n, 16, kEps32, cm) + 2 * kEps32 * cm);
+        Cplx32 rdp{};
+        TargetLib::DotProd_32f32fc(a.data(), cb.data(), n, &rdp);
+        double rre = 0, rim = 0, rm = 0;
+        for (int i = 0; i < n; ++i) {
+            rre += static_cast<double>(a[i]) * cb[i].re;
+            rim += static_cast<double>(a[i]) * cb[i].im;
+            rm += std::fabs(a[i] * cb[i].re) + std::fabs(a[i] * cb[i].im);
+        }
+        EXPECT_NEAR(rdp.re, rre, LaneSumBound(n, 16, kEps32, rm) + kEps32 * rm);
+        EXPECT_NEAR(rdp.im, rim, LaneSumBound(n, 16, kEps32, rm) + kEps32 * rm);
+        double cn = 0;
+        TargetLib::Norm_L2_32fc64f(ca.data(), n, &cn);
+        EXPECT_NEAR(cn, std::sqrt(csq), 1e-12 * std::sqrt(csq));
+        std::vector<Cplx64> wa(n), wb(n);
+        for (int i = 0; i < n; ++i) {
+            wa[i] = {ca[i].re, ca[i].im};
+            wb[i] = {cb[i].re, cb[i].im};
+        }
+        Cplx64 wdp{};
+        TargetLib::DotProd_64fc(wa.data(), wb.data(), n, &wdp);
+        EXPECT_NEAR(wdp.re, re, LaneSumBound(n, 8, kEps64, cm) + 1e-12);
+        double wn = 0;
+        TargetLib::Norm_L2_64fc64f(wa.data(), n, &wn);
+        EXPECT_NEAR(wn, cn, 1e-12 * cn);
+
+        std::vector<short> sa(n), sb(n);
+        long long exact16 = 0;
+        for (int i = 0; i < n; ++i) {
+            sa[i] = static_cast<short>(a[i] * 3000);
+            sb[i] = static_cast<short>(b[i] * 3000);
+            exact16 += static_cast<long long>(sa[i]) * sb[i];
+        }
+        float dp16 = 0;
+        TargetLib::DotProd_16s(sa.data(), sb.data(), n, &dp16);
+        EXPECT_EQ(dp16, static_cast<float>(exact16));  // exact sum, rounded once
+    }
+    const Cplx32 j[] = {{0, 1}};
+    Cplx32 jj{};
+    TargetLib::DotProd_32fc(j, j, 1, &jj);
+    EXPECT_EQ(jj.re, -1.0f);  // no conjugation
+    EXPECT_EQ(jj.im, 0.0f);
+    const Cplx32 t[] = {{3, 4}};
+    double tn = 0;
+    TargetLib::Norm_L2_32fc64f(t, 1, &tn);
+    EXPECT_EQ(tn, 5.0);
+}
+
+TEST(TargetLibReduce, RefusedArgumentsLeaveTheResultUntouched) {
+    const float x[] = {1, 2};
+    float r = 42.0f;
+    int at = 42;
+    for (int n : {0, -3}) {
+        TargetLib::Sum_32f(x, n, &r);
+        TargetLib::Mean_32f(x, n, &r);
+        TargetLib::MaxIndx_32f(x, n, &r, &at);
+        TargetLib::DotProd_32f(x, x, n, &r);
+        TargetLib::Norm_L2_32f(x, n, &r);
+        TargetLib::StdDev_32f(x, n, &r);
+    }
+    TargetLib::Sum_32f(nullptr, 2, &r);
+    TargetLib::DotProd_32f(x, nullptr, 2, &r);
+    EXPECT_EQ(r, 42.0f);
+    EXPECT_EQ(at, 42);
+}
