@@ -41,5 +41,19 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export VYX_IPC_PREFIX=/vyxtest
 export VYX_ENGINEERING_DIR="$build/test-tmp/engineering"
 export VYX_PROGRAMDATA="$build/test-tmp/programdata"
+# Test objects left in /dev/shm by an earlier run that was killed (or made
+# by an older build with another layout) are removed when no process has
+# them open; so are this run's, afterwards.
+vyx_clean_test_objects() {
+  local f
+  for f in /dev/shm/vyxtest*; do
+    [ -e "$f" ] || continue
+    fuser -s "$f" 2>/dev/null || rm -f "$f"
+  done
+}
+vyx_clean_test_objects
 # Soak tests carry the label "soak" and run only when asked for (-L soak).
-ctest --test-dir "$build" -j "$(vyx_jobs)" --output-on-failure -LE soak "${ctest_args[@]}"
+status=0
+ctest --test-dir "$build" -j "$(vyx_jobs)" --output-on-failure -LE soak "${ctest_args[@]}" || status=$?
+vyx_clean_test_objects
+exit $status

@@ -327,6 +327,64 @@ public:
     static void DotProd_64fc(const Cplx64* src1, const Cplx64* src2, int n, Cplx64* dp);
     static void DotProd_32f32fc(const float* src1, const Cplx32* src2, int n, Cplx32* dp);
     static void DotProd_16s(const short* src1, const short* src2, int n, float* dp);
+
+    // ---- generators, filter and window design, correlation and resizing ------
+    // dst[i] = offset + slope*i, each element from its own index (no drift).
+    static void VectorSlope_32f(float* dst, int n, float offset, float slope);
+    static void VectorSlope_64f(double* dst, int n, double offset, double slope);
+    // n pseudo-random values from a generator built from *seed; *seed then
+    // advances by 6003 (modulo 2^32) whatever n is, so a chain of calls is
+    // reproducible from the first seed.
+    static void RandUniform_Direct_32f(float* dst, int n, float low, float high, unsigned int* seed);
+    static void RandUniform_Direct_64f(double* dst, int n, double low, double high, unsigned int* seed);
+    static void RandGauss_Direct_32f(float* dst, int n, float mean, float stdDev, unsigned int* seed);
+    static void RandGauss_Direct_64f(double* dst, int n, double mean, double stdDev, unsigned int* seed);
+    // dst[i] = magnitude * e^(j*(2*pi*freq*i + phase)); freq in cycles per
+    // sample (reduced into [0, 1)), *phase in radians, reduced into [0, 2*pi)
+    // on entry and left at the phase where the next block continues.
+    static void Tone_Direct_32fc(Cplx32* dst, int n, float magnitude, float freq, float* phase);
+    static void Tone_Direct_64fc(Cplx64* dst, int n, double magnitude, double freq, double* phase);
+    // Hamming-windowed sinc designs of n >= 5 taps; cutoffs are normalised to
+    // the sampling rate and lie in (0, 0.5).  Gains: low-pass 1 at 0,
+    // high-pass 1 at half the sampling rate, band-pass 1 at the band centre.
+    static void FIRGenLowpassWinHamming_64f(double cutoff, double* taps, int n);
+    static void FIRGenHighpassWinHamming_64f(double cutoff, double* taps, int n);
+    static void FIRGenBandpassWinHamming_64f(double lowCutoff, double highCutoff, double* taps, int n);
+    // Kaiser window of n points, I0(beta*sqrt(1-((2k-n+1)/(n-1))^2)) / I0(beta);
+    // one point gives 1.
+    static void GenKaiserWin_32f(float* dst, int n, float beta);
+    static void GenKaiserWin_64f(double* dst, int n, float beta);
+    // dst[k] = sum_i conj(src1[i]) * src2[i + k + lowLag], k = 0 .. dstLen-1,
+    // src2 counting as 0 outside its range; unnormalised.
+    static void CrossCorr_32f(const float* src1, int len1, const float* src2, int len2, float* dst, int dstLen, int lowLag);
+    static void CrossCorr_32fc(const Cplx32* src1, int len1, const Cplx32* src2, int len2, Cplx32* dst, int dstLen, int lowLag);
+    // Full linear convolution: len1 + len2 - 1 outputs into dst, which must be
+    // distinct from both sources.
+    static void Conv_32f(const float* src1, int len1, const float* src2, int len2, float* dst);
+    static void Conv_64f(const double* src1, int len1, const double* src2, int len2, double* dst);
+    // Inverse of an n x n matrix whose element (r, c) lies r*stride1 + c*stride2
+    // bytes after the start (source and result each with their own strides);
+    // buffer is scratch of n*n + n elements.  False, with dst untouched, for a
+    // singular matrix, n <= 0 or a null pointer.
+    static bool Invert_m_32f(float* src, int srcStride1, int srcStride2, float* buffer, float* dst, int dstStride1,
+                             int dstStride2, int n);
+    static bool Invert_m_64f(double* src, int srcStride1, int srcStride2, double* buffer, double* dst, int dstStride1,
+                             int dstStride2, int n);
+    // Resizes a region of a one-channel 8-bit image into a region of another:
+    // destination pixel (x, y) takes the source value at ((x - xShift) /
+    // xFactor, (y - yShift) / yFactor), pixel centres at half-integer
+    // coordinates, nearest neighbour (interpolation 1) or bilinear (2).
+    // Destination pixels whose centre maps outside the source region are left
+    // as they are; samples at the region's edges repeat the edge pixels.  The
+    // two unnamed doubles are ignored.  The work buffer is kept between calls
+    // and reallocated only when the geometry needs a different size; callers
+    // serialise this member and DestroyStretchBuffer.
+    static void StretchBitmap(const unsigned char* src, int srcWidth, int srcHeight, int srcStep, int srcRoiX,
+                              int srcRoiY, int srcRoiWidth, int srcRoiHeight, unsigned char* dst, int dstStep,
+                              int dstRoiX, int dstRoiY, int dstRoiWidth, int dstRoiHeight, double xFactor,
+                              double yFactor, double, double, double xShift, double yShift, int interpolation);
+    // Frees the kept work buffer of StretchBitmap.
+    static void DestroyStretchBuffer();
 };
 
 }  // namespace DSPL

@@ -8,6 +8,9 @@
 
 namespace DSPL {
 
+class VecCplx64;
+class VecReal32;
+
 class SIGCORE_EXPORT VecCplx32 : public BaseVector<Cplx32> {
 public:
     VecCplx32() = default;
@@ -16,6 +19,73 @@ public:
     VecCplx32(const VecCplx32& source);
     VecCplx32& operator=(const VecCplx32& source);
     ~VecCplx32() override;
+
+    // ---- construction, fill, comparison, arithmetic and statistics ----------
+    // Operations run over this vector's size n and read the first n elements
+    // of an operand vector; nothing is checked or resized unless said.
+    // Element-wise precision conversion (as VecUtils::Convert).
+    explicit VecCplx32(const VecCplx64& source);
+    VecCplx32& operator=(const VecCplx64& source);
+    // Element i = (re[i], 0).
+    explicit VecCplx32(const VecReal32& re);
+    // Element i = (re[i], im[i]); im holds at least as many elements as re.
+    VecCplx32(const VecReal32& re, const VecReal32& im);
+    // n > 0: resized to n; then every element is set to value.
+    void Set(Cplx32 value, int n);
+    // Exact IEEE comparison of every element (a NaN makes vectors unequal).
+    bool operator==(const VecCplx32& other) const;
+    bool operator!=(const VecCplx32& other) const;
+    // True when every |this[i] - other[i]| <= tol (both parts for complex);
+    // the first element outside prints one line on standard output.
+    bool IsEqual(const VecCplx32& other, float tol) const;
+    void Add(const VecCplx32& other);
+    void Add(Cplx32 c);
+    void Sub(const VecCplx32& other);  // this - other
+    void Sub(Cplx32 c);
+    // this[at+k] -= other[from+k] for k < count.
+    void Sub(const VecCplx32& other, int at, int from, int count);
+    void Mul(const VecCplx32& other);
+    void Mul(Cplx32 c);
+    // Both parts of every element scaled by c.
+    void Mul(float c);
+    // this / other; a zero divisor element throws 12001 after every element
+    // is divided; a zero constant throws 12001 and leaves the vector as it was.
+    void Div(const VecCplx32& other);
+    void Div(Cplx32 c);
+    // Element of largest / smallest magnitude and its index (the first wins;
+    // an empty vector gives (0, 0) at index 0).
+    void Max(Cplx32& value, int& index) const;
+    Cplx32 Max() const;
+    void Min(Cplx32& value, int& index) const;
+    Cplx32 Min() const;
+    // Empty vectors give 0.
+    Cplx32 Mean() const;
+    Cplx32 Sum() const;
+
+    // ---- import, export, text files and dumps -----------------------------------
+    // Array forms resize this vector to n and write all n elements; exports
+    // write the first n elements into caller arrays.
+    void Import(const VecCplx64& source);
+    void Import(const VecReal32& re, const VecReal32& im);
+    void Import(const VecReal32& re);
+    void Import(const float* re, const float* im, int n);
+    void Import(const double* re, const double* im, int n);
+    // n complex values from 2n interleaved floats.
+    void Import(const Cplx32* p, int n);
+    void Import(const float* p, int n);
+    void Export(float* re, float* im, int n) const;
+    void Export(double* re, double* im, int n) const;
+    void Export(Cplx32* p, int n) const;
+    void GetReal(VecReal32& out) const;
+    void GetImag(VecReal32& out) const;
+    // Text file of (real, imaginary) pairs, or of triples whose first value
+    // is dropped.  13001 when the file cannot be opened.
+    void Import(const char* path, bool threeColumns);
+    // Console listing of the first and last n elements (all when 2n >= size).
+    void Dump(int n) const;
+    // One line per element into a new text file (13001 when it cannot be
+    // opened); announce prints the file name on standard output.
+    void Dump(const char* path, bool announce) const;
 
 protected:
     void Alloc(int n) override;

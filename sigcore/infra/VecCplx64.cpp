@@ -2,6 +2,10 @@
 
 #include "sigcore/infra/DSPLMalloc.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/VecInt32.h"
+#include "sigcore/infra/VecMembers.h"
+#include "sigcore/infra/VecUtils.h"
+#include "sigcore/infra/VectorText.h"
 
 namespace DSPL {
 
@@ -26,5 +30,82 @@ VecCplx64::~VecCplx64() = default;
 void VecCplx64::Alloc(int n) {
     AllocWith(n, DSPLMalloc::MallocCplx64, "Failed DSPLMalloc::MallocCplx64");
 }
+
+// ---- construction, fill, comparison, arithmetic and statistics --------------
+using P = Detail::VecPrimitives<VecCplx64>;
+
+VecCplx64::VecCplx64(const VecCplx32& source) { VecUtils::Convert(*this, source); }
+VecCplx64& VecCplx64::operator=(const VecCplx32& source) {
+    VecUtils::Convert(*this, source);
+    return *this;
+}
+VecCplx64::VecCplx64(const VecReal64& re) { Detail::FromReal(*this, re); }
+VecCplx64::VecCplx64(const VecReal64& re, const VecReal64& im) { Import(re, im); }
+void VecCplx64::Set(Cplx64 value, int n) { Detail::SetAll(*this, value, n); }
+bool VecCplx64::operator==(const VecCplx64& other) const { return Detail::Equal(*this, other); }
+bool VecCplx64::operator!=(const VecCplx64& other) const { return !Detail::Equal(*this, other); }
+bool VecCplx64::IsEqual(const VecCplx64& other, double tol) const { return Detail::EqualWithin(*this, other, tol); }
+void VecCplx64::Add(const VecCplx64& other) { P::Add(other.m_pData, m_pData, m_size); }
+void VecCplx64::Add(Cplx64 c) { P::AddC(c, m_pData, m_size); }
+void VecCplx64::Sub(const VecCplx64& other) { P::Sub(other.m_pData, m_pData, m_size); }
+void VecCplx64::Sub(Cplx64 c) { P::SubC(c, m_pData, m_size); }
+void VecCplx64::Mul(const VecCplx64& other) { P::Mul(other.m_pData, m_pData, m_size); }
+void VecCplx64::Mul(Cplx64 c) { P::MulC(c, m_pData, m_size); }
+void VecCplx64::Mul(double c) { P::MulReal(c, m_pData, m_size); }
+void VecCplx64::Div(const VecCplx64& other) { P::Div(other.m_pData, m_pData, m_size); }
+void VecCplx64::Div(Cplx64 c) { P::DivC(c, m_pData, m_size); }
+void VecCplx64::Max(Cplx64& value, int& index) const { Detail::CplxExtreme(*this, value, index, true); }
+Cplx64 VecCplx64::Max() const {
+    Cplx64 value;
+    int index;
+    Max(value, index);
+    return value;
+}
+void VecCplx64::Min(Cplx64& value, int& index) const { Detail::CplxExtreme(*this, value, index, false); }
+Cplx64 VecCplx64::Min() const {
+    Cplx64 value;
+    int index;
+    Min(value, index);
+    return value;
+}
+Cplx64 VecCplx64::Mean() const { return Detail::Reduce(*this, &P::Mean); }
+Cplx64 VecCplx64::Sum() const { return Detail::Reduce(*this, &P::Sum); }
+
+// ---- import, export, text files and dumps ---------------------------------------
+void VecCplx64::Import(const VecCplx32& source) { VecUtils::Convert(*this, source); }
+void VecCplx64::Import(const VecReal64& re, const VecReal64& im) {
+    const int n = re.GetSize();
+    Resize(n);
+    TargetLib::RealToCplx_64f(re.GetPtr(0), im.GetPtr(0), m_pData, n);
+}
+void VecCplx64::Import(const VecReal64& re) { Detail::FromReal(*this, re); }
+void VecCplx64::Import(const double* re, const double* im, int n) {
+    Resize(n > 0 ? n : 0);
+    TargetLib::RealToCplx_64f(re, im, m_pData, n);
+}
+void VecCplx64::Import(const float* re, const float* im, int n) {
+    Resize(n > 0 ? n : 0);
+    Detail::ImportParts(m_pData, re, im, n);
+}
+void VecCplx64::Import(const Cplx64* p, int n) { Detail::ImportWith(*this, p, n, &TargetLib::Copy_64fc); }
+void VecCplx64::Import(const double* p, int n) {
+    Detail::ImportWith(*this, reinterpret_cast<const Cplx64*>(p), n, &TargetLib::Copy_64fc);
+}
+void VecCplx64::Export(double* re, double* im, int n) const {
+    TargetLib::Real_64fc(m_pData, re, n);
+    TargetLib::Imag_64fc(m_pData, im, n);
+}
+void VecCplx64::Export(Cplx64* p, int n) const { TargetLib::Copy_64fc(m_pData, p, n); }
+void VecCplx64::GetReal(VecReal64& out) const {
+    out.Resize(m_size);
+    TargetLib::Real_64fc(m_pData, out.GetPtr(0), m_size);
+}
+void VecCplx64::GetImag(VecReal64& out) const {
+    out.Resize(m_size);
+    TargetLib::Imag_64fc(m_pData, out.GetPtr(0), m_size);
+}
+void VecCplx64::Import(const char* path, bool threeColumns) { Detail::VectorText::ImportColumns(*this, path, threeColumns); }
+void VecCplx64::Dump(int n) const { Detail::VectorText::Dump(*this, n); }
+void VecCplx64::Dump(const char* path, bool announce) const { Detail::VectorText::Dump(*this, path, announce); }
 
 }  // namespace DSPL

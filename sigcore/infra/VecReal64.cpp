@@ -2,6 +2,10 @@
 
 #include "sigcore/infra/DSPLMalloc.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/VecInt32.h"
+#include "sigcore/infra/VecMembers.h"
+#include "sigcore/infra/VecUtils.h"
+#include "sigcore/infra/VectorText.h"
 
 namespace DSPL {
 
@@ -26,5 +30,66 @@ VecReal64::~VecReal64() = default;
 void VecReal64::Alloc(int n) {
     AllocWith(n, DSPLMalloc::MallocReal64, "Failed DSPLMalloc::MallocReal64");
 }
+
+// ---- construction, fill, comparison, arithmetic and statistics --------------
+using P = Detail::VecPrimitives<VecReal64>;
+
+VecReal64::VecReal64(const VecReal32& source) { VecUtils::Convert(*this, source); }
+VecReal64& VecReal64::operator=(const VecReal32& source) {
+    VecUtils::Convert(*this, source);
+    return *this;
+}
+VecReal64& VecReal64::operator=(const VecInt32& source) {
+    VecUtils::Convert(*this, source);
+    return *this;
+}
+void VecReal64::Set(double value, int n) { Detail::SetAll(*this, value, n); }
+void VecReal64::Ramp(int n, double offset, double slope) { Detail::RampAll(*this, n, offset, slope); }
+bool VecReal64::operator==(const VecReal64& other) const { return Detail::Equal(*this, other); }
+bool VecReal64::operator!=(const VecReal64& other) const { return !Detail::Equal(*this, other); }
+bool VecReal64::IsEqual(const VecReal64& other, double tol) const { return Detail::EqualWithin(*this, other, tol); }
+void VecReal64::Add(const VecReal64& other) { P::Add(other.m_pData, m_pData, m_size); }
+void VecReal64::Add(double c) { P::AddC(c, m_pData, m_size); }
+void VecReal64::Sub(const VecReal64& other) { P::Sub(other.m_pData, m_pData, m_size); }
+void VecReal64::Sub(double c) { P::SubC(c, m_pData, m_size); }
+void VecReal64::Mul(const VecReal64& other) { P::Mul(other.m_pData, m_pData, m_size); }
+void VecReal64::Mul(double c) { P::MulC(c, m_pData, m_size); }
+void VecReal64::Div(const VecReal64& other) { P::Div(other.m_pData, m_pData, m_size); }
+void VecReal64::Div(double c) { P::DivC(c, m_pData, m_size); }
+double VecReal64::Max() const { return Detail::Extreme(*this, 0, m_size, &P::Max); }
+double VecReal64::Max(int start, int count) const { return Detail::Extreme(*this, start, count, &P::Max); }
+void VecReal64::Max(double& value, int& index) const { Detail::ExtremeAt(*this, value, index, 0, m_size, &P::MaxIndx); }
+void VecReal64::Max(double& value, int& index, int start, int count) const {
+    Detail::ExtremeAt(*this, value, index, start, count, &P::MaxIndx);
+}
+double VecReal64::Min() const { return Detail::Extreme(*this, 0, m_size, &P::Min); }
+double VecReal64::Min(int start, int count) const { return Detail::Extreme(*this, start, count, &P::Min); }
+void VecReal64::Min(double& value, int& index) const { Detail::ExtremeAt(*this, value, index, 0, m_size, &P::MinIndx); }
+void VecReal64::Min(double& value, int& index, int start, int count) const {
+    Detail::ExtremeAt(*this, value, index, start, count, &P::MinIndx);
+}
+double VecReal64::Mean() const { return Detail::Reduce(*this, &P::Mean); }
+double VecReal64::Sum() const { return Detail::Reduce(*this, &P::Sum); }
+double VecReal64::StdDev() const { return Detail::Reduce(*this, &P::StdDev); }
+
+// ---- import, export, text files and dumps ---------------------------------------
+void VecReal64::Import(const VecReal32& source) { VecUtils::Convert(*this, source); }
+void VecReal64::Import(const VecInt32& source) { VecUtils::Convert(*this, source); }
+void VecReal64::Import(const double* p, int n) { Detail::ImportWith(*this, p, n, &TargetLib::Copy_64f); }
+void VecReal64::Import(const float* p, int n) { Detail::ImportWith(*this, p, n, &TargetLib::Convert_32f64f); }
+void VecReal64::Export(double* p, int n) const { TargetLib::Copy_64f(m_pData, p, n); }
+void VecReal64::Import(const char* path, bool twoColumns) {
+    Detail::VectorText::ImportColumns(*this, path, twoColumns ? 2 : 1, twoColumns ? 1 : 0);
+}
+void VecReal64::Import(const char* path, int columns, int column) {
+    if (columns == 3)
+        Detail::VectorText::ImportColumns(*this, path, 3, column == 2 ? 2 : (column == 1 ? 1 : 0));
+    else if (columns == 2)
+        Detail::VectorText::ImportColumns(*this, path, 2, column == 1 ? 1 : 0);
+    else
+        Detail::VectorText::ImportColumns(*this, path, 1, 0);
+}
+void VecReal64::Dump(int n) const { Detail::VectorText::Dump(*this, n); }
+void VecReal64::Dump(const char* path, bool announce) const { Detail::VectorText::Dump(*this, path, announce); }
 
 }  // namespace DSPL

@@ -8,6 +8,9 @@
 
 namespace DSPL {
 
+class VecReal32;
+class VecInt32;
+
 class SIGCORE_EXPORT VecReal64 : public BaseVector<double> {
 public:
     VecReal64() = default;
@@ -16,6 +19,70 @@ public:
     VecReal64(const VecReal64& source);
     VecReal64& operator=(const VecReal64& source);
     ~VecReal64() override;
+
+    // ---- construction, fill, comparison, arithmetic and statistics ----------
+    // Operations run over this vector's size n and read the first n elements
+    // of an operand vector; nothing is checked or resized unless said.
+    // Element-wise precision conversion (as VecUtils::Convert).
+    explicit VecReal64(const VecReal32& source);
+    VecReal64& operator=(const VecReal32& source);
+    // Each int32 converted to double.
+    VecReal64& operator=(const VecInt32& source);
+    // n > 0: resized to n; then every element is set to value.
+    void Set(double value, int n);
+    // Resized to n; element i = offset + slope*i.
+    void Ramp(int n, double offset, double slope);
+    // Exact IEEE comparison of every element (a NaN makes vectors unequal).
+    bool operator==(const VecReal64& other) const;
+    bool operator!=(const VecReal64& other) const;
+    // True when every |this[i] - other[i]| <= tol (both parts for complex);
+    // the first element outside prints one line on standard output.
+    bool IsEqual(const VecReal64& other, double tol) const;
+    void Add(const VecReal64& other);
+    void Add(double c);
+    void Sub(const VecReal64& other);  // this - other
+    void Sub(double c);
+    void Mul(const VecReal64& other);
+    void Mul(double c);
+    // this / other; a zero divisor element throws 12001 after every element
+    // is divided; a zero constant throws 12001 and leaves the vector as it was.
+    void Div(const VecReal64& other);
+    void Div(double c);
+    // Extremes; index counts from the start of the whole vector, the first
+    // of equal extremes wins; an empty vector or range gives 0 at index 0.
+    double Max() const;
+    double Max(int start, int count) const;
+    void Max(double& value, int& index) const;
+    void Max(double& value, int& index, int start, int count) const;
+    double Min() const;
+    double Min(int start, int count) const;
+    void Min(double& value, int& index) const;
+    void Min(double& value, int& index, int start, int count) const;
+    // Empty vectors give 0.
+    double Mean() const;
+    double Sum() const;
+    // Sample standard deviation (normalised by n - 1); 0 below two elements.
+    double StdDev() const;
+
+    // ---- import, export, text files and dumps -----------------------------------
+    // Array forms resize this vector to n and write all n elements; exports
+    // write the first n elements into caller arrays.
+    void Import(const VecReal32& source);
+    void Import(const VecInt32& source);
+    void Import(const double* p, int n);
+    void Import(const float* p, int n);
+    void Export(double* p, int n) const;
+    // Text file of numbers: with twoColumns the second of each pair is kept.
+    void Import(const char* path, bool twoColumns);
+    // columns 3: column 2 or 1 picks the third or second value, else the
+    // first; columns 2: column 1 picks the second, else the first; any other
+    // columns: one value per record.  13001 when the file cannot be opened.
+    void Import(const char* path, int columns, int column);
+    // Console listing of the first and last n elements (all when 2n >= size).
+    void Dump(int n) const;
+    // One line per element into a new text file (13001 when it cannot be
+    // opened); announce prints the file name on standard output.
+    void Dump(const char* path, bool announce) const;
 
 protected:
     void Alloc(int n) override;

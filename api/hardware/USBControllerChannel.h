@@ -1,0 +1,26 @@
+#pragma once
+// The register channel of RFControl over the live (or simulated) USB
+// controller: forwards the register packets, the packet limit and the
+// connection state to cUSBController. RFControl builds one when the
+// controller it is handed does not implement IRegisterChannel itself.
+
+#include "api/hardware/IRegisterChannel.h"
+
+namespace VYX_API {
+
+class cUSBController;
+
+class USBControllerChannel : public IRegisterChannel {
+ public:
+  explicit USBControllerChannel(cUSBController& controller) : m_controller(controller) {}
+
+  bool WriteRegisters(RegisterEntry* pairs, std::int32_t count) override;
+  bool ReadRegisters(RegisterEntry* entries, std::int32_t count) override;
+  std::int64_t RegistersPerPacket() const override;
+  bool IsConnected() override;
+
+ private:
+  cUSBController& m_controller;  // not owned
+};
+
+}  // namespace VYX_API

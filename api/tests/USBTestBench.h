@@ -1,0 +1,83 @@
+#pragma once
+// Test bench of the USB controller: an emulated bus on a manual clock, wired
+// straight into the controller through a recording tap, a fake wait clock
+// that moves the bus clock instead of sleeping, and read-out of the shared
+// log (the test process has a private log, see USBTestEnvironment.cpp).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/tests/support/UsbKitTap.h"
+#include "api/usb/UsbWaitClock.h"
+#include "api/usb/cUSBController.h"
+#include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
+#include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/EmulatorBackend.h"
+#include "platform/instrument/EmulatorConfig.h"
+#include "platform/instrument/ManualClock.h"
+
+namespace VYX_API::test {
+
+class USBTestBench {
+ public:
+  // description: the emulated bus in the VYX_EMULATOR grammar.
+  explicit USBTestBench(const std::string& description = "bexel:B0000001") {
+    std::vector<InstrumentSpec> specs;
+    std::string error;
+    EXPECT_TRUE(EmulatorConfig::Parse(description, specs, error)) << error;
+    Build(specs);
+  }
+  explicit USBTestBench(const std::vector<InstrumentSpec>& specs) { Build(specs); }
+
+  void Build(const std::vector<InstrumentSpec>& specs) {
+    clock = std::make_shared<ManualClock>();
+    bus = std::make_shared<EmulatedBus>(specs, clock);
+    tap = std::make_shared<UsbKitTap>(std::make_shared<EmulatorBackend>(bus));
+  }
+
+  // The reboot wait's clock: reads the bus clock; a sleep moves it on.
+  UsbWaitClock FakeClock() {
+    UsbWaitClock c;
+    auto bc = clock;
+    c.nowMs = [bc] { return bc->NowUs() / 1000u; };
+    c.sleepMs = [this, bc](std::uint32_t ms) {
+      slept.push_back(ms);
+      bc->AdvanceMs(ms);
+    };
+    return c;
+  }
+
+  std::unique_ptr<cUSBController> MakeController() {
+    return std::make_unique<cUSBController>(nullptr, tap, FakeClock());
+  }
+
+  EmulatedInstrument& Instrument(std::size_t place = 0) { return bus->Instrument(place); }
+  InstrumentFirmware& Firmware(std::size_t place = 0) { return bus->Instrument(place).Firmware(); }
+  UsbKitTapRecord& Wire() { return tap->Record(); }
+
+  std::shared_ptr<ManualClock> clock;
+  std::shared_ptr<EmulatedBus> bus;
+  std::shared_ptr<UsbKitTap> tap;
+  std::vector<std::uint32_t> slept;
+};
+
+// The shared log with only `mask` switched on, emptied.
+inline void StartLog(std::uint64_t mask) {
+  GlobalLogger& log = GLOGGER();
+  log.setCurrentLogMask(mask);
+  log.setCurrentOptionMask(0);
+  log.resetLog();
+}
+
+inline std::string LogText() {
+  std::vector<char> buffer(1 << 20);
+  GLOGGER().dumpLogData(buffer.data(), static_cast<int>(buffer.size()));
+  return std::string(buffer.data());
+}
+
+inline bool LogHas(const std::string& text) { return LogText().find(text) != std::string::npos; }
+
+}  // namespace VYX_API::test

@@ -1,0 +1,774 @@
+#include "api/usb/cUSBController.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "api/usb/BlockCrc16.h"
+#include "api/usb/UsbCaptureMutex.h"
+#include "api/usb/UsbCommandScope.h"
+#include "api/usb/UsbDisconnectState.h"
+#include "api/usb/UsbKnownModels.h"
+#include "api/usb/UsbLog.h"
+#include "api/usb/UsbRecentInstrumentFile.h"
+#include "hostutil/StringConversion.h"
+#include "platform/usbkit/UsbKit.h"
+#include "platform/usbkit/UsbKitTypes.h"
+
+namespace VYX_API {
+
+namespace {
+
+constexpr const char* kLabels[31] = {
+    " 0:Unknown", " 1:Run    ", " 2:Stop   ", " 3:GetRev ", " 4:RdReg  ", " 5:WrReg  ", " 6:WrFlash", " 7:RdFlash",
+    " 8:Abort  ", " 9:ErFlash", "10:ErSect ", "11:Mode   ", "12:RdGPIO ", "13:WrGPIO ", "14:CfgFPGA", "15:GetTick",
+    "16:WrBkHdr", "17:RdBkHdr", "18:WrBkDta", "19:RdBkDta", "20:ErBkDta", "21:WrSPIRg", "22:Echo   ", "23:GetPOST",
+    "24:WaitLO1", "25:ReadAux", "26:MFCErFl", "27:MFCWrFl", "28:MFCRdFl", "29:RdPages", "30:WrRegOv",
+};
+
+constexpr std::uint16_t kStatusLockTimeout = 29;
+// Stale replies dropped before the reply to a packet, at most.
+constexpr int kMaxStaleReplies = 4;
+constexpr std::int32_t kBlockCount = 20;
+constexpr std::int32_t kBlockPageBytes = 256;
+constexpr std::int32_t kBlockPageWords = 128;
+constexpr std::uint32_t kMaxBlockBytes = 10000000;
+// Block 0: four 256-byte fields, the model name first.
+constexpr std::int32_t kProductRecordBytes = 4 * 256;
+constexpr std::size_t kModelFieldBytes = 256;
+constexpr const wchar_t* kUnknownNomenclature = L"VYXxxx";
+constexpr std::size_t kSearchSerialChars = 256;
+constexpr std::size_t kSearchNomenclatureChars = 16;
+constexpr std::size_t kHighBandCompareChars = 16;
+constexpr ReturnStatus kFlashModeFailed = 3006;
+constexpr ReturnStatus kRunModeFailed = 3007;
+constexpr ReturnStatus kCrcError = 3005;
+constexpr ReturnStatus kBufferTooSmall = 3211;
+constexpr ReturnStatus kHeaderReadFailed = 3303;
+constexpr ReturnStatus kDataReadFailed = 3304;
+constexpr ReturnStatus kBlockSizeInvalid = 3306;
+
+// 16-bit words to their little-endian bytes and back (count words).
+void WordsToBytes(const std::uint16_t* words, std::int32_t count, std::uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, words, static_cast<std::size_t>(count) * 2);
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) {
+      bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFFu);
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+    }
+  }
+}
+
+void BytesToWords(const std::uint8_t* bytes, std::int32_t count, std::uint16_t* words) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words, bytes, static_cast<std::size_t>(count) * 2);
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) words[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+}
+
+bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 || status == 31 || status == 0xFFFF; }
+
+// Narrow text of a wide string for the log and for comparisons with narrow
+// files; never throws.
+std::string Narrow(const std::wstring& wide) {
+  try {
+    return wstring2string(wide);
+  } catch (const std::exception&) {
+    std::string out;
+    for (wchar_t c : wide) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    return out;
+  }
+}
+
+// Wide text of the bytes of a block field: UTF-8 when it is valid, else each
+// byte as its own character.
+std::wstring Widen(const std::string& bytes) {
+  try {
+    return string2wstring(bytes);
+  } catch (const std::exception&) {
+    std::wstring out;
+    for (unsigned char c : bytes) out += static_cast<wchar_t>(c);
+    return out;
+  }
+}
+
+}  // namespace
+
+const char* cUSBController::CommandLabel(std::uint16_t command) {
+  return command <= 30 ? kLabels[command] : kLabels[0];
+}
+
+cUSBController::cUSBController(DataManagerBase* owner, std::shared_ptr<UsbKitBackend> backend, UsbWaitClock clock)
+    : m_owner(owner),
+      m_backend(backend ? std::move(backend) : UsbKit::ProcessBackend()),
+      m_clock(std::move(clock)),
+      m_mutex(UsbCaptureMutex::Capture()) {
+  initialize();
+}
+
+cUSBController::~cUSBController() {
+  UsbCommandScope scope(m_mutex, "~cUSBController");
+  m_enumerator.reset();
+  m_device.reset();
+}
+
+void cUSBController::initialize() {
+  UsbCommandScope scope(m_mutex, "initialize");
+  // The removal notice touches nothing but the process-wide disconnect state.
+  m_device = std::make_unique<cUsbDevice>(m_backend->CreateDevice(), [] {
+    UsbDisconnectState::SetDisconnected(true, UsbDisconnectState::kDeviceRemoved);
+  });
+  m_enumerator = std::make_unique<cUsbController>(m_backend->CreateDevice());
+  if (!scope) return;  // every command would fail; do not try
+  if (!VYX_USB_OPTION(OPT_MINIMAL_CONNECT)) {
+    Echo();
+    std::wstring nomenclature;
+    GetDeviceNomenclature(nomenclature, false);
+  }
+}
+
+// ---------------------------------------------------------------- transfers
+
+bool cUSBController::xferPacket(USBCommandPacket& packet, bool waitLock) {
+  UsbCommandScope scope(m_mutex, "xferPacket");
+  const std::int32_t maxLen = m_largePacket ? USB_MSG_SIZE_LARGE : USB_MSG_SIZE;
+  const std::uint16_t sequence = packet.Sequence();
+  const std::uint16_t command = packet.Command();
+  const std::int32_t bytes = packet.ByteCount();
+  const char* label = CommandLabel(command);
+  if (!scope) return false;
+
+  if (command < 1 || command > 30) {
+    VYX_USB_LOG(LOG_ERROR, "-cUSBController::xferPacket() - Invalid command - Send Cmd:%d, Pkt:%d, Bytes:%d/%d",
+                command, sequence, bytes, maxLen);
+    return false;
+  }
+  VYX_USB_LOG(LOG_USBCTRL, "-cUSBController::xferPacket() - Send[%s] Pkt:%5d, Bytes:%4d/%d%s", label, sequence,
+              bytes, maxLen, waitLock ? ", WaitLock" : "");
+
+  UsbKitEndpoint* out = m_device->CommandOutEndpoint();
+  UsbKitEndpoint* in = m_device->CommandInEndpoint();
+  if (out == nullptr || in == nullptr) {
+    VYX_USB_LOG(LOG_ERROR, "-cUSBController::xferPacket() - ERROR endpoint is null - Send[%s], Pkt:%d, Bytes:%d/%d",
+                label, sequence, bytes, maxLen);
+    return false;
+  }
+  // The record's word count must agree with the packet's limits as well: a
+  // count beyond the record or the packet would copy past either buffer.
+  const std::int32_t recordBytes = 2 * packet.wordCount;
+  if (bytes > maxLen || packet.wordCount < 0 || recordBytes > maxLen) {
+    VYX_USB_LOG(LOG_ERROR,
+                "-cUSBController::xferPacket() - ERROR unexpected packet size - too large - Send[%s], Bytes:%d, "
+                "Pkt:%d, bufLen:%d, maxLen:%d",
+                label, bytes, sequence, recordBytes, maxLen);
+    return false;
+  }
+
+  // Exactly B bytes below 1,024, else a whole packet of L bytes, padded with zeros.
+  const std::int32_t outLen = bytes < USB_MSG_SIZE ? bytes : maxLen;
+  if (outLen > recordBytes) std::memset(m_transfer + recordBytes, 0, static_cast<std::size_t>(outLen - recordBytes));
+  WordsToBytes(packet.words, packet.wordCount, m_transfer);
+  bool transferred = true;
+  std::int32_t sent = outLen;
+  if (!m_device->Transfer(out, m_transfer, sent)) {
+    VYX_USB_LOG(LOG_ERROR, "-cUSBController::xferPacket - ERROR, outbound transfer failed");
+    transferred = false;
+  }
+  const bool sentOk = transferred;
+
+  // Reads one reply into the record: its whole words, as far as its byte
+  // count and the bytes that actually arrived cover them.
+  const auto readReply = [&]() {
+    std::int32_t received = maxLen;
+    bool ok = m_device->Transfer(in, m_transfer, received);
+    if (!ok) VYX_USB_LOG(LOG_ERROR, "-cUSBController::xferPacket - ERROR, inbound transfer failed");
+    received = std::clamp(received, 0, maxLen);
+    const std::int32_t replyBytes = received >= 4 ? (m_transfer[2] | (m_transfer[3] << 8)) : 0;
+    const std::int32_t replyWords = std::min(replyBytes, received) / 2;
+    BytesToWords(m_transfer, replyWords, packet.words);
+    packet.wordCount = replyWords;
+    return ok;
+  };
+  const auto invalidResponse = [&]() {
+    if (waitLock) {
+      m_lastLockWaitResult = false;
+      m_lastLockWaitMask = 0xFFFF;
+    }
+    const bool hasHeader = packet.wordCount >= 3;
+    VYX_USB_LOG(LOG_ERROR,
+                "-cUSBController::xferPacket() - ERROR invalid response - Sent[%s], Pkt:%d, Bytes:%d/%d --> Recv "
+                "CmdID:%d, Pkt:%d",
+                label, sequence, bytes, maxLen, hasHeader ? packet.Command() : -1,
+                hasHeader ? packet.Sequence() : -1);
+    return false;
+  };
+
+  if (!readReply()) transferred = false;
+  // A reply to an earlier packet (one that failed or timed out) can still sit
+  // in the command endpoint; it is logged and dropped, and the reply to this
+  // packet is read behind it.  An Echo takes any mismatching reply for such a
+  // stale one.  Without this, every later packet would read its
+  // predecessor's reply.
+  bool flushed = false;
+  for (int drained = 0; drained < kMaxStaleReplies && packet.wordCount >= 3 &&
+                        (packet.Command() != command || packet.Sequence() != sequence);
+       ++drained) {
+    const std::uint16_t age = static_cast<std::uint16_t>(sequence - packet.Sequence());
+    const bool older = age != 0 && age < 0x8000;
+    if (command != CMD_ECHO && !older) break;
+    VYX_USB_LOG(LOG_USBCTRL,
+                "-cUSBController::xferPacket() - Flushed stale transfer, ignoring packet mismatch - Sent[%s], "
+                "Pkt:%d, Bytes:%d/%d --> Recv CmdID:%d, Pkt:%d",
+                label, sequence, bytes, maxLen, packet.Command(), packet.Sequence());
+    flushed = true;
+    if (!readReply()) {
+      // Nothing behind the stale reply: an Echo has done its work (when it went out).
+      if (command == CMD_ECHO) return sentOk;
+      transferred = false;
+      break;
+    }
+  }
+  if (packet.wordCount < 5) return invalidResponse();
+  if (packet.Command() != command || packet.Sequence() != sequence) {
+    if (command == CMD_ECHO && flushed) return sentOk;
+    return invalidResponse();
+  }
+
+  std::uint16_t status = packet.Status();
+  const std::uint16_t aux = packet.Aux();
+  if (waitLock) {
+    if (status == kStatusLockTimeout) {
+      m_lastLockWaitResult = false;
+      m_lastLockWaitMask = aux;
+      VYX_USB_LOG(LOG_USBCTRL | LOG_LOLOCK, "USB packet footer indicates Wait for Lock timeout, mask: 0x%04X", aux);
+      status = 0;
+    } else if (status == 0) {
+      m_lastLockWaitResult = true;
+      m_lastLockWaitMask = 0;
+      if (m_largePacket) {
+        VYX_USB_LOG(LOG_USBCTRL, "LO wait for lock - success, %d usec", aux);
+      } else {
+        VYX_USB_LOG(LOG_USBCTRL, "LO wait for lock - success, loops: %d", aux);
+      }
+    } else {
+      m_lastLockWaitResult = false;
+      m_lastLockWaitMask = 0xFFFF;
+      VYX_USB_LOG(LOG_USBCTRL | LOG_LOLOCK, "USB Packet Footer Wait for Lock - misc xferdata error=%d aux=%d", status, aux);
+    }
+  }
+
+  if (status != 0 || !transferred) {
+    const int term = packet.words[5];
+    if (status != 0 && IsIgnoredStatus(status)) {
+      VYX_USB_LOG(LOG_USBDETAIL,
+                  "-cUSBController::xferPacket() - Ignored error - Resp [%s], Pkt:%d, Bytes:%d/%d, Err:%d, Aux:%d, "
+                  "Xfer:%d, Term:%d",
+                  label, sequence, packet.ByteCount(), maxLen, status, aux, transferred ? 1 : 0, term);
+    } else if (status != 0) {
+      VYX_USB_LOG(LOG_ERROR,
+                  "-cUSBController::xferPacket() - Recv Err:%d, Aux:%d, Cmd:[%s], Bytes:%d/%d, Pkt:%d, Xfer:%d, "
+                  "Term:%d",
+                  status, aux, label, packet.ByteCount(), maxLen, sequence, transferred ? 1 : 0, term);
+    }
+    VYX_USB_LOG(LOG_USBCTRL | LOG_USBDETAIL,
+                "-cUSBController::xferPacket() - Recv[%s] Pkt:%5d, Bytes:%4d/%d, Err:%d, Aux:%d, Xfer:%d", label,
+                sequence, packet.ByteCount(), maxLen, status, aux, transferred ? 1 : 0);
+    return false;
+  }
+  VYX_USB_LOG(LOG_USBCTRL, "-cUSBController::xferPacket() - Recv[%s] Pkt:%5d, Bytes:%4d/%d", label, sequence,
+              packet.ByteCount(), maxLen);
+  return true;
+}
+
+bool cUSBController::SimpleCommand(std::uint16_t command, USBCommandPacket& packet) {
+  packet.Begin(NextSequence(), command);
+  packet.Terminate();
+  return xferPacket(packet, false);
+}
+
+bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
+  UsbCommandScope scope(m_mutex, "WriteRegisters");
+  if (!scope) return false;
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::WriteRegisters - Number: %d", count);
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_WR_REG);
+  if (count < 0 || (count > 0 && items == nullptr)) return false;
+
+  bool fits = packet.Append(static_cast<std::uint16_t>(count));
+  bool waitLock = false;
+  bool noOverride = false;
+  std::int32_t raw = 0;
+  // One mask test per packet: a write list may hold 765 items.
+  GlobalLogger& log = GLOGGER();
+  const bool logItems = log.isSetCurrentLogMask(LOG_REGISTER);
+  for (std::int32_t i = 0; i < count && fits; ++i) {
+    const std::uint16_t address = static_cast<std::uint16_t>(items[i].address);
+    const std::uint16_t data = static_cast<std::uint16_t>(items[i].value);
+    fits = packet.Append(address) && packet.Append(data);
+    if (raw > 0) {
+      --raw;
+      if (logItems) {
+        log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x", i, address, data);
+      }
+      continue;
+    }
+    if (logItems) {
+      log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
+                     address, data);
+    }
+    if (address == REG_BULK_SPI_HEADER) raw = data & 0xFF;
+    if (address == REG_WAIT_LOCK) waitLock = true;
+    if (address == REG_NO_OVERRIDE) noOverride = true;
+  }
+  fits = fits && packet.Terminate();
+  if (!fits) {
+    // More items than the largest packet holds: refused before anything is sent.
+    VYX_USB_LOG(LOG_ERROR,
+                "-cUSBController::xferPacket() - ERROR unexpected packet size - too large - Send[%s], Bytes:%d, "
+                "Pkt:%d, bufLen:%d, maxLen:%d",
+                CommandLabel(CMD_WR_REG), 4 * count + 10, packet.Sequence(), 4 * count + 10, USB_MSG_SIZE_LARGE);
+    return false;
+  }
+  if (m_overrideWrite && !waitLock && !noOverride && !VYX_USB_OPTION(DISABLE_WRITE_REGISTER_OVERLAPPED)) {
+    packet.words[2] = CMD_WR_REG_OV;
+  }
+  return xferPacket(packet, waitLock);
+}
+
+bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
+  UsbCommandScope scope(m_mutex, "ReadRegisters");
+  if (!scope) return false;
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::ReadRegisters(%d)", count);
+  if (count == 0) return true;
+  // The values come back from word 6 on, so the record bounds the count too.
+  if (count < 0 || items == nullptr || count > USBCommandPacket::kMaxWords - 6) return false;
+
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_RD_REG);
+  packet.Append(static_cast<std::uint16_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) packet.Append(static_cast<std::uint16_t>(items[i].address));
+  packet.Terminate();
+  const bool ok = xferPacket(packet, false);
+
+  GlobalLogger& log = GLOGGER();
+  const bool logItems = items[0].address != REG_PROFILE_COUNT && log.isSetCurrentLogMask(LOG_REGISTER);
+  for (std::int32_t i = 0; i < count; ++i) {
+    items[i].value = packet.words[6 + i];
+    if (logItems) {
+      log.logMessage(LOG_REGISTER, "-cUSBController::ReadRegisters  - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
+                     items[i].address & 0xFFFFu, items[i].value);
+    }
+  }
+  return ok;
+}
+
+bool cUSBController::Echo() {
+  UsbCommandScope scope(m_mutex, "Echo");
+  if (!scope) return false;
+  USBCommandPacket packet;
+  return SimpleCommand(CMD_ECHO, packet);
+}
+
+bool cUSBController::GetVersion(std::uint8_t* major, std::uint8_t* minor) {
+  UsbCommandScope scope(m_mutex, "GetVersion");
+  if (!scope || major == nullptr || minor == nullptr) return false;
+  USBCommandPacket packet;
+  if (!SimpleCommand(CMD_GET_REV, packet) || packet.wordCount < 6) return false;
+  *major = static_cast<std::uint8_t>(packet.words[5] & 0xFFu);
+  *minor = static_cast<std::uint8_t>(packet.words[5] >> 8);
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::GetVersion(FX3)=V%d.%d", *major, *minor);
+  return true;
+}
+
+bool cUSBController::GetPOST(std::int32_t* count, std::int32_t* codes, std::int32_t capacity) {
+  UsbCommandScope scope(m_mutex, "GetPOST");
+  if (!scope || count == nullptr || codes == nullptr) return false;
+  *count = 0;
+  USBCommandPacket packet;
+  if (!SimpleCommand(CMD_GET_POST, packet) || packet.wordCount < 6) return false;
+  const std::int32_t n = packet.words[5];
+  if (n > packet.wordCount - 6) {
+    // The reply announces more codes than it carries.
+    VYX_USB_LOG(LOG_ERROR, "ERROR: USBController::GetPOST errors detected: %d", n);
+    return false;
+  }
+  if (n != 0) VYX_USB_LOG(LOG_ERROR, "ERROR: USBController::GetPOST errors detected: %d", n);
+  const std::int32_t kept = std::clamp(n, 0, std::max(capacity, 0));
+  for (std::int32_t i = 0; i < n; ++i) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: USBController::GetPOST Error #%d: %d", i + 1, packet.words[6 + i]);
+    if (i < kept) codes[i] = packet.words[6 + i];
+  }
+  *count = kept;
+  return true;
+}
+
+bool cUSBController::Set3_3VEn(bool on) {
+  UsbCommandScope scope(m_mutex, "Set3_3VEn");
+  if (!scope) return false;
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::Set3_3VEn(%d)", on ? 1 : 0);
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_WR_GPIO);
+  packet.Append(1);
+  packet.Append(22);
+  packet.Append(on ? 1 : 0);
+  packet.Terminate();
+  return xferPacket(packet, false);
+}
+
+double cUSBController::GetSampleScaling() { return 0.0; }
+
+void cUSBController::SetSampleScaling(double) {}
+
+// ------------------------------------------------------ calibration blocks
+
+bool cUSBController::ChangeControllerMode(std::int32_t mode) {
+  UsbCommandScope scope(m_mutex, "ChangeControllerMode");
+  if (!scope) return false;
+  const std::int32_t sent = m_device->ProductId() == USB_PID_BEXEL ? 1 : mode;
+  VYX_USB_LOG(LOG_USBFLASH, "-cUSBController::ChangeControllerMode - mode %d", sent);
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_MODE);
+  packet.Append(static_cast<std::uint16_t>(sent));
+  packet.Terminate();
+  return xferPacket(packet, false);
+}
+
+bool cUSBController::ReadBlockDataHeader(std::int32_t blockId, std::uint16_t* crc, std::uint32_t* size) {
+  UsbCommandScope scope(m_mutex, "ReadBlockDataHeader");
+  if (!scope || crc == nullptr || size == nullptr) return false;
+  VYX_USB_LOG(LOG_USBFLASH, "-cUSBController::ReadBlockDataHeader - block %d", blockId);
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_RD_BK_HDR);
+  packet.Append(static_cast<std::uint16_t>(blockId));
+  packet.Terminate();
+  if (!xferPacket(packet, false) || packet.wordCount < 8) return false;
+  *crc = packet.words[5];
+  *size = static_cast<std::uint32_t>(packet.words[6]) | (static_cast<std::uint32_t>(packet.words[7]) << 16);
+  VYX_USB_LOG(LOG_USBFLASH, "-cUSBController::ReadBlockDataHeader - done block %d, size %u", blockId, *size);
+  return true;
+}
+
+bool cUSBController::ReadBlockData(std::int32_t blockId, std::int32_t page, std::uint16_t* words) {
+  UsbCommandScope scope(m_mutex, "ReadBlockData");
+  if (!scope || words == nullptr) return false;
+  VYX_USB_LOG(LOG_USBFLASH, "-cUSBController::ReadBlockData - read block %d, page %d", blockId, page);
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_RD_BK_DTA);
+  packet.Append(static_cast<std::uint16_t>(blockId));
+  packet.Append(static_cast<std::uint16_t>(page));
+  packet.Terminate();
+  if (!xferPacket(packet, false) || packet.wordCount < 5 + kBlockPageWords) return false;
+  std::memcpy(words, packet.words + 5, kBlockPageWords * sizeof(std::uint16_t));
+  return true;
+}
+
+ReturnStatus cUSBController::CalConfigRead(std::int32_t blockId, std::int32_t* length, std::uint8_t* buffer) {
+  UsbCommandScope scope(m_mutex, "CalConfigRead");
+  if (!scope) return errorFailed;
+  VYX_USB_LOG(LOG_USBFLASH, "-cUSBController::CalConfigRead(blockid=%d)", blockId);
+  if (!ChangeControllerMode(1)) return kFlashModeFailed;
+  const ReturnStatus result = _lCalConfigRead(blockId, length, buffer);
+  if (!ChangeControllerMode(0)) return kRunModeFailed;
+  return result;
+}
+
+ReturnStatus cUSBController::_lCalConfigRead(std::int32_t blockId, std::int32_t* length, std::uint8_t* buffer) {
+  UsbCommandScope scope(m_mutex, "_lCalConfigRead");
+  if (!scope) return errorFailed;
+  VYX_USB_LOG(LOG_USBFLASH, "-cUSBController::_lCalConfigRead(blockid=%d)", blockId);
+  if (blockId < 0 || blockId >= kBlockCount || length == nullptr || buffer == nullptr) return errorParameter;
+  std::uint16_t crc = 0;
+  std::uint32_t size = 0;
+  if (!ReadBlockDataHeader(blockId, &crc, &size)) return kHeaderReadFailed;
+  if (size < 1 || size > kMaxBlockBytes) return kBlockSizeInvalid;
+  if (*length < 0 || size > static_cast<std::uint32_t>(*length)) return kBufferTooSmall;
+
+  const std::int32_t pages = static_cast<std::int32_t>((size + kBlockPageBytes - 1) / kBlockPageBytes);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(pages) * kBlockPageBytes);
+  std::uint16_t words[kBlockPageWords];
+  for (std::int32_t page = 0; page < pages; ++page) {
+    if (!ReadBlockData(blockId, page, words)) return kDataReadFailed;
+    WordsToBytes(words, kBlockPageWords, data.data() + static_cast<std::size_t>(page) * kBlockPageBytes);
+  }
+  if (BlockCrc16::Compute(data.data(), size) != crc) return kCrcError;
+  std::memcpy(buffer, data.data(), size);
+  *length = static_cast<std::int32_t>(size);
+  return noError;
+}
+
+// ------------------------------------------------------------ identity
+
+bool cUSBController::GetDeviceNomenclature(std::wstring& out, bool cached) {
+  UsbCommandScope scope(m_mutex, "GetDeviceNomenclature");
+  if (!cached) {
+    std::vector<std::uint8_t> record(kProductRecordBytes);
+    std::int32_t length = kProductRecordBytes;
+    if (scope && CalConfigRead(0, &length, record.data()) == noError) {
+      const std::size_t field = std::min<std::size_t>(static_cast<std::size_t>(length), kModelFieldBytes);
+      const std::size_t chars = strnlen(reinterpret_cast<const char*>(record.data()), field);
+      std::wstring name = Widen(std::string(reinterpret_cast<const char*>(record.data()), chars));
+      if (name.size() > kMaxNomenclatureLength) name.resize(kMaxNomenclatureLength);
+      m_nomenclature = name;
+    } else {
+      m_nomenclature = kUnknownNomenclature;
+    }
+    VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::GetDeviceNomenclature()=%s",
+                Narrow(m_nomenclature).c_str());
+  }
+  out = m_nomenclature;
+  return true;
+}
+
+bool cUSBController::GetSerialNumber(std::wstring& out) {
+  UsbCommandScope scope(m_mutex, "GetSerialNumber");
+  if (!scope) return false;
+  out = m_device->SerialNumber();
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::GetSerialNumber()=%s", Narrow(out).c_str());
+  return m_device->IsOpen();
+}
+
+bool cUSBController::GetProduct(std::wstring& out) {
+  UsbCommandScope scope(m_mutex, "GetProduct");
+  if (!scope) return false;
+  out = m_device->Product();
+  return m_device->IsOpen();
+}
+
+void cUSBController::UpdateDeviceNomenclature() {
+  UsbCommandScope scope(m_mutex, "UpdateDeviceNomenclature");
+  if (!scope) return;
+  std::wstring nomenclature;
+  GetDeviceNomenclature(nomenclature, false);
+  if (VYX_USB_OPTION(OPT_LIMIT_USB_SEARCH_MRU)) {
+    UsbRecentInstrumentFile::Write(Narrow(nomenclature), Narrow(m_device->SerialNumber()));
+  }
+}
+
+void cUSBController::setProduct(std::uint16_t productId) {
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::setProduct(0x%X)", productId);
+  if (productId == USB_PID_ORLIN) {
+    m_productFamily = FAMILY_ORLIN;
+  } else if (productId == USB_PID_BEXEL) {
+    m_productFamily = FAMILY_BEXEL;
+  } else {
+    m_productFamily = FAMILY_OTHER;
+  }
+}
+
+bool cUSBController::IsInstrumentIdentity(std::uint16_t vendorId, std::uint16_t productId) {
+  return (vendorId == USB_VID_VYX && (productId == USB_PID_ORLIN || productId == USB_PID_BEXEL)) ||
+         (vendorId == USB_VID_FX3 && productId == USB_PID_FX3_BARE);
+}
+
+// ------------------------------------------------- discovery and connection
+
+bool cUSBController::OpenWithRetry(std::int32_t deviceIndex) {
+  VYX_USB_LOG(LOG_CONNECTION, "Open(%d)", deviceIndex);
+  if (m_device->Open(deviceIndex)) return true;
+  if (m_device->DeviceCount() == 0) return false;
+  m_device->Reset();
+  return m_device->Open(deviceIndex);
+}
+
+bool cUSBController::Open(std::int32_t deviceIndex) {
+  UsbCommandScope scope(m_mutex, "Open");
+  return scope && OpenWithRetry(deviceIndex);
+}
+
+bool cUSBController::Close() {
+  UsbCommandScope scope(m_mutex, "Close");
+  if (scope) m_device->Close();
+  return m_device->IsOpen();
+}
+
+bool cUSBController::IsConnected() {
+  UsbCommandScope scope(m_mutex, "IsConnected");
+  return scope && m_device->IsOpen();
+}
+
+void cUSBController::Search(std::vector<UsbSearchEntry>& out) {
+  UsbCommandScope scope(m_mutex, "Search");
+  out.clear();
+  if (!scope) return;
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::Search");
+  const int count = m_device->DeviceCount();
+
+  bool useRecent = false;
+  std::string recentNomenclature, recentSerial;
+  if (VYX_USB_OPTION(OPT_LIMIT_USB_SEARCH_MRU)) {
+    useRecent = UsbRecentInstrumentFile::Read(recentNomenclature, recentSerial);
+    if (useRecent) {
+      VYX_USB_LOG(LOG_CONNECTION, "Most recent instrument: %s (%s)", recentSerial.c_str(), recentNomenclature.c_str());
+    } else {
+      VYX_USB_LOG(LOG_CONNECTION, "Unable to read from %s", UsbRecentInstrumentFile::DisplayPath().c_str());
+    }
+  }
+
+  for (int index = 0; index < count && out.size() < kMaxSearchEntries; ++index) {
+    if (!OpenWithRetry(index)) continue;
+    if (!IsInstrumentIdentity(m_device->VendorId(), m_device->ProductId())) continue;
+    std::string serial = Narrow(m_device->SerialNumber());
+    if (serial.size() > kSearchSerialChars) serial.resize(kSearchSerialChars);
+    std::wstring wideName;
+    GetDeviceNomenclature(wideName, false);
+    std::string name = Narrow(wideName);
+    if (name.size() > kSearchNomenclatureChars) name.resize(kSearchNomenclatureChars);
+
+    bool listed = UsbKnownModels::IsKnownModel(name) || VYX_USB_OPTION(OPT_BYPASS_CAL_FILES) ||
+                  VYX_USB_OPTION(OPT_ALLOW_CONNECT_ALL_MODELS);
+    if (useRecent) {
+      listed = serial == recentSerial && name == recentNomenclature;
+      if (listed) VYX_USB_LOG(LOG_CONNECTION, "Matched most recently used device");
+    }
+    VYX_USB_LOG(LOG_CONNECTION, "Search dev %d: SN: %s (%s)%s", index, serial.c_str(), name.c_str(),
+                listed ? "" : " -- skipped");
+    if (listed) out.push_back(UsbSearchEntry{Widen(name), Widen(serial), index});
+  }
+  m_device->Close();
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::Search complete: %d devices found",
+              static_cast<int>(out.size()));
+}
+
+void cUSBController::SearchAvailableFX3Devices(std::vector<UsbSearchEntry>& out) {
+  UsbCommandScope scope(m_mutex, "SearchAvailableFX3Devices");
+  out.clear();
+  if (!scope) return;
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::SearchAvailableFX3Devices");
+  const int count = m_device->DeviceCount();
+  for (int index = 0; index < count; ++index) {
+    if (!OpenWithRetry(index)) continue;
+    out.push_back(UsbSearchEntry{m_device->Product(), m_device->SerialNumber(), index});
+  }
+  m_device->Close();
+}
+
+std::int32_t cUSBController::Connect(std::int32_t deviceIndex) {
+  UsbCommandScope scope(m_mutex, "Connect");
+  if (!scope) return 1;
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::Connect(%d)", deviceIndex);
+  m_largePacket = false;
+  m_overrideWrite = false;
+  m_registersPerPacket = REGS_PER_PACKET;
+
+  const bool opened = OpenWithRetry(deviceIndex);
+  UsbDisconnectState::SetDisconnected(false, 0);
+  if (!opened) return 1;
+
+  const std::uint16_t vendorId = m_device->VendorId();
+  const std::uint16_t productId = m_device->ProductId();
+  if (!IsInstrumentIdentity(vendorId, productId) || !m_device->IsOpen()) {
+    // A boot loader or foreign device is not left open as if it were connected.
+    m_device->Close();
+    VYX_USB_LOG(LOG_ERROR | LOG_CONNECTION, "Failed connect!  VID: 0x%X  PID: 0x%X", vendorId, productId);
+    return 1;
+  }
+  const bool minimal = VYX_USB_OPTION(OPT_MINIMAL_CONNECT);
+  if (m_device->IsSuperSpeed()) {
+    setProduct(productId);
+    if (minimal) return 0;
+  } else if (minimal) {
+    setProduct(productId);
+    return 0;
+  } else if (!VYX_USB_OPTION(OPT_IGNORE_ERRORS_ON_CONNECT)) {
+    m_device->Close();
+    VYX_USB_LOG(LOG_ERROR | LOG_CONNECTION, "Failed connect!  *** USB 3 not supported ***    VID: 0x%X  PID: 0x%X",
+                vendorId, productId);
+    return 2;
+  } else {
+    setProduct(productId);
+    VYX_USB_LOG(LOG_CONNECTION, "*** Overriding USB3 Requirement  VID: 0x%X  PID: 0x%X", vendorId, productId);
+  }
+
+  std::uint8_t major = 0, minor = 0;
+  if (GetVersion(&major, &minor)) {
+    VYX_USB_LOG(LOG_CONNECTION, "Connected to FX3 V%d.%d", major, minor);
+  } else {
+    VYX_USB_LOG(LOG_ERROR, "Connected, error reading FX3 version");
+  }
+
+  if (m_productFamily == FAMILY_BEXEL) {
+    RegisterEntry large{REG_LARGE_PACKETS, 0};
+    if (ReadRegisters(&large, 1) && large.value != 0) {
+      m_largePacket = true;
+      m_registersPerPacket = REGS_PER_PACKET_LARGE;
+    }
+    RegisterEntry overrideWrite{REG_OVERRIDE_WRITE, 0};
+    if (ReadRegisters(&overrideWrite, 1) && overrideWrite.value != 0) m_overrideWrite = true;
+  }
+
+  std::wstring nomenclature;
+  GetDeviceNomenclature(nomenclature, false);
+  std::string name = Narrow(nomenclature);
+  if (name.size() > kHighBandCompareChars) name.resize(kHighBandCompareChars);
+  m_highBandModel = UsbKnownModels::IsHighBandModel(name);
+  return 0;
+}
+
+bool cUSBController::Disconnect() {
+  UsbCommandScope scope(m_mutex, "Disconnect");
+  if (!scope) return m_device->IsOpen();
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::Disconnect");
+  if (VYX_USB_OPTION(OPT_LIMIT_USB_SEARCH_MRU)) {
+    const std::string name = Narrow(m_nomenclature);
+    const std::string serial = Narrow(m_device->SerialNumber());
+    if (UsbRecentInstrumentFile::Write(name, serial)) {
+      VYX_USB_LOG(LOG_CONNECTION, "Update most recent instrument: %s (%s)", serial.c_str(), name.c_str());
+    } else {
+      VYX_USB_LOG(LOG_ERROR, "Unable to write to %s", UsbRecentInstrumentFile::DisplayPath().c_str());
+    }
+  }
+  m_device->Abort(m_device->DataInEndpoint());
+  m_device->Close();
+  const bool open = m_device->IsOpen();
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::Disconnect - %s", open ? "FAILED" : "DONE");
+  return open;
+}
+
+bool cUSBController::ResetDeviceOnConnect(std::int32_t deviceIndex) {
+  UsbCommandScope scope(m_mutex, "ResetDeviceOnConnect");
+  if (!scope || VYX_USB_OPTION(OPT_BYPASS_REBOOT_ON_CONNECT)) return false;
+  OpenWithRetry(deviceIndex);
+  const std::uint16_t vendorId = m_device->VendorId();
+  const std::uint16_t productId = m_device->ProductId();
+  VYX_USB_LOG(LOG_CONNECTION, "vid 0x%x    pid 0x%x", vendorId, productId);
+  return vendorId == USB_VID_VYX && (productId == USB_PID_ORLIN || productId == USB_PID_BEXEL);
+}
+
+bool cUSBController::Reboot(std::int32_t deviceIndex) {
+  UsbCommandScope scope(m_mutex, "Reboot");
+  if (!scope) return false;
+  if (!OpenWithRetry(deviceIndex)) {
+    VYX_USB_LOG(LOG_ERROR | LOG_CONNECTION, "Unable to open device %d in order to reboot.", deviceIndex);
+    return false;
+  }
+  VYX_USB_LOG(LOG_CONNECTION, "Reboot(dev %d) started...", deviceIndex);
+  m_device->RequestReboot();
+  m_device->Close();
+  m_clock.sleepMs(REBOOT_SETTLE_MS);
+  const std::uint64_t start = m_clock.nowMs();
+  int count = m_device->DeviceCount();
+  while (count == 0 && m_clock.nowMs() - start < REBOOT_TIMEOUT_MS) {
+    m_clock.sleepMs(REBOOT_POLL_MS);
+    count = m_device->DeviceCount();
+  }
+  if (count == 0) {
+    VYX_USB_LOG(LOG_ERROR | LOG_CONNECTION, "Reboot(dev %d) timed out", deviceIndex);
+    return false;
+  }
+  VYX_USB_LOG(LOG_CONNECTION, "Reboot(dev %d) done", deviceIndex);
+  return true;
+}
+
+std::int32_t cUSBController::NumBootLoadersRunning() {
+  UsbCommandScope scope(m_mutex, "NumBootLoadersRunning");
+  if (!scope) return 0;
+  const std::int32_t count = m_enumerator->NumBootLoadersRunning();
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::NumBootLoadersRunning()=%d", count);
+  return count;
+}
+
+}  // namespace VYX_API

@@ -1,0 +1,132 @@
+#include "sigcore/dsp/SFIRFilter.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/TargetLibFIR.h"
+
+namespace DSPL {
+
+namespace {
+
+// Drops the first T - 1 outputs (at most all of them) without copying.
+template <typename Vec>
+void DropChargeTime(Vec& out, int tapCount) {
+    const int drop = std::min(tapCount - 1, out.GetSize());
+    if (drop > 0) out.Trim(drop, -1);
+}
+
+}  // namespace
+
+SFIRFilter::SFIRFilter() = default;
+
+SFIRFilter::SFIRFilter(const VecReal32& taps) {
+    SetTaps(taps);
+}
+
+SFIRFilter::SFIRFilter(const VecCplx32& taps) {
+    SetTaps(taps);
+}
+
+SFIRFilter::~SFIRFilter() {
+    ReleaseResources();
+}
+
+void SFIRFilter::ReleaseResources() {
+    tapCount = 0;
+    realTaps.Del();
+    complexTaps.Del();
+    delayLineRe.Del();
+    delayLineIm.Del();
+    delayLineCplx.Del();
+    kernelSpec.Del();
+    kernelWork.Del();
+}
+
+template <typename Vec>
+void SFIRFilter::SetTapsOf(const Vec& taps) {
+    constexpr bool complexForm = std::is_same_v<Vec, VecCplx32>;
+    ReleaseResources();
+    const int t = taps.GetSize();
+    int specBytes = 0, workBytes = 0;
+    TargetLibFIR::FIRSRGetSize(t, &specBytes, &workBytes);
+    kernelSpec.Resize(specBytes);
+    kernelWork.Resize(workBytes);
+    if constexpr (complexForm) {
+        TargetLibFIR::FIRSRInit_32fc(taps.DataPtr(), t, kernelSpec.DataPtr());
+        complexTaps = taps;
+        if (t >= 2) delayLineCplx.Resize(t - 1);
+    } else {
+        TargetLibFIR::FIRSRInit_32f(taps.DataPtr(), t, kernelSpec.DataPtr());
+        realTaps = taps;
+        if (t >= 2) {
+            delayLineRe.Resize(t - 1);
+            delayLineIm.Resize(t - 1);
+        }
+    }
+    hasComplexTaps = complexForm ? 1 : 0;
+    tapCount = specBytes > 0 ? t : 0;
+}
+
+void SFIRFilter::SetTaps(const VecReal32& taps) {
+    SetTapsOf(taps);
+}
+
+void SFIRFilter::SetTaps(const VecCplx32& taps) {
+    SetTapsOf(taps);
+}
+
+void SFIRFilter::Flush() {
+    delayLineRe.SetZero();
+    delayLineIm.SetZero();
+    delayLineCplx.SetZero();
+}
+
+void SFIRFilter::ApplyReal(VecReal32& out, const VecReal32& in, VecReal32& delayLine, bool trim) {
+    const int n = in.GetSize();
+    const float* src = in.DataPtr();
+    if (&out != &in) out.Resize(n);
+    TargetLibFIR::FIRSR_32f(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLine.DataPtr(), kernelWork.DataPtr());
+    if (trim) DropChargeTime(out, tapCount);
+}
+
+void SFIRFilter::ApplyCplx(VecCplx32& out, const VecCplx32& in, bool trim) {
+    const int n = in.GetSize();
+    const Cplx32* src = in.DataPtr();
+    out.Resize(n);
+    TargetLibFIR::FIRSR_32fc(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLineCplx.DataPtr(),
+                             kernelWork.DataPtr());
+    if (trim) DropChargeTime(out, tapCount);
+}
+
+void SFIRFilter::Apply(VecReal32& out, const VecReal32& in, bool trim) {
+    if (tapCount == 0 || hasComplexTaps != 0) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
+    ApplyReal(out, in, delayLineRe, trim);
+}
+
+void SFIRFilter::Apply(VecReal32& data, bool trim) {
+    Apply(data, data, trim);
+}
+
+void SFIRFilter::Apply(VecCplx32& out, const VecCplx32& in, bool trim) {
+    if (tapCount == 0) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
+    if (hasComplexTaps != 0) {
+        ApplyCplx(out, in, trim);
+        return;
+    }
+    // Real taps: the two parts are filtered with their own histories,
+    // delayLineRe (shared with real data) and delayLineIm.
+    const int n = in.GetSize();
+    const Cplx32* src = in.DataPtr();
+    out.Resize(n);
+    TargetLibFIR::FIRSR_32fc32f(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLineRe.DataPtr(),
+                                delayLineIm.DataPtr(), kernelWork.DataPtr());
+    if (trim) DropChargeTime(out, tapCount);
+}
+
+void SFIRFilter::Apply(VecCplx32& data, bool trim) {
+    Apply(data, data, trim);
+}
+
+}  // namespace DSPL

@@ -1,0 +1,70 @@
+#pragma once
+// Fourier-transform kernels of the primitive layer.
+//
+// A transform is prepared once (a "set-up": size query, initialisation into
+// caller-owned memory) and then executed as often as needed with a work
+// buffer of the size the query reported.  The transform classes of SigCore
+// (FT, FFT, DFT) own set-ups and work buffers; nothing above this class knows
+// which FFT backend computes the transforms.
+//
+// The backend is FFTW3.  Its plans are made once per process for each
+// (length, kind, direction, placement, planner flags) and shared by every
+// set-up that needs them; planning is serialised behind one lock, execution
+// goes through the new-array interface and so runs on any thread at once.
+// Arrays that lack the alignment a plan was made for are staged through the
+// work buffer, so any vector window may be passed.
+//
+// Sign convention: forward X[k] = sum x[n] exp(-j 2 pi k n / N), inverse with
+// +j; then the scaling of the set-up's flag (1: forward / N, 2: inverse / N,
+// 4: both / sqrt(N), 8: none).  Real transforms use the conjugate-symmetric
+// half spectrum: bins 0 .. N/2 (integer division).
+#include "sigcore/SigCoreExport.h"
+#include "sigcore/infra/Cplx.h"
+
+namespace DSPL {
+
+class SIGCORE_EXPORT TargetLibFFT {
+public:
+    // Transform kinds; the numbers are the kinds of the transforms' caches.
+    enum FFTKind : int { KindReal32 = 0, KindCplx32 = 1, KindReal64 = 2, KindCplx64 = 3 };
+
+    // Sizes in bytes of a set-up, of the scratch its initialisation needs and
+    // of the work buffer its transforms need, for `length` points of `kind`,
+    // scale flag `scaleFlag` (1, 2, 4 or 8) and algorithm hint `hint` (0 no
+    // preference, 1 fast, 2 accurate).  False, with nothing written, when the
+    // request is refused (length below 1, unknown kind, flag or hint).
+    static bool DFTGetSize(int kind, int length, int scaleFlag, int hint, int* specBytes, int* initBytes,
+                           int* workBytes);
+    // Builds the set-up into `spec` (specBytes from DFTGetSize) using `init`
+    // (initBytes) as scratch; both from Malloc_8u.  False when refused; the
+    // set-up is then unusable and the transforms given it do nothing.
+    static bool DFTInit(int kind, int length, int scaleFlag, int hint, unsigned char* spec, unsigned char* init);
+
+    // Memory for set-ups, scratch and work buffers: 64-byte aligned, null
+    // for a count below 1 or when the system refuses; released with Free.
+    static unsigned char* Malloc_8u(int bytes);
+    static void Free(void* p);
+    // Deleter of owning pointers to that memory.
+    struct Deleter {
+        void operator()(unsigned char* p) const { Free(p); }
+    };
+
+    // Complex transforms of the set-up's length.  src and dst may be the
+    // same array (any overlap is allowed); `work` holds workBytes.  A null
+    // pointer, or a set-up of another kind, makes them do nothing.
+    static void DFTFwd_CToC_32fc(const Cplx32* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
+    static void DFTInv_CToC_32fc(const Cplx32* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
+    static void DFTFwd_CToC_64fc(const Cplx64* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
+    static void DFTInv_CToC_64fc(const Cplx64* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
+
+    // Real forward transform: N real samples in, bins 0 .. N/2 out.
+    static void DFTFwd_RToCCS_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
+    static void DFTFwd_RToCCS_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
+    // Real inverse transform: reads bins 0 .. N/2 only (the imaginary parts
+    // of bin 0 and, for even N, of bin N/2 are taken as 0), N real samples
+    // out.  src is never written.
+    static void DFTInv_CCSToR_32f(const Cplx32* src, float* dst, const unsigned char* spec, unsigned char* work);
+    static void DFTInv_CCSToR_64f(const Cplx64* src, double* dst, const unsigned char* spec, unsigned char* work);
+};
+
+}  // namespace DSPL

@@ -1,0 +1,37 @@
+#pragma once
+// Helpers of the signal-processing tests: reproducible test signals held in
+// double precision for the oracles, and the check of a refused call.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "sigcore/infra/DSPLException.h"
+
+namespace DSPL::TestSupport {
+
+// n samples; real ones have a zero imaginary part.
+inline std::vector<std::complex<double>> RandomSignal(int n, bool real, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<std::complex<double>> x(static_cast<std::size_t>(n));
+    for (auto& v : x) {
+        const double re = u(gen);
+        v = real ? std::complex<double>(re, 0.0) : std::complex<double>(re, u(gen));
+    }
+    return x;
+}
+
+// Runs call and expects it to raise DSPLException 10002 (invalid parameter).
+template <typename Call>
+void ExpectInvalidParameter(Call&& call) {
+    try {
+        call();
+        ADD_FAILURE() << "the call was accepted";
+    } catch (const DSPLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), DSPL_ERR_INVALID_PARAMETER);
+    }
+}
+
+}  // namespace DSPL::TestSupport
