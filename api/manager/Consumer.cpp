@@ -14,7 +14,15 @@ Consumer::Consumer(ConsumerSharedState* shared) : m_shared(shared) {
 
 Consumer::~Consumer() = default;
 
-void Consumer::SetStatusCode(std::int32_t code) { m_statusCode.exchange(code); }
+void Consumer::SetStatusCode(std::int32_t code) {
+  m_statusCode.exchange(code);
+  if (code == 0) return;
+  // A failure (the producer's disconnect reason) ends every wait in progress, so that the
+  // waiting caller returns it now instead of at its time-out.
+  { std::lock_guard<std::mutex> lock(m_mutex); }
+  m_readyCondition.notify_all();
+  m_condition.notify_all();
+}
 
 std::int32_t Consumer::GetStatusCode() { return m_statusCode.load(); }
 
@@ -60,7 +68,9 @@ bool Consumer::IsReady() {
 bool Consumer::WaitForReady(std::int32_t timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock<std::mutex> lock(m_mutex);
-  if (timeoutMs > 0) m_readyCondition.wait_until(lock, deadline, [this] { return m_ready; });
+  if (timeoutMs > 0) {
+    m_readyCondition.wait_until(lock, deadline, [this] { return m_ready || m_statusCode.load() != 0; });
+  }
   const bool ready = m_ready;
   m_ready = false;
   return ready;

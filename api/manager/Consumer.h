@@ -27,7 +27,6 @@ class DEVICE_EXPORT Consumer : public IConsumer {
   Consumer& operator=(const Consumer&) = delete;
 
   ~Consumer() override;
-  void SetStatusCode(std::int32_t code) override;
   std::int32_t GetStatusCode() override;
   void SetDescriptorCheck(bool enabled) override;
   // True when the check is off, else when the frame's descriptor equals the
@@ -40,8 +39,11 @@ class DEVICE_EXPORT Consumer : public IConsumer {
   void ClearReady() override;
   void SetReady() override;
   bool IsReady() override;
-  // Waits until ready or the deadline (now + timeoutMs; 0 or less: only the
-  // current state counts), then answers the ready flag and clears it.
+  // A non-zero code also wakes every waiter of both condition variables.
+  void SetStatusCode(std::int32_t code) override;
+  // Waits until ready, a non-zero status code or the deadline (now + timeoutMs;
+  // 0 or less: only the current state counts), then answers the ready flag and
+  // clears it.
   bool WaitForReady(std::int32_t timeoutMs) override;
 
  protected:

@@ -1,0 +1,314 @@
+// The producer thread on the emulated instrument: dispatch to the consumers that want
+// frames, every cause of a lost data path reaching every consumer and its next wait, the
+// footer events and GNSS bytes, frame statistics and a hundred stop/start cycles.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "api/tests/FrameTestBench.h"
+#include "api/usb/DataPathStatus.h"
+#include "api/usb/Producer.h"
+
+namespace VYX_API::test {
+namespace {
+
+// A recording consumer that also notes the threads that delivered its frames.
+class ThreadNotingConsumer : public RecordingConsumer {
+ public:
+  using RecordingConsumer::RecordingConsumer;
+  void CopyFrame(const std::uint8_t* frame) override {
+    RecordingConsumer::CopyFrame(frame);
+    // A token per thread (thread ids are reused once a thread is joined).
+    static std::atomic<int> next{0};
+    thread_local const int token = ++next;
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    m_threads.insert(token);
+  }
+  std::size_t Threads() {
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    return m_threads.size();
+  }
+
+ private:
+  std::mutex m_threadLock;
+  std::set<int> m_threads;
+};
+
+class ProducerTest : public ::testing::Test {
+ protected:
+  ProducerTest() : producer(&shared, StreamingParameters{}) {}
+  ~ProducerTest() override {
+    producer.Disconnect();
+    FrameStats::SetLevel(0);
+  }
+
+  // Registers n consumers that want frames and starts a live run.
+  void StartLive(int n = 6) {
+    for (int i = 0; i < n; ++i) {
+      consumers.push_back(std::make_unique<ThreadNotingConsumer>(&shared));
+      producer.AddConsumer(consumers.back().get());
+    }
+    producer.InitializeBuffer(bench.data.get());
+    bench.Run();
+    producer.Start();
+  }
+  bool Received(std::size_t frames, std::size_t consumer = 0) {
+    return Eventually([&] { return consumers[consumer]->Count() >= frames; });
+  }
+
+  FrameTestBench bench;
+  ConsumerSharedState shared;
+  Producer producer;
+  std::vector<std::unique_ptr<ThreadNotingConsumer>> consumers;
+};
+
+TEST_F(ProducerTest, EveryWillingConsumerGetsEveryFrameInOrder) {
+  consumers.push_back(std::make_unique<ThreadNotingConsumer>(&shared, 1));  // wants frames
+  consumers.push_back(std::make_unique<ThreadNotingConsumer>(&shared, 0));  // no block
+  consumers.push_back(std::make_unique<ThreadNotingConsumer>(&shared, 1));  // paused
+  consumers.push_back(std::make_unique<ThreadNotingConsumer>(&shared, 1));  // failed
+  consumers.push_back(std::make_unique<ThreadNotingConsumer>(&shared, 8));  // wants frames
+  consumers[2]->Pause(true);
+  consumers[3]->SetStatusCode(3004);
+  for (auto& c : consumers) producer.AddConsumer(c.get());
+  shared.producerStopped.store(1);
+  shared.pacingMode.store(3);
+  producer.InitializeBuffer(bench.data.get());
+  bench.Run();
+  producer.Start();
+  ASSERT_TRUE(Received(16 * 40));
+  producer.Stop();
+  producer.Disconnect();
+
+  const auto a = consumers[0]->Footers();
+  const auto e = consumers[4]->Footers();
+  ASSERT_EQ(a.size(), e.size());
+  ASSERT_EQ(a.size() % 16, 0u);  // whole groups
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    ASSERT_EQ(a[k].frameId, static_cast<std::uint32_t>(k)) << "frame " << k;
+    ASSERT_EQ(e[k].frameId, a[k].frameId);
+  }
+  EXPECT_EQ(consumers[1]->Count(), 0u);
+  EXPECT_EQ(consumers[2]->Count(), 0u);
+  EXPECT_EQ(consumers[3]->Count(), 0u);
+  for (auto& c : consumers) {
+    EXPECT_EQ(c->Resets(), 1);     // ResetBuffers(true) once, when the thread started
+    EXPECT_FALSE(c->IsReady());    // ClearReady then
+  }
+  EXPECT_EQ(shared.pacingMode.load(), 0);       // live stream
+  EXPECT_EQ(shared.producerStopped.load(), 1);  // cleared by dispatch, set by Disconnect
+}
+
+TEST_F(ProducerTest, GroupsFlowWithoutAnyConsumerWantingFrames) {
+  FrameStats::SetLevel(1);
+  consumers.push_back(std::make_unique<ThreadNotingConsumer>(&shared, 0));
+  producer.AddConsumer(consumers.back().get());
+  producer.InitializeBuffer(bench.data.get());
+  bench.Run();
+  producer.Start();
+  std::uint32_t seen = 0;
+  ASSERT_TRUE(Eventually([&] {
+    producer.WithFrameStats([&](FrameStats& s) { seen = s.FramesSeen(); });
+    return seen >= 16 * 200;  // more groups than the ring holds: they were queued again
+  }));
+  producer.Disconnect();
+  EXPECT_EQ(consumers[0]->Count(), 0u);
+}
+
+TEST_F(ProducerTest, FrameStatisticsCountAFrameIdGap) {
+  FrameStats::SetLevel(1);
+  StartLive(1);
+  ASSERT_TRUE(Received(16 * 10));
+  {
+    auto lock = bench.bus->Lock();
+    bench.Instrument().Firmware().Frames().SkipFrameIds(5);
+  }
+  const std::size_t before = consumers[0]->Count();
+  ASSERT_TRUE(Received(before + 16 * 70));  // past every read filled before the gap
+  producer.Stop();
+  producer.Disconnect();
+
+  const auto f = consumers[0]->Footers();
+  std::uint32_t gapAt = 0;
+  for (std::size_t k = 1; k < f.size(); ++k) {
+    if (f[k].frameId != f[k - 1].frameId + 1) {
+      ASSERT_EQ(gapAt, 0u) << "a second gap";
+      gapAt = f[k].frameId;
+      EXPECT_EQ(f[k].frameId, f[k - 1].frameId + 6);
+    }
+  }
+  ASSERT_NE(gapAt, 0u);
+  producer.WithFrameStats([&](FrameStats& s) {
+    EXPECT_EQ(s.FrameIdErrors(), 1u);
+    EXPECT_EQ(s.ActualIdAtLastError(), gapAt);
+    EXPECT_EQ(s.ExpectedIdAtLastError(), gapAt - 5);
+    EXPECT_GE(s.FramesSeen(), f.size());
+  });
+}
+
+struct LossCase {
+  const char* name;
+  std::function<void(FrameTestBench&)> inject;
+  ReturnStatus reason;
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class ProducerLossTest : public ProducerTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(ProducerLossTest, ReasonReachesEveryConsumerAndEndsItsWait) {
+  bench.device->SetRemovalCallback([this](UsbKitHandle) { producer.SetDisconnected(true, DataPathStatus::DEVICE_REMOVED); });
+  StartLive(6);
+  ASSERT_TRUE(Received(64));
+  // A client waiting for data on one consumer.
+  std::atomic<bool> waitResult{true};
+  std::atomic<bool> waitDone{false};
+  std::thread waiter([&] {
+    waitResult.store(consumers[5]->WaitForReady(600000));
+    waitDone.store(true);
+  });
+  GetParam().inject(bench);
+  ASSERT_TRUE(Eventually([&] { return waitDone.load(); }));
+  waiter.join();
+  EXPECT_FALSE(waitResult.load());
+  EXPECT_TRUE(Producer::IsDisconnected());
+  EXPECT_EQ(Producer::DisconnectReason(), GetParam().reason);
+  for (auto& c : consumers) EXPECT_EQ(c->GetStatusCode(), GetParam().reason);
+  // No consumer takes frames after the loss, and a later Start does not revive the thread.
+  const std::size_t after = consumers[0]->Count();
+  producer.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(consumers[0]->Count(), after);
+  producer.Disconnect();
+  EXPECT_FALSE(producer.HasThread());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ProducerLossTest,
+    ::testing::Values(
+        LossCase{"Removal", [](FrameTestBench& b) { b.Instrument().Remove(); }, DataPathStatus::DEVICE_REMOVED},
+        LossCase{"TenTimeOuts", [](FrameTestBench& b) { b.Instrument().StallData(true); }, DataPathStatus::NO_DATA},
+        LossCase{"RequeueRefused", [](FrameTestBench& b) { b.Instrument().FailNextDataBegins(1); },
+                 DataPathStatus::TRANSFER_NOT_STARTED},
+        LossCase{"ShortCompletion",
+                 [](FrameTestBench& b) { b.Instrument().ShortenNextDataTransfers(1, 100000); },
+                 DataPathStatus::TRANSFER_INCOMPLETE},
+        LossCase{"FailedCompletion", [](FrameTestBench& b) { b.Instrument().FailNextDataTransfers(1); },
+                 DataPathStatus::TRANSFER_INCOMPLETE}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProducerTest, RemovalWhileStoppedReachesTheConsumers) {
+  bench.device->SetRemovalCallback([this](UsbKitHandle) { producer.SetDisconnected(true, DataPathStatus::DEVICE_REMOVED); });
+  StartLive(2);
+  ASSERT_TRUE(Received(16));
+  producer.Stop();
+  bench.Instrument().Remove();
+  ASSERT_TRUE(Eventually([&] { return consumers[1]->GetStatusCode() == DataPathStatus::DEVICE_REMOVED; }));
+  EXPECT_EQ(consumers[0]->GetStatusCode(), DataPathStatus::DEVICE_REMOVED);
+}
+
+TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {
+  StartLive(2);
+  for (int run = 0; run < 100; ++run) {
+    if (run > 0) producer.Start();
+    ASSERT_TRUE(producer.GetRunState());
+    const std::size_t before = consumers[0]->Count();
+    ASSERT_TRUE(Received(before + 16)) << "run " << run;
+    producer.Stop();
+    ASSERT_FALSE(producer.GetRunState());
+  }
+  producer.Disconnect();
+  EXPECT_FALSE(producer.HasThread());
+  EXPECT_EQ(consumers[0]->Threads(), 1u);  // Stop then Start reuses the thread
+  EXPECT_EQ(consumers[0]->Resets(), 1);
+  const auto f = consumers[0]->Footers();
+  for (std::size_t k = 0; k < f.size(); ++k) ASSERT_EQ(f[k].frameId, static_cast<std::uint32_t>(k));
+  EXPECT_EQ(consumers[1]->Count(), f.size());
+
+  // After Disconnect a Start makes a new thread, which the next Disconnect joins.
+  producer.Start();
+  EXPECT_TRUE(producer.HasThread());
+  ASSERT_TRUE(Received(f.size() + 16));
+  producer.Disconnect();
+  EXPECT_FALSE(producer.HasThread());
+  EXPECT_EQ(consumers[0]->Threads(), 2u);
+}
+
+TEST_F(ProducerTest, PpsTriggerAndGnssBytesReachTheEventSlotsAndTheRing) {
+  // The first whole second falls 11,200 samples into the run; the trigger 20,000.
+  bench.clock->AdvanceUs(999900);
+  {
+    auto lock = bench.bus->Lock();
+    auto model = bench.Instrument().Firmware().Frames().Model();
+    model.triggerSample = 20000;
+    bench.Instrument().Firmware().Frames().SetModel(model);
+  }
+  StartLive(1);
+  ASSERT_TRUE(Received(16 * 20));
+  std::uint64_t pps = 0, trigger = 0, latest = 0;
+  EXPECT_TRUE(producer.GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest));
+  EXPECT_TRUE(producer.GetEventStatus(Producer::EVENT_PPS, &pps));
+  EXPECT_TRUE(producer.GetEventStatus(Producer::EVENT_TRIGGER, &trigger));
+  EXPECT_EQ(pps, FrameFooter::TICKS_PER_SECOND);
+  const std::uint64_t start = 999900u * 112u;
+  EXPECT_EQ(trigger, start + 20000);
+  EXPECT_FALSE(producer.GetEventStatus(Producer::EVENT_PPS, &pps));  // read and cleared
+  EXPECT_EQ(pps, 0u);
+  EXPECT_FALSE(producer.GetEventStatus(Producer::EVENT_1, nullptr));
+  EXPECT_FALSE(producer.GetEventStatus(7, nullptr));
+
+  char text[4001] = {};
+  std::string gnss;
+  ASSERT_TRUE(Eventually([&] {
+    const std::int32_t n = producer.ReadGnssBytes(text, 4000);
+    gnss.append(text, static_cast<std::size_t>(n));
+    return gnss.find("\r\n") != std::string::npos;
+  }));
+  EXPECT_EQ(gnss.rfind("$GPRMC,", 0), 0u) << gnss;
+  producer.Stop();
+  EXPECT_FALSE(producer.GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest));  // cleared when stopped
+}
+
+TEST_F(ProducerTest, ForcedTriggerMarksTheFirstFrameOfOneGroup) {
+  StartLive(1);
+  ASSERT_TRUE(Received(16 * 4));
+  producer.ForceTrigger();
+  const std::size_t before = consumers[0]->Count();
+  ASSERT_TRUE(Received(before + 16 * 4));
+  producer.Stop();
+  producer.Disconnect();
+  const auto f = consumers[0]->Footers();
+  int marked = 0;
+  for (std::size_t k = 0; k < f.size(); ++k) {
+    if ((f[k].status & FrameFooter::STATUS_TRIGGER) == 0) continue;
+    ++marked;
+    EXPECT_EQ(k % 16, 0u);
+    EXPECT_GE(k, before - before % 16);
+    EXPECT_EQ(f[k].triggerIndex, 0);
+  }
+  EXPECT_EQ(marked, 1);
+}
+
+TEST_F(ProducerTest, TimeStampOffsetShiftsStampsAndCarriesThePpsMark) {
+  constexpr std::uint64_t OFFSET = 8000;
+  bench.clock->AdvanceUs(999900);  // first second 11,200 samples in: frame 1, index 3,022
+  producer.SetTimeStampOffset(OFFSET);
+  StartLive(1);
+  ASSERT_TRUE(Received(16 * 2));
+  producer.Stop();
+  producer.Disconnect();
+  const auto f = consumers[0]->Footers();
+  const std::uint64_t start = 999900u * 112u;
+  ASSERT_GE(f.size(), 3u);
+  EXPECT_EQ(f[0].timeStamp, start - OFFSET);
+  // Index 3,022 + 8,000 lies past frame 1: the mark moves to frame 2 at 2,844.
+  EXPECT_EQ(f[1].status & FrameFooter::STATUS_PPS, 0);
+  EXPECT_NE(f[2].status & FrameFooter::STATUS_PPS, 0);
+  EXPECT_EQ(f[2].ppsIndex, 3022 + OFFSET - 8178);
+}
+
+}  // namespace
+}  // namespace VYX_API::test

@@ -1,0 +1,412 @@
+#include "api/usb/Producer.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "api/usb/DataPathStatus.h"
+#include "api/usb/FrameFooter.h"
+#include "api/usb/USBFrameSource.h"
+#include "api/usb/WideOpenThrottle.h"
+#include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
+
+namespace VYX_API {
+
+namespace {
+
+// The process-wide disconnect state, shared by every producer.
+std::atomic<bool> g_disconnected{false};
+std::atomic<ReturnStatus> g_disconnectReason{0};
+
+// Previous time stamp of the frame dump (process-wide, producer threads only).
+std::atomic<std::uint64_t> g_prevDumpStamp{0};
+
+std::atomic<bool> g_priorityRefusalLogged{false};
+
+void Trace(const char* text) {
+  GlobalLogger& log = GlobalLogger::use();
+  if (log.isSetCurrentLogMask(LOG_TRACE)) log.logMessage(LOG_TRACE, "%s", text);
+}
+
+}  // namespace
+
+Producer::Producer(ConsumerSharedState* shared, const StreamingParameters& params)
+    : m_params(params), m_shared(shared) {
+  m_frameDump = GlobalLogger::use().isSetCurrentLogMask(LOG_FRAMEID);
+  Reset();
+}
+
+Producer::~Producer() {
+  bool joinable = false;
+  {
+    std::lock_guard<std::mutex> lock(m_control);
+    joinable = m_thread.joinable();
+  }
+  if (m_connected.load()) {
+    GlobalLogger& log = GlobalLogger::use();
+    if (log.isSetCurrentLogMask(LOG_ERROR)) {
+      log.logMessage(LOG_ERROR,
+                     "Producer destructor disconnect - shouldn't get here, someone did not disconnect first");
+    }
+  }
+  if (m_connected.load() || joinable) Producer::Disconnect();
+}
+
+void Producer::Reset() {
+  m_running.store(false);
+  m_endpoint = nullptr;
+  SetDisconnected(false, 0);
+  m_connected.store(false);
+  ClearEventsAndRing();
+  m_offsetSlots[0].store(0);
+  m_offsetIndex.store(0);
+  m_ppsCarry = -1;
+  std::lock_guard<std::mutex> lock(m_statsLock);
+  m_stats.Reset();
+}
+
+void Producer::ClearEventsAndRing() {
+  m_forcedTrigger.store(false);
+  m_event0.store(0);
+  m_event1.store(0);
+  m_ppsStamp.store(0);
+  m_triggerStamp.store(0);
+  m_latestStamp.store(0);
+  std::lock_guard<std::mutex> lock(m_gnssLock);
+  m_gnss.Clear();
+}
+
+void Producer::InitializeBuffer(IDataEndpoint* endpoint) {
+  bool rejoin = false;
+  {
+    std::lock_guard<std::mutex> lock(m_control);
+    if (m_running.load() || endpoint == m_endpoint) return;
+    Trace("-Producer InitializeBuffer setup");
+    m_endpoint = endpoint;
+    rejoin = m_thread.joinable();
+  }
+  if (rejoin) Disconnect();
+}
+
+void Producer::Start() {
+  std::lock_guard<std::mutex> lock(m_control);
+  if (m_running.load()) return;
+  m_connected.store(true);
+  g_disconnected.store(false);
+  g_disconnectReason.store(0);
+  ClearEventsAndRing();
+  {
+    std::lock_guard<std::mutex> statsLock(m_statsLock);
+    m_stats.Reset();
+  }
+  if (!m_thread.joinable()) {
+    m_thread = std::thread(&Producer::ThreadMain, this, m_params, m_endpoint);
+    RequestThreadPriority();
+  }
+  m_running.store(true);
+}
+
+void Producer::RequestThreadPriority() {
+  // Time-critical: the top of the real-time range; when the process itself already runs
+  // real-time, one step below it (the highest priority within that class).
+  const int own = sched_getscheduler(0);
+  const bool realTimeProcess = own == SCHED_FIFO || own == SCHED_RR;
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_FIFO) - (realTimeProcess ? 1 : 0);
+  const int rc = pthread_setschedparam(m_thread.native_handle(), SCHED_FIFO, &param);
+  if (rc != 0 && !g_priorityRefusalLogged.exchange(true)) {
+    GlobalLogger& log = GlobalLogger::use();
+    if (log.isSetCurrentLogMask(LOG_TRACE)) {
+      log.logMessage(LOG_TRACE, "-Producer thread priority not granted (%s), running at normal priority",
+                     std::strerror(rc));
+    }
+  }
+}
+
+void Producer::Stop() {
+  std::lock_guard<std::mutex> lock(m_control);
+  if (!m_running.load()) return;
+  m_running.store(false);
+  std::lock_guard<std::mutex> statsLock(m_statsLock);
+  m_stats.Report();
+}
+
+bool Producer::GetRunState() { return m_running.load(); }
+
+void Producer::Disconnect() {
+  Trace("-Producer disconnect");
+  std::lock_guard<std::mutex> lock(m_control);
+  m_running.store(false);
+  m_connected.store(false);
+  if (m_thread.joinable()) {
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+      GlobalLogger& log = GlobalLogger::use();
+      if (log.isSetCurrentLogMask(LOG_ERROR)) {
+        log.logMessage(LOG_ERROR, "ERROR: Producer::Disconnect called on the producer thread");
+      }
+    } else {
+      m_thread.join();
+      m_thread = std::thread();
+    }
+  }
+  // After the join: a group the thread was still dispatching would clear it again.
+  if (m_shared != nullptr) m_shared->producerStopped.store(1);
+}
+
+void Producer::SetWaitForIQ(std::int32_t wait) { m_waitForIQ.store(wait); }
+
+void Producer::AddConsumer(IConsumer* consumer) { m_consumers.push_back(consumer); }
+
+void Producer::SetDisconnected(bool disconnected, ReturnStatus reason) {
+  if (m_params.mode == StreamingParameters::MODE_PLAYBACK && reason != 0) return;
+  if (!disconnected) {
+    g_disconnected.exchange(false);
+    g_disconnectReason.exchange(reason);
+    return;
+  }
+  // The removal notice names the cause; the failures it causes on the data path do not
+  // replace it, and otherwise the first reason stays.
+  if (reason == DataPathStatus::DEVICE_REMOVED) {
+    g_disconnectReason.exchange(reason);
+  } else {
+    ReturnStatus none = 0;
+    g_disconnectReason.compare_exchange_strong(none, reason);
+  }
+  g_disconnected.exchange(true);
+  GlobalLogger& log = GlobalLogger::use();
+  if (log.isSetCurrentLogMask(LOG_TRACE)) {
+    log.logMessage(LOG_TRACE, "SetDisconnected(disconnected=%d, reason='%s' [code %d])", 1,
+                   GetErrorString(reason), reason);
+  }
+}
+
+bool Producer::IsDisconnected() { return g_disconnected.load(); }
+
+ReturnStatus Producer::DisconnectReason() { return g_disconnectReason.load(); }
+
+bool Producer::GetEventStatus(int kind, std::uint64_t* timeStamp) {
+  std::uint64_t value = 0;
+  switch (kind) {
+    case EVENT_0:
+      if (!m_running.load()) m_event0.store(0);
+      value = m_event0.exchange(0);
+      break;
+    case EVENT_1: value = m_event1.exchange(0); break;
+    case EVENT_PPS: value = m_ppsStamp.exchange(0); break;
+    case EVENT_TRIGGER: value = m_triggerStamp.exchange(0); break;
+    case EVENT_LATEST_TIME_STAMP:
+      if (!m_running.load()) m_latestStamp.store(0);
+      value = m_latestStamp.load();
+      break;
+    default: return false;
+  }
+  if (timeStamp != nullptr) *timeStamp = value;
+  return value != 0;
+}
+
+void Producer::ForceTrigger() { m_forcedTrigger.store(true); }
+
+void Producer::SetResetEventHook(ResetEventHook hook) { m_resetHook.store(hook); }
+
+void Producer::SetTimeStampOffset(std::uint64_t ticks) {
+  const int unused = 1 - m_offsetIndex.load();
+  m_offsetSlots[unused].store(ticks);
+  m_offsetIndex.store(unused);
+}
+
+std::int32_t Producer::ReadGnssBytes(char* out, std::int32_t capacity) {
+  std::lock_guard<std::mutex> lock(m_gnssLock);
+  const std::int32_t n = std::min(capacity, m_gnss.Count());
+  if (n <= 0 || !m_gnss.Read(out, n)) return 0;
+  return n;
+}
+
+void Producer::WithFrameStats(const std::function<void(FrameStats&)>& fn) {
+  std::lock_guard<std::mutex> lock(m_statsLock);
+  fn(m_stats);
+}
+
+bool Producer::HasThread() {
+  std::lock_guard<std::mutex> lock(m_control);
+  return m_thread.joinable();
+}
+
+std::unique_ptr<IFrameSource> Producer::CreateFrameSource(const StreamingParameters& params,
+                                                          IDataEndpoint* endpoint) {
+  if (params.mode == StreamingParameters::MODE_LIVE && endpoint != nullptr) {
+    return std::make_unique<USBFrameSource>(*endpoint);
+  }
+  return nullptr;  // simulation has no frames; playback brings its own source
+}
+
+void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
+  if (m_shared == nullptr) return;
+  std::unique_ptr<IFrameSource> source = CreateFrameSource(params, endpoint);
+  std::unique_ptr<IThrottle> throttle = std::make_unique<WideOpenThrottle>();
+  Trace("-Producer thread startup");
+  std::int32_t pacing = 0;  // live stream, and simulation (no frames)
+  if (params.mode == StreamingParameters::MODE_PLAYBACK) {
+    pacing = params.realTime ? 1 : (params.skipSeconds > 0.0 ? 2 : 3);
+  }
+  m_shared->pacingMode.store(pacing);
+  for (IConsumer* c : m_consumers) {
+    c->ClearReady();
+    c->ResetBuffers(true);
+  }
+  if (source) source->Start(&m_running);
+
+  std::uint64_t counter = 0;
+  while (m_connected.load()) {
+    if (g_disconnected.load()) {
+      const ReturnStatus reason = g_disconnectReason.load();
+      for (IConsumer* c : m_consumers) c->SetStatusCode(reason);
+      GlobalLogger& log = GlobalLogger::use();
+      if (log.isSetCurrentLogMask(LOG_TRACE)) {
+        log.logMessage(LOG_TRACE, "Disconnected detected within connected loop, _disconnected: %d", 1);
+      }
+      break;
+    }
+    if (!m_running.load() || !source) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    bool disconnected = false;
+    ReturnStatus reason = 0;
+    const ResetEventHook hook = m_resetHook.load();
+    IFrame* group = source->GetFrames(disconnected, reason, hook);
+    if (group != nullptr) {
+      if (group->GetValid()) {
+        ApplyForcedTrigger(group);
+        ScanFrameFooters(group);
+        m_shared->producerStopped.store(0);
+        DispatchFrames(group, source.get(), throttle.get(), counter);
+      }
+      source->ReleaseFrames(group, disconnected, reason, m_resetHook.load());
+    }
+    // A loss is recorded in the cycle that found it, group or not.
+    if (disconnected) SetDisconnected(true, reason);
+  }
+
+  if (source) source->Stop();
+  GlobalLogger& log = GlobalLogger::use();
+  if (log.isSetCurrentLogMask(LOG_TRACE)) {
+    log.logMessage(LOG_TRACE, "-Producer thread exit   _connected: %d    _disconnected: %d",
+                   m_connected.load() ? 1 : 0, g_disconnected.load() ? 1 : 0);
+  }
+}
+
+void Producer::DispatchFrames(IFrame* group, IFrameSource*, IThrottle* throttle, std::uint64_t&) {
+  throttle->Wait();
+  std::uint8_t* frame = group->GetData();
+  const std::int32_t frames = group->FramesPerGroup();
+  const std::size_t stride = static_cast<std::size_t>(group->FrameBytes());
+  for (std::int32_t i = 0; i < frames; ++i, frame += stride) {
+    for (IConsumer* c : m_consumers) {
+      if (c->GetBlockFrames() > 0 && !c->IsPaused() && c->GetStatusCode() == 0) c->CopyFrame(frame);
+    }
+  }
+}
+
+void Producer::ApplyForcedTrigger(IFrame* group) {
+  if (!m_forcedTrigger.exchange(false)) return;
+  std::uint8_t* first = group->GetData();
+  FrameFooter footer = FrameFooter::Read(first);
+  if ((footer.status & FrameFooter::STATUS_TRIGGER) != 0) return;
+  footer.status |= FrameFooter::STATUS_TRIGGER;
+  footer.triggerIndex = 0;
+  footer.Write(first);
+}
+
+void Producer::AppendGnss(const char* bytes, std::int32_t count) {
+  if (count <= 0) return;
+  std::lock_guard<std::mutex> lock(m_gnssLock);
+  for (std::int32_t i = 0; i < count; ++i) {
+    // A full ring is emptied: the new byte is its only content.
+    if (m_gnss.Count() >= GNSS_RING_BYTES) m_gnss.Clear();
+    m_gnss.Push(bytes[i]);
+  }
+}
+
+void Producer::ScanFrameFooters(IFrame* group) {
+  constexpr std::int64_t SAMPLES = static_cast<std::int64_t>(FrameFooter::SAMPLES_PER_FRAME);
+  const std::uint64_t offset = m_offsetSlots[m_offsetIndex.load()].load();
+  std::uint8_t* frame = group->GetData();
+  const std::int32_t frames = group->FramesPerGroup();
+  const std::size_t stride = static_cast<std::size_t>(group->FrameBytes());
+  GlobalLogger& log = GlobalLogger::use();
+  const bool dump = m_frameDump && log.isSetCurrentLogMask(LOG_FRAMEID);
+
+  bool havePps = false, haveTrigger = false;
+  std::uint64_t pps = 0, trigger = 0, event0 = 0, latest = 0;
+  char gnss[64];
+  std::int32_t gnssCount = 0;
+
+  std::unique_lock<std::mutex> statsLock(m_statsLock);
+  for (std::int32_t i = 0; i < frames; ++i, frame += stride) {
+    FrameFooter f = FrameFooter::Read(frame);
+    if (dump) {
+      const std::uint64_t prev = g_prevDumpStamp.exchange(f.timeStamp);
+      log.logMessage(LOG_FRAMEID, "FrID:%8d Desc:%5d[0x%04x] TS:%14llu PrevTS:%14llu Diff:%6llu Stat:0x%04x",
+                     static_cast<int>(f.frameId), f.descriptor, f.descriptor,
+                     static_cast<unsigned long long>(f.timeStamp), static_cast<unsigned long long>(prev),
+                     static_cast<unsigned long long>(f.timeStamp - prev), f.status);
+    }
+    m_stats.AddFrame(f, i);
+
+    bool changed = false;
+    if (offset != 0) {
+      f.timeStamp -= offset;  // unsigned: wraps as the instrument's counter does
+      changed = true;
+    }
+    if (m_ppsCarry >= 0) {
+      f.status |= FrameFooter::STATUS_PPS;
+      f.ppsIndex = static_cast<std::uint16_t>(m_ppsCarry);
+      m_ppsCarry = -1;
+      changed = true;
+    } else if (offset != 0 && (f.status & FrameFooter::STATUS_PPS) != 0) {
+      // The offset moves the 1PPS edge by the same ticks; past this frame it lands in the
+      // next one, further on it is lost.
+      const std::uint64_t n = f.ppsIndex + offset;
+      if (n < static_cast<std::uint64_t>(SAMPLES)) {
+        f.ppsIndex = static_cast<std::uint16_t>(n);
+      } else {
+        f.status = static_cast<std::uint16_t>(f.status & ~FrameFooter::STATUS_PPS);
+        f.ppsIndex = 0;
+        if (n < static_cast<std::uint64_t>(2 * SAMPLES)) m_ppsCarry = static_cast<std::int32_t>(n - SAMPLES);
+      }
+    }
+    if (changed) f.Write(frame);
+
+    if (f.status != 0) {
+      if (!havePps && (f.status & FrameFooter::STATUS_PPS) != 0) {
+        havePps = true;
+        pps = f.timeStamp + f.ppsIndex;
+      }
+      if (!haveTrigger && (f.status & FrameFooter::STATUS_TRIGGER) != 0) {
+        haveTrigger = true;
+        trigger = f.timeStamp + f.triggerIndex;
+      }
+      if ((f.status & FrameFooter::STATUS_EVENT0) != 0) event0 = f.timeStamp;
+      if ((f.status & FrameFooter::STATUS_GNSS) != 0) {
+        if (gnssCount == static_cast<std::int32_t>(sizeof gnss)) {
+          AppendGnss(gnss, gnssCount);
+          gnssCount = 0;
+        }
+        gnss[gnssCount++] = static_cast<char>(f.gnssByte);
+      }
+    }
+    latest = f.timeStamp;
+  }
+  statsLock.unlock();
+
+  AppendGnss(gnss, gnssCount);
+  m_event0.exchange(event0);
+  m_latestStamp.exchange(latest);
+  if (havePps) m_ppsStamp.exchange(pps);
+  if (haveTrigger) m_triggerStamp.exchange(trigger);
+}
+
+}  // namespace VYX_API

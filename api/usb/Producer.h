@@ -1,0 +1,139 @@
+#pragma once
+// The one path by which sample data reaches the consumers.  The producer owns one thread
+// that pulls frame groups from a frame source (the instrument's data endpoint in a live
+// connection), stamps forced triggers into the footers, scans the footers for events, GNSS
+// bytes and frame-ID gaps, and hands every frame to each registered consumer that still
+// wants frames.  The USB controller creates it, gives it the data endpoint (InitializeBuffer)
+// and starts and stops it around the instrument's Run and Stop commands; the device manager
+// registers the consumers before the first Start.
+//
+// A lost data path (3101 removal, 3103 no data, 3104 transfer not started, 3106 transfer
+// incomplete) is recorded in the process-wide disconnect state; at the top of its next cycle
+// the thread gives every consumer that status, which ends their waits, and ends.
+//
+// Start, Stop and Disconnect run on the caller's thread (the controller serialises them);
+// Disconnect joins the thread and must not be called on it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "api/consumers/CircularBuffer.h"
+#include "api/manager/ConsumerSharedState.h"
+#include "api/manager/IConsumer.h"
+#include "api/manager/ReturnStatus.h"
+#include "api/usb/FrameStats.h"
+#include "api/usb/IDataEndpoint.h"
+#include "api/usb/IFrameSource.h"
+#include "api/usb/IThrottle.h"
+#include "api/usb/StreamingParameters.h"
+#include "devices/common/DeviceExport.h"
+
+namespace VYX_API {
+
+class DEVICE_EXPORT Producer {
+ public:
+  static constexpr std::int32_t GNSS_RING_BYTES = 4000;
+
+  // Kinds of GetEventStatus.
+  static constexpr int EVENT_0 = 0;
+  static constexpr int EVENT_1 = 1;
+  static constexpr int EVENT_PPS = 2;
+  static constexpr int EVENT_TRIGGER = 3;
+  static constexpr int EVENT_LATEST_TIME_STAMP = 4;
+
+  // shared: the manager's record (not owned); the thread ends at once without it.
+  Producer(ConsumerSharedState* shared, const StreamingParameters& params);
+  Producer(const Producer&) = delete;
+  Producer& operator=(const Producer&) = delete;
+
+  // Keeps the data endpoint (not owned); a thread made for another endpoint is joined so
+  // that the next Start makes one for this endpoint.  Nothing while running.
+  virtual void InitializeBuffer(IDataEndpoint* endpoint);
+  // Clears the disconnect state, makes the thread when none exists, clears the event slots,
+  // the forced trigger and the GNSS ring, resets the frame statistics, sets running.
+  virtual void Start();
+  // Clears running (the thread idles) and reports the frame statistics.
+  virtual void Stop();
+  virtual bool GetRunState();
+  // Clears running and connected, joins the thread and then marks the shared state's
+  // producer stopped.
+  virtual void Disconnect();
+  virtual ~Producer();
+  virtual void SetWaitForIQ(std::int32_t wait);
+
+  // Registration order is dispatch order.  Call before the first Start.
+  void AddConsumer(IConsumer* consumer);
+
+  // Records the process-wide disconnect state.  A disconnect keeps the first reason
+  // recorded until the state is cleared (disconnected false), except that a removal (3101)
+  // replaces an earlier reason: the transfers that a removal breaks may fail before its
+  // notice arrives.  In file playback a non-zero reason is ignored.
+  void SetDisconnected(bool disconnected, ReturnStatus reason);
+  static bool IsDisconnected();
+  static ReturnStatus DisconnectReason();
+
+  // kind: EVENT_*; the time stamp goes to *timeStamp when given; true when non-zero.
+  bool GetEventStatus(int kind, std::uint64_t* timeStamp);
+  // The next dispatched group's first frame carries a trigger at index 0.
+  void ForceTrigger();
+  // The client's data-transfer reset-event hook (null: none).
+  void SetResetEventHook(ResetEventHook hook);
+  // Ticks subtracted from every footer time stamp from the next group on.
+  void SetTimeStampOffset(std::uint64_t ticks);
+  // Takes up to capacity bytes of the GNSS receiver stream (oldest first); the count.
+  std::int32_t ReadGnssBytes(char* out, std::int32_t capacity);
+  // Runs fn on the frame statistics, serialised with the producer thread's updates.
+  void WithFrameStats(const std::function<void(FrameStats&)>& fn);
+  // Whether the producer thread exists (made and not yet joined).
+  bool HasThread();
+
+ protected:
+  virtual void ThreadMain(StreamingParameters params, IDataEndpoint* endpoint);
+  // Hands every frame of the group to each consumer that wants frames.
+  virtual void DispatchFrames(IFrame* group, IFrameSource* source, IThrottle* throttle,
+                              std::uint64_t& counter);
+  virtual void Reset();
+  // Live: the USB frame source on the endpoint; otherwise none.
+  virtual std::unique_ptr<IFrameSource> CreateFrameSource(const StreamingParameters& params,
+                                                          IDataEndpoint* endpoint);
+
+  void ApplyForcedTrigger(IFrame* group);
+  void ScanFrameFooters(IFrame* group);
+
+ private:
+  void RequestThreadPriority();
+  void ClearEventsAndRing();
+  // Appends GNSS receiver bytes in stream order (producer thread).
+  void AppendGnss(const char* bytes, std::int32_t count);
+
+  std::atomic<bool> m_running{false};
+  std::atomic<bool> m_connected{false};
+  std::vector<IConsumer*> m_consumers;
+  IDataEndpoint* m_endpoint = nullptr;
+  std::thread m_thread;
+  std::mutex m_control;  // m_thread, m_endpoint
+  StreamingParameters m_params;
+  std::atomic<std::int32_t> m_waitForIQ{0};
+  ConsumerSharedState* m_shared;
+  std::atomic<bool> m_forcedTrigger{false};
+  std::atomic<std::uint64_t> m_event0{0};
+  std::atomic<std::uint64_t> m_event1{0};
+  std::atomic<std::uint64_t> m_ppsStamp{0};
+  std::atomic<std::uint64_t> m_triggerStamp{0};
+  std::atomic<std::uint64_t> m_latestStamp{0};
+  CircularBuffer<char> m_gnss{GNSS_RING_BYTES};
+  std::mutex m_gnssLock;
+  std::atomic<std::uint64_t> m_offsetSlots[2] = {0, 0};
+  std::atomic<int> m_offsetIndex{0};
+  std::int32_t m_ppsCarry = -1;  // producer thread only
+  std::atomic<ResetEventHook> m_resetHook{nullptr};
+  FrameStats m_stats;
+  std::mutex m_statsLock;
+  bool m_frameDump = false;
+};
+
+}  // namespace VYX_API
