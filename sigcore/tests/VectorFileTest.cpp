@@ -9,6 +9,7 @@
 #include "sigcore/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -240,7 +241,7 @@ TYPED_TEST(VectorFile, RefusedFilesRaiseTheirCodeAndLeaveTheVectorEmpty) {
     }
 }
 
-TYPED_TEST(VectorFile, FoldersAreNotVectorFiles) {
+TYPED_TEST(VectorFile, OnlyRegularFilesAreRead) {
     using V = TypeParam;
     V v = Filled<V>(3);
     const std::string folder = this->folder.Path().string();
@@ -248,6 +249,11 @@ TYPED_TEST(VectorFile, FoldersAreNotVectorFiles) {
     EXPECT_EQ(v.GetSize(), 0);
     EXPECT_EQ(CodeOf([&] { v.Store(folder.c_str()); }), 13001);
     EXPECT_EQ(CodeOf([&] { v.StoreNoHeader(this->folder.File("no/such/folder/x.bin").c_str()); }), 13001);
+    // A pipe has no size to check a count against: refused at once, without
+    // waiting for a writer.
+    const std::string fifo = this->folder.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(CodeOf([&] { v.Load(fifo.c_str()); }), 13001);
 }
 
 TYPED_TEST(VectorFile, IncompleteWritesRaise13003) {

@@ -1,9 +1,10 @@
 #include "sigcore/utils/DSPLTimer.h"
 
+#include "platform/os/Clock.h"
+
 #include <cmath>
 #include <fstream>
 #include <string>
-#include <time.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -20,14 +21,8 @@ namespace {
 constexpr double MIN_PLAUSIBLE_MHZ = 100.0;
 constexpr std::uint64_t CALIBRATION_NS = 20000000;  // 20 ms
 
-std::uint64_t MonotonicNs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
-}
-
 // The process-wide counter: the time-stamp counter when it runs at a
-// constant rate, else the monotonic clock in nanoseconds.
+// constant rate, else the steady clock in nanoseconds.
 struct CycleCounter {
     bool useTsc = false;
     double clockFreqMHz = 1000.0;
@@ -49,10 +44,10 @@ bool TscRunsAtConstantRate() {
 // Time-stamp counter ticks per microsecond, measured against the monotonic
 // clock over CALIBRATION_NS and rounded to whole MHz.
 double CalibrateTscMHz() {
-    const std::uint64_t ns0 = MonotonicNs();
+    const std::uint64_t ns0 = vyx::os::steadyNowNs();
     const std::uint64_t tsc0 = __rdtsc();
     std::uint64_t ns1 = ns0;
-    while (ns1 - ns0 < CALIBRATION_NS) ns1 = MonotonicNs();
+    while (ns1 - ns0 < CALIBRATION_NS) ns1 = vyx::os::steadyNowNs();
     const std::uint64_t tsc1 = __rdtsc();
     const double mhz = static_cast<double>(tsc1 - tsc0) * 1000.0 / static_cast<double>(ns1 - ns0);
     return std::round(mhz);
@@ -82,7 +77,7 @@ std::uint64_t ReadCounter() {
 #if DSPL_TIMER_HAS_TSC
     if (Counter().useTsc) return __rdtsc();
 #endif
-    return MonotonicNs();
+    return vyx::os::steadyNowNs();
 }
 
 }  // namespace

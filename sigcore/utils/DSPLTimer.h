@@ -5,9 +5,10 @@
 //
 // The counter is the processor's time-stamp counter where it runs at a
 // constant rate (x86 with the constant_tsc feature); its frequency is
-// measured once per process against the monotonic clock (a 20 ms busy
-// wait at the first construction) and kept in whole MHz.  Elsewhere the
-// counter is the monotonic clock itself in nanoseconds, 1000 "MHz".
+// measured once per process against the steady (monotonic) clock of
+// platform/os, a 20 ms busy wait at the first construction, and kept in
+// whole MHz.  Elsewhere the counter is that steady clock itself in
+// nanoseconds, 1000 "MHz".
 #include "sigcore/SigCoreExport.h"
 
 #include <cstdint>
