@@ -13,6 +13,13 @@ class VecInt32;
 
 class SIGCORE_EXPORT VecReal64 : public BaseVector<double> {
 public:
+    // Vector file: a 108-byte header and the samples (Store, Load), or the
+    // samples alone (StoreNoHeader); failures raise 13001-13005 and leave a
+    // loading vector empty.
+    void Store(const char* path) const;
+    void StoreNoHeader(const char* path) const;
+    void Load(const char* path);
+
     VecReal64() = default;
     // n zero elements; a negative n or a failed allocation raises 11001.
     explicit VecReal64(int n);
