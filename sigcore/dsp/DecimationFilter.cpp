@@ -1,0 +1,108 @@
+#include "sigcore/dsp/DecimationFilter.h"
+
+#include <climits>
+#include <cstring>
+#include <type_traits>
+
+#include "sigcore/infra/DSPLException.h"
+
+namespace DSPL {
+
+namespace {
+
+// Largest stage count whose rate factor 2^S still fits an int.
+constexpr int MAX_STAGES = 30;
+
+// The first `count` elements of src from index `first` into dst (resized),
+// and a zero behind them when `pad` is set.  dst is never src.
+template <typename Vec>
+void CopyWindow(Vec& dst, const Vec& src, int first, int count, bool pad) {
+    using Elem = std::remove_reference_t<decltype(*src.DataPtr())>;
+    dst.Resize(count + (pad ? 1 : 0));
+    std::memmove(dst.DataPtr(), src.DataPtr(first), static_cast<std::size_t>(count) * sizeof(Elem));
+    if (pad) dst[count] = Elem{};
+}
+
+// With the even phase and an odd length L the last settled sample is input
+// L - 1, which the decimating filter reaches only through a whole group of
+// two: a zero behind the block completes the group (it reaches no kept
+// output).
+bool NeedsPad(bool evenPhase, int len) { return evenPhase && len % 2 != 0; }
+
+}  // namespace
+
+DecimationFilter::DecimationFilter(int newStageCount, const VecReal32& taps) {
+    if (newStageCount < 0 || newStageCount > MAX_STAGES) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
+    if (newStageCount > 0 && taps.GetSize() < 1) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
+    tapCount = taps.GetSize();
+    stageCount = newStageCount;
+    // Each stage keeps filtered samples of the parity of T - 1, so that
+    // dropping the first (T - 1) / 2 kept samples leaves exactly the settled
+    // samples T - 1, T + 1, ...
+    const int phase = tapCount > 0 ? (tapCount - 1) % 2 : 0;
+    stages.reserve(static_cast<std::size_t>(stageCount));
+    for (int i = 0; i < stageCount; ++i) stages.emplace_back(taps, 2, phase);
+}
+
+template <typename Vec>
+void DecimationFilter::Cascade(Vec& out, const Vec& in, Vec& filtered, Vec& work) {
+    if (stageCount == 0) {
+        if (&out != &in) CopyWindow(out, in, 0, in.GetSize(), false);
+        return;
+    }
+    const int skip = (tapCount - 1) / 2;
+    const bool evenPhase = (tapCount - 1) % 2 == 0;
+    const Vec* src = &in;
+    int len = in.GetSize();
+    for (int i = 0; i < stageCount; ++i) {
+        const int settled = len - tapCount + 1;
+        if (settled < 2) {
+            out.Resize(0);
+            return;
+        }
+        const int count = (settled + 1) / 2;
+        if (i == 0 && NeedsPad(evenPhase, len)) {
+            CopyWindow(work, in, 0, len, true);
+            src = &work;
+        }
+        stages[static_cast<std::size_t>(i)].Apply(filtered, *src);
+        // filtered holds the kept samples of every group; the first `skip`
+        // are transient.
+        if (i + 1 == stageCount) {
+            CopyWindow(out, filtered, skip, count, false);
+            return;
+        }
+        CopyWindow(work, filtered, skip, count, NeedsPad(evenPhase, count));
+        src = &work;
+        len = count;
+    }
+}
+
+void DecimationFilter::Apply(VecReal32& out, const VecReal32& in) {
+    Cascade(out, in, filteredRe, workRe);
+}
+
+void DecimationFilter::Apply(VecCplx32& out, const VecCplx32& in) {
+    Cascade(out, in, filteredCplx, workCplx);
+}
+
+int DecimationFilter::GetRequiredInputLength(int n) const {
+    const long long half = tapCount > 0 ? (tapCount - 1) / 2 : 0;
+    long long len = n;
+    for (int i = 0; i < stageCount; ++i) {
+        len = 2 * (len + half);
+        if (len > INT_MAX) return INT_MAX;
+        if (len < INT_MIN) return INT_MIN;
+    }
+    return static_cast<int>(len);
+}
+
+int DecimationFilter::GetFilterChargeTime() const {
+    return GetRequiredInputLength(0);
+}
+
+void DecimationFilter::Flush() {
+    for (SFIRFilterDec& stage : stages) stage.Flush();
+}
+
+}  // namespace DSPL
