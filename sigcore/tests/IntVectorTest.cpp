@@ -12,7 +12,7 @@
 #include "sigcore/infra/VecReal64.h"
 #include "sigcore/infra/VecUInt32.h"
 #include "sigcore/infra/VecUInt8.h"
-#include "sigcore/tests/TextFileFolder.h"
+#include "sigcore/tests/ScratchFolder.h"
 #include "sigcore/tests/VecTestSupport.h"
 
 using namespace DSPL;
@@ -60,8 +60,7 @@ TEST(IntVector, ArrayImportAndExport) {
 }
 
 TEST(IntVector, TextImportStopsAtTheFirstBadEntry) {
-    VecTest::TextFileFolder dir;
-    ASSERT_TRUE(dir.Ready());
+    SigCoreTest::ScratchFolder dir;
     VecInt32 v;
     v.Import(dir.Write("plain.txt", "1 2 3 x 5").c_str(), false);
     ASSERT_EQ(v.GetSize(), 3);
@@ -85,30 +84,29 @@ TEST(IntVector, TextImportStopsAtTheFirstBadEntry) {
     EXPECT_EQ(v[0], 2);
 
     VecInt16 kept = Make<VecInt16>({short{5}});
-    EXPECT_EQ(ErrorCode([&] { kept.Import(dir.Path("missing.txt").c_str(), false); }), 13001);
+    EXPECT_EQ(ErrorCode([&] { kept.Import(dir.File("missing.txt").c_str(), false); }), 13001);
     EXPECT_EQ(kept.GetSize(), 1);
 }
 
 TEST(IntVector, DumpsReadBack) {
-    VecTest::TextFileFolder dir;
-    ASSERT_TRUE(dir.Ready());
+    SigCoreTest::ScratchFolder dir;
     const VecInt16 s = Make<VecInt16>({short{-3}, short{12}});
-    const std::string sp = dir.Path("s.txt");
+    const std::string sp = dir.File("s.txt");
     s.Dump(sp.c_str(), false);
-    EXPECT_EQ(VecTest::TextFileFolder::Read(sp), "         0        -3\n         1        12\n");
+    EXPECT_EQ(SigCoreTest::ReadText(sp), "         0        -3\n         1        12\n");
     VecInt16 back;
     back.Import(sp.c_str(), true);
     EXPECT_TRUE(back.IsEqual(s, 0));
 
     const VecUInt32 u = Make<VecUInt32>({3000000000u, 1u});
-    const std::string up = dir.Path("u.txt");
+    const std::string up = dir.File("u.txt");
     testing::internal::CaptureStdout();
     u.Dump(up.c_str(), true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n====" + up + " saved");
-    EXPECT_EQ(VecTest::TextFileFolder::Read(up), "3000000000\n1\n");
+    EXPECT_EQ(SigCoreTest::ReadText(up), "3000000000\n1\n");
 
     const VecInt32 i = Make<VecInt32>({-7, 8});
-    const std::string ip = dir.Path("i.txt");
+    const std::string ip = dir.File("i.txt");
     i.Dump(ip.c_str(), false);
     VecInt32 iback;
     iback.Import(ip.c_str(), false);

@@ -12,7 +12,7 @@
 #include "sigcore/infra/MatReal32.h"
 #include "sigcore/infra/MatReal64.h"
 #include "sigcore/infra/VecReal32.h"
-#include "sigcore/tests/TextFileFolder.h"
+#include "sigcore/tests/ScratchFolder.h"
 #include "sigcore/tests/VecTestSupport.h"
 
 using namespace DSPL;
@@ -165,24 +165,23 @@ TEST(Matrix, ConsoleDumpShowsFirstAndLastRows) {
 }
 
 TEST(Matrix, FileAndCsvDumps) {
-    VecTest::TextFileFolder dir;
-    ASSERT_TRUE(dir.Ready());
+    SigCoreTest::ScratchFolder dir;
     MatReal64 m(2, 3);
     const double values[] = {1, 2.5, 3, 4, 5, 6e-7};
     m.Import(values, 2, 3);
-    const std::string text = dir.Path("m.txt");
+    const std::string text = dir.File("m.txt");
     testing::internal::CaptureStdout();
     m.Dump(text.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n====" + text + " saved");
-    EXPECT_EQ(VecTest::TextFileFolder::Read(text), "1 2.5 3 \n4 5 6e-07 \n");
-    const std::string csv = dir.Path("m.csv");
+    EXPECT_EQ(SigCoreTest::ReadText(text), "1 2.5 3 \n4 5 6e-07 \n");
+    const std::string csv = dir.File("m.csv");
     testing::internal::CaptureStdout();
     m.DumpCSV(csv.c_str(), true);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(VecTest::TextFileFolder::Read(csv), "1, 4, \n2.5, 5, \n3, 6e-07, \n");
+    EXPECT_EQ(SigCoreTest::ReadText(csv), "1, 4, \n2.5, 5, \n3, 6e-07, \n");
     m.DumpCSV(csv.c_str(), false);
-    EXPECT_EQ(VecTest::TextFileFolder::Read(csv), "1, 2.5, 3, \n4, 5, 6e-07, \n");
-    EXPECT_EQ(ErrorCode([&] { m.Dump(dir.Path("no/such/file").c_str()); }), 13001);
+    EXPECT_EQ(SigCoreTest::ReadText(csv), "1, 2.5, 3, \n4, 5, 6e-07, \n");
+    EXPECT_EQ(ErrorCode([&] { m.Dump(dir.File("no/such/file").c_str()); }), 13001);
 }
 
 }  // namespace
