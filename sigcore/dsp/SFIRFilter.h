@@ -2,7 +2,7 @@
 // Single-rate streaming FIR filter: blocks that arrive one after another
 // are filtered as one continuous signal.
 //
-// The object keeps its taps, the kernel specification built from them and
+// The object keeps its taps, the kernel set-up built from them and
 // the delay lines that carry the last T - 1 inputs from one Apply to the
 // next, so the outputs of all blocks together equal one filtering of the
 // whole signal, whatever the block sizes.  Real data and the real part of

@@ -378,7 +378,7 @@ void Decimate(const float* src, float* dst, int numOut, const unsigned char* spe
     line.Save(hist, s->taps);
 }
 
-// Writes the common header of a specification.
+// Writes the common header of a filter set-up.
 FirSpec* StartSpec(unsigned char* spec, int type, int taps, int factor, int phase) {
     FirSpec* h = new (spec) FirSpec{};
     const Layout l = SpecLayout(taps);

@@ -2,7 +2,7 @@
 // FIR filter kernels of the primitive layer, with external delay lines.
 //
 // A filter is prepared once from its taps (a size query, then an
-// initialisation into caller-owned specification memory) and then run over
+// initialisation into caller-owned set-up memory) and then run over
 // consecutive blocks with a work buffer of the reported size.  The caller
 // keeps the delay line: the last inputs of the stream, oldest first, read at
 // the start of a call and rewritten at its end, so a stream cut into blocks
@@ -14,7 +14,7 @@
 // The outputs of one stream do not depend on how it is cut into blocks, bit
 // for bit, and multiply-adds are not fused, so every code path gives the
 // same bits.  src and dst may be the same array.  A length of 0 or less, a
-// null pointer or a specification of another kind makes a kernel do nothing.
+// null pointer or a set-up of another kind makes a kernel do nothing.
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/Cplx.h"
 
