@@ -7,10 +7,16 @@
 // SIGCORE_VECTOR_LOOP precedes an element-wise loop whose destination may be
 // the very same array as a source: element i reads only index i of every
 // operand, so there is no loop-carried dependence to preserve.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
+// Thread-sanitizer builds go without it: the loader runs the clones'
+// resolvers while relocating the library, before that sanitizer's runtime is
+// up, and the process dies there.
+#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH) && \
+    !defined(__SANITIZE_THREAD__)
 #define SIGCORE_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define SIGCORE_DISPATCH 1
 #else
 #define SIGCORE_HOT_KERNEL
+#define SIGCORE_DISPATCH 0
 #endif
 #define SIGCORE_VECTOR_LOOP _Pragma("GCC ivdep")
 

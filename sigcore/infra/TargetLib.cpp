@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "sigcore/infra/KernelSupport.h"
+
 #ifndef SIGCORE_VERSION_MAJOR
 #define SIGCORE_VERSION_MAJOR 0
 #define SIGCORE_VERSION_MINOR 0
@@ -74,6 +76,7 @@ unsigned long long DetectFeatures() {
 
 // The code path the dispatcher picks, in the order it tries them.
 const char* CodePathFor(unsigned long long features) {
+    if (!SIGCORE_DISPATCH) return "default";
     if (features & (1ULL << TargetLib::CpuAVX512F)) return "avx512f";
     if (features & (1ULL << TargetLib::CpuAVX2)) return "avx2";
     return "default";

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "sigcore/infra/KernelSupport.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
@@ -195,7 +196,7 @@ TEST(TargetLibLog, SpecialArguments) {
 // place on the code paths with fused multiply-adds (x86-64-v3 and v4), within
 // 3 on the baseline path.
 TEST(TargetLibLog, AccuracyAgainstDoublePrecision) {
-    const bool fusedPath = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const bool fusedPath = SIGCORE_DISPATCH && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     const double bound = fusedPath ? 2.0 : 3.0;
     std::vector<float> x;
     for (float v = 0.25f; v < 4.0f; v = std::nextafter(v, kInf)) x.push_back(v);
