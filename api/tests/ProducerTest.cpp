@@ -11,6 +11,7 @@
 #include "api/tests/FrameTestBench.h"
 #include "api/usb/DataPathStatus.h"
 #include "api/usb/Producer.h"
+#include "api/usb/UsbDisconnectState.h"
 
 namespace VYX_API::test {
 namespace {
@@ -208,6 +209,18 @@ TEST_F(ProducerTest, RemovalWhileStoppedReachesTheConsumers) {
   bench.Instrument().Remove();
   ASSERT_TRUE(Eventually([&] { return consumers[1]->GetStatusCode() == DataPathStatus::DEVICE_REMOVED; }));
   EXPECT_EQ(consumers[0]->GetStatusCode(), DataPathStatus::DEVICE_REMOVED);
+}
+
+// The controller's removal notice writes the process-wide state directly;
+// the producer reads the same state, so the cause reaches its consumers.
+TEST_F(ProducerTest, RemovalRecordedByTheControllerReachesTheConsumers) {
+  StartLive(2);
+  ASSERT_TRUE(Received(16));
+  UsbDisconnectState::SetDisconnected(true, DataPathStatus::DEVICE_REMOVED);
+  ASSERT_TRUE(Eventually([&] { return consumers[1]->GetStatusCode() == DataPathStatus::DEVICE_REMOVED; }));
+  EXPECT_EQ(consumers[0]->GetStatusCode(), DataPathStatus::DEVICE_REMOVED);
+  EXPECT_TRUE(Producer::IsDisconnected());
+  EXPECT_EQ(Producer::DisconnectReason(), DataPathStatus::DEVICE_REMOVED);
 }
 
 TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {

@@ -9,6 +9,7 @@
 #include "api/usb/DataPathStatus.h"
 #include "api/usb/FrameFooter.h"
 #include "api/usb/USBFrameSource.h"
+#include "api/usb/UsbDisconnectState.h"
 #include "api/usb/WideOpenThrottle.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
@@ -16,10 +17,6 @@
 namespace VYX_API {
 
 namespace {
-
-// The process-wide disconnect state, shared by every producer.
-std::atomic<bool> g_disconnected{false};
-std::atomic<ReturnStatus> g_disconnectReason{0};
 
 // Previous time stamp of the frame dump (process-wide, producer threads only).
 std::atomic<std::uint64_t> g_prevDumpStamp{0};
@@ -95,8 +92,7 @@ void Producer::Start() {
   std::lock_guard<std::mutex> lock(m_control);
   if (m_running.load()) return;
   m_connected.store(true);
-  g_disconnected.store(false);
-  g_disconnectReason.store(0);
+  UsbDisconnectState::SetDisconnected(false, 0);
   ClearEventsAndRing();
   {
     std::lock_guard<std::mutex> statsLock(m_statsLock);
@@ -162,20 +158,8 @@ void Producer::AddConsumer(IConsumer* consumer) { m_consumers.push_back(consumer
 
 void Producer::SetDisconnected(bool disconnected, ReturnStatus reason) {
   if (m_params.mode == StreamingParameters::MODE_PLAYBACK && reason != 0) return;
-  if (!disconnected) {
-    g_disconnected.exchange(false);
-    g_disconnectReason.exchange(reason);
-    return;
-  }
-  // The removal notice names the cause; the failures it causes on the data path do not
-  // replace it, and otherwise the first reason stays.
-  if (reason == DataPathStatus::DEVICE_REMOVED) {
-    g_disconnectReason.exchange(reason);
-  } else {
-    ReturnStatus none = 0;
-    g_disconnectReason.compare_exchange_strong(none, reason);
-  }
-  g_disconnected.exchange(true);
+  UsbDisconnectState::SetDisconnected(disconnected, reason);
+  if (!disconnected) return;
   GlobalLogger& log = GlobalLogger::use();
   if (log.isSetCurrentLogMask(LOG_TRACE)) {
     log.logMessage(LOG_TRACE, "SetDisconnected(disconnected=%d, reason='%s' [code %d])", 1,
@@ -183,9 +167,9 @@ void Producer::SetDisconnected(bool disconnected, ReturnStatus reason) {
   }
 }
 
-bool Producer::IsDisconnected() { return g_disconnected.load(); }
+bool Producer::IsDisconnected() { return UsbDisconnectState::IsDisconnected(); }
 
-ReturnStatus Producer::DisconnectReason() { return g_disconnectReason.load(); }
+ReturnStatus Producer::DisconnectReason() { return UsbDisconnectState::Reason(); }
 
 bool Producer::GetEventStatus(int kind, std::uint64_t* timeStamp) {
   std::uint64_t value = 0;
@@ -260,8 +244,8 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
 
   std::uint64_t counter = 0;
   while (m_connected.load()) {
-    if (g_disconnected.load()) {
-      const ReturnStatus reason = g_disconnectReason.load();
+    if (UsbDisconnectState::IsDisconnected()) {
+      const ReturnStatus reason = UsbDisconnectState::Reason();
       for (IConsumer* c : m_consumers) c->SetStatusCode(reason);
       GlobalLogger& log = GlobalLogger::use();
       if (log.isSetCurrentLogMask(LOG_TRACE)) {
@@ -294,7 +278,7 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
   GlobalLogger& log = GlobalLogger::use();
   if (log.isSetCurrentLogMask(LOG_TRACE)) {
     log.logMessage(LOG_TRACE, "-Producer thread exit   _connected: %d    _disconnected: %d",
-                   m_connected.load() ? 1 : 0, g_disconnected.load() ? 1 : 0);
+                   m_connected.load() ? 1 : 0, UsbDisconnectState::IsDisconnected() ? 1 : 0);
   }
 }
 

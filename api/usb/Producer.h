@@ -68,7 +68,8 @@ class DEVICE_EXPORT Producer {
   // Registration order is dispatch order.  Call before the first Start.
   void AddConsumer(IConsumer* consumer);
 
-  // Records the process-wide disconnect state.  A disconnect keeps the first reason
+  // Records the process-wide disconnect state (UsbDisconnectState, which the
+  // controller's removal notice writes too).  A disconnect keeps the first reason
   // recorded until the state is cleared (disconnected false), except that a removal (3101)
   // replaces an earlier reason: the transfers that a removal breaks may fail before its
   // notice arrives.  In file playback a non-zero reason is ignored.

@@ -17,7 +17,8 @@ class DEVICE_EXPORT UsbDisconnectState {
   static constexpr ReturnStatus kDeviceRemoved = 3101;
 
   // Records the state; the reason is stored before the flag, so a reader that
-  // sees the flag set also sees its reason.
+  // sees the flag set also sees its reason.  While disconnected the first
+  // reason stays, except that a removal (3101) replaces any other.
   static void SetDisconnected(bool disconnected, ReturnStatus reason);
   static bool IsDisconnected();
   static ReturnStatus Reason();
