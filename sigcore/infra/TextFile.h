@@ -1,6 +1,6 @@
 #pragma once
-// Internal helper of the text imports and dumps of the matrices and integer
-// vectors (not installed for callers): a FILE handle that closes itself, and
+// Internal helper of the text imports and dumps of the vectors and matrices
+// (not installed for callers): a FILE handle that closes itself, and
 // the open call that raises 13001 when the file cannot be opened.
 #include <cstdio>
 #include <memory>

@@ -4,21 +4,11 @@
 #include <memory>
 
 #include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/TextFile.h"
 
 namespace DSPL::Detail {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File Open(const char* path, const char* mode) {
-    std::FILE* f = path ? std::fopen(path, mode) : nullptr;
-    if (!f) DSPL_THROW(DSPL_ERR_FILE_OPEN);
-    return File(f);
-}
 
 // One record of `columns` numbers (1 to 3); true when every conversion succeeded.
 bool ReadRecord(std::FILE* f, float* a, int columns) {
@@ -35,7 +25,7 @@ bool ReadRecord(std::FILE* f, double* a, int columns) {
 // Counting pass, resize, second pass storing store(k, record).
 template <typename S, typename V, typename Store>
 void ImportRecords(V& v, const char* path, int columns, Store store) {
-    File f = Open(path, "r");
+    TextFile f = OpenTextFile(path, "r");
     S a[3] = {};
     int count = 0;
     while (count < 2147483647 && ReadRecord(f.get(), a, columns)) ++count;
@@ -89,7 +79,7 @@ inline void WriteLine(std::FILE* f, const char* format, int i, Cplx64 x) { std::
 template <typename V>
 void DumpFile(const V& v, const char* path, bool announce, const char* format) {
     {
-        File f = Open(path, "w");
+        TextFile f = OpenTextFile(path, "w");
         for (int i = 0; i < v.GetSize(); ++i) WriteLine(f.get(), format, i, v[i]);
     }
     if (announce) std::printf("\n====%s saved", path);
