@@ -56,27 +56,31 @@ void VNACoaxCalKitCorrection::CheckInputs(const VecReal64& freqHz, double z0Ohm)
 }
 
 void VNACoaxCalKitCorrection::ComputeOpenReflectionCoefficient(VecCplx64& result, const VecReal64& freqHz) const {
-    CheckInputs(freqHz, m_kit.openOffsetZ0Ohm);
-    VecReal64 capacitance;
-    VecCplx64 zt;
-    VecCplx64 gammaT;
-    ComputeCalibrationReactance(capacitance, freqHz, m_kit.openC0, m_kit.openC1, m_kit.openC2, m_kit.openC3);
-    ComputeTerminatorOpenImpedance(zt, freqHz, capacitance);
-    ComputeLoadReflectionCoefficient(gammaT, zt);
-    ComputeReflectionCoefficient(result, freqHz, m_kit.openOffsetDelayPs, m_kit.openOffsetLoss, m_kit.openOffsetZ0Ohm,
-                                 gammaT);
+    ComputeStandard(result, freqHz, true);
 }
 
 void VNACoaxCalKitCorrection::ComputeShortReflectionCoefficient(VecCplx64& result, const VecReal64& freqHz) const {
-    CheckInputs(freqHz, m_kit.shortOffsetZ0Ohm);
-    VecReal64 inductance;
+    ComputeStandard(result, freqHz, false);
+}
+
+void VNACoaxCalKitCorrection::ComputeStandard(VecCplx64& result, const VecReal64& freqHz, bool open) const {
+    const VNACoaxCalKitInfo& k = m_kit;
+    const double delayS = open ? k.openOffsetDelayPs : k.shortOffsetDelayPs;
+    const double z0Ohm = open ? k.openOffsetZ0Ohm : k.shortOffsetZ0Ohm;
+    const double loss = open ? k.openOffsetLoss : k.shortOffsetLoss;
+    CheckInputs(freqHz, z0Ohm);
+    VecReal64 reactance;
     VecCplx64 zt;
     VecCplx64 gammaT;
-    ComputeCalibrationReactance(inductance, freqHz, m_kit.shortL0, m_kit.shortL1, m_kit.shortL2, m_kit.shortL3);
-    ComputeTerminatorShortImpedance(zt, freqHz, inductance);
+    if (open) {
+        ComputeCalibrationReactance(reactance, freqHz, k.openC0, k.openC1, k.openC2, k.openC3);
+        ComputeTerminatorOpenImpedance(zt, freqHz, reactance);
+    } else {
+        ComputeCalibrationReactance(reactance, freqHz, k.shortL0, k.shortL1, k.shortL2, k.shortL3);
+        ComputeTerminatorShortImpedance(zt, freqHz, reactance);
+    }
     ComputeLoadReflectionCoefficient(gammaT, zt);
-    ComputeReflectionCoefficient(result, freqHz, m_kit.shortOffsetDelayPs, m_kit.shortOffsetLoss,
-                                 m_kit.shortOffsetZ0Ohm, gammaT);
+    ComputeReflectionCoefficient(result, freqHz, delayS, loss, z0Ohm, gammaT);
 }
 
 void VNACoaxCalKitCorrection::ComputeCalibrationReactance(VecReal64& out, const VecReal64& freqHz, double k0,

@@ -66,6 +66,8 @@ public:
     const VNACoaxCalKitInfo& GetScaledKit() const { return m_kit; }
 
 private:
+    // The reflection of the open (open) or the short at each frequency.
+    void ComputeStandard(VecCplx64& result, const VecReal64& freqHz, bool open) const;
     // k3*f^3 + k0 + k1*f + k2*f^2 per frequency.
     static void ComputeCalibrationReactance(VecReal64& out, const VecReal64& freqHz, double k0, double k1, double k2,
                                             double k3);
