@@ -12,10 +12,11 @@ namespace DSPL {
 
 namespace {
 
-// The block is widened and summed in stretches of this many samples, so that
-// the widened copy stays in the first-level cache and the block and tables
-// are read from memory once.
-constexpr int WIDEN_STRETCH = 1024;
+// The block is widened and summed in stretches of this many samples: the
+// widened copy stays in the first-level cache, so the block and the two
+// tables are each read from memory once, in short runs that keep all three
+// streams flowing (longer stretches measured slower on large blocks).
+constexpr int WIDEN_STRETCH = 256;
 
 }  // namespace
 
