@@ -105,11 +105,8 @@ TYPED_TEST(HermiteBothPrecisions, IrregularTableMatchesTheOracle) {
     const auto x = Make<TypeParam>(xs);
     const auto y = Make<TypeParam>(ys);
     const auto q = Make<TypeParam>(qs);
-    std::vector<double> xd, yd;
-    for (int i = 0; i < x.GetSize(); ++i) {
-        xd.push_back(static_cast<double>(x[i]));
-        yd.push_back(static_cast<double>(y[i]));
-    }
+    // The oracle sees the table as the object does (rounded to T).
+    const std::vector<double> xd = InterpTest::Values(x), yd = InterpTest::Values(y);
     const std::vector<double> d = OracleDerivatives(xd, yd);
     CubicHermiteInterpolation pchip;
     Vec<TypeParam> out;

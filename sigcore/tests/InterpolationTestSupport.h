@@ -35,4 +35,12 @@ Vec<T> Make(std::initializer_list<double> values) {
     return Make<T>(std::vector<double>(values));
 }
 
+// The values as the vector holds them, for a double-precision oracle.
+template <class V>
+std::vector<double> Values(const V& v) {
+    std::vector<double> d(static_cast<std::size_t>(v.GetSize()));
+    for (int i = 0; i < v.GetSize(); ++i) d[static_cast<std::size_t>(i)] = static_cast<double>(v[i]);
+    return d;
+}
+
 }  // namespace DSPL::InterpTest

@@ -145,11 +145,7 @@ TYPED_TEST(SplineBothPrecisions, IrregularTablesMatchTheOracle) {
         const auto xt = Make<TypeParam>(x);
         const auto yt = Make<TypeParam>(y);
         const auto qt = Make<TypeParam>(q);
-        std::vector<double> xd, yd;
-        for (int i = 0; i < xt.GetSize(); ++i) {
-            xd.push_back(static_cast<double>(xt[i]));
-            yd.push_back(static_cast<double>(yt[i]));
-        }
+        const std::vector<double> xd = InterpTest::Values(xt), yd = InterpTest::Values(yt);
         const std::vector<double> m = OracleMoments(xd, yd, e[0], e[1]);
         Vec<TypeParam> out;
         ASSERT_EQ(spline.Interpolate(out, xt, yt, qt), 0);
