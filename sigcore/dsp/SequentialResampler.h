@@ -10,9 +10,14 @@
 // GetNextIndexInSrc() + n + GetNumOfPostSamples() (n: C, or
 // GetLastChunkSize() for the last chunk); samples outside the source are the
 // caller's to supply (zeros, for instance), so the first chunk begins with
-// GetNumOfPreSamples() of them.  The outputs of all chunks together equal one
-// streaming call over the whole source.  The fractional start of the next
-// chunk runs on from chunk to chunk; SetFractTime moves it.
+// GetNumOfPreSamples() of them.  Chunk j resamples the output positions from
+// the next index up to the end of its stretch of the source, (j + 1) C or N;
+// below ratio 1 the next index may lie up to an output step beyond the
+// previous stretch's end, and the chunk then resamples fewer samples than
+// planned (none at all when no output position lies in its stretch).  So the
+// outputs of all chunks together equal one streaming call over the whole
+// source.  The fractional start of the next chunk runs on from chunk to
+// chunk; SetFractTime moves it.
 //
 // Defaults of the filter: window 10 input samples, density 200, roll-off
 // 0.95, Kaiser parameter 6.865.  Refused (DSPLException 10002): a negative
