@@ -17,17 +17,52 @@ void CopyDoubled(const float* in, float* out, int n) {
     TargetLib::MulC_32f_I(2.0f, out, n);
 }
 
-// Folds the real cepstrum c of n points onto its causal part: w[0] = c[0],
-// w[k] = 2 c[k] for 0 < k < n/2, w[n/2] = c[n/2] (also for odd n), zeros above.
-template <typename Vec>
-void FoldCepstrum(Vec& w, const Vec& c) {
-    const int n = c.GetSize();
+// The work vectors of one precision.
+template <typename VecR, typename VecC>
+struct Work {
+    VecR& logMag;
+    VecC& logMagCplx;
+    VecR& cepstrum;
+    VecR& folded;
+    VecC& spectrum;
+};
+
+// The cepstrum steps on the log magnitude in w.logMagCplx (N bins):
+// c = inverse transform (scaled by 1/N); fold onto the causal part, w[0] =
+// c[0], w[k] = 2 c[k] for 0 < k < N/2, w[N/2] = c[N/2] (also for odd N),
+// zeros above; phase = imaginary parts of the forward transform of w.
+template <typename VecR, typename VecC>
+void PhaseFromLogMagnitude(FT& ft, VecR& phase, Work<VecR, VecC> w) {
+    const int n = w.logMagCplx.GetSize();
+    if (n == 0) {
+        phase.Resize(0);
+        return;
+    }
+    ft.Inverse(w.cepstrum, w.logMagCplx);
     const int half = n / 2;
-    w.Resize(n);
-    w.SetZero();
-    w[0] = c[0];
-    CopyDoubled(c.GetPtr(1), w.GetPtr(1), half - 1);
-    w[half] = c[half];
+    w.folded.Resize(n);
+    w.folded.SetZero();
+    w.folded[0] = w.cepstrum[0];
+    CopyDoubled(w.cepstrum.GetPtr(1), w.folded.GetPtr(1), half - 1);
+    w.folded[half] = w.cepstrum[half];
+    ft.Forward(w.spectrum, w.folded);
+    w.spectrum.GetImag(phase);
+}
+
+// Only the real parts of a log magnitude enter: the complex work vector gets
+// zero imaginary parts.
+template <typename VecR, typename VecC>
+void FromLog(FT& ft, VecR& phase, const VecC& logMag, Work<VecR, VecC> w) {
+    logMag.GetReal(w.logMag);
+    w.logMagCplx.Import(w.logMag);
+    PhaseFromLogMagnitude(ft, phase, w);
+}
+
+template <typename VecR, typename VecC>
+void FromLinear(FT& ft, VecR& phase, const VecR& linearMag, Work<VecR, VecC> w) {
+    MathUtils::Ln(w.logMag, linearMag, MathUtils::Log0CheckOff);
+    w.logMagCplx.Import(w.logMag);
+    PhaseFromLogMagnitude(ft, phase, w);
 }
 
 }  // namespace
@@ -35,59 +70,23 @@ void FoldCepstrum(Vec& w, const Vec& c) {
 MinimumPhase::~MinimumPhase() = default;
 
 void MinimumPhase::Apply(VecReal64& phase, const VecCplx64& logMag) {
-    // Only the real parts enter: the complex work vector gets zero
-    // imaginary parts.
-    const int n = logMag.GetSize();
-    m_logMag64.Resize(n);
-    TargetLib::Real_64fc(logMag.GetPtr(), m_logMag64.GetPtr(), n);
-    m_logMagCplx64.Import(m_logMag64);
-    FromLogMagnitude(phase);
+    FromLog(m_ft, phase, logMag,
+            Work<VecReal64, VecCplx64>{m_logMag64, m_logMagCplx64, m_cepstrum64, m_folded64, m_spectrum64});
 }
 
 void MinimumPhase::Apply(VecReal64& phase, const VecReal64& linearMag) {
-    MathUtils::Ln(m_logMag64, linearMag, MathUtils::Log0CheckOff);
-    m_logMagCplx64.Import(m_logMag64);
-    FromLogMagnitude(phase);
+    FromLinear(m_ft, phase, linearMag,
+               Work<VecReal64, VecCplx64>{m_logMag64, m_logMagCplx64, m_cepstrum64, m_folded64, m_spectrum64});
 }
 
 void MinimumPhase::Apply(VecReal32& phase, const VecCplx32& logMag) {
-    const int n = logMag.GetSize();
-    m_logMag32.Resize(n);
-    TargetLib::Real_32fc(logMag.GetPtr(), m_logMag32.GetPtr(), n);
-    m_logMagCplx32.Import(m_logMag32);
-    FromLogMagnitude(phase);
+    FromLog(m_ft, phase, logMag,
+            Work<VecReal32, VecCplx32>{m_logMag32, m_logMagCplx32, m_cepstrum32, m_folded32, m_spectrum32});
 }
 
 void MinimumPhase::Apply(VecReal32& phase, const VecReal32& linearMag) {
-    MathUtils::Ln(m_logMag32, linearMag, MathUtils::Log0CheckOff);
-    m_logMagCplx32.Import(m_logMag32);
-    FromLogMagnitude(phase);
-}
-
-void MinimumPhase::FromLogMagnitude(VecReal64& phase) {
-    const int n = m_logMagCplx64.GetSize();
-    if (n == 0) {
-        phase.Resize(0);
-        return;
-    }
-    m_ft.Inverse(m_cepstrum64, m_logMagCplx64);
-    FoldCepstrum(m_folded64, m_cepstrum64);
-    m_ft.Forward(m_spectrum64, m_folded64);
-    phase.Resize(n);
-    TargetLib::Imag_64fc(m_spectrum64.GetPtr(), phase.GetPtr(), n);
-}
-
-void MinimumPhase::FromLogMagnitude(VecReal32& phase) {
-    const int n = m_logMagCplx32.GetSize();
-    if (n == 0) {
-        phase.Resize(0);
-        return;
-    }
-    m_ft.Inverse(m_cepstrum32, m_logMagCplx32);
-    FoldCepstrum(m_folded32, m_cepstrum32);
-    m_ft.Forward(m_spectrum32, m_folded32);
-    phase.Resize(n);
-    TargetLib::Imag_32fc(m_spectrum32.GetPtr(), phase.GetPtr(), n);
+    FromLinear(m_ft, phase, linearMag,
+               Work<VecReal32, VecCplx32>{m_logMag32, m_logMagCplx32, m_cepstrum32, m_folded32, m_spectrum32});
 }
 
 }  // namespace DSPL

@@ -38,10 +38,6 @@ public:
     void Apply(VecReal32& phase, const VecReal32& linearMag);
 
 private:
-    // The cepstrum steps on the log magnitude held in the complex work vector.
-    void FromLogMagnitude(VecReal64& phase);
-    void FromLogMagnitude(VecReal32& phase);
-
     FT m_ft;  // forward unscaled, inverse scaled by 1/N
     VecReal64 m_logMag64;
     VecCplx64 m_logMagCplx64;
