@@ -1,9 +1,7 @@
 #include "sigcore/dsp/Spectrum.h"
 
-#include "sigcore/dsp/DSPUtils.h"
 #include "sigcore/dsp/WindowFactory.h"
 #include "sigcore/infra/TargetLib.h"
-#include "sigcore/math/MathUtils.h"
 
 namespace DSPL {
 
@@ -30,8 +28,7 @@ Spectrum::Spectrum(int n, WindowType type, float x)
       m_parameter(x),
       m_ft(MakeEngineTransform()),
       m_windowed(n > 0 ? n : 0),
-      m_spectrum(n > 0 ? n : 0),
-      m_magnitude(n > 0 ? n : 0) {}
+      m_spectrum(n > 0 ? n : 0) {}
 
 Spectrum::Spectrum(const Spectrum& other)
     : m_size(other.m_size),
@@ -41,9 +38,7 @@ Spectrum::Spectrum(const Spectrum& other)
       m_unit(other.m_unit),
       m_windowed(other.m_windowed),
       m_windowedReal(other.m_windowedReal),
-      m_spectrum(other.m_spectrum),
-      m_magnitude(other.m_magnitude),
-      m_shifted(other.m_shifted) {}
+      m_spectrum(other.m_spectrum) {}
 
 Spectrum& Spectrum::operator=(const Spectrum& other) {
     if (this != &other) {
@@ -55,8 +50,6 @@ Spectrum& Spectrum::operator=(const Spectrum& other) {
         m_windowed = other.m_windowed;
         m_windowedReal = other.m_windowedReal;
         m_spectrum = other.m_spectrum;
-        m_magnitude = other.m_magnitude;
-        m_shifted = other.m_shifted;
     }
     return *this;
 }
@@ -84,13 +77,14 @@ void Spectrum::Apply(VecReal32& out, const float* re, const float* im) {
 }
 
 void Spectrum::Finish(VecReal32& out) {
-    MathUtils::Abs(m_magnitude, m_spectrum);
-    DSPUtils::FFTShift(m_shifted, m_magnitude);
-    if (m_unit == PowerUnitIndB) {
-        UnitConversion::Volt2dBV(out, m_shifted);
-    } else {
-        out = m_shifted;
-    }
+    // The magnitudes go straight to their shifted places: bin h .. n-1 to
+    // the front, bin 0 .. h-1 after them (the FFT shift rule).
+    const int n = m_spectrum.GetSize();
+    const int h = n / 2 + n % 2;
+    out.Resize(n);
+    TargetLib::Mag_32fc(m_spectrum.DataPtr(h), out.DataPtr(), n - h);
+    TargetLib::Mag_32fc(m_spectrum.DataPtr(), out.DataPtr(n - h), h);
+    if (m_unit == PowerUnitIndB) UnitConversion::Volt2dBV(out, out);
 }
 
 }  // namespace DSPL

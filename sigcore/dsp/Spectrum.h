@@ -51,7 +51,7 @@ public:
     void Apply(VecReal32& out, const float* re, const float* im);
 
 private:
-    // Magnitude, shift and unit of the spectrum in m_spectrum.
+    // Magnitude, shift and unit of the spectrum in m_spectrum, into out.
     void Finish(VecReal32& out);
 
     int m_size;
@@ -62,8 +62,6 @@ private:
     VecCplx32 m_windowed;
     VecReal32 m_windowedReal;
     VecCplx32 m_spectrum;
-    VecReal32 m_magnitude;
-    VecReal32 m_shifted;
 };
 
 }  // namespace DSPL

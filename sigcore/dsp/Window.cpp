@@ -72,8 +72,16 @@ void Window::StoreCosineSum(int n, const double* a, int terms) {
 }
 
 void Window::Apply(VecCplx32& out, const VecCplx32& in) const {
-    if (&out != &in) out = in;
-    Apply(out);
+    if (&out == &in) {
+        Apply(out);
+        return;
+    }
+    const int n = in.GetSize();
+    const int count = std::min(n, GetSize());
+    const Cplx32* src = in.DataPtr();
+    out.Resize(n);
+    TargetLib::Mul_32f(m_store.DataPtr(), reinterpret_cast<const float*>(src), Floats(out), 2 * count);
+    TargetLib::Copy_32fc(src + count, out.DataPtr(count), n - count);
 }
 
 void Window::Apply(VecCplx32& data) const {
@@ -82,8 +90,16 @@ void Window::Apply(VecCplx32& data) const {
 }
 
 void Window::Apply(VecReal32& out, const VecReal32& in) const {
-    if (&out != &in) out = in;
-    TargetLib::Mul_32f_I(m_plain.DataPtr(), out.DataPtr(), std::min(out.GetSize(), GetSize()));
+    const int n = in.GetSize();
+    const int count = std::min(n, GetSize());
+    if (&out == &in) {
+        TargetLib::Mul_32f_I(m_plain.DataPtr(), out.DataPtr(), count);
+        return;
+    }
+    const float* src = in.DataPtr();
+    out.Resize(n);
+    TargetLib::Mul_32f(m_plain.DataPtr(), src, out.DataPtr(), count);
+    TargetLib::Copy_32f(src + count, out.DataPtr(count), n - count);
 }
 
 void Window::Apply(VecReal64& out, const VecReal64& in) const {
