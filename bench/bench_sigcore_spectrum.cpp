@@ -16,24 +16,18 @@
 
 #include <cmath>
 #include <complex>
-#include <random>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "sigcore/dsp/BlackmanHarrisWindow.h"
 #include "sigcore/dsp/DSPUtils.h"
 #include "sigcore/dsp/Spectrum.h"
 
 using namespace DSPL;
+using BenchSupport::RandomCplx;
+using BenchSupport::TimeFftwForward;
 
 namespace {
-
-VecCplx32 RandomCplx(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    VecCplx32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = {u(gen), u(gen)};
-    return v;
-}
 
 void Count(benchmark::State& state, const char* what, long perIteration) {
     state.counters[what] = benchmark::Counter(static_cast<double>(state.iterations()) * perIteration,
@@ -88,18 +82,7 @@ void RefPlainSpectrum(benchmark::State& state) {
 
 // The transform alone, same plan flags and data.
 void RefFftwOnly(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const VecCplx32 in = RandomCplx(n, 1);
-    VecCplx32 out(n), scratch(n);
-    auto* a = reinterpret_cast<fftwf_complex*>(scratch.DataPtr());
-    auto* b = reinterpret_cast<fftwf_complex*>(out.DataPtr());
-    fftwf_plan plan = fftwf_plan_dft_1d(n, a, b, FFTW_FORWARD, FFTW_MEASURE);
-    auto* src = reinterpret_cast<fftwf_complex*>(in.DataPtr());
-    for (auto _ : state) {
-        fftwf_execute_dft(plan, src, b);
-        benchmark::DoNotOptimize(out.DataPtr());
-    }
-    fftwf_destroy_plan(plan);
+    TimeFftwForward(state, RandomCplx(static_cast<int>(state.range(0)), 1));
     Count(state, "spectra/s", 1);
 }
 

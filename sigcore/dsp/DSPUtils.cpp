@@ -39,6 +39,25 @@ void Shift(V& out, const V& in) {
     }
 }
 
+// ---- element-wise kernels ----------------------------------------------------------------
+// out sized to the (first) source, then kernel(source(s), out, size).
+template <typename VOut, typename VIn, typename S, typename D>
+void MapInto(VOut& out, const VIn& in, void (*kernel)(const S*, D*, int)) {
+    const S* src = in.GetPtr(0);
+    const int n = in.GetSize();
+    out.Resize(n);
+    kernel(src, out.GetPtr(0), n);
+}
+
+template <typename VOut, typename VIn, typename S, typename D>
+void MapInto(VOut& out, const VIn& a, const VIn& b, void (*kernel)(const S*, const S*, D*, int)) {
+    const S* srcA = a.GetPtr(0);
+    const S* srcB = b.GetPtr(0);
+    const int n = a.GetSize();
+    out.Resize(n);
+    kernel(srcA, srcB, out.GetPtr(0), n);
+}
+
 // ---- phases ------------------------------------------------------------------------------
 // Wraps a into [-pi, pi]: whole turns removed toward zero, then one turn
 // where the rest lies beyond a half turn.  The float form forms the turns in
@@ -260,28 +279,13 @@ void DSPUtils::Mag(VecReal32& out, const VecCplx32& in) { MathUtils::Abs(out, in
 void DSPUtils::Mag(VecReal64& out, const VecCplx64& in) { MathUtils::Abs(out, in); }
 
 void DSPUtils::Mag(VecReal32& out, const VecReal32& re, const VecReal32& im) {
-    const float* r = re.GetPtr(0);
-    const float* i = im.GetPtr(0);
-    out.Resize(re.GetSize());
-    TargetLib::Mag_32f(r, i, out.GetPtr(0), out.GetSize());
+    MapInto(out, re, im, &TargetLib::Mag_32f);
 }
-
 void DSPUtils::Mag(VecReal64& out, const VecReal64& re, const VecReal64& im) {
-    const double* r = re.GetPtr(0);
-    const double* i = im.GetPtr(0);
-    out.Resize(re.GetSize());
-    TargetLib::Mag_64f(r, i, out.GetPtr(0), out.GetSize());
+    MapInto(out, re, im, &TargetLib::Mag_64f);
 }
-
-void DSPUtils::MagSqr(VecReal32& out, const VecCplx32& in) {
-    out.Resize(in.GetSize());
-    TargetLib::MagSqr_32fc(in.GetPtr(0), out.GetPtr(0), out.GetSize());
-}
-
-void DSPUtils::MagSqr(VecReal64& out, const VecCplx64& in) {
-    out.Resize(in.GetSize());
-    TargetLib::MagSqr_64fc(in.GetPtr(0), out.GetPtr(0), out.GetSize());
-}
+void DSPUtils::MagSqr(VecReal32& out, const VecCplx32& in) { MapInto(out, in, &TargetLib::MagSqr_32fc); }
+void DSPUtils::MagSqr(VecReal64& out, const VecCplx64& in) { MapInto(out, in, &TargetLib::MagSqr_64fc); }
 
 void DSPUtils::MagdB(VecReal32& out, const VecCplx32& in) {
     MagSqr(out, in);
@@ -294,15 +298,8 @@ void DSPUtils::MagdB(VecReal64& out, const VecCplx64& in) {
 }
 
 // ---- phases ---------------------------------------------------------------------------------
-void DSPUtils::Phase(VecReal32& out, const VecCplx32& in) {
-    out.Resize(in.GetSize());
-    TargetLib::Phase_32fc(in.GetPtr(0), out.GetPtr(0), out.GetSize());
-}
-
-void DSPUtils::Phase(VecReal64& out, const VecCplx64& in) {
-    out.Resize(in.GetSize());
-    TargetLib::Phase_64fc(in.GetPtr(0), out.GetPtr(0), out.GetSize());
-}
+void DSPUtils::Phase(VecReal32& out, const VecCplx32& in) { MapInto(out, in, &TargetLib::Phase_32fc); }
+void DSPUtils::Phase(VecReal64& out, const VecCplx64& in) { MapInto(out, in, &TargetLib::Phase_64fc); }
 
 void DSPUtils::CartToPolar(VecReal32& mag, VecReal32& phase, const VecCplx32& in) {
     mag.Resize(in.GetSize());
