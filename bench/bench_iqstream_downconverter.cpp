@@ -18,14 +18,14 @@
 #include <cmath>
 #include <complex>  // before liquid.h: its complex type is then std::complex<float>
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include <liquid/liquid.h>
 
 #include "api/consumers/HalfBandTable.h"
 #include "api/consumers/IQStreamDownConverter.h"
-#include "devices/common/ChannelCorrectionBase.h"
+#include "api/tests/DownConverterTestBench.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
 
@@ -34,14 +34,13 @@ using VYX_API::IQStreamDownConverter;
 
 namespace {
 
-constexpr int kBlock = 65536;
-constexpr double kAdcRate = 112e6;
+using vyx_test::Bucket;
+using vyx_test::kAdcRate;
+using vyx_test::kBlock;
+using vyx_test::kPi;
 constexpr double kBudgetSeconds = kBlock / kAdcRate;
 constexpr double kQuarterIf = 28e6 + 12345.678;  // the residual rotation in use
-constexpr double kGeneralIf = 20e6;         // both mixers in use at every decimation
-constexpr double kPi = 3.14159265358979323846;
-
-double Bucket(int d) { return 9765.625 * 8192.0 / d; }
+constexpr double kGeneralIf = 20e6;              // a second mixer at decimation 2
 
 void Report(benchmark::State& state) {
   const double iterations = static_cast<double>(state.iterations());
@@ -68,30 +67,15 @@ std::vector<float> FullTaps(const HalfBandTable& t, double scale) {
   return h;
 }
 
-// A channel correction whose impulse response is `taps` complex values of
-// magnitude well above the equaliser's trim threshold.
-class TapCorrection : public VYX_API::ChannelCorrectionBase {
- public:
-  explicit TapCorrection(int taps) : m_taps(taps) {}
-  VYX_API::ReturnStatus ApplyToIQ(DSPL::VecCplx32& out, const DSPL::VecCplx32& in) override {
-    out.Resize(in.GetSize());
-    out.SetZero();
-    for (int k = 0; k < m_taps; ++k) {
-      const double w = 0.6 - 0.4 * std::cos(2.0 * kPi * (k + 1) / (m_taps + 1));
-      out[5000 - m_taps / 2 + k] = DSPL::Cplx32{static_cast<float>(w), static_cast<float>(0.1 * w)};
-    }
-    return 0;
+// An equaliser of `taps` complex taps, all well above the trim threshold.
+vyx_test::KernelCorrection EqualiserOf(int taps) {
+  std::vector<std::complex<double>> kernel;
+  for (int k = 0; k < taps; ++k) {
+    const double w = 0.6 - 0.4 * std::cos(2.0 * kPi * (k + 1) / (taps + 1));
+    kernel.emplace_back(w, 0.1 * w);
   }
-  void SetCorrectionTable(std::shared_ptr<VYX_API::ExternalCorrection>) override {}
-  void Invalidate() override {}
-  void SetExternalGainDb(double) override {}
-  VYX_API::ReturnStatus GetChannel(std::unique_ptr<VYX_API::ChannelCorrectionFilterBase>&) override {
-    return VYX_API::errorNotSupported;
-  }
-
- private:
-  int m_taps;
-};
+  return vyx_test::KernelCorrection(std::move(kernel), taps / 2);
+}
 
 bool Prepare(IQStreamDownConverter& c, double ifHz, int d) {
   c.SetParameters(ifHz, kAdcRate, Bucket(d), 1.0, kBlock);
@@ -197,7 +181,7 @@ void RefLiquidCascade(benchmark::State& state) {
 
 void OursFinal(benchmark::State& state) {
   const int taps = static_cast<int>(state.range(0));
-  TapCorrection correction(taps);
+  vyx_test::KernelCorrection correction = EqualiserOf(taps);
   IQStreamDownConverter c;
   c.SetChannelCorrection(&correction);
   if (!Prepare(c, kGeneralIf, 2) || c.GetEqualiserTaps().GetSize() != taps || c.GetSecondMixerTableLength() == 0) {
