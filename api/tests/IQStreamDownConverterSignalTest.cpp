@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "DownConverterTestBench.h"
@@ -181,6 +182,52 @@ TEST(IQStreamDownConverterSignal, TwoBlocksInOneCallEqualTwoCallsBitForBit) {
       EXPECT_TRUE(SameBits(a.i1, s.i1)) << pieces[0];
       EXPECT_TRUE(SameBits(a.q1, s.q1)) << pieces[0];
     }
+  }
+}
+
+// The stages keep separate state, so the engine's four threads can run them
+// at the same time: each stage run concurrently gives the bits of a serial
+// run.
+TEST(IQStreamDownConverterSignal, StagesRunConcurrentlyOnTheirOwnState) {
+  constexpr int kBlocks = 6;
+  const std::vector<std::int16_t> x = AdcNoise(kBlocks * kBlock, 21);
+  KernelCorrection correction({{0.2, 0.1}, {1.0, 0.0}, {-0.3, 0.2}}, 1);
+  IQStreamDownConverter serial, parallel;
+  for (IQStreamDownConverter* c : {&serial, &parallel}) {
+    c->SetChannelCorrection(&correction);
+    ASSERT_TRUE(Configure(*c, 20e6, Bucket(8)));
+  }
+  std::vector<DSPL::VecReal32> i1(kBlocks), q1(kBlocks), i2(kBlocks), q2(kBlocks);
+  std::vector<DSPL::VecCplx32> in3(kBlocks), out3(kBlocks);
+  for (int b = 0; b < kBlocks; ++b) {
+    ASSERT_TRUE(serial.Stage1General(x.data() + b * kBlock, kBlock, i1[b], q1[b]));
+    ASSERT_TRUE(serial.DecimateStages(0, i1[b], i2[b]));
+    ASSERT_TRUE(serial.DecimateStages(1, q1[b], q2[b]));
+    in3[b] = DSPL::VecCplx32(i2[b], q2[b]);
+    out3[b] = in3[b];
+    ASSERT_TRUE(serial.Mix2AndEqualise(out3[b]));
+  }
+  std::vector<DSPL::VecReal32> pi1(kBlocks), pq1(kBlocks), pi2(kBlocks), pq2(kBlocks);
+  std::vector<DSPL::VecCplx32> p3(in3);
+  std::thread first([&] {
+    for (int b = 0; b < kBlocks; ++b) parallel.Stage1General(x.data() + b * kBlock, kBlock, pi1[b], pq1[b]);
+  });
+  std::thread railI([&] {
+    for (int b = 0; b < kBlocks; ++b) parallel.DecimateStages(0, i1[b], pi2[b]);
+  });
+  std::thread railQ([&] {
+    for (int b = 0; b < kBlocks; ++b) parallel.DecimateStages(1, q1[b], pq2[b]);
+  });
+  std::thread last([&] {
+    for (int b = 0; b < kBlocks; ++b) parallel.Mix2AndEqualise(p3[b]);
+  });
+  for (std::thread* t : {&first, &railI, &railQ, &last}) t->join();
+  for (int b = 0; b < kBlocks; ++b) {
+    EXPECT_TRUE(SameBits(Floats(pi1[b]), Floats(i1[b]))) << b;
+    EXPECT_TRUE(SameBits(Floats(pq1[b]), Floats(q1[b]))) << b;
+    EXPECT_TRUE(SameBits(Floats(pi2[b]), Floats(i2[b]))) << b;
+    EXPECT_TRUE(SameBits(Floats(pq2[b]), Floats(q2[b]))) << b;
+    EXPECT_TRUE(p3[b] == out3[b]) << b;
   }
 }
 
