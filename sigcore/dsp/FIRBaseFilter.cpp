@@ -108,6 +108,19 @@ float FIRBaseFilter::RecommendationShape(float shape) { return shape >= 0.001f ?
 
 // ---- block convolution --------------------------------------------------------------------------
 
+namespace {
+
+// An empty block, or no taps: out becomes n zeros and there is nothing to filter.
+template <typename Vec>
+bool ZeroBlock(Vec& out, int n, int l) {
+    if (n > 0 && l > 0) return false;
+    out.Resize(n);
+    out.SetZero();
+    return true;
+}
+
+}  // namespace
+
 void FIRBaseFilter::FullConv(VecReal32& dst, const float* a, int la, const float* b, int lb) {
     dst.Resize(la + lb - 1);
     TargetLib::Conv_32f(a, la, b, lb, dst.DataPtr());
@@ -122,11 +135,7 @@ void FIRBaseFilter::Combine(VecCplx32& out, const VecReal32& re, const VecReal32
 void FIRBaseFilter::Convolve(VecReal32& out, const VecReal32& h, const VecReal32& x, bool centre) {
     const int n = x.GetSize();
     const int l = h.GetSize();
-    if (n == 0 || l == 0) {
-        out.Resize(n);
-        out.SetZero();
-        return;
-    }
+    if (ZeroBlock(out, n, l)) return;
     if (&out == &x) {
         FullConv(first, h.DataPtr(), l, x.DataPtr(), n);
         out.Resize(n);
@@ -140,11 +149,7 @@ void FIRBaseFilter::Convolve(VecReal32& out, const VecReal32& h, const VecReal32
 void FIRBaseFilter::Convolve(VecCplx32& out, const VecReal32& h, const VecReal32& x, bool centre) {
     const int n = x.GetSize();
     const int l = h.GetSize();
-    if (n == 0 || l == 0) {
-        out.Resize(n);
-        out.SetZero();
-        return;
-    }
+    if (ZeroBlock(out, n, l)) return;
     FullConv(first, h.DataPtr(), l, x.DataPtr(), n);
     Combine(out, first, nullptr, n, l, centre);
 }
@@ -152,11 +157,7 @@ void FIRBaseFilter::Convolve(VecCplx32& out, const VecReal32& h, const VecReal32
 void FIRBaseFilter::Convolve(VecCplx32& out, const VecReal32& h, const VecCplx32& x, bool centre) {
     const int n = x.GetSize();
     const int l = h.GetSize();
-    if (n == 0 || l == 0) {
-        out.Resize(n);
-        out.SetZero();
-        return;
-    }
+    if (ZeroBlock(out, n, l)) return;
     x.GetReal(signalRe);
     x.GetImag(signalIm);
     FullConv(first, h.DataPtr(), l, signalRe.DataPtr(), n);
@@ -167,11 +168,7 @@ void FIRBaseFilter::Convolve(VecCplx32& out, const VecReal32& h, const VecCplx32
 void FIRBaseFilter::Convolve(VecCplx32& out, const VecCplx32& h, const VecReal32& x, bool centre) {
     const int n = x.GetSize();
     const int l = h.GetSize();
-    if (n == 0 || l == 0) {
-        out.Resize(n);
-        out.SetZero();
-        return;
-    }
+    if (ZeroBlock(out, n, l)) return;
     h.GetReal(tapsRe);
     h.GetImag(tapsIm);
     FullConv(first, tapsRe.DataPtr(), l, x.DataPtr(), n);
@@ -182,11 +179,7 @@ void FIRBaseFilter::Convolve(VecCplx32& out, const VecCplx32& h, const VecReal32
 void FIRBaseFilter::Convolve(VecCplx32& out, const VecCplx32& h, const VecCplx32& x, bool centre) {
     const int n = x.GetSize();
     const int l = h.GetSize();
-    if (n == 0 || l == 0) {
-        out.Resize(n);
-        out.SetZero();
-        return;
-    }
+    if (ZeroBlock(out, n, l)) return;
     h.GetReal(tapsRe);
     h.GetImag(tapsIm);
     x.GetReal(signalRe);

@@ -4,22 +4,14 @@
 
 namespace DSPL {
 
-GaussianFilter::GaussianFilter() { type = FirGaussian; }
+GaussianFilter::GaussianFilter() : PulseShapingFilter(FirGaussian, 10.0f) {}
 
 GaussianFilter::~GaussianFilter() = default;
 
-int GaussianFilter::GetRecommendedTapSize(float fs, float rs, float bt) {
-    return OddTapCount(10.0f * fs / (rs * RecommendationShape(bt)));
+void GaussianFilter::Pulse(VecReal32& out, const VecReal32& t, float T) const {
+    WaveformGenerator::GaussianPulse(out, rolloff / T, t);
 }
 
-void GaussianFilter::SetParameters(float fs, float rs, float bt, int nofTaps) {
-    samplingRate = fs;
-    symbolRate = rs;
-    rolloff = bt;
-    const float T = 1.0f / rs;
-    DesignFromPulse(
-        fs, nofTaps, [&](VecReal32& out, const VecReal32& t) { WaveformGenerator::GaussianPulse(out, bt / T, t); },
-        [](float ts) { return ts; });
-}
+float GaussianFilter::TapScale(float ts, float) const { return ts; }
 
 }  // namespace DSPL

@@ -2,18 +2,12 @@
 
 namespace DSPL {
 
-HighPassFilter::HighPassFilter() { type = FirHighPass; }
+HighPassFilter::HighPassFilter() : CutoffFilter(FirHighPass) {}
 
 HighPassFilter::~HighPassFilter() = default;
 
-int HighPassFilter::GetRecommendedTapSize(float , float , float) { return 0; }
-
-void HighPassFilter::SetParameters(float fs, float fc, float, int nofTaps) { SetParameters(fs, fc, nofTaps); }
-
-void HighPassFilter::SetParameters(float fs, float fc, int nofTaps) {
-    samplingRate = fs;
-    cutoff = fc;
-    DesignHamming(HammingHighPass, fc / fs, 0.0f, nofTaps);
+void HighPassFilter::Design(int nofTaps) {
+    DesignHamming(HammingHighPass, cutoff / samplingRate, 0.0f, nofTaps);
 }
 
 }  // namespace DSPL

@@ -110,7 +110,13 @@ long long IntegralUserDefinedFilter::StepOffset() const {
 }
 
 template <typename Vec>
-void IntegralUserDefinedFilter::HeldStepResponse(Vec& out, const Vec& in) {
+void IntegralUserDefinedFilter::HeldStepResponse(Vec& out, const Vec& in, Vec& work) {
+    // The input is read while the output is written: in place, use work.
+    if (&out == &in) {
+        HeldStepResponse(work, in, work);
+        out = work;
+        return;
+    }
     const long long n = in.GetSize();
     const long long m = complexTaps.GetSize();
     out.Resize(static_cast<int>(n));
@@ -139,22 +145,8 @@ void IntegralUserDefinedFilter::HeldStepResponse(Vec& out, const Vec& in) {
     }
 }
 
-void IntegralUserDefinedFilter::Apply(VecCplx32& out, const VecCplx32& in, bool) {
-    if (&out != &in) {
-        HeldStepResponse(out, in);
-        return;
-    }
-    HeldStepResponse(heldCplx, in);
-    out = heldCplx;
-}
+void IntegralUserDefinedFilter::Apply(VecCplx32& out, const VecCplx32& in, bool) { HeldStepResponse(out, in, heldCplx); }
 
-void IntegralUserDefinedFilter::Apply(VecReal32& out, const VecReal32& in, bool) {
-    if (&out != &in) {
-        HeldStepResponse(out, in);
-        return;
-    }
-    HeldStepResponse(heldReal, in);
-    out = heldReal;
-}
+void IntegralUserDefinedFilter::Apply(VecReal32& out, const VecReal32& in, bool) { HeldStepResponse(out, in, heldReal); }
 
 }  // namespace DSPL

@@ -39,7 +39,7 @@ private:
     // The sample offset D of the step responses.
     long long StepOffset() const;
     template <typename Vec>
-    void HeldStepResponse(Vec& out, const Vec& in);
+    void HeldStepResponse(Vec& out, const Vec& in, Vec& work);
 
     VecReal32 heldReal;  // output work vector when out is in
     VecCplx32 heldCplx;

@@ -4,22 +4,14 @@
 
 namespace DSPL {
 
-RaisedCosineFilter::RaisedCosineFilter() { type = FirRaisedCosine; }
+RaisedCosineFilter::RaisedCosineFilter() : PulseShapingFilter(FirRaisedCosine, 4.375f) {}
 
 RaisedCosineFilter::~RaisedCosineFilter() = default;
 
-int RaisedCosineFilter::GetRecommendedTapSize(float fs, float rs, float alpha) {
-    return OddTapCount(4.375f * fs / (rs * RecommendationShape(alpha)));
+void RaisedCosineFilter::Pulse(VecReal32& out, const VecReal32& t, float T) const {
+    WaveformGenerator::RaisedCosinePulse(out, rolloff, T, t);
 }
 
-void RaisedCosineFilter::SetParameters(float fs, float rs, float alpha, int nofTaps) {
-    samplingRate = fs;
-    symbolRate = rs;
-    rolloff = alpha;
-    const float T = 1.0f / rs;
-    DesignFromPulse(
-        fs, nofTaps, [&](VecReal32& out, const VecReal32& t) { WaveformGenerator::RaisedCosinePulse(out, alpha, T, t); },
-        [T](float ts) { return ts / T; });
-}
+float RaisedCosineFilter::TapScale(float ts, float T) const { return ts / T; }
 
 }  // namespace DSPL

@@ -6,22 +6,14 @@
 
 namespace DSPL {
 
-RootRaisedCosineFilter::RootRaisedCosineFilter() { type = FirRootRaisedCosine; }
+RootRaisedCosineFilter::RootRaisedCosineFilter() : PulseShapingFilter(FirRootRaisedCosine, 8.75f) {}
 
 RootRaisedCosineFilter::~RootRaisedCosineFilter() = default;
 
-int RootRaisedCosineFilter::GetRecommendedTapSize(float fs, float rs, float alpha) {
-    return OddTapCount(8.75f * fs / (rs * RecommendationShape(alpha)));
+void RootRaisedCosineFilter::Pulse(VecReal32& out, const VecReal32& t, float T) const {
+    WaveformGenerator::RootRaisedCosinePulse(out, rolloff, T, t);
 }
 
-void RootRaisedCosineFilter::SetParameters(float fs, float rs, float alpha, int nofTaps) {
-    samplingRate = fs;
-    symbolRate = rs;
-    rolloff = alpha;
-    const float T = 1.0f / rs;
-    DesignFromPulse(
-        fs, nofTaps, [&](VecReal32& out, const VecReal32& t) { WaveformGenerator::RootRaisedCosinePulse(out, alpha, T, t); },
-        [T](float ts) { return ts / std::sqrt(T); });
-}
+float RootRaisedCosineFilter::TapScale(float ts, float T) const { return ts / std::sqrt(T); }
 
 }  // namespace DSPL

@@ -1,32 +1,22 @@
 #pragma once
-// Root-raised-cosine pulse-shaping filter: taps Ts/sqrt(T) * p(t) on the
-// centred time axis, p the root-raised-cosine pulse of roll-off alpha and
-// symbol period T = 1/Rs (not normalised further).
+// Root-raised-cosine pulse-shaping filter: taps Ts/sqrt(T) * p(t), p the
+// root-raised-cosine pulse of roll-off alpha and symbol period T = 1/Rs (not
+// normalised further).  Recommendation: odd(8.75 fs / (Rs alpha)).
 #include "sigcore/SigCoreExport.h"
-#include "sigcore/dsp/FIRBaseFilter.h"
+#include "sigcore/dsp/PulseShapingFilter.h"
 
 namespace DSPL {
 
-class SIGCORE_EXPORT RootRaisedCosineFilter : public FIRBaseFilter {
+class SIGCORE_EXPORT RootRaisedCosineFilter : public PulseShapingFilter {
 public:
     RootRaisedCosineFilter();
     RootRaisedCosineFilter(const RootRaisedCosineFilter&) = default;
     RootRaisedCosineFilter& operator=(const RootRaisedCosineFilter&) = default;
     ~RootRaisedCosineFilter() override;
 
-    // odd(8.75 fs / (Rs max(alpha, 0.001))).
-    int GetRecommendedTapSize(float samplingRate, float symbolRate, float alpha) override;
-    // Designs N taps; rates in Hz and symbols/s.
-    void SetParameters(float samplingRate, float symbolRate, float alpha, int nofTaps) override;
-
-    float GetSamplingRate() const { return samplingRate; }
-    float GetSymbolRate() const { return symbolRate; }
-    float GetRoleoff() const { return rolloff; }
-
-private:
-    float samplingRate = 0.0f;  // Hz
-    float symbolRate = 0.0f;    // symbols/s
-    float rolloff = 0.0f;       // roll-off factor
+protected:
+    void Pulse(VecReal32& out, const VecReal32& t, float T) const override;
+    float TapScale(float ts, float T) const override;
 };
 
 }  // namespace DSPL

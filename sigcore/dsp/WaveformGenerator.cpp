@@ -23,6 +23,21 @@ void MiddleSection(const VecReal32& t, float limit, int& lo, int& hi) {
     while (hi > lo && t[hi - 1] >= limit) --hi;
 }
 
+// erf((t - W/2) / divisor) and erf((t + W/2) / divisor) for the m samples
+// of t from lo on, in double precision.
+void EdgeErfs(const VecReal32& t, int lo, int m, double W, double divisor, VecReal64& minus, VecReal64& plus) {
+    minus.Resize(m);
+    plus.Resize(m);
+    const double half = 0.5 * W;
+    for (int i = 0; i < m; ++i) {
+        const double ti = t[lo + i];
+        minus[i] = (ti - half) / divisor;
+        plus[i] = (ti + half) / divisor;
+    }
+    TargetLib::Erf_64f(minus.DataPtr(), minus.DataPtr(), m);
+    TargetLib::Erf_64f(plus.DataPtr(), plus.DataPtr(), m);
+}
+
 template <typename Vec, typename Real>
 void SincOf(Vec& out, const Vec& x, Real theta) {
     const int n = x.GetSize();
@@ -126,16 +141,8 @@ void WaveformGenerator::ConvGauss(VecReal32& out, float W, float b, const VecRea
     MiddleSection(t, W * b * 20.0f, lo, hi);
     const int m = hi - lo;
     if (m <= 0) return;
-    const double sigmaRoot2 = SQRT2 * (static_cast<double>(b) * W);
-    const double half = 0.5 * W;
-    VecReal64 zMinus(m), zPlus(m);
-    for (int i = 0; i < m; ++i) {
-        const double ti = t[lo + i];
-        zMinus[i] = (ti - half) / sigmaRoot2;
-        zPlus[i] = (ti + half) / sigmaRoot2;
-    }
-    TargetLib::Erf_64f(zMinus.DataPtr(), zMinus.DataPtr(), m);
-    TargetLib::Erf_64f(zPlus.DataPtr(), zPlus.DataPtr(), m);
+    VecReal64 zMinus, zPlus;
+    EdgeErfs(t, lo, m, W, SQRT2 * (static_cast<double>(b) * W), zMinus, zPlus);
     const float height = 1.0f / (2.0f * W);
     for (int i = 0; i < m; ++i) out[lo + i] = static_cast<float>((zPlus[i] - zMinus[i]) * height);
 }
@@ -154,14 +161,8 @@ void WaveformGenerator::IntegralConvGauss(VecReal32& out, float W, float b, cons
     const double twoSigmaSqr = 2.0 * sigma * sigma;
     const double half = 0.5 * W;
     const double tailWeight = static_cast<float>(b / std::sqrt(2.0 * 3.141592653589793));
-    VecReal64 erfMinus(m), erfPlus(m);
-    for (int i = 0; i < m; ++i) {
-        const double ti = t[lo + i];
-        erfMinus[i] = (ti - half) / divisor;
-        erfPlus[i] = (ti + half) / divisor;
-    }
-    TargetLib::Erf_64f(erfMinus.DataPtr(), erfMinus.DataPtr(), m);
-    TargetLib::Erf_64f(erfPlus.DataPtr(), erfPlus.DataPtr(), m);
+    VecReal64 erfMinus, erfPlus;
+    EdgeErfs(t, lo, m, W, divisor, erfMinus, erfPlus);
     for (int i = 0; i < m; ++i) {
         const double ti = t[lo + i];
         const double xPlus = ti + half;

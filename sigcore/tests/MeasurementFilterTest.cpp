@@ -15,6 +15,7 @@
 #include "sigcore/dsp/IS95TXEQMeasurementFilter.h"
 #include "sigcore/dsp/IS95TXMeasurementFilter.h"
 #include "sigcore/dsp/RootRaisedCosineFilter.h"
+#include "sigcore/tests/FilterTestSupport.h"
 
 using namespace DSPL;
 
@@ -23,17 +24,8 @@ namespace {
 constexpr double PI = 3.141592653589793;
 const int kRatios[] = {2, 4, 8, 16};
 
-std::vector<double> Taps(const FIRBaseFilter& f) {
-    VecReal32 t;
-    f.GetTaps(t);
-    return std::vector<double>(t.DataPtr(), t.DataPtr() + t.GetSize());
-}
-
-double Sum(const std::vector<double>& v) {
-    double s = 0.0;
-    for (double x : v) s += x;
-    return s;
-}
+std::vector<double> Taps(const FIRBaseFilter& f) { return TestSupport::RealTaps(f); }
+using TestSupport::Sum;
 
 int ArgMax(const std::vector<double>& v) {
     int best = 0;

@@ -20,6 +20,7 @@
 #include "sigcore/dsp/RootRaisedCosineFilter.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/DspTestSupport.h"
+#include "sigcore/tests/FilterTestSupport.h"
 
 using namespace DSPL;
 
@@ -27,17 +28,8 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
-std::vector<double> Taps(const FIRBaseFilter& f) {
-    VecReal32 t;
-    f.GetTaps(t);
-    return std::vector<double>(t.DataPtr(), t.DataPtr() + t.GetSize());
-}
-
-double Sum(const std::vector<double>& v) {
-    double s = 0.0;
-    for (double x : v) s += x;
-    return s;
-}
+std::vector<double> Taps(const FIRBaseFilter& f) { return TestSupport::RealTaps(f); }
+using TestSupport::Sum;
 
 void ExpectSymmetric(const std::vector<double>& t, double tol) {
     const std::size_t n = t.size();
