@@ -228,12 +228,8 @@ TEST(ShapedFIRFilter, ClassicDesignsAreTheHammingPrimitivesAtNormalisedCutoffs) 
 
 TEST(ShapedFIRFilter, ApplyKeepsTheFirstOrTheCentredConvolutionSamples) {
     const auto signal = TestSupport::RandomSignal(100, false, 7);
-    VecCplx32 x(100);
-    VecReal32 xr(100);
-    for (int i = 0; i < 100; ++i) {
-        x[i] = {static_cast<float>(signal[i].real()), static_cast<float>(signal[i].imag())};
-        xr[i] = x[i].re;
-    }
+    const VecCplx32 x = TestSupport::ToCplx(signal);
+    const VecReal32 xr = TestSupport::ToReal(signal);
     std::vector<std::complex<double>> xs(signal.size()), xrs(signal.size());
     for (int i = 0; i < 100; ++i) {
         xs[i] = {x[i].re, x[i].im};
