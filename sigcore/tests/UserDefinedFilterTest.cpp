@@ -12,7 +12,7 @@
 #include "sigcore/dsp/IntegralRectFilter.h"
 #include "sigcore/dsp/IntegralUserDefinedFilter.h"
 #include "sigcore/dsp/UserDefinedFilter.h"
-#include "sigcore/dsp/WaveformGenerator.h"
+#include "sigcore/infra/DSPLException.h"
 
 using namespace DSPL;
 
@@ -348,4 +348,25 @@ TEST(IntegralUserDefinedFilter, HeldStepResponseMatchesItsSumForRealAndComplexDa
     EXPECT_EQ(z, zOut);
     EXPECT_NEAR(zOut[29].im, 1.0f, 1e-6);
     EXPECT_NEAR(zOut[29].re, 0.0f, 1e-6);
+}
+
+// Degenerate inputs: an empty prototype gives zero taps (no division by a
+// zero final value), and a prototype rate of 0, which would ask for
+// infinitely many taps, is an allocation failure.
+TEST(IntegralUserDefinedFilter, DegeneratePrototypesGiveZeroTapsOrAnAllocationFailure) {
+    IntegralUserDefinedFilter f;
+    f.SetUserTaps(VecReal32(), 8.0f);
+    f.SetParameters(4.0f, 1.0f, 0.0f, 0);
+    const auto t = ComplexTaps(f);
+    ASSERT_FALSE(t.empty());
+    for (const auto& v : t) ASSERT_EQ(v, 0.0);
+
+    UserDefinedFilter g;
+    g.SetParameters(4.0f, 1.0f, 0.0f, 0);
+    try {
+        g.SetUserTaps(Real(kSymmetric9), 0.0f);
+        ADD_FAILURE() << "accepted";
+    } catch (const DSPLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), DSPL_ERR_MEMORY_ALLOCATION);
+    }
 }
