@@ -95,12 +95,12 @@ void FIRBaseFilter::DesignHamming(HammingDesign kind, float cutoff, float highCu
 int FIRBaseFilter::OddTapCount(float q) {
     // Conversions of values outside the int range are undefined: saturate.
     int n;
-    if (q >= 2147483520.0f)
-        n = INT_MAX;
-    else if (q > -2147483520.0f)
-        n = static_cast<int>(q);
-    else
+    if (!(q > -2147483648.0f))
         n = INT_MIN;  // also NaN
+    else if (q >= 2147483648.0f)
+        n = INT_MAX;
+    else
+        n = static_cast<int>(q);
     return n | 1;
 }
 
