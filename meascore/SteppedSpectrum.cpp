@@ -153,6 +153,7 @@ void SteppedSpectrum::FullSetUp(double span, double center, double rbw, WindowTy
     m_initialized = false;
     m_window.reset();
     m_chirpZ.reset();
+    m_gridDft = GridDFT();
     m_cisprDetector.reset();
     m_videoBandwidth.reset();
     for (VecReal64* v : {&m_stepFreqs, &m_stepSpans}) v->Del();
@@ -394,6 +395,9 @@ void SteppedSpectrum::BuildTransformAndDetectors(double center, double rbw, Wind
     if (!m_chirpZ->SetParameters(m_czInputLength, m_czSampleRate, m_czPoints, m_czStart, m_czStep, false))
         Refuse("step plan too large", __LINE__);
     m_actualFFTLength = m_chirpZ->GetFFTLength();
+    VecReal32 coefficients;
+    m_window->GetCoefficients(coefficients);
+    m_gridDft.SetParameters(coefficients, m_czSampleRate, m_czPoints, m_czStart, m_czStep, m_actualFFTLength);
     if (window == CISPR && !m_emcMode) {
         m_cisprDetector = StepCisprDetector::Make(center);
         if (!m_cisprDetector)

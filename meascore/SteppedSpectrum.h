@@ -4,7 +4,9 @@
 // caller tunes the instrument to each step's centre frequency in turn and
 // hands each step's IQ record in; the record is windowed and transformed by
 // a chirp-z transform onto exactly the trace's frequency grid (at "trace
-// upsampling" points per trace point), and the per-step pieces are joined
+// upsampling" points per trace point; where that grid is commensurate with
+// the sample rate, by the equal and cheaper GridDFT), and the per-step
+// pieces are joined
 // into one trace through the trace detectors.  The resolution bandwidth
 // follows from the transform length, the video bandwidth from averaging
 // several transforms per step.  The CISPR and EMC receiver detectors plug in
@@ -38,6 +40,7 @@
 // one thread at a time.
 #include <memory>
 
+#include "meascore/GridDFT.h"
 #include "meascore/MeasCoreExport.h"
 #include "meascore/StepCisprDetector.h"
 #include "meascore/StepEmcDetector.h"
@@ -280,6 +283,9 @@ private:
 
     std::unique_ptr<Window> m_window;
     std::unique_ptr<ChirpZ> m_chirpZ;
+    // The same transform by one short DFT where the grid is commensurate
+    // with the sample rate (configured only then).
+    GridDFT m_gridDft;
     std::unique_ptr<StepCisprDetector> m_cisprDetector;
     std::unique_ptr<VideoBandwidth> m_videoBandwidth;
     std::unique_ptr<StepEmcDetector> m_emcDetector;

@@ -1,6 +1,8 @@
 // The stepped spectrum's processing against a double-precision oracle: the
 // windowed transform evaluated directly at every point of a step's grid,
-// then the seam, detector, stitch and unit rules written out plainly.
+// then the seam, detector, stitch and unit rules written out plainly.  The
+// three-step plans (a 125 kHz grid at 56 MS/s) run the short-DFT path, the
+// single-step and stitched plans the chirp-z transform.
 #include <gtest/gtest.h>
 
 #include <algorithm>
