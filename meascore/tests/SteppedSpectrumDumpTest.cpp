@@ -151,6 +151,11 @@ TEST_F(SteppedSpectrumDump, WrittenAfterEveryMeasuringSetUpThatPlans) {
     Request r;
     InitWith(ss, r);
     ASSERT_TRUE(fs::exists(DumpFile()));
+    // 1 GHz, 801 points: 33 points (32 bins of 1.25 MHz) a step.
+    const std::string plan = ReadDump();
+    EXPECT_NE(plan.find("Span/Tune:     40.000000 MHz\n"), std::string::npos);
+    EXPECT_NE(plan.find("Pnts/Tune:            33 pts\n"), std::string::npos);
+    EXPECT_NE(plan.find("TraceUps :            10\n"), std::string::npos);
     fs::remove(DumpFile());
     // A repeated set-up plans nothing and writes nothing.
     InitWith(ss, r);
