@@ -27,16 +27,13 @@ namespace {
 int g_dumpSwitchStep = 0;
 long long g_dumpSwitchLastSpanHz = 0;
 
-[[noreturn]] void Refuse(const char* what, long line) {
-    throw DSPLException(DSPL_ERR_INVALID_PARAMETER, what, __FILE__, line);
-}
-
 bool PositiveFinite(double x) { return x > 0.0 && std::isfinite(x); }
 
 // A count of the plan computed in double, as an int; plans that leave the
 // int32 range have no defined result.
 int PlanCount(double v) {
-    if (!(v >= 0.0 && v <= static_cast<double>(INT_MAX))) Refuse("step plan too large", __LINE__);
+    if (!(v >= 0.0 && v <= static_cast<double>(INT_MAX)))
+        throw DSPLException(DSPL_ERR_INVALID_PARAMETER, "step plan too large", __FILE__, __LINE__);
     return static_cast<int>(v);
 }
 
@@ -81,6 +78,10 @@ const char* DetectorName(DetectorType d) {
 
 }  // namespace
 
+void SteppedSpectrum::Refuse(const char* what, const char* file, long line) {
+    throw DSPLException(DSPL_ERR_INVALID_PARAMETER, what, file, line);
+}
+
 SteppedSpectrum::SteppedSpectrum() {
     ++m_ConstructCount;
     ++m_ExistCount;
@@ -99,13 +100,13 @@ void SteppedSpectrum::Init(VecReal64& tuneFreqs, VecReal64& tuneSpans, VecInt32&
                            int numActualSamplesPerTune, DetectorType detector, bool enquiry, double vbw,
                            int numActualCisprAcqs, bool bAllowLargerMinNumPoints) {
     // Inputs without a defined plan are refused before anything changes.
-    if (tracePoints < 2) Refuse("invalid number of trace points", __LINE__);
-    if (!PositiveFinite(span)) Refuse("invalid span", __LINE__);
-    if (!std::isfinite(center)) Refuse("invalid center frequency", __LINE__);
-    if (!PositiveFinite(rbw)) Refuse("invalid RBW", __LINE__);
-    if (!PositiveFinite(acqSpan)) Refuse("invalid acquisition span", __LINE__);
-    if (!PositiveFinite(acqSampleRate)) Refuse("invalid sample rate", __LINE__);
-    if (numActualSamplesPerTune < 0) Refuse("invalid number of samples per step", __LINE__);
+    if (tracePoints < 2) Refuse("invalid number of trace points", __FILE__, __LINE__);
+    if (!PositiveFinite(span)) Refuse("invalid span", __FILE__, __LINE__);
+    if (!std::isfinite(center)) Refuse("invalid center frequency", __FILE__, __LINE__);
+    if (!PositiveFinite(rbw)) Refuse("invalid RBW", __FILE__, __LINE__);
+    if (!PositiveFinite(acqSpan)) Refuse("invalid acquisition span", __FILE__, __LINE__);
+    if (!PositiveFinite(acqSampleRate)) Refuse("invalid sample rate", __FILE__, __LINE__);
+    if (numActualSamplesPerTune < 0) Refuse("invalid number of samples per step", __FILE__, __LINE__);
 
     const bool sameInputs = span == m_span && rbw == m_rbw && vbw == m_vbw && window == m_windowType &&
                             detector == m_detector && tracePoints == m_tracePoints && acqSpan == m_acqSpan &&
@@ -286,7 +287,7 @@ void SteppedSpectrum::PlanSteps(double span, double center, int tracePoints, dou
     m_stitchUpsampling = PlanCount(stitch);
     const int totalPoints = PlanCount(total);
     m_pointsPerStep = PlanCount(p);
-    if (m_pointsPerStep < 3) Refuse("invalid step plan", __LINE__);
+    if (m_pointsPerStep < 3) Refuse("invalid step plan", __FILE__, __LINE__);
     m_stepSpan = (p - 1.0) * bin;
 
     const double h = std::ceil((span - m_stepSpan) * 0.5 / m_stepSpan);
@@ -300,7 +301,7 @@ void SteppedSpectrum::PlanSteps(double span, double center, int tracePoints, dou
     // the inner steps lie on a grid of the step span around the centre.
     const long long inner = m_pointsPerStep - 1;
     const long long first = (totalPoints - inner * (n - 2) - 1) / 2;
-    if (first < 0) Refuse("step plan too large", __LINE__);
+    if (first < 0) Refuse("step plan too large", __FILE__, __LINE__);
     for (int i = 0; i < n; ++i) {
         if (i == 0) {
             m_stepFreqs[i] = center - span / 2.0 + m_stepSpan / 2.0;
@@ -349,7 +350,7 @@ void SteppedSpectrum::CalcTimeDomainParams(double rbw, double vbw, DetectorType 
     m_video = false;
     m_actualVBW = 0.0;
     const double length = std::round(m_rbwFactor / rbw * acqSampleRate);
-    if (!(length >= 1.0 && length <= static_cast<double>(INT_MAX))) Refuse("invalid RBW", __LINE__);
+    if (!(length >= 1.0 && length <= static_cast<double>(INT_MAX))) Refuse("invalid RBW", __FILE__, __LINE__);
     m_transformLength = m_samplesPerStep = static_cast<int>(length);
     if (vbw > 0.0) {
         if (!m_videoBandwidth) m_videoBandwidth = std::make_unique<VideoBandwidth>();
@@ -393,7 +394,7 @@ void SteppedSpectrum::BuildTransformAndDetectors(double center, double rbw, Wind
     m_window->SetParameters(m_windowLength);
     m_chirpZ = std::make_unique<ChirpZ>();
     if (!m_chirpZ->SetParameters(m_czInputLength, m_czSampleRate, m_czPoints, m_czStart, m_czStep, false))
-        Refuse("step plan too large", __LINE__);
+        Refuse("step plan too large", __FILE__, __LINE__);
     m_actualFFTLength = m_chirpZ->GetFFTLength();
     VecReal32 coefficients;
     m_window->GetCoefficients(coefficients);
@@ -448,7 +449,7 @@ void SteppedSpectrum::GetUpsampleRate(int& traceUpsampling, int& stitchUpsamplin
 
 Window& SteppedSpectrum::PlannedWindow() {
     if (!m_window || m_windowLength < 1 || m_span < 0.0)
-        Refuse("stepped spectrum not set up", __LINE__);
+        Refuse("stepped spectrum not set up", __FILE__, __LINE__);
     if (m_window->GetSize() != m_windowLength) m_window->SetParameters(m_windowLength);
     return *m_window;
 }
@@ -456,7 +457,7 @@ Window& SteppedSpectrum::PlannedWindow() {
 void SteppedSpectrum::GetWindowCoefficients(VecReal32& out) { PlannedWindow().GetCoefficients(out); }
 
 double SteppedSpectrum::GetDftBinBandwidthHz() const {
-    if (m_transformLength < 1) Refuse("stepped spectrum not set up", __LINE__);
+    if (m_transformLength < 1) Refuse("stepped spectrum not set up", __FILE__, __LINE__);
     return m_acqSampleRate / m_transformLength;
 }
 

@@ -179,6 +179,8 @@ private:
     };
 
     static bool IsCISPRDetector(DetectorType detector);
+    // DSPLException 10002 with the reason and the refusing source line.
+    [[noreturn]] static void Refuse(const char* what, const char* file, long line);
 
     // Set-up parts.
     void FullSetUp(double span, double center, double rbw, WindowType window, int tracePoints, double acqSpan,

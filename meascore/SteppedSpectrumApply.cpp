@@ -15,10 +15,6 @@ namespace DSPL {
 
 namespace {
 
-[[noreturn]] void Refuse(const char* what, long line) {
-    throw DSPLException(DSPL_ERR_INVALID_PARAMETER, what, __FILE__, line);
-}
-
 // Group detection; groups of one point are the points themselves (also for
 // MaxMin, which would otherwise repeat every point).
 void Detect(VecReal32& out, const VecReal32& in, int factor, DetectorType detector) {
@@ -32,8 +28,8 @@ void Detect(VecReal32& out, const VecReal32& in, int factor, DetectorType detect
 }  // namespace
 
 void SteppedSpectrum::RequireStep(int step) const {
-    if (!m_initialized) Refuse("stepped spectrum not set up", __LINE__);
-    if (step < 0 || step >= StepCount()) Refuse("invalid step", __LINE__);
+    if (!m_initialized) Refuse("stepped spectrum not set up", __FILE__, __LINE__);
+    if (step < 0 || step >= StepCount()) Refuse("invalid step", __FILE__, __LINE__);
 }
 
 int SteppedSpectrum::GridPoints(int step) const {
@@ -92,7 +88,7 @@ void SteppedSpectrum::StepSpectrum(VecReal32& spectrum, const VecCplx32& iq, int
     RequireStep(step);
     const int length = m_transformLength;
     const int n = iq.GetSize();
-    if (n < length) Refuse("record shorter than one transform", __LINE__);
+    if (n < length) Refuse("record shorter than one transform", __FILE__, __LINE__);
     if (step == 0) m_lastStep = -1;
     m_compressedCount = 1;
     const Keep keep = KeptPoints(step);
@@ -147,7 +143,7 @@ void SteppedSpectrum::StepTrace(VecReal32& trace, const VecReal32& spectrum, int
     RequireStep(step);
     const Keep keep = KeptPoints(step);
     if (spectrum.GetSize() != keep.count * m_compressedCount)
-        Refuse("spectrum does not match the step", __LINE__);
+        Refuse("spectrum does not match the step", __FILE__, __LINE__);
     const DetectorType det = IsCISPRDetector(detector) ? Max : detector;
     const int tu = m_traceUpsampling;
     const int stitch = m_stitchUpsampling;
@@ -226,14 +222,14 @@ void SteppedSpectrum::ConvertToUnit(VecReal32& trace, const VecReal32& powers) c
 
 void SteppedSpectrum::Apply3(VecReal32& out, const VecReal32& in, int tuningIndex, int cisprDataSetIndex,
                              DetectorType detector) {
-    if (!m_cisprDetector) Refuse("no CISPR detector planned", __LINE__);
+    if (!m_cisprDetector) Refuse("no CISPR detector planned", __FILE__, __LINE__);
     RequireStep(tuningIndex);
     m_cisprDetector->Apply(out, in, tuningIndex, cisprDataSetIndex, m_cisprAcqCount, detector);
 }
 
 void SteppedSpectrum::Apply4(VecReal32& out, const VecReal32& in, int tuningIndex, int cisprDataSetIndex,
                              DetectorType detector) {
-    if (!m_emcDetector) Refuse("no EMC detector planned", __LINE__);
+    if (!m_emcDetector) Refuse("no EMC detector planned", __FILE__, __LINE__);
     RequireStep(tuningIndex);
     m_emcDetector->Apply(out, in, tuningIndex, cisprDataSetIndex, m_emcAcqCount, detector);
 }

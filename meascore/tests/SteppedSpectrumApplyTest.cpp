@@ -123,22 +123,27 @@ TEST(SteppedSpectrumApplyTest, SingleStepIsTheTransformInDecibels) {
     ExpectRelNear(linear, powers, 2e-4);
 }
 
-// 100 MHz over 40 MHz acquisitions with 101 points: 3 steps of 41 points
-// (30, 40 and 31 of them in the trace), 8 chirp-z points per trace point.
-struct SteppedSpectrumThreeStep : ::testing::Test {
-    static constexpr int P = 41;
-    static constexpr int TU = 8;
+// A 100 MHz plan in linear units and its window.
+struct PlannedSpectrum : ::testing::Test {
     SteppedSpectrum ss;
     Request r;
     Plan plan;
     VecReal32 w;
-    void SetUp() override {
+    void PlanFor(int tracePoints) {
         r.span = 100e6;
-        r.tracePoints = 101;
+        r.tracePoints = tracePoints;
         plan = InitWith(ss, r);
         ss.SetUnit(PowerUnitInLinear);
         ss.GetWindowCoefficients(w);
     }
+};
+
+// 100 MHz over 40 MHz acquisitions with 101 points: 3 steps of 41 points
+// (30, 40 and 31 of them in the trace), 8 chirp-z points per trace point.
+struct SteppedSpectrumThreeStep : PlannedSpectrum {
+    static constexpr int P = 41;
+    static constexpr int TU = 8;
+    void SetUp() override { PlanFor(101); }
 };
 
 TEST_F(SteppedSpectrumThreeStep, SeamRules) {
@@ -220,21 +225,13 @@ TEST_F(SteppedSpectrumThreeStep, CompressModeDetectsThePointsTransformsThenTrims
 // planned at 33 points (stitch upsampling 3): 3 steps of 13 points (10, 12
 // and 11 at the planned density, 3, 4 and 4 in the trace), 22 chirp-z points
 // per trace point.
-struct SteppedSpectrumStitched : ::testing::Test {
+struct SteppedSpectrumStitched : PlannedSpectrum {
     static constexpr int P = 13;
     static constexpr int TU = 22;
-    SteppedSpectrum ss;
-    Request r;
-    Plan plan;
-    VecReal32 w;
     std::vector<Record> recs;
     const Grid g{37.5e6, P, TU};
     void SetUp() override {
-        r.span = 100e6;
-        r.tracePoints = 11;
-        plan = InitWith(ss, r);
-        ss.SetUnit(PowerUnitInLinear);
-        ss.GetWindowCoefficients(w);
+        PlanFor(11);
         for (unsigned s = 0; s < 3; ++s) recs.emplace_back(TRANSFORM_LENGTH, 300 + s);
     }
     // The 33 planned points from the three records, reduced over their
