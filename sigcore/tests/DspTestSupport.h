@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/VecCplx32.h"
+#include "sigcore/infra/VecReal32.h"
 
 namespace DSPL::TestSupport {
 
@@ -21,6 +23,22 @@ inline std::vector<std::complex<double>> RandomSignal(int n, bool real, unsigned
         v = real ? std::complex<double>(re, 0.0) : std::complex<double>(re, u(gen));
     }
     return x;
+}
+
+// The samples rounded to single precision.
+inline VecCplx32 ToCplx(const std::vector<std::complex<double>>& x) {
+    VecCplx32 v(static_cast<int>(x.size()));
+    for (int i = 0; i < v.GetSize(); ++i)
+        v[i] = {static_cast<float>(x[static_cast<std::size_t>(i)].real()),
+                static_cast<float>(x[static_cast<std::size_t>(i)].imag())};
+    return v;
+}
+
+// The real parts rounded to single precision.
+inline VecReal32 ToReal(const std::vector<std::complex<double>>& x) {
+    VecReal32 v(static_cast<int>(x.size()));
+    for (int i = 0; i < v.GetSize(); ++i) v[i] = static_cast<float>(x[static_cast<std::size_t>(i)].real());
+    return v;
 }
 
 // Runs call and expects it to raise DSPLException 10002 (invalid parameter).
