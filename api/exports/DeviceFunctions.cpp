@@ -38,13 +38,22 @@ cDataManager* Checked(ReturnStatus* status) {
   return *status == VYX_API::noError ? cDataManager::Current() : nullptr;
 }
 
+// For the text-returning exports: text emptied first (302 for a null one),
+// then the connection check.
+cDataManager* CheckedText(char* text, ReturnStatus* status) {
+  if (text == nullptr) {
+    *status = VYX_API::errorParameter;
+    return nullptr;
+  }
+  text[0] = '\0';
+  return Checked(status);
+}
+
 // "V<major>.<minor>" of a version read into text (kTextChars); the read's status.
 template <class Read>
 ReturnStatus VersionText(char* text, Read read) {
-  if (text == nullptr) return VYX_API::errorParameter;
-  text[0] = '\0';
   ReturnStatus status;
-  cDataManager* manager = Checked(&status);
+  cDataManager* manager = CheckedText(text, &status);
   if (manager == nullptr) return status;
   std::uint8_t major = 0, minor = 0;
   status = read(*manager, &major, &minor);
@@ -231,10 +240,8 @@ ReturnStatus DEVICE_GetFPGAVersion(char* text) { return GetFPGAVersion(text); }
 
 ReturnStatus GetHWVersion(char* text) {
   return GuardedStatus("GetHWVersion", [&]() -> ReturnStatus {
-    if (text == nullptr) return VYX_API::errorParameter;
-    text[0] = '\0';
     ReturnStatus status;
-    cDataManager* manager = Checked(&status);
+    cDataManager* manager = CheckedText(text, &status);
     if (manager == nullptr) return status;
     std::uint8_t version = 0;
     if (manager->GetHWVersion(&version) == VYX_API::noError) std::snprintf(text, kTextChars, "V%d", version);
@@ -245,10 +252,8 @@ ReturnStatus DEVICE_GetHWVersion(char* text) { return GetHWVersion(text); }
 
 ReturnStatus GetDeviceSerialNumber(char* text) {
   return GuardedStatus("GetDeviceSerialNumber", [&]() -> ReturnStatus {
-    if (text == nullptr) return VYX_API::errorParameter;
-    text[0] = '\0';
     ReturnStatus status;
-    cDataManager* manager = Checked(&status);
+    cDataManager* manager = CheckedText(text, &status);
     if (manager == nullptr) return status;
     std::u16string serial;
     status = manager->GetSerialNumber(serial);
@@ -303,10 +308,8 @@ ReturnStatus DEVICE_GetInfo(DeviceInfo* info) {
 
 ReturnStatus GetMFCFPGAVersion(char* text) {
   return GuardedStatus("GetMFCFPGAVersion", [&]() -> ReturnStatus {
-    if (text == nullptr) return VYX_API::errorParameter;
-    text[0] = '\0';
     ReturnStatus status;
-    cDataManager* manager = Checked(&status);
+    cDataManager* manager = CheckedText(text, &status);
     if (manager == nullptr) return status;
     VYX_API::RFControlBase* rf = manager->GetRFControl();
     if (rf == nullptr || !rf->IsMFCPresent()) return VYX_API::noError;
@@ -317,10 +320,8 @@ ReturnStatus GetMFCFPGAVersion(char* text) {
 
 ReturnStatus GetMFCHWVersion(char* text) {
   return GuardedStatus("GetMFCHWVersion", [&]() -> ReturnStatus {
-    if (text == nullptr) return VYX_API::errorParameter;
-    text[0] = '\0';
     ReturnStatus status;
-    cDataManager* manager = Checked(&status);
+    cDataManager* manager = CheckedText(text, &status);
     if (manager == nullptr) return status;
     VYX_API::RFControlBase* rf = manager->GetRFControl();
     if (rf == nullptr || !rf->IsMFCPresent()) return kNoMFC;
