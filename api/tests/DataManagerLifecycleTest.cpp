@@ -237,6 +237,19 @@ TEST(DataManagerLifecycle, StatusTextsNeedNoManager) {
   EXPECT_EQ(DEVICE_GetErrorString(102), ::GetErrorString(102));
 }
 
+TEST(DataManagerLifecycle, ExceptionsBecomeFailedAndLeaveNoManager) {
+  ManagerTestBench bench;
+  bench.factory->throwOnController = true;
+  int count = -1;
+  EXPECT_EQ(DEVICE_Search(&count, nullptr, nullptr, nullptr), errorFailed);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(SetSimMode(), errorFailed);
+  EXPECT_EQ(cDataManager::Current(), nullptr);
+  EXPECT_EQ(DEVICE_Connect(0), errorFailed);
+  EXPECT_EQ(cDataManager::Current(), nullptr);
+  EXPECT_TRUE(LogHas("ERROR: ConnectAndInitialize: controller refused by the test"));
+}
+
 TEST(DataManagerLifecycle, LoggingSwitchNeedsAManager) {
   ManagerTestBench bench;
   EXPECT_EQ(EnableLogging(true), errorNotConnected);

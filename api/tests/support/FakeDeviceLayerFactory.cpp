@@ -1,5 +1,6 @@
 #include "api/tests/support/FakeDeviceLayerFactory.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,7 @@ FakeDeviceLayerFactory::~FakeDeviceLayerFactory() = default;
 
 std::unique_ptr<cUSBController> FakeDeviceLayerFactory::CreateController(DataManagerBase* owner,
                                                                          const StreamingParameters&, bool simulated) {
+  if (throwOnController) throw std::runtime_error("controller refused by the test");
   ++controllersMade;
   if (simulated) {
     ++simulatedControllersMade;

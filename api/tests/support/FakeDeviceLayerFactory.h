@@ -30,6 +30,8 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
 
   FakeJournal journal;
   bool familyObjects = true;
+  // CreateController throws std::runtime_error (a failing kit, say).
+  bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.
   double minFPGAVersion = 0.0;
   double minFX3Version = 0.0;
