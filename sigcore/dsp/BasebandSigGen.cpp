@@ -1,5 +1,8 @@
 #include "sigcore/dsp/BasebandSigGen.h"
 
+#include "sigcore/dsp/DSPUtils.h"
+#include "sigcore/dsp/FIRFilterFactory.h"
+#include "sigcore/dsp/RootRaisedCosineFilter.h"
 #include "sigcore/infra/Complex.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/math/MathUtils.h"
@@ -45,6 +48,9 @@ void BasebandSigGen::CopyFrom(const BasebandSigGen& other) {
     m_rollOff = other.m_rollOff;
     m_fskDeviation = other.m_fskDeviation;
     m_fskContinuous = other.m_fskContinuous;
+    // The shaping filter is always a root-raised-cosine filter of the factory.
+    if (const auto* rrc = dynamic_cast<const RootRaisedCosineFilter*>(other.m_filter))
+        m_filter = new RootRaisedCosineFilter(*rrc);
     if (other.m_resampler) m_resampler = new ArbRateResampler(*other.m_resampler);
     m_samplesPerSymbol = other.m_samplesPerSymbol;
     m_samplesPerSymbolInt = other.m_samplesPerSymbolInt;
@@ -107,6 +113,8 @@ void BasebandSigGen::SetParameters_Pulse(double widthS, double periodS, double c
 }
 
 void BasebandSigGen::ReleaseAll() {
+    delete m_filter;
+    m_filter = nullptr;
     delete m_resampler;
     m_resampler = nullptr;
     m_constellation.Del();
@@ -147,21 +155,11 @@ void BasebandSigGen::AddNoise(VecCplx32& x) {
     TargetLib::Add_32fc_I(m_noise.GetPtr(), x.GetPtr(), x.GetSize());
 }
 
-void BasebandSigGen::FreqShift(VecCplx32& data, double f, double& phase) {
-    const int n = data.GetSize();
-    if (n <= 0) return;
-    VecCplx32 tone;
-    MathUtils::Expj_EP(tone, n, f, phase);
-    TargetLib::Mul_32fc_I(tone.GetPtr(), data.GetPtr(), n);
-    const double cycles = f * n;
-    phase = std::remainder(phase + 2.0 * PI * (cycles - std::floor(cycles)), 2.0 * PI);
-}
-
 void BasebandSigGen::ScaleAndFreqAndPhaseOffset(VecCplx32& out) {
     const double g = std::pow(10.0, (m_signalLevel - 10.0) / 20.0);
     double phase = GetPhase();
     if (m_freqOffset != 0.0) {
-        FreqShift(out, m_freqOffset / m_sampleRate, phase);
+        DSPUtils::FreqShift(out, m_freqOffset / m_sampleRate, &phase);
         TargetLib::MulC_32f_I(static_cast<float>(g), reinterpret_cast<float*>(out.GetPtr()), 2 * out.GetSize());
     } else {
         const Cplx32 rotation{static_cast<float>(std::cos(phase)) * static_cast<float>(g),
@@ -207,7 +205,7 @@ void BasebandSigGen::Generate_CW(VecCplx32& out, int n) {
     if (n > 0) out.Set(Cplx32{1.0f, 0.0f}, n);
     if (m_cwFrequency != 0.0) {
         double phase = GetPhase();
-        FreqShift(out, m_cwFrequency / m_sampleRate, phase);
+        DSPUtils::FreqShift(out, m_cwFrequency / m_sampleRate, &phase);
     }
 }
 
@@ -256,7 +254,50 @@ void BasebandSigGen::Generate_AM_FM_PM(VecCplx32& out, int n) {
     TargetLib::Expj_32f(m.GetPtr(), out.GetPtr(), n);
 }
 
-void BasebandSigGen::Generate_PSK_QAM(VecCplx32& /*out*/, int /*n*/) {}
+void BasebandSigGen::Generate_PSK_QAM(VecCplx32& out, int n) {
+    const double fs = m_sampleRate;
+    if (m_changed || !m_filter) {
+        ReleaseAll();
+        m_samplesPerSymbol = fs / m_symbolRate;
+        m_samplesPerSymbolInt = std::max(2, static_cast<int>(std::ceil(m_samplesPerSymbol)));
+        const int S = m_samplesPerSymbolInt;
+        // Root-raised-cosine shaping at S samples per symbol.
+        const float shapingRate = static_cast<float>(S * m_symbolRate);
+        const float symbolRate = static_cast<float>(m_symbolRate);
+        const float rollOff = static_cast<float>(m_rollOff);
+        m_filter = FIRFilterFactory::MakeFilter(FirRootRaisedCosine);
+        const int taps = std::max(201, m_filter->GetRecommendedTapSize(shapingRate, symbolRate, rollOff));
+        m_filter->SetParameters(shapingRate, symbolRate, rollOff, taps);
+        m_blockMultiplier = 1.0;
+        m_extraSymbols = 2 * (taps / S) + 2;
+        m_resampler = new ArbRateResampler(fs / (S * m_symbolRate));
+        Construct_PSK_QAM_Constellation(m_constellation, m_signalType, true);
+        TargetLib::MulC_32f_I(static_cast<float>(S), reinterpret_cast<float*>(m_constellation.GetPtr()),
+                              2 * m_constellation.GetSize());
+        m_constellationSize = m_constellation.GetSize();
+    }
+    const int S = m_samplesPerSymbolInt;
+    VecInt32 indices;
+    VecCplx32 symbols;
+    VecCplx32 shaped;
+    for (;;) {
+        const int count =
+            static_cast<int>(std::ceil((n / m_samplesPerSymbol + m_extraSymbols) * m_blockMultiplier));
+        GenerateRandomData(indices, m_constellationSize, count);
+        symbols.Resize(count);
+        for (int i = 0; i < count; ++i) symbols[i] = m_constellation[indices[i]];
+        // S - 1 zeros after each symbol, then the shaping filter.
+        shaped.Resize(S * count);
+        int length = 0;
+        int phase = 0;
+        TargetLib::SampleUp_32fc(symbols.GetPtr(), count, shaped.GetPtr(), &length, S, &phase);
+        m_filter->Apply(shaped, shaped, false);
+        Resample(out, shaped);
+        if (out.GetSize() >= n) break;
+        m_blockMultiplier = out.GetSize() > 0 ? static_cast<double>(n) / out.GetSize() + 0.5 : 2.0 * m_blockMultiplier;
+    }
+    out.Truncate(out.GetSize() - n, n);
+}
 
 void BasebandSigGen::Resample(VecCplx32& out, const VecCplx32& in) {
     if (in.GetSize() < 2 * m_resampler->GetHistory() + 3) {
@@ -291,7 +332,7 @@ void BasebandSigGen::Generate_FSK(VecCplx32& out, int n) {
             if (!m_fskContinuous && i > 0 && indices[i] != indices[i - 1]) phase = GetPhase();
             const double offset = m_fskDeviation * (2.0 * indices[i] / (M - 1) - 1.0);
             buffer.Set(Cplx32{1.0f, 0.0f}, S);
-            FreqShift(buffer, offset / fs, phase);
+            DSPUtils::FreqShift(buffer, offset / fs, &phase);
             TargetLib::Copy_32fc(buffer.GetPtr(), tones.GetPtr(i * S), S);
         }
         Resample(out, tones);

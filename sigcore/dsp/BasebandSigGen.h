@@ -15,6 +15,7 @@
 // positive before a generator runs.  One thread at a time per object.
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/dsp/ArbRateResampler.h"
+#include "sigcore/dsp/FIRBaseFilter.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecInt32.h"
 #include "sigcore/infra/VecReal32.h"
@@ -125,10 +126,6 @@ protected:
     // phase off.
     double GetPhase();
 
-    // data[i] *= exp(j (2 pi f i + phase)); phase is left at the phase of the
-    // sample after the block.
-    static void FreqShift(VecCplx32& data, double f, double& phase);
-
     double m_modulationRate = 0.0;   // Hz
     double m_modulationIndex = 0.0;
     double m_symbolRate = 0.0;       // Hz
@@ -136,6 +133,7 @@ protected:
     double m_fskDeviation = 0.0;     // Hz
     bool m_fskContinuous = false;
 
+    FIRBaseFilter* m_filter = nullptr;  // PSK/QAM root-raised-cosine shaping
     ArbRateResampler* m_resampler = nullptr;
     double m_samplesPerSymbol = 0.0;  // sample rate / symbol rate
     int m_samplesPerSymbolInt = 0;    // ceil of it, at least 2

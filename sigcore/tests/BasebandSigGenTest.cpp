@@ -32,6 +32,47 @@ OpenBaseband Plain(BasebandSigGen::SignalType type, double fs) {
     return g;
 }
 
+// Root-raised-cosine impulse response, roll-off a, at t in symbol periods.
+double RootRaisedCosine(double t, double a) {
+    if (std::fabs(t) < 1e-12) return 1.0 - a + 4.0 * a / PI;
+    if (std::fabs(std::fabs(t) - 1.0 / (4.0 * a)) < 1e-9)
+        return a / std::sqrt(2.0) * ((1 + 2 / PI) * std::sin(PI / (4 * a)) + (1 - 2 / PI) * std::cos(PI / (4 * a)));
+    return (std::sin(PI * t * (1 - a)) + 4 * a * t * std::cos(PI * t * (1 + a))) /
+           (PI * t * (1 - (4 * a * t) * (4 * a * t)));
+}
+
+// Error vector magnitude of a shaped signal at S samples per symbol: the
+// matched filter (in double), then the best of the S symbol timings, the
+// points scaled to unit mean power and compared with the nearest point of
+// the unit-power reference constellation.
+double BestEvm(const Samples& x, int S, double a, const std::vector<std::complex<double>>& reference) {
+    const int half = 100;
+    std::vector<double> h(2 * half + 1);
+    for (int i = -half; i <= half; ++i) h[static_cast<std::size_t>(i + half)] = RootRaisedCosine(double(i) / S, a);
+    const int n = static_cast<int>(x.size());
+    Samples y;
+    for (int i = 2 * half; i < n; ++i) {
+        std::complex<double> sum = 0.0;
+        for (int j = 0; j <= 2 * half; ++j) sum += h[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(i - j)];
+        y.push_back(sum);
+    }
+    double best = 1e9;
+    for (int phase = 0; phase < S; ++phase) {
+        Samples points;
+        for (std::size_t i = static_cast<std::size_t>(phase); i < y.size(); i += static_cast<std::size_t>(S)) points.push_back(y[i]);
+        double power = 0.0;
+        for (const auto& p : points) power += std::norm(p) / static_cast<double>(points.size());
+        double error = 0.0;
+        for (const auto& p : points) {
+            double nearest = 1e9;
+            for (const auto& r : reference) nearest = std::min(nearest, std::norm(p / std::sqrt(power) - r));
+            error += nearest / static_cast<double>(points.size());
+        }
+        best = std::min(best, std::sqrt(error));
+    }
+    return best;
+}
+
 double PhaseStep(const Samples& x, int i) { return std::arg(x[static_cast<std::size_t>(i)] * std::conj(x[static_cast<std::size_t>(i - 1)])); }
 
 }  // namespace
@@ -133,8 +174,9 @@ TEST(BasebandSigGen, UnknownTypeKeepsTheBlockAndScalesIt) {
 }
 
 TEST(BasebandSigGen, EqualGeneratorsAndCopiesReplayTheSameSequence) {
-    const BasebandSigGen::SignalType types[] = {BasebandSigGen::CW, BasebandSigGen::AM, BasebandSigGen::FM,
-                                                BasebandSigGen::PM, BasebandSigGen::FSK8, BasebandSigGen::PULSECHIRP};
+    const BasebandSigGen::SignalType types[] = {BasebandSigGen::CW,   BasebandSigGen::AM,     BasebandSigGen::FM,
+                                                BasebandSigGen::PM,   BasebandSigGen::QAM64,  BasebandSigGen::PSK8,
+                                                BasebandSigGen::FSK8, BasebandSigGen::PULSECHIRP};
     for (const auto type : types) {
         const auto make = [&] {
             BasebandSigGen g(type);
@@ -142,6 +184,7 @@ TEST(BasebandSigGen, EqualGeneratorsAndCopiesReplayTheSameSequence) {
             g.SetParameters_CW(1000.0);
             g.SetParameters_AM_FM_PM(3000.0, 40.0);
             g.SetParameters_FSK(10000.0, 50000.0, false);
+            g.SetParameters_PSK_QAM(300e3, 0.25);
             g.SetParameters_Pulse(5e-5, 2e-4, 1e5);
             return g;
         };
@@ -428,4 +471,71 @@ TEST(BasebandSigGen, ChirpSweepsItsBandwidthOverThePulse) {
     EXPECT_NEAR(PhaseStep(x, start + 1) / (2 * PI) * fs, -B / 2, 0.01 * B);
     EXPECT_NEAR(PhaseStep(x, start + 999) / (2 * PI) * fs, B / 2, 0.01 * B);
     EXPECT_NEAR(PhaseStep(x, start + 500) / (2 * PI) * fs, 0.0, 0.01 * B);
+}
+
+TEST(BasebandSigGen, PskQamSetUpFigures) {
+    OpenBaseband g = Plain(BasebandSigGen::QPSK, 1e6);
+    g.SetParameters_PSK_QAM(250e3, 0.35);
+    VecCplx32 out;
+    g.GenerateSignal(out, 1000, false);
+    ASSERT_EQ(out.GetSize(), 1000);
+    EXPECT_EQ(g.m_samplesPerSymbolInt, 4);
+    EXPECT_DOUBLE_EQ(g.m_samplesPerSymbol, 4.0);
+    ASSERT_NE(g.m_filter, nullptr);
+    EXPECT_LE(g.m_filter->GetRecommendedTapSize(1e6f, 250e3f, 0.35f), 201);
+    EXPECT_EQ(g.m_filter->GetNofTaps(), 201);
+    EXPECT_EQ(g.m_extraSymbols, 102);
+    ASSERT_NE(g.m_resampler, nullptr);
+    EXPECT_DOUBLE_EQ(g.m_resampler->GetRatio(), 1.0);
+    // The normalised table times S.
+    ASSERT_EQ(g.m_constellationSize, 4);
+    EXPECT_NEAR(g.m_constellation[0].re, 4.0 / std::sqrt(2.0), 1e-5);
+    EXPECT_NEAR(g.m_constellation[2].im, -4.0 / std::sqrt(2.0), 1e-5);
+
+    // A narrow roll-off asks for more taps than 201; a rate that is no
+    // multiple of the symbol rate resamples from ceil(fs / Rs) per symbol.
+    OpenBaseband w = Plain(BasebandSigGen::QAM16, 1e6);
+    w.SetParameters_PSK_QAM(300e3, 0.1);
+    w.GenerateSignal(out, 500, false);
+    ASSERT_EQ(out.GetSize(), 500);
+    EXPECT_EQ(w.m_samplesPerSymbolInt, 4);
+    const int taps = w.m_filter->GetRecommendedTapSize(1.2e6f, 300e3f, 0.1f);
+    EXPECT_GT(taps, 201);
+    EXPECT_EQ(w.m_filter->GetNofTaps(), taps);
+    EXPECT_EQ(w.m_extraSymbols, 2 * (taps / 4) + 2);
+    EXPECT_DOUBLE_EQ(w.m_resampler->GetRatio(), 1e6 / 1.2e6);
+    EXPECT_EQ(w.m_constellationSize, 16);
+
+    // Without a parameter change the set-up is kept.
+    const FIRBaseFilter* filter = w.m_filter;
+    w.GenerateSignal(out, 500, false);
+    EXPECT_EQ(w.m_filter, filter);
+    w.SetParameters_PSK_QAM(300e3, 0.2);
+    w.GenerateSignal(out, 500, false);
+    EXPECT_EQ(w.m_filter->GetNofTaps(), std::max(201, w.m_filter->GetRecommendedTapSize(1.2e6f, 300e3f, 0.2f)));
+}
+
+TEST(BasebandSigGen, ShapedSymbolsComeBackThroughTheMatchedFilter) {
+    const double r = 1.0 / std::sqrt(2.0);
+    std::vector<std::complex<double>> qpsk = {{r, r}, {-r, r}, {-r, -r}, {r, -r}};
+    std::vector<std::complex<double>> qam16;
+    for (int i : {-3, -1, 1, 3})
+        for (int q : {-3, -1, 1, 3}) qam16.push_back(std::complex<double>(i, q) / std::sqrt(10.0));
+    const struct {
+        BasebandSigGen::SignalType type;
+        const std::vector<std::complex<double>>* reference;
+    } cases[] = {{BasebandSigGen::QPSK, &qpsk}, {BasebandSigGen::QAM16, &qam16}};
+    for (const auto& c : cases) {
+        OpenBaseband g = Plain(c.type, 1e6);
+        g.SetParameters_PSK_QAM(250e3, 0.35);
+        VecCplx32 out;
+        g.GenerateSignal(out, 4000, false);
+        EXPECT_LT(BestEvm(ToSamples(out), 4, 0.35, *c.reference), 0.02) << c.type;
+        // Noise of the same power as the signal spoils the points.
+        OpenBaseband noisy = Plain(c.type, 1e6);
+        noisy.SetParameters_PSK_QAM(250e3, 0.35);
+        noisy.SetNoiseAmplitude(10.0);
+        noisy.GenerateSignal(out, 4000, true);
+        EXPECT_GT(BestEvm(ToSamples(out), 4, 0.35, *c.reference), 0.1) << c.type;
+    }
 }

@@ -50,6 +50,7 @@ public:
     using BasebandSigGen::m_constellation;
     using BasebandSigGen::m_constellationSize;
     using BasebandSigGen::m_extraSymbols;
+    using BasebandSigGen::m_filter;
     using BasebandSigGen::m_resampler;
     using BasebandSigGen::m_samplesPerSymbol;
     using BasebandSigGen::m_samplesPerSymbolInt;
