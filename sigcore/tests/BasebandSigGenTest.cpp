@@ -193,17 +193,8 @@ TEST(BasebandSigGen, EqualGeneratorsAndCopiesReplayTheSameSequence) {
         a.GenerateSignal(x, 3000, true);
         b.GenerateSignal(y, 3000, true);
         EXPECT_TRUE(Identical(x, y)) << type;
-        // A copy continues exactly where its original stands.
-        BasebandSigGen c(a);
-        BasebandSigGen d;
-        d = a;
-        VecCplx32 xa, xc, xd;
-        a.GenerateSignal(xa, 2000, true);
-        c.GenerateSignal(xc, 2000, true);
-        d.GenerateSignal(xd, 2000, true);
-        EXPECT_TRUE(Identical(xa, xc)) << type;
-        EXPECT_TRUE(Identical(xa, xd)) << type;
-        EXPECT_FALSE(Identical(xa, x)) << type;  // the seeds moved on
+        SCOPED_TRACE(type);
+        SigGenTest::ExpectCopiesContinue(a, 2000, x);
     }
 }
 

@@ -5,17 +5,18 @@
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/utils/IQTReader.h"
 #include "sigcore/tests/ScratchFolder.h"
+#include "sigcore/tests/VecTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 using namespace DSPL;
 using SigCoreTest::ScratchFolder;
+using VecTest::ErrorCode;
 using SigCoreTest::WriteBytes;
 
 namespace {
@@ -63,15 +64,6 @@ Frame SampleFrame(int k, int points, std::uint16_t tag = 0) {
         f.words.push_back(IWord(k, j));
     }
     return f;
-}
-
-int ErrorCode(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DSPLException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
 }
 
 const char* BASIC_HEADER =

@@ -5,6 +5,7 @@
 // and counts that the file cannot hold.
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/tests/ScratchFolder.h"
+#include "sigcore/tests/VecTestSupport.h"
 #include "sigcore/utils/JIQReader.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 using namespace DSPL;
 using SigCoreTest::ScratchFolder;
+using VecTest::ErrorCode;
 using SigCoreTest::WriteBytes;
 
 namespace {
@@ -102,15 +103,6 @@ Bytes BuildJiq(const JiqSpec& s) {
             for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(w) >> (8 * b)));
     }
     return out;
-}
-
-int ErrorCode(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DSPLException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
 }
 
 constexpr double SCALING = 1.23456789e-07;

@@ -303,16 +303,7 @@ TEST(OFDMSigGen, EqualGeneratorsAndCopiesGiveEqualBursts) {
     a.GenerateSignal(x, 20000, true);
     b.GenerateSignal(y, 20000, true);
     EXPECT_TRUE(Identical(x, y));
-    OFDMSigGen c(a);
-    OFDMSigGen d;
-    d = a;
-    VecCplx32 xa, xc, xd;
-    a.GenerateSignal(xa, 20000, true);
-    c.GenerateSignal(xc, 20000, true);
-    d.GenerateSignal(xd, 20000, true);
-    EXPECT_TRUE(Identical(xa, xc));
-    EXPECT_TRUE(Identical(xa, xd));
-    EXPECT_FALSE(Identical(xa, x));
+    SigGenTest::ExpectCopiesContinue(a, 20000, x);
 }
 
 TEST(OFDMSigGen, OtherSampleRatesKeepTheChannelInItsBand) {

@@ -2,6 +2,8 @@
 // Helpers of the signal-generator tests: generators with their set-up
 // figures opened for inspection, a plain double-precision DFT for the
 // spectral checks, and conversions of generated blocks.
+#include <gtest/gtest.h>
+
 #include <complex>
 #include <vector>
 
@@ -38,6 +40,24 @@ inline bool Identical(const DSPL::VecCplx32& a, const DSPL::VecCplx32& b) {
     for (int i = 0; i < a.GetSize(); ++i)
         if (a[i].re != b[i].re || a[i].im != b[i].im) return false;
     return true;
+}
+
+// A copy made by construction and one made by assignment continue exactly
+// where the original stands: the next n samples of all three are equal.
+// previous: a block the original made before, which the next must differ
+// from (the seeds moved on).
+template <typename Generator>
+void ExpectCopiesContinue(Generator& original, int n, const DSPL::VecCplx32& previous) {
+    Generator constructed(original);
+    Generator assigned;
+    assigned = original;
+    DSPL::VecCplx32 a, c, d;
+    original.GenerateSignal(a, n, true);
+    constructed.GenerateSignal(c, n, true);
+    assigned.GenerateSignal(d, n, true);
+    EXPECT_TRUE(Identical(a, c));
+    EXPECT_TRUE(Identical(a, d));
+    EXPECT_FALSE(Identical(a, previous));
 }
 
 // The baseband generator with its protected set-up opened to the tests.

@@ -5,13 +5,13 @@
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/math/VectorAverage.h"
 #include "sigcore/tests/ScratchFolder.h"
+#include "sigcore/tests/VecTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -20,6 +20,7 @@
 using namespace DSPL;
 using SigCoreTest::ReadBytes;
 using SigCoreTest::ScratchFolder;
+using VecTest::ErrorCode;
 
 namespace {
 
@@ -41,15 +42,6 @@ std::vector<float> FileRecords(const std::string& path) {
     std::vector<float> values(bytes.size() / 4);
     std::memcpy(values.data(), bytes.data(), values.size() * 4);
     return values;
-}
-
-int ErrorCode(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DSPLException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
 }
 
 }  // namespace

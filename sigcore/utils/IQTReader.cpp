@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 namespace DSPL {
 
@@ -25,7 +26,7 @@ namespace {
 using Detail::BinaryFile;
 
 constexpr std::string_view DELIMITERS = " \r\t\n=";
-constexpr float FLATNESS_UNIT = 0.0078125f;  // 1/128
+constexpr double FLATNESS_UNIT = 0.0078125;  // 1/128, exact in both precisions
 
 BinaryFile OpenForReading(const std::string& path) {
     BinaryFile file = BinaryFile::OpenForReading(path.c_str());
@@ -361,15 +362,22 @@ void IQTReader::ReadFlatnessFrame(FrameHeader& header, std::vector<std::int16_t>
     });
 }
 
-bool IQTReader::GetFlatness(FrameHeader& header, VecReal32& amplitude, VecReal32& phase) {
+template <typename V>
+void IQTReader::ReadFlatness(FrameHeader& header, V& amplitude, V& phase, double amplitudeUnit,
+                             double phaseUnit) const {
+    using T = std::remove_reference_t<decltype(amplitude[0])>;
     std::vector<std::int16_t> words;
     ReadFlatnessFrame(header, words);
     amplitude.Resize(m_fftPoints);
     phase.Resize(m_fftPoints);
     for (int i = 0; i < m_fftPoints; ++i) {
-        amplitude[i] = words[2 * static_cast<std::size_t>(i)] * FLATNESS_UNIT;
-        phase[i] = words[2 * static_cast<std::size_t>(i) + 1] * -FLATNESS_UNIT;
+        amplitude[i] = static_cast<T>(words[2 * static_cast<std::size_t>(i)] * amplitudeUnit);
+        phase[i] = static_cast<T>(words[2 * static_cast<std::size_t>(i) + 1] * phaseUnit);
     }
+}
+
+bool IQTReader::GetFlatness(FrameHeader& header, VecReal32& amplitude, VecReal32& phase) {
+    ReadFlatness(header, amplitude, phase, FLATNESS_UNIT, -FLATNESS_UNIT);
     return true;
 }
 
@@ -379,14 +387,7 @@ bool IQTReader::GetFlatness(VecReal32& amplitude, VecReal32& phase) {
 }
 
 bool IQTReader::GetFlatness(FrameHeader& header, VecReal64& amplitude, VecReal64& phase) {
-    std::vector<std::int16_t> words;
-    ReadFlatnessFrame(header, words);
-    amplitude.Resize(m_fftPoints);
-    phase.Resize(m_fftPoints);
-    for (int i = 0; i < m_fftPoints; ++i) {
-        amplitude[i] = words[2 * static_cast<std::size_t>(i)] * static_cast<double>(FLATNESS_UNIT);
-        phase[i] = words[2 * static_cast<std::size_t>(i) + 1] * -static_cast<double>(FLATNESS_UNIT);
-    }
+    ReadFlatness(header, amplitude, phase, FLATNESS_UNIT, -FLATNESS_UNIT);
     return true;
 }
 
@@ -396,14 +397,7 @@ bool IQTReader::GetFlatness(VecReal64& amplitude, VecReal64& phase) {
 }
 
 bool IQTReader::GetRawFlatness(FrameHeader& header, VecReal32& amplitude, VecReal32& phase) {
-    std::vector<std::int16_t> words;
-    ReadFlatnessFrame(header, words);
-    amplitude.Resize(m_fftPoints);
-    phase.Resize(m_fftPoints);
-    for (int i = 0; i < m_fftPoints; ++i) {
-        amplitude[i] = words[2 * static_cast<std::size_t>(i)];
-        phase[i] = words[2 * static_cast<std::size_t>(i) + 1];
-    }
+    ReadFlatness(header, amplitude, phase, 1.0, 1.0);
     return true;
 }
 

@@ -158,6 +158,10 @@ private:
     void ConvertFrame(const std::int16_t* words, FrameForm form, Cplx32* out) const;
     // The flatness frame's header and words.
     void ReadFlatnessFrame(FrameHeader& header, std::vector<std::int16_t>& words) const;
+    // The flatness table: amplitude = first word * amplitudeUnit, phase =
+    // second word * phaseUnit.
+    template <typename V>
+    void ReadFlatness(FrameHeader& header, V& amplitude, V& phase, double amplitudeUnit, double phaseUnit) const;
 
     std::string m_path;
     int m_fftPoints = 0;
