@@ -57,6 +57,7 @@ void BasebandSigGen::CopyFrom(const BasebandSigGen& other) {
     m_extraSymbols = other.m_extraSymbols;
     m_blockMultiplier = other.m_blockMultiplier;
     m_constellationSize = other.m_constellationSize;
+    m_constellationType = other.m_constellationType;
     m_constellation = other.m_constellation;
     m_pulseWidth = other.m_pulseWidth;
     m_pulsePeriod = other.m_pulsePeriod;
@@ -256,8 +257,11 @@ void BasebandSigGen::Generate_AM_FM_PM(VecCplx32& out, int n) {
 
 void BasebandSigGen::Generate_PSK_QAM(VecCplx32& out, int n) {
     const double fs = m_sampleRate;
-    if (m_changed || !m_filter) {
+    // The type chooses the constellation: a type set directly, without a
+    // parameter change, still gets its own table.
+    if (m_changed || !m_filter || m_constellationType != m_signalType) {
         ReleaseAll();
+        m_constellationType = m_signalType;
         m_samplesPerSymbol = fs / m_symbolRate;
         m_samplesPerSymbolInt = std::max(2, static_cast<int>(std::ceil(m_samplesPerSymbol)));
         const int S = m_samplesPerSymbolInt;
@@ -324,7 +328,8 @@ void BasebandSigGen::Generate_FSK(VecCplx32& out, int n) {
     VecCplx32 tones;
     VecCplx32 buffer;
     for (;;) {
-        const int count = static_cast<int>(std::ceil(m_blockMultiplier * (n / m_samplesPerSymbol + m_extraSymbols)));
+        // FSK has no shaping filter: no extra symbols (whatever a PSK set-up left).
+        const int count = static_cast<int>(std::ceil(m_blockMultiplier * (n / m_samplesPerSymbol + 0)));
         GenerateRandomData(indices, M, count);
         tones.Resize(S * count);
         double phase = GetPhase();

@@ -141,6 +141,7 @@ protected:
     double m_blockMultiplier = 1.0;
     int m_constellationSize = 0;
     VecCplx32 m_constellation;
+    SignalType m_constellationType = static_cast<SignalType>(-1);  // the type m_constellation serves
     double m_pulseWidth = 0.0;      // s
     double m_pulsePeriod = 0.0;     // s
     double m_chirpBandwidth = 0.0;  // Hz

@@ -497,6 +497,14 @@ TEST(BasebandSigGen, PskQamSetUpFigures) {
     EXPECT_DOUBLE_EQ(w.m_resampler->GetRatio(), 1e6 / 1.2e6);
     EXPECT_EQ(w.m_constellationSize, 16);
 
+    // A type set directly, without a parameter change, gets its own table.
+    w.m_signalType = BasebandSigGen::QAM64;
+    w.GenerateSignal(out, 500, false);
+    EXPECT_EQ(w.m_constellationSize, 64);
+    w.m_signalType = BasebandSigGen::QAM16;
+    w.GenerateSignal(out, 500, false);
+    EXPECT_EQ(w.m_constellationSize, 16);
+
     // Without a parameter change the set-up is kept.
     const FIRBaseFilter* filter = w.m_filter;
     w.GenerateSignal(out, 500, false);
