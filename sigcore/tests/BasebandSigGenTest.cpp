@@ -59,7 +59,8 @@ double BestEvm(const Samples& x, int S, double a, const std::vector<std::complex
     double best = 1e9;
     for (int phase = 0; phase < S; ++phase) {
         Samples points;
-        for (std::size_t i = static_cast<std::size_t>(phase); i < y.size(); i += static_cast<std::size_t>(S)) points.push_back(y[i]);
+        for (std::size_t i = static_cast<std::size_t>(phase); i < y.size(); i += static_cast<std::size_t>(S))
+            points.push_back(y[i]);
         double power = 0.0;
         for (const auto& p : points) power += std::norm(p) / static_cast<double>(points.size());
         double error = 0.0;
@@ -73,7 +74,9 @@ double BestEvm(const Samples& x, int S, double a, const std::vector<std::complex
     return best;
 }
 
-double PhaseStep(const Samples& x, int i) { return std::arg(x[static_cast<std::size_t>(i)] * std::conj(x[static_cast<std::size_t>(i - 1)])); }
+double PhaseStep(const Samples& x, int i) {
+    return std::arg(x[static_cast<std::size_t>(i)] * std::conj(x[static_cast<std::size_t>(i - 1)]));
+}
 
 }  // namespace
 
@@ -345,7 +348,8 @@ TEST(BasebandSigGen, FrequencyAndPhaseModulation) {
         g.GenerateSignal(out, 1000, false);
         x = ToSamples(out);
         for (int i = 0; i < 1000; i += 7)
-            EXPECT_NEAR(std::arg(x[static_cast<std::size_t>(i)]), c.peakRadians * std::cos(2 * PI * rate / fs * i), 1e-4);
+            EXPECT_NEAR(std::arg(x[static_cast<std::size_t>(i)]), c.peakRadians * std::cos(2 * PI * rate / fs * i),
+                        1e-4);
     }
 }
 
@@ -371,7 +375,8 @@ TEST(BasebandSigGen, FskTonesAreFoundAtTheirOffsets) {
         VecCplx32 spectrum;
         fft.Forward(spectrum, out);
         std::vector<double> power(static_cast<std::size_t>(n));
-        for (int k = 0; k < n; ++k) power[static_cast<std::size_t>(k)] = std::norm(std::complex<double>(spectrum[k].re, spectrum[k].im));
+        for (int k = 0; k < n; ++k)
+            power[static_cast<std::size_t>(k)] = std::norm(std::complex<double>(spectrum[k].re, spectrum[k].im));
         const auto bin = [&](double hz) { return (static_cast<int>(std::lround(hz / fs * n)) + n) % n; };
         // Each tone holds a peak; together they hold almost all the power.
         double total = 0.0, near = 0.0;

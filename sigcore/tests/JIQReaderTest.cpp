@@ -100,7 +100,8 @@ Bytes BuildJiq(const JiqSpec& s) {
     for (long long n = static_cast<long long>(s.dataText.size() / 8); n < total; ++n) {
         const int k = static_cast<int>(n / s.numberSamples), j = static_cast<int>(n % s.numberSamples);
         for (std::int32_t w : {IWord(k, j), QWord(k, j)})
-            for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(w) >> (8 * b)));
+            for (int b = 0; b < 4; ++b)
+                out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(w) >> (8 * b)));
     }
     return out;
 }

@@ -51,7 +51,8 @@ Bits EncodeAndInterleave(const Bits& bits) {
         x.pop_back();
     }
     Bits out(48);
-    for (int k = 0; k < 48; ++k) out[static_cast<std::size_t>(3 * (k % 16) + k / 16)] = coded[static_cast<std::size_t>(k)];
+    for (int k = 0; k < 48; ++k)
+        out[static_cast<std::size_t>(3 * (k % 16) + k / 16)] = coded[static_cast<std::size_t>(k)];
     return out;
 }
 
@@ -70,7 +71,9 @@ const int POLARITY[20] = {1, 1, 1, 1, -1, -1, -1, 1, -1, -1, -1, -1, 1, 1, -1, 1
 // sample `start` of the block.
 Samples SymbolSpectrum(const VecCplx32& block, int start) { return Dft(ToSamples(block, start, 128)); }
 
-std::complex<double> Carrier(const Samples& spectrum, int s) { return spectrum[static_cast<std::size_t>((s + 128) % 128)]; }
+std::complex<double> Carrier(const Samples& spectrum, int s) {
+    return spectrum[static_cast<std::size_t>((s + 128) % 128)];
+}
 
 // A generator at the OFDM rate with random phase off and gain 1.
 OpenOfdm AtOfdmRate(OFDMSigGen::McsType type = OFDMSigGen::Mcs6Mbps) {
@@ -162,7 +165,8 @@ TEST(OFDMSigGen, TrainingFieldsRepeatAsTheStandardPrescribes) {
             EXPECT_LT(std::abs(p[static_cast<std::size_t>(i)] - p[static_cast<std::size_t>(i + 32)]), 1e-4) << i;
         }
         if (i < 64) {
-            EXPECT_LT(std::abs(p[static_cast<std::size_t>(320 + i)] - p[static_cast<std::size_t>(320 + 128 + i)]), 1e-4);
+            EXPECT_LT(std::abs(p[static_cast<std::size_t>(320 + i)] - p[static_cast<std::size_t>(320 + 128 + i)]),
+                      1e-4);
         }
         if (i < 128) {
             EXPECT_LT(std::abs(p[static_cast<std::size_t>(384 + i)] - p[static_cast<std::size_t>(512 + i)]), 1e-4);
@@ -220,7 +224,8 @@ TEST(OFDMSigGen, BurstCarriesItsSignalFieldWhereTheLengthArithmeticPutsIt) {
         const int h = g.m_resampler->GetHistory();
         ASSERT_EQ(h, 9);
         // Silence until the filter reaches the preamble.
-        for (int i = 0; i < 1640 - 2 * h; ++i) ASSERT_EQ(std::abs(std::complex<double>(out[i].re, out[i].im)), 0.0) << i;
+        for (int i = 0; i < 1640 - 2 * h; ++i)
+            ASSERT_EQ(std::abs(std::complex<double>(out[i].re, out[i].im)), 0.0) << i;
         EXPECT_GT(std::abs(std::complex<double>(out[1640 - h + 5].re, out[1640 - h + 5].im)), 1e-3);
 
         // The SIGNAL symbol's useful part, its carriers decided by sign; a
