@@ -394,6 +394,17 @@ TEST(BasebandSigGen, FskTonesAreFoundAtTheirOffsets) {
     }
 }
 
+TEST(BasebandSigGen, BlocksShorterThanTheResamplersReachStillComeOut) {
+    // 16 samples at 2 per symbol are 8 symbols, fewer than the resampler's
+    // margins need: the symbol count grows until the block can be made.
+    OpenBaseband g = Plain(BasebandSigGen::FSK4, 1e6);
+    g.SetParameters_FSK(500e3, 100e3, true);
+    VecCplx32 out;
+    g.GenerateSignal(out, 16, false);
+    ASSERT_EQ(out.GetSize(), 16);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(std::hypot(out[i].re, out[i].im), 1.0, 0.05) << i;
+}
+
 TEST(BasebandSigGen, FskPhaseContinuityKeepsThePhaseAcrossSymbols) {
     const double fs = 64e3;
     for (const bool continuous : {true, false}) {
