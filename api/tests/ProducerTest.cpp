@@ -1,6 +1,7 @@
 // The producer thread on the emulated instrument: dispatch to the consumers that want
 // frames, every cause of a lost data path reaching every consumer and its next wait, the
-// footer events and GNSS bytes, frame statistics and a hundred stop/start cycles.
+// footer events and GNSS bytes, the time trigger, frame statistics and a hundred
+// stop/start cycles.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "api/tests/FrameTestBench.h"
+#include "api/tests/ProducerTestSupport.h"
 #include "api/usb/DataPathStatus.h"
 #include "api/usb/Producer.h"
 #include "api/usb/UsbDisconnectState.h"
@@ -303,6 +305,34 @@ TEST_F(ProducerTest, ForcedTriggerMarksTheFirstFrameOfOneGroup) {
     EXPECT_EQ(f[k].triggerIndex, 0);
   }
   EXPECT_EQ(marked, 1);
+}
+
+TEST_F(ProducerTest, TimeTriggerMarksTheFramesOfItsTimesInTheStream) {
+  // The run starts at tick 112,000; the reference point puts tick 0 at 5,000 s.  The
+  // trigger at 1,365,982 ns is tick 152,990 (152,989.98): frame 5, sample 100; then every
+  // 10 ms (1,120,000 ticks).
+  bench.clock->AdvanceUs(1000);
+  TickReference reference(5000, 0, 0);
+  producer.SetTimeReference(&reference);
+  producer.SetTimeTriggerMode(true);
+  producer.SetTimeTriggerSource(true);
+  ASSERT_TRUE(producer.SetTriggerTime(5000, 1365982, 10000000));
+  StartLive(1);
+  ASSERT_TRUE(Received(16 * 20));
+  producer.Stop();
+  producer.Disconnect();
+  const auto f = consumers[0]->Footers();
+  std::vector<std::size_t> marked;
+  for (std::size_t k = 0; k < 16 * 20; ++k) {
+    ASSERT_EQ(f[k].timeStamp, 112000u + 8178u * k);
+    if ((f[k].status & FrameFooter::STATUS_TRIGGER) == 0) continue;
+    marked.push_back(k);
+    EXPECT_EQ((f[k].timeStamp + f[k].triggerIndex - 152990u) % 1120000u, 0u) << "frame " << k;
+  }
+  // 152,990 + n * 1,120,000 - 112,000 = 8,178 * frame + index.
+  EXPECT_EQ(marked, (std::vector<std::size_t>{5, 141, 278}));
+  EXPECT_EQ(f[5].triggerIndex, 100);
+  EXPECT_EQ(f[141].triggerIndex, 7892);
 }
 
 TEST_F(ProducerTest, TimeStampOffsetShiftsStampsAndCarriesThePpsMark) {
