@@ -130,7 +130,9 @@ TEST_F(USBStream, DisconnectJoinsTheProducer) {
     ConnectWith(2);
     ASSERT_TRUE(usb->Run());
     ASSERT_TRUE(Received(32));
-    if (stopFirst) ASSERT_TRUE(usb->Stop());
+    if (stopFirst) {
+      ASSERT_TRUE(usb->Stop());
+    }
     StartLog(LOG_TRACE | LOG_ERROR);
     EXPECT_FALSE(usb->Disconnect()) << "closed";
     EXPECT_FALSE(usb->GetProducer()->HasThread());
@@ -165,7 +167,9 @@ TEST_P(USBStreamRemoval, RemovalReachesEveryConsumerAndTheWaitingClient) {
   ConnectWith(3);
   ASSERT_TRUE(usb->Run());
   ASSERT_TRUE(Received(16, 2));
-  if (!running) ASSERT_TRUE(usb->Stop());
+  if (!running) {
+    ASSERT_TRUE(usb->Stop());
+  }
   // A client waiting for data (the producer cleared the ready flag when its thread began).
   std::atomic<bool> waitResult{true};
   std::atomic<bool> waitDone{false};
