@@ -23,6 +23,18 @@ class TriggeringProducer : public Producer {
   using Producer::ApplyTimeTrigger;
 };
 
+// A producer with the reference time at hand, armed or not.
+struct TriggerBench {
+  explicit TriggerBench(bool armed = true) {
+    producer.SetTimeReference(&reference);
+    producer.SetTimeTriggerMode(armed);
+    producer.SetTimeTriggerSource(armed);
+  }
+  ConsumerSharedState shared;
+  TickReference reference{REF_SECONDS, 0, T0};
+  TriggeringProducer producer{&shared};
+};
+
 // Frame -> trigger index of every marked frame.
 std::map<int, std::uint16_t> Marks(HostGroup& group) {
   std::map<int, std::uint16_t> marks;
@@ -62,12 +74,8 @@ class TimeTrigger : public ::testing::TestWithParam<TriggerCase> {};
 
 TEST_P(TimeTrigger, MarksTheFramesHoldingTheTriggerTimes) {
   const TriggerCase& c = GetParam();
-  ConsumerSharedState shared;
-  TickReference reference(REF_SECONDS, 0, T0);
-  TriggeringProducer producer(&shared);
-  producer.SetTimeReference(&reference);
-  producer.SetTimeTriggerMode(true);
-  producer.SetTimeTriggerSource(true);
+  TriggerBench bench;
+  TriggeringProducer& producer = bench.producer;
   producer.SetTimeStampOffset(c.offset);
   ASSERT_TRUE(producer.SetTriggerTime(c.seconds, c.nanoseconds, c.intervalNs));
   HostGroup group(FRAMES, T0);
@@ -96,10 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
 
 TEST(TimeTrigger, ArmedOnlyByTheTriggeredModeWithTheTimeSource) {
-  ConsumerSharedState shared;
-  TickReference reference(REF_SECONDS, 0, T0);
-  TriggeringProducer producer(&shared);
-  producer.SetTimeReference(&reference);
+  TriggerBench bench(false);
+  TriggeringProducer& producer = bench.producer;
   ASSERT_TRUE(producer.SetTriggerTime(2000, 250000, 0));
   const std::pair<bool, bool> flags[] = {{false, false}, {true, false}, {false, true}, {true, true}};
   for (const auto& [mode, source] : flags) {
@@ -124,12 +130,8 @@ TEST(TimeTrigger, RefusedWithoutATimeOrAReferenceTime) {
 
 TEST(TimeTrigger, EachGroupIsMarkedFromTheSameTimeAndItsInterval) {
   // Every millisecond (112,000 ticks) from T0: groups of 130,848 ticks hold one or two.
-  ConsumerSharedState shared;
-  TickReference reference(REF_SECONDS, 0, T0);
-  TriggeringProducer producer(&shared);
-  producer.SetTimeReference(&reference);
-  producer.SetTimeTriggerMode(true);
-  producer.SetTimeTriggerSource(true);
+  TriggerBench bench;
+  TriggeringProducer& producer = bench.producer;
   ASSERT_TRUE(producer.SetTriggerTime(2000, 0, 1000000));
   std::uint64_t next = T0;
   for (int g = 0; g < 5; ++g) {
@@ -145,12 +147,8 @@ TEST(TimeTrigger, EachGroupIsMarkedFromTheSameTimeAndItsInterval) {
 }
 
 TEST(TimeTrigger, ATimeTriggerTakesThePlaceOfAForcedOne) {
-  ConsumerSharedState shared;
-  TickReference reference(REF_SECONDS, 0, T0);
-  TriggeringProducer producer(&shared);
-  producer.SetTimeReference(&reference);
-  producer.SetTimeTriggerMode(true);
-  producer.SetTimeTriggerSource(true);
+  TriggerBench bench;
+  TriggeringProducer& producer = bench.producer;
   ASSERT_TRUE(producer.SetTriggerTime(2000, 250000, 0));
 
   producer.ForceTrigger();
@@ -166,12 +164,8 @@ TEST(TimeTrigger, ATimeTriggerTakesThePlaceOfAForcedOne) {
 }
 
 TEST(TimeTrigger, SingleFrameGroupsAreMarkedOnTheirOwn) {
-  ConsumerSharedState shared;
-  TickReference reference(REF_SECONDS, 0, T0);
-  TriggeringProducer producer(&shared);
-  producer.SetTimeReference(&reference);
-  producer.SetTimeTriggerMode(true);
-  producer.SetTimeTriggerSource(true);
+  TriggerBench bench;
+  TriggeringProducer& producer = bench.producer;
   ASSERT_TRUE(producer.SetTriggerTime(2000, 0, 100000));  // every 11,200 ticks from T0
   std::map<int, std::uint16_t> marks;
   for (int i = 0; i < FRAMES; ++i) {

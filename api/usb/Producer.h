@@ -102,7 +102,8 @@ class DEVICE_EXPORT Producer {
   // and, with a repeat interval, in every frame that a later multiple of it falls into.
   void SetTimeTriggerMode(bool triggered);
   void SetTimeTriggerSource(bool timeSource);
-  // The manager's reference time (not owned; null: none, no time trigger can be set).
+  // The manager's reference time (not owned; it must stay valid until it is replaced or
+  // the producer is gone; null: none, and no time trigger can be set).
   void SetTimeReference(ITimeReference* reference);
   // seconds since 1970 (0: the reference point's second, with nanoseconds 0), nanoseconds,
   // repeat interval in nanoseconds (0: once).  False, nothing stored, when seconds and

@@ -35,6 +35,14 @@ struct ExactTone {
   }
 };
 
+// A model of the tones (none by default) and noise, without the other defaults' tone.
+FrameGenerator::SignalModel ModelOf(std::vector<FrameGenerator::Tone> tones, double noiseRms) {
+  FrameGenerator::SignalModel model;
+  model.tones = std::move(tones);
+  model.noiseRms = noiseRms;
+  return model;
+}
+
 std::vector<std::uint8_t> NextFrame(FrameGenerator& g) {
   std::vector<std::uint8_t> frame(FrameGenerator::FRAME_BYTES);
   g.Next(frame.data(), 1);
@@ -53,12 +61,10 @@ class FrameGeneratorTones : public ::testing::TestWithParam<ToneCase> {};
 
 TEST_P(FrameGeneratorTones, SamplesAreTheRoundedToneSumLateInALongRun) {
   const ToneCase& c = GetParam();
-  FrameGenerator::SignalModel model;
-  model.tones.clear();
-  for (const ExactTone& t : c.tones) model.tones.push_back(t.Model());
-  model.noiseRms = 0.0;
+  std::vector<FrameGenerator::Tone> tones;
+  for (const ExactTone& t : c.tones) tones.push_back(t.Model());
   FrameGenerator g;
-  g.SetModel(model);
+  g.SetModel(ModelOf(tones, 0.0));
   EXPECT_EQ(g.TonePeriod(), c.period);
   const std::uint64_t start = 3600ull * RATE + 12345;  // an hour into the count
   g.Start(start);
@@ -96,11 +102,8 @@ TEST(FrameGenerator, TheSampleOfATickDoesNotDependOnTheRun) {
 }
 
 TEST(FrameGenerator, NoiseHasTheChosenSpreadAndNoNearCorrelation) {
-  FrameGenerator::SignalModel model;
-  model.tones.clear();
-  model.noiseRms = 1000.0;
   FrameGenerator g;
-  g.SetModel(model);
+  g.SetModel(ModelOf({}, 1000.0));
   g.Start(987654321);
   std::vector<double> x;
   for (int frame = 0; frame < 16; ++frame) {
@@ -127,11 +130,8 @@ TEST(FrameGenerator, NoiseHasTheChosenSpreadAndNoNearCorrelation) {
 }
 
 TEST(FrameGenerator, PlainModelMakesZeroSamples) {
-  FrameGenerator::SignalModel model;
-  model.tones.clear();
-  model.noiseRms = 0.0;
   FrameGenerator g;
-  g.SetModel(model);
+  g.SetModel(ModelOf({}, 0.0));
   g.Start(5);
   std::vector<std::uint8_t> frame(FrameGenerator::FRAME_BYTES, 0xAB);
   g.Next(frame.data(), 1);
