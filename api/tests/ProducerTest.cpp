@@ -4,6 +4,7 @@
 // stop/start cycles.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <set>
 #include <string>
@@ -38,6 +39,38 @@ class ThreadNotingConsumer : public RecordingConsumer {
  private:
   std::mutex m_threadLock;
   std::set<int> m_threads;
+};
+
+// A recording consumer that holds the producer thread once it has `holdAt` frames, until
+// released (at most 20 s), so that a test reads the event slots and the GNSS ring as the
+// groups up to then left them, however fast the stream runs meanwhile.
+class HoldingConsumer : public ThreadNotingConsumer {
+ public:
+  HoldingConsumer(ConsumerSharedState* shared, std::size_t holdAt) : ThreadNotingConsumer(shared), m_holdAt(holdAt) {}
+  void CopyFrame(const std::uint8_t* frame) override {
+    ThreadNotingConsumer::CopyFrame(frame);
+    if (Count() < m_holdAt) return;
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_held = true;
+    m_holdChanged.notify_all();
+    m_holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+  }
+  bool Held() {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    return m_holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_held; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_holdLock);
+    m_released = true;
+    m_holdChanged.notify_all();
+  }
+
+ private:
+  std::size_t m_holdAt;
+  std::mutex m_holdLock;
+  std::condition_variable m_holdChanged;
+  bool m_held = false;
+  bool m_released = false;
 };
 
 class ProducerTest : public ::testing::Test {
@@ -261,8 +294,14 @@ TEST_F(ProducerTest, PpsTriggerAndGnssBytesReachTheEventSlotsAndTheRing) {
     model.triggerSample = 20000;
     bench.Instrument().Firmware().Frames().SetModel(model);
   }
-  StartLive(1);
-  ASSERT_TRUE(Received(16 * 20));
+  auto holding = std::make_unique<HoldingConsumer>(&shared, 16 * 20);
+  HoldingConsumer& held = *holding;
+  consumers.push_back(std::move(holding));
+  producer.AddConsumer(&held);
+  producer.InitializeBuffer(bench.data.get());
+  bench.Run();
+  producer.Start();
+  ASSERT_TRUE(held.Held());
   std::uint64_t pps = 0, trigger = 0, latest = 0;
   EXPECT_TRUE(producer.GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest));
   EXPECT_TRUE(producer.GetEventStatus(Producer::EVENT_PPS, &pps));
@@ -283,6 +322,7 @@ TEST_F(ProducerTest, PpsTriggerAndGnssBytesReachTheEventSlotsAndTheRing) {
     return gnss.find("\r\n") != std::string::npos;
   }));
   EXPECT_EQ(gnss.rfind("$GPRMC,", 0), 0u) << gnss;
+  held.Release();
   producer.Stop();
   EXPECT_FALSE(producer.GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest));  // cleared when stopped
 }
