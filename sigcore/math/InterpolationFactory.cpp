@@ -1,6 +1,8 @@
 #include "sigcore/math/InterpolationFactory.h"
 
+#include "sigcore/math/CubicHermiteInterpolation.h"
 #include "sigcore/math/NearestInterpolation.h"
+#include "sigcore/math/Spline.h"
 
 namespace DSPL {
 
@@ -11,8 +13,12 @@ Interpolation* InterpolationFactory::MakeInterpolation(InterpolationType type) {
     switch (type) {
         case InterpLinear:
             return new Interpolation();
+        case InterpSpline:
+            return new Spline();
         case InterpNearest:
             return new NearestInterpolation();
+        case InterpCubicHermite:
+            return new CubicHermiteInterpolation();
         default:
             return nullptr;
     }

@@ -14,10 +14,10 @@ public:
     InterpolationFactory& operator=(const InterpolationFactory&) = default;
     virtual ~InterpolationFactory();
 
-    // Stores type, then returns a new Interpolation (InterpLinear) or
-    // NearestInterpolation (InterpNearest).  Any other value, InterpSpline and
-    // InterpCubicHermite included (this build has no such interpolators),
-    // gives null; the stored type is then that value.
+    // Stores type, then returns a new Interpolation (InterpLinear), Spline
+    // (InterpSpline, natural ends), NearestInterpolation (InterpNearest) or
+    // CubicHermiteInterpolation (InterpCubicHermite).  Any other value gives
+    // null; the stored type is then that value.
     Interpolation* MakeInterpolation(InterpolationType type);
     // The type of the last request (InterpLinear after construction).
     InterpolationType GetType() const { return m_type; }

@@ -6,9 +6,9 @@ namespace DSPL {
 
 enum InterpolationType : int {
     InterpLinear = 0,        // Interpolation: piecewise linear, end segments extended
-    InterpSpline = 1,        // cubic spline
+    InterpSpline = 1,        // Spline: cubic spline, natural or clamped ends
     InterpNearest = 2,       // NearestInterpolation: value of the nearest table point
-    InterpCubicHermite = 3,  // monotone cubic Hermite
+    InterpCubicHermite = 3,  // CubicHermiteInterpolation: monotone cubic Hermite
 };
 
 }  // namespace DSPL

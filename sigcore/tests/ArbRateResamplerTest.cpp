@@ -28,21 +28,9 @@ VecCplx32 Tone(int n, double freq) {
     return v;
 }
 
-VecReal32 RandomReal(int n, unsigned seed) {
-    const auto x = TestSupport::RandomSignal(n, true, seed);
-    VecReal32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = static_cast<float>(x[static_cast<std::size_t>(i)].real());
-    return v;
-}
+VecReal32 RandomReal(int n, unsigned seed) { return TestSupport::ToReal(TestSupport::RandomSignal(n, true, seed)); }
 
-VecCplx32 RandomCplx(int n, unsigned seed) {
-    const auto x = TestSupport::RandomSignal(n, false, seed);
-    VecCplx32 v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = {static_cast<float>(x[static_cast<std::size_t>(i)].real()),
-                static_cast<float>(x[static_cast<std::size_t>(i)].imag())};
-    return v;
-}
+VecCplx32 RandomCplx(int n, unsigned seed) { return TestSupport::ToCplx(TestSupport::RandomSignal(n, false, seed)); }
 
 // Complex gain of the output against the ideal tone at the positions
 // h + k / ratio, and the rms of what the gain does not explain, relative to

@@ -35,19 +35,8 @@ VecReal32 RandomTaps(int taps, unsigned seed) {
     return v;
 }
 
-VecCplx32 ToCplx(const std::vector<cd>& x) {
-    VecCplx32 v(static_cast<int>(x.size()));
-    for (int i = 0; i < v.GetSize(); ++i)
-        v[i] = {static_cast<float>(x[static_cast<std::size_t>(i)].real()),
-                static_cast<float>(x[static_cast<std::size_t>(i)].imag())};
-    return v;
-}
-
-VecReal32 ToReal(const std::vector<cd>& x) {
-    VecReal32 v(static_cast<int>(x.size()));
-    for (int i = 0; i < v.GetSize(); ++i) v[i] = static_cast<float>(x[static_cast<std::size_t>(i)].real());
-    return v;
-}
+using TestSupport::ToCplx;
+using TestSupport::ToReal;
 
 // The cascade in double precision: each stage keeps the settled filtered
 // samples T - 1, T + 1, ...; fewer than two settled samples end it empty.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/VecCplx32.h"
+#include "sigcore/infra/VecReal32.h"
 
 namespace DSPL::TestSupport {
 
@@ -21,6 +23,32 @@ inline std::vector<std::complex<double>> RandomSignal(int n, bool real, unsigned
         v = real ? std::complex<double>(re, 0.0) : std::complex<double>(re, u(gen));
     }
     return x;
+}
+
+// The test's double vectors as SigCore complex vectors, rounded to the
+// element type (single precision unless said), and back.
+template <typename VecC = VecCplx32>
+VecC ToCplx(const std::vector<std::complex<double>>& x) {
+    VecC v(static_cast<int>(x.size()));
+    for (int i = 0; i < v.GetSize(); ++i) {
+        v[i].re = static_cast<decltype(v[i].re)>(x[static_cast<std::size_t>(i)].real());
+        v[i].im = static_cast<decltype(v[i].im)>(x[static_cast<std::size_t>(i)].imag());
+    }
+    return v;
+}
+
+template <typename VecC>
+std::vector<std::complex<double>> FromCplx(const VecC& v) {
+    std::vector<std::complex<double>> x(static_cast<std::size_t>(v.GetSize()));
+    for (int i = 0; i < v.GetSize(); ++i) x[static_cast<std::size_t>(i)] = {v[i].re, v[i].im};
+    return x;
+}
+
+// The real parts rounded to single precision.
+inline VecReal32 ToReal(const std::vector<std::complex<double>>& x) {
+    VecReal32 v(static_cast<int>(x.size()));
+    for (int i = 0; i < v.GetSize(); ++i) v[i] = static_cast<float>(x[static_cast<std::size_t>(i)].real());
+    return v;
 }
 
 // Runs call and expects it to raise DSPLException 10002 (invalid parameter).

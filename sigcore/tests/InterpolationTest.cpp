@@ -1,5 +1,5 @@
 // Linear and nearest-neighbour interpolation in both precisions, the
-// single-point forms, the order check and the factory.
+// single-point forms, the order check and the factory making every type.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,33 +11,21 @@
 
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
+#include "sigcore/math/CubicHermiteInterpolation.h"
 #include "sigcore/math/Interpolation.h"
 #include "sigcore/math/InterpolationFactory.h"
 #include "sigcore/math/InterpolationType.h"
 #include "sigcore/math/NearestInterpolation.h"
+#include "sigcore/math/Spline.h"
+#include "sigcore/tests/InterpolationTestSupport.h"
 
 using namespace DSPL;
 
 namespace {
 
+using InterpTest::Make;
 template <class T>
-struct VecOf;
-template <>
-struct VecOf<float> {
-    using type = VecReal32;
-};
-template <>
-struct VecOf<double> {
-    using type = VecReal64;
-};
-
-template <class T>
-typename VecOf<T>::type Make(std::initializer_list<double> values) {
-    typename VecOf<T>::type v(static_cast<int>(values.size()));
-    int i = 0;
-    for (double d : values) v[i++] = static_cast<T>(d);
-    return v;
-}
+using VecOf = InterpTest::VecOf<T>;
 
 template <class T>
 class InterpolationBothPrecisions : public ::testing::Test {};
@@ -51,15 +39,9 @@ struct Case {
 template <class T>
 void ExpectCases(Interpolation& interp, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        auto x = Make<T>({});
-        auto y = Make<T>({});
-        auto xi = Make<T>({});
-        x.Resize(static_cast<int>(c.x.size()));
-        y.Resize(static_cast<int>(c.y.size()));
-        xi.Resize(static_cast<int>(c.xi.size()));
-        for (std::size_t i = 0; i < c.x.size(); ++i) x[static_cast<int>(i)] = static_cast<T>(c.x[i]);
-        for (std::size_t i = 0; i < c.y.size(); ++i) y[static_cast<int>(i)] = static_cast<T>(c.y[i]);
-        for (std::size_t i = 0; i < c.xi.size(); ++i) xi[static_cast<int>(i)] = static_cast<T>(c.xi[i]);
+        const auto x = Make<T>(c.x);
+        const auto y = Make<T>(c.y);
+        const auto xi = Make<T>(c.xi);
         typename VecOf<T>::type out(3);  // resized by the call
         ASSERT_EQ(interp.Interpolate(out, x, y, xi), 0);
         ASSERT_EQ(out.GetSize(), static_cast<int>(c.expected.size()));
@@ -199,20 +181,43 @@ TEST(Interpolation, CheckAscendingOrder) {
     }
 }
 
-TEST(InterpolationFactory, MakesTheTypesItHasAndRefusesTheOthers) {
+TEST(InterpolationFactory, MakesEveryTypeAndRefusesTheOthers) {
     InterpolationFactory factory;
     EXPECT_EQ(factory.GetType(), InterpLinear);
 
-    std::unique_ptr<Interpolation> lin(factory.MakeInterpolation(InterpLinear));
-    ASSERT_NE(lin, nullptr);
-    EXPECT_EQ(dynamic_cast<NearestInterpolation*>(lin.get()), nullptr);
-    EXPECT_EQ(factory.GetType(), InterpLinear);
+    // Each object made behaves as its type: the linear, spline, nearest and
+    // Hermite values of one table at one point all differ.
+    const auto x = Make<double>({0, 1, 2, 3});
+    const auto y = Make<double>({0, 0, 1, 1});
+    const auto xi = Make<double>({1.25});
+    struct {
+        InterpolationType type;
+        bool (*isType)(Interpolation*);
+        double value;
+    } const cases[] = {
+        {InterpLinear,
+         [](Interpolation* p) {
+             return dynamic_cast<Spline*>(p) == nullptr && dynamic_cast<NearestInterpolation*>(p) == nullptr &&
+                    dynamic_cast<CubicHermiteInterpolation*>(p) == nullptr;
+         },
+         0.25},
+        {InterpSpline, [](Interpolation* p) { return dynamic_cast<Spline*>(p) != nullptr; }, 0.21875},
+        {InterpNearest, [](Interpolation* p) { return dynamic_cast<NearestInterpolation*>(p) != nullptr; }, 0.0},
+        {InterpCubicHermite,
+         [](Interpolation* p) { return dynamic_cast<CubicHermiteInterpolation*>(p) != nullptr; }, 0.15625},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        std::unique_ptr<Interpolation> made(factory.MakeInterpolation(c.type));
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(c.isType(made.get()));
+        EXPECT_EQ(factory.GetType(), c.type);
+        VecReal64 out;
+        ASSERT_EQ(made->Interpolate(out, x, y, xi), 0);
+        EXPECT_NEAR(out[0], c.value, 1e-12);
+    }
 
-    std::unique_ptr<Interpolation> near(factory.MakeInterpolation(InterpNearest));
-    EXPECT_NE(dynamic_cast<NearestInterpolation*>(near.get()), nullptr);
-    EXPECT_EQ(factory.GetType(), InterpNearest);
-
-    for (int code : {1, 3, 7, -1}) {
+    for (int code : {4, 7, -1}) {
         const auto type = static_cast<InterpolationType>(code);
         std::unique_ptr<Interpolation> none(factory.MakeInterpolation(type));
         EXPECT_EQ(none, nullptr) << "type " << code;
