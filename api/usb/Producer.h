@@ -3,9 +3,9 @@
 // that pulls frame groups from a frame source (the instrument's data endpoint in a live
 // connection), stamps time triggers and forced triggers into the footers, scans the footers
 // for events, GNSS bytes and frame-ID gaps, and hands every frame to each registered
-// consumer that still wants frames.  The USB controller creates it, gives it the data endpoint (InitializeBuffer)
-// and starts and stops it around the instrument's Run and Stop commands; the device manager
-// registers the consumers before the first Start.
+// consumer that still wants frames.  The USB controller creates it, gives it the data
+// endpoint (InitializeBuffer) and starts and stops it around the instrument's Run and Stop
+// commands; the device manager registers the consumers before the first Start.
 //
 // A lost data path (3101 removal, 3103 no data, 3104 transfer not started, 3106 transfer
 // incomplete) is recorded in the process-wide disconnect state; at the top of its next cycle

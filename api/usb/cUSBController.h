@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "api/hardware/RegisterEntry.h"
-#include "api/manager/ReturnStatus.h"
 #include "api/manager/ConsumerSharedState.h"
+#include "api/manager/ReturnStatus.h"
 #include "api/usb/Producer.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/USBCommandPacket.h"
