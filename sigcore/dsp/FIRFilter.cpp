@@ -28,6 +28,18 @@ void ConvPairs(VC& out, VR& re, VR& im, const VR& a1, const VR& b1, const VR& a2
     out.Import(re, im);
 }
 
+// Real taps on complex data: the signal's parts into re and im, each part
+// filtered on its own into resultRe and resultIm.
+template <typename VC, typename VR>
+void RealTapsOnParts(VC& out, const VR& taps, const VC& signal, VR& re, VR& im, VR& resultRe, VR& resultIm,
+                     bool centre) {
+    const int n = signal.GetSize();
+    signal.GetReal(re);
+    signal.GetImag(im);
+    ConvPairs(out, resultRe, resultIm, taps, re, taps, im);
+    KeepWindow(out, taps.GetSize(), n, centre);
+}
+
 }  // namespace
 
 void FIRFilter::Apply(VecReal32& out, const VecReal32& taps, const VecReal32& signal, bool centre) {
@@ -38,11 +50,7 @@ void FIRFilter::Apply(VecReal32& out, const VecReal32& taps, const VecReal32& si
 }
 
 void FIRFilter::Apply(VecCplx32& out, const VecReal32& taps, const VecCplx32& signal, bool centre) {
-    const int n = signal.GetSize();
-    signal.GetReal(signalRe);
-    signal.GetImag(signalIm);
-    ConvPairs(out, resultRe, resultIm, taps, signalRe, taps, signalIm);
-    KeepWindow(out, taps.GetSize(), n, centre);
+    RealTapsOnParts(out, taps, signal, signalRe, signalIm, resultRe, resultIm, centre);
 }
 
 void FIRFilter::Apply(VecCplx32& out, const VecCplx32& taps, const VecReal32& signal, bool centre) {
@@ -67,11 +75,7 @@ void FIRFilter::Apply(VecCplx32& out, const VecCplx32& taps, const VecCplx32& si
 }
 
 void FIRFilter::Apply(VecCplx64& out, const VecReal64& taps, const VecCplx64& signal, bool centre) {
-    const int n = signal.GetSize();
-    signal.GetReal(signalRe64);
-    signal.GetImag(signalIm64);
-    ConvPairs(out, resultRe64, resultIm64, taps, signalRe64, taps, signalIm64);
-    KeepWindow(out, taps.GetSize(), n, centre);
+    RealTapsOnParts(out, taps, signal, signalRe64, signalIm64, resultRe64, resultIm64, centre);
 }
 
 }  // namespace DSPL
