@@ -348,10 +348,11 @@ void ComplexConv(VC& out, const VC& a, const VC& b) {
 }
 
 // ---- filter taps -------------------------------------------------------------------------
-// taps sized count and zeroed, then the design; a refused design leaves the zeros.
+// taps sized count (none for a negative count) and zeroed, then the design;
+// a refused design leaves the zeros.
 template <typename Design>
 void DesignInto(VecReal64& taps, int count, Design&& design) {
-    taps.Resize(count);
+    taps.Resize(count > 0 ? count : 0);
     taps.SetZero();
     design(taps.GetPtr(0), taps.GetSize());
 }

@@ -179,8 +179,8 @@ public:
     // Hamming-windowed sinc designs, taps sized count; cutoffs are fractions
     // of the sampling rate in (0, 0.5) (band-pass: 0 < low < high < 0.5) and
     // count is at least 5.  A design the primitive refuses leaves count
-    // zeros, never the vector's earlier contents.  The float forms design in
-    // double and round.
+    // zeros (a negative count none), never the vector's earlier contents.
+    // The float forms design in double and round.
     static void LowPass(VecReal64& taps, double cutoff, int count);
     static void HighPass(VecReal64& taps, double cutoff, int count);
     static void BandPass(VecReal64& taps, double low, double high, int count);
