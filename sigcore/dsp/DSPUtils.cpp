@@ -528,15 +528,19 @@ void DSPUtils::Ramp(VecReal64& out, int count, double offset, double slope) { ou
 void DSPUtils::Ramp(VecInt32& out, int count, int offset, int slope) { out.Ramp(count, offset, slope); }
 
 void DSPUtils::DotProd(float& r, const VecReal32& a, int ia, const VecReal32& b, int ib, int count) {
+    r = 0.0f;
     TargetLib::DotProd_32f(a.GetPtr(ia), b.GetPtr(ib), count, &r);
 }
 void DSPUtils::DotProd(double& r, const VecReal64& a, int ia, const VecReal64& b, int ib, int count) {
+    r = 0.0;
     TargetLib::DotProd_64f(a.GetPtr(ia), b.GetPtr(ib), count, &r);
 }
 void DSPUtils::DotProd(Cplx32& r, const VecCplx32& a, int ia, const VecCplx32& b, int ib, int count) {
+    r = Cplx32{};
     TargetLib::DotProd_32fc(a.GetPtr(ia), b.GetPtr(ib), count, &r);
 }
 void DSPUtils::DotProd(Cplx64& r, const VecCplx64& a, int ia, const VecCplx64& b, int ib, int count) {
+    r = Cplx64{};
     TargetLib::DotProd_64fc(a.GetPtr(ia), b.GetPtr(ib), count, &r);
 }
 
@@ -606,14 +610,15 @@ float DSPUtils::GetArbPointValue(const VecReal32& v, double x) {
     if (n == 1) return v[0];
     // The segment [i, i + 1] that holds x, the first or last one beyond the data.
     const double fl = std::floor(x);
-    const int i = fl < 0.0 ? 0 : (fl > n - 2 ? n - 2 : static_cast<int>(fl));
+    const int i = !(fl >= 0.0) ? 0 : (fl > n - 2 ? n - 2 : static_cast<int>(fl));  // NaN: segment 0
     const auto fraction = static_cast<float>(x - i);
     return v[i] + fraction * (v[i + 1] - v[i]);
 }
 
 double DSPUtils::Integrate(const VecReal32& v, double a, double b) {
     const int n = v.GetSize();
-    if (n < 2 || std::isnan(a) || std::isnan(b)) return 0.0;
+    if (std::isnan(a) || std::isnan(b)) return NAN;
+    if (n < 2) return 0.0;
     if (b < a) return -Integrate(v, b, a);
     const double top = n - 1;
     a = a < 0.0 ? 0.0 : (a > top ? top : a);

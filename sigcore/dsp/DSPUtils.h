@@ -141,8 +141,8 @@ public:
     static void Ramp(VecReal32& out, int count, float offset, float slope);
     static void Ramp(VecReal64& out, int count, double offset, double slope);
     static void Ramp(VecInt32& out, int count, int offset, int slope);
-    // r = sum_{k < count} a[ia + k] * b[ib + k] (complex: no conjugation).
-    // The ranges must lie inside the vectors.
+    // r = sum_{k < count} a[ia + k] * b[ib + k] (complex: no conjugation;
+    // no elements: 0).  The ranges must lie inside the vectors.
     static void DotProd(float& r, const VecReal32& a, int ia, const VecReal32& b, int ib, int count);
     static void DotProd(double& r, const VecReal64& a, int ia, const VecReal64& b, int ib, int count);
     static void DotProd(Cplx32& r, const VecCplx32& a, int ia, const VecCplx32& b, int ib, int count);
@@ -198,12 +198,12 @@ public:
     // Linear interpolation of v at the fractional index x; beyond the first
     // or last segment that segment is extended (0, 10, 20 at 2.5 gives 25).
     // The fraction is rounded to float before the multiply.  One point gives
-    // that point, an empty vector 0.
+    // that point, an empty vector 0, a NaN index NaN.
     static float GetArbPointValue(const VecReal32& v, double x);
     // Integral of the linearly interpolated sequence from index a to index b
     // (trapezoidal over whole segments, exact over the partial end
     // segments); b < a gives the negated integral from b to a.  a and b are
-    // clamped to 0 .. n - 1; fewer than two points give 0.
+    // clamped to 0 .. n - 1; fewer than two points give 0, a NaN bound NaN.
     static double Integrate(const VecReal32& v, double a, double b);
 };
 

@@ -575,6 +575,9 @@ TEST(DSPUtils, CumSumRampAndDotProducts) {
     DSPUtils::DotProd(c64, Widen(x), 1, Widen(y), 0, 2);
     EXPECT_EQ(c64.re, 4.0);
     EXPECT_EQ(c64.im, 5.0);
+    r32 = -1;
+    DSPUtils::DotProd(r32, a, 0, b, 0, 0);
+    EXPECT_EQ(r32, 0.0f);  // no elements: an empty sum
 }
 
 // ---- correlation and convolution -------------------------------------------------------------
@@ -831,6 +834,8 @@ TEST(DSPUtils, GetArbPointValueTable) {
     for (const auto& c : cases) EXPECT_NEAR(DSPUtils::GetArbPointValue(v, c[0]), c[1], 1e-5) << c[0];
     EXPECT_EQ(DSPUtils::GetArbPointValue(Real32({4}), 3.7), 4.0f);
     EXPECT_EQ(DSPUtils::GetArbPointValue(VecReal32(), 0.5), 0.0f);
+    EXPECT_TRUE(std::isnan(DSPUtils::GetArbPointValue(v, NAN)));
+    EXPECT_TRUE(std::isinf(DSPUtils::GetArbPointValue(v, 1e300)));  // far beyond: no index overflow
 }
 
 TEST(DSPUtils, IntegrateTable) {
@@ -856,4 +861,5 @@ TEST(DSPUtils, IntegrateTable) {
     };
     for (const auto& c : cases) EXPECT_NEAR(DSPUtils::Integrate(*c.v, c.a, c.b), c.expected, 1e-6) << c.a << " " << c.b;
     EXPECT_EQ(DSPUtils::Integrate(Real32({5}), 0.0, 0.0), 0.0);
+    EXPECT_TRUE(std::isnan(DSPUtils::Integrate(ramp, NAN, 2.0)));
 }
