@@ -11,6 +11,7 @@
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/VecCplx64.h"
+#include "sigcore/infra/VecUtils.h"
 #include "sigcore/math/MathUtils.h"
 #include "sigcore/math/UnitConversion.h"
 
@@ -489,13 +490,13 @@ void LumoProcessing::ProcessSpectrumTraces(const VecReal32& power) {
 }
 
 void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bitmap, double yTop, double yBottom) {
-    const VecReal32* values = &m_unitWork;
+    // The values in yUnit, in the work vector (power itself stays as it is).
     switch (m_yUnit) {
         case dBm:
             UnitConversion::Watt2dBm(m_unitWork, power);
             break;
         case Watt:
-            values = &power;
+            VecUtils::Copy(m_unitWork, power, 0, -1);
             break;
         case Volt:
             UnitConversion::Watt2Volt(m_unitWork, power);
@@ -509,19 +510,23 @@ void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bi
     }
     const int height = bitmap.GetRows();
     const int width = bitmap.GetCols();
-    // Row k stands for yTop - k s and covers half a step on either side.
+    // Row k stands for yTop - k s and covers half a step on either side:
+    // r = (v - (s/2 + yTop)) (-1/s), row trunc(r).
     const float s = static_cast<float>((yTop - yBottom) / (height - 1));
     const float offset = s / 2.0f + static_cast<float>(yTop);
     const float scale = -1.0f / s;
+    float* r = m_unitWork.GetPtr(0);
+    TargetLib::AddC_32f_I(-offset, r, numFdPts);
+    TargetLib::MulC_32f_I(scale, r, numFdPts);
     // A row index is formed only for r in [0, height): non-finite r (a zero
     // or infinite step) and values outside the rows are not counted.
     const double rows = static_cast<double>(height);
-    const float* v = values->GetPtr(0);
+    float* cells = bitmap.GetPtr(0);
     for (int c = 0; c < width; ++c) {
-        const float* group = v + static_cast<long long>(c) * m_hitsPerColumn;
+        const float* group = r + static_cast<long long>(c) * m_hitsPerColumn;
         for (int j = 0; j < m_hitsPerColumn; ++j) {
-            const float r = (group[j] - offset) * scale;
-            if (r >= 0.0f && r < rows) bitmap[static_cast<int>(r)][c] += 1.0f;
+            const float row = group[j];
+            if (row >= 0.0f && row < rows) cells[static_cast<long long>(static_cast<int>(row)) * width + c] += 1.0f;
         }
     }
 }
