@@ -539,43 +539,33 @@ void LumoProcessing::DecaySpectrumBitmap(MatReal32& bitmap, float factor) {
         if (cell[i] < ClearThreshold) cell[i] = 0.0f;
 }
 
-void LumoProcessing::ResetSpectrumTraces() {
+void LumoProcessing::RestartTraces(bool holdTraces) {
     for (int t = 0; t < NumSpectrumTraces; ++t) {
         VecReal32& trace = m_traces[static_cast<std::size_t>(t)];
         switch (m_traceTypes[static_cast<std::size_t>(t)]) {
             case Average:
                 trace.Set(0.0f, 0);
                 break;
-            case Max:
             case MaxHold:
+                if (!holdTraces) break;
+                [[fallthrough]];
+            case Max:
                 trace.Set(MaxTraceStart, 0);
                 break;
-            case Min:
             case MinHold:
+                if (!holdTraces) break;
+                [[fallthrough]];
+            case Min:
                 trace.Set(MinTraceStart, 0);
                 break;
         }
     }
 }
 
-void LumoProcessing::ResetSpectrumTracesPerFrame() {
-    for (int t = 0; t < NumSpectrumTraces; ++t) {
-        VecReal32& trace = m_traces[static_cast<std::size_t>(t)];
-        switch (m_traceTypes[static_cast<std::size_t>(t)]) {
-            case Average:
-                trace.Set(0.0f, 0);
-                break;
-            case Max:
-                trace.Set(MaxTraceStart, 0);
-                break;
-            case Min:
-                trace.Set(MinTraceStart, 0);
-                break;
-            default:
-                break;  // hold traces run until the next reset
-        }
-    }
-}
+void LumoProcessing::ResetSpectrumTraces() { RestartTraces(true); }
+
+// The hold traces run until the next reset.
+void LumoProcessing::ResetSpectrumTracesPerFrame() { RestartTraces(false); }
 
 void LumoProcessing::UpdateFFtInterval() {
     if (m_prevTimeStamp > 0.0) m_frameLargestGap = std::max(m_frameLargestGap, m_curTimeStamp - m_prevTimeStamp);

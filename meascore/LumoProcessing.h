@@ -19,7 +19,8 @@
 // the first frequency by d hertz is the same transform of the block
 // multiplied by exp(-j 2 pi d n / fs), so each offset is a phase ramp of the
 // block length instead of a set-up, filter spectrum and work memory of its
-// own (for a 1 kHz RBW about 15 MB instead of 0.9 GB for the whole bank).
+// own (for a 1 kHz RBW about 0.14 GB for the whole bank instead of 0.9 GB,
+// and one transform set-up to make at Configure instead of 61).
 //
 // FFTs are grouped into frames of fftPerFrame FFTs.  At the start of every
 // frame after the first the bitmap decays by the persistence factor and
@@ -226,6 +227,9 @@ private:
     // null for a type outside the enumeration.
     const VecReal32* DecimSpectrum(const VecReal32& power, TraceType type, int decimation, VecReal32& work) const;
     void ResetSpectrumBitmap() { m_hitBitmap.SetZero(); }
+    // Every trace to its start value (other types untouched); the hold
+    // traces only with holdTraces.
+    void RestartTraces(bool holdTraces);
     void ResetSpectrumTraces();
     void ResetSpectrumTracesPerFrame();
     bool IsValidSpectrumOutput() const { return m_enableSpectrum && m_fftCount >= 1; }
