@@ -2,6 +2,7 @@
 // from the processing thread to a reader thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -107,4 +108,76 @@ TEST(LumoFrameBuffer, HandOffBetweenThreads) {
     lumo.GetFrameInfo(frames, ffts);
     EXPECT_EQ(frames, Frames);
     EXPECT_LE(framesRead, Frames);
+}
+
+// The same hand-off with the spectrogram on: the reader checks each frame's
+// spectrogram bitmap for whole rows (valid rows newest first with falling
+// time stamps and no empty-row bytes, then only empty rows).
+TEST(LumoFrameBuffer, SpectrogramHandOffBetweenThreads) {
+    LumoProcessing lumo;
+    lumo.InitTimeStampTicksPerSecond(1e6);
+    constexpr int Lines = 50, Width = 101;
+    lumo.InitSogram(Lines, 200, 0.001, Width, 255);
+    Limits l;
+    l.minSignalDuration = 0.0;
+    l.framesPerSec = 200000;
+    Init(lumo, l);
+    Params p;
+    p.rbw = 3e6;
+    p.bitmapWidth = 101;
+    SetParams(lumo, p);
+    lumo.SetSogramParameters(0.002, 0.001, 0.0, -100.0);
+    lumo.Configure(true, true);
+    const int perFrame = Read(lumo).fftPerFrame;
+    ASSERT_EQ(perFrame, 6);
+    constexpr int Frames = 400;
+
+    std::atomic<bool> done{false};
+    int framesRead = 0;
+    int badFrames = 0;
+    int mostLines = 0;
+    std::thread reader([&] {
+        LumoFrameBuffer* fb = lumo.GetFrameBuffer();
+        for (;;) {
+            const bool finished = done.load(std::memory_order_acquire);
+            if (lumo.IsFrameBufferAvailable()) {
+                const int valid = fb->SogramBitmapNumValidLines;
+                bool ok = fb->EnableSpectrogram && fb->SogramBitmapWidth == Width &&
+                          fb->SogramBitmapHeight == Lines && fb->SogramBitmapSize == Width * Lines &&
+                          fb->SogramBitmapAllocatedSize == Width * Lines && valid >= 0 && valid <= Lines &&
+                          fb->SogramBitmapTimestamps.GetSize() == Lines;
+                for (int r = 0; ok && r < Lines; ++r) {
+                    const unsigned char* row = fb->SogramBitmap + r * Width;
+                    for (int c = 0; ok && c < Width; ++c) ok = (row[c] == 255) == (r >= valid);
+                    const double ts = fb->SogramBitmapTimestamps[r];
+                    if (r >= valid) ok = ok && ts == 0.0;
+                    else ok = ok && ts > 0.0 && ts <= fb->LatestTimeStamp &&
+                              (r == 0 || ts < fb->SogramBitmapTimestamps[r - 1]);
+                }
+                if (!ok) ++badFrames;
+                mostLines = std::max(mostLines, valid);
+                ++framesRead;
+                lumo.FinishFrameBuffer();
+            } else if (finished) {
+                return;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+
+    for (int k = 0; k < Frames * perFrame; ++k) {
+        VecReal32 block = Tone(84, IF + 0.37e6 * (k % 17), 0.1);
+        lumo.Apply(block, 100.0 * (k + 1), k % 50 == 0, 0, 0);
+    }
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(badFrames, 0);
+    EXPECT_GT(framesRead, 0);
+    // The full ring, and the open line if the last FFT left one.
+    EXPECT_GE(lumo.GetSogramHiResLineCount(), 200);
+    EXPECT_LE(lumo.GetSogramHiResLineCount(), 201);
+    if (framesRead > 20) {
+        EXPECT_GT(mostLines, 1);
+    }
 }
