@@ -195,7 +195,9 @@ public:
     // place (the caller's vector changes); timeStamp: ticks; triggered: a
     // trigger fell in the block; acqInterval: seconds since the previous
     // block started; status: bits ORed into the frame's status.
-    // DSPLException 10002 before the first Configure or for a short block.
+    // DSPLException 10002 ("engine not configured") before the first
+    // Configure and, while the spectrogram runs, between InitSogram and the
+    // next Configure; "invalid number of samples" for a short block.
     void Apply(VecReal32& samples, double timeStamp, bool triggered, double acqInterval, unsigned int status);
     // The same with the engine timer's microseconds as time stamp, triggered,
     // acquisition interval 0 and status 0.
