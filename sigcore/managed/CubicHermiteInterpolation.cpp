@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "sigcore/managed/DSPLExceptionCatcher.h"
 #include "sigcore/managed/Helper.h"
@@ -29,26 +30,27 @@ CubicHermiteInterpolation::CubicHermiteInterpolation()
 
 CubicHermiteInterpolation::~CubicHermiteInterpolation() = default;
 
-int CubicHermiteInterpolation::Interpolate(const Shared::FloatArray* x, const Shared::FloatArray* y,
-                                           const Shared::FloatArray* xOut, Shared::FloatArray* yOut, bool dropEnds) {
-    if (!dropEnds) return Interpolate(x, y, xOut, yOut);
+template <class A>
+int CubicHermiteInterpolation::InterpolateInner(const A* x, const A* y, const A* xOut, A* yOut) {
     const int code = RunNative("Interpolate", x, y, xOut);
     DSPLExceptionCatcher::Translated([&] {
-        const DSPL::VecReal32& result = *m_vecReal32YOut;
-        Helper::CopyFloat(result, yOut, 1, InnerCount(y->Count(), result.GetSize()));
+        if constexpr (std::is_same_v<A, Shared::FloatArray>) {
+            Helper::CopyFloat(*m_vecReal32YOut, yOut, 1, InnerCount(y->Count(), m_vecReal32YOut->GetSize()));
+        } else {
+            Helper::CopyDouble(*m_vecReal64YOut, yOut, 1, InnerCount(y->Count(), m_vecReal64YOut->GetSize()));
+        }
     });
     return code;
 }
 
+int CubicHermiteInterpolation::Interpolate(const Shared::FloatArray* x, const Shared::FloatArray* y,
+                                           const Shared::FloatArray* xOut, Shared::FloatArray* yOut, bool dropEnds) {
+    return dropEnds ? InterpolateInner(x, y, xOut, yOut) : Interpolate(x, y, xOut, yOut);
+}
+
 int CubicHermiteInterpolation::Interpolate(const Shared::DoubleArray* x, const Shared::DoubleArray* y,
                                            const Shared::DoubleArray* xOut, Shared::DoubleArray* yOut, bool dropEnds) {
-    if (!dropEnds) return Interpolate(x, y, xOut, yOut);
-    const int code = RunNative("Interpolate", x, y, xOut);
-    DSPLExceptionCatcher::Translated([&] {
-        const DSPL::VecReal64& result = *m_vecReal64YOut;
-        Helper::CopyDouble(result, yOut, 1, InnerCount(y->Count(), result.GetSize()));
-    });
-    return code;
+    return dropEnds ? InterpolateInner(x, y, xOut, yOut) : Interpolate(x, y, xOut, yOut);
 }
 
 int CubicHermiteInterpolation::Interpolate(int start, int count, double step, double origin, double shift,

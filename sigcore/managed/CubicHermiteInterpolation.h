@@ -36,6 +36,11 @@ public:
     // ArgumentOutOfRangeException (translated like every error here).
     int Interpolate(int start, int count, double step, double origin, double shift, int overlap,
                     const Shared::FloatArray* input, Shared::FloatArray* yOut);
+
+private:
+    // The end-dropping form for either precision.
+    template <class A>
+    int InterpolateInner(const A* x, const A* y, const A* xOut, A* yOut);
 };
 
 }  // namespace Quvenne::RF::VYX::DSPLWrapper
