@@ -20,10 +20,12 @@ bool ToDimension(double v, int& out) {
     return true;
 }
 
-// A filled part: two dimensions whose product is its number of values.
+// A filled part: two dimensions whose product is its number of values, no
+// more than a vector can hold.
 bool IsMatrix(const MatlabServer::Array& a) {
-    return a.dims.size() == 2 && a.dims[0] >= 0 && a.dims[1] >= 0 &&
-           static_cast<long long>(a.dims[0]) * a.dims[1] == static_cast<long long>(a.values.size());
+    if (a.dims.size() != 2 || a.dims[0] < 0 || a.dims[1] < 0) return false;
+    const long long n = static_cast<long long>(a.dims[0]) * a.dims[1];
+    return n == static_cast<long long>(a.values.size()) && n <= static_cast<long long>(DSPLMalloc::MAX_ELEMENTS);
 }
 
 }  // namespace
