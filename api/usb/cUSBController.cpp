@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "api/manager/WideText.h"
 #include "api/usb/BlockCrc16.h"
 #include "api/usb/UsbCaptureMutex.h"
 #include "api/usb/UsbCommandScope.h"
@@ -74,15 +75,7 @@ bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 
 
 // Narrow text of a wide string for the log and for comparisons with narrow
 // files; never throws.
-std::string Narrow(const std::wstring& wide) {
-  try {
-    return wstring2string(wide);
-  } catch (const std::exception&) {
-    std::string out;
-    for (wchar_t c : wide) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    return out;
-  }
-}
+std::string Narrow(const std::wstring& wide) { return NarrowText(wide); }
 
 // Wide text of the bytes of a block field: UTF-8 when it is valid, else each
 // byte as its own character.

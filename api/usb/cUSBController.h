@@ -148,6 +148,8 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   bool IsLargePacket() const { return m_largePacket; }
   bool IsOverrideWrite() const { return m_overrideWrite; }
   bool GetLastLockWaitResult() const { return m_lastLockWaitResult; }
+  // The simulated instrument's manager starts it at true (locked).
+  void SetLastLockWaitResult(bool locked) { m_lastLockWaitResult = locked; }
   std::uint16_t GetLastLockWaitMask() const { return m_lastLockWaitMask; }
   std::int32_t ProductFamily() const { return m_productFamily; }
   bool IsHighBandModel() const { return m_highBandModel; }
