@@ -6,13 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <liquid/liquid.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "sigcore/dsp/DecimationFilter.h"
 #include "sigcore/infra/TargetLib.h"
 
 using namespace DSPL;
+using BenchSupport::RandomCplx;
 
 namespace {
 
@@ -26,20 +27,12 @@ VecReal32 HalfBand(int taps) {
     return v;
 }
 
-VecCplx32 RandomCplx(int n) {
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    VecCplx32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = {u(gen), u(gen)};
-    return v;
-}
-
 // Args: stage count, taps.
 void OursDecimation(benchmark::State& state) {
     const int stages = static_cast<int>(state.range(0));
     const int taps = static_cast<int>(state.range(1));
     DecimationFilter f(stages, HalfBand(taps));
-    const VecCplx32 in = RandomCplx(BLOCK);
+    const VecCplx32 in = RandomCplx(BLOCK, 1);
     VecCplx32 out;
     f.Apply(out, in);
     for (auto _ : state) {
@@ -56,7 +49,7 @@ void RefLiquidDecimation(benchmark::State& state) {
     std::vector<firdecim_crcf> q;
     for (int i = 0; i < stages; ++i)
         q.push_back(firdecim_crcf_create(2, h.DataPtr(), static_cast<unsigned>(taps)));
-    const VecCplx32 in = RandomCplx(BLOCK);
+    const VecCplx32 in = RandomCplx(BLOCK, 1);
     std::vector<liquid_float_complex> x(BLOCK), a(BLOCK), b(BLOCK);
     for (int i = 0; i < BLOCK; ++i) x[static_cast<std::size_t>(i)] = {in[i].re, in[i].im};
     for (auto _ : state) {

@@ -15,34 +15,21 @@
 
 #include <complex>
 #include <cstring>
-#include <random>
 #include <type_traits>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "sigcore/dsp/FFT.h"
 #include "sigcore/dsp/FT.h"
 #include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/dsp/SFIRFilterDec.h"
 
 using namespace DSPL;
+using BenchSupport::RandomCplx;
+using BenchSupport::RandomReal;
+using BenchSupport::TimeFftwForward;
 
 namespace {
-
-VecCplx32 RandomCplx(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    VecCplx32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = {u(gen), u(gen)};
-    return v;
-}
-
-VecReal32 RandomReal(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    VecReal32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = u(gen);
-    return v;
-}
 
 void CountItems(benchmark::State& state, long perIteration) {
     state.SetItemsProcessed(static_cast<long>(state.iterations()) * perIteration);
@@ -87,17 +74,7 @@ void OursFFTComplex(benchmark::State& state) {
 
 void RefFftwComplex(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const VecCplx32 in = RandomCplx(n, 1);
-    VecCplx32 out(n), scratch(n);
-    auto* a = reinterpret_cast<fftwf_complex*>(scratch.DataPtr());
-    auto* b = reinterpret_cast<fftwf_complex*>(out.DataPtr());
-    fftwf_plan plan = fftwf_plan_dft_1d(n, a, b, FFTW_FORWARD, FFTW_MEASURE);
-    auto* src = reinterpret_cast<fftwf_complex*>(in.DataPtr());
-    for (auto _ : state) {
-        fftwf_execute_dft(plan, src, b);
-        benchmark::DoNotOptimize(out.DataPtr());
-    }
-    fftwf_destroy_plan(plan);
+    TimeFftwForward(state, RandomCplx(n, 1));
     CountItems(state, n);
 }
 

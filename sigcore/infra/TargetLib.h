@@ -85,6 +85,7 @@ public:
     static void Mul_32fc_I(const Cplx32* src, Cplx32* srcDst, int n);
     static void Mul_64fc_I(const Cplx64* src, Cplx64* srcDst, int n);
     // dst may be either source.
+    static void Mul_32f(const float* src1, const float* src2, float* dst, int n);
     static void Mul_32fc(const Cplx32* src1, const Cplx32* src2, Cplx32* dst, int n);
     static void Mul_64fc(const Cplx64* src1, const Cplx64* src2, Cplx64* dst, int n);
 

@@ -89,11 +89,11 @@ void TargetLib::AddC_32s_I(int value, int* srcDst, int n) {
     if (Refused(n, srcDst)) return;
     InPlace(srcDst, n, [value](int x) { return Saturate32s(static_cast<long long>(x) + value); });
 }
-void TargetLib::AddC_32f_I(float value, float* srcDst, int n) {
+SIGCORE_HOT_KERNEL void TargetLib::AddC_32f_I(float value, float* srcDst, int n) {
     if (Refused(n, srcDst)) return;
     InPlace(srcDst, n, [value](float x) { return x + value; });
 }
-void TargetLib::AddC_64f_I(double value, double* srcDst, int n) {
+SIGCORE_HOT_KERNEL void TargetLib::AddC_64f_I(double value, double* srcDst, int n) {
     if (Refused(n, srcDst)) return;
     InPlace(srcDst, n, [value](double x) { return x + value; });
 }
@@ -231,6 +231,10 @@ SIGCORE_HOT_KERNEL void TargetLib::Mul_32fc_I(const Cplx32* src, Cplx32* srcDst,
 SIGCORE_HOT_KERNEL void TargetLib::Mul_64fc_I(const Cplx64* src, Cplx64* srcDst, int n) {
     if (Refused(n, src, srcDst)) return;
     InPlace2(src, srcDst, n, [](Cplx64 x, Cplx64 y) { return CMul(x, y); });
+}
+SIGCORE_HOT_KERNEL void TargetLib::Mul_32f(const float* src1, const float* src2, float* dst, int n) {
+    if (Refused(n, src1, src2, dst)) return;
+    Map2(src1, src2, dst, n, [](float x, float y) { return x * y; });
 }
 SIGCORE_HOT_KERNEL void TargetLib::Mul_32fc(const Cplx32* src1, const Cplx32* src2, Cplx32* dst, int n) {
     if (Refused(n, src1, src2, dst)) return;

@@ -11,6 +11,11 @@
 // rewrites v's window.  Sizes and index ranges are the caller's to keep.
 // The logarithms replace a zero argument by the single-precision 1e-40
 // (LOG_GUARD) and give -999 for a negative scalar argument.
+//
+// The small-matrix members (inverse, products, transpose, identity, row and
+// column sums) serve the least-squares fits, whose normal matrices have one
+// row and column per coefficient; the products are plain loops, the inverse
+// is one call of the inversion primitive.
 #include <cstdint>
 
 #include "sigcore/SigCoreExport.h"
@@ -23,6 +28,8 @@ class VecReal64;
 class VecCplx32;
 class VecCplx64;
 class VecInt32;
+class MatReal32;
+class MatReal64;
 
 class SIGCORE_EXPORT MathUtils {
 public:
@@ -254,6 +261,44 @@ public:
     static void MaxVectorPairs(VecReal64& dst, const VecReal64& a, const VecReal64& b);
     static void MinVectorPairs(VecReal32& dst, const VecReal32& a, const VecReal32& b);
     static void MinVectorPairs(VecReal64& dst, const VecReal64& a, const VecReal64& b);
+
+    // ---- small matrices (row-major MatReal32 / MatReal64) ---------------------------------------
+    // Each destination is resized by the matrix (or vector) resize rule; a
+    // destination that is also an operand is computed through a temporary.
+    // inv = a^-1 by the inversion primitive (partial pivoting).  A singular
+    // matrix, or any other refusal of the primitive, raises 12004 "singular
+    // matrix" (inv has been resized, its contents are undefined); a matrix
+    // that is not square raises 10002 and leaves inv as it was.
+    static void Inv(MatReal32& inv, const MatReal32& a);
+    static void Inv(MatReal64& inv, const MatReal64& a);
+    // y = a x: y[i] is the dot product of x with row i.  x must hold as many
+    // elements as a has columns (else 10002, y untouched); a of no rows gives
+    // an empty y.
+    static void Mul(VecReal32& y, const MatReal32& a, const VecReal32& x);
+    static void Mul(VecReal64& y, const MatReal64& a, const VecReal64& x);
+    // c = a b, (rows of a) x (columns of b), each element summed in ascending
+    // k; the MatReal32 form forms the products in single precision and
+    // accumulates them in double.  b must have at least as many rows as a has
+    // columns (else 10002, c untouched).
+    static void Mul(MatReal32& c, const MatReal32& a, const MatReal32& b);
+    static void Mul(MatReal64& c, const MatReal64& a, const MatReal64& b);
+    // t = a transposed.
+    static void Trns(MatReal32& t, const MatReal32& a);
+    static void Trns(MatReal64& t, const MatReal64& a);
+    // e = the n x n identity.
+    static void Eye(MatReal32& e, int n);
+    static void Eye(MatReal64& e, int n);
+    // Single-precision sums of one row (left to right) or one column (top to
+    // bottom), from 0; the index is not checked.
+    static float SumRow(MatReal32& a, int row);
+    static float SumCol(MatReal32& a, int col);
+    // Self-test of the inversion: inverts the m x m matrices m - |i - j| for
+    // m = 2 .. 6, writes each matrix, its inverse, the product and the sum of
+    // |product - identity| (marked "(UH-OH!!!)" above 1e-5), then times
+    // 10,000 inversions with DSPLTimer.  The report goes to the text file at
+    // path (created or truncated), or to standard output for a null path; a
+    // file that cannot be opened ends the test at once.
+    static void MatrixInverseTimingTest(const char* path);
 };
 
 }  // namespace DSPL

@@ -25,13 +25,23 @@ inline std::vector<std::complex<double>> RandomSignal(int n, bool real, unsigned
     return x;
 }
 
-// The samples rounded to single precision.
-inline VecCplx32 ToCplx(const std::vector<std::complex<double>>& x) {
-    VecCplx32 v(static_cast<int>(x.size()));
-    for (int i = 0; i < v.GetSize(); ++i)
-        v[i] = {static_cast<float>(x[static_cast<std::size_t>(i)].real()),
-                static_cast<float>(x[static_cast<std::size_t>(i)].imag())};
+// The test's double vectors as SigCore complex vectors, rounded to the
+// element type (single precision unless said), and back.
+template <typename VecC = VecCplx32>
+VecC ToCplx(const std::vector<std::complex<double>>& x) {
+    VecC v(static_cast<int>(x.size()));
+    for (int i = 0; i < v.GetSize(); ++i) {
+        v[i].re = static_cast<decltype(v[i].re)>(x[static_cast<std::size_t>(i)].real());
+        v[i].im = static_cast<decltype(v[i].im)>(x[static_cast<std::size_t>(i)].imag());
+    }
     return v;
+}
+
+template <typename VecC>
+std::vector<std::complex<double>> FromCplx(const VecC& v) {
+    std::vector<std::complex<double>> x(static_cast<std::size_t>(v.GetSize()));
+    for (int i = 0; i < v.GetSize(); ++i) x[static_cast<std::size_t>(i)] = {v[i].re, v[i].im};
+    return x;
 }
 
 // The real parts rounded to single precision.

@@ -74,15 +74,7 @@ double InverseScale(FftScaleFlag f, int n) {
 }
 
 // Converts between the test's double vectors and the SigCore vectors.
-template <typename VecC>
-VecC ToCplx(const std::vector<cd>& x) {
-    VecC v(static_cast<int>(x.size()));
-    for (int i = 0; i < v.GetSize(); ++i) {
-        v[i].re = static_cast<decltype(v[i].re)>(x[static_cast<std::size_t>(i)].real());
-        v[i].im = static_cast<decltype(v[i].im)>(x[static_cast<std::size_t>(i)].imag());
-    }
-    return v;
-}
+using DSPL::TestSupport::ToCplx;
 template <typename VecR>
 VecR ToReal(const std::vector<cd>& x) {
     VecR v(static_cast<int>(x.size()));

@@ -85,6 +85,13 @@ TEST(TargetLibArith, SourceMayBeTheDestination) {
     TargetLib::Mul_32fc(v.data(), z.data(), v.data(), 99);  // destination = first source
     std::vector<Cplx32> u = z;
     TargetLib::Mul_32fc(z.data(), u.data(), u.data(), 99);  // destination = second source
+    std::vector<float> r(orig.begin(), orig.begin() + 101), q = r, distinct(101);
+    TargetLib::Mul_32f(r.data(), q.data(), distinct.data(), 101);
+    TargetLib::Mul_32f(r.data(), q.data(), q.data(), 101);  // destination = second source
+    for (int i = 0; i < 101; ++i) {
+        EXPECT_EQ(distinct[i], orig[i] * orig[i]);
+        EXPECT_EQ(q[i], orig[i] * orig[i]);
+    }
     for (int i = 0; i < 99; ++i) {
         EXPECT_EQ(v[i].re, w[i].re);
         EXPECT_EQ(v[i].im, w[i].im);
@@ -258,6 +265,8 @@ TEST(TargetLibArith, RefusedArgumentsDoNothingAndReportNothing) {
     EXPECT_NO_THROW(TargetLib::Div_32f_I(nullptr, d, 2));
     EXPECT_NO_THROW(TargetLib::DivC_32f_I(0.0f, nullptr, 2));
     TargetLib::Mul_32fc(nullptr, nullptr, nullptr, 4);
+    TargetLib::Mul_32f(zero, zero, d, 0);
+    TargetLib::Mul_32f(zero, nullptr, d, 2);
     EXPECT_EQ(d[0], 1.0f);
     EXPECT_EQ(d[1], 2.0f);
 }

@@ -3,6 +3,8 @@
 // the DSPLException a call raises.
 #include <functional>
 #include <initializer_list>
+#include <type_traits>
+#include <vector>
 
 #include "sigcore/infra/DSPLException.h"
 
@@ -14,6 +16,13 @@ V Make(std::initializer_list<T> values) {
     int i = 0;
     for (const T& x : values) v[i++] = x;
     return v;
+}
+
+// The visible elements of v, for comparisons with a list.
+template <typename V>
+auto Elements(const V& v) {
+    using T = std::remove_cv_t<std::remove_pointer_t<decltype(v.GetPtr(0))>>;
+    return std::vector<T>(v.GetPtr(0), v.GetPtr(0) + v.GetSize());
 }
 
 // The error code that f raises, 0 when it returns normally.
