@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
+#include "sigcore/dsp/DSPUtils.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
 
@@ -18,41 +20,8 @@ constexpr int MAX_STAGES = 24;
 
 DigitalSource::DigitalSource() = default;
 
-DigitalSource::DigitalSource(const DigitalSource& other)
-    : runningFlag(other.runningFlag.load()),
-      sourceSpan(other.sourceSpan),
-      sourceSampleRate(other.sourceSampleRate),
-      sourceCenterFreq(other.sourceCenterFreq),
-      requestedCenterFreq(other.requestedCenterFreq),
-      requestedSpan(other.requestedSpan),
-      filterDelay(other.filterDelay),
-      stageCount(other.stageCount),
-      outputSampleRate(other.outputSampleRate),
-      cascade(other.cascade),
-      history(other.history),
-      oscillatorPhase(other.oscillatorPhase),
-      finalHalfBand(other.finalHalfBand),
-      shifter(other.shifter) {}
-
-DigitalSource& DigitalSource::operator=(const DigitalSource& other) {
-    if (this == &other) return *this;
-    runningFlag.store(other.runningFlag.load());
-    sourceSpan = other.sourceSpan;
-    sourceSampleRate = other.sourceSampleRate;
-    sourceCenterFreq = other.sourceCenterFreq;
-    requestedCenterFreq = other.requestedCenterFreq;
-    requestedSpan = other.requestedSpan;
-    filterDelay = other.filterDelay;
-    stageCount = other.stageCount;
-    outputSampleRate = other.outputSampleRate;
-    cascade = other.cascade;
-    history = other.history;
-    oscillatorPhase = other.oscillatorPhase;
-    finalHalfBand = other.finalHalfBand;
-    shifter = other.shifter;
-    return *this;
-}
-
+DigitalSource::DigitalSource(const DigitalSource&) = default;
+DigitalSource& DigitalSource::operator=(const DigitalSource&) = default;
 DigitalSource::~DigitalSource() = default;
 
 void DigitalSource::SetSource(double origCenterFreq, double origSpan, double origSampFreq) {
@@ -123,12 +92,12 @@ int DigitalSource::GetKeepLen(int n) const {
     return keep > 0 ? static_cast<int>(keep) : 0;
 }
 
-bool DigitalSource::RequestAbort() { return runningFlag.exchange(false); }
+bool DigitalSource::RequestAbort() { return runningFlag.Exchange(false); }
 
-void DigitalSource::SetRunningState(bool running) { runningFlag.store(running); }
+void DigitalSource::SetRunningState(bool running) { runningFlag.Set(running); }
 
 void DigitalSource::CheckAbortRequest() const {
-    if (!runningFlag.load()) throw DSPLException(HalfBandCascade::kAbortCode, "Abort", __FILE__, __LINE__);
+    if (!runningFlag.Get()) throw DSPLException(AtomicFlag::kAbortCode, "Abort", __FILE__, __LINE__);
 }
 
 void DigitalSource::CheckPlanned() const {
@@ -142,22 +111,23 @@ void DigitalSource::Apply(VecCplx32& iqOut, const VecCplx32& iqIn, bool first, d
     const long long available = static_cast<long long>(iqIn.GetSize()) + (first ? 0 : history.GetSize());
     if (available < filterDelay) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
     const double shift = (sourceCenterFreq - requestedCenterFreq) / sourceSampleRate;
-    Process(iqOut, iqIn.DataPtr(), iqIn.GetSize(), first, firstPhaseOffset, shift, 1.0);
+    Process(iqOut, iqIn.DataPtr(), iqIn.GetSize(), first, firstPhaseOffset, shift);
 }
 
 void DigitalSource::Apply(VecCplx32& iqOut, const VecReal32& realIn, bool first, double firstPhaseOffset) {
     CheckPlanned();
     if (realIn.GetSize() < filterDelay) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
-    // The real samples' positive-frequency image moves to 0 Hz; mixing at
-    // twice the amplitude gives the doubled output exactly (a power-of-two
-    // scale commutes with every rounding of the cascade).
+    // The real samples' positive-frequency image moves to 0 Hz.
     const double shift = -(sourceCenterFreq - requestedCenterFreq) / sourceSampleRate;
-    Process(iqOut, realIn.DataPtr(), realIn.GetSize(), first, firstPhaseOffset, shift, 2.0);
+    Process(iqOut, realIn.DataPtr(), realIn.GetSize(), first, firstPhaseOffset, shift);
+    // The cascade removed the negative-frequency half: doubled, a real tone
+    // of amplitude a comes out as a complex tone of amplitude a.
+    TargetLib::MulC_32f_I(2.0f, reinterpret_cast<float*>(iqOut.DataPtr()), 2 * iqOut.GetSize());
 }
 
 template <typename Sample>
 void DigitalSource::Process(VecCplx32& out, const Sample* in, int n, bool first, double firstPhaseOffset,
-                            double shift, double magnitude) {
+                            double shift) {
     const int kept = first ? 0 : history.GetSize();
     if (n > INT_MAX - 1 - kept) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
     SetRunningState(true);
@@ -167,11 +137,22 @@ void DigitalSource::Process(VecCplx32& out, const Sample* in, int n, bool first,
         ~ClearOnExit() { self->SetRunningState(false); }
     } clear{this};
 
+    // The working block: the history, then the block's samples shifted by
+    // the oscillator, which continues from the previous block.
     if (first) oscillatorPhase = firstPhaseOffset;
     const int total = kept + n;
     VecCplx32& block = cascade.Block(total);
     if (kept > 0) TargetLib::Copy_32fc(history.DataPtr(), block.DataPtr(), kept);
-    shifter.Apply(block.DataPtr(kept), in, n, shift, magnitude, &oscillatorPhase);
+    if constexpr (std::is_same_v<Sample, float>) {
+        TargetLib::RealToCplx_32f(in, nullptr, block.DataPtr(kept), n);
+    } else {
+        TargetLib::Copy_32fc(in, block.DataPtr(kept), n);
+    }
+    if (n > 0) {
+        block.Truncate(kept, n);
+        DSPUtils::FreqShift(block, shift, &oscillatorPhase);
+        block.Resize(total);  // the window back over the whole block, contents kept
+    }
     CheckAbortRequest();
 
     const int keep = GetKeepLen(total);

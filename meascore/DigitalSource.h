@@ -1,9 +1,10 @@
 #pragma once
 // Digital source: turns the instrument's sample stream into the IQ record a
 // client asked for.  It shifts the requested centre frequency to 0 Hz with a
-// numerically controlled oscillator and lowers the sample rate with a
-// cascade of half-band decimators (27-tap stages, each halving the rate,
-// optionally ended by one 51-tap stage).
+// numerically controlled oscillator (the phase-continuous frequency shift of
+// the DSP utilities, its phase carried in double precision) and lowers the
+// sample rate with a cascade of half-band decimators (27-tap stages, each
+// halving the rate, optionally ended by one 51-tap stage).
 //
 // Planning comes first and needs no data: SetSource describes the stream,
 // SetParameters the wanted output; the object then answers the output rate,
@@ -25,10 +26,9 @@
 // plan or block, 1 "Abort" when RequestAbort stopped a running Apply (the
 // next call must then pass first = true).  The object belongs to one thread;
 // only RequestAbort may be called from another one while Apply runs.
-#include <atomic>
 #include <cstdint>
 
-#include "meascore/FrequencyShifter.h"
+#include "meascore/AtomicFlag.h"
 #include "meascore/HalfBandCascade.h"
 #include "meascore/MeasCoreExport.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -94,8 +94,7 @@ public:
 private:
     // Shared body of the two Apply forms.
     template <typename Sample>
-    void Process(VecCplx32& out, const Sample* in, int n, bool first, double firstPhaseOffset, double shift,
-                 double magnitude);
+    void Process(VecCplx32& out, const Sample* in, int n, bool first, double firstPhaseOffset, double shift);
     void CheckAbortRequest() const;
     void SetRunningState(bool running);
     // Cascade of the plan from the working block into out.
@@ -105,7 +104,7 @@ private:
     int GetKeepLen(int n) const;
     void CheckPlanned() const;
 
-    std::atomic<bool> runningFlag{false};
+    AtomicFlag runningFlag;
     double sourceSpan = -1.0;
     double sourceSampleRate = -1.0;
     double sourceCenterFreq = -1.0;
@@ -118,7 +117,6 @@ private:
     VecCplx32 history;        // tail of the previous shifted block
     double oscillatorPhase = 0.0;
     bool finalHalfBand = false;
-    FrequencyShifter shifter;
 };
 
 }  // namespace DSPL

@@ -55,7 +55,7 @@ void InitSpec(VecUInt8& spec, const VecReal32& taps, int& workBytes) {
 }
 
 [[noreturn]] void ThrowAbort(const char* file, long line) {
-    throw DSPLException(HalfBandCascade::kAbortCode, "Abort", file, line);
+    throw DSPLException(AtomicFlag::kAbortCode, "Abort", file, line);
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ VecCplx32& HalfBandCascade::Block(int n) {
     return blockA;
 }
 
-void HalfBandCascade::Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage, const std::atomic<bool>* running) {
+void HalfBandCascade::Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage, const AtomicFlag* running) {
     const int taps = lastStage ? kLastTaps : kStageTaps;
     const int settled = src.GetSize() - (taps - 1) + 1;
     const int numOut = settled > 0 ? settled >> 1 : 0;
@@ -119,14 +119,14 @@ void HalfBandCascade::Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage
             const int count = std::min(PIECE, numOut - m0);
             TargetLibFIR::FIRDec_32fc32f(in + 2 * static_cast<std::size_t>(m0), dst.DataPtr(m0), count, spec,
                                          lineRe.DataPtr(), lineIm.DataPtr(), work.DataPtr());
-            if (running != nullptr && !running->load(std::memory_order_relaxed)) ThrowAbort(__FILE__, __LINE__);
+            if (running != nullptr && !running->Get()) ThrowAbort(__FILE__, __LINE__);
         }
-    } else if (running != nullptr && !running->load(std::memory_order_relaxed)) {
+    } else if (running != nullptr && !running->Get()) {
         ThrowAbort(__FILE__, __LINE__);
     }
 }
 
-void HalfBandCascade::Run(VecCplx32& out, int stages, bool last, const std::atomic<bool>* running) {
+void HalfBandCascade::Run(VecCplx32& out, int stages, bool last, const AtomicFlag* running) {
     const int total = stages + (last ? 1 : 0);
     if (total == 0) {
         out = blockA;

@@ -15,9 +15,9 @@
 // allocate nothing after the first.  A copy gets its own buffers.  One
 // thread at a time; only the running flag handed to Run may be cleared from
 // another thread.
-#include <atomic>
 #include <cstdint>
 
+#include "meascore/AtomicFlag.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecUInt8.h"
@@ -36,9 +36,6 @@ public:
                                              -0.034698665f, 0.022507071f,    -0.014587939f,  0.0092433095f,
                                              -0.00563097f,  0.003244698f,    -0.0017337203f, 0.000834167f,
                                              -0.00034296513f, 0.00011074543f};
-
-    // Code of the error raised when the running flag is found cleared.
-    static constexpr int kAbortCode = 1;
 
     HalfBandCascade();
 
@@ -59,12 +56,12 @@ public:
     // stage at all out becomes a copy of the block).  With a running flag,
     // the flag is tested after every piece of outputs of every stage, and a
     // cleared flag raises DSPLException 1 "Abort".
-    void Run(VecCplx32& out, int stages, bool last, const std::atomic<bool>* running);
+    void Run(VecCplx32& out, int stages, bool last, const AtomicFlag* running);
 
 private:
     // One stage from src into dst (dst resized; a spare sample is kept
     // behind it for the read-ahead of the next stage).
-    void Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage, const std::atomic<bool>* running);
+    void Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage, const AtomicFlag* running);
     // Resizes v to n samples with a zeroed spare one behind them.
     static void ResizeWithSpare(VecCplx32& v, int n);
 
