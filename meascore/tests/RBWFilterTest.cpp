@@ -12,38 +12,14 @@
 
 #include "meascore/RBWFilter.h"
 #include "sigcore/tests/DspTestSupport.h"
+#include "sigcore/tests/WindowShapes.h"
 
 using namespace DSPL;
 using DSPL::TestSupport::ExpectInvalidParameter;
+using DSPL::TestSupport::GaussShape;
+using DSPL::TestSupport::KaiserShape;
 
 namespace {
-
-// The Gaussian exp(-2 a^2 ((i - (n-1)/2) / n)^2) and the Kaiser
-// I0(b sqrt(1 - (2i/(n-1) - 1)^2)), each normalised to unit sum.
-std::vector<double> Normalised(std::vector<double> w) {
-    double s = 0.0;
-    for (double v : w) s += v;
-    for (double& v : w) v /= s;
-    return w;
-}
-
-std::vector<double> Gaussian(int n, double alpha) {
-    std::vector<double> w(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double t = (i - 0.5 * (n - 1)) / n;
-        w[static_cast<std::size_t>(i)] = std::exp(-2.0 * alpha * alpha * t * t);
-    }
-    return Normalised(w);
-}
-
-std::vector<double> Kaiser(int n, double beta) {
-    std::vector<double> w(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double r = 2.0 * i / (n - 1) - 1.0;
-        w[static_cast<std::size_t>(i)] = std::cyl_bessel_i(0.0, std::fabs(beta) * std::sqrt(1.0 - r * r));
-    }
-    return Normalised(w);
-}
 
 void ExpectWindow(const VecReal32& got, int offset, const std::vector<double>& want) {
     for (std::size_t i = 0; i < want.size(); ++i)
@@ -67,13 +43,13 @@ TEST(RBWFilter, FullRateWideBandwidthTakesTheGaussianOthersTheKaiser) {
     // fs = maximum = 100, B = 10: r = 0.2 > 0.199991, alpha 7.56.
     f.Apply(taps, 100.0f, 10.0f, 40);
     ASSERT_EQ(taps.GetSize(), 40);
-    ExpectWindow(taps, 0, Gaussian(40, 7.56));
+    ExpectWindow(taps, 0, GaussShape(40, 7.56));
     // fs = 50 below the maximum, B = 10: Kaiser with r = 0.4.
     f.Apply(taps, 50.0f, 10.0f, 40);
-    ExpectWindow(taps, 0, Kaiser(40, 1352.612 * 0.16 + 0.8773936 - 1.058893));
+    ExpectWindow(taps, 0, KaiserShape(40, 1352.612 * 0.16 + 0.8773936 - 1.058893));
     // At the full rate but r = 0.18: Kaiser too.
     f.Apply(taps, 100.0f, 9.0f, 40);
-    ExpectWindow(taps, 0, Kaiser(40, RBWFilter::GetKaiserParaZSO(0.18f)));
+    ExpectWindow(taps, 0, KaiserShape(40, RBWFilter::GetKaiserParaZSO(0.18f)));
 }
 
 TEST(RBWFilter, LongerTapCountsCentreTheDesignInZeros) {
@@ -160,7 +136,7 @@ TEST(RBWFilter, FullLengthDesignHasUnitGain) {
     f.GetProperties(gain, delay);
     EXPECT_NEAR(gain, 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(delay, 31.5f);
-    const std::vector<double> w = Kaiser(64, RBWFilter::GetKaiserParaZSO(0.2f));
+    const std::vector<double> w = KaiserShape(64, RBWFilter::GetKaiserParaZSO(0.2f));
     for (int i = 0; i < 64; ++i) EXPECT_NEAR(static_cast<double>(q[i]), std::trunc(w[static_cast<std::size_t>(i)] * 32767.0 + 0.5), 1.0) << i;
     ExpectInvalidParameter([&] { f.GetQuantizedCoefZSO(q, 50.0f, 5.0f, 0, 16); });
 }
