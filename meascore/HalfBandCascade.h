@@ -9,12 +9,12 @@
 // over between calls; a caller that joins blocks keeps the samples the next
 // block needs itself (see ImpulseSpan and the length maps).
 //
-// The stages run on the decimating FIR kernel of the primitive layer; the
-// zero taps at even distance from the centre are part of the taps handed to
-// it.  The two working blocks are kept by the object, so blocks of one size
-// allocate nothing after the first.  A copy gets its own buffers.  One
-// thread at a time; only the running flag handed to Run may be cleared from
-// another thread.
+// The stages run on the decimating FIR kernel of the primitive layer, which
+// leaves the zero taps at even distance from the centre out of its sums (an
+// output costs one multiply-add per non-zero tap).  The two working blocks
+// are kept by the object, so blocks of one size allocate nothing after the
+// first.  A copy gets its own buffers.  One thread at a time; only the
+// running flag handed to Run may be cleared from another thread.
 #include <cstdint>
 
 #include "meascore/AtomicFlag.h"
