@@ -21,9 +21,10 @@ constexpr int PIECE = 2048;
 
 // 2x + c, saturated at the int64 range.
 std::int64_t Widen(std::int64_t x, std::int64_t c) {
-    if (x > (I64_MAX - c) / 2) return I64_MAX;
-    if (x < (I64_MIN - c) / 2) return I64_MIN;
-    return 2 * x + c;
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(x, std::int64_t{2}, &r) || __builtin_add_overflow(r, c, &r))
+        return x > 0 ? I64_MAX : I64_MIN;
+    return r;
 }
 
 // (x - c) >> 1 (arithmetic shift), saturated at the int64 range.

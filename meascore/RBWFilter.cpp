@@ -29,12 +29,12 @@ void CheckRateAndBandwidth(double sourceRate, double bandwidth) {
 // converted to single precision for each division.
 std::int64_t DoubleWhile(double t, double b, bool strict) {
     std::int64_t d = 1;
-    for (int i = 0; i <= MAX_DOUBLINGS; ++i) {
+    for (int doublings = 0;; ++doublings) {
         const double q = t / static_cast<float>(d);
         if (strict ? !(q >= b) : !(q > b)) return d;
+        if (doublings == MAX_DOUBLINGS) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
         d *= 2;
     }
-    DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
 }
 
 std::int64_t PlanFactor(double sourceRate, double bandwidth, double maxRate) {
