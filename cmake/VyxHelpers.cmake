@@ -16,12 +16,15 @@ function(vyx_glob out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# vyx_shared_library(NAME DIRS d... [PUBLIC_LIBS l...] [PRIVATE_LIBS l...] [HEADER_DIRS d...])
+# vyx_shared_library(NAME DIRS d... [PUBLIC_LIBS l...] [PRIVATE_LIBS l...]
+#                    [HEADER_DIRS d...] [PUBLIC_HEADERS f...])
 # Creates the shared library NAME (hidden visibility, SONAME, install rules)
 # when its folders hold any source; otherwise nothing, so the skeleton builds
-# before every library has code.
+# before every library has code.  Installed libraries find the project's
+# other libraries beside themselves ($ORIGIN).  PUBLIC_HEADERS installs just
+# those files into include/vyx/ in place of the headers of the folders.
 function(vyx_shared_library name)
-  cmake_parse_arguments(A "" "" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS;HEADER_DIRS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS;HEADER_DIRS;PUBLIC_HEADERS" ${ARGN})
   vyx_link_list(A_PUBLIC_LIBS ${A_PUBLIC_LIBS})
   vyx_link_list(A_PRIVATE_LIBS ${A_PRIVATE_LIBS})
   vyx_glob(srcs ${A_DIRS})
@@ -37,10 +40,15 @@ function(vyx_shared_library name)
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN"
     LINK_FLAGS "-Wl,--no-undefined")
   install(TARGETS ${name} EXPORT VYXTargets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(A_PUBLIC_HEADERS)
+    install(FILES ${A_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/vyx")
+    return()
+  endif()
   if(NOT A_HEADER_DIRS)
     set(A_HEADER_DIRS ${A_DIRS})
   endif()

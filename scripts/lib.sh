@@ -32,7 +32,8 @@ vyx_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-vyx_jobs() { nproc 2>/dev/null || echo 2; }
+# Build jobs: VYX_JOBS when set, else one per processor.
+vyx_jobs() { echo "${VYX_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # Configures a build folder: vyx_configure DIR [cmake args...]
 vyx_configure() {

@@ -127,6 +127,10 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // The GNSS receiver (Bexel/Cazmir family only); the device manager reads it
   // here, the device libraries never see it.
   iGPS* GnssReceiver() const { return m_gnssReceiver; }
+  // The series constants of the family set-up; null before it (and for a
+  // family without them).  The device manager reads the firmware minimums
+  // and the over-temperature threshold here.
+  cDefinitions* Definitions() const { return m_definitions; }
 
   // Register transactions and whole registers.
   void openTransaction() override;

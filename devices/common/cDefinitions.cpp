@@ -4,8 +4,8 @@ namespace VYX_API {
 
 cDefinitions::cDefinitions()
     : overTemperatureThreshold(0.0),
-      reserved1(0.0),
-      reserved2(0.0),
+      minFPGAVersion(0.0),
+      minFX3Version(0.0),
       maxIFPowerTriggerLevel(0),
       lockQueryMode(kDefaultLockQueryMode) {}
 

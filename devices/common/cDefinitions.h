@@ -1,7 +1,7 @@
 #pragma once
 // The series constants that the shared register layer and the device manager
-// read: over-temperature threshold, IF power trigger clamp, lock-query mode and
-// default model name. The series class (cDefinitionsBexel, cDefinitionsOrlin)
+// read: over-temperature threshold, the oldest FPGA and FX3 firmware the series
+// runs with, IF power trigger clamp, lock-query mode and default model name. The series class (cDefinitionsBexel, cDefinitionsOrlin)
 // fills the members after the base constructor.
 
 #include <cstdint>
@@ -18,8 +18,10 @@ class cDefinitions {
   /* 1 */ virtual const char* GetDefaultModelName();
 
   double overTemperatureThreshold;   // degrees Celsius
-  double reserved1;
-  double reserved2;
+  // Oldest firmware the connect accepts, written as a decimal "major.minor"
+  // (1.7: major 1, minor 7); 0.0 accepts every version.
+  double minFPGAVersion;
+  double minFX3Version;
   std::int32_t maxIFPowerTriggerLevel;
   std::int32_t lockQueryMode;        // 1: lock queries go to the series product object
 };

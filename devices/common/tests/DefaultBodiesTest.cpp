@@ -235,8 +235,8 @@ TEST(DeviceDefaults, SeriesDefinitionsBase) {
   EXPECT_EQ(definitions.lockQueryMode, 3);
   EXPECT_STREQ(definitions.GetDefaultModelName(), "Not Set");
   EXPECT_EQ(definitions.overTemperatureThreshold, 0.0);
-  EXPECT_EQ(definitions.reserved1, 0.0);
-  EXPECT_EQ(definitions.reserved2, 0.0);
+  EXPECT_EQ(definitions.minFPGAVersion, 0.0);
+  EXPECT_EQ(definitions.minFX3Version, 0.0);
   EXPECT_EQ(definitions.maxIFPowerTriggerLevel, 0);
 }
 
@@ -627,8 +627,8 @@ TEST(DeviceLayout, BaseObjectsHoldTheirSpecifiedMembers) {
   EXPECT_EQ(sizeof(ChannelCorrectionFilterBase), sizeof(void*));
   // CalibrationBaseConstants: table pointer, DataManagerBase*.
   EXPECT_EQ(sizeof(CalibrationBaseConstants), 2 * sizeof(void*));
-  // cDefinitions: after the table pointer the threshold, two reserved
-  // doubles, the trigger clamp and the lock-query mode.
+  // cDefinitions: after the table pointer the threshold, the two firmware
+  // minimums, the trigger clamp and the lock-query mode.
   EXPECT_EQ(sizeof(cDefinitions), 8u + 3u * 8u + 2u * 4u);
 }
 

@@ -1,0 +1,163 @@
+/*
+ * VYX_API: the C interface of the VYX spectrum analyzers and receivers.
+ *
+ * Every function acts on the one instrument a process has open at a time (the
+ * device manager); there are no device handles.  Functions return a status
+ * code (ReturnStatus: 0 success, DEVICE_GetErrorString gives the text of any
+ * other) and pass results through pointer arguments.  Most functions first
+ * check that an instrument is connected (101 "Not Connected" otherwise);
+ * the search, connect, disconnect, reset, simulation, status-text, version,
+ * self-test switch and log functions do not.
+ *
+ * DEVICE_Connect, DEVICE_Disconnect, DEVICE_Reset and SetSimMode create or
+ * delete the device manager and must not run at the same time as any other
+ * call of this interface; other functions may be called from several threads.
+ *
+ * Usable from C (C99) and C++; nothing in it needs a C++ compiler.
+ */
+#ifndef VYX_API_EXPORTS_VYX_API_H
+#define VYX_API_EXPORTS_VYX_API_H
+
+#include <stdbool.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#if defined(VYX_API_BUILDING_LIBRARY)
+#define VYX_API_EXPORT __attribute__((visibility("default")))
+#else
+#define VYX_API_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status of every call: 0 success, anything else a failure with a fixed text. */
+typedef int32_t ReturnStatus;
+
+/* Text of the library's version, as DEVICE_GetAPIVersion reports it. */
+#define VYX_API_VERSION_TEXT "3.23.0022.0"
+
+/* Sizes of the search results and text fields. */
+#define DEVSRCH_MAX_NUM_DEVICES 20   /* entries a search reports at most */
+#define DEVSRCH_SERIAL_MAX_STRLEN 100 /* characters of a serial-number slot */
+#define DEVSRCH_TYPE_MAX_STRLEN 20    /* characters of a device-type slot */
+#define DEVINFO_MAX_STRLEN 100        /* characters of every DeviceInfo field and version text */
+
+/* Identity of the connected instrument (DEVICE_GetInfo). */
+typedef struct {
+  char nomenclature[DEVINFO_MAX_STRLEN];
+  char serialNum[DEVINFO_MAX_STRLEN];
+  char apiVersion[DEVINFO_MAX_STRLEN];
+  char fwVersion[DEVINFO_MAX_STRLEN];
+  char fpgaVersion[DEVINFO_MAX_STRLEN];
+  char hwVersion[DEVINFO_MAX_STRLEN];
+} DeviceInfo;
+
+/* The client's data-transfer callbacks: the first member is called on the
+   library's data thread when a transfer must be restarted; true asks the
+   library to treat it as a reset event rather than a disconnection. */
+typedef bool (*DataTransferResetEventCallback)(void);
+typedef struct {
+  DataTransferResetEventCallback resetEvent;
+} DataTransferEventCallbacks;
+
+/* ---- Search: at most DEVSRCH_MAX_NUM_DEVICES instruments ---------------- */
+/* numFound: required (302 when null).  The arrays are optional (NULL: not
+   filled); each has DEVSRCH_MAX_NUM_DEVICES slots.  deviceIDs[i] is what
+   DEVICE_Connect takes. */
+VYX_API_EXPORT ReturnStatus DEVICE_SearchW(int* numFound, int* deviceIDs, wchar_t serialNums[][DEVSRCH_SERIAL_MAX_STRLEN],
+                                           wchar_t deviceTypes[][DEVSRCH_TYPE_MAX_STRLEN]);
+VYX_API_EXPORT ReturnStatus DEVICE_Search(int* numFound, int* deviceIDs, char serialNums[][DEVSRCH_SERIAL_MAX_STRLEN],
+                                          char deviceTypes[][DEVSRCH_TYPE_MAX_STRLEN]);
+/* The same into arrays owned by the library, valid until the next search. */
+VYX_API_EXPORT ReturnStatus DEVICE_SearchIntW(int* numFound, int** deviceIDs, wchar_t*** serialNums,
+                                              wchar_t*** deviceTypes);
+VYX_API_EXPORT ReturnStatus DEVICE_SearchInt(int* numFound, int** deviceIDs, char*** serialNums, char*** deviceTypes);
+/* Older form: deviceIDs and serialNums have DEVSRCH_MAX_NUM_DEVICES slots. */
+VYX_API_EXPORT ReturnStatus Search(int* deviceIDs, const wchar_t** serialNums, int* numFound);
+
+/* ---- Connection and the device manager ---------------------------------- */
+VYX_API_EXPORT ReturnStatus DEVICE_Connect(int deviceID);
+VYX_API_EXPORT ReturnStatus Connect(int deviceID);
+VYX_API_EXPORT ReturnStatus ConnectAndInitialize(int deviceID, bool initialize);
+VYX_API_EXPORT ReturnStatus DEVICE_Disconnect(void);
+VYX_API_EXPORT ReturnStatus Disconnect(void);
+/* Reboots instrument deviceID (105 when that fails). */
+VYX_API_EXPORT ReturnStatus DEVICE_Reset(int deviceID);
+VYX_API_EXPORT ReturnStatus ResetDevice(int deviceID);
+VYX_API_EXPORT ReturnStatus ResetDeviceOnConnect(int deviceID, bool* done);
+/* Simulation: a device manager without hardware (nothing when one exists). */
+VYX_API_EXPORT ReturnStatus SetSimMode(void);
+VYX_API_EXPORT ReturnStatus DEVICE_SetAllocateConsumerBuffersAtConstruction(bool allocate);
+VYX_API_EXPORT ReturnStatus DEVICE_AllowResetOnError(bool* allow);
+
+/* ---- Run control ----------------------------------------------------------- */
+VYX_API_EXPORT ReturnStatus DEVICE_Run(void);
+VYX_API_EXPORT ReturnStatus Run(void);
+VYX_API_EXPORT ReturnStatus IQBLK_AcquireIQData(void);
+VYX_API_EXPORT ReturnStatus DEVICE_Stop(void);
+VYX_API_EXPORT ReturnStatus Stop(void);
+VYX_API_EXPORT ReturnStatus DEVICE_PrepareForRun(void);
+VYX_API_EXPORT ReturnStatus PrepareForRun(void);
+VYX_API_EXPORT ReturnStatus DEVICE_StartFrameTransfer(void);
+VYX_API_EXPORT ReturnStatus StartFrameTransfer(void);
+VYX_API_EXPORT ReturnStatus DEVICE_GetEnable(bool* running);
+VYX_API_EXPORT ReturnStatus GetRunState(int* state);
+
+/* ---- Identity, versions and condition ------------------------------------- */
+/* text: at least DEVINFO_MAX_STRLEN characters. */
+VYX_API_EXPORT ReturnStatus DEVICE_GetAPIVersion(char* text);
+VYX_API_EXPORT ReturnStatus GetAPIVersion(char* text);
+VYX_API_EXPORT ReturnStatus GetFirmwareVersion(char* text);
+VYX_API_EXPORT ReturnStatus DEVICE_GetFWVersion(char* text);
+VYX_API_EXPORT ReturnStatus GetFPGAVersion(char* text);
+VYX_API_EXPORT ReturnStatus DEVICE_GetFPGAVersion(char* text);
+VYX_API_EXPORT ReturnStatus GetHWVersion(char* text);
+VYX_API_EXPORT ReturnStatus DEVICE_GetHWVersion(char* text);
+VYX_API_EXPORT ReturnStatus GetDeviceSerialNumber(char* text);
+VYX_API_EXPORT ReturnStatus DEVICE_GetSerialNumber(char* text);
+VYX_API_EXPORT ReturnStatus DEVICE_GetNomenclatureW(wchar_t* text);
+VYX_API_EXPORT ReturnStatus DEVICE_GetNomenclature(char* text);
+VYX_API_EXPORT ReturnStatus GetDeviceNomenclature(char* text);
+VYX_API_EXPORT ReturnStatus DEVICE_GetInfo(DeviceInfo* info);
+VYX_API_EXPORT ReturnStatus GetMFCFPGAVersion(char* text);
+VYX_API_EXPORT ReturnStatus GetMFCHWVersion(char* text);
+/* Degrees Celsius; -999.9 when no instrument is connected. */
+VYX_API_EXPORT double GetDeviceTemperature(void);
+VYX_API_EXPORT ReturnStatus DEVICE_GetOverTemperatureStatus(bool* overTemperature);
+/* Text of a status code: a constant string owned by the library. */
+VYX_API_EXPORT const char* DEVICE_GetErrorString(ReturnStatus status);
+VYX_API_EXPORT const char* GetErrorString(ReturnStatus status);
+/* The power-on self test run after a connect: on (low level) or off. */
+VYX_API_EXPORT ReturnStatus DEVICE_POST_SetEnable(bool enable);
+VYX_API_EXPORT ReturnStatus DEVICE_POST_GetEnable(bool* enabled);
+
+/* ---- Data-stream events ----------------------------------------------------- */
+/* eventID 0 event 0, 1 trigger, 2 1PPS, 3 event 1; others 302. */
+VYX_API_EXPORT ReturnStatus DEVICE_GetEventStatus(int eventID, bool* eventOccurred, uint64_t* eventTimestamp);
+VYX_API_EXPORT ReturnStatus DEVICE_GetGnssRxMessageDataFromDataStream(int* length, char** message);
+VYX_API_EXPORT ReturnStatus SetDataTransferEventCallbacks(const DataTransferEventCallbacks* callbacks);
+VYX_API_EXPORT ReturnStatus ClearDataTransferEventCallbacks(void);
+
+/* ---- The shared log ----------------------------------------------------------- */
+VYX_API_EXPORT void SetCurrentLogMask(uint64_t mask);
+VYX_API_EXPORT uint64_t GetCurrentLogMask(void);
+VYX_API_EXPORT void SetDefaultLogMask(void);
+VYX_API_EXPORT void SetCurrentOptionMask(uint64_t mask);
+VYX_API_EXPORT uint64_t GetCurrentOptionMask(void);
+VYX_API_EXPORT void ResetLog(void);
+VYX_API_EXPORT void DumpMemoryLog(void);
+/* buffer: size bytes (at least 1000), the newest part of the log. */
+VYX_API_EXPORT void DumpLogData(char* buffer, int size);
+VYX_API_EXPORT bool GetLogStats(uint32_t* lines, uint32_t* errorLines, char* lastError, int lastErrorSize,
+                                uint32_t* tableVersion);
+/* buffer: size bytes, at least 100. */
+VYX_API_EXPORT ReturnStatus GetLog(char* buffer, int size);
+VYX_API_EXPORT ReturnStatus EnableLogging(bool enable);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VYX_API_EXPORTS_VYX_API_H */

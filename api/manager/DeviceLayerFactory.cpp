@@ -1,0 +1,40 @@
+#include "api/manager/DeviceLayerFactory.h"
+
+#include "api/hardware/RFControl.h"
+#include "api/hardware/SimRFControl.h"
+#include "api/usb/cSimUSBController.h"
+#include "api/usb/cUSBController.h"
+
+namespace VYX_API {
+
+DeviceLayerFactory::~DeviceLayerFactory() = default;
+
+std::unique_ptr<cUSBController> DeviceLayerFactory::CreateController(DataManagerBase* owner,
+                                                                     const StreamingParameters&, bool simulated) {
+  if (simulated) return std::make_unique<cSimUSBController>(owner);
+  return std::make_unique<cUSBController>(owner);
+}
+
+std::unique_ptr<RFControlBase> DeviceLayerFactory::CreateRFControl(DataManagerBase* manager,
+                                                                   cUSBController* controller, bool simulated) {
+  if (simulated) return std::make_unique<SimRFControl>(manager, controller);
+  return std::make_unique<RFControl>(manager, controller);
+}
+
+cHW* DeviceLayerFactory::CreateHW(std::int32_t, DataManagerBase&, RFControlBase&) { return nullptr; }
+
+DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t, RFControlBase&, cHW&,
+                                                                 CalibrationBase*) {
+  return nullptr;
+}
+
+DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManagerBase&, RFControlBase&, IQConsumer*) {
+  return nullptr;
+}
+
+CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t, DataManagerBase&, RFControlBase&, cHW&,
+                                                       cUSBControlBase&, IQConsumerInterface*) {
+  return nullptr;
+}
+
+}  // namespace VYX_API

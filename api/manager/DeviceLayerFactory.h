@@ -1,0 +1,66 @@
+#pragma once
+// Where the device manager gets the parts it does not make itself: the USB
+// controller (live or simulated, on the process's USB kit backend), the RF
+// control over it, and the device-family objects (hardware model, product
+// part of the manager, calibration engine, self tests), which the device
+// libraries build with their exported constructors.  The manager owns what
+// it is handed and deletes it through the virtual destructors.
+//
+// One factory serves the whole process (cDataManager::SetFactory); tests
+// install their own to wire the emulator in directly and to supply family
+// objects.  Every call comes from the thread that creates, connects or
+// deletes the manager.
+//
+// A family object the factory cannot build is answered with null: the
+// manager then treats the family as missing (see cDataManager::Connect).
+#include <cstdint>
+#include <memory>
+
+#include "api/usb/StreamingParameters.h"
+#include "devices/common/DeviceExport.h"
+
+namespace VYX_API {
+
+class CalibrationBase;
+class DataManagerBase;
+class DataManagerProduct;
+class DiagnosticsBase;
+class IQConsumer;
+class IQConsumerInterface;
+class RFControlBase;
+class cHW;
+class cUSBControlBase;
+class cUSBController;
+
+class DEVICE_EXPORT DeviceLayerFactory {
+ public:
+  DeviceLayerFactory() = default;
+  DeviceLayerFactory(const DeviceLayerFactory&) = delete;
+  DeviceLayerFactory& operator=(const DeviceLayerFactory&) = delete;
+  virtual ~DeviceLayerFactory();
+
+  // The controller of a manager (owner) or of a search or reset (owner null):
+  // cSimUSBController when simulated, else cUSBController, both on the
+  // process's USB kit backend.  params: where the frames come from.
+  virtual std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
+                                                           bool simulated);
+  // SimRFControl when simulated, else RFControl, over controller.
+  virtual std::unique_ptr<RFControlBase> CreateRFControl(DataManagerBase* manager, cUSBController* controller,
+                                                         bool simulated);
+
+  // family: cUSBController::FAMILY_*.  The family objects (cHWBexel / cHWOrlin and their companions).  The device
+  // libraries export no constructors yet, so these answer null for every
+  // family until they do.
+  virtual cHW* CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl);
+  // calibration: the Orlin product takes the calibration built before it; null for Bexel/Cazmir.
+  virtual DataManagerProduct* CreateDataManagerProduct(std::int32_t family, RFControlBase& rfControl, cHW& hw,
+                                                       CalibrationBase* calibration);
+  // iqConsumer: null while the manager has no IQ block consumer.
+  virtual DiagnosticsBase* CreateDiagnostics(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
+                                             IQConsumer* iqConsumer);
+  // The calibration engine; its constructor loads the calibration tables.
+  virtual CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
+                                             cHW& hw, cUSBControlBase& controller, IQConsumerInterface* iqConsumer);
+};
+
+}  // namespace VYX_API

@@ -1,0 +1,568 @@
+#include "api/manager/cDataManager.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <utility>
+
+#include "api/hardware/RFControl.h"
+#include "api/hardware/RFControlBase.h"
+#include "api/hardware/iTempSense.h"
+#include "api/manager/PostLevel.h"
+#include "api/manager/WideText.h"
+#include "api/usb/UsbLog.h"
+#include "api/usb/cUSBController.h"
+#include "devices/common/CalibrationBase.h"
+#include "devices/common/CalibrationBaseConstants.h"
+#include "devices/common/DataManagerProduct.h"
+#include "devices/common/DiagnosticsBase.h"
+#include "devices/common/cDefinitions.h"
+#include "devices/common/cHW.h"
+#include "sigcore/math/UnitConversion.h"
+
+namespace VYX_API {
+
+namespace {
+
+// The manager's log lines use the USB layer's helpers: one mask test, then the line.
+#define DM_LOG VYX_USB_LOG
+#define DM_OPTION VYX_USB_OPTION
+
+// Lines that go to every mask but LOG_ERROR and LOG_STRONGBOX.
+constexpr std::uint64_t kInfoMask = LOG_INFO_ALL;
+
+// Readings of a temperature sensor beyond this (either sign) are failures.
+constexpr double kTemperatureReadLimit = 1000.0;
+
+// The process's factory; the default one until a caller installs another.
+std::mutex g_factoryLock;
+std::shared_ptr<DeviceLayerFactory> g_factory;
+
+// Set by a connect that found the instrument's data interface in use; the
+// next connect (of a new manager) restores the self-test level.
+std::atomic<bool> g_hardwareInUse{false};
+
+std::int64_t SteadyTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// Splits a decimal "major.minor" minimum (1.7 -> 1, 7; 2.12 -> 2, 12).
+void SplitVersion(double version, int* major, int* minor) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", version < 0.0 ? 0.0 : version);
+  *major = 0;
+  *minor = 0;
+  std::sscanf(text, "%d.%d", major, minor);
+}
+
+}  // namespace
+
+std::atomic<cDataManager*> cDataManager::s_current{nullptr};
+
+// ------------------------------------------------------------ process-wide
+
+void cDataManager::SetFactory(std::shared_ptr<DeviceLayerFactory> factory) {
+  std::lock_guard<std::mutex> lock(g_factoryLock);
+  g_factory = std::move(factory);
+}
+
+std::shared_ptr<DeviceLayerFactory> cDataManager::Factory() {
+  std::lock_guard<std::mutex> lock(g_factoryLock);
+  if (!g_factory) g_factory = std::make_shared<DeviceLayerFactory>();
+  return g_factory;
+}
+
+ReturnStatus cDataManager::CheckConnection() {
+  cDataManager* manager = Current();
+  if (manager == nullptr) {
+    DM_LOG(LOG_CONNECTION_ISSUES, "cDataManager::CheckConnection() Error - dataManager invalid");
+    return errorNotConnected;
+  }
+  if (manager->_simMode) return noError;
+  if (manager->_usb && manager->_usb->IsConnected()) return noError;
+  DM_LOG(LOG_ERROR, "cDataManager::CheckConnection() Error - USB device not connected");
+  return errorNotConnected;
+}
+
+ReturnStatus cDataManager::Search(bool simulated, std::vector<UsbSearchEntry>& out) {
+  out.clear();
+  DM_LOG(LOG_CONNECTION | LOG_TRACE, "**************************************************");
+  DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Search");
+  {
+    std::unique_ptr<cUSBController> controller = Factory()->CreateController(nullptr, StreamingParameters{}, simulated);
+    if (controller) controller->Search(out);
+  }
+  DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Search (sim mode=%d) found %d devices", simulated ? 1 : 0,
+         static_cast<int>(out.size()));
+  return noError;
+}
+
+// ------------------------------------------------------------ construction
+
+cDataManager::cDataManager() : _simMode(false) { Initialize(nullptr); }
+
+cDataManager::cDataManager(const StreamingParameters* params) : _simMode(true) { Initialize(params); }
+
+void cDataManager::Initialize(const StreamingParameters* params) {
+  m_factory = Factory();
+  if (DM_OPTION(OPT_BYPASS_POST)) PostLevel::Set(PostLevel::NONE);
+
+  if (params != nullptr) {
+    m_streamParams = *params;
+  } else {
+    m_streamParams = StreamingParameters{};
+    m_streamParams.mode = _simMode ? StreamingParameters::MODE_SIMULATION : StreamingParameters::MODE_LIVE;
+  }
+
+  _usb = m_factory->CreateController(this, m_streamParams, _simMode);
+  m_rfControl = m_factory->CreateRFControl(this, _usb.get(), _simMode);
+  if (_simMode && _usb) {
+    _usb->SetSampleScaling(1.0);
+    _usb->SetLastLockWaitResult(true);
+  }
+
+  // The limits until the hardware object reports its own.
+  m_limits.MaxIQBandwidth = 40e6;
+  m_limits.MinIQBandwidth = 100.0;
+  m_limits.MaxCenterFreq = 6.2e9;
+  m_limits.MinCenterFreq = 9e3;
+  m_limits.ADCSampleRate = 112e6;
+  m_limits.PresetCenterFreq = 1.5e9;
+  m_limits.PresetIQBandwidth = 40e6;
+  m_limits.PresetRefLevel = 0.0;
+  m_limits.PresetIQRecordLength = 1024;
+  m_limits.PresetValue15 = 15.0;
+  m_limits.MinVNAFreq = 10e6;
+  m_limits.MaxVNAFreq = 6.2e9;
+
+  m_cachedCenterFreq.value = m_limits.PresetCenterFreq;
+  m_cachedCenterFreq.SetChanged();
+  m_cachedIQBandwidth.value = m_limits.PresetIQBandwidth;
+  m_cachedIQBandwidth.SetChanged();
+  m_cachedRefLevel.value = m_limits.PresetRefLevel;
+  m_cachedRefLevel.SetChanged();
+  m_recordLength = m_limits.PresetIQRecordLength;
+}
+
+cDataManager::~cDataManager() {
+  cDataManager* self = this;
+  s_current.compare_exchange_strong(self, nullptr);
+  // The controller and the RF control go first, then the family objects; a
+  // family object's destructor must not touch either.
+  _usb.reset();
+  m_rfControl.reset();
+  m_hw.reset();
+  m_product.reset();
+  m_calibration.reset();
+  m_diagnostics.reset();
+}
+
+// ------------------------------------------------------------ family objects
+
+void cDataManager::CreateProductObjects(std::uint32_t family) {
+  DM_LOG(LOG_TRACE, "-cDataManager::CreateProductObjects(%u)", family);
+  m_rfControl->InitializeFamily(family);
+  m_hw.reset();
+  m_calibration.reset();
+  m_product.reset();
+  m_diagnostics.reset();
+
+  DeviceLayerFactory& factory = *m_factory;
+  if (family == static_cast<std::uint32_t>(cUSBController::FAMILY_ORLIN)) {
+    m_hw.reset(factory.CreateHW(cUSBController::FAMILY_ORLIN, *this, *m_rfControl));
+    if (m_hw) {
+      m_calibration.reset(
+          factory.CreateCalibration(cUSBController::FAMILY_ORLIN, *this, *m_rfControl, *m_hw, *_usb, nullptr));
+      m_product.reset(
+          factory.CreateDataManagerProduct(cUSBController::FAMILY_ORLIN, *m_rfControl, *m_hw, m_calibration.get()));
+      m_hw->GetInstrumentLimits(&m_limits);
+    }
+    m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_ORLIN, *this, *m_rfControl, nullptr));
+  } else if (family == static_cast<std::uint32_t>(cUSBController::FAMILY_BEXEL)) {
+    m_hw.reset(factory.CreateHW(cUSBController::FAMILY_BEXEL, *this, *m_rfControl));
+    if (m_hw) {
+      m_product.reset(
+          factory.CreateDataManagerProduct(cUSBController::FAMILY_BEXEL, *m_rfControl, *m_hw, nullptr));
+      m_hw->GetInstrumentLimits(&m_limits);
+    }
+    m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, nullptr));
+  }
+
+  if (!DM_OPTION(OPT_MINIMAL_CONNECT)) _usb->UpdateDeviceNomenclature();
+}
+
+void cDataManager::CreateCalibration(std::uint32_t family) {
+  if (family != static_cast<std::uint32_t>(cUSBController::FAMILY_BEXEL) || !m_hw) return;
+  DM_LOG(LOG_TRACE, "-cDataManager::CreateCalibration(%u)", family);
+  m_calibration.reset(
+      m_factory->CreateCalibration(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, *m_hw, *_usb, nullptr));
+}
+
+cDefinitions* cDataManager::SeriesDefinitions() const {
+  auto* rf = dynamic_cast<RFControl*>(m_rfControl.get());
+  return rf != nullptr ? rf->Definitions() : nullptr;
+}
+
+// ------------------------------------------------------------ connect
+
+ReturnStatus cDataManager::POSTStatus(std::int32_t code) {
+  switch (code) {
+    case 1: return 201;
+    case 2: return 202;
+    case 3: return 203;
+    case 4: return 204;
+    case 5: return 205;
+    case 6: return 207;
+    case 7: return 208;
+    default: return errorParameter;
+  }
+}
+
+bool cDataManager::FirmwareAtLeast(const char* what, std::uint8_t major, std::uint8_t minor, double minimum) {
+  int minMajor = 0, minMinor = 0;
+  SplitVersion(minimum, &minMajor, &minMinor);
+  if (major > minMajor || (major == minMajor && minor >= minMinor)) return true;
+  _usb->Disconnect();
+  DM_LOG(LOG_ERROR, "ERROR IncompatibleFirmware.   %s %d.%d, requires %s %d.%d", what, major, minor, what, minMajor,
+         minMinor);
+  return false;
+}
+
+ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
+  char version[kAPIVersionChars + 1] = {};
+  if (GetAPIVersion(version) != noError) {
+    DM_LOG(LOG_ERROR, "GetAPIVersion() failed, %s (%d)", VYX_API::GetErrorString(errorFailed), errorFailed);
+    version[0] = '\0';
+  }
+  DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Connect USBID: %d, Initializing: %d, API version: %s (%s)",
+         static_cast<int>(usbId), initialize ? 1 : 0, version, "x64");
+
+  const std::int32_t link = _usb->Connect(static_cast<std::int32_t>(usbId));
+  if (link == 1) {
+    DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Connect  Failed USB Connect, USBID: %d", static_cast<int>(usbId));
+    return errorNotConnected;
+  }
+  if (link == 2 && !DM_OPTION(OPT_MINIMAL_CONNECT)) {
+    DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Connect  Failed USB3 Connect, USBID: %d",
+           static_cast<int>(usbId));
+    return kUsb3Refused;
+  }
+
+  const std::int32_t family = _usb->ProductFamily();
+  CreateProductObjects(static_cast<std::uint32_t>(family));
+  // An instrument of a known series whose device library could not build its
+  // objects cannot be driven: refuse it rather than run on without a
+  // hardware model, and leave it closed so that every later call gets 101.
+  if ((family == cUSBController::FAMILY_ORLIN || family == cUSBController::FAMILY_BEXEL) && !m_hw) {
+    DM_LOG(LOG_ERROR, "ERROR: DataManager::Connect no device-family objects for family %d", family);
+    _usb->Disconnect();
+    return errorNotSupported;
+  }
+
+  if (DM_OPTION(OPT_MINIMAL_CONNECT)) return noError;
+
+  CreateCalibration(static_cast<std::uint32_t>(family));
+
+  std::int32_t count = 0;
+  std::int32_t codes[kMaxPOSTCodes] = {};
+  if (!_usb->GetPOST(&count, codes, kMaxPOSTCodes)) {
+    DM_LOG(LOG_ERROR, "ERROR: DataManager::Connect _usb->GetPOST failed");
+    return kTransferError;
+  }
+  if (count > 0) {
+    DM_LOG(LOG_ERROR, "ERROR: DataManager::Connect POST errors: %d", count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      DM_LOG(LOG_ERROR, "ERROR: DataManager::Connect _usb->GetPOST POST error[%d]=%d", i, codes[i]);
+    }
+    if (codes[0] == 7) _usb->SaveFX3Log();
+    const ReturnStatus post = POSTStatus(codes[0]);
+    DM_LOG(LOG_ERROR, "ERROR: DataManager::Connect, POST failure: %s (%d)", VYX_API::GetErrorString(post), post);
+    if (!DM_OPTION(OPT_IGNORE_ERRORS_ON_CONNECT)) return post;
+    DM_LOG(kInfoMask, "Ignoring errors on connect, bypassing POST");
+    PostLevel::Set(PostLevel::NONE);
+  }
+
+  if (!DM_OPTION(OPT_ALLOW_INVALID_CAL_DATA)) {
+    const cDefinitions* definitions = SeriesDefinitions();
+    const double minFPGA = definitions != nullptr ? definitions->minFPGAVersion : 0.0;
+    const double minFX3 = definitions != nullptr ? definitions->minFX3Version : 0.0;
+    std::uint8_t major = 0, minor = 0;
+    ReturnStatus status = GetFPGAVersion(&major, &minor);
+    if (status != noError) return status;
+    if (!FirmwareAtLeast("FPGA", major, minor, minFPGA)) return kIncompatibleFirmware;
+    status = GetFirmwareVersion(&major, &minor);
+    if (status != noError) return status;
+    if (!FirmwareAtLeast("FX3", major, minor, minFX3)) return kIncompatibleFirmware;
+  }
+
+  if (g_hardwareInUse.exchange(false)) {
+    PostLevel::Set(DM_OPTION(OPT_BYPASS_POST) ? PostLevel::NONE : PostLevel::LOW);
+  }
+  m_hardwareInUse = false;
+
+  if (DM_OPTION(OPT_BYPASS_REBOOT_ON_CONNECT)) {
+    m_hardwareInUse = m_rfControl->CheckIfBusyGPIF();
+    g_hardwareInUse.store(m_hardwareInUse);
+    if (m_hardwareInUse) {
+      DM_LOG(kInfoMask | LOG_ERROR, "Extreme warning! - HW INITIALIZATION was bypassed, GPIF HW was already in use");
+      PostLevel::Set(PostLevel::NONE);
+      return PostConnectSetup(false, false);
+    }
+  }
+  return PostConnectSetup(false, initialize);
+}
+
+ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initialize) {
+  DM_LOG(LOG_TRACE, "-cDataManager::PostConnectSetup");
+  if (initialize) {
+    if (m_hw) m_hw->Initialize();
+    Preset();
+  }
+
+  m_alignmentTemperature = kNeverAligned;
+  m_alignmentStatus = errorFailed;
+  m_alignmentTimeTicks = SteadyTicks();
+  m_connectTimeTicks = m_alignmentTimeTicks;
+  m_warmAtAlignment = false;
+
+  if (m_calibration) {
+    m_calibration->LoadNormalizationCache();
+    m_calibration->SetUseSingleCorrection(singleCorrection);
+  }
+  if (m_hw) m_hw->LoadCalibrationOverrides();
+  if (m_product) m_product->GetProductData();
+
+  std::int32_t dac = 0;
+  if (m_calibration && m_calibration->CalRefOsc_GetDAC(&dac) == noError) {
+    m_refOscDAC = dac;
+    m_refOscDACDefault = dac;
+    m_refOscDACUser = dac;
+  }
+  m_frequencyReferenceSource = 0;
+
+  m_busy.store(0, std::memory_order_release);
+  if (!_simMode && initialize && m_diagnostics) m_diagnostics->EST_RunPOST(PostLevel::Get());
+  m_busy.store(0, std::memory_order_release);
+
+  iTempSense* sensor = m_rfControl->GetTempSensor();
+  const double degC = sensor != nullptr ? sensor->ReadTemperature() : 0.0;
+  if (sensor == nullptr || degC > kTemperatureReadLimit || degC < -kTemperatureReadLimit) {
+    DM_LOG(LOG_ERROR, "Unable to retrieve system temperature");
+  } else {
+    DM_LOG(LOG_CONNECTION, "Connect system temperature: %1.1f degC", degC);
+  }
+  return noError;
+}
+
+ReturnStatus cDataManager::Preset() { return errorNotImplemented; }
+
+ReturnStatus cDataManager::Disconnect() {
+  DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Disconnect");
+  if (!_usb || !_usb->IsConnected()) return noError;
+
+  std::unique_lock<std::timed_mutex> gate(m_iqGate, std::try_to_lock);
+  m_busy.store(1, std::memory_order_release);
+
+  if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
+    DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");
+  } else if (!DM_OPTION(OPT_BYPASS_SHUTDOWN)) {
+    m_rfControl->PowerDownRFPaths();
+  }
+
+  const bool stillOpen = _usb->Disconnect();
+  if (stillOpen) {
+    DM_LOG(LOG_ERROR, "ERROR: unexpected failure at disconnect");
+    return kDisconnectFailed;
+  }
+  return noError;
+}
+
+// ------------------------------------------------------------ identity
+
+const char* cDataManager::GetErrorString(ReturnStatus code) { return VYX_API::GetErrorString(code); }
+
+ReturnStatus cDataManager::GetDeviceFamily(std::int32_t* family) {
+  if (family == nullptr) return errorParameter;
+  *family = _usb ? _usb->ProductFamily() : cUSBController::FAMILY_OTHER;
+  return noError;
+}
+
+ReturnStatus cDataManager::GetAPIVersion(char* out) {
+  if (out == nullptr) return errorParameter;
+  std::strncpy(out, kAPIVersion, kAPIVersionChars);
+  out[kAPIVersionChars] = '\0';
+  return noError;
+}
+
+ReturnStatus cDataManager::GetFirmwareVersion(std::uint8_t* major, std::uint8_t* minor) {
+  if (major == nullptr || minor == nullptr) return errorParameter;
+  if (!_usb || !_usb->GetVersion(major, minor)) return kVersionReadFailed;
+  return noError;
+}
+
+ReturnStatus cDataManager::GetFPGAVersion(std::uint8_t* major, std::uint8_t* minor) {
+  if (major == nullptr || minor == nullptr) return errorParameter;
+  *major = static_cast<std::uint8_t>(m_rfControl->GetFWMajorRev());
+  *minor = static_cast<std::uint8_t>(m_rfControl->GetFWMinorRev());
+  return noError;
+}
+
+ReturnStatus cDataManager::GetHWVersion(std::uint8_t*) { return errorNotImplemented; }
+
+ReturnStatus cDataManager::GetSerialNumber(std::string& out) {
+  std::wstring wide;
+  if (!_usb || !_usb->GetSerialNumber(wide)) return kVersionReadFailed;
+  out = NarrowText(wide);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetSerialNumber(std::u16string& out) {
+  std::wstring wide;
+  if (!_usb || !_usb->GetSerialNumber(wide)) return kVersionReadFailed;
+  out = Utf16Text(wide);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetNomenclature(std::string& out) {
+  std::wstring wide;
+  if (!_usb || !_usb->GetDeviceNomenclature(wide, true)) return kVersionReadFailed;
+  out = NarrowText(wide);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetNomenclature(std::u16string& out) {
+  std::wstring wide;
+  if (!_usb || !_usb->GetDeviceNomenclature(wide, true)) return kVersionReadFailed;
+  out = Utf16Text(wide);
+  return noError;
+}
+
+double cDataManager::GetSampleGainScalingFactor(bool refresh) {
+  if (refresh && m_calibration) {
+    if (CalibrationBaseConstants* constants = m_calibration->GetCalibrationConstants()) {
+      m_gainScaling = DSPL::UnitConversion::dB2VoltageRatio(constants->GetPathGainNorm());
+    }
+  }
+  return m_gainScaling;
+}
+
+cUsbDevice* cDataManager::GetUsbDevice() { return _usb ? _usb->Device() : nullptr; }
+
+cUSBControlBase* cDataManager::GetUSBController() { return _usb.get(); }
+
+// ------------------------------------------------------------ device status
+
+double cDataManager::GetDeviceTemperature() {
+  iTempSense* sensor = m_rfControl ? m_rfControl->GetTempSensor() : nullptr;
+  return sensor != nullptr ? sensor->ReadTemperature() : 0.0;
+}
+
+ReturnStatus cDataManager::GetOverTemperatureStatus(bool* over) {
+  if (over == nullptr) return errorParameter;
+  const cDefinitions* definitions = SeriesDefinitions();
+  if (definitions == nullptr) return errorNotSupported;
+  *over = definitions->overTemperatureThreshold <= GetDeviceTemperature();
+  return noError;
+}
+
+ReturnStatus cDataManager::GetFileFormatVersion(std::int32_t* version) {
+  if (version == nullptr) return errorParameter;
+  *version = kFileFormatVersion;
+  return noError;
+}
+
+void cDataManager::SetLO1Freq(double lo1, double cf, bool flag) {
+  if (m_product) m_product->SetLO1Freq(lo1, cf, flag);
+}
+
+void cDataManager::SetLO1FreqOnly(double lo1) {
+  if (m_product) m_product->SetLO1FreqOnly(lo1);
+}
+
+double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() : 0.0; }
+
+// ------------------------------------------------------------ not yet in this build
+// The subsystems behind these operations (flash file systems, tuning and
+// levels, the run path, IQ retrieval, swept IQ, the tracking generator, VNA)
+// are not part of this build; each answers -1 "Not Implemented".
+
+ReturnStatus cDataManager::RetrievePathToFlashFile(std::int32_t, wchar_t*, std::int32_t, const char*) {
+  return errorNotImplemented;
+}
+ReturnStatus cDataManager::GetIQBandwidth(double*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetMFCSerialNumber(std::string) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetIQBandwidth(double) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTriggerMode(std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTriggerPositionPercent(double) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetIQRecordLength(std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::Run(bool) { return errorNotImplemented; }
+ReturnStatus cDataManager::PrepareForRun() { return errorNotImplemented; }
+ReturnStatus cDataManager::StartFrameTransfer() { return errorNotImplemented; }
+ReturnStatus cDataManager::Stop() { return errorNotImplemented; }
+ReturnStatus cDataManager::GetIQHeader(IQHeader*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32&, std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t, bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::FinishedIQData() { return errorNotImplemented; }
+ReturnStatus cDataManager::GetIFSamples(float*, std::int32_t, std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t, bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetInputEnable(bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetPreampEnable(bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetAttenuatorStepSize(float*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetRFAttenuator(double*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetRFAttenuator(double) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetAutoAttenuationMode(bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetAutoAttenuationMode(bool) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetSignalPathOptimizationMode(std::int32_t*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetSignalPathOptimizationMode(std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetTgBridgeEnable(bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgBridgeEnable(bool) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgBridgeSelect(std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetTgBridgeSelect(std::int32_t*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgAttenuator(double) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetTgAttenuator(double*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetTgEnable(bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgEnable(bool) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetTgOutputLevel(double*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgOutputLevel(double) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgOutputLevelInternal(double) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetTgFreq(double*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgFreq(double) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgSweepParams(double, double, std::int32_t, std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::TgSweepRun() { return errorNotImplemented; }
+ReturnStatus cDataManager::TgSweepStop() { return errorNotImplemented; }
+ReturnStatus cDataManager::SweptIQSetConfig(bool, SweptIQClientConfig*) { return errorNotImplemented; }
+ReturnStatus cDataManager::ApplyWithNewFrameDescriptor(double*, double*, std::uint16_t*, ReturnStatus*, bool*,
+                                                       IQMeasurementConfig*, std::int32_t*, std::int32_t*,
+                                                       std::int32_t*) {
+  return errorNotImplemented;
+}
+ReturnStatus cDataManager::SweptIQStartAcquisitions(SweptIQAcquisitionList&, std::int32_t) {
+  return errorNotImplemented;
+}
+ReturnStatus cDataManager::GetSweptIQQueueSize(std::int32_t*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SweptIQStop() { return errorNotImplemented; }
+ReturnStatus cDataManager::SweptIQGetResult(std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetSweptIQMode(std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetSweptIQMode(std::int32_t*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetEnableVnaMode(bool) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetEnableVnaMode(bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::TuneVNAPoint(double, std::int32_t) { return errorNotImplemented; }
+ReturnStatus cDataManager::AcquireVNAData(VNAAcquisitionList&, std::uint16_t, std::int32_t, std::int32_t) {
+  return errorNotImplemented;
+}
+ReturnStatus cDataManager::VNAStartAcquisitions(const VNARequest&, std::int32_t, std::int32_t, std::int32_t) {
+  return errorNotImplemented;
+}
+ReturnStatus cDataManager::VNAStopAcquisitions() { return errorNotImplemented; }
+ReturnStatus cDataManager::GetVNAResult(std::uint16_t*, double*, double*, DSPL::Cplx64*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetVNAQueueSize(std::int32_t*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetVNAMinMaxFreq(double*, double*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetVNAFreqResolution(double*) { return errorNotImplemented; }
+ReturnStatus cDataManager::SetTgOption(bool) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetTgOption(bool*) { return errorNotImplemented; }
+ReturnStatus cDataManager::ResetCachedValues(double, double) { return errorNotImplemented; }
+
+}  // namespace VYX_API

@@ -1,0 +1,274 @@
+#pragma once
+// The device manager: the one object through which the exported functions
+// reach an instrument (live, simulated or played back), and which the device
+// libraries call back through DataManagerBase.  It owns the USB controller,
+// the RF control and the device-family objects of its instrument.
+//
+// One manager exists per process at most (Current()); the exported functions
+// create, replace and delete it: DEVICE_Connect (a live instrument),
+// SetSimMode (simulation), DEVICE_Reset without a manager (an unconnected
+// live manager, only to send the reboot), DEVICE_Disconnect (deletes it).
+// A manager is constructed, then connected by Connect (or usable at once in
+// simulation), then disconnected and deleted; it is never reconnected.
+//
+// Threads: construction, Connect, PostConnectSetup, Disconnect and
+// destruction run on the calling thread, and none of them may overlap any
+// other call into the manager.  Nothing throws out of the manager.
+//
+// Operations whose subsystems are not part of this build yet (tuning and
+// levels, the run path, IQ retrieval, the measurement manager, swept IQ, the
+// tracking generator, VNA, flash file systems, GNSS) answer -1 "Not
+// Implemented", or the base default 9901 where DataManagerBase has one.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/manager/CachedValue.h"
+#include "api/manager/ConsumerSharedState.h"
+#include "api/manager/DataManagerBase.h"
+#include "api/manager/DeviceLayerFactory.h"
+#include "api/usb/StreamingParameters.h"
+#include "api/usb/UsbSearchEntry.h"
+#include "devices/common/DeviceExport.h"
+#include "devices/common/HardwareRecords.h"
+
+namespace VYX_API {
+
+class cDefinitions;
+class cUSBController;
+
+class DEVICE_EXPORT cDataManager : public DataManagerBase {
+ public:
+  static constexpr const char* kAPIVersion = "3.23.0022.0";
+  // Characters GetAPIVersion writes at most (plus the terminating zero).
+  static constexpr std::size_t kAPIVersionChars = 99;
+  static constexpr ReturnStatus kIncompatibleFirmware = 102;
+  static constexpr ReturnStatus kUsb3Refused = 205;
+  static constexpr ReturnStatus kTransferError = 3002;
+  static constexpr ReturnStatus kVersionReadFailed = 3801;
+  static constexpr ReturnStatus kDisconnectFailed = 9999;
+  // Self-test codes read at connect, at most.
+  static constexpr std::int32_t kMaxPOSTCodes = 256;
+  // The file format of recordings this library writes.
+  static constexpr std::int32_t kFileFormatVersion = 513;
+  // Alignment state after construction and connect: never aligned, failed.
+  static constexpr double kNeverAligned = 1e10;
+
+  // A live-instrument manager (stream mode live).
+  cDataManager();
+  // A simulation (params null, stream mode simulation) or playback manager
+  // (params copied).
+  explicit cDataManager(const StreamingParameters* params);
+  ~cDataManager() override;
+
+  // --- process-wide ---
+  // The process's manager, null when there is none.  Set by the exported
+  // functions only; the destructor clears it when it points at the manager
+  // being deleted.
+  static cDataManager* Current() { return s_current.load(std::memory_order_acquire); }
+  static void SetCurrent(cDataManager* manager) { s_current.store(manager, std::memory_order_release); }
+  // 101 without a manager or when a live manager's controller is not
+  // connected; 0 otherwise (simulation and playback always pass).
+  static ReturnStatus CheckConnection();
+  // The instruments on the bus, at most 20, through a temporary controller
+  // (a simulated one when asked); 0.
+  static ReturnStatus Search(bool simulated, std::vector<UsbSearchEntry>& out);
+  // The factory of every manager made from now on and of the search's
+  // controller; null restores the default (the process's USB backend, the
+  // device libraries).
+  static void SetFactory(std::shared_ptr<DeviceLayerFactory> factory);
+  static std::shared_ptr<DeviceLayerFactory> Factory();
+
+  // --- lifecycle ---
+  // usbId: the device index of a search entry.  0 connected; 101 open failed,
+  // 205 not USB 3, 9901 the family's device library is missing, 3002 the
+  // self-test result unreadable, 201-208 or 302 a failed self test, the
+  // status of a failing version read, 102 firmware too old.
+  ReturnStatus Connect(std::uint32_t usbId, bool initialize);
+  // 0, or 9999 when the controller stays open.
+  ReturnStatus Disconnect();
+  ReturnStatus PostConnectSetup(bool singleCorrection, bool initialize);
+  void CreateProductObjects(std::uint32_t family);
+  void CreateCalibration(std::uint32_t family);
+  // The preset of the tuning and levels; not part of this build yet (-1).
+  ReturnStatus Preset();
+
+  // --- read and written by the exported functions ---
+  cUSBController* USBController() { return _usb.get(); }
+  ConsumerSharedState& SharedState() { return m_shared; }
+  // Set by a connect that found the instrument's data interface already in use.
+  bool HardwareInUse() const { return m_hardwareInUse; }
+  // Set by Disconnect, cleared by the post-connect set-up.
+  bool IsBusy() const { return m_busy.load(std::memory_order_acquire) != 0; }
+  void EnableLogging(bool on) { m_loggingEnabled = on; }
+  bool LoggingEnabled() const { return m_loggingEnabled; }
+  // The series constants the RF control's family set-up made, or null.
+  cDefinitions* SeriesDefinitions() const;
+  const StreamingParameters& StreamParameters() const { return m_streamParams; }
+  const InstrumentLimits& Limits() const { return m_limits; }
+
+  // --- DataManagerBase ---
+  const char* GetErrorString(ReturnStatus code) override;
+  ReturnStatus RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path, std::int32_t pathSize,
+                                       const char* name) override;
+  double GetDeviceTemperature() override;
+  ReturnStatus GetDeviceFamily(std::int32_t* family) override;
+  ReturnStatus GetAPIVersion(char* out) override;
+  // FX3 firmware from the controller, FPGA firmware from the RF control.
+  ReturnStatus GetFirmwareVersion(std::uint8_t* major, std::uint8_t* minor) override;
+  ReturnStatus GetFPGAVersion(std::uint8_t* major, std::uint8_t* minor) override;
+  ReturnStatus GetHWVersion(std::uint8_t* version) override;
+  ReturnStatus GetSerialNumber(std::string& out) override;
+  ReturnStatus GetSerialNumber(std::u16string& out) override;
+  ReturnStatus GetNomenclature(std::string& out) override;
+  ReturnStatus GetNomenclature(std::u16string& out) override;
+  double GetSampleGainScalingFactor(bool refresh) override;
+  ReturnStatus GetIQBandwidth(double* hz) override;
+  ReturnStatus SetMFCSerialNumber(std::string serial) override;
+  ReturnStatus SetIQBandwidth(double hz) override;
+  ReturnStatus SetTriggerMode(std::int32_t mode) override;
+  ReturnStatus SetTriggerPositionPercent(double percent) override;
+  ReturnStatus SetIQRecordLength(std::int32_t samples) override;
+  ReturnStatus Run(bool prepareOnly) override;
+  ReturnStatus PrepareForRun() override;
+  ReturnStatus StartFrameTransfer() override;
+  ReturnStatus Stop() override;
+  ReturnStatus GetIQHeader(IQHeader* header) override;
+  ReturnStatus GetIQAcqInfo(IQBlkAcqInfo* info) override;
+  ReturnStatus GetIQData(DSPL::VecCplx32& out, std::int32_t length) override;
+  ReturnStatus WaitForIQDataReady(std::int32_t timeoutMs, bool* ready) override;
+  ReturnStatus FinishedIQData() override;
+  ReturnStatus GetIFSamples(float* out, std::int32_t startIndex, std::int32_t length) override;
+  ReturnStatus WaitForVNADataReady(std::int32_t timeoutMs, bool* ready) override;
+  ReturnStatus GetInputEnable(bool* enabled) override;
+  ReturnStatus GetPreampEnable(bool* enabled) override;
+  ReturnStatus GetAttenuatorStepSize(float* dB) override;
+  ReturnStatus GetRFAttenuator(double* dB) override;
+  ReturnStatus SetRFAttenuator(double dB) override;
+  ReturnStatus GetAutoAttenuationMode(bool* on) override;
+  ReturnStatus SetAutoAttenuationMode(bool on) override;
+  ReturnStatus GetSignalPathOptimizationMode(std::int32_t* mode) override;
+  ReturnStatus SetSignalPathOptimizationMode(std::int32_t mode) override;
+  ReturnStatus GetOverTemperatureStatus(bool* over) override;
+  ReturnStatus GetTgBridgeEnable(bool* on) override;
+  ReturnStatus SetTgBridgeEnable(bool on) override;
+  ReturnStatus SetTgBridgeSelect(std::int32_t path) override;
+  ReturnStatus GetTgBridgeSelect(std::int32_t* path) override;
+  ReturnStatus SetTgAttenuator(double dB) override;
+  ReturnStatus GetTgAttenuator(double* dB) override;
+  ReturnStatus GetTgEnable(bool* on) override;
+  ReturnStatus SetTgEnable(bool on) override;
+  ReturnStatus GetTgOutputLevel(double* dBm) override;
+  ReturnStatus SetTgOutputLevel(double dBm) override;
+  ReturnStatus SetTgOutputLevelInternal(double dBm) override;
+  ReturnStatus GetTgFreq(double* hz) override;
+  ReturnStatus SetTgFreq(double hz) override;
+  ReturnStatus SetTgSweepParams(double start, double stop, std::int32_t points, std::int32_t dwellMs) override;
+  ReturnStatus TgSweepRun() override;
+  ReturnStatus TgSweepStop() override;
+  ReturnStatus SweptIQSetConfig(bool enable, SweptIQClientConfig* config) override;
+  ReturnStatus ApplyWithNewFrameDescriptor(double* iqBandwidth, double* centerFreq, std::uint16_t* changeMask,
+                                           ReturnStatus* status, bool* changed, IQMeasurementConfig* config,
+                                           std::int32_t* recordLength, std::int32_t* requiredLength,
+                                           std::int32_t* preTriggerLength) override;
+  ReturnStatus SweptIQStartAcquisitions(SweptIQAcquisitionList& acquisitions, std::int32_t index) override;
+  ReturnStatus GetSweptIQQueueSize(std::int32_t* size) override;
+  ReturnStatus SweptIQStop() override;
+  ReturnStatus SweptIQGetResult(std::int32_t timeoutMs) override;
+  ReturnStatus SetSweptIQMode(std::int32_t mode) override;
+  ReturnStatus GetSweptIQMode(std::int32_t* mode) override;
+  ReturnStatus SetEnableVnaMode(bool on) override;
+  ReturnStatus GetEnableVnaMode(bool* on) override;
+  ReturnStatus TuneVNAPoint(double hz, std::int32_t value) override;
+  ReturnStatus AcquireVNAData(VNAAcquisitionList& acquisitions, std::uint16_t firstPauseUs, std::int32_t pauseUs,
+                              std::int32_t acquisitionId) override;
+  ReturnStatus VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b,
+                                    std::int32_t c) override;
+  ReturnStatus VNAStopAcquisitions() override;
+  ReturnStatus GetVNAResult(std::uint16_t* flags, double* requestedFreq, double* tgFreq,
+                            DSPL::Cplx64* reflection) override;
+  ReturnStatus GetVNAQueueSize(std::int32_t* size) override;
+  ReturnStatus GetVNAMinMaxFreq(double* minHz, double* maxHz) override;
+  ReturnStatus GetVNAFreqResolution(double* hz) override;
+  ReturnStatus SetTgOption(bool on) override;
+  ReturnStatus GetTgOption(bool* on) override;
+  bool GetSimMode() override { return _simMode; }
+  ReturnStatus ResetCachedValues(double cf, double refLevel) override;
+  void SetCalibrationMode(bool on) override { m_calibrationMode = on; }
+  bool GetCalibrationMode() override { return m_calibrationMode; }
+  ReturnStatus GetFileFormatVersion(std::int32_t* version) override;
+  void SetLO1Freq(double lo1, double cf, bool flag) override;
+  void SetLO1FreqOnly(double lo1) override;
+  double GetLO1Freq() override;
+  cHW* GetHW() override { return m_hw.get(); }
+  cHW* GetHW() const override { return m_hw.get(); }
+  RFControlBase* GetRFControl() & override { return m_rfControl.get(); }
+  RFControlBase* GetRFControl() const& override { return m_rfControl.get(); }
+  RFControlBase* GetRFControl() && override { return m_rfControl.get(); }
+  RFControlBase* GetRFControl() const&& override { return m_rfControl.get(); }
+  CalibrationBase* GetCalibration() override { return m_calibration.get(); }
+  CalibrationBase* GetCalibration() const override { return m_calibration.get(); }
+  IQConsumer* GetIQConsumer() override { return nullptr; }
+  SweptConsumer* GetSweptConsumer() override { return nullptr; }
+  cUsbDevice* GetUsbDevice() override;
+  cUSBControlBase* GetUSBController() override;
+  MeasurementManager* GetMeasurementManager() override { return nullptr; }
+  DiagnosticsBase* GetDiagnostics() override { return m_diagnostics.get(); }
+  DataManagerProduct* GetDataManagerProduct() override { return m_product.get(); }
+  AbstractRevisionInfo* GetVersionInfo() override { return nullptr; }
+  VNAMeas* GetVNAMeas() override { return nullptr; }
+  VNAMeas* GetVNAMeas() const override { return nullptr; }
+
+ private:
+  void Initialize(const StreamingParameters* params);
+  // The first POST code mapped to its status (201-208, else 302).
+  static ReturnStatus POSTStatus(std::int32_t code);
+  // False (102 returned through status) when (major, minor) is below the
+  // decimal minimum; what names the firmware in the log.
+  bool FirmwareAtLeast(const char* what, std::uint8_t major, std::uint8_t minor, double minimum);
+
+  static std::atomic<cDataManager*> s_current;
+
+  std::unique_ptr<cUSBController> _usb;
+  std::unique_ptr<RFControlBase> m_rfControl;
+  std::unique_ptr<cHW> m_hw;
+  std::unique_ptr<DataManagerProduct> m_product;
+  std::unique_ptr<DiagnosticsBase> m_diagnostics;
+  ConsumerSharedState m_shared;
+  std::unique_ptr<CalibrationBase> m_calibration;
+  double m_gainScaling = 0.0;
+  InstrumentLimits m_limits{};
+  // Working settings.
+  std::int32_t m_recordLength = 0;
+  bool m_calibrationMode = false;
+  bool m_inputEnableCache = true;
+  bool m_preampCache = false;
+  std::int32_t m_optimizationCache = 0;
+  // Alignment state.
+  double m_alignmentTemperature = kNeverAligned;
+  ReturnStatus m_alignmentStatus = errorFailed;
+  std::int64_t m_alignmentTimeTicks = 0;
+  std::int64_t m_connectTimeTicks = 0;
+  bool m_warmAtAlignment = false;
+  StreamingParameters m_streamParams;
+  bool _simMode;
+  CachedValue<double> m_cachedCenterFreq;
+  CachedValue<double> m_cachedRefLevel;
+  CachedValue<double> m_cachedIQBandwidth;
+  // The IQ-retrieval gate; Disconnect takes it only when it is free.
+  std::timed_mutex m_iqGate;
+  std::atomic<std::uint8_t> m_busy{0};
+  bool m_hardwareInUse = false;
+  // Reference-oscillator DAC value read at connect and its two copies.
+  std::int32_t m_refOscDAC = 0;
+  std::int32_t m_refOscDACDefault = 0;
+  std::int32_t m_refOscDACUser = 0;
+  std::int32_t m_frequencyReferenceSource = 0;
+  bool m_loggingEnabled = false;
+  std::shared_ptr<DeviceLayerFactory> m_factory;
+};
+
+}  // namespace VYX_API

@@ -1,0 +1,29 @@
+#include "api/tests/support/FakeCalibration.h"
+
+namespace VYX_API::test {
+
+FakeCalibration::FakeCalibration(DataManagerBase& manager, RFControlBase& rfControl, cHW& hw,
+                                 cUSBControlBase& usbControl, IQConsumerInterface& iqConsumer, FakeJournal* journal)
+    : CalibrationBase(manager, rfControl, hw, usbControl, iqConsumer), m_journal(journal) {}
+
+FakeCalibration::~FakeCalibration() {
+  if (m_journal) m_journal->Add("delete calibration");
+}
+
+void FakeCalibration::LoadNormalizationCache() {
+  if (m_journal) m_journal->Add("calibration LoadNormalizationCache");
+}
+
+void FakeCalibration::SetUseSingleCorrection(bool on) {
+  singleCorrection = on;
+  if (m_journal) m_journal->Add(on ? "calibration SetUseSingleCorrection(1)" : "calibration SetUseSingleCorrection(0)");
+}
+
+ReturnStatus FakeCalibration::CalRefOsc_GetDAC(std::int32_t* code) {
+  if (m_journal) m_journal->Add("calibration CalRefOsc_GetDAC");
+  if (code == nullptr) return errorParameter;
+  *code = refOscDAC;
+  return noError;
+}
+
+}  // namespace VYX_API::test

@@ -1,0 +1,114 @@
+#include "api/tests/support/FakeDeviceLayerFactory.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "api/usb/cSimUSBController.h"
+#include "api/usb/cUSBController.h"
+#include "devices/common/DataManagerProduct.h"
+
+namespace VYX_API::test {
+
+namespace {
+
+// FakeHW whose set-up calls and deletion also go to the journal.
+class JournalHW : public FakeHW {
+ public:
+  JournalHW(DataManagerBase& manager, RFControlBase* rf, FakeJournal& journal) : FakeHW(manager, rf), m_journal(journal) {}
+  ~JournalHW() override { m_journal.Add("delete hw"); }
+  ReturnStatus Initialize() override {
+    m_journal.Add("hw Initialize");
+    return FakeHW::Initialize();
+  }
+  ReturnStatus LoadCalibrationOverrides() override {
+    m_journal.Add("hw LoadCalibrationOverrides");
+    return FakeHW::LoadCalibrationOverrides();
+  }
+  void GetInstrumentLimits(InstrumentLimits* out) override {
+    m_journal.Add("hw GetInstrumentLimits");
+    FakeHW::GetInstrumentLimits(out);
+  }
+
+ private:
+  FakeJournal& m_journal;
+};
+
+// The base product part whose set-up call and deletion go to the journal.
+class JournalProduct : public DataManagerProduct {
+ public:
+  explicit JournalProduct(FakeJournal& journal) : m_journal(journal) {}
+  ~JournalProduct() override { m_journal.Add("delete product"); }
+  void GetProductData() override { m_journal.Add("product GetProductData"); }
+
+ private:
+  FakeJournal& m_journal;
+};
+
+std::string Family(std::int32_t family) { return "(" + std::to_string(family) + ")"; }
+
+}  // namespace
+
+FakeDeviceLayerFactory::FakeDeviceLayerFactory(std::shared_ptr<UsbKitBackend> backend, UsbWaitClock clock)
+    : m_backend(std::move(backend)), m_clock(std::move(clock)) {}
+
+FakeDeviceLayerFactory::~FakeDeviceLayerFactory() = default;
+
+std::unique_ptr<cUSBController> FakeDeviceLayerFactory::CreateController(DataManagerBase* owner,
+                                                                         const StreamingParameters&, bool simulated) {
+  if (throwOnController) throw std::runtime_error("controller refused by the test");
+  ++controllersMade;
+  if (simulated) {
+    ++simulatedControllersMade;
+    return std::make_unique<cSimUSBController>(owner, m_backend, m_clock);
+  }
+  return std::make_unique<cUSBController>(owner, m_backend, m_clock);
+}
+
+std::unique_ptr<RFControlBase> FakeDeviceLayerFactory::CreateRFControl(DataManagerBase* manager,
+                                                                       cUSBController* controller, bool) {
+  auto rf = std::make_unique<FakeSeriesRFControl>(manager, controller, &journal);
+  rf->minFPGAVersion = minFPGAVersion;
+  rf->minFX3Version = minFX3Version;
+  rf->fpgaMajor = fpgaMajor;
+  rf->fpgaMinor = fpgaMinor;
+  rf->gpifBusy = gpifBusy;
+  rfControl = rf.get();
+  return rf;
+}
+
+cHW* FakeDeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rf) {
+  if (!familyObjects) return nullptr;
+  journal.Add("new hw" + Family(family));
+  auto* made = new JournalHW(manager, &rf, journal);
+  made->limits = limits;
+  hw = made;
+  return made;
+}
+
+DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_t family, RFControlBase&, cHW&,
+                                                                     CalibrationBase* cal) {
+  if (!familyObjects) return nullptr;
+  journal.Add("new product" + Family(family) + (cal != nullptr ? " with calibration" : ""));
+  product = new JournalProduct(journal);
+  return product;
+}
+
+DiagnosticsBase* FakeDeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,
+                                                           RFControlBase& rf, IQConsumer*) {
+  if (!familyObjects) return nullptr;
+  journal.Add("new diagnostics" + Family(family));
+  diagnostics = new FakeDiagnostics(manager, rf, &journal);
+  return diagnostics;
+}
+
+CalibrationBase* FakeDeviceLayerFactory::CreateCalibration(std::int32_t family, DataManagerBase& manager,
+                                                           RFControlBase& rf, cHW& made, cUSBControlBase& controller,
+                                                           IQConsumerInterface* iq) {
+  if (!familyObjects) return nullptr;
+  journal.Add("new calibration" + Family(family));
+  calibration = new FakeCalibration(manager, rf, made, controller, iq != nullptr ? *iq : m_iqConsumer, &journal);
+  return calibration;
+}
+
+}  // namespace VYX_API::test

@@ -1,0 +1,71 @@
+#pragma once
+// The device manager's factory for tests: controllers on a given USB kit
+// backend (the emulated bus behind a recording tap) with a given wait clock,
+// the RF control with a stand-in family set-up (FakeSeriesRFControl), and
+// family objects from the fakes (FakeHW, FakeCalibration, FakeDiagnostics and
+// a plain DataManagerProduct), each creation, the post-connect calls and each
+// deletion recorded in one journal.  With familyObjects false it answers
+// null for every family object, as a build without the device libraries
+// does.  Install it with cDataManager::SetFactory. Not thread-safe.
+#include <cstdint>
+#include <memory>
+
+#include "api/manager/DeviceLayerFactory.h"
+#include "api/tests/support/FakeCalibration.h"
+#include "api/tests/support/FakeDiagnostics.h"
+#include "api/tests/support/FakeHW.h"
+#include "api/tests/support/FakeIQConsumer.h"
+#include "api/tests/support/FakeJournal.h"
+#include "api/tests/support/FakeSeriesRFControl.h"
+#include "api/usb/UsbWaitClock.h"
+#include "devices/common/HardwareRecords.h"
+#include "platform/usbkit/UsbKitBackend.h"
+
+namespace VYX_API::test {
+
+class FakeDeviceLayerFactory : public DeviceLayerFactory {
+ public:
+  FakeDeviceLayerFactory(std::shared_ptr<UsbKitBackend> backend, UsbWaitClock clock);
+  ~FakeDeviceLayerFactory() override;
+
+  FakeJournal journal;
+  bool familyObjects = true;
+  // CreateController throws std::runtime_error (a failing kit, say).
+  bool throwOnController = false;
+  // Handed to every FakeSeriesRFControl made.
+  double minFPGAVersion = 0.0;
+  double minFX3Version = 0.0;
+  unsigned fpgaMajor = 3;
+  unsigned fpgaMinor = 125;
+  bool gpifBusy = false;
+  // What the hardware objects report as their limits.
+  InstrumentLimits limits{};
+
+  // The objects made last (owned by the manager that took them; stale once it is deleted).
+  FakeSeriesRFControl* rfControl = nullptr;
+  FakeHW* hw = nullptr;
+  DataManagerProduct* product = nullptr;
+  FakeCalibration* calibration = nullptr;
+  FakeDiagnostics* diagnostics = nullptr;
+  int controllersMade = 0;
+  int simulatedControllersMade = 0;
+
+  std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
+                                                   bool simulated) override;
+  std::unique_ptr<RFControlBase> CreateRFControl(DataManagerBase* manager, cUSBController* controller,
+                                                 bool simulated) override;
+  cHW* CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl) override;
+  DataManagerProduct* CreateDataManagerProduct(std::int32_t family, RFControlBase& rfControl, cHW& hw,
+                                               CalibrationBase* calibration) override;
+  DiagnosticsBase* CreateDiagnostics(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
+                                     IQConsumer* iqConsumer) override;
+  CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl, cHW& hw,
+                                     cUSBControlBase& controller, IQConsumerInterface* iqConsumer) override;
+
+ private:
+  std::shared_ptr<UsbKitBackend> m_backend;
+  UsbWaitClock m_clock;
+  FakeIQConsumer m_iqConsumer;
+};
+
+}  // namespace VYX_API::test

@@ -1,0 +1,32 @@
+#include "api/tests/support/FakeSeriesRFControl.h"
+
+#include <string>
+
+#include "devices/common/cDefinitions.h"
+
+namespace VYX_API::test {
+
+FakeSeriesRFControl::FakeSeriesRFControl(DataManagerBase* manager, cUSBControlBase* controller, FakeJournal* journal)
+    : RFControl(manager, controller), m_journal(journal) {}
+
+FakeSeriesRFControl::~FakeSeriesRFControl() {
+  if (m_journal) m_journal->Add("delete rfcontrol");
+}
+
+void FakeSeriesRFControl::InitializeFamily(unsigned family) {
+  if (m_journal) m_journal->Add("rfcontrol InitializeFamily(" + std::to_string(family) + ")");
+  ReleaseFamilyObjects();
+  if (family > 1) return;
+  auto* definitions = new cDefinitions();
+  definitions->overTemperatureThreshold = overTemperatureC;
+  definitions->minFPGAVersion = minFPGAVersion;
+  definitions->minFX3Version = minFX3Version;
+  definitions->lockQueryMode = family == 1 ? 1 : 0;
+  m_definitions = definitions;
+}
+
+void FakeSeriesRFControl::PowerDownRFPaths() {
+  if (m_journal) m_journal->Add("rfcontrol PowerDownRFPaths");
+}
+
+}  // namespace VYX_API::test

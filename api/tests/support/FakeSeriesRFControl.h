@@ -1,0 +1,40 @@
+#pragma once
+// The real RF control with a stand-in family set-up, for tests of the device
+// manager against the emulated instrument: register traffic goes through the
+// live RFControl to the USB controller, while InitializeFamily makes the
+// series constants a test chooses (family 0 or 1 only), the FPGA version and
+// the data-interface-in-use answer come from public members, and the family
+// set-up, the power-down and the destruction are recorded in an optional
+// journal. Not thread-safe.
+#include <cstdint>
+
+#include "api/hardware/RFControl.h"
+#include "api/tests/support/FakeJournal.h"
+
+namespace VYX_API::test {
+
+class FakeSeriesRFControl : public RFControl {
+ public:
+  FakeSeriesRFControl(DataManagerBase* manager, cUSBControlBase* controller, FakeJournal* journal = nullptr);
+  ~FakeSeriesRFControl() override;
+
+  // Series constants made by InitializeFamily (decimal "major.minor").
+  double minFPGAVersion = 0.0;
+  double minFX3Version = 0.0;
+  double overTemperatureC = 70.0;
+  // What the FPGA reports and whether frames already flow.
+  unsigned fpgaMajor = 3;
+  unsigned fpgaMinor = 125;
+  bool gpifBusy = false;
+
+  void InitializeFamily(unsigned family) override;
+  unsigned GetFWMajorRev() override { return fpgaMajor; }
+  unsigned GetFWMinorRev() override { return fpgaMinor; }
+  bool CheckIfBusyGPIF() override { return gpifBusy; }
+  void PowerDownRFPaths() override;
+
+ private:
+  FakeJournal* m_journal;
+};
+
+}  // namespace VYX_API::test

@@ -1,0 +1,58 @@
+#include "api/usb/cSimUSBController.h"
+
+#include <utility>
+
+#include "api/usb/UsbDisconnectState.h"
+#include "api/usb/UsbLog.h"
+
+namespace VYX_API {
+
+namespace {
+
+// What a calibration-block read answers in simulation.
+constexpr ReturnStatus kNoCalibrationBlocks = 102;
+
+}  // namespace
+
+cSimUSBController::cSimUSBController(DataManagerBase* owner, std::shared_ptr<UsbKitBackend> backend,
+                                     UsbWaitClock clock)
+    : cUSBController(owner, std::move(backend), std::move(clock)) {}
+
+cSimUSBController::~cSimUSBController() = default;
+
+ReturnStatus cSimUSBController::ReadAuxilliaryData(std::uint16_t, std::uint16_t, std::vector<std::uint16_t>& words) {
+  words.assign(kAuxWords, 0);
+  words[7] = kAuxFill;
+  words[8] = kAuxFill;
+  return noError;
+}
+
+std::int32_t cSimUSBController::Connect(std::int32_t deviceIndex) {
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cSimUSBController::Connect(%d)", deviceIndex);
+  UsbDisconnectState::SetDisconnected(false, 0);
+  return 0;
+}
+
+bool cSimUSBController::Disconnect() {
+  VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cSimUSBController::Disconnect");
+  return false;
+}
+
+bool cSimUSBController::GetPOST(std::int32_t* count, std::int32_t*, std::int32_t) {
+  if (count != nullptr) *count = 0;
+  return true;
+}
+
+bool cSimUSBController::GetVersion(std::uint8_t* major, std::uint8_t* minor) {
+  if (major != nullptr) *major = 1;
+  if (minor != nullptr) *minor = 1;
+  return true;
+}
+
+bool cSimUSBController::xferPacket(USBCommandPacket&, bool) { return true; }
+
+ReturnStatus cSimUSBController::_lCalConfigRead(std::int32_t, std::int32_t*, std::uint8_t*) {
+  return kNoCalibrationBlocks;
+}
+
+}  // namespace VYX_API
