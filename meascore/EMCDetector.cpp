@@ -331,12 +331,8 @@ void EMCDetector::Mean(Reading& r, VecReal32& out, const VecReal32& in, int k, i
     out = r.current;
     if (k > 0) out /= static_cast<float>(k + 1);
     if (!IsMonitoring()) return;
-    VecReal32& monitored = r.monitored[static_cast<std::size_t>(m_segmentIndex)];
-    if (k == 0 && sweep == 1) {
-        monitored.Resize(in.GetSize());
-        monitored.SetZero();
-    }
     if (k != N - 1) return;
+    VecReal32& monitored = r.monitored[static_cast<std::size_t>(m_segmentIndex)];
     if (sweep <= 1 || monitored.GetSize() != r.current.GetSize()) {
         // The first sweep (or one not counted, or the first with spectra of
         // this length): its own mean.

@@ -123,6 +123,18 @@ TEST(EMCDetectorTest, DwellTimePlan) {
         EXPECT_EQ(n, c.n);
         EXPECT_EQ(det.GetAcqCount(), c.n);
     }
+    // The type belongs to each detector: setting another's changes nothing.
+    EMCDetector other;
+    other.SetManualAcqTime(true, 0.125);
+    det.SetDetector(CISPRQPk);
+    other.SetDetector(Max);
+    double t2 = 0;
+    int n = 0;
+    det.GetHWAcqParameters(t2, n, 9e3, 1e6, -1);
+    EXPECT_EQ(n, 17);
+    other.GetHWAcqParameters(t2, n, 9e3, 1e6, -1);
+    EXPECT_EQ(n, 1);
+
     // Automatic time: the window's constant / rbw.
     struct {
         WindowType shape;
