@@ -508,25 +508,29 @@ const VecReal32* LumoProcessing::DecimSpectrum(const VecReal32& power, TraceType
     return &work;
 }
 
+bool LumoProcessing::CombineTrace(VecReal32& acc, const VecReal32& reduced, TraceType type, int n) {
+    switch (type) {
+        case Average:
+            TargetLib::Add_32f_I(reduced.GetPtr(0), acc.GetPtr(0), n);
+            return true;
+        case Max:
+        case MaxHold:
+            MathUtils::MaxVectorPairs(acc, acc, reduced);
+            return true;
+        case Min:
+        case MinHold:
+            MathUtils::MinVectorPairs(acc, acc, reduced);
+            return true;
+    }
+    return false;
+}
+
 void LumoProcessing::ProcessSpectrumTraces(const VecReal32& power) {
     for (int t = 0; t < NumSpectrumTraces; ++t) {
         const TraceType type = m_traceTypes[static_cast<std::size_t>(t)];
         const VecReal32* reduced = DecimSpectrum(power, type, m_decimation, m_decimWork);
-        if (!reduced) continue;
-        VecReal32& trace = m_traces[static_cast<std::size_t>(t)];
-        switch (type) {
-            case Average:
-                TargetLib::Add_32f_I(reduced->GetPtr(0), trace.GetPtr(0), m_traceLength);
-                break;
-            case Max:
-            case MaxHold:
-                MathUtils::MaxVectorPairs(trace, trace, *reduced);
-                break;
-            case Min:
-            case MinHold:
-                MathUtils::MinVectorPairs(trace, trace, *reduced);
-                break;
-        }
+        // A type outside the enumeration leaves its trace alone.
+        if (reduced) CombineTrace(m_traces[static_cast<std::size_t>(t)], *reduced, type, m_traceLength);
     }
 }
 

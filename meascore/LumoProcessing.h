@@ -389,8 +389,12 @@ private:
     // Spectrogram steps (Apply) and their helpers.
     void ProcessSogramTrace(const VecReal32& power);
     void ProcessSogramBitmap();
-    // Combines reduced into the open line acc (Average: sum, Max, Min);
-    // "invalid trace type" for any other type.
+    // acc combined with reduced over n points: Average adds, Max and
+    // MaxHold keep the larger, Min and MinHold the smaller; false (acc
+    // untouched) for a type outside the enumeration.
+    static bool CombineTrace(VecReal32& acc, const VecReal32& reduced, TraceType type, int n);
+    // The same for the spectrogram's type (Average, Max or Min; "invalid
+    // trace type" for any other).
     void CombineSogramLine(VecReal32& acc, const VecReal32& reduced, int n) const;
     // Pixel levels 0 .. steps - 1 of a line of watts.
     void ConvertSogramBitmapLinePowerToPixel(VecReal32& pixels, const VecReal32& power) const;
@@ -423,6 +427,9 @@ private:
     // Reads the bitmap and the three traces as a reader of a frame would,
     // timed into the "Get Frame:" entry.
     void ReadFrameForSelfTest();
+    // frames x fftPerFrame FFTs of the GetData blocks (timer time stamps),
+    // each completed frame read.
+    void RunSelfTestFrames(int frames);
     // Test blocks: n points of a quarter-rate sine for the first 5 blocks
     // (index < 5), else zeros; or a sine of period 4 (5.6 at every 1000th
     // block, zeros for a negative index); both plus uniform noise of

@@ -237,15 +237,19 @@ void LumoProcessing::ReadFrameForSelfTest() {
     m_procTime[ProcGetFrame].Add(MicrosecondsSince(start));
 }
 
-void LumoProcessing::TestProcessingTime(double fsamp, double fspan, double rbw, double fcenter, int bitmapWidth,
-                                        int tracePtsPerPixel) {
-    ConfigureSelfTest(fsamp, fspan, rbw, fcenter, bitmapWidth, tracePtsPerPixel, false);
-    const std::int64_t ffts = 3 * static_cast<std::int64_t>(m_fftPerFrame);
+void LumoProcessing::RunSelfTestFrames(int frames) {
+    const std::int64_t ffts = frames * static_cast<std::int64_t>(m_fftPerFrame);
     for (std::int64_t k = 0; k < ffts; ++k) {
         GetData(m_testInput, m_numTdPts, k);
         Apply(m_testInput);
         if (IsFrameAvailable()) ReadFrameForSelfTest();
     }
+}
+
+void LumoProcessing::TestProcessingTime(double fsamp, double fspan, double rbw, double fcenter, int bitmapWidth,
+                                        int tracePtsPerPixel) {
+    ConfigureSelfTest(fsamp, fspan, rbw, fcenter, bitmapWidth, tracePtsPerPixel, false);
+    RunSelfTestFrames(3);
     std::printf("\nSampling Freq: %g, Span: %g, RBW: %g", fsamp, fspan, rbw);
     std::printf("\nFFT/frame: %d, FFT time: %g sec, Sample count: %d, Freq bins: %d", m_fftPerFrame, m_fftInterval,
                 m_numTdPts, numFdPts);
@@ -264,12 +268,7 @@ void LumoProcessing::TestProcessingTime() {
 
 void LumoProcessing::TestLumoBitmapProcessing() {
     ConfigureSelfTest(SelfTestFsamp, SelfTestSpan, SelfTestRbw, SelfTestCentre, SelfTestColumns, 1, false);
-    const std::int64_t ffts = 2 * static_cast<std::int64_t>(m_fftPerFrame);
-    for (std::int64_t k = 0; k < ffts; ++k) {
-        GetData(m_testInput, m_numTdPts, k);
-        Apply(m_testInput);
-        if (IsFrameAvailable()) ReadFrameForSelfTest();
-    }
+    RunSelfTestFrames(2);
     std::printf("\nSampling Freq: %g, Span: %g, RBW: %g", SelfTestFsamp, SelfTestSpan, SelfTestRbw);
     std::printf("\nFFT/frame: %d, # samples: %d, # freq bins: %d", m_fftPerFrame, m_numTdPts, numFdPts);
     std::printf("\nBitmap size: %d,%d", m_setupBitmapWidth, m_setupBitmapHeight);

@@ -160,19 +160,8 @@ void LumoProcessing::GetSogramSettings(int& sogramBitmapWidth, int& maxSogramBit
 // ---- processing --------------------------------------------------------------------------------
 
 void LumoProcessing::CombineSogramLine(VecReal32& acc, const VecReal32& reduced, int n) const {
-    switch (m_sogramTraceType) {
-        case Average:
-            TargetLib::Add_32f_I(reduced.GetPtr(0), acc.GetPtr(0), n);
-            return;
-        case Max:
-            MathUtils::MaxVectorPairs(acc, acc, reduced);
-            return;
-        case Min:
-            MathUtils::MinVectorPairs(acc, acc, reduced);
-            return;
-        default:
-            LUMO_INVALID("invalid trace type");
-    }
+    if (!IsSogramType(m_sogramTraceType) || !CombineTrace(acc, reduced, m_sogramTraceType, n))
+        LUMO_INVALID("invalid trace type");
 }
 
 void LumoProcessing::ProcessSogramTrace(const VecReal32& power) {

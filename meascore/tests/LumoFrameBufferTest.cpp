@@ -13,6 +13,43 @@
 using namespace DSPL;
 using namespace DSPL::LumoTest;
 
+namespace {
+
+struct HandOffResult {
+    int framesRead = 0;
+    int badFrames = 0;
+};
+
+// Runs `ffts` FFTs (feed(k) makes FFT k) on this thread while a reader
+// thread takes every frame it finds, judges it with frameIsWhole and
+// releases it.
+template <typename Feed, typename Check>
+HandOffResult RunHandOff(LumoProcessing& lumo, int ffts, Feed&& feed, Check&& frameIsWhole) {
+    std::atomic<bool> done{false};
+    HandOffResult result;
+    std::thread reader([&] {
+        LumoFrameBuffer* fb = lumo.GetFrameBuffer();
+        for (;;) {
+            const bool finished = done.load(std::memory_order_acquire);
+            if (lumo.IsFrameBufferAvailable()) {
+                if (!frameIsWhole(*fb)) ++result.badFrames;
+                ++result.framesRead;
+                lumo.FinishFrameBuffer();
+            } else if (finished) {
+                return;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    for (int k = 0; k < ffts; ++k) feed(k);
+    done.store(true, std::memory_order_release);
+    reader.join();
+    return result;
+}
+
+}  // namespace
+
 TEST(LumoFrameBuffer, SpectrogramBlockIsKeptForEqualSizes) {
     LumoFrameBuffer fb;
     EXPECT_EQ(fb.SogramBitmap, nullptr);
@@ -65,43 +102,30 @@ TEST(LumoFrameBuffer, HandOffBetweenThreads) {
     constexpr int Frames = 600;
     constexpr double Spacing = 100.0;
 
-    std::atomic<bool> done{false};
-    int framesRead = 0;
-    int badFrames = 0;
-    std::thread reader([&] {
-        LumoFrameBuffer* fb = lumo.GetFrameBuffer();
-        for (;;) {
-            const bool finished = done.load(std::memory_order_acquire);
-            if (lumo.IsFrameBufferAvailable()) {
-                bool ok = fb->FFtPerFrame == perFrame && fb->FFtCount == fb->FrameCount * perFrame &&
-                          fb->AcqDataStatus == static_cast<std::uint32_t>(fb->FrameCount - 1) &&
-                          fb->TimeStamp == Spacing * static_cast<double>(fb->FFtCount - perFrame + 1) &&
-                          fb->LatestTimeStamp == fb->TimeStamp + Spacing * (perFrame - 1) &&
-                          fb->SpectrumBitmap.GetSize() == fb->SpectrumBitmapSize &&
-                          fb->SpectrumTraces[2].GetSize() == fb->SpectrumTraceLength;
-                for (int c = 0; ok && c < fb->SpectrumBitmapWidth; ++c) {
-                    float column = 0.0f;
-                    for (int r = 0; r < fb->SpectrumBitmapHeight; ++r)
-                        column += fb->SpectrumBitmap[r * fb->SpectrumBitmapWidth + c];
-                    ok = column == static_cast<float>(perFrame);
-                }
-                if (!ok) ++badFrames;
-                ++framesRead;
-                lumo.FinishFrameBuffer();
-            } else if (finished) {
-                return;
-            } else {
-                std::this_thread::yield();
+    const HandOffResult r = RunHandOff(
+        lumo, Frames * perFrame,
+        [&](int k) {
+            VecReal32 block = Tone(84, IF + 0.37e6 * (k % 17), 0.1);
+            lumo.Apply(block, Spacing * (k + 1), false, 0, static_cast<unsigned>(k / perFrame));
+        },
+        [&](const LumoFrameBuffer& f) {
+            const LumoFrameBuffer* fb = &f;
+            bool ok = fb->FFtPerFrame == perFrame && fb->FFtCount == fb->FrameCount * perFrame &&
+                      fb->AcqDataStatus == static_cast<std::uint32_t>(fb->FrameCount - 1) &&
+                      fb->TimeStamp == Spacing * static_cast<double>(fb->FFtCount - perFrame + 1) &&
+                      fb->LatestTimeStamp == fb->TimeStamp + Spacing * (perFrame - 1) &&
+                      fb->SpectrumBitmap.GetSize() == fb->SpectrumBitmapSize &&
+                      fb->SpectrumTraces[2].GetSize() == fb->SpectrumTraceLength;
+            for (int c = 0; ok && c < fb->SpectrumBitmapWidth; ++c) {
+                float column = 0.0f;
+                for (int row = 0; row < fb->SpectrumBitmapHeight; ++row)
+                    column += fb->SpectrumBitmap[row * fb->SpectrumBitmapWidth + c];
+                ok = column == static_cast<float>(perFrame);
             }
-        }
-    });
-
-    for (int k = 0; k < Frames * perFrame; ++k) {
-        VecReal32 block = Tone(84, IF + 0.37e6 * (k % 17), 0.1);
-        lumo.Apply(block, Spacing * (k + 1), false, 0, static_cast<unsigned>(k / perFrame));
-    }
-    done.store(true, std::memory_order_release);
-    reader.join();
+            return ok;
+        });
+    const int framesRead = r.framesRead;
+    const int badFrames = r.badFrames;
     EXPECT_EQ(badFrames, 0);
     EXPECT_GT(framesRead, 0);
     std::int64_t frames = 0, ffts = 0;
@@ -132,46 +156,34 @@ TEST(LumoFrameBuffer, SpectrogramHandOffBetweenThreads) {
     ASSERT_EQ(perFrame, 6);
     constexpr int Frames = 400;
 
-    std::atomic<bool> done{false};
-    int framesRead = 0;
-    int badFrames = 0;
     int mostLines = 0;
-    std::thread reader([&] {
-        LumoFrameBuffer* fb = lumo.GetFrameBuffer();
-        for (;;) {
-            const bool finished = done.load(std::memory_order_acquire);
-            if (lumo.IsFrameBufferAvailable()) {
-                const int valid = fb->SogramBitmapNumValidLines;
-                bool ok = fb->EnableSpectrogram && fb->SogramBitmapWidth == Width &&
-                          fb->SogramBitmapHeight == Lines && fb->SogramBitmapSize == Width * Lines &&
-                          fb->SogramBitmapAllocatedSize == Width * Lines && valid >= 0 && valid <= Lines &&
-                          fb->SogramBitmapTimestamps.GetSize() == Lines;
-                for (int r = 0; ok && r < Lines; ++r) {
-                    const unsigned char* row = fb->SogramBitmap + r * Width;
-                    for (int c = 0; ok && c < Width; ++c) ok = (row[c] == 255) == (r >= valid);
-                    const double ts = fb->SogramBitmapTimestamps[r];
-                    if (r >= valid) ok = ok && ts == 0.0;
-                    else ok = ok && ts > 0.0 && ts <= fb->LatestTimeStamp &&
-                              (r == 0 || ts < fb->SogramBitmapTimestamps[r - 1]);
+    const HandOffResult r = RunHandOff(
+        lumo, Frames * perFrame,
+        [&](int k) {
+            VecReal32 block = Tone(84, IF + 0.37e6 * (k % 17), 0.1);
+            lumo.Apply(block, 100.0 * (k + 1), k % 50 == 0, 0, 0);
+        },
+        [&](const LumoFrameBuffer& fb) {
+            const int valid = fb.SogramBitmapNumValidLines;
+            bool ok = fb.EnableSpectrogram && fb.SogramBitmapWidth == Width && fb.SogramBitmapHeight == Lines &&
+                      fb.SogramBitmapSize == Width * Lines && fb.SogramBitmapAllocatedSize == Width * Lines &&
+                      valid >= 0 && valid <= Lines && fb.SogramBitmapTimestamps.GetSize() == Lines;
+            for (int row = 0; ok && row < Lines; ++row) {
+                const unsigned char* pixels = fb.SogramBitmap + row * Width;
+                for (int c = 0; ok && c < Width; ++c) ok = (pixels[c] == 255) == (row >= valid);
+                const double ts = fb.SogramBitmapTimestamps[row];
+                if (row >= valid) {
+                    ok = ok && ts == 0.0;
+                } else {
+                    ok = ok && ts > 0.0 && ts <= fb.LatestTimeStamp &&
+                         (row == 0 || ts < fb.SogramBitmapTimestamps[row - 1]);
                 }
-                if (!ok) ++badFrames;
-                mostLines = std::max(mostLines, valid);
-                ++framesRead;
-                lumo.FinishFrameBuffer();
-            } else if (finished) {
-                return;
-            } else {
-                std::this_thread::yield();
             }
-        }
-    });
-
-    for (int k = 0; k < Frames * perFrame; ++k) {
-        VecReal32 block = Tone(84, IF + 0.37e6 * (k % 17), 0.1);
-        lumo.Apply(block, 100.0 * (k + 1), k % 50 == 0, 0, 0);
-    }
-    done.store(true, std::memory_order_release);
-    reader.join();
+            mostLines = std::max(mostLines, valid);
+            return ok;
+        });
+    const int framesRead = r.framesRead;
+    const int badFrames = r.badFrames;
     EXPECT_EQ(badFrames, 0);
     EXPECT_GT(framesRead, 0);
     // The full ring, and the open line if the last FFT left one.

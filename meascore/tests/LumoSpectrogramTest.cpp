@@ -33,7 +33,9 @@ struct SogramSetup {
     bool spectrum = true;
 };
 
+// Time stamps in microseconds.
 void Configure(LumoProcessing& lumo, const SogramSetup& s) {
+    lumo.InitTimeStampTicksPerSecond(TICKS);
     Init(lumo, s.l);
     SetParams(lumo, s.p);
     lumo.SetSogramParameters(s.timePerBitmapLine, s.timeResolution, s.maxPower, s.minPower);
@@ -107,17 +109,27 @@ double MarginToBoundary(double v, double maxPower, double minPower, int steps = 
 }
 
 struct Bitmap {
+    bool read = false;  // GetSogramBitmap's answer
+    int width = SOGRAM_WIDTH;
     std::vector<unsigned char> bytes;
     int valid = -1;
     VecReal64 timestamps;
     VecInt16 triggers;
-    const unsigned char* Row(int r) const { return bytes.data() + static_cast<std::size_t>(r) * SOGRAM_WIDTH; }
+    const unsigned char* Row(int r) const { return bytes.data() + static_cast<std::size_t>(r) * width; }
 };
 
-Bitmap ReadBitmap(LumoProcessing& lumo, int rows = SOGRAM_LINES) {
+// The spectrogram bitmap of rows x width bytes, whether or not there is one.
+Bitmap TryReadBitmap(LumoProcessing& lumo, int rows = SOGRAM_LINES, int width = SOGRAM_WIDTH) {
     Bitmap b;
-    b.bytes.assign(static_cast<std::size_t>(rows) * SOGRAM_WIDTH, 0);
-    EXPECT_TRUE(lumo.GetSogramBitmap(b.bytes.data(), b.valid, b.timestamps, b.triggers));
+    b.width = width;
+    b.bytes.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width), 0);
+    b.read = lumo.GetSogramBitmap(b.bytes.data(), b.valid, b.timestamps, b.triggers);
+    return b;
+}
+
+Bitmap ReadBitmap(LumoProcessing& lumo, int rows = SOGRAM_LINES, int width = SOGRAM_WIDTH) {
+    Bitmap b = TryReadBitmap(lumo, rows, width);
+    EXPECT_TRUE(b.read);
     return b;
 }
 
@@ -175,11 +187,7 @@ TEST(LumoSpectrogram, DerivedValues) {
     // Before anything was processed there is nothing to read.
     EXPECT_EQ(lumo.GetSogramHiResLineCount(), 0);
     EXPECT_EQ(lumo.GetSogramNumFFtInLatestHiResLine(), 0);
-    std::vector<unsigned char> bytes(SOGRAM_LINES * SOGRAM_WIDTH);
-    int valid = -1;
-    VecReal64 ts;
-    VecInt16 tr;
-    EXPECT_FALSE(lumo.GetSogramBitmap(bytes.data(), valid, ts, tr));
+    EXPECT_FALSE(TryReadBitmap(lumo).read);
 }
 
 struct Refusal {
@@ -310,8 +318,7 @@ TEST(LumoSpectrogram, BitmapLinesCarryTheLevelsOfTheirColumns) {
     for (const Width w : {Width{801, 1, 3}, Width{400, 1, 1}, Width{61, 13, 2}}) {
         SCOPED_TRACE(testing::Message() << w.columns << " x " << w.pointsPerColumn);
         LumoProcessing lumo;
-        lumo.InitTimeStampTicksPerSecond(TICKS);
-        lumo.InitSogram(SOGRAM_LINES, 100, 1e-6, SOGRAM_WIDTH, 255);
+            lumo.InitSogram(SOGRAM_LINES, 100, 1e-6, SOGRAM_WIDTH, 255);
         SogramSetup s;
         s.p.bitmapWidth = w.columns;
         s.p.tracePtsPerPixel = w.pointsPerColumn;
@@ -368,7 +375,6 @@ TEST(LumoSpectrogram, HiResRingWrapsAndReadsOldestFirst) {
     // A ring of 5 lines.  FFT k at 1000 + 2000 k us: line 0 is FFTs 0 and 1,
     // line j >= 1 is FFT j + 1 alone (each FFT 2 ms after the line reference).
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     lumo.InitSogram(SOGRAM_LINES, 5, 0.001, SOGRAM_WIDTH, 255);
     SogramSetup s;
     Configure(lumo, s);
@@ -421,7 +427,6 @@ TEST(LumoSpectrogram, HiResRingWrapsAndReadsOldestFirst) {
 
 TEST(LumoSpectrogram, ReadOutOutsideTheLinesOrTheTrace) {
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     SogramSetup s;
     Configure(lumo, s);
     Feeder feed(lumo, s.p);
@@ -473,7 +478,6 @@ TEST(LumoSpectrogram, ReadOutOutsideTheLinesOrTheTrace) {
 
 TEST(LumoSpectrogram, TimeGoingBackClosesTheOpenLine) {
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     SogramSetup s;
     s.type = LumoProcessing::Average;
     Configure(lumo, s);
@@ -511,7 +515,6 @@ TEST(LumoSpectrogram, TimeGoingBackClosesTheOpenLine) {
 
 TEST(LumoSpectrogram, TimeResolutionActsAtOnce) {
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     SogramSetup s;
     Configure(lumo, s);
     Feeder feed(lumo, s.p);
@@ -538,7 +541,6 @@ TEST(LumoSpectrogram, BitmapNewestFirstWithTheOpenLine) {
     // FFTs, 7 hi-res lines, 3 completed bitmap lines and one open.  With 8
     // FFTs a frame the frame buffer gets the same bitmap.
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     SogramSetup s;
     s.l.framesPerSec = 14000;  // (1/14000) / 8.5625 us = 8.3
     s.timePerBitmapLine = 0.002;
@@ -595,22 +597,16 @@ TEST(LumoSpectrogram, BitmapNewestFirstWithTheOpenLine) {
     // A reset forgets every line.
     lumo.ResetLumo();
     EXPECT_EQ(lumo.GetSogramHiResLineCount(), 0);
-    std::vector<unsigned char> bytes(SOGRAM_LINES * SOGRAM_WIDTH);
-    int valid = -1;
-    VecReal64 ts;
-    VecInt16 tr;
-    EXPECT_FALSE(lumo.GetSogramBitmap(bytes.data(), valid, ts, tr));
+    EXPECT_FALSE(TryReadBitmap(lumo).read);
     feed.Fft(0.1, 100000.0);
     EXPECT_EQ(lumo.GetSogramHiResLineCount(), 1);  // open
-    EXPECT_TRUE(lumo.GetSogramBitmap(bytes.data(), valid, ts, tr));
-    EXPECT_EQ(valid, 0);
+    EXPECT_EQ(ReadBitmap(lumo).valid, 0);
 }
 
 TEST(LumoSpectrogram, BitmapRingKeepsTheNewestLines) {
     // A ring of 3 bitmap lines, one hi-res line each; 6 completed lines:
     // rows hold lines 5, 4, 3.
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     lumo.InitSogram(3, 100, 0.001, SOGRAM_WIDTH, 255);
     SogramSetup s;
     Configure(lumo, s);
@@ -628,7 +624,6 @@ TEST(LumoSpectrogram, CountWithTheLatestReleasedFrame) {
     // Frames of two FFTs; FFTs 2000 us apart complete one line each (the
     // first line holds two).
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     SogramSetup s;
     s.l.framesPerSec = FPS_TWO_FFTS;
     Configure(lumo, s);
@@ -662,7 +657,6 @@ TEST(LumoSpectrogram, CountWithTheLatestReleasedFrame) {
 
 TEST(LumoSpectrogram, SpectrogramWithoutTheSpectrum) {
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     SogramSetup s;
     s.spectrum = false;
     s.l.framesPerSec = FPS_TWO_FFTS;
@@ -683,7 +677,6 @@ TEST(LumoSpectrogram, SpectrogramWithoutTheSpectrum) {
 
 TEST(LumoSpectrogram, InitSogramForgetsTheLinesUntilConfigure) {
     LumoProcessing lumo;
-    lumo.InitTimeStampTicksPerSecond(TICKS);
     SogramSetup s;
     Configure(lumo, s);
     Feeder feed(lumo, s.p);
@@ -708,11 +701,7 @@ TEST(LumoSpectrogram, InitSogramForgetsTheLinesUntilConfigure) {
         lumo.Apply(block, 20000.0 + 2000.0 * k, false, 0, 0);
     }
     EXPECT_EQ(lumo.GetSogramHiResLineCount(), 2);  // the ring of 2
-    std::vector<unsigned char> bytes(200 * 100);
-    int valid = 0;
-    VecReal64 ts;
-    VecInt16 tr;
-    ASSERT_TRUE(lumo.GetSogramBitmap(bytes.data(), valid, ts, tr));
-    EXPECT_EQ(valid, 3);
-    EXPECT_EQ(ts.GetSize(), 200);
+    const Bitmap b = ReadBitmap(lumo, 200, 100);
+    EXPECT_EQ(b.valid, 3);
+    EXPECT_EQ(b.timestamps.GetSize(), 200);
 }
