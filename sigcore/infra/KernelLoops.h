@@ -9,6 +9,16 @@
 
 namespace DSPL::Kernel {
 
+// A vector of W elements of E (GCC's generic vectors): one register where the
+// code path has registers that wide, split into narrower ones where not, so
+// one body serves every instruction set.
+template <typename E, int W>
+struct VecOf {
+    typedef E Type __attribute__((vector_size(W * sizeof(E))));
+};
+template <typename E, int W>
+using Vec = typename VecOf<E, W>::Type;
+
 // d[i] = op(d[i])
 template <typename T, typename Op>
 SIGCORE_INLINE void InPlace(T* d, int n, Op op) {

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <new>
 
-#include "sigcore/infra/KernelSupport.h"
+#include "sigcore/infra/KernelLoops.h"
 
 
 namespace DSPL {
@@ -117,24 +117,7 @@ const FirSpec* Usable(const unsigned char* spec, int type) {
 
 #define FIR_INLINE [[gnu::always_inline]] inline
 
-// Vectors of W floats (and W ints for shuffles).
-template <int W>
-struct Lanes;
-template <>
-struct Lanes<4> {
-    typedef float F __attribute__((vector_size(16)));
-    typedef int I __attribute__((vector_size(16)));
-};
-template <>
-struct Lanes<8> {
-    typedef float F __attribute__((vector_size(32)));
-    typedef int I __attribute__((vector_size(32)));
-};
-template <>
-struct Lanes<16> {
-    typedef float F __attribute__((vector_size(64)));
-    typedef int I __attribute__((vector_size(64)));
-};
+using Kernel::Vec;
 
 // Stores a block of B accumulated floats; a partial last block (count < B)
 // goes through a temporary so that nothing past the output is written.
@@ -153,7 +136,7 @@ FIR_INLINE void StoreBlock(float* out, const V* acc, int count) {
 // N accumulators: blocks of W*N outputs, the last one through a temporary.
 template <int W, int N>
 FIR_INLINE void WeightedSum(const float* base, const float* c, const int* off, int taps, float* out, int nf) {
-    using V = typename Lanes<W>::F;
+    using V = Vec<float, W>;
     constexpr int B = W * N;
     for (int i = 0; i < nf; i += B) {
         V acc[N];
@@ -176,8 +159,8 @@ FIR_INLINE void WeightedSum(const float* base, const float* c, const int* off, i
 template <int W, int N>
 FIR_INLINE void WeightedSumCplx(const float* base, const float* cr, const float* ci, const int* off, int taps,
                                 float* out, int nf) {
-    using V = typename Lanes<W>::F;
-    using M = typename Lanes<W>::I;
+    using V = Vec<float, W>;
+    using M = Vec<int, W>;
     constexpr int B = W * N;
     M swap;
     V sign;
