@@ -9,9 +9,10 @@
 
 namespace DSPL::Kernel {
 
-// A vector of W elements of E (GCC's generic vectors): one register where the
-// code path has registers that wide, split into narrower ones where not, so
-// one body serves every instruction set.
+// A vector of W elements of E (GCC's generic vectors), for kernels that keep
+// one body per code path: a vector as wide as the path's registers is one
+// register.  (A wider one is split, which suits element-wise arithmetic but
+// turns permutations across the split into element-by-element code.)
 template <typename E, int W>
 struct VecOf {
     typedef E Type __attribute__((vector_size(W * sizeof(E))));

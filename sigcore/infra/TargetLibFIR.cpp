@@ -190,22 +190,19 @@ FIR_INLINE void WeightedSumCplx(const float* base, const float* cr, const float*
 using SumFn = void (*)(const float*, const float*, const int*, int, float*, int);
 using SumCplxFn = void (*)(const float*, const float*, const float*, const int*, int, float*, int);
 
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
-#define FIR_DISPATCH 1
-__attribute__((target("avx512f"))) void SumAvx512(const float* b, const float* c, const int* o, int t, float* out,
-                                                  int nf) {
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+SIGCORE_TARGET_AVX512 void SumAvx512(const float* b, const float* c, const int* o, int t, float* out, int nf) {
     WeightedSum<16, 8>(b, c, o, t, out, nf);
 }
-__attribute__((target("avx2,fma"))) void SumAvx2(const float* b, const float* c, const int* o, int t, float* out,
-                                                 int nf) {
+SIGCORE_TARGET_AVX2 void SumAvx2(const float* b, const float* c, const int* o, int t, float* out, int nf) {
     WeightedSum<8, 8>(b, c, o, t, out, nf);
 }
-__attribute__((target("avx512f"))) void SumCplxAvx512(const float* b, const float* cr, const float* ci, const int* o,
-                                                      int t, float* out, int nf) {
+SIGCORE_TARGET_AVX512 void SumCplxAvx512(const float* b, const float* cr, const float* ci, const int* o, int t,
+                                         float* out, int nf) {
     WeightedSumCplx<16, 4>(b, cr, ci, o, t, out, nf);
 }
-__attribute__((target("avx2,fma"))) void SumCplxAvx2(const float* b, const float* cr, const float* ci, const int* o,
-                                                     int t, float* out, int nf) {
+SIGCORE_TARGET_AVX2 void SumCplxAvx2(const float* b, const float* cr, const float* ci, const int* o, int t,
+                                     float* out, int nf) {
     WeightedSumCplx<8, 4>(b, cr, ci, o, t, out, nf);
 }
 #endif
@@ -222,22 +219,20 @@ struct Dispatch {
     SumFn sum = SumBaseline;
     SumCplxFn sumCplx = SumCplxBaseline;
     int path = TargetLibFIR::PathBaseline;
-    explicit Dispatch(int maxPath) {
-#ifdef FIR_DISPATCH
-        __builtin_cpu_init();
-        if (maxPath >= TargetLibFIR::PathAvx512 && __builtin_cpu_supports("avx512f")) {
+    explicit Dispatch(int maxPath) : path(Kernel::BestCodePath(maxPath)) {
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+        if (path == TargetLibFIR::PathAvx512) {
             sum = SumAvx512;
             sumCplx = SumCplxAvx512;
-            path = TargetLibFIR::PathAvx512;
-        } else if (maxPath >= TargetLibFIR::PathAvx2 && __builtin_cpu_supports("avx2") &&
-                   __builtin_cpu_supports("fma")) {
+        } else if (path == TargetLibFIR::PathAvx2) {
             sum = SumAvx2;
             sumCplx = SumCplxAvx2;
-            path = TargetLibFIR::PathAvx2;
         }
 #endif
     }
 };
+static_assert(TargetLibFIR::PathBaseline == Kernel::PATH_BASELINE && TargetLibFIR::PathAvx2 == Kernel::PATH_AVX2 &&
+              TargetLibFIR::PathAvx512 == Kernel::PATH_AVX512);
 
 Dispatch& Kernels() {
     static Dispatch dispatch(TargetLibFIR::PathAvx512);
@@ -408,6 +403,7 @@ bool DecimationRefused(int numOut, const void* src, const void* dst, const FirSp
 
 int TargetLibFIR::LimitCodePath(int maxPath) {
     Kernels() = Dispatch(maxPath);
+    Kernel::SelectReductionPath(maxPath);
     return Kernels().path;
 }
 

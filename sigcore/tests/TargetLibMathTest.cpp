@@ -12,6 +12,7 @@
 
 #include "sigcore/infra/KernelSupport.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/TargetLibFIR.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
 using namespace DSPL;
@@ -452,11 +453,11 @@ TEST(TargetLibReduce, NormsAndDotProductsWithinTheirBounds) {
 // The lane reductions add term k to lane k mod L (16 lanes in float, 8 in
 // double), then the lanes pairwise (lane j takes lane j + L/2, then j + L/4,
 // ...): that order is their defined arithmetic, the same on every code path.
-// An oracle that follows it term by term must match bit for bit at every
-// length, through the partial last block, and the NaNs stored past the end
-// must not reach the result.
+// On each path the machine has, an oracle that follows it term by term must
+// match bit for bit at every length, through the partial last block, and the
+// NaNs stored past the end must not reach the result.
 template <typename T>
-T InLaneOrder(const std::vector<T>& terms, int lanes) {
+static T InLaneOrder(const std::vector<T>& terms, int lanes) {
     std::vector<T> lane(static_cast<std::size_t>(lanes), T(0));
     for (std::size_t k = 0; k < terms.size(); ++k) lane[k % static_cast<std::size_t>(lanes)] += terms[k];
     for (int w = lanes / 2; w > 0; w /= 2)
@@ -464,7 +465,7 @@ T InLaneOrder(const std::vector<T>& terms, int lanes) {
     return lane[0];
 }
 
-TEST(TargetLibReduce, LaneSumsFollowTheirDefinedOrderBitForBit) {
+static void CheckLaneOrder() {
     std::vector<int> lengths;
     for (int n = 1; n <= 40; ++n) lengths.push_back(n);
     for (int n : {90, 100, 255, 1037}) lengths.push_back(n);
@@ -558,6 +559,16 @@ TEST(TargetLibReduce, LaneSumsFollowTheirDefinedOrderBitForBit) {
         EXPECT_EQ(w.re, InLaneOrder(td, 8) / n) << "Mean_64fc";
         EXPECT_EQ(w.im, InLaneOrder(td2, 8) / n) << "Mean_64fc";
     }
+}
+
+
+TEST(TargetLibReduce, LaneSumsFollowTheirDefinedOrderBitForBitOnEveryCodePath) {
+    for (int path : {TargetLibFIR::PathBaseline, TargetLibFIR::PathAvx2, TargetLibFIR::PathAvx512}) {
+        if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor
+        SCOPED_TRACE(path);
+        CheckLaneOrder();
+    }
+    TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
 }
 
 TEST(TargetLibReduce, RefusedArgumentsLeaveTheResultUntouched) {
