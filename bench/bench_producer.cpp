@@ -1,6 +1,8 @@
 // Frames per second through the producer thread: the emulated instrument completes every
-// queued read as soon as it is waited for (manual clock, plain frames), and six registered
-// consumers take every frame and do nothing with it.  Reports the rate as a multiple of the
+// queued read as soon as it is waited for (manual clock), and six registered consumers take
+// every frame and do nothing with it.  The emulator makes plain frames (no tone, no noise,
+// no GNSS text: the producer's and the data path's own cost) or frames of its default
+// signal model (a tone, noise and GNSS text).  Reports the rate as a multiple of the
 // instrument's live rate (112,000,000 / 8,178 = 13,695.3 frames/s) and the heap
 // allocations made per frame while streaming.
 #include <benchmark/benchmark.h>
@@ -82,9 +84,9 @@ void RemovePrivateObjects(const std::string& prefix) {
   }
 }
 
-// The emulated instrument, opened and running, with plain frames (the emulator's signal
-// model would otherwise dominate the time).
+// The emulated instrument, opened and running, with plain frames or its default signal model.
 struct EmulatedRun {
+  bool plain = true;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<EmulatedBus> bus;
   std::unique_ptr<EmulatorBackend> backend;
@@ -101,7 +103,7 @@ struct EmulatedRun {
       error = "cannot open the emulated instrument";
       return false;
     }
-    {
+    if (plain) {
       auto lock = bus->Lock();
       FrameGenerator::SignalModel model;
       model.tones.clear();
@@ -179,6 +181,9 @@ void RunProducer(benchmark::State& state, IDataEndpoint& data, std::uint64_t per
   producer.InitializeBuffer(&data);
   producer.Start();
   NullConsumer& last = *consumers.back();
+  // Past the thread's start (its frame source, the reads queued first): the allocations
+  // counted below are those of streaming.
+  while (last.Frames() < 2 * 64 * 16) std::this_thread::sleep_for(std::chrono::microseconds(100));
 
   std::uint64_t frames = 0;
   std::uint64_t allocations = 0;
@@ -201,9 +206,10 @@ void RunProducer(benchmark::State& state, IDataEndpoint& data, std::uint64_t per
   Report(state, perIteration, frames, allocations);
 }
 
-void ProducerOnEmulator(benchmark::State& state) {
+void ProducerOnEmulator(benchmark::State& state, bool plain) {
   const std::string prefix = PrivatePrefix();
   EmulatedRun run;
+  run.plain = plain;
   if (!run.Open()) {
     state.SkipWithError(run.error.c_str());
     return;
@@ -215,8 +221,9 @@ void ProducerOnEmulator(benchmark::State& state) {
 
 // The same frames taken from the emulator by one thread without the producer: queue 64
 // reads, then wait, collect and queue again in ring order.
-void EmulatorAlone(benchmark::State& state) {
+void EmulatorAlone(benchmark::State& state, bool plain) {
   EmulatedRun run;
+  run.plain = plain;
   if (!run.Open()) {
     state.SkipWithError(run.error.c_str());
     return;
@@ -241,19 +248,23 @@ void EmulatorAlone(benchmark::State& state) {
     contexts[i] = ep->BeginDataXfer(buffers[i].get(), BYTES, &overlapped[i]);
   }
   int position = 0;
+  // One group: wait, collect and queue again.
+  const auto cycle = [&] {
+    std::int32_t got = 0;
+    ep->WaitForXfer(&overlapped[position], 4000);
+    ep->FinishDataXfer(buffers[position].get(), got, &overlapped[position], contexts[position]);
+    benchmark::DoNotOptimize(buffers[position][FrameFooter::FRAME_ID_OFFSET]);
+    contexts[position] = ep->BeginDataXfer(buffers[position].get(), BYTES, &overlapped[position]);
+    position = (position + 1) % READS;
+  };
+  // Once around the ring first, as the producer's run is past its start when counted.
+  for (int i = 0; i < 2 * READS; ++i) cycle();
   std::uint64_t frames = 0;
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     const std::uint64_t allocStart = g_allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
-    for (std::uint64_t f = 0; f < FRAMES_PER_ITERATION; f += 16) {
-      std::int32_t got = 0;
-      ep->WaitForXfer(&overlapped[position], 4000);
-      ep->FinishDataXfer(buffers[position].get(), got, &overlapped[position], contexts[position]);
-      benchmark::DoNotOptimize(buffers[position][FrameFooter::FRAME_ID_OFFSET]);
-      contexts[position] = ep->BeginDataXfer(buffers[position].get(), BYTES, &overlapped[position]);
-      position = (position + 1) % READS;
-    }
+    for (std::uint64_t f = 0; f < FRAMES_PER_ITERATION; f += 16) cycle();
     const auto t1 = std::chrono::steady_clock::now();
     allocations += g_allocations.load() - allocStart;
     frames += FRAMES_PER_ITERATION;
@@ -278,7 +289,9 @@ void ProducerOnInstantEndpoint(benchmark::State& state) {
 }  // namespace
 
 // ours/ref_emulator: the producer's cost on top of the emulator's own.
-BENCHMARK(ProducerOnEmulator)->Name("ours:ProducerFrames/emulator")->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(EmulatorAlone)->Name("ref_emulator:ProducerFrames/emulator")->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ProducerOnEmulator, plain, true)->Name("ours:ProducerFrames/emulator")->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EmulatorAlone, plain, true)->Name("ref_emulator:ProducerFrames/emulator")->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ProducerOnEmulator, signal, false)->Name("ours:ProducerFrames/emulator_signal")->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EmulatorAlone, signal, false)->Name("ref_emulator:ProducerFrames/emulator_signal")->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 // The producer alone, against an endpoint that completes at once.
 BENCHMARK(ProducerOnInstantEndpoint)->Name("ours:ProducerFrames/instant_endpoint")->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);

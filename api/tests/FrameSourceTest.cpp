@@ -124,6 +124,30 @@ TEST_F(FrameSourceTest, StoppedProducerEndsTheWaitWithoutReport) {
   EXPECT_EQ(bench.clock->NowUs() - before, 4000u * 1000u);  // one wait only
 }
 
+TEST_F(FrameSourceTest, ReadsAbortedAfterAStopAreNoLoss) {
+  // The disconnect's abort ends the read the stopped producer was still waiting for: no
+  // loss is reported and the read is queued again.  While running, an aborted read is an
+  // incomplete transfer.
+  for (const bool stillRunning : {false, true}) {
+    running.store(stillRunning);
+    bench.data->Abort();
+    Cycle c;
+    c.group = source->GetFrames(c.disconnected, c.reason, nullptr);
+    ASSERT_EQ(c.group != nullptr, !stillRunning);
+    EXPECT_EQ(c.disconnected, stillRunning);
+    if (stillRunning) {
+      EXPECT_EQ(c.reason, DataPathStatus::TRANSFER_INCOMPLETE);
+      continue;
+    }
+    EXPECT_FALSE(c.group->GetValid());
+    const int position = source->Position();
+    source->ReleaseFrames(c.group, c.disconnected, c.reason, nullptr);
+    EXPECT_FALSE(c.disconnected);
+    EXPECT_EQ(source->Position(), position + 1);
+    EXPECT_EQ(Pending(), 1u) << "the one read queued again; the other 63 stay aborted";
+  }
+}
+
 std::atomic<int> g_hookCalls{0};
 bool AlwaysReset() {
   g_hookCalls.fetch_add(1);

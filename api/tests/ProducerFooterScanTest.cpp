@@ -6,38 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "api/tests/ProducerTestSupport.h"
 #include "api/usb/FrameFooter.h"
 #include "api/usb/Producer.h"
 
 namespace VYX_API::test {
 namespace {
 
-// A group of consecutive frames in host memory, starting at time stamp t0.
-class HostGroup : public IFrame {
- public:
-  HostGroup(int frames, std::uint64_t t0)
-      : IFrame(frames), m_bytes(static_cast<std::size_t>(frames) * FRAME_BYTES, 0) {
-    SetValid(true);
-    for (int i = 0; i < frames; ++i) {
-      FrameFooter f;
-      f.frameId = static_cast<std::uint32_t>(i);
-      f.timeStamp = t0 + 8178ull * static_cast<std::uint64_t>(i);
-      SetFooter(i, f);
-    }
-  }
-  std::uint8_t* GetData() override { return m_bytes.data(); }
-  std::uint8_t* Frame(int i) { return m_bytes.data() + static_cast<std::size_t>(i) * FRAME_BYTES; }
-  FrameFooter Footer(int i) { return FrameFooter::Read(Frame(i)); }
-  void SetFooter(int i, const FrameFooter& f) { f.Write(Frame(i)); }
-
- private:
-  std::vector<std::uint8_t> m_bytes;
-};
-
 class ScanningProducer : public Producer {
  public:
   explicit ScanningProducer(ConsumerSharedState* shared) : Producer(shared, StreamingParameters{}) {}
-  using Producer::ApplyForcedTrigger;
+  using Producer::ApplyTimeTrigger;
   using Producer::ScanFrameFooters;
 
   // Scans groups of 16 frames that carry text, one byte a frame (a short last group);
@@ -157,7 +136,7 @@ TEST(ProducerFooterScan, ForcedTriggerKeepsAnInstrumentTrigger) {
   ScanningProducer producer(&shared);
   HostGroup plain(2, 0);
   producer.ForceTrigger();
-  producer.ApplyForcedTrigger(&plain);
+  producer.ApplyTimeTrigger(&plain);
   EXPECT_EQ(plain.Footer(0).status, FrameFooter::STATUS_TRIGGER);
   EXPECT_EQ(plain.Footer(0).triggerIndex, 0);
   EXPECT_EQ(plain.Footer(1).status, 0);
@@ -168,11 +147,11 @@ TEST(ProducerFooterScan, ForcedTriggerKeepsAnInstrumentTrigger) {
   f.triggerIndex = 4000;
   marked.SetFooter(0, f);
   producer.ForceTrigger();
-  producer.ApplyForcedTrigger(&marked);
+  producer.ApplyTimeTrigger(&marked);
   EXPECT_EQ(marked.Footer(0).triggerIndex, 4000);
   // Consumed either way: the next group is not marked.
   HostGroup next(1, 0);
-  producer.ApplyForcedTrigger(&next);
+  producer.ApplyTimeTrigger(&next);
   EXPECT_EQ(next.Footer(0).status, 0);
 }
 

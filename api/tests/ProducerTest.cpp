@@ -1,14 +1,17 @@
 // The producer thread on the emulated instrument: dispatch to the consumers that want
 // frames, every cause of a lost data path reaching every consumer and its next wait, the
-// footer events and GNSS bytes, frame statistics and a hundred stop/start cycles.
+// footer events and GNSS bytes, the time trigger, frame statistics and a hundred
+// stop/start cycles.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "api/tests/FrameTestBench.h"
+#include "api/tests/ProducerTestSupport.h"
 #include "api/usb/DataPathStatus.h"
 #include "api/usb/Producer.h"
 #include "api/usb/UsbDisconnectState.h"
@@ -36,6 +39,38 @@ class ThreadNotingConsumer : public RecordingConsumer {
  private:
   std::mutex m_threadLock;
   std::set<int> m_threads;
+};
+
+// A recording consumer that holds the producer thread once it has `holdAt` frames, until
+// released (at most 20 s), so that a test reads the event slots and the GNSS ring as the
+// groups up to then left them, however fast the stream runs meanwhile.
+class HoldingConsumer : public ThreadNotingConsumer {
+ public:
+  HoldingConsumer(ConsumerSharedState* shared, std::size_t holdAt) : ThreadNotingConsumer(shared), m_holdAt(holdAt) {}
+  void CopyFrame(const std::uint8_t* frame) override {
+    ThreadNotingConsumer::CopyFrame(frame);
+    if (Count() < m_holdAt) return;
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_held = true;
+    m_holdChanged.notify_all();
+    m_holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+  }
+  bool Held() {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    return m_holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_held; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_holdLock);
+    m_released = true;
+    m_holdChanged.notify_all();
+  }
+
+ private:
+  std::size_t m_holdAt;
+  std::mutex m_holdLock;
+  std::condition_variable m_holdChanged;
+  bool m_held = false;
+  bool m_released = false;
 };
 
 class ProducerTest : public ::testing::Test {
@@ -259,8 +294,14 @@ TEST_F(ProducerTest, PpsTriggerAndGnssBytesReachTheEventSlotsAndTheRing) {
     model.triggerSample = 20000;
     bench.Instrument().Firmware().Frames().SetModel(model);
   }
-  StartLive(1);
-  ASSERT_TRUE(Received(16 * 20));
+  auto holding = std::make_unique<HoldingConsumer>(&shared, 16 * 20);
+  HoldingConsumer& held = *holding;
+  consumers.push_back(std::move(holding));
+  producer.AddConsumer(&held);
+  producer.InitializeBuffer(bench.data.get());
+  bench.Run();
+  producer.Start();
+  ASSERT_TRUE(held.Held());
   std::uint64_t pps = 0, trigger = 0, latest = 0;
   EXPECT_TRUE(producer.GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest));
   EXPECT_TRUE(producer.GetEventStatus(Producer::EVENT_PPS, &pps));
@@ -281,6 +322,7 @@ TEST_F(ProducerTest, PpsTriggerAndGnssBytesReachTheEventSlotsAndTheRing) {
     return gnss.find("\r\n") != std::string::npos;
   }));
   EXPECT_EQ(gnss.rfind("$GPRMC,", 0), 0u) << gnss;
+  held.Release();
   producer.Stop();
   EXPECT_FALSE(producer.GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest));  // cleared when stopped
 }
@@ -303,6 +345,34 @@ TEST_F(ProducerTest, ForcedTriggerMarksTheFirstFrameOfOneGroup) {
     EXPECT_EQ(f[k].triggerIndex, 0);
   }
   EXPECT_EQ(marked, 1);
+}
+
+TEST_F(ProducerTest, TimeTriggerMarksTheFramesOfItsTimesInTheStream) {
+  // The run starts at tick 112,000; the reference point puts tick 0 at 5,000 s.  The
+  // trigger at 1,365,982 ns is tick 152,990 (152,989.98): frame 5, sample 100; then every
+  // 10 ms (1,120,000 ticks).
+  bench.clock->AdvanceUs(1000);
+  TickReference reference(5000, 0, 0);
+  producer.SetTimeReference(&reference);
+  producer.SetTimeTriggerMode(true);
+  producer.SetTimeTriggerSource(true);
+  ASSERT_TRUE(producer.SetTriggerTime(5000, 1365982, 10000000));
+  StartLive(1);
+  ASSERT_TRUE(Received(16 * 20));
+  producer.Stop();
+  producer.Disconnect();
+  const auto f = consumers[0]->Footers();
+  std::vector<std::size_t> marked;
+  for (std::size_t k = 0; k < 16 * 20; ++k) {
+    ASSERT_EQ(f[k].timeStamp, 112000u + 8178u * k);
+    if ((f[k].status & FrameFooter::STATUS_TRIGGER) == 0) continue;
+    marked.push_back(k);
+    EXPECT_EQ((f[k].timeStamp + f[k].triggerIndex - 152990u) % 1120000u, 0u) << "frame " << k;
+  }
+  // 152,990 + n * 1,120,000 - 112,000 = 8,178 * frame + index.
+  EXPECT_EQ(marked, (std::vector<std::size_t>{5, 141, 278}));
+  EXPECT_EQ(f[5].triggerIndex, 100);
+  EXPECT_EQ(f[141].triggerIndex, 7892);
 }
 
 TEST_F(ProducerTest, TimeStampOffsetShiftsStampsAndCarriesThePpsMark) {

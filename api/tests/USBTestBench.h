@@ -1,8 +1,9 @@
 #pragma once
-// Test bench of the USB controller: an emulated bus on a manual clock, wired
-// straight into the controller through a recording tap, a fake wait clock
-// that moves the bus clock instead of sleeping, and read-out of the shared
-// log (the test process has a private log, see USBTestEnvironment.cpp).
+// Test bench of the USB controller: an emulated bus on a manual clock (or on
+// real time, for streaming through the producer), wired straight into the
+// controller through a recording tap, a fake wait clock that moves the manual
+// clock instead of sleeping, and read-out of the shared log (the test process
+// has a private log, see USBTestEnvironment.cpp).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,10 +32,17 @@ class USBTestBench {
     Build(specs);
   }
   explicit USBTestBench(const std::vector<InstrumentSpec>& specs) { Build(specs); }
+  // The bus on busClock (e.g. real time) instead of the manual clock.
+  USBTestBench(const std::string& description, std::shared_ptr<EmulatorClock> busClock) {
+    std::vector<InstrumentSpec> specs;
+    std::string error;
+    EXPECT_TRUE(EmulatorConfig::Parse(description, specs, error)) << error;
+    Build(specs, std::move(busClock));
+  }
 
-  void Build(const std::vector<InstrumentSpec>& specs) {
+  void Build(const std::vector<InstrumentSpec>& specs, std::shared_ptr<EmulatorClock> busClock = nullptr) {
     clock = std::make_shared<ManualClock>();
-    bus = std::make_shared<EmulatedBus>(specs, clock);
+    bus = std::make_shared<EmulatedBus>(specs, busClock ? std::move(busClock) : clock);
     tap = std::make_shared<UsbKitTap>(std::make_shared<EmulatorBackend>(bus));
   }
 
@@ -52,6 +60,10 @@ class USBTestBench {
 
   std::unique_ptr<cUSBController> MakeController() {
     return std::make_unique<cUSBController>(nullptr, tap, FakeClock());
+  }
+  // A live-stream controller whose producer and consumers share `shared`.
+  std::unique_ptr<cUSBController> MakeStreamingController(ConsumerSharedState& shared) {
+    return std::make_unique<cUSBController>(nullptr, StreamingParameters{}, &shared, tap, FakeClock());
   }
 
   EmulatedInstrument& Instrument(std::size_t place = 0) { return bus->Instrument(place); }

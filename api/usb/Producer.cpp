@@ -36,6 +36,11 @@ Producer::Producer(ConsumerSharedState* shared, const StreamingParameters& param
   Reset();
 }
 
+std::unique_ptr<Producer> Producer::CreateProducer(ConsumerSharedState* shared,
+                                                   const StreamingParameters& params) {
+  return std::make_unique<Producer>(shared, params);
+}
+
 Producer::~Producer() {
   bool joinable = false;
   {
@@ -61,6 +66,15 @@ void Producer::Reset() {
   m_offsetSlots[0].store(0);
   m_offsetIndex.store(0);
   m_ppsCarry = -1;
+  m_timeTriggerMode.store(false);
+  m_timeTriggerSource.store(false);
+  {
+    std::lock_guard<std::mutex> lock(m_triggerLock);
+    m_triggerSeconds = 0;
+    m_triggerNanoseconds = 0;
+    m_triggerIntervalNs = 0;
+    m_triggerIntervalTicks = 0;
+  }
   std::lock_guard<std::mutex> lock(m_statsLock);
   m_stats.Reset();
 }
@@ -156,8 +170,16 @@ void Producer::SetWaitForIQ(std::int32_t wait) { m_waitForIQ.store(wait); }
 
 void Producer::AddConsumer(IConsumer* consumer) { m_consumers.push_back(consumer); }
 
+void Producer::SetConsumerStatus(ReturnStatus code) {
+  for (IConsumer* c : m_consumers) c->SetStatusCode(code);
+}
+
 void Producer::SetDisconnected(bool disconnected, ReturnStatus reason) {
-  if (m_params.mode == StreamingParameters::MODE_PLAYBACK && reason != 0) return;
+  RecordDisconnect(m_params.mode, disconnected, reason);
+}
+
+void Producer::RecordDisconnect(std::int32_t streamMode, bool disconnected, ReturnStatus reason) {
+  if (streamMode == StreamingParameters::MODE_PLAYBACK && reason != 0) return;
   UsbDisconnectState::SetDisconnected(disconnected, reason);
   if (!disconnected) return;
   GlobalLogger& log = GlobalLogger::use();
@@ -199,6 +221,40 @@ void Producer::SetTimeStampOffset(std::uint64_t ticks) {
   const int unused = 1 - m_offsetIndex.load();
   m_offsetSlots[unused].store(ticks);
   m_offsetIndex.store(unused);
+}
+
+void Producer::SetTimeTriggerMode(bool triggered) { m_timeTriggerMode.store(triggered); }
+
+void Producer::SetTimeTriggerSource(bool timeSource) { m_timeTriggerSource.store(timeSource); }
+
+void Producer::SetTimeReference(ITimeReference* reference) {
+  std::lock_guard<std::mutex> lock(m_triggerLock);
+  m_timeReference = reference;
+}
+
+bool Producer::SetTriggerTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t intervalNs) {
+  if (seconds == 0 && intervalNs == 0) return false;
+  std::lock_guard<std::mutex> lock(m_triggerLock);
+  if (m_timeReference == nullptr) return false;
+  if (seconds == 0) {
+    seconds = m_timeReference->ReferenceSeconds();
+    nanoseconds = 0;
+  }
+  std::uint64_t ticks = 0;
+  if (intervalNs != 0) {
+    // The interval's length is the distance between the two conversions.  Its whole seconds
+    // go to the seconds argument, so that the conversion's nanosecond arithmetic holds for
+    // an interval of any length (the nanoseconds times the tick rate must fit in 64 bits).
+    constexpr std::uint64_t NS_PER_SECOND = 1000000000u;
+    const std::int64_t later = seconds + static_cast<std::int64_t>(intervalNs / NS_PER_SECOND);
+    ticks = m_timeReference->TimestampFromTime(later, intervalNs % NS_PER_SECOND) -
+            m_timeReference->TimestampFromTime(seconds, 0);
+  }
+  m_triggerSeconds = seconds;
+  m_triggerNanoseconds = nanoseconds;
+  m_triggerIntervalNs = intervalNs;
+  m_triggerIntervalTicks = ticks;
+  return true;
 }
 
 std::int32_t Producer::ReadGnssBytes(char* out, std::int32_t capacity) {
@@ -245,8 +301,7 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
   std::uint64_t counter = 0;
   while (m_connected.load()) {
     if (UsbDisconnectState::IsDisconnected()) {
-      const ReturnStatus reason = UsbDisconnectState::Reason();
-      for (IConsumer* c : m_consumers) c->SetStatusCode(reason);
+      SetConsumerStatus(UsbDisconnectState::Reason());
       GlobalLogger& log = GlobalLogger::use();
       if (log.isSetCurrentLogMask(LOG_TRACE)) {
         log.logMessage(LOG_TRACE, "Disconnected detected within connected loop, _disconnected: %d", 1);
@@ -263,7 +318,7 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
     IFrame* group = source->GetFrames(disconnected, reason, hook);
     if (group != nullptr) {
       if (group->GetValid()) {
-        ApplyForcedTrigger(group);
+        ApplyTimeTrigger(group);
         ScanFrameFooters(group);
         m_shared->producerStopped.store(0);
         DispatchFrames(group, source.get(), throttle.get(), counter);
@@ -291,6 +346,58 @@ void Producer::DispatchFrames(IFrame* group, IFrameSource*, IThrottle* throttle,
     for (IConsumer* c : m_consumers) {
       if (c->GetBlockFrames() > 0 && !c->IsPaused() && c->GetStatusCode() == 0) c->CopyFrame(frame);
     }
+  }
+}
+
+void Producer::ApplyTimeTrigger(IFrame* group) {
+  if (m_timeTriggerMode.load() && m_timeTriggerSource.load()) MarkTimeTrigger(group);
+  ApplyForcedTrigger(group);
+}
+
+void Producer::MarkTimeTrigger(IFrame* group) {
+  // Ticks from a frame's first sample to its last.
+  constexpr std::uint64_t LAST_SAMPLE = FrameFooter::SAMPLES_PER_FRAME - 1;
+  std::uint8_t* const data = group->GetData();
+  const std::int32_t frames = group->FramesPerGroup();
+  const std::size_t stride = static_cast<std::size_t>(group->FrameBytes());
+  if (frames <= 0) return;
+  const auto stampOf = [&](std::int32_t i) {
+    return FrameFooter::Read(data + static_cast<std::size_t>(i) * stride).timeStamp;
+  };
+  // The first multiple of the interval at or after `from`, counted from t (t < from).
+  const auto advance = [](std::uint64_t t, std::uint64_t from, std::uint64_t interval) {
+    return t + (from - t + interval - 1) / interval * interval;
+  };
+
+  std::lock_guard<std::mutex> lock(m_triggerLock);
+  if (m_timeReference == nullptr || (m_triggerSeconds == 0 && m_triggerIntervalNs == 0)) return;
+  // The footers still carry the instrument's own stamps: the offset is added to the
+  // converted time instead of being taken from every stamp.
+  std::uint64_t t = m_timeReference->TimestampFromTime(m_triggerSeconds, m_triggerNanoseconds) +
+                    m_offsetSlots[m_offsetIndex.load()].load();
+  const std::uint64_t interval = m_triggerIntervalTicks;
+  if (frames > 1) {
+    const std::uint64_t first = stampOf(0);
+    const std::uint64_t last = stampOf(frames - 1) + LAST_SAMPLE;
+    if (t < first) {
+      if (interval == 0) return;
+      t = advance(t, first, interval);
+    }
+    if (t > last) return;
+  }
+  for (std::int32_t i = 0; i < frames; ++i) {
+    std::uint8_t* frame = data + static_cast<std::size_t>(i) * stride;
+    FrameFooter footer = FrameFooter::Read(frame);
+    std::uint64_t at = t;
+    if (at < footer.timeStamp) {
+      if (interval == 0) continue;
+      at = advance(at, footer.timeStamp, interval);
+    }
+    if (at > footer.timeStamp + LAST_SAMPLE) continue;
+    footer.status |= FrameFooter::STATUS_TRIGGER;
+    footer.triggerIndex = static_cast<std::uint16_t>(at - footer.timeStamp);
+    footer.Write(frame);
+    m_forcedTrigger.store(false);
   }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The one path by which sample data reaches the consumers.  The producer owns one thread
 // that pulls frame groups from a frame source (the instrument's data endpoint in a live
-// connection), stamps forced triggers into the footers, scans the footers for events, GNSS
-// bytes and frame-ID gaps, and hands every frame to each registered consumer that still
-// wants frames.  The USB controller creates it, gives it the data endpoint (InitializeBuffer)
-// and starts and stops it around the instrument's Run and Stop commands; the device manager
-// registers the consumers before the first Start.
+// connection), stamps time triggers and forced triggers into the footers, scans the footers
+// for events, GNSS bytes and frame-ID gaps, and hands every frame to each registered
+// consumer that still wants frames.  The USB controller creates it, gives it the data
+// endpoint (InitializeBuffer) and starts and stops it around the instrument's Run and Stop
+// commands; the device manager registers the consumers before the first Start.
 //
 // A lost data path (3101 removal, 3103 no data, 3104 transfer not started, 3106 transfer
 // incomplete) is recorded in the process-wide disconnect state; at the top of its next cycle
@@ -29,6 +29,7 @@
 #include "api/usb/IDataEndpoint.h"
 #include "api/usb/IFrameSource.h"
 #include "api/usb/IThrottle.h"
+#include "api/usb/ITimeReference.h"
 #include "api/usb/StreamingParameters.h"
 #include "devices/common/DeviceExport.h"
 
@@ -47,6 +48,10 @@ class DEVICE_EXPORT Producer {
 
   // shared: the manager's record (not owned); the thread ends at once without it.
   Producer(ConsumerSharedState* shared, const StreamingParameters& params);
+  // The producer for a stream source.  Fast file playback brings a producer of its own
+  // with its playback source; every other source is served by this class.
+  static std::unique_ptr<Producer> CreateProducer(ConsumerSharedState* shared,
+                                                  const StreamingParameters& params);
   Producer(const Producer&) = delete;
   Producer& operator=(const Producer&) = delete;
 
@@ -67,6 +72,8 @@ class DEVICE_EXPORT Producer {
 
   // Registration order is dispatch order.  Call before the first Start.
   void AddConsumer(IConsumer* consumer);
+  // Gives every registered consumer the status code (0 clears a reported loss).
+  void SetConsumerStatus(ReturnStatus code);
 
   // Records the process-wide disconnect state (UsbDisconnectState, which the
   // controller's removal notice writes too).  A disconnect keeps the first reason
@@ -74,6 +81,9 @@ class DEVICE_EXPORT Producer {
   // replaces an earlier reason: the transfers that a removal breaks may fail before its
   // notice arrives.  In file playback a non-zero reason is ignored.
   void SetDisconnected(bool disconnected, ReturnStatus reason);
+  // SetDisconnected for a producer of the stream mode, without the producer object: the
+  // removal notice arrives on a kit thread and may outlive the producer.
+  static void RecordDisconnect(std::int32_t streamMode, bool disconnected, ReturnStatus reason);
   static bool IsDisconnected();
   static ReturnStatus DisconnectReason();
 
@@ -85,6 +95,20 @@ class DEVICE_EXPORT Producer {
   void SetResetEventHook(ResetEventHook hook);
   // Ticks subtracted from every footer time stamp from the next group on.
   void SetTimeStampOffset(std::uint64_t ticks);
+
+  // Time trigger: armed while the trigger mode is the triggered one and the trigger source
+  // is time (both told by the device manager).  Every dispatched group then gets the
+  // trigger mark (0x80, trigger index) in the frame whose samples hold the trigger time,
+  // and, with a repeat interval, in every frame that a later multiple of it falls into.
+  void SetTimeTriggerMode(bool triggered);
+  void SetTimeTriggerSource(bool timeSource);
+  // The manager's reference time (not owned; it must stay valid until it is replaced or
+  // the producer is gone; null: none, and no time trigger can be set).
+  void SetTimeReference(ITimeReference* reference);
+  // seconds since 1970 (0: the reference point's second, with nanoseconds 0), nanoseconds,
+  // repeat interval in nanoseconds (0: once).  False, nothing stored, when seconds and
+  // interval are both 0 or no reference time is given.
+  bool SetTriggerTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t intervalNs);
   // Takes up to capacity bytes of the GNSS receiver stream (oldest first); the count.
   std::int32_t ReadGnssBytes(char* out, std::int32_t capacity);
   // Runs fn on the frame statistics, serialised with the producer thread's updates.
@@ -102,10 +126,14 @@ class DEVICE_EXPORT Producer {
   virtual std::unique_ptr<IFrameSource> CreateFrameSource(const StreamingParameters& params,
                                                           IDataEndpoint* endpoint);
 
-  void ApplyForcedTrigger(IFrame* group);
+  // The time trigger (when armed), then a forced trigger still pending.
+  void ApplyTimeTrigger(IFrame* group);
   void ScanFrameFooters(IFrame* group);
 
  private:
+  // Marks the frames that the armed time trigger falls into (trigger lock taken here).
+  void MarkTimeTrigger(IFrame* group);
+  void ApplyForcedTrigger(IFrame* group);
   void RequestThreadPriority();
   void ClearEventsAndRing();
   // Appends GNSS receiver bytes in stream order (producer thread).
@@ -121,6 +149,15 @@ class DEVICE_EXPORT Producer {
   std::atomic<std::int32_t> m_waitForIQ{0};
   ConsumerSharedState* m_shared;
   std::atomic<bool> m_forcedTrigger{false};
+  std::atomic<bool> m_timeTriggerMode{false};
+  std::atomic<bool> m_timeTriggerSource{false};
+  // Time-trigger settings, guarded by m_triggerLock.
+  std::mutex m_triggerLock;
+  ITimeReference* m_timeReference = nullptr;
+  std::int64_t m_triggerSeconds = 0;
+  std::uint64_t m_triggerNanoseconds = 0;
+  std::uint64_t m_triggerIntervalNs = 0;
+  std::uint64_t m_triggerIntervalTicks = 0;
   std::atomic<std::uint64_t> m_event0{0};
   std::atomic<std::uint64_t> m_event1{0};
   std::atomic<std::uint64_t> m_ppsStamp{0};

@@ -104,6 +104,12 @@ IFrame* USBFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Rese
   // A read that completed with an error, or short, has lost frames: the group cannot be
   // used and the data path is reported lost.
   if (waited && (!finished || bytes != USBFrame::TRANSFER_BYTES)) {
+    if (!Running()) {
+      // Stopped while waiting, and the read then ended: the data endpoint's abort of a
+      // disconnect, not a lost data path.  The group goes back to be queued again.
+      frame.SetValid(false);
+      return &frame;
+    }
     ReportIncomplete();
     Report(disconnected, reason,
            DeviceGone(m_endpoint.NtStatus(), m_endpoint.UsbdStatus(), m_endpoint.LastError())

@@ -95,26 +95,45 @@ const char* cUSBController::CommandLabel(std::uint16_t command) {
   return command <= 30 ? kLabels[command] : kLabels[0];
 }
 
-cUSBController::cUSBController(DataManagerBase* owner, std::shared_ptr<UsbKitBackend> backend, UsbWaitClock clock)
+cUSBController::cUSBController(DataManagerBase* owner, const StreamingParameters& params,
+                               ConsumerSharedState* shared, std::shared_ptr<UsbKitBackend> backend,
+                               UsbWaitClock clock)
     : m_owner(owner),
+      m_params(params),
       m_backend(backend ? std::move(backend) : UsbKit::ProcessBackend()),
       m_clock(std::move(clock)),
       m_mutex(UsbCaptureMutex::Capture()) {
-  initialize();
+  initialize_Stream(shared);
 }
+
+cUSBController::cUSBController(DataManagerBase* owner, std::shared_ptr<UsbKitBackend> backend, UsbWaitClock clock)
+    : cUSBController(owner, StreamingParameters{}, nullptr, std::move(backend), std::move(clock)) {}
 
 cUSBController::~cUSBController() {
   UsbCommandScope scope(m_mutex, "~cUSBController");
   m_enumerator.reset();
+  // A read still queued would hold the producer's join for its whole time-out.
+  if (m_producer->HasThread()) m_device->Abort(m_device->DataInEndpoint());
+  m_producer.reset();  // joins a thread still there while the device is open
+  m_dataEndpoint.reset();
   m_device.reset();
+}
+
+void cUSBController::initialize_Stream(ConsumerSharedState* shared) {
+  m_producer = Producer::CreateProducer(shared, m_params);
+  initialize();
 }
 
 void cUSBController::initialize() {
   UsbCommandScope scope(m_mutex, "initialize");
-  // The removal notice touches nothing but the process-wide disconnect state.
-  m_device = std::make_unique<cUsbDevice>(m_backend->CreateDevice(), [] {
-    UsbDisconnectState::SetDisconnected(true, UsbDisconnectState::kDeviceRemoved);
+  // The removal notice arrives on a kit thread and may come while the
+  // controller is being destroyed: it touches nothing but the process-wide
+  // disconnect state, as the producer of this stream source would record it.
+  const std::int32_t streamMode = m_params.mode;
+  m_device = std::make_unique<cUsbDevice>(m_backend->CreateDevice(), [streamMode] {
+    Producer::RecordDisconnect(streamMode, true, UsbDisconnectState::kDeviceRemoved);
   });
+  m_dataEndpoint = std::make_unique<UsbKitDataEndpoint>(m_device->Kit());
   m_enumerator = std::make_unique<cUsbController>(m_backend->CreateDevice());
   if (!scope) return;  // every command would fail; do not try
   if (!VYX_USB_OPTION(OPT_MINIMAL_CONNECT)) {
@@ -364,6 +383,52 @@ bool cUSBController::Echo() {
   if (!scope) return false;
   USBCommandPacket packet;
   return SimpleCommand(CMD_ECHO, packet);
+}
+
+bool cUSBController::Run() {
+  UsbCommandScope scope(m_mutex, "Run");
+  if (!scope) return false;
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::Run");
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_RUN);
+  packet.Terminate();
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::Run _dataProducer->InitializeBuffer(_usbDevice->BulkInEndPt)");
+  m_producer->InitializeBuffer(m_dataEndpoint.get());
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::Run xferPacket(&runPacket)");
+  if (!xferPacket(packet, false)) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: cUSBController::Run xferPacket() failed");
+    return false;
+  }
+  m_producer->Start();
+  return true;
+}
+
+bool cUSBController::Stop() {
+  UsbCommandScope scope(m_mutex, "Stop");
+  if (!scope) return false;
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::Stop");
+  USBCommandPacket packet;
+  packet.Begin(NextSequence(), CMD_STOP);
+  packet.Terminate();
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::Stop xferPacket(&runPacket)");
+  if (!xferPacket(packet, false)) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: USBController::Stop xferPacket failed");
+    return false;
+  }
+  m_producer->Stop();
+  return true;
+}
+
+bool cUSBController::GetRunState() {
+  UsbCommandScope scope(m_mutex, "GetRunState");
+  const bool running = m_producer->GetRunState();
+  VYX_USB_LOG(LOG_TRACE, "-cUSBController::GetRunState()=%d", running ? 1 : 0);
+  return running;
+}
+
+void cUSBController::SetProducerMode(std::int32_t value) {
+  UsbCommandScope scope(m_mutex, "SetProducerMode");
+  m_producer->SetWaitForIQ(value);
 }
 
 bool cUSBController::GetVersion(std::uint8_t* major, std::uint8_t* minor) {
@@ -648,7 +713,8 @@ std::int32_t cUSBController::Connect(std::int32_t deviceIndex) {
   m_registersPerPacket = REGS_PER_PACKET;
 
   const bool opened = OpenWithRetry(deviceIndex);
-  UsbDisconnectState::SetDisconnected(false, 0);
+  m_producer->SetDisconnected(false, 0);
+  m_producer->SetConsumerStatus(0);
   if (!opened) return 1;
 
   const std::uint16_t vendorId = m_device->VendorId();
@@ -715,6 +781,7 @@ bool cUSBController::Disconnect() {
     }
   }
   m_device->Abort(m_device->DataInEndpoint());
+  m_producer->Disconnect();
   m_device->Close();
   const bool open = m_device->IsOpen();
   VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::Disconnect - %s", open ? "FAILED" : "DONE");

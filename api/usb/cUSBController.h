@@ -23,8 +23,12 @@
 #include <vector>
 
 #include "api/hardware/RegisterEntry.h"
+#include "api/manager/ConsumerSharedState.h"
 #include "api/manager/ReturnStatus.h"
+#include "api/usb/Producer.h"
+#include "api/usb/StreamingParameters.h"
 #include "api/usb/USBCommandPacket.h"
+#include "api/usb/UsbKitDataEndpoint.h"
 #include "api/usb/UsbSearchEntry.h"
 #include "api/usb/UsbWaitClock.h"
 #include "api/usb/cUSBControlBase.h"
@@ -82,10 +86,17 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   static constexpr std::uint32_t REG_PROFILE_COUNT = 0x1200;
 
   // owner: the device manager (null for the controller of a search or reset).
+  // params: the stream source of the producer; shared: the manager's record
+  // that the producer and its consumers share (not owned; null for a search
+  // or reset, whose producer then never runs a thread of its own).
   // backend: the USB device kit backend (null: the process's backend, chosen
   // from the environment); clock: the time source of the reboot wait.
-  // Opens the first device and, unless OPT_MINIMAL_CONNECT is set, sends Echo
-  // and reads the nomenclature from calibration block 0.
+  // Creates the producer, opens the first device and, unless
+  // OPT_MINIMAL_CONNECT is set, sends Echo and reads the nomenclature from
+  // calibration block 0.
+  cUSBController(DataManagerBase* owner, const StreamingParameters& params, ConsumerSharedState* shared,
+                 std::shared_ptr<UsbKitBackend> backend = nullptr, UsbWaitClock clock = UsbWaitClock::Steady());
+  // A live-stream controller without shared state: the device search's and reset's.
   explicit cUSBController(DataManagerBase* owner, std::shared_ptr<UsbKitBackend> backend = nullptr,
                           UsbWaitClock clock = UsbWaitClock::Steady());
   ~cUSBController() override;
@@ -121,6 +132,9 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   virtual bool Open(std::int32_t deviceIndex);
   // The is-open state after closing.
   virtual bool Close();
+  // The producer's wait-for-IQ flag (fast playback with a skip waits for the
+  // IQ block consumer while it is set).
+  virtual void SetProducerMode(std::int32_t value);
   // One request and its reply, in place; true on success.  After it the
   // packet's wordCount is the number of reply words copied back.
   virtual bool xferPacket(USBCommandPacket& packet, bool waitLock);
@@ -135,6 +149,13 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   // count 0 sends nothing.
   bool ReadRegisters(RegisterEntry* items, std::int32_t count);
   bool Echo();
+  // The instrument's Run command, then the producer on the data endpoint;
+  // the producer is not started when the command fails.
+  bool Run();
+  // The instrument's Stop command, then the producer stops (its thread idles).
+  bool Stop();
+  // Whether the producer runs.
+  bool GetRunState();
   bool Set3_3VEn(bool on);
   // 1 flash mode, 0 run mode (a Bexel/Cazmir product always receives 1).
   bool ChangeControllerMode(std::int32_t mode);
@@ -155,10 +176,15 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   bool IsHighBandModel() const { return m_highBandModel; }
   DataManagerBase* Owner() const { return m_owner; }
   cUsbDevice* Device() { return m_device.get(); }
+  // The producer: the manager registers its consumers and reaches the
+  // triggers, events and frame statistics through it.
+  Producer* GetProducer() { return m_producer.get(); }
   // The log label of a command, e.g. " 4:RdReg  " (" 0:Unknown" outside 1..30).
   static const char* CommandLabel(std::uint16_t command);
 
  private:
+  // Creates the producer for the stream source, then initialize.
+  void initialize_Stream(ConsumerSharedState* shared);
   void initialize();
   bool OpenWithRetry(std::int32_t deviceIndex);
   // Next sequence number (low 16 bits of the counter, which then advances).
@@ -167,8 +193,11 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   bool SimpleCommand(std::uint16_t command, USBCommandPacket& packet);
   static bool IsInstrumentIdentity(std::uint16_t vendorId, std::uint16_t productId);
 
+  std::unique_ptr<Producer> m_producer;
   std::uint32_t m_sequence = 0;
   std::unique_ptr<cUsbDevice> m_device;
+  // The data bulk-in endpoint of the device, as the producer's frame source reads it.
+  std::unique_ptr<UsbKitDataEndpoint> m_dataEndpoint;
   std::unique_ptr<cUsbController> m_enumerator;
   DataManagerBase* m_owner;
   std::int32_t m_productFamily = FAMILY_OTHER;
@@ -179,6 +208,7 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   std::int64_t m_registersPerPacket = REGS_PER_PACKET;
   bool m_overrideWrite = false;
 
+  StreamingParameters m_params;
   std::shared_ptr<UsbKitBackend> m_backend;
   UsbWaitClock m_clock;
   GlobalMutex* m_mutex;

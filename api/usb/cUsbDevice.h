@@ -68,6 +68,8 @@ class DEVICE_EXPORT cUsbDevice {
   // The kit's removal notice for the device with `handle`: passed on when it
   // is the device open here, ignored otherwise.
   void OnRemovalNotice(UsbKitHandle handle);
+  // The kit device object; the producer's data endpoint reads through it.
+  UsbKitDevice& Kit() { return *m_kit; }
 
  private:
   void RememberHandle();

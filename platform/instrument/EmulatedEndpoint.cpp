@@ -20,10 +20,24 @@ EmulatedEndpoint::EmulatedEndpoint(EmulatedDevice& device, Role role)
     : m_device(device), m_role(role) {}
 
 EmulatedEndpoint::~EmulatedEndpoint() {
-  // Contexts the host did not collect die with the endpoint.
+  // Contexts the host did not collect die with the endpoint (a synchronous read's lives
+  // on its caller's stack and is never pending here once the read returns).
   auto lock = m_device.Bus().Lock();
   for (Transfer* t : m_pending) delete t;
   m_pending.clear();
+}
+
+EmulatedEndpoint::Transfer* EmulatedEndpoint::NewTransferLocked() {
+  if (m_spare.empty()) return new Transfer();
+  Transfer* t = m_spare.back().release();
+  m_spare.pop_back();
+  *t = Transfer();
+  return t;
+}
+
+void EmulatedEndpoint::RecycleLocked(Transfer* t) {
+  // The spare list (and its capacity) grows to the most contexts ever out at once.
+  m_spare.emplace_back(t);
 }
 
 std::uint8_t EmulatedEndpoint::Address() const {
@@ -199,7 +213,7 @@ UsbKitTransfer* EmulatedEndpoint::BeginDataXfer(std::uint8_t* buffer, std::int32
     SetStatusLocked(refused.nt, refused.usbd, UsbKitError::GEN_FAILURE);
     return nullptr;
   }
-  auto* t = new Transfer();
+  Transfer* t = NewTransferLocked();
   t->owner = this;
   t->buffer = buffer;
   t->length = length;
@@ -249,7 +263,7 @@ bool EmulatedEndpoint::FinishDataXfer(std::uint8_t*, std::int32_t& length,
   length = t->actual;
   const bool ok = t->nt == UsbKitNtStatus::SUCCESS;
   if (overlapped != nullptr && overlapped->Bound() == t) overlapped->Bind(nullptr);
-  delete t;
+  RecycleLocked(t);
   return ok;
 }
 

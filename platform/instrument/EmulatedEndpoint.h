@@ -7,8 +7,9 @@
 // in queue order, as frames become due while the instrument runs.  Waits run on the bus clock, so with a
 // manual clock a time-out passes at once instead of being slept.
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/usbkit/UsbKitEndpoint.h"
@@ -72,6 +73,9 @@ class EMULATOR_EXPORT EmulatedEndpoint : public UsbKitControlEndpoint {
   // When the oldest queued data read can be filled (UINT64_MAX: not foreseeable).
   std::uint64_t NextDataEventUsLocked();
   void CompleteLocked(Transfer& t, std::uint32_t nt, std::uint32_t usbd, std::uint32_t error);
+  // A transfer context, reused from the ones collected before (streaming allocates nothing).
+  Transfer* NewTransferLocked();
+  void RecycleLocked(Transfer* t);
   // Waits (bus clock) until ready() or the deadline; false on time-out.  Lock held.
   template <typename Ready>
   bool WaitLocked(std::unique_lock<std::recursive_mutex>& lock, std::uint32_t timeoutMs, Ready ready);
@@ -82,7 +86,8 @@ class EMULATOR_EXPORT EmulatedEndpoint : public UsbKitControlEndpoint {
   std::uint32_t m_nt = 0;
   std::uint32_t m_usbd = 0;
   std::uint32_t m_lastError = 0;
-  std::deque<Transfer*> m_pending;
+  std::vector<Transfer*> m_pending;  // queue order
+  std::vector<std::unique_ptr<Transfer>> m_spare;
 };
 
 }  // namespace VYX_API

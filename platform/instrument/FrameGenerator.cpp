@@ -1,9 +1,11 @@
 #include "platform/instrument/FrameGenerator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
-#include "platform/instrument/GnssSentences.h"
 #include "platform/instrument/LittleEndian.h"
 
 namespace VYX_API {
@@ -12,6 +14,7 @@ namespace {
 
 constexpr double TWO_PI = 6.28318530717958647692;
 constexpr double SAMPLE_RATE = 112e6;
+constexpr std::int64_t SAMPLE_RATE_HZ = 112000000;
 
 std::uint64_t SplitMix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -20,26 +23,35 @@ std::uint64_t SplitMix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// Deterministic noise of unit variance (sums of four uniforms), tabled once and picked by
-// a hash of the sample tick, so the stream can be generated faster than real time.
-constexpr std::size_t NOISE_TABLE = 1u << 16;
+// Deterministic noise of unit variance (sums of four uniforms), tabled once.  The noise of
+// a tick is read from a window of the table that a hash of the tick's block (8,192 ticks,
+// aligned) picks, at the tick's place in the block: deterministic in the tick, continuous
+// across frames and runs, and read in contiguous runs.  The table is followed by a copy of
+// its first block, so that every window lies in one piece.
+constexpr std::size_t NOISE_TABLE_BITS = 17;
+constexpr std::size_t NOISE_TABLE = std::size_t{1} << NOISE_TABLE_BITS;
+constexpr std::size_t NOISE_BLOCK_BITS = 13;
+constexpr std::size_t NOISE_BLOCK = std::size_t{1} << NOISE_BLOCK_BITS;
+static_assert(NOISE_BLOCK >= FrameGenerator::SAMPLES, "a frame spans at most two noise blocks");
 
-const std::vector<float>& NoiseTable() {
+const float* NoiseTable() {
   static const std::vector<float> table = [] {
-    std::vector<float> t(NOISE_TABLE);
+    std::vector<float> t(NOISE_TABLE + NOISE_BLOCK);
     for (std::size_t i = 0; i < NOISE_TABLE; ++i) {
       const std::uint64_t r = SplitMix(i);
       double sum = 0.0;
       for (int k = 0; k < 4; ++k) sum += static_cast<double>((r >> (16 * k)) & 0xFFFF) / 65535.0 - 0.5;
       t[i] = static_cast<float>(sum * 1.7320508075688772);  // sqrt(3): four uniforms of variance 1/12
     }
+    std::copy_n(t.begin(), NOISE_BLOCK, t.begin() + NOISE_TABLE);
     return t;
   }();
-  return table;
+  return table.data();
 }
 
-double Noise(const std::vector<float>& table, std::uint64_t tick) {
-  return table[(tick * 0x9E3779B97F4A7C15ull) >> 48];  // Fibonacci hash to 16 bits
+// The noise of the block of ticks [block << NOISE_BLOCK_BITS, ...), NOISE_BLOCK values.
+const float* NoiseWindow(std::uint64_t block) {
+  return NoiseTable() + (SplitMix(block ^ 0x6E6F697365ull) >> (64 - NOISE_TABLE_BITS));
 }
 
 // Tone phase in cycles at an absolute tick, kept exact for long runs: the whole seconds
@@ -51,7 +63,112 @@ double Cycles(double frequencyHz, std::uint64_t tick) {
   return std::fmod(whole + frequencyHz * static_cast<double>(rest) / SAMPLE_RATE, 1.0);
 }
 
+// Samples after which a tone of a whole number of hertz repeats (its frequency as a
+// fraction of the sample rate in lowest terms: the denominator); 0 for any other tone.
+std::uint64_t PeriodOf(double frequencyHz) {
+  if (!(std::fabs(frequencyHz) < 1e15) || frequencyHz != std::floor(frequencyHz)) return 0;
+  const std::int64_t hz = static_cast<std::int64_t>(std::fabs(frequencyHz)) % SAMPLE_RATE_HZ;
+  return static_cast<std::uint64_t>(SAMPLE_RATE_HZ / std::gcd(hz, SAMPLE_RATE_HZ));
+}
+
+// The tone's cycles at sample k of its period, exact: (f * k mod fs) / fs.
+double PeriodicCycles(double frequencyHz, std::uint64_t k) {
+  std::int64_t hz = static_cast<std::int64_t>(frequencyHz) % SAMPLE_RATE_HZ;
+  if (hz < 0) hz += SAMPLE_RATE_HZ;
+  const std::int64_t turn = static_cast<std::int64_t>(
+      (static_cast<unsigned __int128>(hz) * k) % static_cast<unsigned __int128>(SAMPLE_RATE_HZ));
+  return static_cast<double>(turn) / SAMPLE_RATE;
+}
+
+// The sample loops carry runtime dispatch: built for AVX-512, AVX2 and the baseline, the
+// loader picks the best for the processor (the library itself is built for the baseline).
+// Thread-sanitizer builds go without: the loader runs the clones' resolvers before that
+// sanitizer's runtime is up.
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define EMULATOR_SAMPLE_LOOP __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define EMULATOR_SAMPLE_LOOP
+#endif
+
+// One sample: rounded half away from zero and held to the converter's range; `over` notes
+// a value beyond it.
+inline std::int16_t Quantise(float v, int& over) {
+  over |= static_cast<int>(v >= 32767.5f) | static_cast<int>(v < -32768.5f);
+  v = v < -32768.0f ? -32768.0f : v;
+  v = v > 32767.0f ? 32767.0f : v;
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(v + (v < 0.0f ? -0.5f : 0.5f)));
+}
+
+// One run of n samples: tones (null: none) plus rms times noise (null: none); true when a
+// value lay beyond the converter's range.  Written so that the compiler vectorises it.
+EMULATOR_SAMPLE_LOOP
+bool QuantiseRun(const float* __restrict tones, const float* __restrict noise, float rms, std::size_t n,
+                 std::int16_t* __restrict out) {
+  int over = 0;
+  if (tones != nullptr && noise != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Quantise(tones[i] + rms * noise[i], over);
+  } else if (tones != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Quantise(tones[i], over);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Quantise(rms * noise[i], over);
+  }
+  return over != 0;
+}
+
+// sum[i] += a * cosine[i] - b * sine[i]: one tone turned to its phase at the frame start.
+EMULATOR_SAMPLE_LOOP
+void AddRotation(float* __restrict sum, const float* __restrict cosine, const float* __restrict sine, float a,
+                 float b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) sum[i] += a * cosine[i] - b * sine[i];
+}
+
 }  // namespace
+
+FrameGenerator::FrameGenerator() { Prepare(); }
+
+void FrameGenerator::SetModel(const SignalModel& model) {
+  m_model = model;
+  Prepare();
+}
+
+void FrameGenerator::Prepare() {
+  m_tonePeriod = 0;
+  m_toneTable.clear();
+  m_rotations.clear();
+  // Whole-hertz tones are tabled together while their common period stays short; the
+  // others rotate per frame.
+  std::vector<const Tone*> periodic;
+  std::uint64_t period = 1;
+  for (const Tone& tone : m_model.tones) {
+    const std::uint64_t own = PeriodOf(tone.frequencyHz);
+    const std::uint64_t common = own == 0 ? 0 : std::lcm(period, own);
+    if (common != 0 && common <= PERIODIC_TABLE_LIMIT) {
+      period = common;
+      periodic.push_back(&tone);
+      continue;
+    }
+    Rotation r;
+    r.tone = tone;
+    r.cosine.resize(SAMPLES);
+    r.sine.resize(SAMPLES);
+    for (std::size_t n = 0; n < SAMPLES; ++n) {
+      const double phase = TWO_PI * std::fmod(tone.frequencyHz * static_cast<double>(n) / SAMPLE_RATE, 1.0);
+      r.cosine[n] = static_cast<float>(std::cos(phase));
+      r.sine[n] = static_cast<float>(std::sin(phase));
+    }
+    m_rotations.push_back(std::move(r));
+  }
+  if (periodic.empty()) return;
+  m_tonePeriod = period;
+  m_toneTable.assign(period + SAMPLES, 0.0f);
+  for (std::size_t k = 0; k < m_toneTable.size(); ++k) {
+    double v = 0.0;
+    for (const Tone* tone : periodic) {
+      v += tone->amplitude * std::cos(TWO_PI * PeriodicCycles(tone->frequencyHz, k) + tone->phaseRad);
+    }
+    m_toneTable[k] = static_cast<float>(v);
+  }
+}
 
 void FrameGenerator::Start(std::uint64_t startTick) {
   m_runStartTick = startTick;
@@ -60,47 +177,70 @@ void FrameGenerator::Start(std::uint64_t startTick) {
 
 void FrameGenerator::QueueGnss(std::uint64_t second) {
   if (!m_model.gnss) return;
-  const std::string sentence = GnssSentences::Rmc(second);
-  m_gnss.insert(m_gnss.end(), sentence.begin(), sentence.end());
+  // Text still unsent stays first.
+  const std::size_t left = m_gnssEnd - m_gnssNext;
+  std::memmove(m_gnssText.data(), m_gnssText.data() + m_gnssNext, left);
+  m_gnssNext = 0;
+  m_gnssEnd = left + GnssSentences::Rmc(second, m_gnssText.data() + left, m_gnssText.size() - left);
+}
+
+const float* FrameGenerator::Tones(std::uint64_t t0) {
+  const float* table = m_tonePeriod != 0 ? m_toneTable.data() + t0 % m_tonePeriod : nullptr;
+  if (m_rotations.empty()) return table;
+  float* sum = m_work.data();
+  if (table != nullptr) {
+    std::copy_n(table, SAMPLES, sum);
+  } else {
+    std::fill_n(sum, SAMPLES, 0.0f);
+  }
+  for (const Rotation& r : m_rotations) {
+    const double start = TWO_PI * Cycles(r.tone.frequencyHz, t0) + r.tone.phaseRad;
+    AddRotation(sum, r.cosine.data(), r.sine.data(), static_cast<float>(r.tone.amplitude * std::cos(start)),
+                static_cast<float>(r.tone.amplitude * std::sin(start)), SAMPLES);
+  }
+  return sum;
+}
+
+bool FrameGenerator::Samples(std::uint64_t t0, std::uint8_t* out) {
+  const float* tones = Tones(t0);
+  const bool noise = m_model.noiseRms > 0.0;
+  if (tones == nullptr && !noise) {
+    std::memset(out, 0, 2 * SAMPLES);
+    return false;
+  }
+  // On a little-endian host the samples go straight into the frame's bytes (a byte buffer
+  // provides the storage of the 16-bit values written into it), else through the copy.
+  const bool direct = std::endian::native == std::endian::little &&
+                      reinterpret_cast<std::uintptr_t>(out) % alignof(std::int16_t) == 0;
+  std::int16_t* samples = direct ? reinterpret_cast<std::int16_t*>(out) : m_samples.data();
+  const float rms = static_cast<float>(m_model.noiseRms);
+  bool over = false;
+  // In runs that stay within one noise block.
+  for (std::size_t done = 0; done < SAMPLES;) {
+    const std::uint64_t tick = t0 + done;
+    const std::size_t within = static_cast<std::size_t>(tick & (NOISE_BLOCK - 1));
+    const std::size_t n = std::min(SAMPLES - done, NOISE_BLOCK - within);
+    over |= QuantiseRun(tones != nullptr ? tones + done : nullptr,
+                        noise ? NoiseWindow(tick >> NOISE_BLOCK_BITS) + within : nullptr, rms, n, samples + done);
+    done += n;
+  }
+  if (!direct) {
+    for (std::size_t n = 0; n < SAMPLES; ++n) LittleEndian::Put16(out + 2 * n, static_cast<std::uint16_t>(m_samples[n]));
+  }
+  return over;
 }
 
 void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
   const std::uint64_t t0 = m_runStartTick + m_framesThisRun * SAMPLES;
-  std::fill(m_work.begin(), m_work.end(), 0.0);
-  for (const Tone& tone : m_model.tones) {
-    const double start = TWO_PI * Cycles(tone.frequencyHz, t0) + tone.phaseRad;
-    // Rotating phasor in plain arithmetic (std::complex multiplication carries NaN checks).
-    double re = tone.amplitude * std::cos(start);
-    double im = tone.amplitude * std::sin(start);
-    const double c = std::cos(TWO_PI * tone.frequencyHz / SAMPLE_RATE);
-    const double d = std::sin(TWO_PI * tone.frequencyHz / SAMPLE_RATE);
-    for (std::size_t n = 0; n < SAMPLES; ++n) {
-      m_work[n] += re;
-      const double next = re * c - im * d;
-      im = re * d + im * c;
-      re = next;
-    }
-  }
   std::uint16_t status = m_model.extraStatus & 0x003E;
-  const std::vector<float>& noise = NoiseTable();
-  for (std::size_t n = 0; n < SAMPLES; ++n) {
-    double v = m_work[n];
-    if (m_model.noiseRms > 0.0) v += m_model.noiseRms * Noise(noise, t0 + n);
-    if (v >= 32767.5 || v < -32768.5) {
-      status |= 0x0002;  // ADC overrange
-      v = std::clamp(v, -32768.0, 32767.0);
-    }
-    const auto q = static_cast<std::int32_t>(v < 0.0 ? v - 0.5 : v + 0.5);  // round half away
-    LittleEndian::Put16(out + 2 * n, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(q, -32768, 32767))));
-  }
+  if (Samples(t0, out)) status |= 0x0002;  // ADC overrange
 
   std::uint8_t* f = out + 2 * SAMPLES;
   std::fill(f, out + FRAME_BYTES, std::uint8_t{0});
   LittleEndian::Put32(f, m_model.instrumentWord);
   // The receiver's text of a second starts in the frame after its 1PPS edge.
-  if (!m_gnss.empty()) {
-    f[4] = static_cast<std::uint8_t>(m_gnss.front());
-    m_gnss.pop_front();
+  if (m_gnssNext < m_gnssEnd) {
+    f[4] = static_cast<std::uint8_t>(m_gnssText[m_gnssNext++]);
     status |= 0x0200;
   }
   // 1PPS: the next whole second within this frame.

@@ -11,11 +11,20 @@
 // 16,360 u8 GNSS byte (status 0x200); 16,362 u16 frame descriptor; 16,364 u32 frame ID;
 // 16,368 u16 second-trigger index (0x100); 16,370 u16 trigger index (0x80); 16,372 u16
 // 1PPS index (0x40); 16,374 u16 status; 16,376 u64 time stamp.
+//
+// The stream is made much faster than real time: SetModel precomputes the tones (one table
+// of their sum over its period when every tone has a whole number of hertz and the sum
+// repeats within PERIODIC_TABLE_LIMIT samples, otherwise each tone's rotation over a frame,
+// turned by its phase at the frame's first sample) and the noise comes from a fixed table
+// read in windows chosen by the sample tick, so that a frame costs a few vector passes, no
+// transcendental function per sample and no heap allocation.
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/instrument/EmulatorExport.h"
+#include "platform/instrument/GnssSentences.h"
 
 namespace VYX_API {
 
@@ -24,6 +33,8 @@ class EMULATOR_EXPORT FrameGenerator {
   static constexpr std::size_t FRAME_BYTES = 16384;
   static constexpr std::size_t SAMPLES = 8178;
   static constexpr std::uint64_t TICKS_PER_SECOND = 112000000;
+  // Longest period of the tones' sum that is tabled whole (samples).
+  static constexpr std::uint64_t PERIODIC_TABLE_LIMIT = 65536;
 
   struct Tone {
     double frequencyHz = 10e6;
@@ -40,7 +51,10 @@ class EMULATOR_EXPORT FrameGenerator {
     std::uint32_t instrumentWord = 0;
   };
 
-  void SetModel(const SignalModel& model) { m_model = model; }
+  FrameGenerator();
+
+  // Takes the model and precomputes its tables.
+  void SetModel(const SignalModel& model);
   const SignalModel& Model() const { return m_model; }
 
   // A run starts with its first sample at startTick.
@@ -53,16 +67,40 @@ class EMULATOR_EXPORT FrameGenerator {
   std::uint64_t FramesThisRun() const { return m_framesThisRun; }
   std::uint32_t FrameId() const { return m_frameId; }
   std::uint64_t RunStartTick() const { return m_runStartTick; }
+  // Samples after which the tabled tones repeat; 0 when they are not tabled whole.
+  std::uint64_t TonePeriod() const { return m_tonePeriod; }
 
  private:
+  // A tone without a short period: cos and sin of its phase advance over one frame.
+  struct Rotation {
+    Tone tone;
+    std::vector<float> cosine;  // SAMPLES entries
+    std::vector<float> sine;
+  };
+
+  void Prepare();
+  // The tones' sum over the frame starting at tick t0 (null: no tones).
+  const float* Tones(std::uint64_t t0);
+  // Samples of the frame starting at t0 into out (SAMPLES little-endian int16); true when
+  // one of them is beyond the converter's range.
+  bool Samples(std::uint64_t t0, std::uint8_t* out);
   void QueueGnss(std::uint64_t second);
 
   SignalModel m_model;
   std::uint64_t m_runStartTick = 0;
   std::uint64_t m_framesThisRun = 0;
   std::uint32_t m_frameId = 0;
-  std::deque<char> m_gnss;
-  std::vector<double> m_work = std::vector<double>(SAMPLES);
+  // The tones: the periodic table of their sum (TonePeriod() + SAMPLES entries, so that a
+  // frame is read from one place) and the tones that rotate per frame.
+  std::uint64_t m_tonePeriod = 0;
+  std::vector<float> m_toneTable;
+  std::vector<Rotation> m_rotations;
+  std::vector<float> m_work = std::vector<float>(SAMPLES);
+  std::array<std::int16_t, SAMPLES> m_samples{};
+  // The receiver's text not yet sent.
+  std::array<char, GnssSentences::MAX_SENTENCE_BYTES> m_gnssText{};
+  std::size_t m_gnssNext = 0;
+  std::size_t m_gnssEnd = 0;
 };
 
 }  // namespace VYX_API

@@ -12,6 +12,10 @@
 //  - decimating: the history and block are split into `factor` polyphase
 //    streams z_r[j] = x[j*factor + phase - r]; tap k = q*factor + r reads
 //    z_r[m - q].
+// Taps that are exactly zero are left out of the tables, so a filter with
+// structural zeros (a half-band has every other tap zero) costs only its
+// non-zero taps.  That changes no bit of a finite result: the accumulators
+// start at +0 and never become -0, so adding a zero product is the identity.
 #include "sigcore/infra/TargetLibFIR.h"
 
 #include <algorithm>
@@ -42,6 +46,7 @@ struct FirSpec {
     std::uint32_t magic;
     int type;
     int taps;      // T
+    int active;    // entries of the tap tables: the non-zero taps
     int factor;    // D (1 for single rate)
     int phase;     // P
     int chunk;     // outputs per chunk
@@ -303,7 +308,38 @@ void SingleRateRealTaps(const float* src, float* dst, int n, const unsigned char
     const int* off = At<int>(spec, line.stride == 1 ? s->off1 : s->off2);
     const SumFn sum = Kernels().sum;
     SingleRate(src, dst, n, s, line, work,
-               [&](const float* b, float* o, int nf) { sum(b, coef, off, s->taps, o, nf); });
+               [&](const float* b, float* o, int nf) { sum(b, coef, off, s->active, o, nf); });
+}
+
+// dst[j] = src[j * step] for j < count, elements of s floats.
+void Gather(const float* __restrict src, std::size_t step, float* __restrict dst, int count, int s) {
+    if (s == 1) {
+        for (int j = 0; j < count; ++j) dst[j] = src[static_cast<std::size_t>(j) * step];
+    } else {
+        for (int j = 0; j < count; ++j) {
+            dst[2 * j] = src[static_cast<std::size_t>(j) * step];
+            dst[2 * j + 1] = src[static_cast<std::size_t>(j) * step + 1];
+        }
+    }
+}
+
+// The two polyphase streams of a factor of two: first[j] = src[2j],
+// second[j] = src[2j + 1] for j < count, elements of s floats.  The fixed
+// stride lets the compiler vectorise the split.
+void SplitPairs(const float* __restrict src, float* __restrict first, float* __restrict second, int count, int s) {
+    if (s == 1) {
+        for (int j = 0; j < count; ++j) {
+            first[j] = src[2 * j];
+            second[j] = src[2 * j + 1];
+        }
+    } else {
+        for (int j = 0; j < count; ++j) {
+            first[2 * j] = src[4 * j];
+            first[2 * j + 1] = src[4 * j + 1];
+            second[2 * j] = src[4 * j + 2];
+            second[2 * j + 1] = src[4 * j + 3];
+        }
+    }
 }
 
 // The decimating loop over chunks.  `linear` holds `front` elements of
@@ -320,23 +356,18 @@ void DecimateChunks(const float* src, float* dst, int numOut, int s, const FirSp
         const int mc = std::min(spec->chunk, numOut - m0);
         const std::size_t inElems = static_cast<std::size_t>(mc) * static_cast<std::size_t>(d);
         std::memcpy(linear + front * us, src + static_cast<std::size_t>(m0) * d * us, inElems * us * sizeof(float));
-        for (int r = 0; r < d; ++r) {
-            // z_r[j] = x[j*d + p - r] for j = -(q-1) .. mc-1, stored from index 0.
-            float* zr = z + static_cast<std::size_t>(r) * static_cast<std::size_t>(spec->zStride) * us;
-            const float* x = linear + (front - static_cast<std::size_t>((q - 1) * d) + static_cast<std::size_t>(p) -
-                                       static_cast<std::size_t>(r)) * us;
-            const int count = mc + q - 1;
-            const std::size_t step = static_cast<std::size_t>(d) * us;
-            if (s == 1) {
-                for (int j = 0; j < count; ++j) zr[j] = x[static_cast<std::size_t>(j) * step];
-            } else {
-                for (int j = 0; j < count; ++j) {
-                    zr[2 * j] = x[static_cast<std::size_t>(j) * step];
-                    zr[2 * j + 1] = x[static_cast<std::size_t>(j) * step + 1];
-                }
-            }
+        const int count = mc + q - 1;
+        const std::size_t zStride = static_cast<std::size_t>(spec->zStride) * us;
+        // z_r[j] = x[j*d + p - r] for j = -(q-1) .. mc-1, stored from index 0.
+        const float* x0 = linear + (front - static_cast<std::size_t>((q - 1) * d) + static_cast<std::size_t>(p)) * us;
+        if (d == 2) {
+            // Both streams in one pass over the pairs (x[2j + p - 1], x[2j + p]).
+            SplitPairs(x0 - us, z + zStride, z, count, s);
+        } else {
+            for (int r = 0; r < d; ++r)
+                Gather(x0 - static_cast<std::size_t>(r) * us, static_cast<std::size_t>(d) * us, z + r * zStride, count, s);
         }
-        Kernels().sum(z + static_cast<std::size_t>(q - 1) * us, coef, off, spec->taps,
+        Kernels().sum(z + static_cast<std::size_t>(q - 1) * us, coef, off, spec->active,
                       dst + static_cast<std::size_t>(m0) * us, mc * s);
         std::memmove(linear, linear + inElems * us, front * us * sizeof(float));
     }
@@ -372,7 +403,7 @@ FirSpec* StartSpec(unsigned char* spec, int type, int taps, int factor, int phas
 }
 
 // Single-rate tables: taps reversed, windows one (real data) or two floats
-// (complex data) apart.
+// (complex data) apart; zero taps left out.
 void InitSingleRate(unsigned char* spec, int type, int taps, const float* re, const float* im, int stride) {
     FirSpec* h = StartSpec(spec, type, taps, 1, 0);
     h->chunk = SrChunk(taps);
@@ -380,13 +411,19 @@ void InitSingleRate(unsigned char* spec, int type, int taps, const float* re, co
     float* ci = At<float>(spec, h->coefIm);
     int* o1 = At<int>(spec, h->off1);
     int* o2 = At<int>(spec, h->off2);
+    int a = 0;
     for (int t = 0; t < taps; ++t) {
         const int k = taps - 1 - t;
-        cr[t] = re[static_cast<std::size_t>(k) * stride];
-        ci[t] = im != nullptr ? im[static_cast<std::size_t>(k) * stride] : 0.0f;
-        o1[t] = t;
-        o2[t] = 2 * t;
+        const float vr = re[static_cast<std::size_t>(k) * stride];
+        const float vi = im != nullptr ? im[static_cast<std::size_t>(k) * stride] : 0.0f;
+        if (vr == 0.0f && vi == 0.0f) continue;
+        cr[a] = vr;
+        ci[a] = vi;
+        o1[a] = t;
+        o2[a] = 2 * t;
+        ++a;
     }
+    h->active = a;
     h->magic = FIR_MAGIC;
 }
 
@@ -451,7 +488,7 @@ void TargetLibFIR::FIRSR_32fc(const Cplx32* src, Cplx32* dst, int n, const unsig
     const SumCplxFn sum = Kernels().sumCplx;
     SingleRate(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), n, s,
                DelayLine{reinterpret_cast<float*>(dly), nullptr, nullptr, 2}, work,
-               [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->taps, o, nf); });
+               [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->active, o, nf); });
 }
 
 void TargetLibFIR::FIRDecGetSize(int tapsLen, int factor, int phase, int* specBytes, int* workBytes) {
@@ -477,13 +514,17 @@ void TargetLibFIR::FIRDecInit_32f(const float* taps, int tapsLen, int factor, in
     float* cr = At<float>(spec, h->coefRe);
     int* o1 = At<int>(spec, h->off1);
     int* o2 = At<int>(spec, h->off2);
+    int a = 0;
     for (int k = 0; k < tapsLen; ++k) {
+        if (taps[k] == 0.0f) continue;
         const int q = k / factor;
         const int r = k % factor;
-        cr[k] = taps[k];
-        o1[k] = r * g.zStride - q;
-        o2[k] = 2 * o1[k];
+        cr[a] = taps[k];
+        o1[a] = r * g.zStride - q;
+        o2[a] = 2 * o1[a];
+        ++a;
     }
+    h->active = a;
     h->magic = FIR_MAGIC;
 }
 

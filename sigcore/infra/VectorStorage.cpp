@@ -1,5 +1,6 @@
 #include "sigcore/infra/VectorStorage.h"
 
+#include "sigcore/infra/BinaryFile.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecCplx64.h"
@@ -7,13 +8,9 @@
 #include "sigcore/infra/VecReal64.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace DSPL {
 
@@ -21,6 +18,20 @@ namespace DSPL {
 static_assert(std::endian::native == std::endian::little, "the vector file holds little-endian samples");
 
 namespace {
+
+using Detail::BinaryFile;
+
+BinaryFile OpenForReading(const char* path) {
+    BinaryFile file = BinaryFile::OpenForReading(path);
+    if (!file.IsOpen()) DSPL_THROW(DSPL_ERR_FILE_OPEN);
+    return file;
+}
+
+BinaryFile OpenForWriting(const char* path) {
+    BinaryFile file = BinaryFile::OpenForWriting(path);
+    if (!file.IsOpen()) DSPL_THROW(DSPL_ERR_FILE_OPEN);
+    return file;
+}
 
 template <typename T>
 struct FileTraits;
@@ -45,22 +56,6 @@ struct FileTraits<Cplx64> {
     static constexpr const char* TITLE = "VecCplx64, length=%d";
 };
 
-// Owns one descriptor; closing it on every way out keeps the rule that the
-// file is closed before an error leaves.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 void PutInt32(unsigned char* at, std::int32_t value) {
     const auto u = static_cast<std::uint32_t>(value);
     for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(u >> (8 * i));
@@ -80,54 +75,6 @@ float GetFloat(const unsigned char* at) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(GetInt32(at)));
 }
 
-// Writes all bytes, resuming after partial writes and interruptions.
-bool WriteAll(int fd, const void* data, std::uint64_t bytes) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (bytes > 0) {
-        const std::size_t chunk = bytes > (1u << 30) ? (1u << 30) : static_cast<std::size_t>(bytes);
-        const ssize_t n = ::write(fd, p, chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        bytes -= static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-// Reads exactly bytes bytes; false on an error or an early end of file.
-bool ReadAll(int fd, void* data, std::uint64_t bytes) {
-    auto* p = static_cast<unsigned char*>(data);
-    while (bytes > 0) {
-        const std::size_t chunk = bytes > (1u << 30) ? (1u << 30) : static_cast<std::size_t>(bytes);
-        const ssize_t n = ::read(fd, p, chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        bytes -= static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-int OpenForWriting(const char* path) {
-    const int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
-    if (fd < 0) DSPL_THROW(DSPL_ERR_FILE_OPEN);
-    return fd;
-}
-
-// Opens a regular file for reading and tells its size.  Anything else (a
-// folder, a pipe, a device) cannot hold a vector file and is not opened.
-int OpenForReading(const char* path, std::uint64_t& fileBytes) {
-    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-    if (fd < 0) DSPL_THROW(DSPL_ERR_FILE_OPEN);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        ::close(fd);
-        DSPL_THROW(DSPL_ERR_FILE_OPEN);
-    }
-    fileBytes = static_cast<std::uint64_t>(st.st_size);
-    return fd;
-}
-
 // The fields of a read header that the readers use.
 struct HeaderFields {
     std::int32_t version;
@@ -136,9 +83,9 @@ struct HeaderFields {
     float values[3];
 };
 
-HeaderFields ReadHeader(int fd) {
+HeaderFields ReadHeader(const BinaryFile& file) {
     unsigned char header[VectorStorage::HEADER_BYTES];
-    if (!ReadAll(fd, header, sizeof header)) DSPL_THROW(DSPL_ERR_FILE_READ);
+    if (!file.ReadAt(0, header, sizeof header)) DSPL_THROW(DSPL_ERR_FILE_READ);
     HeaderFields h{};
     h.version = GetInt32(header + VectorStorage::VERSION_OFFSET);
     h.type = GetInt32(header + VectorStorage::TYPE_OFFSET);
@@ -156,10 +103,9 @@ void CheckVersionAndType(const HeaderFields& h, int type) {
 // offset were checked against the file size, so the allocation never
 // exceeds what the file holds.
 template <typename T>
-void ReadSamples(BaseVector<T>& v, int fd, std::uint64_t offset, int count) {
-    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) DSPL_THROW(DSPL_ERR_FILE_READ);
+void ReadSamples(BaseVector<T>& v, const BinaryFile& file, std::uint64_t offset, int count) {
     v.Resize(count);
-    if (!ReadAll(fd, v.GetPtr(), static_cast<std::uint64_t>(count) * sizeof(T))) {
+    if (!file.ReadAt(offset, v.GetPtr(), static_cast<std::uint64_t>(count) * sizeof(T))) {
         v.Resize(0);
         DSPL_THROW(DSPL_ERR_FILE_READ);
     }
@@ -170,9 +116,8 @@ void ReadSamples(BaseVector<T>& v, int fd, std::uint64_t offset, int count) {
 template <typename T>
 void LoadRange(BaseVector<T>& v, const char* path, int start, int count, bool whole) {
     v.Resize(0);
-    std::uint64_t fileBytes = 0;
-    const FileHandle file(OpenForReading(path, fileBytes));
-    const HeaderFields h = ReadHeader(file.Get());
+    const BinaryFile file = OpenForReading(path);
+    const HeaderFields h = ReadHeader(file);
     CheckVersionAndType(h, FileTraits<T>::TYPE);
     if (whole) count = h.length;
     // A slice beyond the stored length, a negative position or count, or a
@@ -180,8 +125,8 @@ void LoadRange(BaseVector<T>& v, const char* path, int start, int count, bool wh
     const std::int64_t end = static_cast<std::int64_t>(start) + count;
     if (h.length < 0 || start < 0 || count < 0 || end > h.length) DSPL_THROW(DSPL_ERR_FILE_READ);
     const std::uint64_t needed = VectorStorage::HEADER_BYTES + static_cast<std::uint64_t>(end) * sizeof(T);
-    if (needed > fileBytes) DSPL_THROW(DSPL_ERR_FILE_READ);
-    ReadSamples(v, file.Get(), VectorStorage::HEADER_BYTES + static_cast<std::uint64_t>(start) * sizeof(T), count);
+    if (needed > file.Size()) DSPL_THROW(DSPL_ERR_FILE_READ);
+    ReadSamples(v, file, VectorStorage::HEADER_BYTES + static_cast<std::uint64_t>(start) * sizeof(T), count);
 }
 
 }  // namespace
@@ -198,17 +143,17 @@ void VectorStorage::Store(const BaseVector<T>& v, const char* path, float value1
     PutFloat(header + VALUES_OFFSET + 4, value2);
     PutFloat(header + VALUES_OFFSET + 8, value3);
 
-    const FileHandle file(OpenForWriting(path));
-    if (!WriteAll(file.Get(), header, sizeof header)) DSPL_THROW(DSPL_ERR_FILE_WRITE);
+    const BinaryFile file = OpenForWriting(path);
+    if (!file.WriteAll(header, sizeof header)) DSPL_THROW(DSPL_ERR_FILE_WRITE);
     const std::uint64_t bytes = static_cast<std::uint64_t>(v.GetSize()) * sizeof(T);
-    if (v.GetSize() >= 1 && !WriteAll(file.Get(), v.GetPtr(), bytes)) DSPL_THROW(DSPL_ERR_FILE_WRITE);
+    if (v.GetSize() >= 1 && !file.WriteAll(v.GetPtr(), bytes)) DSPL_THROW(DSPL_ERR_FILE_WRITE);
 }
 
 template <typename T>
 void VectorStorage::StoreNoHeader(const BaseVector<T>& v, const char* path) {
-    const FileHandle file(OpenForWriting(path));
+    const BinaryFile file = OpenForWriting(path);
     const std::uint64_t bytes = static_cast<std::uint64_t>(v.GetSize()) * sizeof(T);
-    if (v.GetSize() >= 1 && !WriteAll(file.Get(), v.GetPtr(), bytes)) DSPL_THROW(DSPL_ERR_FILE_WRITE);
+    if (v.GetSize() >= 1 && !file.WriteAll(v.GetPtr(), bytes)) DSPL_THROW(DSPL_ERR_FILE_WRITE);
 }
 
 template <typename T>
@@ -223,9 +168,8 @@ void VectorStorage::LoadSlice(BaseVector<T>& v, const char* path, int start, int
 
 template <typename T>
 void VectorStorage::LoadHeader(const char* path, int& length, float& value1, float& value2, float& value3) {
-    std::uint64_t fileBytes = 0;
-    const FileHandle file(OpenForReading(path, fileBytes));
-    const HeaderFields h = ReadHeader(file.Get());
+    const BinaryFile file = OpenForReading(path);
+    const HeaderFields h = ReadHeader(file);
     value1 = h.values[0];
     value2 = h.values[1];
     value3 = h.values[2];

@@ -208,6 +208,45 @@ TEST(SFIRFilter, OneTapScalesEachSample) {
     }
 }
 
+// Exactly-zero taps are left out of the kernel's sums: a finite result keeps
+// its bits (adding a zero product never changes an accumulator), and a
+// non-finite sample reaches only the outputs with a non-zero tap on it.
+TEST(SFIRFilter, ZeroTapsAreSkipped) {
+    const std::vector<cd> x = Random(40, false, 17);
+    VecReal32 sparse(5);
+    sparse[0] = 0.5f;
+    sparse[2] = -0.25f;
+    sparse[4] = 2.0f;
+    // The same sums in the kernel's order (last tap first), in float.
+    SFIRFilter filter(sparse);
+    VecCplx32 y;
+    filter.Apply(y, Cplx32v(x), false);
+    for (int n = 0; n < 40; ++n) {
+        float re = 0.0f, im = 0.0f;
+        for (int k = 4; k >= 0; --k) {
+            if (n - k < 0) continue;
+            re += sparse[k] * static_cast<float>(x[static_cast<std::size_t>(n - k)].real());
+            im += sparse[k] * static_cast<float>(x[static_cast<std::size_t>(n - k)].imag());
+        }
+        ASSERT_EQ(y[n].re, re) << n;
+        ASSERT_EQ(y[n].im, im) << n;
+    }
+
+    VecReal32 data(8);
+    data[0] = INFINITY;
+    for (int i = 1; i < 8; ++i) data[i] = static_cast<float>(i);
+    SFIRFilter real(sparse);
+    VecReal32 out;
+    real.Apply(out, data, false);
+    EXPECT_EQ(out[1], 0.5f * 1.0f);  // the infinity meets only the zero tap 1
+    EXPECT_TRUE(std::isinf(out[2]));
+    EXPECT_EQ(out[3], 0.5f * 3.0f - 0.25f * 1.0f);
+    SFIRFilterDec dec(sparse, 2, 1);
+    dec.Apply(out, data);
+    EXPECT_EQ(out[0], 0.5f * 1.0f);
+    EXPECT_EQ(out[1], 0.5f * 3.0f - 0.25f * 1.0f);
+}
+
 TEST(SFIRFilter, ComplexDataWithRealTapsSharesTheRealHistoryWithRealData) {
     const std::vector<cd> h = Random(6, true, 12);
     const std::vector<cd> first = Random(10, true, 13);
