@@ -19,11 +19,7 @@ namespace DSPL {
 
 namespace {
 
-[[noreturn]] void Invalid(const char* what, long line) {
-    throw DSPLException(DSPL_ERR_INVALID_PARAMETER, what, __FILE__, line);
-}
-
-#define LUMO_INVALID(what) Invalid((what), __LINE__)
+#define LUMO_INVALID(what) Refuse((what), __FILE__, __LINE__)
 
 // Cells that decay below this are cleared: a cell hit once falls below it
 // after about one persistence time.
@@ -62,12 +58,18 @@ bool IsKnownUnit(int unit) { return unit >= LumoProcessing::dBm && unit <= LumoP
 
 }  // namespace
 
+void LumoProcessing::Refuse(const char* what, const char* file, long line) {
+    throw DSPLException(DSPL_ERR_INVALID_PARAMETER, what, file, static_cast<int>(line));
+}
+
 LumoProcessing::LumoProcessing() {
     m_timer.StartTimer();
     m_flatness.Set(1.0, 1);
     // The RBW factor is the bandwidth constant of the engine's window.
     m_rbwFactor = KaiserWindow(m_minNumSamples, KaiserWindowStandard).GetEffectiveRBWScaling();
     m_hitBitmap.Resize(1, 1);
+    m_hiResLineRing.resize(static_cast<std::size_t>(m_maxSogramHiResLines));
+    InitProcTime();
 }
 
 LumoProcessing::~LumoProcessing() = default;
@@ -157,10 +159,9 @@ void LumoProcessing::Configure(bool enableSpectrum, bool enableSpectrogram) {
         m_enableSpectrogram = false;
         return;
     }
-    if (enableSpectrogram) LUMO_INVALID("spectrogram output not available");
     // Every check of the set-up runs before the flags or anything else is
     // stored.
-    const Plan plan = MakePlan(enableSpectrum);
+    const Plan plan = MakePlan(enableSpectrum, enableSpectrogram);
     m_enableSpectrum = enableSpectrum;
     m_enableSpectrogram = enableSpectrogram;
     Setup(plan);
@@ -199,12 +200,23 @@ void LumoProcessing::Setup(const Plan& plan) {
         InitSpectrumTraces();
         InitSpectrumBitmap(m_hitBitmap, m_bitmapWidth, m_bitmapHeight);
     }
+    if (m_enableSpectrogram) {
+        m_fftPerHiResLine = plan.fftPerHiResLine;
+        m_hiResLineTime = plan.hiResLineTime;
+        m_fftPerBitmapLine = plan.fftPerBitmapLine;
+        m_hiResLinesPerBitmapLine = plan.hiResLinesPerBitmapLine;
+        m_tracePointsPerPixelColumn = plan.tracePointsPerPixelColumn;
+        m_bitmapLineTime = plan.bitmapLineTime;
+    }
+    InitSogramTraces();
+    InitSogramBitmap();
+    InitPacing();
     m_configured = true;
     ResetLumo();
     m_frameBufferFree.store(true, std::memory_order_release);
 }
 
-LumoProcessing::Plan LumoProcessing::MakePlan(bool enableSpectrum) const {
+LumoProcessing::Plan LumoProcessing::MakePlan(bool enableSpectrum, bool enableSpectrogram) const {
     if (!m_parametersSet) LUMO_INVALID("parameters not set");
     if (!std::isfinite(m_fcenter)) LUMO_INVALID("invalid centre frequency");
     Plan plan;
@@ -215,6 +227,11 @@ LumoProcessing::Plan LumoProcessing::MakePlan(bool enableSpectrum) const {
         LUMO_INVALID("invalid bitmap size");
     CalcFFtPerFrame(plan);
     if (enableSpectrum) plan.decayFactor = CalcDecayFactor(m_infinitePersistence, m_decayTimeSec);
+    if (enableSpectrogram) CalcSogramPlan(plan);
+    // The spectrogram bitmap ring (sized at every set-up) is one block of
+    // int-indexed cells too, and so is the frame buffer's copy.
+    if (static_cast<long long>(m_maxSogramBitmapLines) * m_sogramBitmapWidth > std::numeric_limits<int>::max())
+        LUMO_INVALID("invalid spectrogram bitmap size");
     return plan;
 }
 
@@ -378,6 +395,9 @@ void LumoProcessing::FindRBWRange(double fsamp, double fspan, double& minRBW, do
 void LumoProcessing::ResetLumo() {
     ResetSpectrumBitmap();
     ResetSpectrumTraces();
+    ResetSogramTraces();
+    ResetSogramBitmap();
+    ResetProcTime();
     m_fftCount = 0;
     m_frameCount = 0;
     m_prevTimeStamp = -1.0;
@@ -394,8 +414,8 @@ void LumoProcessing::Apply(VecReal32& samples) {
     Apply(samples, m_timer.GetElapsedTimeInUs(), true, 0.0, 0u);
 }
 
-void LumoProcessing::Apply(VecReal32& samples, double timeStamp, bool triggered,
-                           [[maybe_unused]] double acqInterval, unsigned int status) {
+void LumoProcessing::Apply(VecReal32& samples, double timeStamp, bool triggered, double acqInterval,
+                           unsigned int status) {
     if (!m_configured) LUMO_INVALID("engine not configured");
     if (samples.GetSize() < m_numTdPts) LUMO_INVALID("invalid number of samples");
     m_curTimeStamp = timeStamp;
@@ -406,11 +426,23 @@ void LumoProcessing::Apply(VecReal32& samples, double timeStamp, bool triggered,
         m_frameStatus = 0;
         m_frameTriggered = false;
         m_frameLargestGap = 0.0;
-        if (m_fftCount >= 1 && m_enableSpectrum) {
-            DecaySpectrumBitmap(m_hitBitmap, m_decayFactor);
-            ResetSpectrumTracesPerFrame();
+        if (m_fftCount == 0) {
+            m_hiResLineRef = timeStamp;
+            m_fftInBitmapLine = 0;
+        } else {
+            // A new frame after a completed one: decay and per-frame traces.
+            const std::uint64_t decayStart = TimerCycles();
+            if (m_enableSpectrum) {
+                DecaySpectrumBitmap(m_hitBitmap, m_decayFactor);
+                ResetSpectrumTracesPerFrame();
+            }
+            const float decayUs = MicrosecondsSince(decayStart);
+            m_procTime[ProcFrame].Add(decayUs);
+            m_lastDecayTime = decayUs / 1e6;
         }
     }
+    // The FFT's processing time runs from here to the frame hand-off.
+    const std::uint64_t procStart = TimerCycles();
     m_frameStatus |= status;
     m_frameTriggered = m_frameTriggered || triggered;
 
@@ -421,6 +453,10 @@ void LumoProcessing::Apply(VecReal32& samples, double timeStamp, bool triggered,
         ProcessSpectrumTraces(m_power);
         ProcessSpectrumBitmap(m_power, m_hitBitmap, m_yTop, m_yBottom);
     }
+    if (m_enableSpectrogram) {
+        ProcessSogramTrace(m_power);
+        ProcessSogramBitmap();
+    }
 
     ++m_fftCount;
     if (m_fftCount % m_fftPerFrame == 0) {
@@ -428,7 +464,12 @@ void LumoProcessing::Apply(VecReal32& samples, double timeStamp, bool triggered,
         if ((!m_showOnlyTrigFrame || m_frameTriggered) && m_frameBufferFree.load(std::memory_order_acquire))
             UpdateFrameBuffer();
     }
+    const float procUs = MicrosecondsSince(procStart);
+    m_procTime[ProcTransform].Add(procUs);
+    if (m_procTime[ProcTransformMax].Count() == 0 || procUs > m_procTime[ProcTransformMax].TotalTime())
+        m_procTime[ProcTransformMax].Set(procUs);
     UpdateFFtInterval();
+    UpdateDynamicFFtInterval(procUs / 1e6, acqInterval);
 }
 
 void LumoProcessing::ApplyWindow(VecReal32& samples) {
@@ -467,47 +508,55 @@ const VecReal32* LumoProcessing::DecimSpectrum(const VecReal32& power, TraceType
     return &work;
 }
 
+bool LumoProcessing::CombineTrace(VecReal32& acc, const VecReal32& reduced, TraceType type, int n) {
+    switch (type) {
+        case Average:
+            TargetLib::Add_32f_I(reduced.GetPtr(0), acc.GetPtr(0), n);
+            return true;
+        case Max:
+        case MaxHold:
+            MathUtils::MaxVectorPairs(acc, acc, reduced);
+            return true;
+        case Min:
+        case MinHold:
+            MathUtils::MinVectorPairs(acc, acc, reduced);
+            return true;
+    }
+    return false;
+}
+
 void LumoProcessing::ProcessSpectrumTraces(const VecReal32& power) {
     for (int t = 0; t < NumSpectrumTraces; ++t) {
         const TraceType type = m_traceTypes[static_cast<std::size_t>(t)];
         const VecReal32* reduced = DecimSpectrum(power, type, m_decimation, m_decimWork);
-        if (!reduced) continue;
-        VecReal32& trace = m_traces[static_cast<std::size_t>(t)];
-        switch (type) {
-            case Average:
-                TargetLib::Add_32f_I(reduced->GetPtr(0), trace.GetPtr(0), m_traceLength);
-                break;
-            case Max:
-            case MaxHold:
-                MathUtils::MaxVectorPairs(trace, trace, *reduced);
-                break;
-            case Min:
-            case MinHold:
-                MathUtils::MinVectorPairs(trace, trace, *reduced);
-                break;
-        }
+        // A type outside the enumeration leaves its trace alone.
+        if (reduced) CombineTrace(m_traces[static_cast<std::size_t>(t)], *reduced, type, m_traceLength);
     }
 }
 
-void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bitmap, double yTop, double yBottom) {
-    // The values in yUnit, in the work vector (power itself stays as it is).
+bool LumoProcessing::ConvertPowerToUnit(VecReal32& out, const VecReal32& in) const {
     switch (m_yUnit) {
         case dBm:
-            UnitConversion::Watt2dBm(m_unitWork, power);
-            break;
+            UnitConversion::Watt2dBm(out, in);
+            return true;
         case Watt:
-            VecUtils::Copy(m_unitWork, power, 0, -1);
-            break;
+            if (&out != &in) VecUtils::Copy(out, in, 0, -1);
+            return true;
         case Volt:
-            UnitConversion::Watt2Volt(m_unitWork, power);
-            break;
+            UnitConversion::Watt2Volt(out, in);
+            return true;
         case Amp:
-            UnitConversion::Watt2Volt(m_unitWork, power);
-            UnitConversion::Volts2Amps(m_unitWork, m_unitWork);
-            break;
-        default:
-            return;  // refused by SetParameters; never counted
+            UnitConversion::Watt2Volt(out, in);
+            UnitConversion::Volts2Amps(out, out);
+            return true;
     }
+    return false;
+}
+
+void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bitmap, double yTop, double yBottom) {
+    // The values in yUnit, in the work vector (power itself stays as it is);
+    // an unknown unit is refused by SetParameters and never counted.
+    if (!ConvertPowerToUnit(m_unitWork, power)) return;
     const int height = bitmap.GetRows();
     const int width = bitmap.GetCols();
     // Row k stands for yTop - k s and covers half a step on either side:
@@ -585,19 +634,23 @@ bool LumoProcessing::GetSpectrumBitmap(MatReal32& bitmap) {
 
 bool LumoProcessing::GetSpectrumBitmap(VecReal32& bitmap) {
     if (!IsValidSpectrumOutput()) return false;
+    const std::uint64_t start = TimerCycles();
     const int n = m_hitBitmap.GetSize();
     bitmap.Resize(n);
     TargetLib::Copy_32f(m_hitBitmap.GetPtr(0), bitmap.GetPtr(0), n);
     if (m_hitsPerColumn >= 2) TargetLib::DivC_32f_I(static_cast<float>(m_hitsPerColumn), bitmap.GetPtr(0), n);
+    m_procTime[ProcGetSpectrumBitmap].Add(MicrosecondsSince(start));
     return true;
 }
 
 bool LumoProcessing::GetSpectrumTrace(int traceIndex, VecReal32& traceDest) {
     if (traceIndex < 0 || traceIndex >= NumSpectrumTraces) LUMO_INVALID("invalid trace index");
     if (!IsValidSpectrumOutput()) return false;
+    const std::uint64_t start = TimerCycles();
     traceDest = m_traces[static_cast<std::size_t>(traceIndex)];
     if (m_traceTypes[static_cast<std::size_t>(traceIndex)] == Average)
         TargetLib::DivC_32f_I(static_cast<float>(m_fftPerFrame), traceDest.GetPtr(0), traceDest.GetSize());
+    m_procTime[ProcGetSpectrumTrace].Add(MicrosecondsSince(start));
     return true;
 }
 
@@ -628,11 +681,19 @@ void LumoProcessing::UpdateFrameBuffer() {
         for (int t = 0; t < NumSpectrumTraces; ++t) GetSpectrumTrace(t, fb.SpectrumTraces[t]);
     }
 
+    if (m_enableSpectrogram) {
+        fb.SogramBitmapWidth = m_setupSogramBitmapWidth;
+        fb.SogramBitmapHeight = m_setupSogramBitmapLines;
+        fb.SogramBitmapSize = m_setupSogramBitmapWidth * m_setupSogramBitmapLines;
+        fb.SogramNumFFtInLatestBitmapLine = GetSogramNumFFtInLatestBitmapLine();
+        fb.AllocateSogramBitmap(fb.SogramBitmapSize);
+        GetSogramBitmap(fb.SogramBitmap, fb.SogramBitmapNumValidLines, fb.SogramBitmapTimestamps,
+                        fb.SogramBitmapContainTrigger);
+    }
+
     fb.LatestTimeStamp = m_curTimeStamp;
-    // The hi-res line ring belongs to the spectrogram, which this engine does
-    // not run yet: its write position stays 0 and no line is open.
-    fb.HiResLineWriteIndex = 0;
-    fb.HasPartialHiResLine = false;
+    fb.HiResLineWriteIndex = m_hiResWritePos;
+    fb.HasPartialHiResLine = IsPartialHiResLine();
 
     // Publishes every write above to the reader.
     m_frameBufferFree.store(false, std::memory_order_release);

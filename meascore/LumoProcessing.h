@@ -29,6 +29,23 @@
 // in triggered-only mode, when the frame saw a trigger), copied into the
 // embedded LumoFrameBuffer.
 //
+// The spectrogram (enableSpectrogram) turns the same per-FFT power spectra
+// into time lines at two resolutions: hi-res lines (the spectra reduced to
+// the trace length with the spectrogram trace type and combined until a line
+// spans the time resolution) in a ring of maxSogramHiResLines lines, read one
+// at a time in dBm counts; and bitmap lines (groups of hi-res lines reduced
+// to sogramBitmapWidth pixels, combined over the bitmap line time and
+// quantised to pixel levels) in a ring of maxSogramBitmapLines lines that
+// the frame buffer receives newest first as bytes.  Line indices of the
+// read-out count from the oldest kept line; an open line that holds FFTs is
+// the newest index.  Every index, count and range the read-out is given is
+// checked: outside the kept lines or the trace it answers empty.
+//
+// Pacing and diagnostics: the largest gap between FFT time stamps of a frame
+// (the frame's MinSignalDuration), the dynamic FFT interval that the
+// processing can sustain (GetDynamicFFtInterval), a table of processing
+// times, console dumps and self tests that print on the standard output.
+//
 // Set-up (Initialize, SetParameters, the gain and flatness setters) only
 // stores; Configure derives everything (transform length, grid, frame size,
 // decay factor, gain vector, transform bank) and sizes every work vector, so
@@ -44,12 +61,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "meascore/LumoFrameBuffer.h"
 #include "meascore/MeasCoreExport.h"
 #include "sigcore/dsp/ChirpZ.h"
+#include "meascore/ProcessingTime.h"
 #include "sigcore/infra/MatReal32.h"
 #include "sigcore/infra/VecCplx32.h"
+#include "sigcore/infra/VecInt16.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
 #include "sigcore/utils/DSPLTimer.h"
@@ -92,6 +112,15 @@ public:
                     double autoRBW);
     // Ticks per second of the Apply time stamps (not checked).
     void InitTimeStampTicksPerSecond(double ticksPerSecond);
+    // Spectrogram limits: lines of the bitmap ring (>= 1); lines of the
+    // hi-res ring (>= 1); seconds, the lower bound of the time resolution and
+    // of the bitmap line time (> 0); pixels per bitmap line (>= 1); pixel
+    // levels (1 .. 255: the top level is steps - 1, 255 marks a row without
+    // data).  The hi-res ring is replaced at once (its lines are forgotten);
+    // the other storage follows at the next Configure, and a running
+    // spectrogram processes no FFT until then.
+    void InitSogram(int maxSogramBitmapLines, int maxSogramHiResLines, double minSogramHiResLineTimeResolution,
+                    int sogramBitmapWidth, int sogramBitmapPixelSteps);
 
     // ---- parameters (take effect at the next Configure unless noted) -----------
     // fsamp, fspan, rbw, fcenter: hertz (fcenter is the digital IF);
@@ -119,12 +148,23 @@ public:
     void SetFlatnessCorrection(const VecReal64& flatness);
     // Both of the above, and the gain vector rebuilt at once (no Configure).
     void UpdateSignalPathGainFlatness(double signalPathGain, const VecReal64& flatness);
+    // Seconds per bitmap line and per hi-res line (both raised to the
+    // minimum time resolution), and the power range of the pixel levels in
+    // yUnit.  Not checked.  The time resolution acts at once on the line
+    // completion and at the next Configure on the derived values; the power
+    // range acts at the next bitmap line; the bitmap line time at the next
+    // Configure.
+    void SetSogramParameters(double timePerBitmapLine, double timeResolution, double maxPower, double minPower);
+    // Average, Max or Min ("invalid trace type" otherwise); acts at the next
+    // FFT.
+    void SetSogramTraceType(TraceType traceType);
 
     // ---- configuration and state ------------------------------------------------
     // Stores both flags and derives everything (see the class comment), then
-    // resets the counts, bitmap and traces and frees the frame buffer.  Both
-    // false: only the flags are stored.  The spectrogram output is not built
-    // yet: enableSpectrogram true is refused.
+    // resets the counts, bitmap, traces and spectrogram lines and frees the
+    // frame buffer.  Both false: only the flags are stored.  With the
+    // spectrogram, a trace shorter than the spectrogram bitmap width is
+    // refused.
     void Configure(bool enableSpectrum, bool enableSpectrogram);
     // Values of the last set-up.  fftTime is the FFT interval (seconds from
     // block start to block start), fftTimeSpan the block length in seconds.
@@ -139,7 +179,14 @@ public:
     void GetFreqSettings(int& numFdPts, double& startFreq, double& stopFreq, double& stepFreq) const;
     // RBW range the current FFT-length limits allow for fsamp and fspan.
     void FindRBWRange(double fsamp, double fspan, double& minRBW, double& maxRBW) const;
-    // Bitmap to zero, traces to their start values, counts to zero.
+    // Spectrogram values of the last set-up: pixels per bitmap line, bitmap
+    // lines, nominal FFTs per hi-res line, hi-res lines per bitmap line,
+    // trace points per pixel, seconds per hi-res line and per bitmap line.
+    void GetSogramSettings(int& sogramBitmapWidth, int& maxSogramBitmapLines, int& fftPerHiResLine,
+                           int& hiResLinesPerBitmapLine, int& tracePointsPerPixelColumn, double& hiResLineTime,
+                           double& bitmapLineTime) const;
+    // Bitmap to zero, traces to their start values, spectrogram lines
+    // forgotten, counts and processing times to zero.
     void ResetLumo();
     void GetFrameInfo(std::int64_t& frameCount, std::int64_t& fftCount) const;
 
@@ -148,7 +195,9 @@ public:
     // place (the caller's vector changes); timeStamp: ticks; triggered: a
     // trigger fell in the block; acqInterval: seconds since the previous
     // block started; status: bits ORed into the frame's status.
-    // DSPLException 10002 before the first Configure or for a short block.
+    // DSPLException 10002 ("engine not configured") before the first
+    // Configure and, while the spectrogram runs, between InitSogram and the
+    // next Configure; "invalid number of samples" for a short block.
     void Apply(VecReal32& samples, double timeStamp, bool triggered, double acqInterval, unsigned int status);
     // The same with the engine timer's microseconds as time stamp, triggered,
     // acquisition interval 0 and status 0.
@@ -165,6 +214,63 @@ public:
     // as GetSpectrumBitmap.
     bool GetSpectrumTrace(int traceIndex, VecReal32& traceDest);
 
+    // ---- spectrogram read-out ------------------------------------------------------
+    // Hi-res lines readable: the kept lines plus the open one when it holds
+    // FFTs; 0 when the spectrogram is off or nothing was processed.
+    int GetSogramHiResLineCount() const;
+    // Lines, counted from the oldest, up to the end of the frame the reader
+    // last released with FinishFrameBuffer.
+    int GetSogramHiResLineCountWithLatestFrame() const;
+    // Trigger flag and time stamp (ticks: the mean of the line's first and
+    // last FFT time stamps) of line lineIndex; false and 0 outside 0 ..
+    // count - 1.
+    bool GetSogramHiResLineTriggered(int lineIndex) const;
+    double GetSogramHiResLineTimestamp(int lineIndex) const;
+    // tracePoints points of line lineIndex from point firstValidPoint on, in
+    // dBm times 163.835, truncated to int16; sf = 1 / 163.835 dB per count.
+    // A range outside the trace (negative values, or firstValidPoint +
+    // tracePoints beyond the trace length) gives an empty data vector; a line
+    // index outside 0 .. count - 1 gives tracePoints zeros.  sf is set only
+    // for a line that exists.
+    void GetSogramHiResLine(VecInt16& data, int lineIndex, double& sf, int tracePoints, int firstValidPoint);
+    // The bitmap lines newest first, the open line (if any) as row 0:
+    // maxSogramBitmapLines rows of sogramBitmapWidth bytes into bitmap (the
+    // caller provides that room), rows without data 255 with time stamp 0 and
+    // flag 0; numValidLines: rows holding data.  False (nothing written) when
+    // the spectrogram is off, nothing was processed or bitmap is null.
+    bool GetSogramBitmap(unsigned char* bitmap, int& numValidLines, VecReal64& timestamps, VecInt16& triggers);
+    // FFTs of the open bitmap line; 0 when the spectrogram is off or nothing
+    // was processed.
+    int GetSogramNumFFtInLatestBitmapLine() const;
+    // FFTs of the open hi-res line, or fftPerHiResLine when it holds none; 0
+    // when the spectrogram is off or nothing was processed.
+    int GetSogramNumFFtInLatestHiResLine() const;
+
+    // ---- pacing and diagnostics ------------------------------------------------------
+    // Seconds: the spacing of FFTs the processing can sustain, never below
+    // the FFT interval of the set-up.
+    double GetDynamicFFtInterval() const { return m_dynamicFftInterval; }
+    // Console output (standard output) of the library's own diagnostics.
+    // "Processing Time" and the mean of every labelled entry in microseconds.
+    void PrintProcTime() const;
+    void PrintBuf(const VecReal32& buf) const;
+    void PrintSpectrumTraces() const;
+    // The non-zero cells of the first height rows and width columns of
+    // bitmap, then a compact view (clipped to the bitmap's own size).
+    void PrintHistogram(const MatReal32& bitmap, int width, int height) const;
+    // Every hi-res line in dB.
+    void PrintSogramTraces();
+    // The rows of the spectrogram bitmap that hold data, coarsely.
+    void PrintSogramBitmap();
+    // Self tests: they set up and drive this engine with synthetic signals
+    // (its parameters are overwritten) and print settings and times.
+    void TestProcessingTime(double fsamp, double fspan, double rbw, double fcenter, int bitmapWidth,
+                            int tracePtsPerPixel);
+    void TestProcessingTime();
+    void TestLumoBitmapProcessing();
+    void TestLumoSogramProcessing();
+    void TestUnitConversionTiming();
+
     // ---- frame buffer -------------------------------------------------------------
     // The embedded buffer (the same pointer for the engine's life).
     LumoFrameBuffer* GetFrameBuffer() { return &m_frameBuffer; }
@@ -175,8 +281,28 @@ public:
     void FinishFrameBuffer();
 
 private:
+    // The tests' window on the private steps (pixel levels, test signals,
+    // processing-time entries).
+    friend struct LumoProcessingProbe;
+
     static constexpr int NumCZT = 61;  // offsets of the transform bank
     static constexpr int CentreCZT = NumCZT / 2;
+    static constexpr int NumProcTime = 10;  // processing-time entries
+    static constexpr unsigned char InvalidSogramBitmapLineValue = 255;  // pixels of rows without data
+
+    // The processing-time entries.
+    enum ProcTimeEntry : int {
+        ProcTransform = 0,
+        ProcTransformMax = 1,
+        ProcFrame = 2,
+        ProcGetSpectrumBitmap = 3,
+        ProcGetSpectrumTrace = 4,
+        ProcGetFrame = 5,
+        ProcOgram1 = 6,
+        ProcOgram2 = 7,
+        ProcOgram3 = 8,
+    };
+    static constexpr int ProcTimeLabelLength = 36;  // labels padded with blanks
 
     // The quantities a set-up derives, computed and checked before any is
     // stored.
@@ -195,10 +321,20 @@ private:
         int fftPerFrame = 0;
         double frameTime = 0.0;
         float decayFactor = 0.0f;
+        // Spectrogram (with enableSpectrogram).
+        int fftPerHiResLine = 0;
+        double hiResLineTime = 0.0;
+        int fftPerBitmapLine = 0;
+        int hiResLinesPerBitmapLine = 0;
+        int tracePointsPerPixelColumn = 0;
+        double bitmapLineTime = 0.0;
     };
 
+    // DSPLException 10002 with the message `what`, raised at file:line.
+    [[noreturn]] static void Refuse(const char* what, const char* file, long line);
+
     // Set-up steps (Configure): the plan with every check, then the stores.
-    Plan MakePlan(bool enableSpectrum) const;
+    Plan MakePlan(bool enableSpectrum, bool enableSpectrogram) const;
     void Setup(const Plan& plan);
     // FFT length for fsamp and rbw with the bandwidth constant K, clamped to
     // the limits.
@@ -207,6 +343,7 @@ private:
     static double CalcRBW(double fsamp, int numTdPts, double K) { return K * fsamp / numTdPts; }
     void CalcNumFdPts(Plan& plan) const;
     void CalcFFtPerFrame(Plan& plan) const;
+    void CalcSogramPlan(Plan& plan) const;
     float CalcDecayFactor(bool infinitePersistence, double decayTimeSec) const;
     double CalcSignalGain2Watt() const;
     void CalcSpectrumGainVector2Watt();
@@ -214,6 +351,13 @@ private:
     void InitCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq);
     static void InitSpectrumBitmap(MatReal32& bitmap, int width, int height) { bitmap.Resize(height, width); }
     void InitSpectrumTraces();
+    // Hi-res time stamps and flags (N with the spectrogram, else none) and
+    // the hi-res accumulator.
+    void InitSogramTraces();
+    // The bitmap ring, its time stamps and flags, and the line work vectors.
+    void InitSogramBitmap();
+    // Histories of the dynamic FFT interval.
+    void InitPacing();
 
     // Processing steps (Apply).
     void ApplyWindow(VecReal32& samples);
@@ -236,6 +380,62 @@ private:
     void UpdateFrameBuffer();
     // Largest gap between consecutive FFT time stamps of the frame.
     void UpdateFFtInterval();
+    // The dynamic FFT interval from this FFT's processing time (seconds) and
+    // acquisition interval (seconds).
+    void UpdateDynamicFFtInterval(double procTimeSec, double acqInterval);
+    // The power in yUnit (out may be in); false for an unknown unit.
+    bool ConvertPowerToUnit(VecReal32& out, const VecReal32& in) const;
+
+    // Spectrogram steps (Apply) and their helpers.
+    void ProcessSogramTrace(const VecReal32& power);
+    void ProcessSogramBitmap();
+    // acc combined with reduced over n points: Average adds, Max and
+    // MaxHold keep the larger, Min and MinHold the smaller; false (acc
+    // untouched) for a type outside the enumeration.
+    static bool CombineTrace(VecReal32& acc, const VecReal32& reduced, TraceType type, int n);
+    // The same for the spectrogram's type (Average, Max or Min; "invalid
+    // trace type" for any other).
+    void CombineSogramLine(VecReal32& acc, const VecReal32& reduced, int n) const;
+    // Pixel levels 0 .. steps - 1 of a line of watts.
+    void ConvertSogramBitmapLinePowerToPixel(VecReal32& pixels, const VecReal32& power) const;
+    // Pixel levels (0 .. 254) as bytes.
+    static void PixelsToBytes(unsigned char* dst, const float* pixels, int n);
+    void ResetSogramTraces();
+    void ResetSogramBitmap();
+    bool IsValidSpectrogramOutput() const { return m_configured && m_enableSpectrogram && m_fftCount >= 1; }
+    bool IsPartialHiResLine() const { return m_fftInHiResLine > 0; }
+    bool IsPartialBitmapLine() const { return m_hiResLinesInBitmapLine > 0; }
+    bool IsValidHiResLineIndex(int lineIndex) const;
+    bool IsIndex2HiResPartialLine(int lineIndex) const;
+    int SogramHiResRingLength() const { return static_cast<int>(m_hiResLineRing.size()); }
+    int GetSogramFirstHiResLineIndex() const;
+    int GetSogramHiResArrayIndex(int lineIndex) const;
+    int GetSogramLatestCompletedHiResLineIndex() const;
+    double CalcHiResLineTimeStamp() const;
+    double CalcBitmapLineTimeStamp() const;
+    double GetSogramTimeResolutionClipped() const;
+
+    // Processing times and the self tests' helpers.
+    void InitProcTime();
+    void ResetProcTime();
+    // Cycles of the engine timer, and microseconds since a reading.
+    std::uint64_t TimerCycles() { return m_timer.GetElapsedTimeInCycle(); }
+    float MicrosecondsSince(std::uint64_t startCycles);
+    // Applies the self tests' common display parameters, then Configure.
+    void ConfigureSelfTest(double fsamp, double fspan, double rbw, double fcenter, int bitmapWidth,
+                           int tracePtsPerPixel, bool enableSpectrogram);
+    // Reads the bitmap and the three traces as a reader of a frame would,
+    // timed into the "Get Frame:" entry.
+    void ReadFrameForSelfTest();
+    // frames x fftPerFrame FFTs of the GetData blocks (timer time stamps),
+    // each completed frame read.
+    void RunSelfTestFrames(int frames);
+    // Test blocks: n points of a quarter-rate sine for the first 5 blocks
+    // (index < 5), else zeros; or a sine of period 4 (5.6 at every 1000th
+    // block, zeros for a negative index); both plus uniform noise of
+    // +-0.001 seeded with the index.
+    void GetData(VecReal32& out, int n, std::int64_t index);
+    void GetDataSogram(VecReal32& out, int n, std::int64_t index);
 
     // Trace start values.
     static constexpr float MinTraceStart = 1e30f;
@@ -329,7 +529,73 @@ private:
     std::int32_t m_releasedHiResLineWriteIndex = 0;
     bool m_releasedHasPartialHiResLine = false;
 
-    DSPLTimer m_timer;  // started at construction; clock of the Apply(samples) form
+    // ---- spectrogram ------------------------------------------------------------
+    // Limits (InitSogram).
+    int m_maxSogramBitmapLines = 500;
+    int m_maxSogramHiResLines = 60000;
+    double m_minSogramHiResLineTimeResolution = 0.001;
+    int m_sogramBitmapWidth = 267;
+    int m_sogramBitmapPixelSteps = 255;
+    // Parameters (SetSogramParameters, SetSogramTraceType).
+    double m_timePerBitmapLine = 0.001;
+    double m_timeResolution = 0.0;
+    TraceType m_sogramTraceType = Max;
+    double m_maxPower = 0.0;
+    double m_minPower = -100.0;
+    // Derived by the last set-up with the spectrogram.
+    int m_fftPerHiResLine = 0;
+    double m_hiResLineTime = 0.0;
+    int m_fftPerBitmapLine = 0;
+    int m_hiResLinesPerBitmapLine = 0;
+    int m_tracePointsPerPixelColumn = 0;
+    double m_bitmapLineTime = 0.0;
+    int m_setupSogramBitmapWidth = 0;  // columns of the bitmap ring
+    int m_setupSogramBitmapLines = 0;  // rows of the bitmap ring
+    // Line state, zeroed by ResetLumo.
+    int m_fftInHiResLine = 0;          // FFTs of the open hi-res line
+    int m_hiResWritePos = 0;           // ring slot of the next completed line
+    int m_hiResKept = 0;               // completed lines kept (at most N)
+    int m_hiResLinesInBitmapLine = 0;  // hi-res lines of the open bitmap line
+    int m_bitmapWriteRow = 0;          // bitmap row of the next completed line
+    int m_bitmapKept = 0;              // completed bitmap lines kept
+    int m_fftInBitmapLine = 0;         // FFTs of the open bitmap line
+    // Hi-res lines: the open line (watts, trace length points), the ring of
+    // completed lines (each allocated on first use) with one time stamp and
+    // trigger flag per slot.
+    VecReal32 m_hiResAcc;
+    std::vector<VecReal32> m_hiResLineRing;
+    double m_hiResOpenStart = 0.0;  // time stamp of the open line's first FFT
+    double m_hiResLineRef = 0.0;    // ticks from which the open line's duration counts
+    bool m_hiResOpenTrigger = false;
+    VecReal64 m_hiResTimeStamps;
+    VecInt16 m_hiResTriggers;
+    // Bitmap lines: the open line (sogramBitmapWidth points), the ring of
+    // pixel levels with one time stamp and trigger flag per row.
+    VecReal32 m_bitmapAcc;
+    MatReal32 m_sogramBitmap;
+    double m_bitmapOpenStart = 0.0;
+    bool m_bitmapOpenTrigger = false;
+    VecReal64 m_bitmapTimeStamps;
+    VecInt16 m_bitmapTriggers;
+    // Work vectors of the spectrogram steps and read-outs.
+    VecReal32 m_sogramDecimWork;
+    VecReal32 m_sogramLineWork;
+    VecReal32 m_sogramPixelWork;
+    VecReal32 m_hiResReadWork;
+
+    // ---- pacing and processing times --------------------------------------------
+    double m_lastDecayTime = 0.0;  // seconds of the last per-frame decay step
+    int m_historyLength = 0;       // fftPerFrame
+    VecReal64 m_procTimeHistory;   // seconds per FFT
+    VecReal64 m_acqIntervalHistory;
+    double m_dynamicFftInterval = 0.0;
+    std::array<ProcessingTime, NumProcTime> m_procTime;
+    std::array<std::array<char, ProcTimeLabelLength + 1>, NumProcTime> m_procTimeLabels{};
+    // Blocks of the self tests.
+    VecReal32 m_testInput;
+    VecReal32 m_testNoise;
+
+    DSPLTimer m_timer;  // started at construction; clock of the Apply(samples) form and the processing times
 };
 
 }  // namespace DSPL

@@ -360,7 +360,6 @@ TEST(LumoProcessing, OtherRefusedCalls) {
     SetAndConfigure(lumo, Params{});
     VecReal32 shortBlock(832);
     ExpectRefused([&] { lumo.Apply(shortBlock, 1, false, 0, 0); }, "invalid number of samples");
-    ExpectRefused([&] { lumo.Configure(true, true); }, "spectrogram output not available");
     lumo.SetFcenter(std::nan(""));
     ExpectRefused([&] { lumo.Configure(true, false); }, "invalid centre frequency");
     // A grid of one point (one column of one point and a span below a bin).

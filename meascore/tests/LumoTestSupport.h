@@ -99,6 +99,10 @@ inline VecReal32 Tone(int n, double freqHz, double amp, double fs = FS) {
     return x;
 }
 
+// n samples of the same tone at every block: a distinct amplitude per block
+// tells the blocks apart in the lines they end up in.
+inline VecReal32 Block(int n, double amp) { return Tone(n, IF + 3.1e6, amp); }
+
 // Runs call and expects DSPLException 10002 with exactly `message`.
 template <typename Call>
 void ExpectRefused(Call&& call, const std::string& message) {
@@ -112,3 +116,23 @@ void ExpectRefused(Call&& call, const std::string& message) {
 }
 
 }  // namespace DSPL::LumoTest
+
+namespace DSPL {
+
+// The tests' access to private steps of the engine.
+struct LumoProcessingProbe {
+    static void Pixels(LumoProcessing& lumo, VecReal32& pixels, const VecReal32& power) {
+        lumo.ConvertSogramBitmapLinePowerToPixel(pixels, power);
+    }
+    static const ProcessingTime& ProcTime(const LumoProcessing& lumo, int entry) {
+        return lumo.m_procTime[static_cast<std::size_t>(entry)];
+    }
+    static void GetData(LumoProcessing& lumo, VecReal32& out, int n, std::int64_t index) {
+        lumo.GetData(out, n, index);
+    }
+    static void GetDataSogram(LumoProcessing& lumo, VecReal32& out, int n, std::int64_t index) {
+        lumo.GetDataSogram(out, n, index);
+    }
+};
+
+}  // namespace DSPL
