@@ -6,6 +6,7 @@
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/utils/JIQReader.h"
+#include "sigcore/utils/MatlabAccess.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,7 +79,8 @@ int EntryNumber(const std::string& rest) {
 
 }  // namespace
 
-SimulatedAcquisition::SimulatedAcquisition(std::string controlFile) : m_controlFile(std::move(controlFile)) {}
+SimulatedAcquisition::SimulatedAcquisition(std::string controlFile, MatlabServerConnector& matlab)
+    : m_controlFile(std::move(controlFile)), m_matlab(matlab) {}
 
 SimulatedAcquisition::~SimulatedAcquisition() = default;
 
@@ -352,8 +354,9 @@ void SimulatedAcquisition::MakeFileListRecord(int numSamples, double sampleRate)
         VecCplx32 source;
         double sourceRate = 0.0;
         if (jiq == std::string::npos) {
-            // ".mat" data need the MATLAB engine.
-            Ones(numSamples);
+            if (!LoadMatFile(path, source, sourceRate) ||
+                !ResampleToRecord(source, sourceRate, numSamples, sampleRate))
+                Ones(numSamples);
             return;
         }
         JIQReader reader(path.c_str());
@@ -379,9 +382,40 @@ void SimulatedAcquisition::MakeFileListRecord(int numSamples, double sampleRate)
     }
 }
 
-void SimulatedAcquisition::MakeMatlabRecord(int numSamples, double /*sampleRate*/) {
-    // The MATLAB engine is not reachable: the error path.
-    Ones(numSamples);
+bool SimulatedAcquisition::LoadMatFile(const std::string& path, VecCplx32& source, double& sourceRate) {
+    MLAccess matlab(nullptr, m_matlab);
+    matlab.Say("siq=load('%s');Y=double(siq.Y);XDelta=siq.XDelta;", MLAccess::QuotedText(path.c_str()).c_str());
+    double xDelta = 0.0;
+    const bool haveY = matlab.Get("Y", source) > 0;
+    const bool haveDelta = matlab.Get("XDelta", xDelta) == 1;
+    matlab.Say("clear Y; clear siq;");
+    if (!haveY || !haveDelta) return false;
+    sourceRate = 1.0 / xDelta;
+    return true;
+}
+
+void SimulatedAcquisition::MakeMatlabRecord(int numSamples, double sampleRate) {
+    std::vector<SimControlFile::ListEntry> commands;
+    if (!m_controlFile.ReadList(commands) || commands.empty()) {
+        Ones(numSamples);
+        return;
+    }
+    for (const SimControlFile::ListEntry& c : commands)
+        if (c.cut) {
+            Ones(numSamples);
+            return;
+        }
+    try {
+        MLAccess matlab(nullptr, m_matlab);  // throws when no server answers
+        for (const SimControlFile::ListEntry& c : commands) matlab.Say("%s", c.text.c_str());
+        VecCplx32 source;
+        double xDelta = 0.0;
+        if (matlab.Get("Y", source) <= 0 || matlab.Get("XDelta", xDelta) != 1 ||
+            !ResampleToRecord(source, 1.0 / xDelta, numSamples, sampleRate))
+            Ones(numSamples);
+    } catch (const DSPLException&) {
+        Ones(numSamples);
+    }
 }
 
 bool SimulatedAcquisition::ResampleToRecord(const VecCplx32& source, double sourceRate, int numSamples,

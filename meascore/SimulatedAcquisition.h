@@ -9,9 +9,18 @@
 // The signal is a test signal of the baseband or OFDM generator, a comb of
 // CW tones, IQ records read from the ".jiq" files the control file lists
 // (one file per call, cycling through the list, resampled to the requested
-// rate and repeated to length), or IQ data made by MATLAB commands.  Files
-// and commands that fail give a record of ones (1 + 0j); control text that
-// is invalid or missing gives the built-in comb (tones every 10 MHz).
+// rate and repeated to length), or IQ data made by MATLAB commands (and
+// ".mat" entries loaded by MATLAB) through the MATLAB bridge.  Files and
+// commands that fail give a record of ones (1 + 0j); so does the MATLAB mode
+// where no MATLAB server can be reached (always with this platform's
+// connector).  Control text that is invalid or missing gives the built-in
+// comb (tones every 10 MHz).
+//
+// The commands of the MATLAB mode are the control file's own lines and run
+// as they stand (the file is the user's, in the user's own engineering
+// folder); a path from the file list is placed in its load command as a
+// quoted text ("'" doubled), so no path can add a command.  A list line
+// longer than the list buffer is never run cut short.
 //
 // The exported C functions (SimulateAcquisition.h) drive one process-wide
 // instance; tests make their own.  The generator, the comb's transform and
@@ -26,6 +35,7 @@
 #include "sigcore/infra/Cplx.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
+#include "sigcore/utils/MatlabServerConnector.h"
 
 #include <array>
 #include <memory>
@@ -44,8 +54,10 @@ public:
     static constexpr float kIfCutoff = 0.19642857f;
     static constexpr int kIfTaps = 100;
 
-    // controlFile: the control file as a c:\temp\... path (engineering folder).
-    explicit SimulatedAcquisition(std::string controlFile = SimControlFile::kDefaultPath);
+    // controlFile: the control file as a c:\temp\... path (engineering
+    // folder); matlab: how the MATLAB server is reached (kept by reference).
+    explicit SimulatedAcquisition(std::string controlFile = SimControlFile::kDefaultPath,
+                                  MatlabServerConnector& matlab = MatlabServerConnector::Default());
     ~SimulatedAcquisition();
     SimulatedAcquisition(const SimulatedAcquisition&) = delete;
     SimulatedAcquisition& operator=(const SimulatedAcquisition&) = delete;
@@ -87,12 +99,15 @@ private:
     void MakeComb(int numSamples, double sampleRate, double centerFreq, double span);
     void MakeFileListRecord(int numSamples, double sampleRate);
     void MakeMatlabRecord(int numSamples, double sampleRate);
+    // "siq=load('<path>')" through MATLAB: Y and XDelta; false on any failure.
+    bool LoadMatFile(const std::string& path, VecCplx32& source, double& sourceRate);
     // Resamples source (taken at sourceRate) to sampleRate and repeats it to
     // numSamples into m_record; false when it cannot.
     bool ResampleToRecord(const VecCplx32& source, double sourceRate, int numSamples, double sampleRate);
     void Ones(int numSamples);
 
     SimControlFile m_controlFile;
+    MatlabServerConnector& m_matlab;
     std::array<std::string, 3> m_lines;
     SimSignalSettings m_settings;
     SimSignalSettings m_builtFor;  // the settings the generator was made for

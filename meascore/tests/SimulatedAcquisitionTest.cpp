@@ -3,10 +3,12 @@
 // oracle and its periodic spike, CW tones inside and outside the span, the
 // OFDM and QPSK keywords, the scope rewrite, strings in place of the file,
 // file lists of ".jiq" recordings (alternation, data-set stepping, case of
-// paths, resampling and repetition, errors), the IF path, and arguments that
-// describe no record.
+// paths, resampling and repetition, errors), MATLAB commands and ".mat"
+// entries through a recording MATLAB server (and without one), the IF path,
+// and arguments that describe no record.
 #include "meascore/SimulatedAcquisition.h"
 #include "meascore/tests/SimTestSupport.h"
+#include "sigcore/tests/RecordingMatlabServer.h"
 #include "sigcore/dsp/OFDMSigGen.h"
 
 #include <gtest/gtest.h>
@@ -471,6 +473,74 @@ TEST_F(SimulatedAcquisitionTest, EntriesThatCannotBeReadGiveARecordOfOnes) {
     byStrings.SetParamStrings("FILELIST", "", "");
     EXPECT_TRUE(AllOnes(RF(byStrings, 1024)));
     EXPECT_TRUE(byStrings.SettingsChanged());
+}
+
+namespace {
+
+// A MATLAB workspace holding Y (a complex tone at 2 MHz, 3000 samples at
+// rate) and XDelta = 1 / rate.
+void PutRecording(SigCoreTest::RecordingMatlabServer& server, double rate, bool withDelta = true) {
+    SigCoreTest::RecordingMatlabServer::Variable y;
+    y.dims = {1, 3000};
+    for (int k = 0; k < 3000; ++k) {
+        const double w = 2.0 * M_PI * 2e6 * k / rate;
+        y.re.push_back(0.25 * std::cos(w));
+        y.im.push_back(0.25 * std::sin(w));
+    }
+    server.variables["Y"] = y;
+    if (withDelta) server.variables["XDelta"] = {{1, 1}, {1.0 / rate}, {}, {}};
+}
+
+}  // namespace
+
+TEST_F(SimulatedAcquisitionTest, MatlabCommandsRunInOrderAndTheirResultIsResampled) {
+    folder.WriteControl("MATLAB\nY = makeY(3000);\nXDelta = 1 / 81.92e6;\n# end\nnot run\n", 1000);
+    SigCoreTest::RecordingConnector matlab;
+    PutRecording(*matlab.server, 2 * FS);
+    SimulatedAcquisition sim(SimControlFile::kDefaultPath, matlab);
+    const auto out = RF(sim);
+    const std::vector<std::string>& sent = matlab.server->commands;
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "Y = makeY(3000);");
+    EXPECT_EQ(sent[1], "XDelta = 1 / 81.92e6;");
+    for (const std::string& c : sent) EXPECT_NE(c, "not run");
+    // Taken at 2 x FS, delivered at FS: the 2 MHz tone stays at 2 MHz (in
+    // the first of the copies that fill the record).
+    EXPECT_NEAR(std::abs(ToneAt(std::vector<Cplx32>(out.begin(), out.begin() + 1400), 2e6 / FS)), 0.25, 3e-3);
+}
+
+TEST_F(SimulatedAcquisitionTest, MatlabResultsThatAreMissingOrCommandsCutShortGiveOnes) {
+    {
+        folder.WriteControl("MATLAB\nY = makeY(3000);\n", 1000);
+        SigCoreTest::RecordingConnector matlab;
+        PutRecording(*matlab.server, FS, false);  // no XDelta
+        SimulatedAcquisition sim(SimControlFile::kDefaultPath, matlab);
+        EXPECT_TRUE(AllOnes(RF(sim, 512)));
+    }
+    {
+        folder.WriteControl("MATLAB\nY = 1;" + std::string(500, ' ') + "delete('x');\n", 2000);
+        SigCoreTest::RecordingConnector matlab;
+        PutRecording(*matlab.server, FS);
+        SimulatedAcquisition sim(SimControlFile::kDefaultPath, matlab);
+        EXPECT_TRUE(AllOnes(RF(sim, 512)));
+        EXPECT_TRUE(matlab.server->commands.empty());
+    }
+}
+
+TEST_F(SimulatedAcquisitionTest, AMatFileEntryIsLoadedWithItsPathQuotedSoItCannotAddCommands) {
+    const std::string path = (folder.Dir() / "It's');delete('all.MAT").string();
+    folder.WriteControl("FILELIST\n" + path + "\n", 1000);
+    SigCoreTest::RecordingConnector matlab;
+    PutRecording(*matlab.server, FS);
+    SimulatedAcquisition sim(SimControlFile::kDefaultPath, matlab);
+    const auto out = RF(sim);
+    std::string quoted;
+    for (char c : path) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    const std::vector<std::string>& sent = matlab.server->commands;
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "siq=load('" + quoted + "');Y=double(siq.Y);XDelta=siq.XDelta;");
+    EXPECT_EQ(sent.back(), "clear Y; clear siq;");
+    EXPECT_NEAR(std::abs(ToneAt(std::vector<Cplx32>(out.begin(), out.begin() + 2900), 2e6 / FS)), 0.25, 3e-3);
 }
 
 TEST_F(SimulatedAcquisitionTest, MatlabCommandsGiveARecordOfOnesWithoutAnEngine) {
