@@ -1,6 +1,7 @@
 #include "platform/os/CommandLine.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,26 +29,44 @@ std::vector<std::string> ReadProcCommandLine() {
     return args;
 }
 
-std::optional<std::vector<std::string>>& Override() {
-    static std::optional<std::vector<std::string>> value;
-    return value;
-}
+constexpr char kSeparator = '\x1f';
 
 }  // namespace
 
-const std::vector<std::string>& commandLineArguments() {
-    if (Override()) return *Override();
+std::vector<std::string> commandLineArguments() {
+    if (const char* replaced = std::getenv(kCommandLineOverrideVariable)) {
+        std::vector<std::string> args;
+        std::string_view rest(replaced);
+        for (;;) {
+            const std::size_t end = rest.find(kSeparator);
+            args.emplace_back(rest.substr(0, end));
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+        }
+        return args;
+    }
     static const std::vector<std::string> args = ReadProcCommandLine();
     return args;
 }
 
 bool hasCommandLineArgument(std::string_view argument) {
-    const std::vector<std::string>& args = commandLineArguments();
+    const std::vector<std::string> args = commandLineArguments();
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i] == argument) return true;
     return false;
 }
 
-void setCommandLineOverride(std::optional<std::vector<std::string>> arguments) { Override() = std::move(arguments); }
+void setCommandLineOverride(std::optional<std::vector<std::string>> arguments) {
+    if (!arguments) {
+        ::unsetenv(kCommandLineOverrideVariable);
+        return;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < arguments->size(); ++i) {
+        if (i) joined += kSeparator;
+        joined += (*arguments)[i];
+    }
+    ::setenv(kCommandLineOverrideVariable, joined.c_str(), 1);
+}
 
 }  // namespace vyx::os
