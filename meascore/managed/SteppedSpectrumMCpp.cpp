@@ -68,12 +68,12 @@ SteppedSpectrumMCpp::Segments SteppedSpectrumMCpp::Initialize(double center, dou
     return initialize(ShortSettings(center, span, rbw, window, tracePoints, acqSpan, acqSampleRate), false);
 }
 
-SteppedSpectrumMCpp::Segments SteppedSpectrumMCpp::Initialize(double center, double span, double rbw,
-                                                              WindowType window, int tracePoints, double acqSpan,
-                                                              double acqSampleRate, DetectorType detector,
-                                                              int numActualSamples, int numActualCisprAcqs,
-                                                              bool vbwEnabled, double vbw,
-                                                              bool allowLargerMinNumPoints) {
+SteppedSpectrumMCpp::Settings SteppedSpectrumMCpp::FullSettings(double center, double span, double rbw,
+                                                                WindowType window, int tracePoints, double acqSpan,
+                                                                double acqSampleRate, DetectorType detector,
+                                                                int numActualSamples, int numActualCisprAcqs,
+                                                                bool vbwEnabled, double vbw,
+                                                                bool allowLargerMinNumPoints) const {
     Settings s = ShortSettings(center, span, rbw, window, tracePoints, acqSpan, acqSampleRate);
     s.detector = detector;
     s.numActualSamples = numActualSamples;
@@ -81,7 +81,18 @@ SteppedSpectrumMCpp::Segments SteppedSpectrumMCpp::Initialize(double center, dou
     s.vbwEnabled = vbwEnabled;
     s.vbw = vbw;
     s.allowLargerMinNumPoints = allowLargerMinNumPoints;
-    return initialize(s, false);
+    return s;
+}
+
+SteppedSpectrumMCpp::Segments SteppedSpectrumMCpp::Initialize(double center, double span, double rbw,
+                                                              WindowType window, int tracePoints, double acqSpan,
+                                                              double acqSampleRate, DetectorType detector,
+                                                              int numActualSamples, int numActualCisprAcqs,
+                                                              bool vbwEnabled, double vbw,
+                                                              bool allowLargerMinNumPoints) {
+    return initialize(FullSettings(center, span, rbw, window, tracePoints, acqSpan, acqSampleRate, detector,
+                                   numActualSamples, numActualCisprAcqs, vbwEnabled, vbw, allowLargerMinNumPoints),
+                      false);
 }
 
 SteppedSpectrumMCpp::Segments SteppedSpectrumMCpp::Initialize(const SteppedSpectrumMCpp& initFrom) {
@@ -98,14 +109,9 @@ SteppedSpectrumMCpp::Segments SteppedSpectrumMCpp::InitializeEnquiryOnly(
     double center, double span, double rbw, WindowType window, int tracePoints, double acqSpan, double acqSampleRate,
     DetectorType detector, int numActualSamples, int numActualCisprAcqs, bool vbwEnabled, double vbw,
     bool allowLargerMinNumPoints) {
-    Settings s = ShortSettings(center, span, rbw, window, tracePoints, acqSpan, acqSampleRate);
-    s.detector = detector;
-    s.numActualSamples = numActualSamples;
-    s.numActualCisprAcqs = numActualCisprAcqs;
-    s.vbwEnabled = vbwEnabled;
-    s.vbw = vbw;
-    s.allowLargerMinNumPoints = allowLargerMinNumPoints;
-    return initialize(s, true);
+    return initialize(FullSettings(center, span, rbw, window, tracePoints, acqSpan, acqSampleRate, detector,
+                                   numActualSamples, numActualCisprAcqs, vbwEnabled, vbw, allowLargerMinNumPoints),
+                      true);
 }
 
 SteppedSpectrumMCpp::Segments SteppedSpectrumMCpp::InitializeEnquiryOnly(const SteppedSpectrumMCpp& initFrom) {

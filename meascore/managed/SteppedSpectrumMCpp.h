@@ -145,6 +145,9 @@ private:
     Segments initialize(const Settings& s, bool enquiry);
     Settings ShortSettings(double center, double span, double rbw, WindowType window, int tracePoints, double acqSpan,
                            double acqSampleRate) const;
+    Settings FullSettings(double center, double span, double rbw, WindowType window, int tracePoints, double acqSpan,
+                          double acqSampleRate, DetectorType detector, int numActualSamples, int numActualCisprAcqs,
+                          bool vbwEnabled, double vbw, bool allowLargerMinNumPoints) const;
     // The slot for detector's cached spectrum.
     Apply1Output& SlotFor(DetectorType detector);
     DSPL::VecReal32& CisprBuffer(int traceIndex);

@@ -1,8 +1,9 @@
 #pragma once
-// Helpers of the simulated-acquisition tests: a private engineering folder
-// per test (so the control file of one test is never another's), small
-// ".jiq" recordings written by the test, and the tone and power measures
-// the checks use (in double precision).
+// Helpers of the simulated-acquisition tests: the control file in a private
+// engineering folder per test (so the control file of one test is never
+// another's), small ".jiq" recordings written by the test, and the tone and
+// power measures the checks use (in double precision).
+#include "meascore/tests/EngineeringFolder.h"
 #include "sigcore/infra/Cplx.h"
 
 #include <gtest/gtest.h>
@@ -25,50 +26,7 @@ namespace DSPL::SimTest {
 
 namespace fs = std::filesystem;
 
-// Sets VYX_ENGINEERING_DIR to a fresh folder for the test's lifetime.
-class EngineeringFolder {
-public:
-    EngineeringFolder() {
-        const char* env = std::getenv("VYX_ENGINEERING_DIR");
-        m_hadSaved = env != nullptr;
-        if (m_hadSaved) m_saved = env;
-        const fs::path base = m_hadSaved ? fs::path(m_saved) : fs::path(::testing::TempDir());
-        m_dir = base / ("sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                        "-" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        fs::permissions(m_dir, fs::perms::owner_all);
-        setenv("VYX_ENGINEERING_DIR", m_dir.c_str(), 1);
-    }
-    ~EngineeringFolder() {
-        if (m_hadSaved) {
-            setenv("VYX_ENGINEERING_DIR", m_saved.c_str(), 1);
-        } else {
-            unsetenv("VYX_ENGINEERING_DIR");
-        }
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    EngineeringFolder(const EngineeringFolder&) = delete;
-    EngineeringFolder& operator=(const EngineeringFolder&) = delete;
-
-    const fs::path& Dir() const { return m_dir; }
-    fs::path ControlFile() const { return m_dir / "VyxSimSigCtl.txt"; }
-    // Writes the control file and gives it the modification time `seconds`.
-    void WriteControl(const std::string& text, long seconds) const {
-        std::ofstream(ControlFile(), std::ios::binary) << text;
-        Touch(seconds);
-    }
-    void Touch(long seconds) const {
-        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, ControlFile().c_str(), times, 0), 0);
-    }
-
-private:
-    std::string m_saved;
-    bool m_hadSaved = false;
-    fs::path m_dir;
-};
+using MeasCoreTest::EngineeringFolder;
 
 // A ".jiq" recording of sets.size() data sets at sampleRate (Hz); values
 // stored as int32 pairs with a scaling of 1e-6.

@@ -1,5 +1,7 @@
 #include "platform/os/CommandLine.h"
 
+#include "platform/os/SafeFs.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,14 +16,9 @@ std::vector<std::string> ReadProcCommandLine() {
     const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return args;
     std::string bytes;
-    char buffer[4096];
-    while (bytes.size() < kMaxCommandLineBytes) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    const int rc = readUpTo(fd, kMaxCommandLineBytes, bytes);
     ::close(fd);
+    if (rc) return args;
     // Arguments end with a NUL; a cut last argument is dropped.
     std::size_t start = 0;
     for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)

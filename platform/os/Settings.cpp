@@ -35,17 +35,9 @@ int ReadFile(const std::string& relative, std::string& text) {
     if (root.empty() || ::lstat(root.c_str(), &st) != 0) return ENOENT;  // reading creates nothing
     int fd = -1;
     if (const int rc = openProgramDataFile(relative, O_RDONLY | O_CLOEXEC, false, fd)) return rc;
-    text.clear();
-    char buffer[4096];
-    while (text.size() < kMaxSettingsFileBytes) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const int rc = readUpTo(fd, kMaxSettingsFileBytes, text);
     ::close(fd);
-    if (text.size() > kMaxSettingsFileBytes) text.resize(kMaxSettingsFileBytes);
-    return 0;
+    return rc;
 }
 
 }  // namespace
