@@ -18,6 +18,12 @@ enum class DetectorType : int {
     CISPR_DBAve = 11,
 };
 
+// The detectors that the CISPR and EMC receiver detectors compute.
+constexpr bool IsCISPRDetectorType(DetectorType d) {
+    return d == DetectorType::CISPRQPk || d == DetectorType::CISPRAvg || d == DetectorType::CISPRPk ||
+           d == DetectorType::CISPR_DBAve;
+}
+
 enum class EMCFilterType : int {
     None = 0,
     CISPR = 1,

@@ -41,10 +41,7 @@ void SteppedSpectrumMCpp::Dispose() {
     m_disposed = true;
 }
 
-bool SteppedSpectrumMCpp::IsCISPRDetector(DetectorType d) {
-    return d == DetectorType::CISPRQPk || d == DetectorType::CISPRAvg || d == DetectorType::CISPRPk ||
-           d == DetectorType::CISPR_DBAve;
-}
+bool SteppedSpectrumMCpp::IsCISPRDetector(DetectorType d) { return IsCISPRDetectorType(d); }
 
 // ---- set-up ---------------------------------------------------------------------------------------
 
