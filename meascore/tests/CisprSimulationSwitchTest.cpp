@@ -3,47 +3,13 @@
 // a missing or unusable value no simulation.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "meascore/managed/CisprSimulationSwitch.h"
+#include "meascore/tests/ManagedTestSupport.h"
 
+using MeasCoreManagedTest::SettingsRoot;
 using Quvenne::RF::Talsen::MeasCore::CisprSimulationSwitch;
-namespace fs = std::filesystem;
-
-namespace {
-
-// A private ProgramData root with the settings file text (none when empty).
-class SettingsRoot {
-public:
-    explicit SettingsRoot(const std::string& text) {
-        if (const char* old = std::getenv("VYX_PROGRAMDATA")) m_saved = old, m_had = true;
-        m_root = fs::path(::testing::TempDir()) / ("cispr-switch-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "Quvenne" / "VYX");
-        fs::permissions(m_root, fs::perms::owner_all);
-        if (!text.empty()) std::ofstream(m_root / "Quvenne" / "VYX" / "settings.conf") << text;
-        ::setenv("VYX_PROGRAMDATA", m_root.c_str(), 1);
-        ::unsetenv("CISPRSimulation");
-    }
-    ~SettingsRoot() {
-        if (m_had) ::setenv("VYX_PROGRAMDATA", m_saved.c_str(), 1);
-        else ::unsetenv("VYX_PROGRAMDATA");
-        ::unsetenv("CISPRSimulation");
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-private:
-    fs::path m_root;
-    std::string m_saved;
-    bool m_had = false;
-};
-
-}  // namespace
 
 TEST(CisprSimulationSwitch, TheSettingsValueSwitchesSimulationAndGivesItsCount) {
     const struct {

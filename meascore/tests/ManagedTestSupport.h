@@ -1,7 +1,13 @@
 #pragma once
 // Helpers of the measurement binding layer's tests: managed arrays built
-// from values, the reports of failed diagnostic assertions, and the message
-// of a raised runtime exception.
+// from values, the reports of failed diagnostic assertions, the message of a
+// raised runtime exception, and a private ProgramData root with a settings
+// file.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,5 +59,32 @@ std::string MessageOf(const std::function<void()>& call) {
     ADD_FAILURE() << "nothing raised";
     return {};
 }
+
+// A private ProgramData root with the settings file text (none when empty).
+class SettingsRoot {
+public:
+    explicit SettingsRoot(const std::string& text) {
+        if (const char* old = std::getenv("VYX_PROGRAMDATA")) m_saved = old, m_had = true;
+        m_root = std::filesystem::path(::testing::TempDir()) / ("settings-root-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root / "Quvenne" / "VYX");
+        std::filesystem::permissions(m_root, std::filesystem::perms::owner_all);
+        if (!text.empty()) std::ofstream(m_root / "Quvenne" / "VYX" / "settings.conf") << text;
+        ::setenv("VYX_PROGRAMDATA", m_root.c_str(), 1);
+        ::unsetenv("CISPRSimulation");
+    }
+    ~SettingsRoot() {
+        if (m_had) ::setenv("VYX_PROGRAMDATA", m_saved.c_str(), 1);
+        else ::unsetenv("VYX_PROGRAMDATA");
+        ::unsetenv("CISPRSimulation");
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+private:
+    std::filesystem::path m_root;
+    std::string m_saved;
+    bool m_had = false;
+};
 
 }  // namespace MeasCoreManagedTest
