@@ -448,10 +448,13 @@ TEST_F(SimulatedAcquisitionTest, EntriesThatCannotBeReadGiveARecordOfOnes) {
     std::ofstream(broken) << "<DataFile offset=\"000000040\">not xml";
     const fs::path tiny = folder.Dir() / "tiny.jiq";
     WriteJiq(tiny, FS, {Constant(5, Cplx32{0.5f, 0.0f})});  // too short to resample
+    const fs::path noSets = folder.Dir() / "nosets.jiq";
+    WriteJiq(noSets, FS, {});
     const std::string entries[] = {
         (folder.Dir() / "missing.jiq").string(),
         broken.string(),
         tiny.string(),
+        noSets.string() + " -1",  // no data set to step to
         good.string() + std::string(500, '0'),  // longer than a list line
         (folder.Dir() / "noextension").string(),
         (folder.Dir() / "data.mat").string(),  // needs the MATLAB engine
