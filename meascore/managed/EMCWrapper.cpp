@@ -21,8 +21,7 @@ void EMCWrapper::Dispose() {
 
 void EMCWrapper::GetRBWValue(double centerFreq, EMCFilterType emcFilterType, double& defaultValue,
                              double& minimumValue, double& maximumValue) {
-    DSPL::EMCDetector::GetRBWValue(defaultValue, minimumValue, maximumValue, centerFreq,
-                                   static_cast<DSPL::EMCFilterType>(static_cast<int>(emcFilterType)));
+    DSPL::EMCDetector::GetRBWValue(defaultValue, minimumValue, maximumValue, centerFreq, emcFilterType);
 }
 
 bool EMCWrapper::IsCISPRDetector(DetectorType detector) { return IsCISPRDetectorType(detector); }

@@ -2,6 +2,8 @@
 // The enumerations of the measurement library's binding layer, with the
 // values the native code uses (the native enumerations are unscoped, so the
 // managed ones are scoped and convert by value).
+#include "meascore/EMCDetector.h"
+
 namespace Quvenne::RF::Talsen::MeasCore {
 
 enum class DetectorType : int {
@@ -24,18 +26,9 @@ constexpr bool IsCISPRDetectorType(DetectorType d) {
            d == DetectorType::CISPR_DBAve;
 }
 
-enum class EMCFilterType : int {
-    None = 0,
-    CISPR = 1,
-    CISPR_EN55012 = 2,
-    CISPR_EN55025 = 3,
-    NonCISPR = 4,
-    MilGov = 5,
-    DEFSTAN = 6,
-    FCC = 7,
-    DefStan_DRE01 = 8,
-    DefStan_DRE03 = 9,
-};
+// The EMC standards of the EMC detector's bandwidth tables: the native
+// scoped enumeration, with the same names and values.
+using EMCFilterType = DSPL::EMCFilterType;
 
 enum class WindowType : int {
     Rectangle = 0,
