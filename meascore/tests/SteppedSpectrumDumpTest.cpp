@@ -12,6 +12,7 @@
 #include <string>
 
 #include "meascore/SteppedSpectrum.h"
+#include "meascore/tests/EngineeringFolder.h"
 #include "meascore/tests/SteppedSpectrumTestSupport.h"
 
 using namespace DSPL;
@@ -90,30 +91,8 @@ Acq  TuneFreq(MHz) TuneSpan(MHz) TuneSamp(Pts) TuneTraces(Pts)
 // A private engineering folder per test, so that parallel tests do not
 // share the dump file.
 struct SteppedSpectrumDump : ::testing::Test {
-    std::string saved;
-    bool hadSaved = false;
-    fs::path dir;
-    void SetUp() override {
-        const char* env = std::getenv("VYX_ENGINEERING_DIR");
-        hadSaved = env != nullptr;
-        if (hadSaved) saved = env;
-        const fs::path base = hadSaved ? fs::path(saved) : fs::path(::testing::TempDir());
-        dir = base / ("ssdump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                      std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::permissions(dir, fs::perms::owner_all);
-        setenv("VYX_ENGINEERING_DIR", dir.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadSaved) {
-            setenv("VYX_ENGINEERING_DIR", saved.c_str(), 1);
-        } else {
-            unsetenv("VYX_ENGINEERING_DIR");
-        }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    MeasCoreTest::EngineeringFolder folder{"ssdump-"};
+    const fs::path& dir = folder.Dir();
     fs::path DumpFile() const { return dir / "SSInitInfo.txt"; }
     std::string ReadDump() const {
         std::ifstream in(DumpFile());

@@ -2,6 +2,7 @@
 
 #include "platform/os/ProcessInfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,6 +119,20 @@ int makeFoldersBelow(int baseFd, const std::string& relPath) {
     int dir = -1;
     if (const int rc = walkFolders(baseFd, parts, parts.size(), true, dir)) return rc;
     ::close(dir);
+    return 0;
+}
+
+int readUpTo(int fd, std::size_t maxBytes, std::string& text) {
+    text.clear();
+    char buffer[4096];
+    while (text.size() < maxBytes) {
+        const std::size_t want = std::min(sizeof buffer, maxBytes - text.size());
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
     return 0;
 }
 

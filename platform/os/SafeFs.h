@@ -28,4 +28,9 @@ int openBelow(int baseFd, const std::string& relPath, int flags, bool createFold
 // 0 or the error number.
 int makeFoldersBelow(int baseFd, const std::string& relPath);
 
+// Reads the open file fd from its position up to its end or maxBytes bytes,
+// whichever comes first, into text (replaced); the descriptor stays open.
+// 0, or the error number of a failed read (text then holds what was read).
+int readUpTo(int fd, std::size_t maxBytes, std::string& text);
+
 }  // namespace vyx::os

@@ -458,3 +458,9 @@ TEST_F(MatlabBridge, TheBridgeReleasesItsServerWithoutAskingItToQuit) {
     EXPECT_TRUE(server.commands.empty());
     static_assert(!std::is_copy_constructible_v<MLAccess>, "a bridge owns its engine");
 }
+
+TEST(MatlabBridgeQuoting, QuotedTextDoublesQuotesAndBlanksControlCharacters) {
+    EXPECT_EQ(MLAccess::QuotedText("/data/it's\n');delete('x"), "/data/it''s '');delete(''x");
+    EXPECT_EQ(MLAccess::QuotedText("Ünïcode\tpath"), "Ünïcode path");
+    EXPECT_EQ(MLAccess::QuotedText(nullptr), "");
+}

@@ -102,6 +102,8 @@ MLAccess::MLAccess(const char* label, MatlabServerConnector& connector)
 
 MLAccess::~MLAccess() = default;
 
+std::string MLAccess::QuotedText(const char* text) { return Quoted(text); }
+
 void MLAccess::Run(const std::string& command) { m_engine->Execute(command); }
 
 void MLAccess::ShowConsole() {

@@ -65,6 +65,11 @@ public:
     void ShowConsole();
     void HideConsole();
 
+    // text (UTF-8) as the body of a quoted MATLAB text, as every caller text
+    // placed in a command here gets it: "'" doubled, control characters as
+    // spaces.  For callers that build their own commands around a text.
+    static std::string QuotedText(const char* text);
+
     // Formats a command (printf rules) and runs it.
     void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // "figure(n);" when n > 0, then (FigureSay) the command or (FigureClf) "clf".
