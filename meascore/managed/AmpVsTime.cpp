@@ -30,7 +30,9 @@ int AmpVsTime::GetDecimationRate(long long& decimation, double& outputRate, doub
 
 double AmpVsTime::GetMaxRBW(double sampleRate) { return DSPL::SWZeroSpan::GetMaxRBW(sampleRate); }
 
-double AmpVsTime::GetMaxRBW(double sampleRate, double maxRate) { return DSPL::SWZeroSpan::GetMaxRBW(sampleRate, maxRate); }
+double AmpVsTime::GetMaxRBW(double sampleRate, double maxRate) {
+    return DSPL::SWZeroSpan::GetMaxRBW(sampleRate, maxRate);
+}
 
 void AmpVsTime::createSWZeroSpan(double maxSpan, double maxFreq, double filterBandwidth, long long decimationFactor,
                                  double& outputFrequency, long long& preCharge) {

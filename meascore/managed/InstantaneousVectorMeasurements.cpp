@@ -39,9 +39,8 @@ const DSPL::VecCplx32& InstantaneousVectorMeasurements::Window(const IQArray* in
         throw System::ArgumentOutOfRangeException("InstantaneousVectorMeasurements: invalid window length");
     Helper::CopyIQ32(input, m_window, start - preCharge, length + 2 * preCharge);
     int settling = 0;
-    DSPLExceptionCatcher::Translated([&] {
-        m_resampler->Apply(m_shifted, settling, m_window, static_cast<float>(sampleRate * triggerOffset));
-    });
+    DSPLExceptionCatcher::Translated(
+        [&] { m_resampler->Apply(m_shifted, settling, m_window, static_cast<float>(sampleRate * triggerOffset)); });
     const int kept = std::clamp(m_shifted.GetSize() - settling, 0, length);
     if (kept == 0) {
         m_shifted.Resize(0);
@@ -86,9 +85,9 @@ void InstantaneousVectorMeasurements::Phase(FloatArray* output, const IQArray* i
     Helper::CopyFloat(m_values, output);
 }
 
-void InstantaneousVectorMeasurements::PhaseUnwrapped(FloatArray* output, const IQArray* input, int start,
-                                                     int length, double sampleRate, double triggerOffset,
-                                                     double startX, double lengthX, double referenceX) {
+void InstantaneousVectorMeasurements::PhaseUnwrapped(FloatArray* output, const IQArray* input, int start, int length,
+                                                     double sampleRate, double triggerOffset, double startX,
+                                                     double lengthX, double referenceX) {
     if (m_disposed) return;
     const DSPL::VecCplx32& window = Window(input, start, length, sampleRate, triggerOffset);
     DSPLExceptionCatcher::Translated([&] { m_native->PhaseUnwrapped(m_values, window); });

@@ -54,8 +54,8 @@ public:
     int PreCharge() const;
 
     // Degrees.
-    void Phase(FloatArray* output, const IQArray* input, int start, int length, double sampleRate,
-               double triggerOffset, double startX, double lengthX, double referenceX);
+    void Phase(FloatArray* output, const IQArray* input, int start, int length, double sampleRate, double triggerOffset,
+               double startX, double lengthX, double referenceX);
     void PhaseUnwrapped(FloatArray* output, const IQArray* input, int start, int length, double sampleRate,
                         double triggerOffset, double startX, double lengthX, double referenceX);
     // Hertz.
@@ -67,11 +67,9 @@ public:
 
 private:
     // The analysis window, shifted by the trigger offset when that is on.
-    const DSPL::VecCplx32& Window(const IQArray* input, int start, int length, double sampleRate,
-                                  double triggerOffset);
+    const DSPL::VecCplx32& Window(const IQArray* input, int start, int length, double sampleRate, double triggerOffset);
     // Index of the reference value within values of count elements.
-    static int ReferenceIndex(int count, int inputSamples, int start, double startX, double lengthX,
-                              double referenceX);
+    static int ReferenceIndex(int count, int inputSamples, int start, double startX, double lengthX, double referenceX);
     // m_values minus the value at the reference index.
     void ReferTo(int inputSamples, int start, double startX, double lengthX, double referenceX);
 

@@ -50,15 +50,21 @@ std::int64_t LumoFrameBuffer::FrameCount() const { return Field(&DSPL::LumoFrame
 double LumoFrameBuffer::TimeStamp() const { return Field(&DSPL::LumoFrameBuffer::TimeStamp); }
 std::uint32_t LumoFrameBuffer::AcqDataStatus() const { return Field(&DSPL::LumoFrameBuffer::AcqDataStatus); }
 double LumoFrameBuffer::MinSignalDuration() const { return Field(&DSPL::LumoFrameBuffer::MinSignalDuration); }
-bool LumoFrameBuffer::MinSignalDurationOutOfRange() const { return Field(&DSPL::LumoFrameBuffer::MinSignalDurationOutOfRange); }
+bool LumoFrameBuffer::MinSignalDurationOutOfRange() const {
+    return Field(&DSPL::LumoFrameBuffer::MinSignalDurationOutOfRange);
+}
 std::int32_t LumoFrameBuffer::SpectrumBitmapWidth() const { return Field(&DSPL::LumoFrameBuffer::SpectrumBitmapWidth); }
-std::int32_t LumoFrameBuffer::SpectrumBitmapHeight() const { return Field(&DSPL::LumoFrameBuffer::SpectrumBitmapHeight); }
+std::int32_t LumoFrameBuffer::SpectrumBitmapHeight() const {
+    return Field(&DSPL::LumoFrameBuffer::SpectrumBitmapHeight);
+}
 std::int32_t LumoFrameBuffer::SpectrumBitmapSize() const { return Field(&DSPL::LumoFrameBuffer::SpectrumBitmapSize); }
 std::int32_t LumoFrameBuffer::SpectrumTraceLength() const { return Field(&DSPL::LumoFrameBuffer::SpectrumTraceLength); }
 std::int32_t LumoFrameBuffer::NumSpectrumTraces() const { return Field(&DSPL::LumoFrameBuffer::NumSpectrumTraces); }
 bool LumoFrameBuffer::EnableSpectrum() const { return Field(&DSPL::LumoFrameBuffer::EnableSpectrum); }
 bool LumoFrameBuffer::EnableSpectrogram() const { return Field(&DSPL::LumoFrameBuffer::EnableSpectrogram); }
-std::int32_t LumoFrameBuffer::SogramBitmapNumValidLines() const { return Field(&DSPL::LumoFrameBuffer::SogramBitmapNumValidLines); }
+std::int32_t LumoFrameBuffer::SogramBitmapNumValidLines() const {
+    return Field(&DSPL::LumoFrameBuffer::SogramBitmapNumValidLines);
+}
 std::int32_t LumoFrameBuffer::SogramBitmapWidth() const { return Field(&DSPL::LumoFrameBuffer::SogramBitmapWidth); }
 std::int32_t LumoFrameBuffer::SogramBitmapHeight() const { return Field(&DSPL::LumoFrameBuffer::SogramBitmapHeight); }
 std::int32_t LumoFrameBuffer::SogramBitmapSize() const { return Field(&DSPL::LumoFrameBuffer::SogramBitmapSize); }

@@ -67,17 +67,16 @@ public:
     void SetFlatnessCorrection(const DoubleArray* flatness);
     void Configure(bool enableSpectrum, bool enableSpectrogram);
     void GetSettings(int& numTdPts, int& fftPerFrame, float& decayFactor, double& actualRBW);
-    void GetSettings(int& numTdPts, int& numFdPts, int& fftPerFrame, double& fftTime,
-                     AcqIntervalTypes& intervalType, float& decayFactor, double& actualRBW, int& bitmapWidth,
-                     int& bitmapHeight, int& traceLength, bool& enableSpectrum, bool& enableSpectrogram);
+    void GetSettings(int& numTdPts, int& numFdPts, int& fftPerFrame, double& fftTime, AcqIntervalTypes& intervalType,
+                     float& decayFactor, double& actualRBW, int& bitmapWidth, int& bitmapHeight, int& traceLength,
+                     bool& enableSpectrum, bool& enableSpectrogram);
     void FindRBWRange(double fsamp, double fspan, double& minRBW, double& maxRBW);
     void ResetLumo();
 
     // ---- processing and frames ------------------------------------------------------
     // One FFT of samples (at least the FFT length); timeStamp in ticks,
     // acqInterval in seconds, status ORed into the frame's status.
-    void Apply(const FloatArray* samples, double timeStamp, bool triggered, double acqInterval,
-               unsigned int status);
+    void Apply(const FloatArray* samples, double timeStamp, bool triggered, double acqInterval, unsigned int status);
     bool IsFrameAvailable();
     bool IsFrameBufferAvailable();
     // The engine's frame buffer (null without an engine).
