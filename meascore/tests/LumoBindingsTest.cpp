@@ -85,6 +85,31 @@ void SetUpSogramNatively(DSPL::LumoProcessing& lumo) {
 DSPL::VecReal32 BlockOf(int k, int n) { return Lumo::Block(n, 0.02 * (k + 1)); }
 double StampOf(int k) { return 400.0 * (k + 1); }
 
+// The engine under the binding and its native twin, both set up for frames
+// of two FFTs with the spectrogram; Fft feeds FFT k to both and answers
+// whether the caller's array came back as it was given.
+struct Twins {
+    DSPL::LumoProcessing wrapped, twin;
+    MC::LumoProcessingDSP dsp{&wrapped};
+    int n = 0;
+
+    Twins() {
+        LimitTwoFfts(wrapped);
+        LimitTwoFfts(twin);
+        SetUpSogramThroughBinding(dsp);
+        SetUpSogramNatively(twin);
+        n = Lumo::Read(twin).numTdPts;
+    }
+    bool Fft(int k, bool triggered, double acqInterval, unsigned int status) {
+        DSPL::VecReal32 block = BlockOf(k, n);
+        const FloatArray given = ToArray(block);
+        FloatArray fed = given;
+        dsp.Apply(&fed, StampOf(k), triggered, acqInterval, status);
+        twin.Apply(block, StampOf(k), triggered, acqInterval, status);
+        return Values(fed) == Values(given);
+    }
+};
+
 }  // namespace
 
 // ---- construction and ownership ----------------------------------------------------------
@@ -245,41 +270,26 @@ TEST(LumoProcessingDSP, RefusalsLeaveAsTranslatedErrors) {
 }
 
 TEST(LumoProcessingDSP, ApplyFeedsTheEngineACopyOfTheBlock) {
-    DSPL::LumoProcessing wrapped, twin;
-    LimitTwoFfts(wrapped);
-    LimitTwoFfts(twin);
-    MC::LumoProcessingDSP dsp(&wrapped);
-    SetUpSogramThroughBinding(dsp);
-    SetUpSogramNatively(twin);
-    ASSERT_EQ(Lumo::Read(wrapped), Lumo::Read(twin));
-    const int n = Lumo::Read(twin).numTdPts;
-
+    Twins t;
+    ASSERT_EQ(Lumo::Read(t.wrapped), Lumo::Read(t.twin));
     for (int k = 0; k < 7; ++k) {
-        DSPL::VecReal32 block = BlockOf(k, n);
-        const FloatArray managed = ToArray(block);
-        FloatArray fed = managed;
-        dsp.Apply(&fed, StampOf(k), k == 3, 1e-5, 1u << k);
-        twin.Apply(block, StampOf(k), k == 3, 1e-5, 1u << k);
-        EXPECT_EQ(Values(fed), Values(managed)) << "the caller's block is not windowed";
-        EXPECT_EQ(dsp.IsFrameAvailable(), twin.IsFrameAvailable()) << k;
+        EXPECT_TRUE(t.Fft(k, k == 3, 1e-5, 1u << k)) << "the caller's block is not windowed";
+        EXPECT_EQ(t.dsp.IsFrameAvailable(), t.twin.IsFrameAvailable()) << k;
     }
-    ASSERT_TRUE(dsp.IsFrameBufferAvailable());
-    const DSPL::LumoFrameBuffer* got = dsp.GetFrameBuffer();
-    const DSPL::LumoFrameBuffer* want = twin.GetFrameBuffer();
+    ASSERT_TRUE(t.dsp.IsFrameBufferAvailable());
+    const DSPL::LumoFrameBuffer* got = t.dsp.GetFrameBuffer();
+    const DSPL::LumoFrameBuffer* want = t.twin.GetFrameBuffer();
     EXPECT_EQ(got->FrameCount, 1);  // the buffer keeps the first frame
     EXPECT_EQ(got->AcqDataStatus, want->AcqDataStatus);
     EXPECT_EQ(got->SpectrumBitmap, want->SpectrumBitmap);
-    for (int t = 0; t < 3; ++t) EXPECT_EQ(got->SpectrumTraces[t], want->SpectrumTraces[t]) << t;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(got->SpectrumTraces[i], want->SpectrumTraces[i]) << i;
 
     // The released buffer takes the next completed frame.
-    dsp.FinishFrameBuffer();
-    twin.FinishFrameBuffer();
-    EXPECT_FALSE(dsp.IsFrameBufferAvailable());
-    DSPL::VecReal32 block = BlockOf(7, n);
-    FloatArray fed = ToArray(block);
-    dsp.Apply(&fed, StampOf(7), false, 1e-5, 0);
-    twin.Apply(block, StampOf(7), false, 1e-5, 0);
-    ASSERT_TRUE(dsp.IsFrameBufferAvailable());
+    t.dsp.FinishFrameBuffer();
+    t.twin.FinishFrameBuffer();
+    EXPECT_FALSE(t.dsp.IsFrameBufferAvailable());
+    t.Fft(7, false, 1e-5, 0);
+    ASSERT_TRUE(t.dsp.IsFrameBufferAvailable());
     EXPECT_EQ(got->FrameCount, 4);
     EXPECT_EQ(got->SpectrumTraces[1], want->SpectrumTraces[1]);  // the hold trace set through the binding
 }
@@ -325,19 +335,10 @@ TEST(LumoProcessingDSP, TheFlatnessCorrectionIsCopiedIn) {
 }
 
 TEST(LumoProcessingDSP, SpectrogramLinesAreCopiedOut) {
-    DSPL::LumoProcessing wrapped, twin;
-    LimitTwoFfts(wrapped);
-    LimitTwoFfts(twin);
-    MC::LumoProcessingDSP dsp(&wrapped);
-    SetUpSogramThroughBinding(dsp);
-    SetUpSogramNatively(twin);
-    const int n = Lumo::Read(twin).numTdPts;
-    for (int k = 0; k < 9; ++k) {
-        DSPL::VecReal32 block = BlockOf(k, n), copy = block;
-        FloatArray fed = ToArray(block);
-        dsp.Apply(&fed, StampOf(k), k == 4, 0.0, 0);
-        twin.Apply(copy, StampOf(k), k == 4, 0.0, 0);
-    }
+    Twins t;
+    MC::LumoProcessingDSP& dsp = t.dsp;
+    DSPL::LumoProcessing& twin = t.twin;
+    for (int k = 0; k < 9; ++k) t.Fft(k, k == 4, 0.0, 0);
     dsp.FinishFrameBuffer();
     twin.FinishFrameBuffer();
     const int lines = dsp.GetSogramHiResLineCount();
