@@ -12,6 +12,9 @@
 //  - decimating: the history and block are split into `factor` polyphase
 //    streams z_r[j] = x[j*factor + phase - r]; tap k = q*factor + r reads
 //    z_r[m - q].
+// Taps that are exactly zero are left out of the sums (the half-bands of the
+// decimation cascades have every second tap zero), so each output costs one
+// multiply-add per non-zero tap; the delay line still spans all T taps.
 #include "sigcore/infra/TargetLibFIR.h"
 
 #include <algorithm>
@@ -42,6 +45,7 @@ struct FirSpec {
     std::uint32_t magic;
     int type;
     int taps;      // T
+    int terms;     // non-zero taps: the entries of the coefficient and offset arrays
     int factor;    // D (1 for single rate)
     int phase;     // P
     int chunk;     // outputs per chunk
@@ -325,7 +329,7 @@ void SingleRateRealTaps(const float* src, float* dst, int n, const unsigned char
     const int* off = At<int>(spec, line.stride == 1 ? s->off1 : s->off2);
     const SumFn sum = Kernels().sum;
     SingleRate(src, dst, n, s, line, work,
-               [&](const float* b, float* o, int nf) { sum(b, coef, off, s->taps, o, nf); });
+               [&](const float* b, float* o, int nf) { sum(b, coef, off, s->terms, o, nf); });
 }
 
 // The decimating loop over chunks.  `linear` holds `front` elements of
@@ -358,7 +362,7 @@ void DecimateChunks(const float* src, float* dst, int numOut, int s, const FirSp
                 }
             }
         }
-        Kernels().sum(z + static_cast<std::size_t>(q - 1) * us, coef, off, spec->taps,
+        Kernels().sum(z + static_cast<std::size_t>(q - 1) * us, coef, off, spec->terms,
                       dst + static_cast<std::size_t>(m0) * us, mc * s);
         std::memmove(linear, linear + inElems * us, front * us * sizeof(float));
     }
@@ -402,13 +406,19 @@ void InitSingleRate(unsigned char* spec, int type, int taps, const float* re, co
     float* ci = At<float>(spec, h->coefIm);
     int* o1 = At<int>(spec, h->off1);
     int* o2 = At<int>(spec, h->off2);
+    int terms = 0;
     for (int t = 0; t < taps; ++t) {
         const int k = taps - 1 - t;
-        cr[t] = re[static_cast<std::size_t>(k) * stride];
-        ci[t] = im != nullptr ? im[static_cast<std::size_t>(k) * stride] : 0.0f;
-        o1[t] = t;
-        o2[t] = 2 * t;
+        const float vr = re[static_cast<std::size_t>(k) * stride];
+        const float vi = im != nullptr ? im[static_cast<std::size_t>(k) * stride] : 0.0f;
+        if (vr == 0.0f && vi == 0.0f) continue;
+        cr[terms] = vr;
+        ci[terms] = vi;
+        o1[terms] = t;
+        o2[terms] = 2 * t;
+        ++terms;
     }
+    h->terms = terms;
     h->magic = FIR_MAGIC;
 }
 
@@ -472,7 +482,7 @@ void TargetLibFIR::FIRSR_32fc(const Cplx32* src, Cplx32* dst, int n, const unsig
     const SumCplxFn sum = Kernels().sumCplx;
     SingleRate(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), n, s,
                DelayLine{reinterpret_cast<float*>(dly), nullptr, nullptr, 2}, work,
-               [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->taps, o, nf); });
+               [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->terms, o, nf); });
 }
 
 void TargetLibFIR::FIRDecGetSize(int tapsLen, int factor, int phase, int* specBytes, int* workBytes) {
@@ -498,13 +508,17 @@ void TargetLibFIR::FIRDecInit_32f(const float* taps, int tapsLen, int factor, in
     float* cr = At<float>(spec, h->coefRe);
     int* o1 = At<int>(spec, h->off1);
     int* o2 = At<int>(spec, h->off2);
+    int terms = 0;
     for (int k = 0; k < tapsLen; ++k) {
+        if (taps[k] == 0.0f) continue;
         const int q = k / factor;
         const int r = k % factor;
-        cr[k] = taps[k];
-        o1[k] = r * g.zStride - q;
-        o2[k] = 2 * o1[k];
+        cr[terms] = taps[k];
+        o1[terms] = r * g.zStride - q;
+        o2[terms] = 2 * o1[terms];
+        ++terms;
     }
+    h->terms = terms;
     h->magic = FIR_MAGIC;
 }
 

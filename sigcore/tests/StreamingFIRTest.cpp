@@ -407,6 +407,38 @@ INSTANTIATE_TEST_SUITE_P(Factors, SFIRFilterDecSplits,
                                          DecCase{100, 3, 1, true}, DecCase{600, 16, 5, true}),
                          DecName);
 
+TEST(StreamingFIR, ZeroTapsTakeNoPartInTheSums) {
+    // Half-band-like taps: every second tap zero.  An infinite sample that
+    // only zero taps reach leaves the outputs finite, and the others equal
+    // the dense convolution.
+    const float h[] = {0.25f, 0.0f, 0.5f, 0.0f, 0.25f};
+    VecReal32 taps;
+    taps.Import(h, 5);
+    VecReal32 x(40);
+    for (int i = 0; i < 40; ++i) x[i] = static_cast<float>(i % 7) - 3.0f;
+    x[21] = INFINITY;
+    SFIRFilterDec dec(taps, 2, 0);  // output m reads x[2m - k]: odd k only meets odd samples
+    VecReal32 y;
+    dec.Apply(y, x);
+    ASSERT_EQ(y.GetSize(), 20);
+    for (int m = 0; m < 20; ++m) {
+        double want = 0.0;
+        for (int k = 0; k < 5; k += 2)
+            if (2 * m - k >= 0) want += h[k] * static_cast<double>(x[2 * m - k]);
+        EXPECT_EQ(y[m], static_cast<float>(want)) << m;
+    }
+    SFIRFilter single(taps);
+    VecReal32 z;
+    single.Apply(z, x, false);
+    EXPECT_TRUE(std::isinf(z[21]));
+    EXPECT_TRUE(std::isfinite(z[22]));  // x[21] meets the zero tap 1 only
+    EXPECT_TRUE(std::isinf(z[23]));
+    // All taps zero: zero outputs.
+    SFIRFilter zero(VecReal32(3));
+    zero.Apply(z, x, false);
+    for (int i = 0; i < z.GetSize(); ++i) EXPECT_EQ(z[i], 0.0f) << i;
+}
+
 TEST(SFIRFilterDec, DropsTheSamplesBeyondTheLastWholeGroup) {
     const std::vector<cd> h = Random(7, true, 22);
     const std::vector<cd> x = Random(20, true, 23);

@@ -26,8 +26,12 @@
 #include "sigcore/dsp/WindowFactory.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/tests/VecTestSupport.h"
+#include "sigcore/tests/WindowShapes.h"
 
 using namespace DSPL;
+using DSPL::TestSupport::GaussShape;
+using DSPL::TestSupport::KaiserShape;
+using DSPL::TestSupport::Normalised;
 
 namespace {
 
@@ -39,12 +43,6 @@ std::vector<double> Coefficients(const Window& w) {
     std::vector<double> out(static_cast<std::size_t>(c.GetSize()));
     for (int i = 0; i < c.GetSize(); ++i) out[static_cast<std::size_t>(i)] = c[i];
     return out;
-}
-
-std::vector<double> Normalised(std::vector<double> w) {
-    const double s = std::accumulate(w.begin(), w.end(), 0.0);
-    for (double& x : w) x /= s;
-    return w;
 }
 
 double Sum(const std::vector<double>& w) { return std::accumulate(w.begin(), w.end(), 0.0); }
@@ -64,24 +62,6 @@ std::vector<double> CosineSum(int n, const std::vector<double>& a) {
     for (int i = 0; i < n; ++i) {
         for (std::size_t t = 0; t < a.size(); ++t)
             w[static_cast<std::size_t>(i)] += a[t] * std::cos(static_cast<double>(t) * 2.0 * kPi * i / n);
-    }
-    return Normalised(w);
-}
-
-std::vector<double> GaussShape(int n, double alpha) {
-    std::vector<double> w(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double t = (i - (n - 1) * 0.5) / n;
-        w[static_cast<std::size_t>(i)] = std::exp(-2.0 * alpha * alpha * t * t);
-    }
-    return Normalised(w);
-}
-
-std::vector<double> KaiserShape(int n, double beta) {
-    std::vector<double> w(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double r = 2.0 * i / (n - 1) - 1.0;
-        w[static_cast<std::size_t>(i)] = std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - r * r)) / std::cyl_bessel_i(0.0, beta);
     }
     return Normalised(w);
 }
