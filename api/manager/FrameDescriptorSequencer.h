@@ -20,12 +20,13 @@
 
 #include "api/manager/ConsumerSharedState.h"
 #include "api/manager/ReturnStatus.h"
+#include "devices/common/DeviceExport.h"
 
 namespace VYX_API {
 
 class cHW;
 
-class FrameDescriptorSequencer {
+class DEVICE_EXPORT FrameDescriptorSequencer {
  public:
   // Stamped by the instrument while a change of settings is in progress.
   static constexpr std::uint16_t kChanging = 0xFFFF;

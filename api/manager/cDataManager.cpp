@@ -455,8 +455,10 @@ ReturnStatus cDataManager::PrepareForRun() {
   if (checkLock && !WaitForLo1Lock(m_cachedCenterFreq.value)) {
     DM_LOG(LOG_ERROR, "-cDataManager::PrepareForRun(), CF=%1.6f MHz, LO1 failed to lock after %d retries",
            m_cachedCenterFreq.value / 1e6, kLo1LockRetries);
-    AppendTuneFailure(" ERROR: DataManager::Run LO1 ( " + std::to_string(m_cachedCenterFreq.value) +
-                      " Hz ) failed to lock after " + std::to_string(kLo1LockRetries) + " retries.");
+    char text[128];
+    std::snprintf(text, sizeof text, " ERROR: DataManager::Run LO1 ( %.0f Hz ) failed to lock after %d retries.",
+                  m_cachedCenterFreq.value, kLo1LockRetries);
+    AppendTuneFailure(text);
     return kLo1NotLocked;
   }
   return noError;
@@ -671,6 +673,36 @@ ReturnStatus cDataManager::SetReferenceLevelInternal(double dBm) {
   return status;
 }
 
+// ------------------------------------------------------------ IQ block settings
+// Stored for the next run preparation, which plans the block from them.
+
+ReturnStatus cDataManager::SetIQBandwidth(double hz) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetIQBandwidth(%1.1f)", hz);
+  if (m_cachedIQBandwidth.value == hz) return noError;
+  m_cachedIQBandwidth.value = hz;
+  // (The audio and IQ streaming consumers take the new bandwidth here when
+  // they exist; nothing else needs it before the next run.)
+  m_cachedIQBandwidth.ClearChanged();
+  return noError;
+}
+
+ReturnStatus cDataManager::GetIQBandwidth(double* hz) {
+  if (hz == nullptr) return errorParameter;
+  *hz = m_cachedIQBandwidth.value;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetIQBandwidth()=%1.1f", *hz);
+  return noError;
+}
+
+ReturnStatus cDataManager::SetIQRecordLength(std::int32_t samples) {
+  if (samples != m_recordLength) {
+    DM_LOG(LOG_MEAS_MNGR | LOG_VNA_DETAIL, "-cDataManager::SetIQRecordLength(%ld to %ld)",
+           static_cast<long>(m_recordLength), static_cast<long>(samples));
+  }
+  m_recordLength = samples;
+  if (_simMode && _usb) _usb->SetProducerMode(samples != 0 ? 1 : 0);
+  return noError;
+}
+
 // ------------------------------------------------------------ triggers
 
 ReturnStatus cDataManager::SetTriggerMode(std::int32_t mode) {
@@ -855,10 +887,7 @@ double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() :
 ReturnStatus cDataManager::RetrievePathToFlashFile(std::int32_t, wchar_t*, std::int32_t, const char*) {
   return errorNotImplemented;
 }
-ReturnStatus cDataManager::GetIQBandwidth(double*) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetMFCSerialNumber(std::string) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetIQBandwidth(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetIQRecordLength(std::int32_t) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQHeader(IQHeader*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32&, std::int32_t) { return errorNotImplemented; }

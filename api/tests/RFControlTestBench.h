@@ -75,7 +75,10 @@ class RecordingUSBController : public FakeUSBController, public IRegisterChannel
 
 class TestDefinitions : public cDefinitions {
  public:
-  explicit TestDefinitions(int platform) { lockQueryMode = platform; }
+  explicit TestDefinitions(int platform) {
+    lockQueryMode = platform;
+    maxIFPowerTriggerLevel = 0x1FFFFFF;
+  }
 };
 
 // RFControl or SimRFControl with the hooks the tests need.
