@@ -412,11 +412,6 @@ ReturnStatus cDataManager::Disconnect() {
 
 // ------------------------------------------------------------ run path
 
-IConsumer* cDataManager::ConsumerAt(DeviceLayerFactory::ConsumerSlot slot) const {
-  if (slot < 0 || slot >= DeviceLayerFactory::CONSUMER_COUNT) return nullptr;
-  return m_consumers[slot].get();
-}
-
 std::uint32_t cDataManager::IFPowerTriggerCode(double levelDbm, double scale, std::int32_t limit) {
   const double volts = DSPL::UnitConversion::dBm2Volt(levelDbm) / scale * 8192.0;
   const double code = volts * volts * kIFPowerDetectorFactor;

@@ -156,8 +156,6 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   cDefinitions* SeriesDefinitions() const;
   const StreamingParameters& StreamParameters() const { return m_streamParams; }
   const InstrumentLimits& Limits() const { return m_limits; }
-  // The consumer the factory made for a slot, null when none.
-  IConsumer* ConsumerAt(DeviceLayerFactory::ConsumerSlot slot) const;
 
   // --- run path and triggers ---
   // out: 1 while the USB controller (its producer) runs, else 0; 302 for a null out.
