@@ -46,7 +46,7 @@ SWZeroSpan::SWZeroSpan(const SWZeroSpan& other)
       decimationFilter(other.decimationFilter ? std::make_unique<DecimationFilter>(*other.decimationFilter)
                                               : nullptr),
       rbwFilter(other.rbwFilter),
-      rbwFir(other.rbwFir) {}
+      firFilter(other.firFilter) {}
 
 SWZeroSpan& SWZeroSpan::operator=(const SWZeroSpan& other) {
     if (this != &other) {
@@ -65,7 +65,7 @@ SWZeroSpan& SWZeroSpan::operator=(const SWZeroSpan& other) {
         settlingRemoval = copy.settlingRemoval;
         decimationFilter = std::move(copy.decimationFilter);
         rbwFilter = copy.rbwFilter;
-        rbwFir = copy.rbwFir;
+        firFilter = copy.firFilter;
     }
     return *this;
 }
@@ -89,7 +89,6 @@ int SWZeroSpan::Init(std::int64_t& preCharge, double& outputRate, double bandwid
         charge = filter->GetRequiredInputLength(kSettling);
     }
     rbwFilter.Apply(rbwTaps, static_cast<float>(rate), static_cast<float>(bandwidth), kRBWTaps);
-    rbwFir.SetTaps(rbwTaps);
     decimation = d;
     stageCount = d >= 2 ? stages : 0;
     decimationFilter = std::move(filter);
@@ -129,9 +128,9 @@ void SWZeroSpan::ApplyRBW(VecReal32& out, VecCplx32& in, PowerUnit unit) {
         decimationFilter->Apply(decimated, in);
         source = &decimated;
     }
-    // Every block from a cleared filter: the samples before it count as 0.
-    rbwFir.Flush();
-    rbwFir.Apply(filtered, *source, false);
+    // The first L samples of the block's convolution with the RBW taps: the
+    // samples before the block count as 0.
+    firFilter.Apply(filtered, rbwTaps, *source, false);
     if (settlingRemoval) {
         const int settled = filtered.GetSize() - kSettling;
         if (settled > 0) {

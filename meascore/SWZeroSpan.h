@@ -19,7 +19,7 @@
 #include "meascore/MeasCoreExport.h"
 #include "meascore/RBWFilter.h"
 #include "sigcore/dsp/DecimationFilter.h"
-#include "sigcore/dsp/SFIRFilter.h"
+#include "sigcore/dsp/FIRFilter.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/math/UnitConversion.h"
@@ -92,7 +92,7 @@ private:
     bool settlingRemoval = true;
     std::unique_ptr<DecimationFilter> decimationFilter;  // only while D >= 2
     RBWFilter rbwFilter;
-    SFIRFilter rbwFir;
+    FIRFilter firFilter;  // the RBW filter over one block, samples before it 0
 };
 
 }  // namespace DSPL

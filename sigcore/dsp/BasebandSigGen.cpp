@@ -246,7 +246,7 @@ void BasebandSigGen::Generate_AM_FM_PM(VecCplx32& out, int n) {
     }
     if (m_signalType == FM) {
         // phase: the running sum of m, times 2 pi k / fs
-        for (int i = 1; i < n; ++i) m[i] += m[i - 1];
+        DSPUtils::CumSum(m, m);
         TargetLib::MulC_32f_I(static_cast<float>(2.0 * PI * k / fs), m.GetPtr(), n);
     } else {
         const double radians = k >= 0.0 ? k / 360.0 * 2.0 * PI : -k;

@@ -1,7 +1,10 @@
 #include "sigcore/dsp/DSPUtils.h"
 
+#include <climits>
 #include <cmath>
 
+#include "sigcore/dsp/ConvolutionParts.h"
+#include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/KernelSupport.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/VecPrimitives.h"
@@ -261,6 +264,122 @@ void ShiftInPlace(VecCplx32& data, double f, double* phase) {
     if (phase != nullptr) *phase = std::atan2(pi, pr);
 }
 
+
+// ---- measures ----------------------------------------------------------------------------
+// The squared norm of x by its norm primitive (0 for an empty vector).
+template <typename R, typename V, typename T>
+R SquaredNorm(const V& x, void (*norm)(const T*, int, R*)) {
+    R r = 0;
+    norm(x.GetPtr(0), x.GetSize(), &r);
+    return r * r;
+}
+
+// ---- sequences ---------------------------------------------------------------------------
+template <typename V>
+void RunningSum(V& out, const V& in) {
+    if (&out != &in) out = in;
+    for (int i = 1; i < out.GetSize(); ++i) out[i] += out[i - 1];
+}
+
+// ---- correlation and convolution ---------------------------------------------------------
+// A result length that must fit a vector.
+int ResultLength(long long n) {
+    if (n > INT_MAX) DSPL_THROW(DSPL_ERR_MEMORY_ALLOCATION);
+    return static_cast<int>(n);
+}
+
+// The primitives write a destination distinct from their sources: when out
+// is an operand the result is formed in a fresh vector and copied.
+template <typename V, typename Fn>
+void Unaliased(V& out, const V& a, const V& b, Fn&& fill) {
+    if (&out == &a || &out == &b) {
+        V result;
+        fill(result);
+        out = result;
+    } else {
+        fill(out);
+    }
+}
+
+template <typename V, typename T>
+void FullCorr(V& out, const V& a, const V& b, void (*corr)(const T*, int, const T*, int, T*, int, int),
+              void (*reverse)(const T*, T*, int)) {
+    const int la = a.GetSize();
+    const int lb = b.GetSize();
+    const int m = la > lb ? la : lb;
+    Unaliased(out, a, b, [&](V& dst) {
+        dst.Resize(m == 0 ? 0 : ResultLength(2LL * m - 1));
+        if (la == 0 || lb == 0) {
+            dst.SetZero();
+        } else if (la >= lb) {
+            corr(b.GetPtr(0), lb, a.GetPtr(0), la, dst.GetPtr(0), dst.GetSize(), 1 - la);
+        } else {
+            // b is the longer: correlate the other way round and reverse.
+            V swapped(dst.GetSize());
+            corr(a.GetPtr(0), la, b.GetPtr(0), lb, swapped.GetPtr(0), swapped.GetSize(), 1 - lb);
+            reverse(swapped.GetPtr(0), dst.GetPtr(0), dst.GetSize());
+        }
+    });
+}
+
+template <typename V, typename T>
+void LinearConv(V& out, const V& a, const V& b, void (*conv)(const T*, int, const T*, int, T*)) {
+    const int la = a.GetSize();
+    const int lb = b.GetSize();
+    Unaliased(out, a, b, [&](V& dst) {
+        if (la == 0 || lb == 0) {
+            dst.Resize(0);
+            return;
+        }
+        dst.Resize(ResultLength(static_cast<long long>(la) + lb - 1));
+        conv(a.GetPtr(0), la, b.GetPtr(0), lb, dst.GetPtr(0));
+    });
+}
+
+template <typename VC, typename VR>
+void ComplexConv(VC& out, const VC& a, const VC& b) {
+    VR ar, ai, br, bi, re, im, cross;
+    a.GetReal(ar);
+    a.GetImag(ai);
+    b.GetReal(br);
+    b.GetImag(bi);
+    Detail::ConvolutionParts::Apply(re, im, ar, ai, br, bi, cross);
+    out.Import(re, im);
+}
+
+// ---- filter taps -------------------------------------------------------------------------
+// taps sized count (none for a negative count) and zeroed, then the design;
+// a refused design leaves the zeros.
+template <typename Design>
+void DesignInto(VecReal64& taps, int count, Design&& design) {
+    taps.Resize(count > 0 ? count : 0);
+    taps.SetZero();
+    design(taps.GetPtr(0), taps.GetSize());
+}
+
+template <typename Design>
+void DesignInto(VecReal32& taps, int count, Design&& design) {
+    VecReal64 wide;
+    DesignInto(wide, count, design);
+    taps.Import(wide);
+}
+
+// ---- smoothing and fractional indices ----------------------------------------------------
+template <typename V>
+void Smooth(V& out, const V& in, int width) {
+    if (&out == &in) {
+        const V copy(in);
+        Smooth(out, copy, width);
+        return;
+    }
+    out = in;
+    if (width < 2) return;
+    const int n = in.GetSize();
+    const int first = width % 2 != 0 ? (width - 1) / 2 : width / 2;
+    const int last = width % 2 != 0 ? n - first - 1 : n - width / 2;
+    for (int i = first; i <= last; ++i) Detail::VecPrimitives<V>::Mean(in.GetPtr(i - first), width, out.GetPtr(i));
+}
+
 }  // namespace
 
 // ---- FFT shift ------------------------------------------------------------------------
@@ -367,6 +486,157 @@ void DSPUtils::FreqShift(VecCplx32& out, const VecCplx32& in, double f, double p
 
 void DSPUtils::FreqShift(VecCplx32& out, const VecReal32& in, double f, double phase) {
     FreqShift(out, in, f, &phase);
+}
+
+
+// ---- measures ---------------------------------------------------------------------------------
+float DSPUtils::Norm(const VecReal32& x) { return std::sqrt(SquaredNorm(x, &TargetLib::Norm_L2_32f)); }
+double DSPUtils::Norm(const VecReal64& x) { return std::sqrt(SquaredNorm(x, &TargetLib::Norm_L2_64f)); }
+double DSPUtils::Norm(const VecCplx32& x) { return std::sqrt(SquaredNorm(x, &TargetLib::Norm_L2_32fc64f)); }
+double DSPUtils::Norm(const VecCplx64& x) { return std::sqrt(SquaredNorm(x, &TargetLib::Norm_L2_64fc64f)); }
+
+float DSPUtils::SumSqrMag(const VecReal32& x) { return SquaredNorm(x, &TargetLib::Norm_L2_32f); }
+double DSPUtils::SumSqrMag(const VecCplx32& x) { return SquaredNorm(x, &TargetLib::Norm_L2_32fc64f); }
+double DSPUtils::SumSqrMag(const VecCplx64& x) { return SquaredNorm(x, &TargetLib::Norm_L2_64fc64f); }
+
+float DSPUtils::MeanSqrMag(const VecReal32& x) { return SumSqrMag(x) / static_cast<float>(x.GetSize()); }
+double DSPUtils::MeanSqrMag(const VecCplx32& x) { return SumSqrMag(x) / x.GetSize(); }
+double DSPUtils::MeanSqrMag(const VecCplx64& x) { return SumSqrMag(x) / x.GetSize(); }
+
+float DSPUtils::RootMeanSqr(const VecReal32& x) {
+    return static_cast<float>(std::sqrt(static_cast<double>(MeanSqrMag(x))));
+}
+double DSPUtils::RootMeanSqr(const VecReal64& x) { return Norm(x) / std::sqrt(static_cast<double>(x.GetSize())); }
+double DSPUtils::RootMeanSqr(const VecCplx32& x) { return std::sqrt(MeanSqrMag(x)); }
+double DSPUtils::RootMeanSqr(const VecCplx64& x) { return std::sqrt(MeanSqrMag(x)); }
+
+float DSPUtils::PeakToAve(const VecReal32& x) {
+    if (x.GetSize() == 0) return NAN;
+    float peak = 0.0f;
+    float mean = 0.0f;
+    TargetLib::Max_32f(x.GetPtr(0), x.GetSize(), &peak);
+    TargetLib::Mean_32f(x.GetPtr(0), x.GetSize(), &mean);
+    return peak / mean;
+}
+
+// ---- sequences ----------------------------------------------------------------------------------
+void DSPUtils::CumSum(VecReal32& out, const VecReal32& in) { RunningSum(out, in); }
+void DSPUtils::CumSum(VecReal64& out, const VecReal64& in) { RunningSum(out, in); }
+
+void DSPUtils::Ramp(VecReal32& out, int count, float offset, float slope) { out.Ramp(count, offset, slope); }
+void DSPUtils::Ramp(VecReal64& out, int count, double offset, double slope) { out.Ramp(count, offset, slope); }
+void DSPUtils::Ramp(VecInt32& out, int count, int offset, int slope) { out.Ramp(count, offset, slope); }
+
+void DSPUtils::DotProd(float& r, const VecReal32& a, int ia, const VecReal32& b, int ib, int count) {
+    r = 0.0f;
+    TargetLib::DotProd_32f(a.GetPtr(ia), b.GetPtr(ib), count, &r);
+}
+void DSPUtils::DotProd(double& r, const VecReal64& a, int ia, const VecReal64& b, int ib, int count) {
+    r = 0.0;
+    TargetLib::DotProd_64f(a.GetPtr(ia), b.GetPtr(ib), count, &r);
+}
+void DSPUtils::DotProd(Cplx32& r, const VecCplx32& a, int ia, const VecCplx32& b, int ib, int count) {
+    r = Cplx32{};
+    TargetLib::DotProd_32fc(a.GetPtr(ia), b.GetPtr(ib), count, &r);
+}
+void DSPUtils::DotProd(Cplx64& r, const VecCplx64& a, int ia, const VecCplx64& b, int ib, int count) {
+    r = Cplx64{};
+    TargetLib::DotProd_64fc(a.GetPtr(ia), b.GetPtr(ib), count, &r);
+}
+
+// ---- correlation and convolution ------------------------------------------------------------
+void DSPUtils::CrossCorr(VecReal32& out, const VecReal32& a, const VecReal32& b) {
+    FullCorr(out, a, b, &TargetLib::CrossCorr_32f, &TargetLib::Flip_32f);
+}
+
+void DSPUtils::CrossCorr(VecCplx32& out, const VecCplx32& a, const VecCplx32& b) {
+    FullCorr(out, a, b, &TargetLib::CrossCorr_32fc, &TargetLib::ConjFlip_32fc);
+}
+
+void DSPUtils::CrossCorr(VecReal32& out, int outLength, const VecReal32& a, int ia, const VecReal32& b, int ib,
+                         int count) {
+    out.Resize(outLength);
+    TargetLib::CrossCorr_32f(a.GetPtr(ia), count, b.GetPtr(ib), b.GetSize() - ib, out.GetPtr(0), outLength, 0);
+}
+
+void DSPUtils::CrossCorr(VecCplx32& out, int outLength, const VecCplx32& a, int ia, const VecCplx32& b, int ib,
+                         int count) {
+    out.Resize(outLength);
+    TargetLib::CrossCorr_32fc(a.GetPtr(ia), count, b.GetPtr(ib), b.GetSize() - ib, out.GetPtr(0), outLength, 0);
+}
+
+void DSPUtils::CrossCorr2(VecCplx32& out, const VecCplx32& a, const VecCplx32& b) {
+    TargetLib::CrossCorr_32fc(b.GetPtr(0), b.GetSize(), a.GetPtr(0), a.GetSize(), out.GetPtr(0), out.GetSize(), 0);
+}
+
+void DSPUtils::Conv(VecReal32& out, const VecReal32& a, const VecReal32& b) { LinearConv(out, a, b, &TargetLib::Conv_32f); }
+void DSPUtils::Conv(VecReal64& out, const VecReal64& a, const VecReal64& b) { LinearConv(out, a, b, &TargetLib::Conv_64f); }
+
+void DSPUtils::Conv(VecCplx32& out, const VecCplx32& a, const VecCplx32& b) {
+    ComplexConv<VecCplx32, VecReal32>(out, a, b);
+}
+
+void DSPUtils::Conv(VecCplx64& out, const VecCplx64& a, const VecCplx64& b) {
+    ComplexConv<VecCplx64, VecReal64>(out, a, b);
+}
+
+// ---- filter taps ----------------------------------------------------------------------------------
+void DSPUtils::LowPass(VecReal64& taps, double cutoff, int count) {
+    DesignInto(taps, count, [=](double* t, int n) { TargetLib::FIRGenLowpassWinHamming_64f(cutoff, t, n); });
+}
+void DSPUtils::HighPass(VecReal64& taps, double cutoff, int count) {
+    DesignInto(taps, count, [=](double* t, int n) { TargetLib::FIRGenHighpassWinHamming_64f(cutoff, t, n); });
+}
+void DSPUtils::BandPass(VecReal64& taps, double low, double high, int count) {
+    DesignInto(taps, count, [=](double* t, int n) { TargetLib::FIRGenBandpassWinHamming_64f(low, high, t, n); });
+}
+void DSPUtils::LowPass(VecReal32& taps, float cutoff, int count) {
+    DesignInto(taps, count, [=](double* t, int n) { TargetLib::FIRGenLowpassWinHamming_64f(cutoff, t, n); });
+}
+void DSPUtils::HighPass(VecReal32& taps, float cutoff, int count) {
+    DesignInto(taps, count, [=](double* t, int n) { TargetLib::FIRGenHighpassWinHamming_64f(cutoff, t, n); });
+}
+void DSPUtils::BandPass(VecReal32& taps, float low, float high, int count) {
+    DesignInto(taps, count, [=](double* t, int n) { TargetLib::FIRGenBandpassWinHamming_64f(low, high, t, n); });
+}
+
+// ---- smoothing and fractional indices -------------------------------------------------------
+void DSPUtils::MovingAverage(VecReal32& out, const VecReal32& in, int width) { Smooth(out, in, width); }
+void DSPUtils::MovingAverage(VecReal64& out, const VecReal64& in, int width) { Smooth(out, in, width); }
+
+float DSPUtils::GetArbPointValue(const VecReal32& v, double x) {
+    const int n = v.GetSize();
+    if (n == 0) return 0.0f;
+    if (n == 1) return v[0];
+    // The segment [i, i + 1] that holds x, the first or last one beyond the data.
+    const double fl = std::floor(x);
+    const int i = !(fl >= 0.0) ? 0 : (fl > n - 2 ? n - 2 : static_cast<int>(fl));  // NaN: segment 0
+    const auto fraction = static_cast<float>(x - i);
+    return v[i] + fraction * (v[i + 1] - v[i]);
+}
+
+double DSPUtils::Integrate(const VecReal32& v, double a, double b) {
+    const int n = v.GetSize();
+    if (std::isnan(a) || std::isnan(b)) return NAN;
+    if (n < 2) return 0.0;
+    if (b < a) return -Integrate(v, b, a);
+    const double top = n - 1;
+    a = a < 0.0 ? 0.0 : (a > top ? top : a);
+    b = b < 0.0 ? 0.0 : (b > top ? top : b);
+    const int ia = static_cast<int>(a);
+    const int ib = static_cast<int>(b);
+    const double va = GetArbPointValue(v, a);
+    const double vb = GetArbPointValue(v, b);
+    if (ia == ib) return (va + vb) * (b - a) * 0.5;
+    // a .. ia + 1, the whole segments ia + 1 .. ib, then ib .. b.
+    double sum = (va + v[ia + 1]) * (ia + 1 - a) * 0.5;
+    if (ib > ia + 1) {
+        float inner = 0.0f;
+        TargetLib::Sum_32f(v.GetPtr(ia + 2), ib - ia - 2, &inner);
+        sum += 0.5 * v[ia + 1] + inner + 0.5 * v[ib];
+    }
+    if (b > ib) sum += (v[ib] + vb) * (b - ib) * 0.5;
+    return sum;
 }
 
 }  // namespace DSPL

@@ -1,9 +1,14 @@
 #pragma once
-// Element-wise spectral and phase operations on SigCore vectors, grouped by
-// topic: the FFT shift, magnitudes, phases and their unwrapping, and the
-// phase-continuous frequency shifter.  The spectrum engine uses the shift,
-// the device libraries the magnitude and phase operations on calibration
-// data, the measurement library FreqShift for block-wise down-conversion.
+// Operations on SigCore vectors, grouped by topic: the FFT shift,
+// magnitudes, phases and their unwrapping, the phase-continuous frequency
+// shifter, scalar measures, running sums and ramps, dot products,
+// correlation and convolution, Hamming-window FIR taps, a centred moving
+// average, and interpolation and integration over fractional indices.  The
+// spectrum engine uses the shift, the device libraries the magnitude and
+// phase operations on calibration data, the measurement library FreqShift
+// for block-wise down-conversion; the block FIR filter convolves through
+// Conv and the shaped filters take their taps from LowPass, HighPass and
+// BandPass.  Each operation is a sized wrapper over the primitive layer.
 //
 // A static, stateless class: every member is re-entrant and all data
 // belongs to the caller.  An output vector is resized with the vector resize
@@ -102,6 +107,104 @@ public:
     static void FreqShift(VecCplx32& data, double f, double phase);
     static void FreqShift(VecCplx32& out, const VecCplx32& in, double f, double phase);
     static void FreqShift(VecCplx32& out, const VecReal32& in, double f, double phase);
+
+    // ---- measures -------------------------------------------------------------------------
+    // sqrt(sum |x|^2); complex single-precision data accumulates in double.
+    // An empty vector gives 0.
+    static float Norm(const VecReal32& x);
+    static double Norm(const VecReal64& x);
+    static double Norm(const VecCplx32& x);
+    static double Norm(const VecCplx64& x);
+    // Norm^2.
+    static float SumSqrMag(const VecReal32& x);
+    static double SumSqrMag(const VecCplx32& x);
+    static double SumSqrMag(const VecCplx64& x);
+    // Norm^2 / n (0 / 0, NaN, for an empty vector).
+    static float MeanSqrMag(const VecReal32& x);
+    static double MeanSqrMag(const VecCplx32& x);
+    static double MeanSqrMag(const VecCplx64& x);
+    // sqrt(Norm^2 / n), the root taken in double; the double form Norm / sqrt(n).
+    static float RootMeanSqr(const VecReal32& x);
+    static double RootMeanSqr(const VecReal64& x);
+    static double RootMeanSqr(const VecCplx32& x);
+    static double RootMeanSqr(const VecCplx64& x);
+    // Largest value / arithmetic mean, for non-negative data such as powers
+    // or magnitudes (1, 1, 4 gives 2).  Empty: NaN.
+    static float PeakToAve(const VecReal32& x);
+
+    // ---- sequences ------------------------------------------------------------------------
+    // out[i] = in[0] + ... + in[i], summed left to right in the element
+    // precision; out sized to in and may be in.
+    static void CumSum(VecReal32& out, const VecReal32& in);
+    static void CumSum(VecReal64& out, const VecReal64& in);
+    // out sized count, out[i] = offset + slope * i, each element from its index.
+    static void Ramp(VecReal32& out, int count, float offset, float slope);
+    static void Ramp(VecReal64& out, int count, double offset, double slope);
+    static void Ramp(VecInt32& out, int count, int offset, int slope);
+    // r = sum_{k < count} a[ia + k] * b[ib + k] (complex: no conjugation;
+    // no elements: 0).  The ranges must lie inside the vectors.
+    static void DotProd(float& r, const VecReal32& a, int ia, const VecReal32& b, int ib, int count);
+    static void DotProd(double& r, const VecReal64& a, int ia, const VecReal64& b, int ib, int count);
+    static void DotProd(Cplx32& r, const VecCplx32& a, int ia, const VecCplx32& b, int ib, int count);
+    static void DotProd(Cplx64& r, const VecCplx64& a, int ia, const VecCplx64& b, int ib, int count);
+
+    // ---- correlation and convolution ------------------------------------------------------
+    // Full cross-correlation, M = max(|a|, |b|), out sized 2M - 1:
+    // out[k] = sum_i conj(b[i]) * a[i + k - (M - 1)], k = 0 .. 2M - 2 (no
+    // conjugation for real data), the operands counting as 0 outside their
+    // ranges; the lag of a against b is k - (M - 1).  An empty operand gives
+    // 2M - 1 zeros, two empty operands an empty output.  out may be a or b.
+    static void CrossCorr(VecReal32& out, const VecReal32& a, const VecReal32& b);
+    static void CrossCorr(VecCplx32& out, const VecCplx32& a, const VecCplx32& b);
+    // out sized outLength; out[k] = sum_{i < count} conj(a[ia + i]) *
+    // b[ib + i + k], k = 0 .. outLength - 1, b read from ib to its end.  The
+    // ranges must lie inside the vectors; out must be neither a nor b.
+    static void CrossCorr(VecReal32& out, int outLength, const VecReal32& a, int ia, const VecReal32& b, int ib,
+                          int count);
+    static void CrossCorr(VecCplx32& out, int outLength, const VecCplx32& a, int ia, const VecCplx32& b, int ib,
+                          int count);
+    // out[k] = sum_i conj(b[i]) * a[i + k] for k = 0 .. size of out - 1; out
+    // keeps its size (the caller sizes it) and must be neither a nor b.
+    static void CrossCorr2(VecCplx32& out, const VecCplx32& a, const VecCplx32& b);
+    // Full linear convolution, |a| + |b| - 1 points: out[k] = sum_i a[i] *
+    // b[k - i].  An empty operand gives an empty output.  out may be a or b.
+    // Complex data: four real convolutions of the parts, real part ar*br -
+    // ai*bi, imaginary part ar*bi + ai*br.
+    static void Conv(VecReal32& out, const VecReal32& a, const VecReal32& b);
+    static void Conv(VecReal64& out, const VecReal64& a, const VecReal64& b);
+    static void Conv(VecCplx32& out, const VecCplx32& a, const VecCplx32& b);
+    static void Conv(VecCplx64& out, const VecCplx64& a, const VecCplx64& b);
+
+    // ---- filter taps ----------------------------------------------------------------------
+    // Hamming-windowed sinc designs, taps sized count; cutoffs are fractions
+    // of the sampling rate in (0, 0.5) (band-pass: 0 < low < high < 0.5) and
+    // count is at least 5.  A design the primitive refuses leaves count
+    // zeros (a negative count none), never the vector's earlier contents.
+    // The float forms design in double and round.
+    static void LowPass(VecReal64& taps, double cutoff, int count);
+    static void HighPass(VecReal64& taps, double cutoff, int count);
+    static void BandPass(VecReal64& taps, double low, double high, int count);
+    static void LowPass(VecReal32& taps, float cutoff, int count);
+    static void HighPass(VecReal32& taps, float cutoff, int count);
+    static void BandPass(VecReal32& taps, float low, float high, int count);
+
+    // ---- smoothing and fractional indices ------------------------------------------------
+    // Centred moving average of width w, out sized to in (out may be in).
+    // Odd w: out[i] = mean of in[i - (w-1)/2 .. i + (w-1)/2]; even w: mean
+    // of in[i - w/2 .. i + w/2 - 1].  Points whose window would leave the
+    // data keep the input value; a width below 2 or above n copies in.
+    static void MovingAverage(VecReal32& out, const VecReal32& in, int width);
+    static void MovingAverage(VecReal64& out, const VecReal64& in, int width);
+    // Linear interpolation of v at the fractional index x; beyond the first
+    // or last segment that segment is extended (0, 10, 20 at 2.5 gives 25).
+    // The fraction is rounded to float before the multiply.  One point gives
+    // that point, an empty vector 0, a NaN index NaN.
+    static float GetArbPointValue(const VecReal32& v, double x);
+    // Integral of the linearly interpolated sequence from index a to index b
+    // (trapezoidal over whole segments, exact over the partial end
+    // segments); b < a gives the negated integral from b to a.  a and b are
+    // clamped to 0 .. n - 1; fewer than two points give 0, a NaN bound NaN.
+    static double Integrate(const VecReal32& v, double a, double b);
 };
 
 }  // namespace DSPL

@@ -1,6 +1,8 @@
 #include "sigcore/dsp/DecimationFilter.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -29,6 +31,28 @@ void CopyWindow(Vec& dst, const Vec& src, int first, int count, bool pad) {
 // output).
 bool NeedsPad(bool evenPhase, int len) { return evenPhase && len % 2 != 0; }
 
+// The stage taps.  A half-band low-pass (odd length, every second tap from
+// the centre zero: c +- 2, c +- 4, ...) designed by the window method or by
+// optimisation holds rounding residue instead of exact zeros there.  When
+// every one of those taps lies below the single-precision resolution of the
+// largest tap (2^-24 of it), they are made exact zeros, which the FIR kernel
+// skips: nearly half the multiply-adds of every stage go, and each output
+// moves by less than its own rounding.  Other taps are kept as given.
+VecReal32 StageTaps(const VecReal32& taps) {
+    VecReal32 h(taps);
+    const int n = h.GetSize();
+    if (n < 5 || n % 2 == 0) return h;
+    float largest = 0.0f;
+    for (int k = 0; k < n; ++k) largest = std::max(largest, std::fabs(h[k]));
+    const float negligible = std::ldexp(largest, -24);
+    const int centre = (n - 1) / 2;
+    for (int k = centre % 2; k < n; k += 2)
+        if (k != centre && !(std::fabs(h[k]) <= negligible)) return h;
+    for (int k = centre % 2; k < n; k += 2)
+        if (k != centre) h[k] = 0.0f;
+    return h;
+}
+
 }  // namespace
 
 DecimationFilter::DecimationFilter(int newStageCount, const VecReal32& taps) {
@@ -41,7 +65,8 @@ DecimationFilter::DecimationFilter(int newStageCount, const VecReal32& taps) {
     // samples T - 1, T + 1, ...
     const int phase = tapCount > 0 ? (tapCount - 1) % 2 : 0;
     stages.reserve(static_cast<std::size_t>(stageCount));
-    for (int i = 0; i < stageCount; ++i) stages.emplace_back(taps, 2, phase);
+    const VecReal32 stageTaps = StageTaps(taps);
+    for (int i = 0; i < stageCount; ++i) stages.emplace_back(stageTaps, 2, phase);
 }
 
 template <typename Vec>

@@ -15,7 +15,11 @@
 // the output; Flush clears them all the same.
 //
 // The stages run on the decimating streaming FIR (SFIRFilterDec), which
-// computes only the samples that are kept.  The work vectors keep their
+// computes only the samples that are kept and skips zero taps.  For a
+// half-band (every second tap from the centre zero) the rounding residue a
+// design leaves at those taps, when below 2^-24 of the largest tap, is
+// taken as the zero it stands for, so a half-band stage costs about half
+// its taps.  The work vectors keep their
 // buffers, so blocks of one length allocate nothing after the first call.
 // A copy gets its own stages.  Refused: a stage count below 0 or above 30
 // (2^S would not fit a block length), and stages without taps (DSPLException

@@ -2,8 +2,8 @@
 
 #include <climits>
 
+#include "sigcore/dsp/DSPUtils.h"
 #include "sigcore/infra/TargetLib.h"
-#include "sigcore/infra/VecReal64.h"
 
 namespace DSPL {
 
@@ -31,25 +31,28 @@ FIRBaseFilter& FIRBaseFilter::operator=(const FIRBaseFilter& other) {
 FIRBaseFilter::~FIRBaseFilter() = default;
 
 void FIRBaseFilter::Apply(VecCplx32& out, const VecReal32& in, bool centre) {
-    if (complexTaps.GetSize() > 0)
-        Convolve(out, complexTaps, in, centre);
-    else
-        Convolve(out, taps, in, centre);
+    if (complexTaps.GetSize() > 0) {
+        engine.Apply(out, complexTaps, in, centre);
+    } else {
+        // Real taps on real data, the result as complex samples.
+        engine.Apply(realResult, taps, in, centre);
+        out.Import(realResult);
+    }
 }
 
 void FIRBaseFilter::Apply(VecCplx32& out, const VecCplx32& in, bool centre) {
     if (IsComplexFilter())
-        Convolve(out, complexTaps, in, centre);
+        engine.Apply(out, complexTaps, in, centre);
     else
-        Convolve(out, taps, in, centre);
+        engine.Apply(out, taps, in, centre);
 }
 
 void FIRBaseFilter::Apply(VecReal32& out, const VecReal32& in, bool centre) {
     if (taps.GetSize() == 0 && complexTaps.GetSize() > 0) {
         complexTaps.GetReal(tapsRe);
-        Convolve(out, tapsRe, in, centre);
+        engine.Apply(out, tapsRe, in, centre);
     } else {
-        Convolve(out, taps, in, centre);
+        engine.Apply(out, taps, in, centre);
     }
 }
 
@@ -78,17 +81,11 @@ void FIRBaseFilter::TimeAxis(VecReal32& t, int n, float ts) {
 void FIRBaseFilter::ScaleTaps(float factor) { TargetLib::MulC_32f_I(factor, taps.DataPtr(), taps.GetSize()); }
 
 void FIRBaseFilter::DesignHamming(HammingDesign kind, float cutoff, float highCutoff, int n) {
-    const int size = n > 0 ? n : 0;
-    VecReal64 design(size);
     switch (kind) {
-        case HammingLowPass: TargetLib::FIRGenLowpassWinHamming_64f(cutoff, design.DataPtr(), n); break;
-        case HammingHighPass: TargetLib::FIRGenHighpassWinHamming_64f(cutoff, design.DataPtr(), n); break;
-        case HammingBandPass:
-            TargetLib::FIRGenBandpassWinHamming_64f(cutoff, highCutoff, design.DataPtr(), n);
-            break;
+        case HammingLowPass: DSPUtils::LowPass(taps, cutoff, n); break;
+        case HammingHighPass: DSPUtils::HighPass(taps, cutoff, n); break;
+        case HammingBandPass: DSPUtils::BandPass(taps, cutoff, highCutoff, n); break;
     }
-    taps.Resize(size);
-    TargetLib::Convert_64f32f(design.DataPtr(), taps.DataPtr(), size);
     SetDesignedLength(n);
 }
 
@@ -105,93 +102,5 @@ int FIRBaseFilter::OddTapCount(float q) {
 }
 
 float FIRBaseFilter::RecommendationShape(float shape) { return shape >= 0.001f ? shape : 0.001f; }
-
-// ---- block convolution --------------------------------------------------------------------------
-
-namespace {
-
-// An empty block, or no taps: out becomes n zeros and there is nothing to filter.
-template <typename Vec>
-bool ZeroBlock(Vec& out, int n, int l) {
-    if (n > 0 && l > 0) return false;
-    out.Resize(n);
-    out.SetZero();
-    return true;
-}
-
-}  // namespace
-
-void FIRBaseFilter::FullConv(VecReal32& dst, const float* a, int la, const float* b, int lb) {
-    dst.Resize(la + lb - 1);
-    TargetLib::Conv_32f(a, la, b, lb, dst.DataPtr());
-}
-
-void FIRBaseFilter::Combine(VecCplx32& out, const VecReal32& re, const VecReal32* im, int n, int l, bool centre) {
-    const int first = centre ? l / 2 : 0;
-    out.Resize(n);
-    TargetLib::RealToCplx_32f(re.DataPtr(first), im ? im->DataPtr(first) : nullptr, out.DataPtr(), n);
-}
-
-void FIRBaseFilter::Convolve(VecReal32& out, const VecReal32& h, const VecReal32& x, bool centre) {
-    const int n = x.GetSize();
-    const int l = h.GetSize();
-    if (ZeroBlock(out, n, l)) return;
-    if (&out == &x) {
-        FullConv(first, h.DataPtr(), l, x.DataPtr(), n);
-        out.Resize(n);
-        TargetLib::Copy_32f(first.DataPtr(centre ? l / 2 : 0), out.DataPtr(), n);
-        return;
-    }
-    FullConv(out, h.DataPtr(), l, x.DataPtr(), n);
-    out.Truncate(centre ? l / 2 : 0, n);
-}
-
-void FIRBaseFilter::Convolve(VecCplx32& out, const VecReal32& h, const VecReal32& x, bool centre) {
-    const int n = x.GetSize();
-    const int l = h.GetSize();
-    if (ZeroBlock(out, n, l)) return;
-    FullConv(first, h.DataPtr(), l, x.DataPtr(), n);
-    Combine(out, first, nullptr, n, l, centre);
-}
-
-void FIRBaseFilter::Convolve(VecCplx32& out, const VecReal32& h, const VecCplx32& x, bool centre) {
-    const int n = x.GetSize();
-    const int l = h.GetSize();
-    if (ZeroBlock(out, n, l)) return;
-    x.GetReal(signalRe);
-    x.GetImag(signalIm);
-    FullConv(first, h.DataPtr(), l, signalRe.DataPtr(), n);
-    FullConv(second, h.DataPtr(), l, signalIm.DataPtr(), n);
-    Combine(out, first, &second, n, l, centre);
-}
-
-void FIRBaseFilter::Convolve(VecCplx32& out, const VecCplx32& h, const VecReal32& x, bool centre) {
-    const int n = x.GetSize();
-    const int l = h.GetSize();
-    if (ZeroBlock(out, n, l)) return;
-    h.GetReal(tapsRe);
-    h.GetImag(tapsIm);
-    FullConv(first, tapsRe.DataPtr(), l, x.DataPtr(), n);
-    FullConv(second, tapsIm.DataPtr(), l, x.DataPtr(), n);
-    Combine(out, first, &second, n, l, centre);
-}
-
-void FIRBaseFilter::Convolve(VecCplx32& out, const VecCplx32& h, const VecCplx32& x, bool centre) {
-    const int n = x.GetSize();
-    const int l = h.GetSize();
-    if (ZeroBlock(out, n, l)) return;
-    h.GetReal(tapsRe);
-    h.GetImag(tapsIm);
-    x.GetReal(signalRe);
-    x.GetImag(signalIm);
-    // (a + jb)(c + jd) = (ac - bd) + j(ad + bc), each product a real convolution.
-    FullConv(first, tapsRe.DataPtr(), l, signalRe.DataPtr(), n);
-    FullConv(cross2, tapsIm.DataPtr(), l, signalIm.DataPtr(), n);
-    TargetLib::Sub_32f_I(cross2.DataPtr(), first.DataPtr(), first.GetSize());
-    FullConv(second, tapsRe.DataPtr(), l, signalIm.DataPtr(), n);
-    FullConv(cross1, tapsIm.DataPtr(), l, signalRe.DataPtr(), n);
-    TargetLib::Add_32f_I(cross1.DataPtr(), second.DataPtr(), second.GetSize());
-    Combine(out, first, &second, n, l, centre);
-}
 
 }  // namespace DSPL

@@ -14,7 +14,8 @@
 // k + tapCount/2, which for odd tap counts removes the delay GetDelay
 // reports).  The taps are not changed by filtering.
 //
-// Filters with complex taps (the user-defined ones) keep them in
+// Every Apply runs the owned block filter (FIRFilter).  Filters with complex
+// taps (the user-defined ones) keep them in
 // complexTaps and answer true to IsComplexFilter; the others keep real taps.
 // A real-input, complex-output Apply of a filter with only real taps filters
 // with those; a real-only Apply of a filter with only complex taps filters
@@ -24,6 +25,7 @@
 // parameters; each filter has its own work vectors, so copies filter
 // independently.  Nothing is validated.  One thread at a time per object.
 #include "sigcore/SigCoreExport.h"
+#include "sigcore/dsp/FIRFilter.h"
 #include "sigcore/dsp/FIRFilterTypeTag.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
@@ -79,10 +81,10 @@ protected:
         SetDesignedLength(n);
     }
     void ScaleTaps(float factor);
-    // Hamming-windowed sinc designs of n taps (TargetLib's primitives, in
-    // double precision, then rounded to float); cutoffs are fractions of the
-    // sampling rate.  Arguments the primitives refuse (n < 5, cutoffs outside
-    // (0, 0.5)) give n zero taps.
+    // Hamming-windowed sinc designs of n taps (DSPUtils::LowPass, HighPass,
+    // BandPass: designed in double precision, then rounded to float); cutoffs
+    // are fractions of the sampling rate.  Arguments the designs refuse (n < 5,
+    // cutoffs outside (0, 0.5)) give n zero taps.
     enum HammingDesign { HammingLowPass, HammingHighPass, HammingBandPass };
     void DesignHamming(HammingDesign kind, float cutoff, float highCutoff, int n);
     // trunc(q) made odd by setting its lowest bit (saturated to the int range).
@@ -99,27 +101,11 @@ protected:
     float timeShift = 0.0f;
 
 private:
-    // Block convolution of x with h; out gets the size of x (see the class
-    // comment for centre).  out may be the signal vector.
-    void Convolve(VecReal32& out, const VecReal32& h, const VecReal32& x, bool centre);
-    void Convolve(VecCplx32& out, const VecReal32& h, const VecCplx32& x, bool centre);
-    void Convolve(VecCplx32& out, const VecCplx32& h, const VecCplx32& x, bool centre);
-    void Convolve(VecCplx32& out, const VecCplx32& h, const VecReal32& x, bool centre);
-    void Convolve(VecCplx32& out, const VecReal32& h, const VecReal32& x, bool centre);
-    // Full real convolution of a (length la) with b into dst (la + lb - 1).
-    static void FullConv(VecReal32& dst, const float* a, int la, const float* b, int lb);
-    // out = (re, im) over the window kept for n signal samples and l taps.
-    static void Combine(VecCplx32& out, const VecReal32& re, const VecReal32* im, int n, int l, bool centre);
-
-    // Work vectors reused by every Apply.
-    VecReal32 signalRe;
-    VecReal32 signalIm;
+    // The block filter of every Apply, and its real result and real taps
+    // where a form needs them.  Copies get their own.
+    FIRFilter engine;
+    VecReal32 realResult;
     VecReal32 tapsRe;
-    VecReal32 tapsIm;
-    VecReal32 first;
-    VecReal32 second;
-    VecReal32 cross1;
-    VecReal32 cross2;
 };
 
 }  // namespace DSPL

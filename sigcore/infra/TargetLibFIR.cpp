@@ -12,9 +12,10 @@
 //  - decimating: the history and block are split into `factor` polyphase
 //    streams z_r[j] = x[j*factor + phase - r]; tap k = q*factor + r reads
 //    z_r[m - q].
-// Taps that are exactly zero are left out of the sums (the half-bands of the
-// decimation cascades have every second tap zero), so each output costs one
-// multiply-add per non-zero tap; the delay line still spans all T taps.
+// Taps that are exactly zero are left out of the tables, so a filter with
+// structural zeros (a half-band has every other tap zero) costs only its
+// non-zero taps.  That changes no bit of a finite result: the accumulators
+// start at +0 and never become -0, so adding a zero product is the identity.
 #include "sigcore/infra/TargetLibFIR.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ struct FirSpec {
     std::uint32_t magic;
     int type;
     int taps;      // T
-    int terms;     // non-zero taps: the entries of the coefficient and offset arrays
+    int active;    // entries of the tap tables: the non-zero taps
     int factor;    // D (1 for single rate)
     int phase;     // P
     int chunk;     // outputs per chunk
@@ -329,7 +330,38 @@ void SingleRateRealTaps(const float* src, float* dst, int n, const unsigned char
     const int* off = At<int>(spec, line.stride == 1 ? s->off1 : s->off2);
     const SumFn sum = Kernels().sum;
     SingleRate(src, dst, n, s, line, work,
-               [&](const float* b, float* o, int nf) { sum(b, coef, off, s->terms, o, nf); });
+               [&](const float* b, float* o, int nf) { sum(b, coef, off, s->active, o, nf); });
+}
+
+// dst[j] = src[j * step] for j < count, elements of s floats.
+void Gather(const float* __restrict src, std::size_t step, float* __restrict dst, int count, int s) {
+    if (s == 1) {
+        for (int j = 0; j < count; ++j) dst[j] = src[static_cast<std::size_t>(j) * step];
+    } else {
+        for (int j = 0; j < count; ++j) {
+            dst[2 * j] = src[static_cast<std::size_t>(j) * step];
+            dst[2 * j + 1] = src[static_cast<std::size_t>(j) * step + 1];
+        }
+    }
+}
+
+// The two polyphase streams of a factor of two: first[j] = src[2j],
+// second[j] = src[2j + 1] for j < count, elements of s floats.  The fixed
+// stride lets the compiler vectorise the split.
+void SplitPairs(const float* __restrict src, float* __restrict first, float* __restrict second, int count, int s) {
+    if (s == 1) {
+        for (int j = 0; j < count; ++j) {
+            first[j] = src[2 * j];
+            second[j] = src[2 * j + 1];
+        }
+    } else {
+        for (int j = 0; j < count; ++j) {
+            first[2 * j] = src[4 * j];
+            first[2 * j + 1] = src[4 * j + 1];
+            second[2 * j] = src[4 * j + 2];
+            second[2 * j + 1] = src[4 * j + 3];
+        }
+    }
 }
 
 // The decimating loop over chunks.  `linear` holds `front` elements of
@@ -346,23 +378,18 @@ void DecimateChunks(const float* src, float* dst, int numOut, int s, const FirSp
         const int mc = std::min(spec->chunk, numOut - m0);
         const std::size_t inElems = static_cast<std::size_t>(mc) * static_cast<std::size_t>(d);
         std::memcpy(linear + front * us, src + static_cast<std::size_t>(m0) * d * us, inElems * us * sizeof(float));
-        for (int r = 0; r < d; ++r) {
-            // z_r[j] = x[j*d + p - r] for j = -(q-1) .. mc-1, stored from index 0.
-            float* zr = z + static_cast<std::size_t>(r) * static_cast<std::size_t>(spec->zStride) * us;
-            const float* x = linear + (front - static_cast<std::size_t>((q - 1) * d) + static_cast<std::size_t>(p) -
-                                       static_cast<std::size_t>(r)) * us;
-            const int count = mc + q - 1;
-            const std::size_t step = static_cast<std::size_t>(d) * us;
-            if (s == 1) {
-                for (int j = 0; j < count; ++j) zr[j] = x[static_cast<std::size_t>(j) * step];
-            } else {
-                for (int j = 0; j < count; ++j) {
-                    zr[2 * j] = x[static_cast<std::size_t>(j) * step];
-                    zr[2 * j + 1] = x[static_cast<std::size_t>(j) * step + 1];
-                }
-            }
+        const int count = mc + q - 1;
+        const std::size_t zStride = static_cast<std::size_t>(spec->zStride) * us;
+        // z_r[j] = x[j*d + p - r] for j = -(q-1) .. mc-1, stored from index 0.
+        const float* x0 = linear + (front - static_cast<std::size_t>((q - 1) * d) + static_cast<std::size_t>(p)) * us;
+        if (d == 2) {
+            // Both streams in one pass over the pairs (x[2j + p - 1], x[2j + p]).
+            SplitPairs(x0 - us, z + zStride, z, count, s);
+        } else {
+            for (int r = 0; r < d; ++r)
+                Gather(x0 - static_cast<std::size_t>(r) * us, static_cast<std::size_t>(d) * us, z + r * zStride, count, s);
         }
-        Kernels().sum(z + static_cast<std::size_t>(q - 1) * us, coef, off, spec->terms,
+        Kernels().sum(z + static_cast<std::size_t>(q - 1) * us, coef, off, spec->active,
                       dst + static_cast<std::size_t>(m0) * us, mc * s);
         std::memmove(linear, linear + inElems * us, front * us * sizeof(float));
     }
@@ -398,7 +425,7 @@ FirSpec* StartSpec(unsigned char* spec, int type, int taps, int factor, int phas
 }
 
 // Single-rate tables: taps reversed, windows one (real data) or two floats
-// (complex data) apart.
+// (complex data) apart; zero taps left out.
 void InitSingleRate(unsigned char* spec, int type, int taps, const float* re, const float* im, int stride) {
     FirSpec* h = StartSpec(spec, type, taps, 1, 0);
     h->chunk = SrChunk(taps);
@@ -406,19 +433,19 @@ void InitSingleRate(unsigned char* spec, int type, int taps, const float* re, co
     float* ci = At<float>(spec, h->coefIm);
     int* o1 = At<int>(spec, h->off1);
     int* o2 = At<int>(spec, h->off2);
-    int terms = 0;
+    int a = 0;
     for (int t = 0; t < taps; ++t) {
         const int k = taps - 1 - t;
         const float vr = re[static_cast<std::size_t>(k) * stride];
         const float vi = im != nullptr ? im[static_cast<std::size_t>(k) * stride] : 0.0f;
         if (vr == 0.0f && vi == 0.0f) continue;
-        cr[terms] = vr;
-        ci[terms] = vi;
-        o1[terms] = t;
-        o2[terms] = 2 * t;
-        ++terms;
+        cr[a] = vr;
+        ci[a] = vi;
+        o1[a] = t;
+        o2[a] = 2 * t;
+        ++a;
     }
-    h->terms = terms;
+    h->active = a;
     h->magic = FIR_MAGIC;
 }
 
@@ -482,7 +509,7 @@ void TargetLibFIR::FIRSR_32fc(const Cplx32* src, Cplx32* dst, int n, const unsig
     const SumCplxFn sum = Kernels().sumCplx;
     SingleRate(reinterpret_cast<const float*>(src), reinterpret_cast<float*>(dst), n, s,
                DelayLine{reinterpret_cast<float*>(dly), nullptr, nullptr, 2}, work,
-               [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->terms, o, nf); });
+               [&](const float* b, float* o, int nf) { sum(b, cr, ci, off, s->active, o, nf); });
 }
 
 void TargetLibFIR::FIRDecGetSize(int tapsLen, int factor, int phase, int* specBytes, int* workBytes) {
@@ -508,17 +535,17 @@ void TargetLibFIR::FIRDecInit_32f(const float* taps, int tapsLen, int factor, in
     float* cr = At<float>(spec, h->coefRe);
     int* o1 = At<int>(spec, h->off1);
     int* o2 = At<int>(spec, h->off2);
-    int terms = 0;
+    int a = 0;
     for (int k = 0; k < tapsLen; ++k) {
         if (taps[k] == 0.0f) continue;
         const int q = k / factor;
         const int r = k % factor;
-        cr[terms] = taps[k];
-        o1[terms] = r * g.zStride - q;
-        o2[terms] = 2 * o1[terms];
-        ++terms;
+        cr[a] = taps[k];
+        o1[a] = r * g.zStride - q;
+        o2[a] = 2 * o1[a];
+        ++a;
     }
-    h->terms = terms;
+    h->active = a;
     h->magic = FIR_MAGIC;
 }
 

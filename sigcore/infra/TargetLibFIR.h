@@ -13,11 +13,8 @@
 //
 // The outputs of one stream do not depend on how it is cut into blocks, bit
 // for bit, and multiply-adds are not fused, so every code path gives the
-// same bits.  Taps that are exactly zero take no part in the sums (a
-// half-band costs one multiply-add per non-zero tap), so a zero tap times an
-// infinite or NaN input adds nothing.  src and dst may be the same array.
-// A length of 0 or less, a null pointer or a set-up of another kind makes a
-// kernel do nothing.
+// same bits.  src and dst may be the same array.  A length of 0 or less, a
+// null pointer or a set-up of another kind makes a kernel do nothing.
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/Cplx.h"
 

@@ -1,14 +1,20 @@
 // DSP utilities: FFT shift placement for even and odd lengths, magnitudes and
 // phases against double-precision oracles, the phase mapping and unwrapping
-// tables, and the frequency shifter: exact small cases, block seams, and the
-// phase after ten million samples against an exact phase.
+// tables, the frequency shifter (exact small cases, block seams, and the
+// phase after ten million samples against an exact phase), the measures,
+// correlation and convolution against double-precision oracles (direct and
+// transform paths), the tap designs, the moving average, and interpolation
+// and integration over fractional indices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <type_traits>
 #include <vector>
 
 #include "sigcore/dsp/DSPUtils.h"
+#include "sigcore/infra/TargetLib.h"
 #include "sigcore/math/UnitConversion.h"
 #include "sigcore/tests/DspTestSupport.h"
 
@@ -420,4 +426,440 @@ TEST(DSPUtils, FreqShiftFormsAgree) {
     double p = 7.0;
     DSPUtils::FreqShift(empty, 0.2, &p);
     EXPECT_NEAR(p, 7.0 - 2 * kPi, 1e-12);
+}
+
+// ---- measures -------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<cd> ToDouble(const VecCplx32& v) {
+    std::vector<cd> out;
+    for (int i = 0; i < v.GetSize(); ++i) out.push_back(At(v, i));
+    return out;
+}
+
+std::vector<cd> ToDouble(const VecReal32& v) {
+    std::vector<cd> out;
+    for (int i = 0; i < v.GetSize(); ++i) out.push_back(v[i]);
+    return out;
+}
+
+VecReal32 Real32(const std::vector<double>& x) {
+    VecReal32 v(static_cast<int>(x.size()));
+    for (int i = 0; i < v.GetSize(); ++i) v[i] = static_cast<float>(x[static_cast<std::size_t>(i)]);
+    return v;
+}
+
+VecReal32 RandomReal(int n, unsigned seed) { return TestSupport::ToReal(TestSupport::RandomSignal(n, true, seed)); }
+
+VecCplx64 Widen(const VecCplx32& v) {
+    VecCplx64 w(v.GetSize());
+    for (int i = 0; i < v.GetSize(); ++i) w[i] = {v[i].re, v[i].im};
+    return w;
+}
+
+VecReal64 Widen(const VecReal32& v) {
+    VecReal64 w(v.GetSize());
+    for (int i = 0; i < v.GetSize(); ++i) w[i] = v[i];
+    return w;
+}
+
+// Largest |got - expected| over both sequences, which must have one length.
+template <typename V>
+double WorstError(const V& got, const std::vector<cd>& expected) {
+    EXPECT_EQ(got.GetSize(), static_cast<int>(expected.size()));
+    if (got.GetSize() != static_cast<int>(expected.size())) return INFINITY;
+    double worst = 0;
+    for (int i = 0; i < got.GetSize(); ++i) {
+        cd g;
+        if constexpr (std::is_same_v<V, VecCplx32> || std::is_same_v<V, VecCplx64>) {
+            g = cd(got[i].re, got[i].im);
+        } else {
+            g = cd(got[i], 0.0);
+        }
+        worst = std::max(worst, std::abs(g - expected[static_cast<std::size_t>(i)]));
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(DSPUtils, MeasuresOfSmallVectors) {
+    const VecReal32 r = Real32({1.0, -2.0, 2.0});
+    EXPECT_FLOAT_EQ(DSPUtils::Norm(r), 3.0f);
+    EXPECT_FLOAT_EQ(DSPUtils::SumSqrMag(r), 9.0f);
+    EXPECT_FLOAT_EQ(DSPUtils::MeanSqrMag(r), 3.0f);
+    EXPECT_FLOAT_EQ(DSPUtils::RootMeanSqr(r), std::sqrt(3.0f));
+    EXPECT_DOUBLE_EQ(DSPUtils::Norm(Widen(r)), 3.0);
+    EXPECT_DOUBLE_EQ(DSPUtils::RootMeanSqr(Widen(r)), std::sqrt(3.0));
+
+    VecCplx32 c(2);
+    c[0] = {3.0f, 4.0f};
+    EXPECT_DOUBLE_EQ(DSPUtils::Norm(c), 5.0);
+    EXPECT_DOUBLE_EQ(DSPUtils::SumSqrMag(c), 25.0);
+    EXPECT_DOUBLE_EQ(DSPUtils::MeanSqrMag(c), 12.5);
+    EXPECT_DOUBLE_EQ(DSPUtils::RootMeanSqr(c), std::sqrt(12.5));
+    EXPECT_DOUBLE_EQ(DSPUtils::Norm(Widen(c)), 5.0);
+    EXPECT_DOUBLE_EQ(DSPUtils::SumSqrMag(Widen(c)), 25.0);
+    EXPECT_DOUBLE_EQ(DSPUtils::MeanSqrMag(Widen(c)), 12.5);
+    EXPECT_DOUBLE_EQ(DSPUtils::RootMeanSqr(Widen(c)), std::sqrt(12.5));
+
+    EXPECT_FLOAT_EQ(DSPUtils::PeakToAve(Real32({1.0, 1.0, 4.0})), 2.0f);
+    EXPECT_FLOAT_EQ(DSPUtils::PeakToAve(Real32({2.0, 2.0})), 1.0f);
+
+    // Empty vectors: a zero norm, an undefined mean.
+    EXPECT_EQ(DSPUtils::Norm(VecReal32()), 0.0f);
+    EXPECT_EQ(DSPUtils::Norm(VecCplx32()), 0.0);
+    EXPECT_TRUE(std::isnan(DSPUtils::MeanSqrMag(VecCplx32())));
+    EXPECT_TRUE(std::isnan(DSPUtils::RootMeanSqr(VecReal32())));
+    EXPECT_TRUE(std::isnan(DSPUtils::PeakToAve(VecReal32())));
+}
+
+TEST(DSPUtils, MeasuresOfALongBlockMatchTheDoubleOracle) {
+    const VecCplx32 c = RandomCplx(10001, 11);
+    const VecReal32 r = RandomReal(10001, 12);
+    double sc = 0, sr = 0;
+    for (int i = 0; i < c.GetSize(); ++i) {
+        sc += std::norm(At(c, i));
+        sr += static_cast<double>(r[i]) * r[i];
+    }
+    const double n = c.GetSize();
+    EXPECT_NEAR(DSPUtils::SumSqrMag(c), sc, 1e-12 * sc);  // accumulated in double
+    EXPECT_NEAR(DSPUtils::RootMeanSqr(c), std::sqrt(sc / n), 1e-12);
+    EXPECT_NEAR(DSPUtils::RootMeanSqr(Widen(c)), std::sqrt(sc / n), 1e-12);
+    EXPECT_NEAR(DSPUtils::Norm(r), std::sqrt(sr), 1e-5 * std::sqrt(sr));
+    EXPECT_NEAR(DSPUtils::MeanSqrMag(r), sr / n, 1e-5 * sr / n);
+    EXPECT_NEAR(DSPUtils::RootMeanSqr(Widen(r)), std::sqrt(sr / n), 1e-12);
+}
+
+// ---- sequences --------------------------------------------------------------------------------
+
+TEST(DSPUtils, CumSumRampAndDotProducts) {
+    VecReal32 sums;
+    DSPUtils::CumSum(sums, Real32({1, 2, 3}));
+    EXPECT_EQ(Values(sums), (std::vector<double>{1, 3, 6}));
+    VecReal64 wide = Widen(Real32({0.5, -1, 4, 0}));
+    DSPUtils::CumSum(wide, wide);
+    EXPECT_EQ(Values(wide), (std::vector<double>{0.5, -0.5, 3.5, 3.5}));
+    DSPUtils::CumSum(sums, VecReal32());
+    EXPECT_EQ(sums.GetSize(), 0);
+
+    VecReal32 ramp(9);
+    DSPUtils::Ramp(ramp, 4, 1.0f, 0.5f);
+    EXPECT_EQ(Values(ramp), (std::vector<double>{1, 1.5, 2, 2.5}));
+    VecReal64 ramp64;
+    DSPUtils::Ramp(ramp64, 3, -1.0, 0.25);
+    EXPECT_EQ(Values(ramp64), (std::vector<double>{-1, -0.75, -0.5}));
+    VecInt32 ramp32;
+    DSPUtils::Ramp(ramp32, 4, 10, -3);
+    EXPECT_EQ(Values(ramp32), (std::vector<double>{10, 7, 4, 1}));
+
+    // Offsets into both operands; complex products are not conjugated.
+    const VecReal32 a = Real32({9, 1, 2, 3}), b = Real32({4, 5, 6, 9, 9});
+    float r32 = -1;
+    DSPUtils::DotProd(r32, a, 1, b, 0, 3);
+    EXPECT_EQ(r32, 1 * 4 + 2 * 5 + 3 * 6);
+    double r64 = -1;
+    DSPUtils::DotProd(r64, Widen(a), 2, Widen(b), 1, 2);
+    EXPECT_EQ(r64, 2 * 5 + 3 * 6);
+    VecCplx32 x(3), y(3);
+    x[1] = {1, 2};
+    x[2] = {0, 1};
+    y[0] = {3, -1};
+    y[1] = {0, 1};
+    Cplx32 c32{};
+    DSPUtils::DotProd(c32, x, 1, y, 0, 2);  // (1+2j)(3-j) + j*j = 5+5j - 1
+    EXPECT_EQ(c32.re, 4.0f);
+    EXPECT_EQ(c32.im, 5.0f);
+    Cplx64 c64{};
+    DSPUtils::DotProd(c64, Widen(x), 1, Widen(y), 0, 2);
+    EXPECT_EQ(c64.re, 4.0);
+    EXPECT_EQ(c64.im, 5.0);
+    r32 = -1;
+    DSPUtils::DotProd(r32, a, 0, b, 0, 0);
+    EXPECT_EQ(r32, 0.0f);  // no elements: an empty sum
+}
+
+// ---- correlation and convolution -------------------------------------------------------------
+
+namespace {
+
+// out[k] = sum_i conj(b[i]) a[i + k - (M - 1)], k < 2M - 1.
+std::vector<cd> FullCorrelation(const std::vector<cd>& a, const std::vector<cd>& b) {
+    const long m = static_cast<long>(std::max(a.size(), b.size()));
+    if (m == 0) return {};
+    std::vector<cd> out(static_cast<std::size_t>(2 * m - 1));
+    for (long k = 0; k < 2 * m - 1; ++k)
+        for (long i = 0; i < static_cast<long>(b.size()); ++i) {
+            const long j = i + k - (m - 1);
+            if (j >= 0 && j < static_cast<long>(a.size())) out[k] += std::conj(b[i]) * a[j];
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(DSPUtils, FullCrossCorrelationTable) {
+    const struct {
+        std::vector<double> a, b, out;
+    } cases[] = {
+        {{1, 2, 3}, {1}, {0, 0, 1, 2, 3}},
+        {{1}, {1, 2, 3}, {3, 2, 1, 0, 0}},
+        {{1, 2}, {0, 1, 2}, {2, 5, 2, 0, 0}},  // b is a delayed by one sample: the peak at lag -1
+        {{1, 2, 3}, {}, {0, 0, 0, 0, 0}},
+        {{}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        VecReal32 out(7);
+        out.Set(99.0f, 7);
+        DSPUtils::CrossCorr(out, Real32(c.a), Real32(c.b));
+        EXPECT_EQ(Values(out), c.out);
+    }
+}
+
+TEST(DSPUtils, CrossCorrelationMatchesTheOracleOnBothBranchesAndTheTransformPath) {
+    const int lengths[][2] = {{37, 5}, {5, 37}, {16, 16}, {1000, 1000}, {1500, 900}, {200, 1300}};
+    for (const auto& len : lengths) {
+        const VecCplx32 a = RandomCplx(len[0], 21), b = RandomCplx(len[1], 22);
+        const double tol = 1e-5 * std::sqrt(static_cast<double>(std::max(len[0], len[1])));
+        VecCplx32 out;
+        DSPUtils::CrossCorr(out, a, b);
+        EXPECT_LT(WorstError(out, FullCorrelation(ToDouble(a), ToDouble(b))), tol) << len[0] << " x " << len[1];
+        VecReal32 ar, br, outR;
+        a.GetReal(ar);
+        b.GetReal(br);
+        DSPUtils::CrossCorr(outR, ar, br);
+        EXPECT_LT(WorstError(outR, FullCorrelation(ToDouble(ar), ToDouble(br))), tol) << len[0] << " x " << len[1];
+    }
+    // The output may be an operand.
+    VecCplx32 a = RandomCplx(9, 23);
+    const VecCplx32 b = RandomCplx(4, 24), a0 = a;
+    DSPUtils::CrossCorr(a, a, b);
+    EXPECT_LT(WorstError(a, FullCorrelation(ToDouble(a0), ToDouble(b))), 1e-5);
+}
+
+TEST(DSPUtils, RangedCrossCorrelationAndCrossCorr2) {
+    const VecCplx32 a = RandomCplx(30, 31), b = RandomCplx(50, 32);
+    const int ia = 4, ib = 7, count = 10, lags = 12;
+    VecCplx32 out;
+    DSPUtils::CrossCorr(out, lags, a, ia, b, ib, count);
+    std::vector<cd> ref(lags);
+    for (int k = 0; k < lags; ++k)
+        for (int i = 0; i < count; ++i)
+            if (ib + i + k < b.GetSize()) ref[static_cast<std::size_t>(k)] += std::conj(At(a, ia + i)) * At(b, ib + i + k);
+    EXPECT_LT(WorstError(out, ref), 1e-5);
+
+    VecReal32 ar, br, outR;
+    a.GetReal(ar);
+    b.GetReal(br);
+    DSPUtils::CrossCorr(outR, lags, ar, ia, br, ib, count);
+    std::vector<cd> refR(lags);
+    for (int k = 0; k < lags; ++k)
+        for (int i = 0; i < count; ++i)
+            if (ib + i + k < b.GetSize()) refR[static_cast<std::size_t>(k)] += static_cast<double>(ar[ia + i]) * br[ib + i + k];
+    EXPECT_LT(WorstError(outR, refR), 1e-5);
+    // Lags that reach past the end of b count b as zero there.
+    DSPUtils::CrossCorr(outR, 4, Real32({1, 1}), 0, Real32({1, 2, 3}), 1, 2);
+    EXPECT_EQ(Values(outR), (std::vector<double>{5, 3, 0, 0}));
+
+    // CrossCorr2: b slid along a, lags 0 .. size of out - 1, out keeps its size.
+    VecCplx32 out2(6);
+    const VecCplx32 shortB = RandomCplx(8, 33);
+    DSPUtils::CrossCorr2(out2, a, shortB);
+    ASSERT_EQ(out2.GetSize(), 6);
+    std::vector<cd> ref2(6);
+    for (int k = 0; k < 6; ++k)
+        for (int i = 0; i < shortB.GetSize(); ++i) ref2[static_cast<std::size_t>(k)] += std::conj(At(shortB, i)) * At(a, i + k);
+    EXPECT_LT(WorstError(out2, ref2), 1e-5);
+}
+
+TEST(DSPUtils, ConvolutionTableAndOracle) {
+    VecReal32 out;
+    DSPUtils::Conv(out, Real32({1, 1}), Real32({1, 2}));
+    EXPECT_EQ(Values(out), (std::vector<double>{1, 3, 2}));
+    VecCplx32 j(1), jj;
+    j[0] = {0.0f, 1.0f};
+    DSPUtils::Conv(jj, j, j);
+    ASSERT_EQ(jj.GetSize(), 1);
+    EXPECT_EQ(jj[0].re, -1.0f);
+    EXPECT_EQ(jj[0].im, 0.0f);
+
+    // Short and long operands, the latter on the transform path.
+    const int lengths[][2] = {{7, 300}, {300, 7}, {64, 64}, {600, 8000}};
+    for (const auto& len : lengths) {
+        const VecCplx32 a = RandomCplx(len[0], 41), b = RandomCplx(len[1], 42);
+        const std::vector<cd> ref = TestSupport::FullConvolution(ToDouble(a), ToDouble(b));
+        const double tol = 2e-6 * std::sqrt(static_cast<double>(std::min(len[0], len[1])));
+        VecCplx32 c32;
+        DSPUtils::Conv(c32, a, b);
+        EXPECT_LT(WorstError(c32, ref), tol) << len[0] << " x " << len[1];
+        VecCplx64 c64;
+        DSPUtils::Conv(c64, Widen(a), Widen(b));
+        EXPECT_LT(WorstError(c64, ref), 1e-11) << len[0] << " x " << len[1];
+
+        VecReal32 ar, br, r32;
+        a.GetReal(ar);
+        b.GetReal(br);
+        const std::vector<cd> refR = TestSupport::FullConvolution(ToDouble(ar), ToDouble(br));
+        DSPUtils::Conv(r32, ar, br);
+        EXPECT_LT(WorstError(r32, refR), tol) << len[0] << " x " << len[1];
+        VecReal64 r64;
+        DSPUtils::Conv(r64, Widen(ar), Widen(br));
+        EXPECT_LT(WorstError(r64, refR), 1e-11) << len[0] << " x " << len[1];
+    }
+}
+
+TEST(DSPUtils, ConvolutionWithAnEmptyOperandIsEmptyAndTheOutputMayBeAnOperand) {
+    VecReal32 out(5);
+    DSPUtils::Conv(out, VecReal32(), Real32({1, 2}));
+    EXPECT_EQ(out.GetSize(), 0);
+    VecCplx32 outC(5);
+    DSPUtils::Conv(outC, RandomCplx(3, 1), VecCplx32());
+    EXPECT_EQ(outC.GetSize(), 0);
+
+    VecReal32 a = Real32({1, 2, 3});
+    DSPUtils::Conv(a, a, Real32({1, -1}));
+    EXPECT_EQ(Values(a), (std::vector<double>{1, 1, 1, -3}));
+    VecReal32 b = Real32({2});
+    DSPUtils::Conv(b, Real32({1, 2, 3}), b);
+    EXPECT_EQ(Values(b), (std::vector<double>{2, 4, 6}));
+    VecCplx32 x = RandomCplx(5, 2);
+    const VecCplx32 x0 = x;
+    DSPUtils::Conv(x, x, x);
+    EXPECT_LT(WorstError(x, TestSupport::FullConvolution(ToDouble(x0), ToDouble(x0))), 1e-5);
+}
+
+// ---- filter taps ------------------------------------------------------------------------------
+
+TEST(DSPUtils, FilterTapsAreThePrimitiveDesignsAndRefusedDesignsGiveZeros) {
+    const struct {
+        int kind;  // 0 low-pass, 1 high-pass, 2 band-pass
+        double low, high;
+        int count;
+    } cases[] = {{0, 0.2, 0, 21}, {1, 0.3, 0, 31}, {2, 0.1, 0.25, 40}, {0, 0.05, 0, 5}};
+    for (const auto& c : cases) {
+        std::vector<double> ref(static_cast<std::size_t>(c.count));
+        VecReal64 taps;
+        VecReal32 taps32;
+        if (c.kind == 0) {
+            TargetLib::FIRGenLowpassWinHamming_64f(c.low, ref.data(), c.count);
+            DSPUtils::LowPass(taps, c.low, c.count);
+            DSPUtils::LowPass(taps32, static_cast<float>(c.low), c.count);
+        } else if (c.kind == 1) {
+            TargetLib::FIRGenHighpassWinHamming_64f(c.low, ref.data(), c.count);
+            DSPUtils::HighPass(taps, c.low, c.count);
+            DSPUtils::HighPass(taps32, static_cast<float>(c.low), c.count);
+        } else {
+            TargetLib::FIRGenBandpassWinHamming_64f(c.low, c.high, ref.data(), c.count);
+            DSPUtils::BandPass(taps, c.low, c.high, c.count);
+            DSPUtils::BandPass(taps32, static_cast<float>(c.low), static_cast<float>(c.high), c.count);
+        }
+        EXPECT_EQ(Values(taps), ref) << c.kind;
+        ASSERT_EQ(taps32.GetSize(), c.count);
+        double sum = 0;
+        for (int i = 0; i < c.count; ++i) sum += ref[static_cast<std::size_t>(i)];
+        if (c.kind == 0) {
+            EXPECT_NEAR(sum, 1.0, 1e-12);  // unit gain at 0
+        }
+        // The float forms design from the cutoff rounded to float, then round the taps.
+        for (int i = 0; i < c.count; ++i) EXPECT_NEAR(taps32[i], ref[static_cast<std::size_t>(i)], 1e-6) << c.kind << " " << i;
+    }
+    // Refused designs (too few taps, a cutoff outside (0, 0.5), crossed band
+    // edges) leave zeros, not what the vector held before.
+    VecReal64 taps(8);
+    taps.Set(7.0, 8);
+    DSPUtils::LowPass(taps, 0.2, 4);
+    EXPECT_EQ(Values(taps), std::vector<double>(4, 0.0));
+    taps.Set(7.0, 8);
+    DSPUtils::HighPass(taps, 0.6, 8);
+    EXPECT_EQ(Values(taps), std::vector<double>(8, 0.0));
+    VecReal32 taps32(6);
+    taps32.Set(7.0f, 6);
+    DSPUtils::BandPass(taps32, 0.3f, 0.2f, 6);
+    EXPECT_EQ(Values(taps32), std::vector<double>(6, 0.0));
+}
+
+// ---- smoothing and fractional indices ---------------------------------------------------------
+
+TEST(DSPUtils, MovingAverageTable) {
+    const struct {
+        std::vector<double> in;
+        int width;
+        std::vector<double> out;
+    } cases[] = {
+        {{1, 2, 3, 4, 5}, 3, {1, 2, 3, 4, 5}},
+        {{1, 2, 3, 4, 5}, 2, {1, 1.5, 2.5, 3.5, 4.5}},
+        {{0, 0, 6, 0, 0}, 3, {0, 2, 2, 2, 0}},
+        {{0, 0, 8, 0, 0, 0}, 4, {0, 0, 2, 2, 2, 0}},
+        {{1, 5, 9}, 3, {1, 5, 9}},
+        {{1, 4, 2}, 5, {1, 4, 2}},  // wider than the data: unchanged
+        {{1, 4, 2}, 1, {1, 4, 2}},
+        {{1, 4, 2}, 0, {1, 4, 2}},  // no width: unchanged (nothing written past the end)
+        {{1, 4, 2}, -3, {1, 4, 2}},
+        {{}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        VecReal32 out;
+        DSPUtils::MovingAverage(out, Real32(c.in), c.width);
+        EXPECT_EQ(Values(out), c.out) << c.width;
+        VecReal64 self = Widen(Real32(c.in));
+        DSPUtils::MovingAverage(self, self, c.width);
+        EXPECT_EQ(Values(self), c.out) << c.width;
+    }
+    // A longer block against the oracle: each interior point is one mean.
+    const VecReal32 x = RandomReal(200, 51);
+    for (const int w : {7, 10}) {
+        VecReal32 out;
+        DSPUtils::MovingAverage(out, x, w);
+        const int first = w % 2 ? (w - 1) / 2 : w / 2;
+        for (int i = 0; i < x.GetSize(); ++i) {
+            double m = x[i];
+            if (i >= first && i - first + w <= x.GetSize()) {
+                m = 0;
+                for (int k = 0; k < w; ++k) m += x[i - first + k];
+                m /= w;
+            }
+            EXPECT_NEAR(out[i], m, 1e-6) << w << " " << i;
+        }
+    }
+}
+
+TEST(DSPUtils, GetArbPointValueTable) {
+    const VecReal32 v = Real32({0, 10, 20});
+    const double cases[][2] = {
+        {0.5, 5}, {2.0, 20}, {2.5, 25}, {0.0, 0}, {1.25, 12.5}, {1.999, 19.99},
+        {3.5, 35},   // beyond the data: the last segment extended
+        {-0.5, -5},  // before the data: the first segment extended
+    };
+    for (const auto& c : cases) EXPECT_NEAR(DSPUtils::GetArbPointValue(v, c[0]), c[1], 1e-5) << c[0];
+    EXPECT_EQ(DSPUtils::GetArbPointValue(Real32({4}), 3.7), 4.0f);
+    EXPECT_EQ(DSPUtils::GetArbPointValue(VecReal32(), 0.5), 0.0f);
+    EXPECT_TRUE(std::isnan(DSPUtils::GetArbPointValue(v, NAN)));
+    EXPECT_TRUE(std::isinf(DSPUtils::GetArbPointValue(v, 1e300)));  // far beyond: no index overflow
+}
+
+TEST(DSPUtils, IntegrateTable) {
+    const VecReal32 ramp = Real32({0, 1, 2, 3});
+    const VecReal32 bumpy = Real32({2, -1, 4, 0, 3});
+    const struct {
+        const VecReal32* v;
+        double a, b, expected;
+    } cases[] = {
+        {&ramp, 1.0, 3.0, 4.0},
+        // From index 0 the part up to index 1 counts like every other part:
+        // the integral of x from 0 to 3 is 4.5.
+        {&ramp, 0.0, 3.0, 4.5},
+        {&ramp, 0.5, 3.0, 4.375},
+        {&ramp, 1.5, 2.5, 2.0},
+        {&ramp, 1.0, 2.0, 1.5},     // one whole segment
+        {&ramp, 0.25, 0.75, 0.25},  // inside one segment
+        {&ramp, 2.0, 2.0, 0.0},
+        {&ramp, 3.0, 1.0, -4.0},   // reversed bounds: the negated integral
+        {&ramp, -2.0, 9.0, 4.5},   // bounds clamped to the data
+        {&bumpy, 0.0, 4.0, 0.5 * (2 - 1) + 0.5 * (-1 + 4) + 0.5 * (4 + 0) + 0.5 * (0 + 3)},
+        {&bumpy, 0.5, 3.5, 0.5 * 0.5 * (0.5 + -1) + 0.5 * (-1 + 4) + 0.5 * (4 + 0) + 0.5 * 0.5 * (0 + 1.5)},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(DSPUtils::Integrate(*c.v, c.a, c.b), c.expected, 1e-6) << c.a << " " << c.b;
+    EXPECT_EQ(DSPUtils::Integrate(Real32({5}), 0.0, 0.0), 0.0);
+    EXPECT_TRUE(std::isnan(DSPUtils::Integrate(ramp, NAN, 2.0)));
 }

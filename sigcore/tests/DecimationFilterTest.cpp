@@ -128,6 +128,40 @@ TEST(DecimationFilter, NumericallyEqualsTheDoubleCascade) {
     }
 }
 
+// The rounding residue of a half-band's zero taps (every second tap from the
+// centre) is dropped so that the stages skip those taps: the result is the
+// one of exact zeros.  Taps there that matter are kept.
+TEST(DecimationFilter, HalfBandZeroTapsAreExactZerosOthersAreKept) {
+    const std::vector<cd> x = TestSupport::RandomSignal(2000, false, 8);
+    for (const int t : {11, 23, 47}) {
+        SCOPED_TRACE(testing::Message() << "T=" << t);
+        const VecReal32 designed = HalfBand(t);
+        VecReal32 exact(designed);
+        const int c = (t - 1) / 2;
+        int residues = 0;
+        for (int k = c % 2; k < t; k += 2) {
+            if (k == c) continue;
+            residues += designed[k] != 0.0f;
+            exact[k] = 0.0f;
+        }
+        EXPECT_GT(residues, 0);  // the design leaves residue, not zeros
+        DecimationFilter fromDesign(2, designed), fromExact(2, exact);
+        VecCplx32 a, b;
+        fromDesign.Apply(a, ToCplx(x));
+        fromExact.Apply(b, ToCplx(x));
+        ExpectSame(a, b);
+
+        // Small but significant taps at those places stay.
+        VecReal32 notHalfBand(designed);
+        for (int k = c % 2; k < t; k += 2)
+            if (k != c) notHalfBand[k] = 1e-4f;
+        DecimationFilter f(2, notHalfBand);
+        f.Apply(a, ToCplx(x));
+        ExpectNear(a, Reference(2, notHalfBand, x), 1e-6);
+        ExpectNear(b, Reference(2, exact, x), 1e-6);
+    }
+}
+
 TEST(DecimationFilter, RequiredInputLengthAndChargeTime) {
     struct Case {
         int stages, taps, n, required, charge;

@@ -51,6 +51,16 @@ inline VecReal32 ToReal(const std::vector<std::complex<double>>& x) {
     return v;
 }
 
+// The full linear convolution, |h| + |x| - 1 points (empty when either is).
+inline std::vector<std::complex<double>> FullConvolution(const std::vector<std::complex<double>>& h,
+                                                         const std::vector<std::complex<double>>& x) {
+    if (h.empty() || x.empty()) return {};
+    std::vector<std::complex<double>> y(h.size() + x.size() - 1);
+    for (std::size_t k = 0; k < h.size(); ++k)
+        for (std::size_t n = 0; n < x.size(); ++n) y[k + n] += h[k] * x[n];
+    return y;
+}
+
 // Runs call and expects it to raise DSPLException 10002 (invalid parameter).
 template <typename Call>
 void ExpectInvalidParameter(Call&& call) {

@@ -208,6 +208,45 @@ TEST(SFIRFilter, OneTapScalesEachSample) {
     }
 }
 
+// Exactly-zero taps are left out of the kernel's sums: a finite result keeps
+// its bits (adding a zero product never changes an accumulator), and a
+// non-finite sample reaches only the outputs with a non-zero tap on it.
+TEST(SFIRFilter, ZeroTapsAreSkipped) {
+    const std::vector<cd> x = Random(40, false, 17);
+    VecReal32 sparse(5);
+    sparse[0] = 0.5f;
+    sparse[2] = -0.25f;
+    sparse[4] = 2.0f;
+    // The same sums in the kernel's order (last tap first), in float.
+    SFIRFilter filter(sparse);
+    VecCplx32 y;
+    filter.Apply(y, Cplx32v(x), false);
+    for (int n = 0; n < 40; ++n) {
+        float re = 0.0f, im = 0.0f;
+        for (int k = 4; k >= 0; --k) {
+            if (n - k < 0) continue;
+            re += sparse[k] * static_cast<float>(x[static_cast<std::size_t>(n - k)].real());
+            im += sparse[k] * static_cast<float>(x[static_cast<std::size_t>(n - k)].imag());
+        }
+        ASSERT_EQ(y[n].re, re) << n;
+        ASSERT_EQ(y[n].im, im) << n;
+    }
+
+    VecReal32 data(8);
+    data[0] = INFINITY;
+    for (int i = 1; i < 8; ++i) data[i] = static_cast<float>(i);
+    SFIRFilter real(sparse);
+    VecReal32 out;
+    real.Apply(out, data, false);
+    EXPECT_EQ(out[1], 0.5f * 1.0f);  // the infinity meets only the zero tap 1
+    EXPECT_TRUE(std::isinf(out[2]));
+    EXPECT_EQ(out[3], 0.5f * 3.0f - 0.25f * 1.0f);
+    SFIRFilterDec dec(sparse, 2, 1);
+    dec.Apply(out, data);
+    EXPECT_EQ(out[0], 0.5f * 1.0f);
+    EXPECT_EQ(out[1], 0.5f * 3.0f - 0.25f * 1.0f);
+}
+
 TEST(SFIRFilter, ComplexDataWithRealTapsSharesTheRealHistoryWithRealData) {
     const std::vector<cd> h = Random(6, true, 12);
     const std::vector<cd> first = Random(10, true, 13);
@@ -406,38 +445,6 @@ INSTANTIATE_TEST_SUITE_P(Factors, SFIRFilterDecSplits,
                                          DecCase{31, 4, 0, true}, DecCase{3, 7, 2, false},
                                          DecCase{100, 3, 1, true}, DecCase{600, 16, 5, true}),
                          DecName);
-
-TEST(StreamingFIR, ZeroTapsTakeNoPartInTheSums) {
-    // Half-band-like taps: every second tap zero.  An infinite sample that
-    // only zero taps reach leaves the outputs finite, and the others equal
-    // the dense convolution.
-    const float h[] = {0.25f, 0.0f, 0.5f, 0.0f, 0.25f};
-    VecReal32 taps;
-    taps.Import(h, 5);
-    VecReal32 x(40);
-    for (int i = 0; i < 40; ++i) x[i] = static_cast<float>(i % 7) - 3.0f;
-    x[21] = INFINITY;
-    SFIRFilterDec dec(taps, 2, 0);  // output m reads x[2m - k]: odd k only meets odd samples
-    VecReal32 y;
-    dec.Apply(y, x);
-    ASSERT_EQ(y.GetSize(), 20);
-    for (int m = 0; m < 20; ++m) {
-        double want = 0.0;
-        for (int k = 0; k < 5; k += 2)
-            if (2 * m - k >= 0) want += h[k] * static_cast<double>(x[2 * m - k]);
-        EXPECT_EQ(y[m], static_cast<float>(want)) << m;
-    }
-    SFIRFilter single(taps);
-    VecReal32 z;
-    single.Apply(z, x, false);
-    EXPECT_TRUE(std::isinf(z[21]));
-    EXPECT_TRUE(std::isfinite(z[22]));  // x[21] meets the zero tap 1 only
-    EXPECT_TRUE(std::isinf(z[23]));
-    // All taps zero: zero outputs.
-    SFIRFilter zero(VecReal32(3));
-    zero.Apply(z, x, false);
-    for (int i = 0; i < z.GetSize(); ++i) EXPECT_EQ(z[i], 0.0f) << i;
-}
 
 TEST(SFIRFilterDec, DropsTheSamplesBeyondTheLastWholeGroup) {
     const std::vector<cd> h = Random(7, true, 22);

@@ -1,0 +1,649 @@
+#include "meascore/LumoProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "sigcore/dsp/ChirpZSetup.h"
+#include "sigcore/dsp/Detector.h"
+#include "sigcore/dsp/DSPUtils.h"
+#include "sigcore/dsp/KaiserWindow.h"
+#include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/VecCplx64.h"
+#include "sigcore/infra/VecUtils.h"
+#include "sigcore/math/MathUtils.h"
+#include "sigcore/math/UnitConversion.h"
+
+namespace DSPL {
+
+namespace {
+
+[[noreturn]] void Invalid(const char* what, long line) {
+    throw DSPLException(DSPL_ERR_INVALID_PARAMETER, what, __FILE__, line);
+}
+
+#define LUMO_INVALID(what) Invalid((what), __LINE__)
+
+// Cells that decay below this are cleared: a cell hit once falls below it
+// after about one persistence time.
+constexpr float ClearThreshold = 0.36788f;
+
+// Points a frame may hold at most: the FFT count per frame is bounded by
+// ceil(BudgetPoints / (numFdPts + numTdPts) * BudgetFfts).
+constexpr double BudgetPoints = 1634.0;
+constexpr double BudgetFfts = 1700.0;
+
+// Reference impedance of the power conversion (2 / 50: a real tone of peak
+// amplitude a on a bin of a unit-sum window gives a^2 / 100 W, its RMS power
+// into 50 ohm).
+constexpr double PowerScale = 2.0 / 50.0;
+
+// The detector that reduces a group of points for a trace type; false for a
+// type outside the enumeration.
+bool DetectorOf(LumoProcessing::TraceType type, DetectorType& detector) {
+    switch (type) {
+        case LumoProcessing::Average:
+            detector = DetectorType::Average;
+            return true;
+        case LumoProcessing::Max:
+        case LumoProcessing::MaxHold:
+            detector = DetectorType::Max;
+            return true;
+        case LumoProcessing::Min:
+        case LumoProcessing::MinHold:
+            detector = DetectorType::Min;
+            return true;
+    }
+    return false;
+}
+
+bool IsKnownUnit(int unit) { return unit >= LumoProcessing::dBm && unit <= LumoProcessing::Amp; }
+
+}  // namespace
+
+LumoProcessing::LumoProcessing() {
+    m_timer.StartTimer();
+    m_flatness.Set(1.0, 1);
+    // The RBW factor is the bandwidth constant of the engine's window.
+    m_rbwFactor = KaiserWindow(m_minNumSamples, KaiserWindowStandard).GetEffectiveRBWScaling();
+    m_hitBitmap.Resize(1, 1);
+}
+
+LumoProcessing::~LumoProcessing() = default;
+
+// ---- limits and parameters ---------------------------------------------------------------
+
+void LumoProcessing::Initialize(int bitmapHeight, int minNumSamples, int maxNumSamples, int framesPerSec,
+                                double minSignalDuration, double autoRBW) {
+    if (bitmapHeight < 1) LUMO_INVALID("invalid bitmap height");
+    if (minNumSamples < 1) LUMO_INVALID("invalid minimum number of samples");
+    if (maxNumSamples < 1) LUMO_INVALID("invalid maximum number of samples");
+    if (maxNumSamples < minNumSamples) LUMO_INVALID("minimum number of samples > maximum");
+    if (framesPerSec < 1) LUMO_INVALID("invalid frames per second");
+    // The negated forms refuse NaN as well.
+    if (!(minSignalDuration >= 0.0)) LUMO_INVALID("invalid minimum signal duration");
+    if (!(autoRBW > 0.0)) LUMO_INVALID("invalid auto RBW value");
+    m_bitmapHeight = bitmapHeight;
+    m_minNumSamples = minNumSamples;
+    m_maxNumSamples = maxNumSamples;
+    m_framesPerSec = framesPerSec;
+    m_minSignalDuration = minSignalDuration;
+    m_autoRBW = autoRBW;
+}
+
+void LumoProcessing::InitTimeStampTicksPerSecond(double ticksPerSecond) { m_timeStampTicksPerSecond = ticksPerSecond; }
+
+void LumoProcessing::SetParameters(double fsamp, double fspan, double rbw, double fcenter, int bitmapWidth,
+                                   int tracePtsPerPixel, VerticalUnitType yUnit, double yTop, double yBottom,
+                                   bool infinitePersistence, double decayTimeSec, bool showOnlyTrigFrame) {
+    SetParameters(fsamp, fspan, rbw, bitmapWidth, tracePtsPerPixel, yUnit, yTop, yBottom, infinitePersistence,
+                  decayTimeSec, showOnlyTrigFrame);
+    m_fcenter = fcenter;
+}
+
+void LumoProcessing::SetParameters(double fsamp, double fspan, double rbw, int bitmapWidth, int tracePtsPerPixel,
+                                   VerticalUnitType yUnit, double yTop, double yBottom, bool infinitePersistence,
+                                   double decayTimeSec, bool showOnlyTrigFrame) {
+    if (!(fsamp > 0.0)) LUMO_INVALID("invalid sampling frequency");
+    if (!(fspan > 0.0)) LUMO_INVALID("invalid span");
+    if (!(rbw > 0.0)) LUMO_INVALID("invalid RBW");
+    if (bitmapWidth < 1) LUMO_INVALID("invalid bitmap width");
+    if (tracePtsPerPixel < 1 || tracePtsPerPixel > MaxTracePtsPerPixel)
+        LUMO_INVALID("invalid trace points per bitmap point");
+    if (yBottom > yTop) LUMO_INVALID("invalid vertical top is less than vertical bottom");
+    // The hit counting has no row scale for any other unit.
+    if (!IsKnownUnit(yUnit)) LUMO_INVALID("invalid unit type");
+    m_fsamp = fsamp;
+    m_fspan = fspan;
+    m_rbw = rbw;
+    m_bitmapWidth = bitmapWidth;
+    m_tracePtsPerPixel = tracePtsPerPixel;
+    m_yUnit = yUnit;
+    m_yTop = yTop;
+    m_yBottom = yBottom;
+    m_infinitePersistence = infinitePersistence;
+    m_decayTimeSec = decayTimeSec;
+    m_showOnlyTrigFrame = showOnlyTrigFrame;
+    m_parametersSet = true;
+}
+
+void LumoProcessing::SetFcenter(double fcenter) { m_fcenter = fcenter; }
+
+void LumoProcessing::SetSpectrumTraceType(int index, TraceType traceType) {
+    if (index < 0 || index >= NumSpectrumTraces) LUMO_INVALID("invalid trace index");
+    m_traceTypes[static_cast<std::size_t>(index)] = traceType;
+}
+
+void LumoProcessing::SetSignalPathGain(double signalPathGain) {
+    if (!(signalPathGain > 0.0)) LUMO_INVALID("invalid signal path gain");
+    m_signalPathGain = signalPathGain;
+}
+
+void LumoProcessing::SetFlatnessCorrection(const VecReal64& flatness) { m_flatness = flatness; }
+
+void LumoProcessing::UpdateSignalPathGainFlatness(double signalPathGain, const VecReal64& flatness) {
+    if (!(signalPathGain > 0.0)) LUMO_INVALID("invalid signal path gain");
+    m_signalPathGain = signalPathGain;
+    m_flatness = flatness;
+    CalcSpectrumGainVector2Watt();
+}
+
+// ---- configuration -------------------------------------------------------------------------------
+
+void LumoProcessing::Configure(bool enableSpectrum, bool enableSpectrogram) {
+    if (!enableSpectrum && !enableSpectrogram) {
+        m_enableSpectrum = false;
+        m_enableSpectrogram = false;
+        return;
+    }
+    if (enableSpectrogram) LUMO_INVALID("spectrogram output not available");
+    // Every check of the set-up runs before the flags or anything else is
+    // stored.
+    const Plan plan = MakePlan(enableSpectrum);
+    m_enableSpectrum = enableSpectrum;
+    m_enableSpectrogram = enableSpectrogram;
+    Setup(plan);
+}
+
+void LumoProcessing::Setup(const Plan& plan) {
+    // Everything below stores; a failure past this point (memory) leaves the
+    // engine unconfigured instead of half set up.
+    m_configured = false;
+    m_numTdPts = plan.numTdPts;
+    m_actualRBW = plan.actualRBW;
+    m_traceLength = plan.traceLength;
+    m_decimation = plan.decimation;
+    numFdPts = plan.numFdPts;
+    m_hitsPerColumn = plan.hitsPerColumn;
+    m_startFreq = plan.startFreq;
+    m_stepFreq = plan.stepFreq;
+    m_fftTimeSpan = plan.fftTimeSpan;
+    m_fftInterval = plan.fftInterval;
+    m_intervalType = plan.intervalType;
+    m_fftPerFrame = plan.fftPerFrame;
+    m_frameTime = plan.frameTime;
+    m_setupFsamp = m_fsamp;
+    m_setupBitmapWidth = m_bitmapWidth;
+    m_setupBitmapHeight = m_bitmapHeight;
+    m_windowScale = 1.0;
+
+    GenerateWindow(m_window, m_numTdPts);
+    CalcSpectrumGainVector2Watt();
+    InitCZT(m_numTdPts, m_fsamp, numFdPts, m_startFreq, m_stepFreq);
+    m_power.Resize(numFdPts);
+    m_unitWork.Resize(numFdPts);
+    m_decimWork.Resize(m_traceLength);
+    if (m_enableSpectrum) {
+        m_decayFactor = plan.decayFactor;
+        InitSpectrumTraces();
+        InitSpectrumBitmap(m_hitBitmap, m_bitmapWidth, m_bitmapHeight);
+    }
+    m_configured = true;
+    ResetLumo();
+    m_frameBufferFree.store(true, std::memory_order_release);
+}
+
+LumoProcessing::Plan LumoProcessing::MakePlan(bool enableSpectrum) const {
+    if (!m_parametersSet) LUMO_INVALID("parameters not set");
+    if (!std::isfinite(m_fcenter)) LUMO_INVALID("invalid centre frequency");
+    Plan plan;
+    CalcNumTdPts(plan);
+    CalcNumFdPts(plan);
+    // The hit bitmap is one block of int-indexed cells.
+    if (static_cast<long long>(m_bitmapHeight) * m_bitmapWidth > std::numeric_limits<int>::max())
+        LUMO_INVALID("invalid bitmap size");
+    CalcFFtPerFrame(plan);
+    if (enableSpectrum) plan.decayFactor = CalcDecayFactor(m_infinitePersistence, m_decayTimeSec);
+    return plan;
+}
+
+int LumoProcessing::CalcNumTdPts(double fsamp, double rbw, double K) const {
+    const double x = MathUtils::Ceil(K / rbw * fsamp);
+    if (m_minNumSamples > x) return m_minNumSamples;
+    return static_cast<int>(std::min(static_cast<double>(m_maxNumSamples), x));
+}
+
+void LumoProcessing::CalcNumTdPts(Plan& plan) const {
+    plan.numTdPts = CalcNumTdPts(m_fsamp, m_rbw, m_rbwFactor);
+    plan.actualRBW = m_rbwFactor / plan.numTdPts * m_fsamp;
+}
+
+void LumoProcessing::CalcNumFdPts(Plan& plan) const {
+    // Both the output points and the transform length must stay within the
+    // chirp-z transform's range; the products are formed in double first.
+    const double maxPoints = static_cast<double>(ChirpZSetup::MAX_FFT_LENGTH) - plan.numTdPts + 1;
+    const double traceLength = static_cast<double>(m_bitmapWidth) * m_tracePtsPerPixel;
+    const double binSpacing = m_fsamp / plan.numTdPts;
+    double decimation = std::ceil(m_fspan / binSpacing / traceLength);
+    if (!(decimation * traceLength <= maxPoints)) LUMO_INVALID("invalid transform size");
+    // An odd decimation keeps each trace point centred on a transform point.
+    if (std::fmod(decimation, 2.0) == 0.0) decimation += 1.0;
+    if (!(decimation * traceLength <= maxPoints)) LUMO_INVALID("invalid transform size");
+    plan.traceLength = static_cast<int>(traceLength);
+    plan.decimation = static_cast<int>(decimation);
+    plan.numFdPts = plan.traceLength * plan.decimation;
+    // The grid runs from fcenter - fspan/2 to fcenter + fspan/2 inclusive,
+    // which needs two points at least.
+    if (plan.numFdPts < 2) LUMO_INVALID("invalid transform size");
+    plan.hitsPerColumn = plan.decimation * m_tracePtsPerPixel;
+    plan.stepFreq = m_fspan / (plan.numFdPts - 1);
+    plan.startFreq = m_fcenter - m_fspan / 2.0;
+    const ChirpZSetup::Params czt{plan.numTdPts, m_fsamp, plan.numFdPts, plan.startFreq, plan.stepFreq, false};
+    if (!ChirpZSetup::Accepts(czt)) LUMO_INVALID("invalid transform size");
+}
+
+void LumoProcessing::CalcFFtPerFrame(Plan& plan) const {
+    plan.fftTimeSpan = plan.numTdPts / m_fsamp;
+    const double budget = MathUtils::Ceil(BudgetPoints / (plan.numFdPts + plan.numTdPts) * BudgetFfts);
+    const int autoLength = CalcNumTdPts(m_fsamp, m_autoRBW, m_rbwFactor);
+    plan.fftInterval = std::max({plan.fftTimeSpan, m_minSignalDuration - plan.fftTimeSpan,
+                                 m_minSignalDuration - autoLength / m_fsamp});
+    plan.intervalType = plan.fftTimeSpan <= m_minSignalDuration - plan.fftTimeSpan ? Gapped : Contiguous;
+    // The frame-period limit is formed in double, so that a tiny interval
+    // cannot overflow the integer.
+    const double perPeriod = std::trunc((1.0 / m_framesPerSec) / plan.fftInterval);
+    const double fftPerFrame = std::min(budget, perPeriod);
+    // Frames of no FFT would never complete (and the frame arithmetic divides
+    // by the count).
+    if (!(fftPerFrame >= 1.0)) LUMO_INVALID("FFT interval exceeds the frame period");
+    plan.fftPerFrame = static_cast<int>(fftPerFrame);
+    plan.frameTime = plan.fftPerFrame * plan.fftInterval;
+}
+
+float LumoProcessing::CalcDecayFactor(bool infinitePersistence, double decayTimeSec) const {
+    if (infinitePersistence) return 1.0f;
+    if (decayTimeSec <= 0.0) return 0.0f;
+    return static_cast<float>(1.0 - 1.0 / (decayTimeSec / 12.0 * m_framesPerSec));
+}
+
+double LumoProcessing::CalcSignalGain2Watt() const {
+    return m_signalPathGain * m_signalPathGain * m_windowScale * m_windowScale * PowerScale;
+}
+
+void LumoProcessing::CalcSpectrumGainVector2Watt() {
+    const double g = CalcSignalGain2Watt();
+    m_gain.Resize(numFdPts);
+    if (m_flatness.GetSize() == numFdPts) {
+        for (int i = 0; i < numFdPts; ++i) m_gain[i] = static_cast<float>(m_flatness[i] * g);
+    } else {
+        m_gain.Set(static_cast<float>(g), 0);
+    }
+}
+
+void LumoProcessing::GenerateWindow(VecReal32& window, int n) {
+    KaiserWindow(n, KaiserWindowStandard).GetCoefficients(window);
+}
+
+void LumoProcessing::InitCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq) {
+    if (!m_czt.SetParameters(numTdPts, fsamp, numFdPts, startFreq, stepFreq, false))
+        LUMO_INVALID("invalid transform size");
+    // Offset i shifts the grid by (i - 30) / 61 of a step: the block times
+    // exp(-j 2 pi offset n / fs), made in double and stored in single.
+    VecCplx64 ramp(numTdPts);
+    for (int i = 0; i < NumCZT; ++i) {
+        VecCplx32& dst = m_binOffsetRamps[static_cast<std::size_t>(i)];
+        if (i == CentreCZT) {
+            dst.Del();
+            continue;
+        }
+        const double offsetHz = (i - CentreCZT) * stepFreq / NumCZT;
+        double phase = 0.0;
+        TargetLib::Tone_Direct_64fc(ramp.GetPtr(0), numTdPts, 1.0, -offsetHz / fsamp, &phase);
+        dst.Resize(numTdPts);
+        TargetLib::Convert_64f32f(&ramp.GetPtr(0)->re, &dst.GetPtr(0)->re, 2 * numTdPts);
+    }
+    // One warm-up transform, so that the first block does not pay for the
+    // transform's first run.
+    m_cztInput.Resize(numTdPts);
+    m_cztInput.SetZero();
+    m_czt.Apply(m_cztOutput, m_cztInput);
+    m_bankPos = CentreCZT;
+    m_bankFalling = false;
+}
+
+void LumoProcessing::InitSpectrumTraces() {
+    for (VecReal32& trace : m_traces) trace.Resize(m_traceLength);
+}
+
+// ---- settings queries ---------------------------------------------------------------------------
+
+void LumoProcessing::GetSettings(int& numTdPts, int& fftPerFrame, float& decayFactor, double& actualRBW) const {
+    numTdPts = m_numTdPts;
+    fftPerFrame = m_fftPerFrame;
+    decayFactor = m_decayFactor;
+    actualRBW = m_actualRBW;
+}
+
+void LumoProcessing::GetSettings(int& numTdPts, int& numFdPtsOut, int& fftPerFrame, double& fftTime,
+                                 AcqIntervalTypes& intervalType, float& decayFactor, double& actualRBW,
+                                 int& bitmapWidth, int& bitmapHeight, int& traceLength, bool& enableSpectrum,
+                                 bool& enableSpectrogram) const {
+    double fftTimeSpan = 0.0;
+    GetSettings(numTdPts, numFdPtsOut, fftPerFrame, fftTime, fftTimeSpan, intervalType, decayFactor, actualRBW,
+                bitmapWidth, bitmapHeight, traceLength, enableSpectrum, enableSpectrogram);
+}
+
+void LumoProcessing::GetSettings(int& numTdPts, int& numFdPtsOut, int& fftPerFrame, double& fftTime,
+                                 double& fftTimeSpan, AcqIntervalTypes& intervalType, float& decayFactor,
+                                 double& actualRBW, int& bitmapWidth, int& bitmapHeight, int& traceLength,
+                                 bool& enableSpectrum, bool& enableSpectrogram) const {
+    numTdPts = m_numTdPts;
+    numFdPtsOut = numFdPts;
+    fftPerFrame = m_fftPerFrame;
+    fftTime = m_fftInterval;
+    fftTimeSpan = m_fftTimeSpan;
+    intervalType = m_intervalType;
+    decayFactor = m_decayFactor;
+    actualRBW = m_actualRBW;
+    bitmapWidth = m_setupBitmapWidth;
+    bitmapHeight = m_setupBitmapHeight;
+    traceLength = m_traceLength;
+    enableSpectrum = m_enableSpectrum;
+    enableSpectrogram = m_enableSpectrogram;
+}
+
+void LumoProcessing::GetFreqSettings(int& numFdPtsOut, double& startFreq, double& stopFreq, double& stepFreq) const {
+    numFdPtsOut = numFdPts;
+    startFreq = m_startFreq;
+    stepFreq = m_stepFreq;
+    stopFreq = m_startFreq + (numFdPts - 1) * m_stepFreq;
+}
+
+void LumoProcessing::FindRBWRange(double fsamp, double fspan, double& minRBW, double& maxRBW) const {
+    minRBW = CalcRBW(fsamp, m_maxNumSamples, m_rbwFactor);
+    maxRBW = CalcRBW(2.8 * fspan, m_minNumSamples, m_rbwFactor);
+}
+
+void LumoProcessing::ResetLumo() {
+    ResetSpectrumBitmap();
+    ResetSpectrumTraces();
+    m_fftCount = 0;
+    m_frameCount = 0;
+    m_prevTimeStamp = -1.0;
+}
+
+void LumoProcessing::GetFrameInfo(std::int64_t& frameCount, std::int64_t& fftCount) const {
+    frameCount = m_frameCount;
+    fftCount = m_fftCount;
+}
+
+// ---- processing -----------------------------------------------------------------------------------------
+
+void LumoProcessing::Apply(VecReal32& samples) {
+    Apply(samples, m_timer.GetElapsedTimeInUs(), true, 0.0, 0u);
+}
+
+void LumoProcessing::Apply(VecReal32& samples, double timeStamp, bool triggered,
+                           [[maybe_unused]] double acqInterval, unsigned int status) {
+    if (!m_configured) LUMO_INVALID("engine not configured");
+    if (samples.GetSize() < m_numTdPts) LUMO_INVALID("invalid number of samples");
+    m_curTimeStamp = timeStamp;
+    m_curTriggered = triggered;
+
+    if (m_fftCount % m_fftPerFrame == 0) {
+        m_frameTimeStamp = timeStamp;
+        m_frameStatus = 0;
+        m_frameTriggered = false;
+        m_frameLargestGap = 0.0;
+        if (m_fftCount >= 1 && m_enableSpectrum) {
+            DecaySpectrumBitmap(m_hitBitmap, m_decayFactor);
+            ResetSpectrumTracesPerFrame();
+        }
+    }
+    m_frameStatus |= status;
+    m_frameTriggered = m_frameTriggered || triggered;
+
+    ApplyWindow(samples);
+    RunCZT(samples);
+    CalcSpectrumPower2Watt();
+    if (m_enableSpectrum) {
+        ProcessSpectrumTraces(m_power);
+        ProcessSpectrumBitmap(m_power, m_hitBitmap, m_yTop, m_yBottom);
+    }
+
+    ++m_fftCount;
+    if (m_fftCount % m_fftPerFrame == 0) {
+        ++m_frameCount;
+        if ((!m_showOnlyTrigFrame || m_frameTriggered) && m_frameBufferFree.load(std::memory_order_acquire))
+            UpdateFrameBuffer();
+    }
+    UpdateFFtInterval();
+}
+
+void LumoProcessing::ApplyWindow(VecReal32& samples) {
+    TargetLib::Mul_32f_I(m_window.GetPtr(0), samples.GetPtr(0), m_numTdPts);
+}
+
+void LumoProcessing::RunCZT(const VecReal32& samples) {
+    TargetLib::RealToCplx_32f(samples.GetPtr(0), nullptr, m_cztInput.GetPtr(0), m_numTdPts);
+    if (m_bankPos != CentreCZT)
+        TargetLib::Mul_32fc_I(m_binOffsetRamps[static_cast<std::size_t>(m_bankPos)].GetPtr(0), m_cztInput.GetPtr(0),
+                              m_numTdPts);
+    m_czt.Apply(m_cztOutput, m_cztInput);
+    // Up to the last offset, which is used twice, down to the first, which
+    // is used twice, and up again.
+    m_bankPos += m_bankFalling ? -1 : 1;
+    if (m_bankPos > NumCZT - 1) {
+        m_bankPos = NumCZT - 1;
+        m_bankFalling = true;
+    } else if (m_bankPos < 0) {
+        m_bankPos = 0;
+        m_bankFalling = false;
+    }
+}
+
+void LumoProcessing::CalcSpectrumPower2Watt() {
+    DSPUtils::MagSqr(m_power, m_cztOutput);
+    TargetLib::Mul_32f_I(m_gain.GetPtr(0), m_power.GetPtr(0), numFdPts);
+}
+
+const VecReal32* LumoProcessing::DecimSpectrum(const VecReal32& power, TraceType type, int decimation,
+                                               VecReal32& work) const {
+    DetectorType detector;
+    if (!DetectorOf(type, detector)) return nullptr;
+    if (decimation == 1) return &power;
+    Detector::DetectAndDecimate(work, power, decimation, detector);
+    return &work;
+}
+
+void LumoProcessing::ProcessSpectrumTraces(const VecReal32& power) {
+    for (int t = 0; t < NumSpectrumTraces; ++t) {
+        const TraceType type = m_traceTypes[static_cast<std::size_t>(t)];
+        const VecReal32* reduced = DecimSpectrum(power, type, m_decimation, m_decimWork);
+        if (!reduced) continue;
+        VecReal32& trace = m_traces[static_cast<std::size_t>(t)];
+        switch (type) {
+            case Average:
+                TargetLib::Add_32f_I(reduced->GetPtr(0), trace.GetPtr(0), m_traceLength);
+                break;
+            case Max:
+            case MaxHold:
+                MathUtils::MaxVectorPairs(trace, trace, *reduced);
+                break;
+            case Min:
+            case MinHold:
+                MathUtils::MinVectorPairs(trace, trace, *reduced);
+                break;
+        }
+    }
+}
+
+void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bitmap, double yTop, double yBottom) {
+    // The values in yUnit, in the work vector (power itself stays as it is).
+    switch (m_yUnit) {
+        case dBm:
+            UnitConversion::Watt2dBm(m_unitWork, power);
+            break;
+        case Watt:
+            VecUtils::Copy(m_unitWork, power, 0, -1);
+            break;
+        case Volt:
+            UnitConversion::Watt2Volt(m_unitWork, power);
+            break;
+        case Amp:
+            UnitConversion::Watt2Volt(m_unitWork, power);
+            UnitConversion::Volts2Amps(m_unitWork, m_unitWork);
+            break;
+        default:
+            return;  // refused by SetParameters; never counted
+    }
+    const int height = bitmap.GetRows();
+    const int width = bitmap.GetCols();
+    // Row k stands for yTop - k s and covers half a step on either side:
+    // r = (v - (s/2 + yTop)) (-1/s), row trunc(r).
+    const float s = static_cast<float>((yTop - yBottom) / (height - 1));
+    const float offset = s / 2.0f + static_cast<float>(yTop);
+    const float scale = -1.0f / s;
+    float* r = m_unitWork.GetPtr(0);
+    TargetLib::AddC_32f_I(-offset, r, numFdPts);
+    TargetLib::MulC_32f_I(scale, r, numFdPts);
+    // A row index is formed only for r in [0, height): non-finite r (a zero
+    // or infinite step) and values outside the rows are not counted.
+    const double rows = static_cast<double>(height);
+    float* cells = bitmap.GetPtr(0);
+    for (int c = 0; c < width; ++c) {
+        const float* group = r + static_cast<long long>(c) * m_hitsPerColumn;
+        for (int j = 0; j < m_hitsPerColumn; ++j) {
+            const float row = group[j];
+            if (row >= 0.0f && row < rows) cells[static_cast<long long>(static_cast<int>(row)) * width + c] += 1.0f;
+        }
+    }
+}
+
+void LumoProcessing::DecaySpectrumBitmap(MatReal32& bitmap, float factor) {
+    bitmap *= factor;
+    float* cell = bitmap.GetPtr(0);
+    const int n = bitmap.GetSize();
+    for (int i = 0; i < n; ++i)
+        if (cell[i] < ClearThreshold) cell[i] = 0.0f;
+}
+
+void LumoProcessing::RestartTraces(bool holdTraces) {
+    for (int t = 0; t < NumSpectrumTraces; ++t) {
+        VecReal32& trace = m_traces[static_cast<std::size_t>(t)];
+        switch (m_traceTypes[static_cast<std::size_t>(t)]) {
+            case Average:
+                trace.Set(0.0f, 0);
+                break;
+            case MaxHold:
+                if (!holdTraces) break;
+                [[fallthrough]];
+            case Max:
+                trace.Set(MaxTraceStart, 0);
+                break;
+            case MinHold:
+                if (!holdTraces) break;
+                [[fallthrough]];
+            case Min:
+                trace.Set(MinTraceStart, 0);
+                break;
+        }
+    }
+}
+
+void LumoProcessing::ResetSpectrumTraces() { RestartTraces(true); }
+
+// The hold traces run until the next reset.
+void LumoProcessing::ResetSpectrumTracesPerFrame() { RestartTraces(false); }
+
+void LumoProcessing::UpdateFFtInterval() {
+    if (m_prevTimeStamp > 0.0) m_frameLargestGap = std::max(m_frameLargestGap, m_curTimeStamp - m_prevTimeStamp);
+    m_prevTimeStamp = m_curTimeStamp;
+}
+
+bool LumoProcessing::IsFrameAvailable() const { return m_fftCount > 0 && m_fftCount % m_fftPerFrame == 0; }
+
+// ---- read-out -------------------------------------------------------------------------------------------------
+
+bool LumoProcessing::GetSpectrumBitmap(MatReal32& bitmap) {
+    if (!IsValidSpectrumOutput()) return false;
+    bitmap = m_hitBitmap;
+    if (m_hitsPerColumn >= 2) bitmap.Div(static_cast<float>(m_hitsPerColumn));
+    return true;
+}
+
+bool LumoProcessing::GetSpectrumBitmap(VecReal32& bitmap) {
+    if (!IsValidSpectrumOutput()) return false;
+    const int n = m_hitBitmap.GetSize();
+    bitmap.Resize(n);
+    TargetLib::Copy_32f(m_hitBitmap.GetPtr(0), bitmap.GetPtr(0), n);
+    if (m_hitsPerColumn >= 2) TargetLib::DivC_32f_I(static_cast<float>(m_hitsPerColumn), bitmap.GetPtr(0), n);
+    return true;
+}
+
+bool LumoProcessing::GetSpectrumTrace(int traceIndex, VecReal32& traceDest) {
+    if (traceIndex < 0 || traceIndex >= NumSpectrumTraces) LUMO_INVALID("invalid trace index");
+    if (!IsValidSpectrumOutput()) return false;
+    traceDest = m_traces[static_cast<std::size_t>(traceIndex)];
+    if (m_traceTypes[static_cast<std::size_t>(traceIndex)] == Average)
+        TargetLib::DivC_32f_I(static_cast<float>(m_fftPerFrame), traceDest.GetPtr(0), traceDest.GetSize());
+    return true;
+}
+
+// ---- frame buffer ----------------------------------------------------------------------------------------------
+
+void LumoProcessing::UpdateFrameBuffer() {
+    if (!m_frameBufferFree.load(std::memory_order_acquire)) return;
+    LumoFrameBuffer& fb = m_frameBuffer;
+    fb.EnableSpectrogram = m_enableSpectrogram;
+    fb.FFtPerFrame = m_fftPerFrame;
+    fb.FFtCount = m_fftCount;
+    fb.FrameCount = m_frameCount;
+    fb.TimeStamp = m_frameTimeStamp;
+    fb.AcqDataStatus = m_frameStatus;
+    fb.FrameContainsTrigger = m_frameTriggered;
+    fb.EnableSpectrum = m_enableSpectrum;
+
+    fb.MinSignalDuration = m_frameLargestGap / m_timeStampTicksPerSecond + m_fftTimeSpan;
+    fb.MinSignalDurationOutOfRange = fb.MinSignalDuration > m_fftTimeSpan + m_fftInterval + 1.0 / m_setupFsamp;
+
+    if (m_enableSpectrum) {
+        fb.SpectrumBitmapWidth = m_setupBitmapWidth;
+        fb.SpectrumBitmapHeight = m_setupBitmapHeight;
+        fb.SpectrumBitmapSize = m_setupBitmapWidth * m_setupBitmapHeight;
+        fb.SpectrumTraceLength = m_traceLength;
+        fb.NumSpectrumTraces = NumSpectrumTraces;
+        GetSpectrumBitmap(fb.SpectrumBitmap);
+        for (int t = 0; t < NumSpectrumTraces; ++t) GetSpectrumTrace(t, fb.SpectrumTraces[t]);
+    }
+
+    fb.LatestTimeStamp = m_curTimeStamp;
+    // The hi-res line ring belongs to the spectrogram, which this engine does
+    // not run yet: its write position stays 0 and no line is open.
+    fb.HiResLineWriteIndex = 0;
+    fb.HasPartialHiResLine = false;
+
+    // Publishes every write above to the reader.
+    m_frameBufferFree.store(false, std::memory_order_release);
+}
+
+void LumoProcessing::FinishFrameBuffer() {
+    m_releasedLatestTimeStamp = m_frameBuffer.LatestTimeStamp;
+    m_releasedHiResLineWriteIndex = m_frameBuffer.HiResLineWriteIndex;
+    m_releasedHasPartialHiResLine = m_frameBuffer.HasPartialHiResLine;
+    // The reader's reads happen before the engine's next fill.
+    m_frameBufferFree.store(true, std::memory_order_release);
+}
+
+}  // namespace DSPL

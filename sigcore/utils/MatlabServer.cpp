@@ -1,0 +1,7 @@
+#include "sigcore/utils/MatlabServer.h"
+
+namespace DSPL {
+
+MatlabServer::~MatlabServer() = default;
+
+}  // namespace DSPL

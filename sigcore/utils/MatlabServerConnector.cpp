@@ -1,0 +1,24 @@
+#include "sigcore/utils/MatlabServerConnector.h"
+
+namespace DSPL {
+
+namespace {
+
+class NoServerConnector : public MatlabServerConnector {
+public:
+    int Connect(const std::string&, std::shared_ptr<MatlabServer>& server) override {
+        server.reset();
+        return kClassNotRegistered;
+    }
+};
+
+}  // namespace
+
+MatlabServerConnector::~MatlabServerConnector() = default;
+
+MatlabServerConnector& MatlabServerConnector::Default() {
+    static NoServerConnector connector;
+    return connector;
+}
+
+}  // namespace DSPL
