@@ -103,7 +103,8 @@ ReturnStatus cDataManager::Search(bool simulated, std::vector<UsbSearchEntry>& o
   DM_LOG(LOG_CONNECTION | LOG_TRACE, "**************************************************");
   DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Search");
   {
-    std::unique_ptr<cUSBController> controller = Factory()->CreateController(nullptr, StreamingParameters{}, nullptr, simulated);
+    std::unique_ptr<cUSBController> controller =
+        Factory()->CreateController(nullptr, StreamingParameters{}, nullptr, simulated);
     if (controller) controller->Search(out);
   }
   DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Search (sim mode=%d) found %d devices", simulated ? 1 : 0,
@@ -514,7 +515,8 @@ void cDataManager::SetupBeforeRun() {
   double triggerPathDelay = 0.0;
   if (!_simMode && m_hw && !m_hw->GetLoRfOutput()) triggerPathDelay = m_hw->GetTriggerPathDelay(settings);
   const double ticks = std::fabs(triggerPathDelay) * kTicksPerSecond;
-  const std::uint64_t offset = std::isfinite(ticks) && ticks < 9.2e18 ? static_cast<std::uint64_t>(std::llround(ticks)) : 0u;
+  const std::uint64_t offset =
+      std::isfinite(ticks) && ticks < 9.2e18 ? static_cast<std::uint64_t>(std::llround(ticks)) : 0u;
   _usb->GetProducer()->SetTimeStampOffset(offset);
 
   if (m_calibration) {
