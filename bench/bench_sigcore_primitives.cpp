@@ -184,7 +184,30 @@ void ref_volk_DotProd_32f(benchmark::State& state) {
     Finish(state, d.n);
 }
 
+// Real taps against complex samples: every resampler phase and real-tap FIR
+// output.  Short rows (90 taps, not a multiple of the vector width) show the
+// cost of the partial last block.
+void ours_DotProd_32f32fc(benchmark::State& state) {
+    Data d(static_cast<int>(state.range(0)));
+    Cplx32 r{};
+    for (auto _ : state) {
+        TargetLib::DotProd_32f32fc(d.f1, d.c1, d.n, &r);
+        benchmark::DoNotOptimize(r);
+    }
+    Finish(state, d.n);
+}
+void ref_volk_DotProd_32f32fc(benchmark::State& state) {
+    Data d(static_cast<int>(state.range(0)));
+    lv_32fc_t r{};
+    for (auto _ : state) {
+        volk_32fc_32f_dot_prod_32fc(&r, Lv(d.c1), d.f1, static_cast<unsigned>(d.n));
+        benchmark::DoNotOptimize(r);
+    }
+    Finish(state, d.n);
+}
+
 constexpr int N = 16384;
+constexpr int SHORT_ROW = 90;
 
 }  // namespace
 
@@ -200,5 +223,7 @@ BENCHMARK(ours_Mag_32fc)->Name("ours:Mag_32fc")->Arg(N);
 BENCHMARK(ref_volk_Mag_32fc)->Name("ref_volk:Mag_32fc")->Arg(N);
 BENCHMARK(ours_Log10_32f)->Name("ours:Log10_32f")->Arg(N);
 BENCHMARK(ref_volk_Log10_32f)->Name("ref_volk:Log10_32f")->Arg(N);
-BENCHMARK(ours_DotProd_32f)->Name("ours:DotProd_32f")->Arg(N);
-BENCHMARK(ref_volk_DotProd_32f)->Name("ref_volk:DotProd_32f")->Arg(N);
+BENCHMARK(ours_DotProd_32f)->Name("ours:DotProd_32f")->Arg(SHORT_ROW)->Arg(N);
+BENCHMARK(ref_volk_DotProd_32f)->Name("ref_volk:DotProd_32f")->Arg(SHORT_ROW)->Arg(N);
+BENCHMARK(ours_DotProd_32f32fc)->Name("ours:DotProd_32f32fc")->Arg(SHORT_ROW)->Arg(N);
+BENCHMARK(ref_volk_DotProd_32f32fc)->Name("ref_volk:DotProd_32f32fc")->Arg(SHORT_ROW)->Arg(N);

@@ -5,15 +5,14 @@
 // SteppedSpectrum builds one detector for a set-up with the CISPR window
 // outside EMC mode (a new one at every full set-up, because its band time
 // constants follow the centre frequency), plans it for the steps, and hands
-// it each acquisition's step spectrum through Apply3.  The detector class
-// itself (its quasi-peak, average, dB-average and peak readings) lives
-// beside this interface; its module installs a factory with SetFactory that
-// wraps it in an implementation of this interface.  Without a factory a
-// set-up that needs the detector fails (see Make) instead of producing a
-// reading.
+// it each acquisition's step spectrum through Apply3.  The factory installed
+// from the start wraps CISPRDetector (its quasi-peak, average, dB-average
+// and peak readings); SetFactory replaces it (tests put recording detectors
+// in its place).  Without a factory a set-up that needs the detector fails
+// (see Make) instead of producing a reading.
 //
-// The factory is one process-wide value without a lock, like the detector
-// statics: install it before the first set-up, from one thread.
+// The factory is one process-wide value without a lock: replace it only
+// while no set-up runs, from one thread.
 #include <memory>
 
 #include "meascore/MeasCoreExport.h"
@@ -30,6 +29,8 @@ public:
     // Installs the factory (null removes it).
     static void SetFactory(Factory factory);
     static Factory GetFactory();
+    // The factory of the CISPRDetector, installed from the start.
+    static Factory DefaultFactory();
     // The installed factory's detector; null when no factory is installed.
     static std::unique_ptr<StepCisprDetector> Make(double centerFreqHz);
 

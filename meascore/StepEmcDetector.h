@@ -7,13 +7,13 @@
 // set-up, and keeps it over later set-ups until it is destroyed.  Every
 // measuring set-up in EMC mode plans it anew (Plan), Apply4 hands it each
 // acquisition's step spectrum, and resetEMCMonitoringMode restarts its
-// monitored readings.  The detector class itself lives beside this
-// interface; its module installs a factory with SetFactory that wraps it in
-// an implementation of this interface.  Without a factory a set-up in EMC
-// mode fails instead of producing a reading.
+// monitored readings.  The factory installed from the start wraps
+// EMCDetector; SetFactory replaces it (tests put recording detectors in its
+// place).  Without a factory a set-up in EMC mode fails instead of producing
+// a reading.
 //
-// The factory is one process-wide value without a lock, like the detector
-// statics: install it before the first set-up, from one thread.
+// The factory is one process-wide value without a lock: replace it only
+// while no set-up runs, from one thread.
 #include <memory>
 
 #include "meascore/MeasCoreExport.h"
@@ -48,6 +48,8 @@ public:
     // Installs the factory (null removes it).
     static void SetFactory(Factory factory);
     static Factory GetFactory();
+    // The factory of the EMCDetector, installed from the start.
+    static Factory DefaultFactory();
     // The installed factory's detector; null when no factory is installed.
     static std::unique_ptr<StepEmcDetector> Make(double centerFreqHz, WindowType filterShape);
 

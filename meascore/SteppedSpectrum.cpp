@@ -132,7 +132,21 @@ void SteppedSpectrum::Init(VecReal64& tuneFreqs, VecReal64& tuneSpans, VecInt32&
             DSPL_THROW(DSPL_ERR_MEMORY_ALLOCATION);
         }
     }
-    if (m_emcMode && !enquiry) SetUpEMC(center, rbw, window, detector, vbw, acqSampleRate, numActualCisprAcqs);
+    if (m_emcMode && !enquiry) {
+        // A set-up whose EMC detector cannot be made or planned is not one:
+        // the next Init plans in full.
+        try {
+            SetUpEMC(center, rbw, window, detector, vbw, acqSampleRate, numActualCisprAcqs);
+        } catch (const std::bad_alloc&) {
+            m_initialized = false;
+            m_span = -1.0;
+            DSPL_THROW(DSPL_ERR_MEMORY_ALLOCATION);
+        } catch (...) {
+            m_initialized = false;
+            m_span = -1.0;
+            throw;
+        }
+    }
     CopyOutputs(tuneFreqs, tuneSpans, tuneSamples, tunePoints, actualRBW, actualVBW);
 }
 

@@ -82,9 +82,10 @@ struct SteppedSpectrumDetectorSeam : ::testing::Test {
         StepCisprDetector::SetFactory(&MakeCispr);
         StepEmcDetector::SetFactory(&MakeEmc);
     }
+    // The detectors MeasCore installs come back for the other tests.
     void TearDown() override {
-        StepCisprDetector::SetFactory(nullptr);
-        StepEmcDetector::SetFactory(nullptr);
+        StepCisprDetector::SetFactory(StepCisprDetector::DefaultFactory());
+        StepEmcDetector::SetFactory(StepEmcDetector::DefaultFactory());
     }
     static Request CisprRequest() {
         Request r;

@@ -9,6 +9,17 @@
 
 namespace DSPL::Kernel {
 
+// A vector of W elements of E (GCC's generic vectors), for kernels that keep
+// one body per code path: a vector as wide as the path's registers is one
+// register.  (A wider one is split, which suits element-wise arithmetic but
+// turns permutations across the split into element-by-element code.)
+template <typename E, int W>
+struct VecOf {
+    typedef E Type __attribute__((vector_size(W * sizeof(E))));
+};
+template <typename E, int W>
+using Vec = typename VecOf<E, W>::Type;
+
 // d[i] = op(d[i])
 template <typename T, typename Op>
 SIGCORE_INLINE void InPlace(T* d, int n, Op op) {

@@ -20,7 +20,37 @@
 #endif
 #define SIGCORE_VECTOR_LOOP _Pragma("GCC ivdep")
 
+// Explicitly dispatched kernels (the FIR kernels, the dot products and norms)
+// instead keep one body per code path, each compiled for its instruction set
+// with vectors of that set's width, and a table of them chosen when the
+// library loads; that works in every build, thread sanitizer included.
+#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
+#define SIGCORE_EXPLICIT_DISPATCH 1
+#define SIGCORE_TARGET_AVX512 __attribute__((target("avx512f")))
+#define SIGCORE_TARGET_AVX2 __attribute__((target("avx2,fma")))
+#endif
+
 namespace DSPL::Kernel {
+
+// Code paths of the explicitly dispatched kernels, numbered as
+// TargetLibFIR::CodePath.
+constexpr int PATH_BASELINE = 0;
+constexpr int PATH_AVX2 = 1;
+constexpr int PATH_AVX512 = 2;
+
+// The best code path of this processor, at most maxPath.
+inline int BestCodePath(int maxPath) {
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+    __builtin_cpu_init();
+    if (maxPath >= PATH_AVX512 && __builtin_cpu_supports("avx512f")) return PATH_AVX512;
+    if (maxPath >= PATH_AVX2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return PATH_AVX2;
+#endif
+    return PATH_BASELINE;
+}
+
+// Chooses the code path of the dot products and norms (TargetLibReduce.cpp):
+// the best one within maxPath.  Not while one of them runs on another thread.
+void SelectReductionPath(int maxPath);
 
 // A refused call: non-positive length or a null array.
 template <typename... P>

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <new>
 
-#include "sigcore/infra/KernelSupport.h"
+#include "sigcore/infra/KernelLoops.h"
 
 
 namespace DSPL {
@@ -122,24 +122,7 @@ const FirSpec* Usable(const unsigned char* spec, int type) {
 
 #define FIR_INLINE [[gnu::always_inline]] inline
 
-// Vectors of W floats (and W ints for shuffles).
-template <int W>
-struct Lanes;
-template <>
-struct Lanes<4> {
-    typedef float F __attribute__((vector_size(16)));
-    typedef int I __attribute__((vector_size(16)));
-};
-template <>
-struct Lanes<8> {
-    typedef float F __attribute__((vector_size(32)));
-    typedef int I __attribute__((vector_size(32)));
-};
-template <>
-struct Lanes<16> {
-    typedef float F __attribute__((vector_size(64)));
-    typedef int I __attribute__((vector_size(64)));
-};
+using Kernel::Vec;
 
 // Stores a block of B accumulated floats; a partial last block (count < B)
 // goes through a temporary so that nothing past the output is written.
@@ -158,7 +141,7 @@ FIR_INLINE void StoreBlock(float* out, const V* acc, int count) {
 // N accumulators: blocks of W*N outputs, the last one through a temporary.
 template <int W, int N>
 FIR_INLINE void WeightedSum(const float* base, const float* c, const int* off, int taps, float* out, int nf) {
-    using V = typename Lanes<W>::F;
+    using V = Vec<float, W>;
     constexpr int B = W * N;
     for (int i = 0; i < nf; i += B) {
         V acc[N];
@@ -181,8 +164,8 @@ FIR_INLINE void WeightedSum(const float* base, const float* c, const int* off, i
 template <int W, int N>
 FIR_INLINE void WeightedSumCplx(const float* base, const float* cr, const float* ci, const int* off, int taps,
                                 float* out, int nf) {
-    using V = typename Lanes<W>::F;
-    using M = typename Lanes<W>::I;
+    using V = Vec<float, W>;
+    using M = Vec<int, W>;
     constexpr int B = W * N;
     M swap;
     V sign;
@@ -212,22 +195,19 @@ FIR_INLINE void WeightedSumCplx(const float* base, const float* cr, const float*
 using SumFn = void (*)(const float*, const float*, const int*, int, float*, int);
 using SumCplxFn = void (*)(const float*, const float*, const float*, const int*, int, float*, int);
 
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
-#define FIR_DISPATCH 1
-__attribute__((target("avx512f"))) void SumAvx512(const float* b, const float* c, const int* o, int t, float* out,
-                                                  int nf) {
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+SIGCORE_TARGET_AVX512 void SumAvx512(const float* b, const float* c, const int* o, int t, float* out, int nf) {
     WeightedSum<16, 8>(b, c, o, t, out, nf);
 }
-__attribute__((target("avx2,fma"))) void SumAvx2(const float* b, const float* c, const int* o, int t, float* out,
-                                                 int nf) {
+SIGCORE_TARGET_AVX2 void SumAvx2(const float* b, const float* c, const int* o, int t, float* out, int nf) {
     WeightedSum<8, 8>(b, c, o, t, out, nf);
 }
-__attribute__((target("avx512f"))) void SumCplxAvx512(const float* b, const float* cr, const float* ci, const int* o,
-                                                      int t, float* out, int nf) {
+SIGCORE_TARGET_AVX512 void SumCplxAvx512(const float* b, const float* cr, const float* ci, const int* o, int t,
+                                         float* out, int nf) {
     WeightedSumCplx<16, 4>(b, cr, ci, o, t, out, nf);
 }
-__attribute__((target("avx2,fma"))) void SumCplxAvx2(const float* b, const float* cr, const float* ci, const int* o,
-                                                     int t, float* out, int nf) {
+SIGCORE_TARGET_AVX2 void SumCplxAvx2(const float* b, const float* cr, const float* ci, const int* o, int t,
+                                     float* out, int nf) {
     WeightedSumCplx<8, 4>(b, cr, ci, o, t, out, nf);
 }
 #endif
@@ -244,22 +224,20 @@ struct Dispatch {
     SumFn sum = SumBaseline;
     SumCplxFn sumCplx = SumCplxBaseline;
     int path = TargetLibFIR::PathBaseline;
-    explicit Dispatch(int maxPath) {
-#ifdef FIR_DISPATCH
-        __builtin_cpu_init();
-        if (maxPath >= TargetLibFIR::PathAvx512 && __builtin_cpu_supports("avx512f")) {
+    explicit Dispatch(int maxPath) : path(Kernel::BestCodePath(maxPath)) {
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+        if (path == TargetLibFIR::PathAvx512) {
             sum = SumAvx512;
             sumCplx = SumCplxAvx512;
-            path = TargetLibFIR::PathAvx512;
-        } else if (maxPath >= TargetLibFIR::PathAvx2 && __builtin_cpu_supports("avx2") &&
-                   __builtin_cpu_supports("fma")) {
+        } else if (path == TargetLibFIR::PathAvx2) {
             sum = SumAvx2;
             sumCplx = SumCplxAvx2;
-            path = TargetLibFIR::PathAvx2;
         }
 #endif
     }
 };
+static_assert(TargetLibFIR::PathBaseline == Kernel::PATH_BASELINE && TargetLibFIR::PathAvx2 == Kernel::PATH_AVX2 &&
+              TargetLibFIR::PathAvx512 == Kernel::PATH_AVX512);
 
 Dispatch& Kernels() {
     static Dispatch dispatch(TargetLibFIR::PathAvx512);
@@ -462,6 +440,7 @@ bool DecimationRefused(int numOut, const void* src, const void* dst, const FirSp
 
 int TargetLibFIR::LimitCodePath(int maxPath) {
     Kernels() = Dispatch(maxPath);
+    Kernel::SelectReductionPath(maxPath);
     return Kernels().path;
 }
 

@@ -25,8 +25,9 @@ public:
     // Code paths of the kernels, chosen for the processor when the library
     // loads.  LimitCodePath caps the choice at `maxPath` (the best path the
     // processor has within the cap) and returns the path now in use; it
-    // lets tests run every path the machine supports.  Not to be called
-    // while a kernel runs on another thread.
+    // lets tests run every path the machine supports.  The cap holds for
+    // the dot products and norms of TargetLib too, which are dispatched the
+    // same way.  Not to be called while a kernel runs on another thread.
     enum CodePath : int { PathBaseline = 0, PathAvx2 = 1, PathAvx512 = 2 };
     static int LimitCodePath(int maxPath);
 

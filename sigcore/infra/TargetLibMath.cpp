@@ -1,8 +1,7 @@
-// Elementary-function and reduction primitives of TargetLib: magnitudes,
-// powers and roots, trigonometric and exponential functions (the logarithms
-// have a file of their own),
-// the error function, extremes, sums, means, standard deviation, norms and
-// dot products.
+// Elementary-function primitives of TargetLib: magnitudes, powers and roots,
+// trigonometric and exponential functions (the logarithms have a file of
+// their own), the error function and the extremes.  The sums, means,
+// standard deviations, norms and dot products are in TargetLibReduce.cpp.
 #include <cfloat>
 #include <cmath>
 #include <complex>
@@ -17,47 +16,6 @@ namespace DSPL {
 using namespace Kernel;
 
 namespace {
-
-// ---- lane-wise accumulation ----------------------------------------------------------
-// Sums term(i) over i in L independent lanes, then adds the lanes pairwise.
-// The order of the additions is fixed, so every code path gives the same
-// bits; the lanes let the compiler keep them in vector registers.
-template <int L, typename Acc, typename Term>
-SIGCORE_INLINE Acc LaneSum(int n, Term term) {
-    Acc lane[L] = {};
-    int i = 0;
-    for (; i + L <= n; i += L) {
-        for (int j = 0; j < L; ++j) lane[j] += term(i + j);
-    }
-    for (int j = 0; i < n; ++i, ++j) lane[j] += term(i);
-    for (int width = L / 2; width > 0; width /= 2) {
-        for (int j = 0; j < width; ++j) lane[j] += lane[j + width];
-    }
-    return lane[0];
-}
-
-// The same for a pair of sums (real and imaginary parts, or S1 and S2).
-template <int L, typename Acc, typename Term>
-SIGCORE_INLINE void LaneSum2(int n, Term term, Acc& a, Acc& b) {
-    Acc la[L] = {};
-    Acc lb[L] = {};
-    int i = 0;
-    for (; i + L <= n; i += L) {
-        for (int j = 0; j < L; ++j) term(i + j, la[j], lb[j]);
-    }
-    for (int j = 0; i < n; ++i, ++j) term(i, la[j], lb[j]);
-    for (int width = L / 2; width > 0; width /= 2) {
-        for (int j = 0; j < width; ++j) {
-            la[j] += la[j + width];
-            lb[j] += lb[j + width];
-        }
-    }
-    a = la[0];
-    b = lb[0];
-}
-
-constexpr int LANES_32F = 16;
-constexpr int LANES_64F = 8;
 
 // The extreme value by `better` and the index of its first occurrence (a NaN
 // never compares better, so it is kept only where it stands first).
@@ -83,13 +41,6 @@ inline void Smallest(const T* src, int n, T* min, int* index) {
     Extreme(src, n, min, index, [](T a, T b) { return a < b; });
 }
 
-template <typename T>
-inline T StdDevOf(double s1, double s2, int n) {
-    const double nn = n;
-    const double num = nn * s2 - s1 * s1;
-    if (!(num > 0.0)) return T(0);
-    return static_cast<T>(std::sqrt(num / (nn * (nn - 1.0))));
-}
 
 }  // namespace
 
@@ -291,164 +242,6 @@ void TargetLib::MinIndx_32f(const float* src, int n, float* min, int* index) {
 }
 void TargetLib::MinIndx_64f(const double* src, int n, double* min, int* index) {
     if (!Refused(n, src, min, index)) Smallest(src, n, min, index);
-}
-
-// ---- sums and means -----------------------------------------------------------------------------
-void TargetLib::Sum_16s(const short* src, int n, short* sum) {
-    if (Refused(n, src, sum)) return;
-    long long s = 0;
-    for (int i = 0; i < n; ++i) s += src[i];
-    *sum = static_cast<short>(s > 32767 ? 32767 : (s < -32768 ? -32768 : s));
-}
-void TargetLib::Sum_32s(const int* src, int n, int* sum) {
-    if (Refused(n, src, sum)) return;
-    long long s = 0;
-    for (int i = 0; i < n; ++i) s += src[i];
-    *sum = Saturate32s(s);
-}
-void TargetLib::Sum_32f(const float* src, int n, float* sum) {
-    if (Refused(n, src, sum)) return;
-    *sum = static_cast<float>(LaneSum<LANES_64F, double>(n, [src](int i) { return static_cast<double>(src[i]); }));
-}
-void TargetLib::Sum_64f(const double* src, int n, double* sum) {
-    if (Refused(n, src, sum)) return;
-    *sum = LaneSum<LANES_64F, double>(n, [src](int i) { return src[i]; });
-}
-void TargetLib::Sum_32fc(const Cplx32* src, int n, Cplx32* sum) {
-    if (Refused(n, src, sum)) return;
-    double re = 0, im = 0;
-    LaneSum2<LANES_64F, double>(
-        n, [src](int i, double& a, double& b) { a += src[i].re, b += src[i].im; }, re, im);
-    *sum = {static_cast<float>(re), static_cast<float>(im)};
-}
-void TargetLib::Sum_64fc(const Cplx64* src, int n, Cplx64* sum) {
-    if (Refused(n, src, sum)) return;
-    double re = 0, im = 0;
-    LaneSum2<LANES_64F, double>(
-        n, [src](int i, double& a, double& b) { a += src[i].re, b += src[i].im; }, re, im);
-    *sum = {re, im};
-}
-void TargetLib::Mean_32f(const float* src, int n, float* mean) {
-    if (Refused(n, src, mean)) return;
-    const double s = LaneSum<LANES_64F, double>(n, [src](int i) { return static_cast<double>(src[i]); });
-    *mean = static_cast<float>(s / n);
-}
-void TargetLib::Mean_64f(const double* src, int n, double* mean) {
-    if (Refused(n, src, mean)) return;
-    *mean = LaneSum<LANES_64F, double>(n, [src](int i) { return src[i]; }) / n;
-}
-void TargetLib::Mean_32fc(const Cplx32* src, int n, Cplx32* mean) {
-    if (Refused(n, src, mean)) return;
-    double re = 0, im = 0;
-    LaneSum2<LANES_64F, double>(
-        n, [src](int i, double& a, double& b) { a += src[i].re, b += src[i].im; }, re, im);
-    *mean = {static_cast<float>(re / n), static_cast<float>(im / n)};
-}
-void TargetLib::Mean_64fc(const Cplx64* src, int n, Cplx64* mean) {
-    if (Refused(n, src, mean)) return;
-    double re = 0, im = 0;
-    LaneSum2<LANES_64F, double>(
-        n, [src](int i, double& a, double& b) { a += src[i].re, b += src[i].im; }, re, im);
-    *mean = {re / n, im / n};
-}
-void TargetLib::StdDev_32f(const float* src, int n, float* stdDev) {
-    if (Refused(n, src, stdDev) || n < 2) return;
-    double s1 = 0, s2 = 0;
-    LaneSum2<LANES_64F, double>(
-        n,
-        [src](int i, double& a, double& b) {
-            const double x = src[i];
-            a += x, b += x * x;
-        },
-        s1, s2);
-    *stdDev = StdDevOf<float>(s1, s2, n);
-}
-void TargetLib::StdDev_64f(const double* src, int n, double* stdDev) {
-    if (Refused(n, src, stdDev) || n < 2) return;
-    double s1 = 0, s2 = 0;
-    LaneSum2<LANES_64F, double>(
-        n,
-        [src](int i, double& a, double& b) {
-            const double x = src[i];
-            a += x, b += x * x;
-        },
-        s1, s2);
-    *stdDev = StdDevOf<double>(s1, s2, n);
-}
-
-// ---- norms and dot products (hot: dispatched) -----------------------------------------------------
-SIGCORE_HOT_KERNEL void TargetLib::Norm_L2_32f(const float* src, int n, float* norm) {
-    if (Refused(n, src, norm)) return;
-    *norm = std::sqrt(LaneSum<LANES_32F, float>(n, [src](int i) { return src[i] * src[i]; }));
-}
-SIGCORE_HOT_KERNEL void TargetLib::Norm_L2_64f(const double* src, int n, double* norm) {
-    if (Refused(n, src, norm)) return;
-    *norm = std::sqrt(LaneSum<LANES_64F, double>(n, [src](int i) { return src[i] * src[i]; }));
-}
-SIGCORE_HOT_KERNEL void TargetLib::Norm_L2_32fc64f(const Cplx32* src, int n, double* norm) {
-    if (Refused(n, src, norm)) return;
-    *norm = std::sqrt(LaneSum<LANES_64F, double>(n, [src](int i) {
-        const double re = src[i].re, im = src[i].im;
-        return re * re + im * im;
-    }));
-}
-SIGCORE_HOT_KERNEL void TargetLib::Norm_L2_64fc64f(const Cplx64* src, int n, double* norm) {
-    if (Refused(n, src, norm)) return;
-    *norm = std::sqrt(
-        LaneSum<LANES_64F, double>(n, [src](int i) { return src[i].re * src[i].re + src[i].im * src[i].im; }));
-}
-SIGCORE_HOT_KERNEL void TargetLib::DotProd_32f(const float* src1, const float* src2, int n, float* dp) {
-    if (Refused(n, src1, src2, dp)) return;
-    *dp = LaneSum<LANES_32F, float>(n, [src1, src2](int i) { return src1[i] * src2[i]; });
-}
-SIGCORE_HOT_KERNEL void TargetLib::DotProd_64f(const double* src1, const double* src2, int n, double* dp) {
-    if (Refused(n, src1, src2, dp)) return;
-    *dp = LaneSum<LANES_64F, double>(n, [src1, src2](int i) { return src1[i] * src2[i]; });
-}
-SIGCORE_HOT_KERNEL void TargetLib::DotProd_32fc(const Cplx32* src1, const Cplx32* src2, int n, Cplx32* dp) {
-    if (Refused(n, src1, src2, dp)) return;
-    float re = 0, im = 0;
-    LaneSum2<LANES_32F, float>(
-        n,
-        [src1, src2](int i, float& a, float& b) {
-            const Cplx32 x = src1[i], y = src2[i];
-            a += x.re * y.re - x.im * y.im;
-            b += x.re * y.im + x.im * y.re;
-        },
-        re, im);
-    *dp = {re, im};
-}
-SIGCORE_HOT_KERNEL void TargetLib::DotProd_64fc(const Cplx64* src1, const Cplx64* src2, int n, Cplx64* dp) {
-    if (Refused(n, src1, src2, dp)) return;
-    double re = 0, im = 0;
-    LaneSum2<LANES_64F, double>(
-        n,
-        [src1, src2](int i, double& a, double& b) {
-            const Cplx64 x = src1[i], y = src2[i];
-            a += x.re * y.re - x.im * y.im;
-            b += x.re * y.im + x.im * y.re;
-        },
-        re, im);
-    *dp = {re, im};
-}
-SIGCORE_HOT_KERNEL void TargetLib::DotProd_32f32fc(const float* src1, const Cplx32* src2, int n, Cplx32* dp) {
-    if (Refused(n, src1, src2, dp)) return;
-    float re = 0, im = 0;
-    LaneSum2<LANES_32F, float>(
-        n,
-        [src1, src2](int i, float& a, float& b) {
-            a += src1[i] * src2[i].re;
-            b += src1[i] * src2[i].im;
-        },
-        re, im);
-    *dp = {re, im};
-}
-SIGCORE_HOT_KERNEL void TargetLib::DotProd_16s(const short* src1, const short* src2, int n, float* dp) {
-    if (Refused(n, src1, src2, dp)) return;
-    // Exact in 64-bit integers, rounded to float once.
-    long long s = 0;
-    for (int i = 0; i < n; ++i) s += static_cast<int>(src1[i]) * static_cast<int>(src2[i]);
-    *dp = static_cast<float>(s);
 }
 
 }  // namespace DSPL

@@ -12,6 +12,7 @@
 
 #include "sigcore/infra/KernelSupport.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/TargetLibFIR.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
 using namespace DSPL;
@@ -447,6 +448,127 @@ TEST(TargetLibReduce, NormsAndDotProductsWithinTheirBounds) {
     double tn = 0;
     TargetLib::Norm_L2_32fc64f(t, 1, &tn);
     EXPECT_EQ(tn, 5.0);
+}
+
+// The lane reductions add term k to lane k mod L (16 lanes in float, 8 in
+// double), then the lanes pairwise (lane j takes lane j + L/2, then j + L/4,
+// ...): that order is their defined arithmetic, the same on every code path.
+// On each path the machine has, an oracle that follows it term by term must
+// match bit for bit at every length, through the partial last block, and the
+// NaNs stored past the end must not reach the result.
+template <typename T>
+static T InLaneOrder(const std::vector<T>& terms, int lanes) {
+    std::vector<T> lane(static_cast<std::size_t>(lanes), T(0));
+    for (std::size_t k = 0; k < terms.size(); ++k) lane[k % static_cast<std::size_t>(lanes)] += terms[k];
+    for (int w = lanes / 2; w > 0; w /= 2)
+        for (int j = 0; j < w; ++j) lane[static_cast<std::size_t>(j)] += lane[static_cast<std::size_t>(j + w)];
+    return lane[0];
+}
+
+static void CheckLaneOrder() {
+    std::vector<int> lengths;
+    for (int n = 1; n <= 40; ++n) lengths.push_back(n);
+    for (int n : {90, 100, 255, 1037}) lengths.push_back(n);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int n : lengths) {
+        SCOPED_TRACE(n);
+        // Magnitudes over 2^-20 .. 2^20, so that another order of the
+        // additions gives other bits; NaN behind the last element.
+        const auto ra = RandomFloats(4 * n, -1.0f, 1.0f, 51), rb = RandomFloats(4 * n, -1.0f, 1.0f, 52);
+        std::vector<float> a(4 * n + 64, nan), b(4 * n + 64, nan);
+        for (int i = 0; i < 4 * n; ++i) {
+            a[i] = std::ldexp(ra[i], (i * 7) % 41 - 20);
+            b[i] = std::ldexp(rb[i], (i * 11) % 41 - 20);
+        }
+        std::vector<Cplx32> ca(n + 32, {nan, nan}), cb(n + 32, {nan, nan});
+        std::vector<Cplx64> wa(n + 32, {nan, nan}), wb(n + 32, {nan, nan});
+        std::vector<double> da(n + 32, nan), db(n + 32, nan);
+        for (int i = 0; i < n; ++i) {
+            ca[i] = {a[i], a[n + i]};
+            cb[i] = {b[i], b[n + i]};
+            // Doubles that need all their bits, so double sums round too.
+            da[i] = static_cast<double>(a[i]) * (1.0 + b[2 * n + i] * 0x1p-30);
+            db[i] = static_cast<double>(b[i]) * (1.0 + a[2 * n + i] * 0x1p-30);
+            wa[i] = {da[i], static_cast<double>(a[n + i]) * (1.0 + a[3 * n + i] * 0x1p-30)};
+            wb[i] = {db[i], static_cast<double>(b[n + i]) * (1.0 + b[3 * n + i] * 0x1p-30)};
+        }
+        std::vector<float> tf, tf2;
+        std::vector<double> td, td2;
+        auto clear = [&] { tf.clear(), tf2.clear(), td.clear(), td2.clear(); };
+
+        float f = 0;
+        double d = 0;
+        Cplx32 c{};
+        Cplx64 w{};
+        for (int i = 0; i < n; ++i) tf.push_back(a[i] * b[i]);
+        TargetLib::DotProd_32f(a.data(), b.data(), n, &f);
+        EXPECT_EQ(f, InLaneOrder(tf, 16)) << "DotProd_32f";
+        for (int i = 0; i < n; ++i) tf2.push_back(a[i] * a[i]);
+        TargetLib::Norm_L2_32f(a.data(), n, &f);
+        EXPECT_EQ(f, std::sqrt(InLaneOrder(tf2, 16))) << "Norm_L2_32f";
+        clear();
+        for (int i = 0; i < n; ++i) {
+            tf.push_back(ca[i].re * cb[i].re - ca[i].im * cb[i].im);
+            tf2.push_back(ca[i].re * cb[i].im + ca[i].im * cb[i].re);
+        }
+        TargetLib::DotProd_32fc(ca.data(), cb.data(), n, &c);
+        EXPECT_EQ(c.re, InLaneOrder(tf, 16)) << "DotProd_32fc";
+        EXPECT_EQ(c.im, InLaneOrder(tf2, 16)) << "DotProd_32fc";
+        clear();
+        for (int i = 0; i < n; ++i) tf.push_back(a[i] * cb[i].re), tf2.push_back(a[i] * cb[i].im);
+        TargetLib::DotProd_32f32fc(a.data(), cb.data(), n, &c);
+        EXPECT_EQ(c.re, InLaneOrder(tf, 16)) << "DotProd_32f32fc";
+        EXPECT_EQ(c.im, InLaneOrder(tf2, 16)) << "DotProd_32f32fc";
+        clear();
+        for (int i = 0; i < n; ++i) td.push_back(da[i] * db[i]), td2.push_back(da[i] * da[i]);
+        TargetLib::DotProd_64f(da.data(), db.data(), n, &d);
+        EXPECT_EQ(d, InLaneOrder(td, 8)) << "DotProd_64f";
+        TargetLib::Norm_L2_64f(da.data(), n, &d);
+        EXPECT_EQ(d, std::sqrt(InLaneOrder(td2, 8))) << "Norm_L2_64f";
+        clear();
+        for (int i = 0; i < n; ++i) {
+            td.push_back(wa[i].re * wb[i].re - wa[i].im * wb[i].im);
+            td2.push_back(wa[i].re * wb[i].im + wa[i].im * wb[i].re);
+        }
+        TargetLib::DotProd_64fc(wa.data(), wb.data(), n, &w);
+        EXPECT_EQ(w.re, InLaneOrder(td, 8)) << "DotProd_64fc";
+        EXPECT_EQ(w.im, InLaneOrder(td2, 8)) << "DotProd_64fc";
+        clear();
+        for (int i = 0; i < n; ++i) {
+            const double re = ca[i].re, im = ca[i].im;
+            td.push_back(re * re + im * im);
+            td2.push_back(wa[i].re * wa[i].re + wa[i].im * wa[i].im);
+        }
+        TargetLib::Norm_L2_32fc64f(ca.data(), n, &d);
+        EXPECT_EQ(d, std::sqrt(InLaneOrder(td, 8))) << "Norm_L2_32fc64f";
+        TargetLib::Norm_L2_64fc64f(wa.data(), n, &d);
+        EXPECT_EQ(d, std::sqrt(InLaneOrder(td2, 8))) << "Norm_L2_64fc64f";
+        clear();
+        for (int i = 0; i < n; ++i) td.push_back(a[i]), td2.push_back(static_cast<double>(a[i]) * a[i]);
+        TargetLib::Sum_32f(a.data(), n, &f);
+        EXPECT_EQ(f, static_cast<float>(InLaneOrder(td, 8))) << "Sum_32f";
+        if (n >= 2) {
+            const double s1 = InLaneOrder(td, 8), s2 = InLaneOrder(td2, 8), nn = n;
+            const double num = nn * s2 - s1 * s1;
+            TargetLib::StdDev_32f(a.data(), n, &f);
+            EXPECT_EQ(f, num > 0 ? static_cast<float>(std::sqrt(num / (nn * (nn - 1.0)))) : 0.0f) << "StdDev_32f";
+        }
+        clear();
+        for (int i = 0; i < n; ++i) td.push_back(wa[i].re), td2.push_back(wa[i].im);
+        TargetLib::Mean_64fc(wa.data(), n, &w);
+        EXPECT_EQ(w.re, InLaneOrder(td, 8) / n) << "Mean_64fc";
+        EXPECT_EQ(w.im, InLaneOrder(td2, 8) / n) << "Mean_64fc";
+    }
+}
+
+
+TEST(TargetLibReduce, LaneSumsFollowTheirDefinedOrderBitForBitOnEveryCodePath) {
+    for (int path : {TargetLibFIR::PathBaseline, TargetLibFIR::PathAvx2, TargetLibFIR::PathAvx512}) {
+        if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor
+        SCOPED_TRACE(path);
+        CheckLaneOrder();
+    }
+    TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
 }
 
 TEST(TargetLibReduce, RefusedArgumentsLeaveTheResultUntouched) {
