@@ -1,7 +1,9 @@
 /*
  * A small client of the VYX C interface: finds the instruments on the bus,
  * prints what it found and the texts of a few status codes, then enters
- * simulation mode (a device manager without hardware) and leaves it.
+ * simulation mode (a device manager without hardware), starts and stops a
+ * run there (no frames flow in simulation, but the run state follows) and
+ * leaves it.
  *
  * Build against an installed library with
  *   cc vyx_demo.c $(pkg-config --cflags --libs VYX_API) -o vyx_demo
@@ -50,6 +52,13 @@ int main(void) {
   PrintStatus("  DEVICE_GetNomenclature", DEVICE_GetNomenclature(text));
   printf("  nomenclature: %s\n", text);
   PrintStatus("  DEVICE_GetEnable", DEVICE_GetEnable(&running));
+  printf("  running: %s\n", running ? "yes" : "no");
+  PrintStatus("  DEVICE_Run", DEVICE_Run());
+  PrintStatus("  DEVICE_GetEnable", DEVICE_GetEnable(&running));
+  printf("  running: %s\n", running ? "yes" : "no");
+  PrintStatus("  DEVICE_Stop", DEVICE_Stop());
+  PrintStatus("  DEVICE_GetEnable", DEVICE_GetEnable(&running));
+  printf("  running: %s\n", running ? "yes" : "no");
   PrintStatus("  DEVICE_Disconnect", DEVICE_Disconnect());
   PrintStatus("  after it, DEVICE_GetEnable", DEVICE_GetEnable(&running));
   return 0;

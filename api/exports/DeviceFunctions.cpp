@@ -1,9 +1,8 @@
 // The DEVICE_ functions of the C interface (connection, manager lifetime,
 // run control, identity and versions, data-stream events) with their older
 // unprefixed names.  Each checks the connection first unless it works
-// without one, then makes one call into the device manager and returns its
-// status unchanged.  Functions whose subsystem is not part of this build yet
-// answer -1 "Not Implemented" after the check.
+// without one, then makes one call into the device manager (or the
+// controller's producer) and returns its status unchanged.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +20,7 @@
 using VYX_API::cDataManager;
 using VYX_API::CopyText;
 using VYX_API::GuardedStatus;
+using VYX_API::Producer;
 
 namespace {
 
@@ -71,6 +71,29 @@ ReturnStatus DeleteManager(bool disconnect) {
   cDataManager::SetCurrent(nullptr);
   return status;
 }
+
+// The producer of the manager's controller, or null.
+Producer* ProducerOf(cDataManager& manager) {
+  VYX_API::cUSBController* controller = manager.USBController();
+  return controller != nullptr ? controller->GetProducer() : nullptr;
+}
+
+// The producer's event kind of an exported event number, -1 for none.
+int EventKind(int eventID) {
+  switch (eventID) {
+    case 0: return Producer::EVENT_0;
+    case 1: return Producer::EVENT_TRIGGER;
+    case 2: return Producer::EVENT_PPS;
+    case 3: return Producer::EVENT_1;
+    default: return -1;
+  }
+}
+
+// The GNSS characters handed out by the last read of the data stream (owned
+// by the library, valid until the next read, shared by every caller).  It
+// lives with the library rather than with a manager, so that a client's
+// pointer never dangles after a disconnect.
+char g_gnssText[Producer::GNSS_RING_BYTES + 1] = {};
 
 // The process's manager; an unconnected live one is made when there is none.
 cDataManager* ManagerOrUnconnected() {
@@ -159,13 +182,16 @@ ReturnStatus DEVICE_AllowResetOnError(bool* allow) {
 }
 
 // ------------------------------------------------------------ run control
-// The measurement manager, the run path and the producer's run state are not
-// part of this build yet.
+// Run and Stop go to the manager's run path directly: the measurement manager
+// that stands between them (restoring the client's IQ settings after a
+// spectrum trace) is not part of this build, and without spectrum traces its
+// IQ path is exactly this one.
 
 ReturnStatus DEVICE_Run(void) {
   return GuardedStatus("DEVICE_Run", []() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    return status != VYX_API::noError ? status : VYX_API::errorNotImplemented;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    return manager == nullptr ? status : manager->Run(false);
   });
 }
 ReturnStatus Run(void) { return DEVICE_Run(); }
@@ -173,8 +199,9 @@ ReturnStatus IQBLK_AcquireIQData(void) { return DEVICE_Run(); }
 
 ReturnStatus DEVICE_Stop(void) {
   return GuardedStatus("DEVICE_Stop", []() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    return status != VYX_API::noError ? status : VYX_API::errorNotImplemented;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    return manager == nullptr ? status : manager->Stop();
   });
 }
 ReturnStatus Stop(void) { return DEVICE_Stop(); }
@@ -199,19 +226,27 @@ ReturnStatus StartFrameTransfer(void) { return DEVICE_StartFrameTransfer(); }
 
 ReturnStatus DEVICE_GetEnable(bool* running) {
   return GuardedStatus("DEVICE_GetEnable", [&]() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    if (status != VYX_API::noError) return status;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    if (manager == nullptr) return status;
     if (running == nullptr) return VYX_API::errorParameter;
     VYX_USB_LOG(VYX_API::LOG_TRACE, "-cDataManager::GetRunState");
-    return VYX_API::errorNotImplemented;
+    VYX_API::cUSBController* controller = manager->USBController();
+    *running = controller != nullptr && controller->GetRunState();
+    return VYX_API::noError;
   });
 }
 
 ReturnStatus GetRunState(int* state) {
   return GuardedStatus("GetRunState", [&]() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    if (status != VYX_API::noError) return status;
-    return state == nullptr ? VYX_API::errorParameter : VYX_API::errorNotImplemented;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    if (manager == nullptr) return status;
+    if (state == nullptr) return VYX_API::errorParameter;
+    std::int32_t running = 0;
+    status = manager->GetRunState(&running);
+    *state = running;
+    return status;
   });
 }
 
@@ -361,42 +396,62 @@ ReturnStatus DEVICE_POST_GetEnable(bool* enabled) {
 }
 
 // ------------------------------------------------------------ data-stream events
-// The producer's event slots, GNSS ring and reset-event hook are reached
-// through the controller's producer, which is not part of this build yet.
+// The producer latches the events and the GNSS characters from the frame
+// footers; the exports read them through the controller's producer.
 
 ReturnStatus DEVICE_GetEventStatus(int eventID, bool* eventOccurred, uint64_t* eventTimestamp) {
   return GuardedStatus("DEVICE_GetEventStatus", [&]() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    if (status != VYX_API::noError) return status;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    if (manager == nullptr) return status;
     if (eventOccurred == nullptr || eventTimestamp == nullptr) return VYX_API::errorParameter;
-    if (eventID < 0 || eventID > 3) {
+    Producer* producer = ProducerOf(*manager);
+    const int kind = EventKind(eventID);
+    if (kind < 0 || producer == nullptr) {
       *eventOccurred = false;
       *eventTimestamp = 0;
-      return VYX_API::errorParameter;
+      return producer == nullptr ? VYX_API::errorNotConnected : VYX_API::errorParameter;
     }
-    return VYX_API::errorNotImplemented;
+    *eventOccurred = producer->GetEventStatus(kind, eventTimestamp);
+    return VYX_API::noError;
   });
 }
 
 ReturnStatus DEVICE_GetGnssRxMessageDataFromDataStream(int* length, char** message) {
   return GuardedStatus("DEVICE_GetGnssRxMessageDataFromDataStream", [&]() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    if (status != VYX_API::noError) return status;
-    return length == nullptr || message == nullptr ? VYX_API::errorParameter : VYX_API::errorNotImplemented;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    if (manager == nullptr) return status;
+    if (length == nullptr || message == nullptr) return VYX_API::errorParameter;
+    Producer* producer = ProducerOf(*manager);
+    if (producer == nullptr) return VYX_API::errorNotConnected;
+    const std::int32_t count = producer->ReadGnssBytes(g_gnssText, Producer::GNSS_RING_BYTES);
+    g_gnssText[count] = '\0';
+    *message = g_gnssText;
+    *length = count;
+    return VYX_API::noError;
   });
 }
 
 ReturnStatus SetDataTransferEventCallbacks(const DataTransferEventCallbacks* callbacks) {
   return GuardedStatus("SetDataTransferEventCallbacks", [&]() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    return status != VYX_API::noError ? status : VYX_API::errorNotImplemented;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    if (manager == nullptr) return status;
+    if (Producer* producer = ProducerOf(*manager)) {
+      producer->SetResetEventHook(callbacks != nullptr ? callbacks->resetEvent : nullptr);
+    }
+    return VYX_API::noError;
   });
 }
 
 ReturnStatus ClearDataTransferEventCallbacks(void) {
   return GuardedStatus("ClearDataTransferEventCallbacks", []() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    return status != VYX_API::noError ? status : VYX_API::errorNotImplemented;
+    ReturnStatus status;
+    cDataManager* manager = Checked(&status);
+    if (manager == nullptr) return status;
+    if (Producer* producer = ProducerOf(*manager)) producer->SetResetEventHook(nullptr);
+    return VYX_API::noError;
   });
 }
 

@@ -502,6 +502,61 @@ void RFControl::writeRegisterField(unsigned reg, const FieldDescriptor* field, u
   }
 }
 
+// ---- frame descriptor and trigger settings ----
+
+void RFControl::SetFrameDescriptor(std::uint16_t descriptor) {
+  RFC_LOG(LOG_HW, "RFControl::SetFrameDescriptor - Updating Frame Descriptor to: %d , Hex: 0x%08x", descriptor,
+          static_cast<unsigned>(descriptor));
+  if (!HaveRegisterMap("SetFrameDescriptor")) return;
+  writeRegister(MapWord(RegisterMapWords::kFrameDescriptor), descriptor);
+}
+
+bool RFControl::NeedsWrite(CachedWord& cache, std::uint32_t value, const char* name) {
+  const bool write = !cache.valid || cache.value != value;
+  RFC_LOG(LOG_HW, "RFControl::%s(%d:%c)", name, static_cast<int>(value), write ? 'T' : 'F');
+  return write;
+}
+
+void RFControl::SetIFPowerComputation(bool enable) {
+  if (!HaveRegisterMap("SetIFPowerComputation")) return;
+  Lock lock(m_lock);
+  if (!NeedsWrite(m_ifPowerComputation, enable ? 1u : 0u, "SetIFPowerComputation")) return;
+  const FieldDescriptor field = MapField(RegisterMapWords::kIFPowerComputationField);
+  writeRegisterField(MapWord(RegisterMapWords::kTriggerControl), &field, enable ? 1u : 0u);
+  m_ifPowerComputation = CachedWord{enable ? 1u : 0u, true};
+}
+
+void RFControl::WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lowWord, int highWord,
+                                  const char* name) {
+  if (!HaveRegisterMap(name)) return;
+  Lock lock(m_lock);
+  const std::int32_t limit = m_definitions != nullptr ? m_definitions->maxIFPowerTriggerLevel : 0;
+  const std::uint32_t clamp = limit > 0 ? static_cast<std::uint32_t>(limit) : 0u;
+  level = std::min(level, clamp);
+  if (!NeedsWrite(cache, level, name)) return;
+  writeRegister(MapWord(lowWord), level & 0xFFFFu);
+  writeRegister(MapWord(highWord), level >> 16);
+  cache = CachedWord{level, true};
+}
+
+void RFControl::SetIFPowerTriggerLevelHigh(std::uint32_t level) {
+  WriteTriggerLevel(m_ifPowerTriggerHigh, level, RegisterMapWords::kIFPowerTriggerHighLow,
+                    RegisterMapWords::kIFPowerTriggerHighHigh, "SetIFPowerTriggerLevelHigh");
+}
+
+void RFControl::SetIFPowerTriggerLevelLow(std::uint32_t level) {
+  WriteTriggerLevel(m_ifPowerTriggerLow, level, RegisterMapWords::kIFPowerTriggerLowLow,
+                    RegisterMapWords::kIFPowerTriggerLowHigh, "SetIFPowerTriggerLevelLow");
+}
+
+void RFControl::SetTriggerDelay(std::uint32_t samples) {
+  if (!HaveRegisterMap("SetTriggerDelay")) return;
+  Lock lock(m_lock);
+  if (!NeedsWrite(m_triggerDelay, samples, "SetTriggerDelay")) return;
+  writeRegister(MapWord(RegisterMapWords::kTriggerDelay), samples);
+  m_triggerDelay = CachedWord{samples, true};
+}
+
 // ---- SPI ----
 
 bool RFControl::spiWriteRegister(unsigned chipSelectMask, std::uint32_t word) {

@@ -144,6 +144,20 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   std::uint32_t GetFrameID() override;
   bool CheckIfBusyGPIF() override;
 
+  // The descriptor register that the instrument stamps into every frame
+  // (0xFFFF while a change of settings is in progress).
+  void SetFrameDescriptor(std::uint16_t descriptor) override;
+
+  // Trigger settings written through a cache: a value equal to the one last
+  // written (since construction) writes nothing.  The device manager's run
+  // preparation calls them; a register changed by any other path is not
+  // noticed.  The levels are IF-power detector codes, clamped to the series'
+  // detector limit; the delay is in samples at 112 MHz.
+  void SetIFPowerComputation(bool enable) override;
+  void SetIFPowerTriggerLevelHigh(std::uint32_t level);
+  void SetIFPowerTriggerLevelLow(std::uint32_t level);
+  void SetTriggerDelay(std::uint32_t samples);
+
   // Scratch-pad mailbox and test register.
   void WriteScratchPadDouble(unsigned id, double value) override;
   double ReadScratchPadDouble(unsigned id) override;
@@ -234,6 +248,16 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   std::recursive_mutex m_lock;
   bool m_bulkSpiEnabled = false;
 
+  // A trigger register's write-through cache: invalid until the first write.
+  struct CachedWord {
+    std::uint32_t value = 0;
+    bool valid = false;
+  };
+  CachedWord m_ifPowerTriggerHigh;
+  CachedWord m_ifPowerTriggerLow;
+  CachedWord m_triggerDelay;
+  CachedWord m_ifPowerComputation;
+
  private:
   // The register channel of a controller: its own when it implements one,
   // else an adapter over cUSBController kept in holder; null for neither.
@@ -249,6 +273,12 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   bool LatchAndReadWords(int latchField, int firstWord, int count, std::uint64_t* value);
   // 0 when the write of state to line is allowed; otherwise the status to answer.
   ReturnStatus CheckControlLineWrite(unsigned line, unsigned state);
+  // True when value differs from the cached one or nothing was written yet;
+  // logs name(value:T/F) under LOG_HW.  The caller updates the cache.
+  static bool NeedsWrite(CachedWord& cache, std::uint32_t value, const char* name);
+  // A level clamped to the series' detector limit, written as its low and
+  // high halves at the map positions lowWord and highWord.
+  void WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lowWord, int highWord, const char* name);
   // The scratch-pad words a double takes (id 0, 4 and 26 leave word 0 out).
   static std::vector<RegisterEntry> ScratchPadDoubleWords(unsigned id, double value);
 };

@@ -2,6 +2,7 @@
 
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
+#include "api/manager/IConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 
@@ -10,9 +11,10 @@ namespace VYX_API {
 DeviceLayerFactory::~DeviceLayerFactory() = default;
 
 std::unique_ptr<cUSBController> DeviceLayerFactory::CreateController(DataManagerBase* owner,
-                                                                     const StreamingParameters&, bool simulated) {
-  if (simulated) return std::make_unique<cSimUSBController>(owner);
-  return std::make_unique<cUSBController>(owner);
+                                                                     const StreamingParameters& params,
+                                                                     ConsumerSharedState* shared, bool simulated) {
+  if (simulated) return std::make_unique<cSimUSBController>(owner, params, shared);
+  return std::make_unique<cUSBController>(owner, params, shared);
 }
 
 std::unique_ptr<RFControlBase> DeviceLayerFactory::CreateRFControl(DataManagerBase* manager,
@@ -29,6 +31,11 @@ DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t, R
 }
 
 DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManagerBase&, RFControlBase&, IQConsumer*) {
+  return nullptr;
+}
+
+std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot, ConsumerSharedState&, DataManagerBase&,
+                                                              bool) {
   return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "api/manager/ConsumerSharedState.h"
 #include "api/usb/StreamingParameters.h"
 #include "devices/common/DeviceExport.h"
 
@@ -25,6 +26,7 @@ class CalibrationBase;
 class DataManagerBase;
 class DataManagerProduct;
 class DiagnosticsBase;
+class IConsumer;
 class IQConsumer;
 class IQConsumerInterface;
 class RFControlBase;
@@ -34,6 +36,18 @@ class cUSBController;
 
 class DEVICE_EXPORT DeviceLayerFactory {
  public:
+  // The manager's six frame consumers, in the order in which it makes them
+  // and registers them with the producer.
+  enum ConsumerSlot : int {
+    CONSUMER_IQ = 0,         // IQ blocks
+    CONSUMER_IQ_STREAM = 1,  // IQ streaming
+    CONSUMER_LUMO = 2,
+    CONSUMER_AUDIO = 3,
+    CONSUMER_FILE = 4,       // raw-frame recording
+    CONSUMER_SWEPT = 5,      // swept acquisitions
+    CONSUMER_COUNT = 6,
+  };
+
   DeviceLayerFactory() = default;
   DeviceLayerFactory(const DeviceLayerFactory&) = delete;
   DeviceLayerFactory& operator=(const DeviceLayerFactory&) = delete;
@@ -41,9 +55,11 @@ class DEVICE_EXPORT DeviceLayerFactory {
 
   // The controller of a manager (owner) or of a search or reset (owner null):
   // cSimUSBController when simulated, else cUSBController, both on the
-  // process's USB kit backend.  params: where the frames come from.
+  // process's USB kit backend.  params: where the frames come from; shared:
+  // the manager's record that its producer and consumers share (null for a
+  // search or reset).
   virtual std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
-                                                           bool simulated);
+                                                           ConsumerSharedState* shared, bool simulated);
   // SimRFControl when simulated, else RFControl, over controller.
   virtual std::unique_ptr<RFControlBase> CreateRFControl(DataManagerBase* manager, cUSBController* controller,
                                                          bool simulated);
@@ -58,6 +74,12 @@ class DEVICE_EXPORT DeviceLayerFactory {
   // iqConsumer: null while the manager has no IQ block consumer.
   virtual DiagnosticsBase* CreateDiagnostics(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              IQConsumer* iqConsumer);
+  // The consumer of a slot, on the manager's shared record; simMode: the
+  // manager runs in simulation or playback.  Null while this build has no
+  // implementation of that consumer (none yet): the manager then leaves the
+  // slot empty and registers nothing for it.
+  virtual std::unique_ptr<IConsumer> CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
+                                                    DataManagerBase& manager, bool simMode);
   // The calibration engine; its constructor loads the calibration tables.
   virtual CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              cHW& hw, cUSBControlBase& controller, IQConsumerInterface* iqConsumer);

@@ -1,12 +1,19 @@
 #include "api/manager/cDataManager.h"
 
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "api/hardware/RFControl.h"
@@ -18,10 +25,15 @@
 #include "api/usb/cUSBController.h"
 #include "devices/common/CalibrationBase.h"
 #include "devices/common/CalibrationBaseConstants.h"
+#include "devices/common/ChannelCorrectionBase.h"
 #include "devices/common/DataManagerProduct.h"
 #include "devices/common/DiagnosticsBase.h"
 #include "devices/common/cDefinitions.h"
 #include "devices/common/cHW.h"
+#include "meascore/DigitalSource.h"
+#include "platform/os/EngineeringDir.h"
+#include "platform/os/MessageBox.h"
+#include "sigcore/infra/DSPLException.h"
 #include "sigcore/math/UnitConversion.h"
 
 namespace VYX_API {
@@ -91,7 +103,8 @@ ReturnStatus cDataManager::Search(bool simulated, std::vector<UsbSearchEntry>& o
   DM_LOG(LOG_CONNECTION | LOG_TRACE, "**************************************************");
   DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Search");
   {
-    std::unique_ptr<cUSBController> controller = Factory()->CreateController(nullptr, StreamingParameters{}, simulated);
+    std::unique_ptr<cUSBController> controller =
+        Factory()->CreateController(nullptr, StreamingParameters{}, nullptr, simulated);
     if (controller) controller->Search(out);
   }
   DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Search (sim mode=%d) found %d devices", simulated ? 1 : 0,
@@ -116,11 +129,26 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     m_streamParams.mode = _simMode ? StreamingParameters::MODE_SIMULATION : StreamingParameters::MODE_LIVE;
   }
 
-  _usb = m_factory->CreateController(this, m_streamParams, _simMode);
+  _usb = m_factory->CreateController(this, m_streamParams, &m_shared, _simMode);
   m_rfControl = m_factory->CreateRFControl(this, _usb.get(), _simMode);
   if (_simMode && _usb) {
     _usb->SetSampleScaling(1.0);
     _usb->SetLastLockWaitResult(true);
+  }
+
+  // The consumers, registered with the producer in slot order (the order in
+  // which it hands them each frame).  Simulation stamps no descriptors, so
+  // its consumers take every frame.
+  for (int slot = 0; slot < DeviceLayerFactory::CONSUMER_COUNT; ++slot) {
+    m_consumers[slot] =
+        m_factory->CreateConsumer(static_cast<DeviceLayerFactory::ConsumerSlot>(slot), m_shared, *this, _simMode);
+    IConsumer* consumer = m_consumers[slot].get();
+    if (consumer == nullptr) continue;
+    if (_simMode) consumer->SetDescriptorCheck(false);
+    if (_usb) {
+      DM_LOG(LOG_TRACE, "-cUSBController::RegisterConsumer");
+      _usb->GetProducer()->AddConsumer(consumer);
+    }
   }
 
   // The limits until the hardware object reports its own.
@@ -149,12 +177,14 @@ void cDataManager::Initialize(const StreamingParameters* params) {
 cDataManager::~cDataManager() {
   cDataManager* self = this;
   s_current.compare_exchange_strong(self, nullptr);
-  // The controller and the RF control go first, then the family objects; a
-  // family object's destructor must not touch either.
+  // The controller (which joins the producer thread) and the RF control go
+  // first, then the family objects and the consumers; a family object's
+  // destructor must not touch either.
   _usb.reset();
   m_rfControl.reset();
   m_hw.reset();
   m_product.reset();
+  for (std::unique_ptr<IConsumer>& consumer : m_consumers) consumer.reset();
   m_calibration.reset();
   m_diagnostics.reset();
 }
@@ -367,8 +397,10 @@ ReturnStatus cDataManager::Disconnect() {
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
     DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");
-  } else if (!DM_OPTION(OPT_BYPASS_SHUTDOWN)) {
-    m_rfControl->PowerDownRFPaths();
+  } else {
+    // The instrument stops sending frames before its RF section powers down.
+    _usb->Stop();
+    if (!DM_OPTION(OPT_BYPASS_SHUTDOWN)) m_rfControl->PowerDownRFPaths();
   }
 
   const bool stillOpen = _usb->Disconnect();
@@ -376,6 +408,367 @@ ReturnStatus cDataManager::Disconnect() {
     DM_LOG(LOG_ERROR, "ERROR: unexpected failure at disconnect");
     return kDisconnectFailed;
   }
+  return noError;
+}
+
+// ------------------------------------------------------------ run path
+
+std::uint32_t cDataManager::IFPowerTriggerCode(double levelDbm, double scale, std::int32_t limit) {
+  const double volts = DSPL::UnitConversion::dBm2Volt(levelDbm) / scale * 8192.0;
+  const double code = volts * volts * kIFPowerDetectorFactor;
+  const double top = limit > 0 ? static_cast<double>(limit) : 0.0;
+  // A NaN (no scaling known) programs nothing above 0; an infinite code the limit.
+  if (!(code > 0.0)) return 0;
+  return static_cast<std::uint32_t>(std::min(code, top));
+}
+
+ReturnStatus cDataManager::ApplySetting(const std::function<ReturnStatus()>& step) {
+  m_rfControl->openTransaction();
+  const ReturnStatus status = m_sequencer.Apply(m_hw.get(), step);
+  m_rfControl->closeTransaction();
+  return status;
+}
+
+ReturnStatus cDataManager::Run(bool prepareOnly) {
+  DM_LOG(LOG_TRACE, "-cDataManager::Run");
+  // (The swept-IQ auto-step forms of the run come with swept IQ.)
+  ReturnStatus status = PrepareForRun();
+  if (status != noError) return status;
+  if (prepareOnly) return noError;
+  return StartFrameTransfer();
+}
+
+ReturnStatus cDataManager::PrepareForRun() {
+  DM_LOG(LOG_TRACE, "-cDataManager::PrepareForRun");
+  if (!_usb) return errorNotConnected;
+  bool checkLock = false;
+  // While frames flow the hardware is left alone; only the block plan is renewed.
+  if (!_usb->GetRunState()) ApplySetting([&] { return RunPreparationStep(&checkLock); });
+
+  const ReturnStatus planned = PlanIQBlock();
+  if (planned != noError) return planned;
+
+  if (checkLock && !WaitForLo1Lock(m_cachedCenterFreq.value)) {
+    DM_LOG(LOG_ERROR, "-cDataManager::PrepareForRun(), CF=%1.6f MHz, LO1 failed to lock after %d retries",
+           m_cachedCenterFreq.value / 1e6, kLo1LockRetries);
+    char text[128];
+    std::snprintf(text, sizeof text, " ERROR: DataManager::Run LO1 ( %.0f Hz ) failed to lock after %d retries.",
+                  m_cachedCenterFreq.value, kLo1LockRetries);
+    AppendTuneFailure(text);
+    return kLo1NotLocked;
+  }
+  return noError;
+}
+
+ReturnStatus cDataManager::RunPreparationStep(bool* checkLock) {
+  if (m_cachedCenterFreq.IsChanged()) {
+    // Its status is not the run's: a tune that fails to lock shows in the lock check.
+    if (m_hw) m_hw->SetCenterFreq(m_cachedCenterFreq.value, false, _simMode ? m_recordingIF : -1.0);
+    *checkLock = true;
+    m_cachedCenterFreq.ClearChanged();
+  }
+  SetupBeforeRun();
+  return noError;
+}
+
+void cDataManager::SetupBeforeRun() {
+  DM_LOG(LOG_TRACE, "-cDataManager::SetupBeforeRun");
+  if (m_refLevelRefresh && !m_calibrationMode) {
+    m_cachedRefLevel.SetChanged();
+    SetReferenceLevelInternal(m_cachedRefLevel.value);
+  }
+
+  // Sample gain scaling: in simulation the recorded scale factor (none here,
+  // so 1); on an instrument the voltage ratio of the path gain normalisation.
+  if (_simMode) {
+    m_gainScaling = 1.0;
+    _usb->SetSampleScaling(m_gainScaling);
+  } else {
+    GetSampleGainScalingFactor(true);
+  }
+
+  const FreqSettings* settings = m_hw ? m_hw->GetHWSettings() : nullptr;
+  const double delay = m_hw ? m_hw->GetPathDelayWithOffset(settings) : 0.0;
+  m_pathDelayCorrected = m_hw ? m_hw->GetPathDelayCorrected(settings) : 0.0;
+
+  if (!_simMode) {
+    DM_LOG(LOG_TRACE, "-cDataManager::GetTriggerSource()=%d", m_triggerSource);
+    auto* rf = dynamic_cast<RFControl*>(m_rfControl.get());
+    std::uint32_t triggerDelay = 0;
+    if (m_triggerSource == TRIGGER_SOURCE_EXTERNAL) {
+      const double samples = std::round(delay * kTicksPerSecond);
+      triggerDelay = samples > 0.0 ? static_cast<std::uint32_t>(std::min(samples, 4294967295.0)) : 0u;
+    } else if (m_triggerSource == TRIGGER_SOURCE_IF_POWER && rf != nullptr) {
+      const bool above = m_triggerTransition == 2;
+      const double low = above ? m_ifPowerTriggerLevel : m_ifPowerTriggerLevel - kIFPowerHysteresisDb;
+      const double high = above ? m_ifPowerTriggerLevel + kIFPowerHysteresisDb : m_ifPowerTriggerLevel;
+      const cDefinitions* definitions = SeriesDefinitions();
+      const std::int32_t limit = definitions != nullptr ? definitions->maxIFPowerTriggerLevel : 0;
+      rf->SetIFPowerTriggerLevelHigh(IFPowerTriggerCode(high, m_gainScaling, limit));
+      rf->SetIFPowerTriggerLevelLow(IFPowerTriggerCode(low, m_gainScaling, limit));
+    }
+    if (rf != nullptr) rf->SetTriggerDelay(triggerDelay);
+  }
+  m_rfControl->SetIFPowerComputation(!_simMode && m_triggerSource == TRIGGER_SOURCE_IF_POWER);
+
+  // The producer moves its time stamps back by the trigger path's delay.
+  double triggerPathDelay = 0.0;
+  if (!_simMode && m_hw && !m_hw->GetLoRfOutput()) triggerPathDelay = m_hw->GetTriggerPathDelay(settings);
+  const double ticks = std::fabs(triggerPathDelay) * kTicksPerSecond;
+  const std::uint64_t offset =
+      std::isfinite(ticks) && ticks < 9.2e18 ? static_cast<std::uint64_t>(std::llround(ticks)) : 0u;
+  _usb->GetProducer()->SetTimeStampOffset(offset);
+
+  if (m_calibration) {
+    m_calibration->UpdateCorrectionState(&m_correctionState);
+    if (ChannelCorrectionBase* correction = m_calibration->GetChannelCorrection()) {
+      correction->SetCorrectionTable(m_externalCorrection);
+    }
+  }
+}
+
+ReturnStatus cDataManager::PlanIQBlock() {
+  ChannelCorrectionBase* correction = m_calibration ? m_calibration->GetChannelCorrection() : nullptr;
+  const double bandwidth = m_cachedIQBandwidth.value;
+  const double adcRate = m_limits.ADCSampleRate;
+  DSPL::DigitalSource source;
+  try {
+    source.SetSource(m_hw ? m_hw->GetDigitalIFFreq() : 0.0, 2.0 * bandwidth, adcRate);
+    source.SetParameters(0.0, bandwidth);
+  } catch (const DSPL::DSPLException& e) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager::PrepareForRun - no IQ block for a bandwidth of %1.1f Hz: %s", bandwidth,
+           e.GetMessage());
+    return errorFailed;
+  }
+  const double rate = source.GetSampFreq();
+  m_iqSampleRate = rate;
+  if (correction != nullptr) correction->SetSampleRateAndBandwidth(rate, bandwidth);
+
+  std::int64_t filterLength = 0, filterDelay = 0;
+  if (m_correctionState == 1 && correction != nullptr) {
+    filterLength = std::max(correction->GetFilterLength(), 0);
+    filterDelay = std::max(correction->GetFilterDelay(), 0);
+  }
+  const std::int64_t records = m_recordLength;
+  const double position = m_triggerPositionPercent;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetTriggerPositionPercent()=%1.2f percent", position);
+  const std::int64_t total = source.GetRequiredOrigDataLen(records + filterLength);
+  const std::int64_t lead = source.GetRequiredOrigDataLen(filterLength);
+  const std::int64_t preTrigger = source.GetRequiredOrigDataLen(filterDelay) - source.GetPreChargeTime() +
+                                  static_cast<std::int64_t>(static_cast<double>(total - lead) * 0.01 * position);
+  // The consumer counts its ring in 32-bit samples: a record that needs more
+  // (or a negative length) is refused before anything is sized for it.
+  if (records < 0 || total > std::numeric_limits<std::int32_t>::max()) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager::PrepareForRun - record length %d needs %lld ADC samples",
+           m_recordLength, static_cast<long long>(total));
+    return errorParameter;
+  }
+
+  m_plan.sampleRate = rate;
+  m_plan.decimation = static_cast<std::int32_t>(std::lround(adcRate / rate));
+  m_plan.recordLength = m_recordLength;
+  m_plan.totalSamples = total;
+  m_plan.preTriggerSamples = preTrigger;
+  m_plan.blockFrames = static_cast<std::int32_t>((total + kSamplesPerFrame - 1) / kSamplesPerFrame);
+  if (IConsumer* iq = m_consumers[DeviceLayerFactory::CONSUMER_IQ].get()) {
+    iq->SetBlockFrames(m_plan.blockFrames);
+    iq->ResetBuffers(false);
+  }
+  return noError;
+}
+
+ReturnStatus cDataManager::StartFrameTransfer() {
+  DM_LOG(LOG_TRACE, "-cDataManager::StartFrameTransfer");
+  if (!_usb) return kTransferError;
+  if (_usb->GetRunState()) return noError;
+  if (!_usb->Run()) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager::StartFrameTransfer _usb->Run() failed");
+    return kTransferError;
+  }
+  return noError;
+}
+
+ReturnStatus cDataManager::Stop() {
+  DM_LOG(LOG_TRACE, "-cDataManager::Stop");
+  // (Swept IQ, the playback pacing and IQ-block streaming add their own stops
+  // here when they come.)
+  if (_usb && _usb->GetRunState() && !_usb->Stop()) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager::Stop _usb->Stop() failed");
+    return kTransferError;
+  }
+  return noError;
+}
+
+ReturnStatus cDataManager::GetRunState(std::int32_t* out) {
+  DM_LOG(LOG_TRACE, "-cDataManager::GetRunState");
+  if (out == nullptr) return errorParameter;
+  *out = _usb && _usb->GetRunState() ? 1 : 0;
+  return noError;
+}
+
+bool cDataManager::WaitForLo1Lock(double cf) {
+  if (_simMode || !m_hw) return true;
+  bool locked = false;
+  m_hw->CheckLo1LockStatus(&locked, kLo1LockTimeoutUs);
+  int retries = 0;
+  while (!locked && retries < kLo1LockRetries) {
+    ++retries;
+    ApplySetting([&] { return m_hw->SetCenterFreq(cf, false, -1.0); });
+    locked = false;
+    m_hw->CheckLo1LockStatus(&locked, kLo1LockTimeoutUs);
+  }
+  if (locked) {
+    if (retries > 0) {
+      DM_LOG(LOG_LOLOCK | LOG_LO_DETAIL, "-cDataManager::WaitForLo1Lock - CF = %1.6f MHz, locked (retries=%d)",
+             cf / 1e6, retries);
+    } else {
+      DM_LOG(LOG_LO_DETAIL, "-cDataManager::WaitForLo1Lock - CF = %1.6f MHz, locked first try", cf / 1e6);
+    }
+    return true;
+  }
+  AppendTuneFailure(" ERROR: DataManager::WaitForLo1Lock timed out after " + std::to_string(kLo1LockRetries) +
+                    " retries.");
+  char text[160];
+  std::snprintf(text, sizeof text, "ERROR: cDataManager::WaitForLo1Lock, CF = %1.6f MHz, timed out after %d retries.",
+                cf / 1e6, kLo1LockRetries);
+  DM_LOG(LOG_ERROR, "%s", text);
+  if (DM_OPTION(OPT_PAUSE_WHEN_UNABLE_TO_TUNE_CF)) vyx::os::showMessage("Error", text);
+  return false;
+}
+
+void cDataManager::AppendTuneFailure(const std::string& text) {
+  if (!DM_OPTION(OPT_DEBUG_FILES)) return;
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  std::tm local{};
+  const std::time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%06ld", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(now.tv_usec));
+  const std::string line = stamp + text + "\n";
+  int fd = -1;
+  if (vyx::os::openEngineeringFile("c:\\temp\\_pelterra\\tuneFailures.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                                   true, fd) != 0) {
+    return;
+  }
+  const ssize_t written = ::write(fd, line.data(), line.size());
+  (void)written;
+  ::close(fd);
+}
+
+ReturnStatus cDataManager::SetReferenceLevelInternal(double dBm) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetReferenceLevelInternal(%1.1f)", dBm);
+  if (m_cachedRefLevel.value != dBm) {
+    m_cachedRefLevel.value = dBm;
+    m_cachedRefLevel.SetChanged();
+  }
+  if (!m_cachedRefLevel.IsChanged()) return noError;
+  const ReturnStatus status = m_hw ? m_hw->SetReferenceLevel(dBm) : noError;
+  m_refLevelRefresh = false;
+  m_cachedRefLevel.ClearChanged();
+  return status;
+}
+
+// ------------------------------------------------------------ IQ block settings
+// Stored for the next run preparation, which plans the block from them.
+
+ReturnStatus cDataManager::SetIQBandwidth(double hz) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetIQBandwidth(%1.1f)", hz);
+  if (m_cachedIQBandwidth.value == hz) return noError;
+  m_cachedIQBandwidth.value = hz;
+  // (The audio and IQ streaming consumers take the new bandwidth here when
+  // they exist; nothing else needs it before the next run.)
+  m_cachedIQBandwidth.ClearChanged();
+  return noError;
+}
+
+ReturnStatus cDataManager::GetIQBandwidth(double* hz) {
+  if (hz == nullptr) return errorParameter;
+  *hz = m_cachedIQBandwidth.value;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetIQBandwidth()=%1.1f", *hz);
+  return noError;
+}
+
+ReturnStatus cDataManager::SetIQRecordLength(std::int32_t samples) {
+  if (samples != m_recordLength) {
+    DM_LOG(LOG_MEAS_MNGR | LOG_VNA_DETAIL, "-cDataManager::SetIQRecordLength(%ld to %ld)",
+           static_cast<long>(m_recordLength), static_cast<long>(samples));
+  }
+  m_recordLength = samples;
+  if (_simMode && _usb) _usb->SetProducerMode(samples != 0 ? 1 : 0);
+  return noError;
+}
+
+// ------------------------------------------------------------ triggers
+
+ReturnStatus cDataManager::SetTriggerMode(std::int32_t mode) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetTriggerMode(%d)", mode);
+  if (mode == m_triggerMode) return noError;
+  const bool triggered = mode == 1;
+  if (_usb) _usb->GetProducer()->SetTimeTriggerMode(triggered);
+  m_rfControl->openTransaction();
+  m_rfControl->SetTriggerMode(triggered ? 1u : 0u);
+  m_rfControl->closeTransaction();
+  m_triggerMode = mode;
+  return noError;
+}
+
+ReturnStatus cDataManager::SetTriggerSource(std::int32_t source) {
+  if (source == m_triggerSource) return noError;
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetTriggerSource(%d)", source);
+  // A time trigger is the producer's: it marks the frames from their time stamps.
+  if (_usb) _usb->GetProducer()->SetTimeTriggerSource(source == TRIGGER_SOURCE_TIME);
+  m_rfControl->openTransaction();
+  if (source != TRIGGER_SOURCE_TIME) {
+    m_rfControl->SetTriggerSource(static_cast<unsigned>(source));
+    m_rfControl->SetTriggerTransition(static_cast<unsigned>(m_triggerTransition));
+  } else {
+    m_rfControl->SetTriggerTransition(0);
+  }
+  m_rfControl->closeTransaction();
+  m_triggerSource = source;
+  return noError;
+}
+
+ReturnStatus cDataManager::SetTriggerTransition(std::int32_t transition) {
+  if (transition == m_triggerTransition) return noError;
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetTriggerTransition(%d)", transition);
+  m_rfControl->openTransaction();
+  m_rfControl->SetTriggerTransition(static_cast<unsigned>(transition));
+  m_rfControl->closeTransaction();
+  m_triggerTransition = transition;
+  return noError;
+}
+
+ReturnStatus cDataManager::SetTriggerPositionPercent(double percent) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetTriggerPositionPercent(%1.2f)", percent);
+  if (percent >= 0.0 && percent <= 100.0) {
+    m_triggerPositionPercent = percent;
+  } else {
+    DM_LOG(LOG_SWEEP_TIME, "-cDataManager::SetTriggerPositionPercent(%1.2f) must be between 0 and 100%%, ignoring.",
+           percent);
+  }
+  return noError;
+}
+
+ReturnStatus cDataManager::SetTriggerTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t repeat) {
+  // Seconds 0 ("now") are resolved by the producer against the reference time.
+  m_triggerSeconds = seconds;
+  m_triggerNanoseconds = nanoseconds;
+  m_triggerRepeat = repeat;
+  const bool accepted = _usb && _usb->GetProducer()->SetTriggerTime(seconds, nanoseconds, repeat);
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetTriggerTime(%lld,%llu,%llu)", static_cast<long long>(seconds),
+         static_cast<unsigned long long>(nanoseconds), static_cast<unsigned long long>(repeat));
+  return accepted ? noError : errorParameter;
+}
+
+ReturnStatus cDataManager::GetTriggerTime(std::int64_t* seconds, std::uint64_t* nanoseconds, std::uint64_t* repeat) {
+  if (seconds != nullptr) *seconds = m_triggerSeconds;
+  if (nanoseconds != nullptr) *nanoseconds = m_triggerNanoseconds;
+  if (repeat != nullptr) *repeat = m_triggerRepeat;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetTriggerTime()=%lld,%llu,%llu)", static_cast<long long>(m_triggerSeconds),
+         static_cast<unsigned long long>(m_triggerNanoseconds), static_cast<unsigned long long>(m_triggerRepeat));
   return noError;
 }
 
@@ -485,22 +878,13 @@ double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() :
 
 // ------------------------------------------------------------ not yet in this build
 // The subsystems behind these operations (flash file systems, tuning and
-// levels, the run path, IQ retrieval, swept IQ, the tracking generator, VNA)
+// levels, IQ retrieval, swept IQ, the tracking generator, VNA)
 // are not part of this build; each answers -1 "Not Implemented".
 
 ReturnStatus cDataManager::RetrievePathToFlashFile(std::int32_t, wchar_t*, std::int32_t, const char*) {
   return errorNotImplemented;
 }
-ReturnStatus cDataManager::GetIQBandwidth(double*) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetMFCSerialNumber(std::string) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetIQBandwidth(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTriggerMode(std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTriggerPositionPercent(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetIQRecordLength(std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::Run(bool) { return errorNotImplemented; }
-ReturnStatus cDataManager::PrepareForRun() { return errorNotImplemented; }
-ReturnStatus cDataManager::StartFrameTransfer() { return errorNotImplemented; }
-ReturnStatus cDataManager::Stop() { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQHeader(IQHeader*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32&, std::int32_t) { return errorNotImplemented; }

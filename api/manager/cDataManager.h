@@ -15,11 +15,24 @@
 // destruction run on the calling thread, and none of them may overlap any
 // other call into the manager.  Nothing throws out of the manager.
 //
+// The run path (Run, PrepareForRun, StartFrameTransfer, Stop) takes an
+// acquisition from the stored settings to flowing frames: the pending tune
+// and the trigger, gain-scaling and path-delay set-up go to the hardware
+// under a new frame descriptor (FrameDescriptorSequencer) inside one
+// register transaction, the IQ block is planned with a DigitalSource (frames
+// to collect, pre-trigger samples) and the USB frame transfer starts.  It
+// runs on the caller's thread (client, measurement manager, swept
+// controllers) without a manager-wide lock: the sequencer's mutex, RF
+// control's transaction lock and the USB mutex serialise it.
+//
 // Operations whose subsystems are not part of this build yet (tuning and
-// levels, the run path, IQ retrieval, the measurement manager, swept IQ, the
-// tracking generator, VNA, flash file systems, GNSS) answer -1 "Not
-// Implemented", or the base default 9901 where DataManagerBase has one.
+// levels, IQ retrieval, the measurement manager, swept IQ, the tracking
+// generator, VNA, flash file systems, GNSS) answer -1 "Not Implemented", or
+// the base default 9901 where DataManagerBase has one.  The consumers come
+// from the factory (none in this build), so a run plans the IQ block and
+// hands its frame count to whatever IQ block consumer the factory supplied.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +43,8 @@
 #include "api/manager/ConsumerSharedState.h"
 #include "api/manager/DataManagerBase.h"
 #include "api/manager/DeviceLayerFactory.h"
+#include "api/manager/FrameDescriptorSequencer.h"
+#include "api/manager/IConsumer.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
 #include "devices/common/DeviceExport.h"
@@ -37,6 +52,7 @@
 
 namespace VYX_API {
 
+class ExternalCorrection;
 class cDefinitions;
 class cUSBController;
 
@@ -48,6 +64,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   static constexpr ReturnStatus kIncompatibleFirmware = 102;
   static constexpr ReturnStatus kUsb3Refused = 205;
   static constexpr ReturnStatus kTransferError = 3002;
+  static constexpr ReturnStatus kLo1NotLocked = 3009;
   static constexpr ReturnStatus kVersionReadFailed = 3801;
   static constexpr ReturnStatus kDisconnectFailed = 9999;
   // Self-test codes read at connect, at most.
@@ -56,6 +73,36 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   static constexpr std::int32_t kFileFormatVersion = 513;
   // Alignment state after construction and connect: never aligned, failed.
   static constexpr double kNeverAligned = 1e10;
+  // ADC samples per 16,384-byte frame, and the ADC's time-stamp rate (ticks per second).
+  static constexpr std::int64_t kSamplesPerFrame = 8178;
+  static constexpr double kTicksPerSecond = 112e6;
+  // Re-tunes while LO1 does not lock, and the wait of each lock check (us).
+  static constexpr int kLo1LockRetries = 5;
+  static constexpr std::int32_t kLo1LockTimeoutUs = 20000;
+  // IF-power trigger: thresholds this far either side of the level (dB), and
+  // the detector's scale.
+  static constexpr double kIFPowerHysteresisDb = 2.0;
+  static constexpr double kIFPowerDetectorFactor = 0.228237044531852;
+  // Trigger sources.
+  static constexpr std::int32_t TRIGGER_SOURCE_EXTERNAL = 0;
+  static constexpr std::int32_t TRIGGER_SOURCE_IF_POWER = 1;
+  static constexpr std::int32_t TRIGGER_SOURCE_TIME = 2;
+
+  // What the last run preparation planned for the IQ block (the IQ block
+  // consumer collects it).
+  struct IQBlockPlan {
+    double sampleRate = 0.0;              // IQ sample rate (the digital source's output), Hz
+    std::int32_t decimation = 0;          // ADC rate / IQ sample rate, rounded
+    std::int32_t recordLength = 0;        // IQ samples asked for
+    std::int64_t totalSamples = 0;        // ADC samples to collect
+    std::int64_t preTriggerSamples = 0;   // ADC samples kept before the trigger
+    std::int32_t blockFrames = 0;         // frames to collect: ceil(totalSamples / 8178)
+  };
+
+  // The comparator code of an IF-power trigger level: (dBm2Volt(levelDbm) /
+  // scale x 8192)^2 x 0.228237044531852, limited to 0 .. limit and truncated.
+  // scale: the sample gain scaling; limit: the series' detector limit.
+  static std::uint32_t IFPowerTriggerCode(double levelDbm, double scale, std::int32_t limit);
 
   // A live-instrument manager (stream mode live).
   cDataManager();
@@ -109,6 +156,39 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   cDefinitions* SeriesDefinitions() const;
   const StreamingParameters& StreamParameters() const { return m_streamParams; }
   const InstrumentLimits& Limits() const { return m_limits; }
+
+  // --- run path and triggers ---
+  // out: 1 while the USB controller (its producer) runs, else 0; 302 for a null out.
+  ReturnStatus GetRunState(std::int32_t* out);
+  const IQBlockPlan& BlockPlan() const { return m_plan; }
+  double IQSampleRate() const { return m_iqSampleRate; }
+  double CorrectedPathDelay() const { return m_pathDelayCorrected; }
+  std::uint16_t CurrentFrameDescriptor() { return m_sequencer.Counter(); }
+  // Runs step (a tune, a level) under a new frame descriptor inside one
+  // register transaction; the step's status.
+  ReturnStatus ApplySetting(const std::function<ReturnStatus()>& step);
+  // Locked at once in simulation; otherwise the hardware's LO1 lock check,
+  // and up to 5 re-tunes to cf while it fails.
+  bool WaitForLo1Lock(double cf);
+  // Applies the level to the hardware when it differs from the cached one or
+  // is marked changed (the caller is inside a sequencer step); the hardware's status.
+  ReturnStatus SetReferenceLevelInternal(double dBm);
+  // source: TRIGGER_SOURCE_*; always 0.
+  ReturnStatus SetTriggerSource(std::int32_t source);
+  // transition: 2 puts the IF-power hysteresis above the level, others below; always 0.
+  ReturnStatus SetTriggerTransition(std::int32_t transition);
+  // Stored without a range check; the next run programs it (dBm).
+  void SetIFPowerTriggerLevel(double dBm) { m_ifPowerTriggerLevel = dBm; }
+  double GetIFPowerTriggerLevel() const { return m_ifPowerTriggerLevel; }
+  std::int32_t GetTriggerMode() const { return m_triggerMode; }
+  std::int32_t GetTriggerSource() const { return m_triggerSource; }
+  std::int32_t GetTriggerTransition() const { return m_triggerTransition; }
+  double GetTriggerPositionPercent() const { return m_triggerPositionPercent; }
+  // seconds since 1970, nanoseconds, repeat interval (ns); 302 when the
+  // producer refuses them (no reference time, or seconds and repeat both 0).
+  ReturnStatus SetTriggerTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t repeat);
+  // Each output may be null.
+  ReturnStatus GetTriggerTime(std::int64_t* seconds, std::uint64_t* nanoseconds, std::uint64_t* repeat);
 
   // --- DataManagerBase ---
   const char* GetErrorString(ReturnStatus code) override;
@@ -224,6 +304,16 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
 
  private:
   void Initialize(const StreamingParameters* params);
+  // The run-preparation step inside the sequencer: the pending tune, then
+  // SetupBeforeRun.  checkLock: set when LO1 lock must be checked after it.
+  ReturnStatus RunPreparationStep(bool* checkLock);
+  // Reference level, gain scaling, path delays, trigger programming, the
+  // producer's time-stamp offset and the correction state.
+  void SetupBeforeRun();
+  // The IQ block plan (DigitalSource), handed to the IQ block consumer.
+  ReturnStatus PlanIQBlock();
+  // One line appended to the engineering file of tuning failures (with OPT_DEBUG_FILES).
+  static void AppendTuneFailure(const std::string& text);
   // The first POST code mapped to its status (201-208, else 302).
   static ReturnStatus POSTStatus(std::int32_t code);
   // False (102 returned through status) when (major, minor) is below the
@@ -238,11 +328,17 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   std::unique_ptr<DataManagerProduct> m_product;
   std::unique_ptr<DiagnosticsBase> m_diagnostics;
   ConsumerSharedState m_shared;
+  // The six consumers by slot (null where the factory made none); deleted
+  // after the controller, whose producer holds them.
+  std::unique_ptr<IConsumer> m_consumers[DeviceLayerFactory::CONSUMER_COUNT];
   std::unique_ptr<CalibrationBase> m_calibration;
+  double m_pathDelayCorrected = 0.0;  // s
   double m_gainScaling = 0.0;
   InstrumentLimits m_limits{};
   // Working settings.
   std::int32_t m_recordLength = 0;
+  double m_iqSampleRate = 0.0;
+  bool m_refLevelRefresh = false;
   bool m_calibrationMode = false;
   bool m_inputEnableCache = true;
   bool m_preampCache = false;
@@ -253,8 +349,27 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   std::int64_t m_alignmentTimeTicks = 0;
   std::int64_t m_connectTimeTicks = 0;
   bool m_warmAtAlignment = false;
+  FrameDescriptorSequencer m_sequencer{&m_shared};
+  // Trigger settings.
+  std::int32_t m_triggerMode = 0;        // 0 free run, 1 triggered
+  std::int32_t m_triggerSource = TRIGGER_SOURCE_EXTERNAL;
+  std::int32_t m_triggerTransition = 1;
+  double m_ifPowerTriggerLevel = 0.0;    // dBm
+  // Held here until the IQ block consumer exists to keep it (percent before the trigger).
+  double m_triggerPositionPercent = 50.0;
+  std::int64_t m_triggerSeconds = 0;
+  std::uint64_t m_triggerNanoseconds = 0;
+  std::uint64_t m_triggerRepeat = 0;
+  IQBlockPlan m_plan;
+  // Set by the calibration's UpdateCorrectionState before every run: 1 when
+  // the channel correction's filter takes part in the record.
+  std::uint8_t m_correctionState = 0;
+  // The user's external correction table (none in this build).
+  std::shared_ptr<ExternalCorrection> m_externalCorrection;
   StreamingParameters m_streamParams;
   bool _simMode;
+  // IF centre frequency of a recording (Hz), -1 until one sets it.
+  double m_recordingIF = -1.0;
   CachedValue<double> m_cachedCenterFreq;
   CachedValue<double> m_cachedRefLevel;
   CachedValue<double> m_cachedIQBandwidth;

@@ -1,6 +1,6 @@
 // Test bench of the frame path: an emulated Bexel instrument on a manual clock (waits jump
 // to their deadline, nothing sleeps), a kit device object holding it open, its data
-// endpoint as the frame source sees it, and a recording consumer.  The command packets are
+// endpoint as the frame source sees it (RecordingConsumer is the consumer its tests use).  The command packets are
 // built here from the protocol's words, independent of the host's controller.
 #pragma once
 
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "api/manager/Consumer.h"
 #include "api/manager/ConsumerSharedState.h"
+#include "api/tests/support/RecordingConsumer.h"
 #include "api/usb/FrameFooter.h"
 #include "api/usb/UsbKitDataEndpoint.h"
 #include "platform/instrument/EmulatedBus.h"
@@ -71,44 +71,6 @@ class FrameTestBench {
 
  private:
   std::uint16_t m_sequence = 1;
-};
-
-// A consumer that keeps the footers of the frames it receives.
-class RecordingConsumer : public Consumer {
- public:
-  explicit RecordingConsumer(ConsumerSharedState* shared, std::int32_t blockFrames = 1) : Consumer(shared) {
-    m_blockFrames.store(blockFrames);
-  }
-  void CopyFrame(const std::uint8_t* frame) override {
-    std::lock_guard<std::mutex> lock(m_recordLock);
-    m_footers.push_back(FrameFooter::Read(frame));
-    if (m_keepFirstFrame && m_firstFrame.empty()) m_firstFrame.assign(frame, frame + FrameFooter::FRAME_BYTES);
-  }
-  void ResetBuffers(bool) override { m_resets.fetch_add(1); }
-  bool IsRunning() override { return true; }
-
-  void Pause(bool paused) { m_paused.store(paused); }
-  void KeepFirstFrame() { m_keepFirstFrame = true; }
-  std::size_t Count() {
-    std::lock_guard<std::mutex> lock(m_recordLock);
-    return m_footers.size();
-  }
-  std::vector<FrameFooter> Footers() {
-    std::lock_guard<std::mutex> lock(m_recordLock);
-    return m_footers;
-  }
-  std::vector<std::uint8_t> FirstFrame() {
-    std::lock_guard<std::mutex> lock(m_recordLock);
-    return m_firstFrame;
-  }
-  int Resets() const { return m_resets.load(); }
-
- private:
-  std::mutex m_recordLock;
-  std::vector<FrameFooter> m_footers;
-  std::vector<std::uint8_t> m_firstFrame;
-  bool m_keepFirstFrame = false;
-  std::atomic<int> m_resets{0};
 };
 
 // Polls cond every millisecond for at most timeoutMs of real time.

@@ -3,7 +3,8 @@
 // emulated bus of USBTestBench behind its recording tap, installed as the
 // process's device-layer factory (FakeDeviceLayerFactory) so that every
 // manager the exports make runs the real controller against the emulator,
-// with fake family objects and one journal of their calls.  The journal's
+// with fake family objects, a recording consumer in every consumer slot and
+// one journal of their calls.  The journal's
 // entries carry the number of USB commands sent when the call came.  The
 // bench deletes any manager left behind and restores the default factory,
 // the option mask and the self-test level when it goes.
@@ -26,6 +27,11 @@ class ManagerTestBench : public USBTestBench {
  public:
   explicit ManagerTestBench(const std::string& description = "bexel:B0000001") : USBTestBench(description) { Install(); }
   explicit ManagerTestBench(const std::vector<InstrumentSpec>& specs) : USBTestBench(specs) { Install(); }
+  // The bus on busClock (real time, for runs whose frames must flow).
+  ManagerTestBench(const std::string& description, std::shared_ptr<EmulatorClock> busClock)
+      : USBTestBench(description, std::move(busClock)) {
+    Install();
+  }
   ~ManagerTestBench() {
     DEVICE_Disconnect();
     cDataManager::SetFactory(nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // Test bench of the RF control tests: a USB controller that records every
 // register packet and keeps a register file with the FPGA's set and clear
-// aliases, a Bexel/Cazmir register map filled from its published positions,
+// aliases, a Bexel/Cazmir register map (BexelTestRegisterMap),
 // series constants of a chosen platform, and an RFControl (or SimRFControl)
 // with the family objects installed and its transaction state visible.
 
@@ -20,6 +20,7 @@
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/hardware/iGPS.h"
+#include "api/tests/support/BexelTestRegisterMap.h"
 #include "api/tests/support/FakeUSBController.h"
 #include "devices/common/cControlRegisters.h"
 #include "devices/common/RFControlProduct.h"
@@ -72,16 +73,12 @@ class RecordingUSBController : public FakeUSBController, public IRegisterChannel
   std::function<std::uint16_t(std::uint32_t)> m_readHook;
 };
 
-// The Bexel/Cazmir register numbers (words 2 to 96) and the capture-control
-// latch fields at their positions.
-class BexelTestRegisterMap : public cControlRegisters {
- public:
-  BexelTestRegisterMap();
-};
-
 class TestDefinitions : public cDefinitions {
  public:
-  explicit TestDefinitions(int platform) { lockQueryMode = platform; }
+  explicit TestDefinitions(int platform) {
+    lockQueryMode = platform;
+    maxIFPowerTriggerLevel = 0x1FFFFFF;
+  }
 };
 
 // RFControl or SimRFControl with the hooks the tests need.

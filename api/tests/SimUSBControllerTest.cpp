@@ -7,6 +7,8 @@
 
 #include "api/hardware/RegisterEntry.h"
 #include "api/tests/USBTestBench.h"
+#include "api/tests/support/RecordingConsumer.h"
+#include "api/usb/DataPathStatus.h"
 #include "api/usb/UsbDisconnectState.h"
 #include "api/usb/cSimUSBController.h"
 
@@ -98,6 +100,39 @@ TEST(SimUSBController, RegisterTrafficSucceedsWithoutTransfers) {
   EXPECT_EQ(reads[0].value, 0xFFFFu);
   EXPECT_EQ(reads[1].value, 0u);
   EXPECT_EQ(bench.Wire().Count(), sent);
+}
+
+TEST(SimUSBController, RunStateFollowsTheProducerAndConnectAndDisconnectReachTheConsumers) {
+  SimBench bench;
+  ConsumerSharedState shared;
+  RecordingConsumer a(&shared), b(&shared);
+  StreamingParameters params;
+  params.mode = StreamingParameters::MODE_SIMULATION;
+  auto sim = std::make_unique<cSimUSBController>(nullptr, params, &shared, bench.tap, bench.FakeClock());
+  sim->GetProducer()->AddConsumer(&a);
+  sim->GetProducer()->AddConsumer(&b);
+  a.SetStatusCode(DataPathStatus::DEVICE_REMOVED);
+  b.SetStatusCode(DataPathStatus::NO_DATA);
+  EXPECT_EQ(sim->Connect(0), 0);
+  EXPECT_EQ(a.GetStatusCode(), 0) << "connect clears every consumer's status";
+  EXPECT_EQ(b.GetStatusCode(), 0);
+
+  const std::size_t sent = bench.Wire().Count();
+  EXPECT_FALSE(sim->GetRunState());
+  EXPECT_TRUE(sim->Run());
+  EXPECT_TRUE(sim->GetRunState());
+  EXPECT_TRUE(sim->GetProducer()->HasThread());
+  EXPECT_TRUE(sim->Stop());
+  EXPECT_FALSE(sim->GetRunState());
+  EXPECT_TRUE(sim->GetProducer()->HasThread()) << "the producer thread only idles";
+  EXPECT_TRUE(sim->Run());
+  EXPECT_EQ(bench.Wire().Count(), sent) << "no frames and no commands in simulation";
+  EXPECT_EQ(a.Count(), 0u);
+
+  EXPECT_FALSE(sim->Disconnect());
+  EXPECT_FALSE(sim->GetProducer()->HasThread()) << "disconnect joins the producer";
+  EXPECT_FALSE(sim->GetRunState());
+  EXPECT_EQ(shared.producerStopped.load(), 1);
 }
 
 }  // namespace

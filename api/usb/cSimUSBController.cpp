@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "api/usb/UsbDisconnectState.h"
 #include "api/usb/UsbLog.h"
 
 namespace VYX_API {
@@ -13,6 +12,11 @@ namespace {
 constexpr ReturnStatus kNoCalibrationBlocks = 102;
 
 }  // namespace
+
+cSimUSBController::cSimUSBController(DataManagerBase* owner, const StreamingParameters& params,
+                                     ConsumerSharedState* shared, std::shared_ptr<UsbKitBackend> backend,
+                                     UsbWaitClock clock)
+    : cUSBController(owner, params, shared, std::move(backend), std::move(clock)) {}
 
 cSimUSBController::cSimUSBController(DataManagerBase* owner, std::shared_ptr<UsbKitBackend> backend,
                                      UsbWaitClock clock)
@@ -29,12 +33,14 @@ ReturnStatus cSimUSBController::ReadAuxilliaryData(std::uint16_t, std::uint16_t,
 
 std::int32_t cSimUSBController::Connect(std::int32_t deviceIndex) {
   VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cSimUSBController::Connect(%d)", deviceIndex);
-  UsbDisconnectState::SetDisconnected(false, 0);
+  GetProducer()->SetDisconnected(false, 0);
+  GetProducer()->SetConsumerStatus(0);
   return 0;
 }
 
 bool cSimUSBController::Disconnect() {
   VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cSimUSBController::Disconnect");
+  GetProducer()->Disconnect();
   return false;
 }
 

@@ -8,8 +8,11 @@
 // the nomenclature reads "VYXxxx".  Frame data is not made here: in
 // simulation the producer has no frame source.
 //
-// Built by the device manager in simulation mode (with itself as owner) and
-// by the device search while simulation is active (without one).  The live
+// Built by the device manager in simulation mode (with itself as owner, its
+// stream parameters and its consumers' shared record) and by the device
+// search while simulation is active (without either).  Run and Stop drive
+// the producer as on a live instrument, so the run state follows them,
+// although no frames flow.  The live
 // construction runs first and talks to whatever bus the process has: it opens
 // the first device and, unless OPT_MINIMAL_CONNECT is set, sends Echo and
 // reads the nomenclature through the live operations.
@@ -29,15 +32,19 @@ class DEVICE_EXPORT cSimUSBController : public cUSBController {
   static constexpr std::uint16_t kAuxFill = 0x00FF;
 
   // The same arguments as the live controller.
+  cSimUSBController(DataManagerBase* owner, const StreamingParameters& params, ConsumerSharedState* shared,
+                    std::shared_ptr<UsbKitBackend> backend = nullptr, UsbWaitClock clock = UsbWaitClock::Steady());
+  // Without stream parameters and shared state: the device search's.
   explicit cSimUSBController(DataManagerBase* owner, std::shared_ptr<UsbKitBackend> backend = nullptr,
                              UsbWaitClock clock = UsbWaitClock::Steady());
   ~cSimUSBController() override;
 
   ReturnStatus ReadAuxilliaryData(std::uint16_t itemMask, std::uint16_t argument,
                                   std::vector<std::uint16_t>& words) override;
-  // Clears the process-wide disconnect state; 0.
+  // Clears the process-wide disconnect state and every registered
+  // consumer's status; 0.
   std::int32_t Connect(std::int32_t deviceIndex) override;
-  // False: nothing stays open.
+  // Disconnects the producer (its thread is joined); false: nothing stays open.
   bool Disconnect() override;
   bool IsConnected() override { return true; }
   bool Reboot(std::int32_t deviceIndex) override { return true; }

@@ -4,7 +4,7 @@ namespace VYX_API::test {
 
 FakeCalibration::FakeCalibration(DataManagerBase& manager, RFControlBase& rfControl, cHW& hw,
                                  cUSBControlBase& usbControl, IQConsumerInterface& iqConsumer, FakeJournal* journal)
-    : CalibrationBase(manager, rfControl, hw, usbControl, iqConsumer), m_journal(journal) {}
+    : CalibrationBase(manager, rfControl, hw, usbControl, iqConsumer), constants(manager), m_journal(journal) {}
 
 FakeCalibration::~FakeCalibration() {
   if (m_journal) m_journal->Add("delete calibration");
@@ -17,6 +17,13 @@ void FakeCalibration::LoadNormalizationCache() {
 void FakeCalibration::SetUseSingleCorrection(bool on) {
   singleCorrection = on;
   if (m_journal) m_journal->Add(on ? "calibration SetUseSingleCorrection(1)" : "calibration SetUseSingleCorrection(0)");
+}
+
+ReturnStatus FakeCalibration::UpdateCorrectionState(std::uint8_t* state) {
+  ++correctionStateUpdates;
+  if (state == nullptr) return errorParameter;
+  *state = correctionState;
+  return noError;
 }
 
 ReturnStatus FakeCalibration::CalRefOsc_GetDAC(std::int32_t* code) {

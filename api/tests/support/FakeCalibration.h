@@ -1,9 +1,14 @@
 #pragma once
 // Stand-in calibration engine of a device family for tests of the device
-// manager: records the post-connect calls into an optional journal and
-// answers the reference-oscillator DAC value a test sets. Not thread-safe.
+// manager: records the post-connect calls into an optional journal, answers
+// the reference-oscillator DAC value a test sets, and holds a table
+// container (its path gain normalisation) and a channel correction whose
+// answers the test sets, with the correction state UpdateCorrectionState
+// reports. Not thread-safe.
 #include <cstdint>
 
+#include "api/tests/support/FakeCalibrationConstants.h"
+#include "api/tests/support/FakeChannelCorrection.h"
 #include "api/tests/support/FakeJournal.h"
 #include "devices/common/CalibrationBase.h"
 
@@ -17,11 +22,18 @@ class FakeCalibration : public CalibrationBase {
 
   std::int32_t refOscDAC = 2048;
   bool singleCorrection = false;
+  FakeCalibrationConstants constants;
+  FakeChannelCorrection channelCorrection;
+  // What UpdateCorrectionState reports (1: the correction filter takes part).
+  std::uint8_t correctionState = 0;
+  int correctionStateUpdates = 0;
 
   void LoadNormalizationCache() override;
   void SetUseSingleCorrection(bool on) override;
   ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
-  CalibrationBaseConstants* GetCalibrationConstants() override { return nullptr; }
+  CalibrationBaseConstants* GetCalibrationConstants() override { return &constants; }
+  ReturnStatus UpdateCorrectionState(std::uint8_t* state) override;
+  ChannelCorrectionBase* GetChannelCorrection() override { return &channelCorrection; }
   ReturnStatus UpdateAllChannelCorrections() override { return noError; }
   ReturnStatus SetAllChannelCorrectionsExternalGain(double) override { return noError; }
 

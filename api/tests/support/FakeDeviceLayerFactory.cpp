@@ -55,14 +55,23 @@ FakeDeviceLayerFactory::FakeDeviceLayerFactory(std::shared_ptr<UsbKitBackend> ba
 FakeDeviceLayerFactory::~FakeDeviceLayerFactory() = default;
 
 std::unique_ptr<cUSBController> FakeDeviceLayerFactory::CreateController(DataManagerBase* owner,
-                                                                         const StreamingParameters&, bool simulated) {
+                                                                         const StreamingParameters& params,
+                                                                         ConsumerSharedState* shared, bool simulated) {
   if (throwOnController) throw std::runtime_error("controller refused by the test");
   ++controllersMade;
   if (simulated) {
     ++simulatedControllersMade;
-    return std::make_unique<cSimUSBController>(owner, m_backend, m_clock);
+    return std::make_unique<cSimUSBController>(owner, params, shared, m_backend, m_clock);
   }
-  return std::make_unique<cUSBController>(owner, m_backend, m_clock);
+  return std::make_unique<cUSBController>(owner, params, shared, m_backend, m_clock);
+}
+
+std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
+                                                                  DataManagerBase&, bool) {
+  if (!consumerObjects || slot < 0 || slot >= CONSUMER_COUNT) return nullptr;
+  auto made = std::make_unique<RecordingConsumer>(&shared, 0);
+  consumers[slot] = made.get();
+  return made;
 }
 
 std::unique_ptr<RFControlBase> FakeDeviceLayerFactory::CreateRFControl(DataManagerBase* manager,

@@ -1,10 +1,11 @@
 #pragma once
 // The device manager's factory for tests: controllers on a given USB kit
 // backend (the emulated bus behind a recording tap) with a given wait clock,
-// the RF control with a stand-in family set-up (FakeSeriesRFControl), and
-// family objects from the fakes (FakeHW, FakeCalibration, FakeDiagnostics and
-// a plain DataManagerProduct), each creation, the post-connect calls and each
-// deletion recorded in one journal.  With familyObjects false it answers
+// the RF control with a stand-in family set-up (FakeSeriesRFControl), family
+// objects from the fakes (FakeHW, FakeCalibration, FakeDiagnostics and a
+// plain DataManagerProduct), each creation, the post-connect calls and each
+// deletion recorded in one journal, and a RecordingConsumer in every
+// consumer slot (block size 0 until the manager's run plan sets one).  With familyObjects false it answers
 // null for every family object, as a build without the device libraries
 // does.  Install it with cDataManager::SetFactory. Not thread-safe.
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "api/tests/support/FakeIQConsumer.h"
 #include "api/tests/support/FakeJournal.h"
 #include "api/tests/support/FakeSeriesRFControl.h"
+#include "api/tests/support/RecordingConsumer.h"
 #include "api/usb/UsbWaitClock.h"
 #include "devices/common/HardwareRecords.h"
 #include "platform/usbkit/UsbKitBackend.h"
@@ -30,6 +32,8 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
 
   FakeJournal journal;
   bool familyObjects = true;
+  // False: no consumer in any slot, as in a build without the consumers.
+  bool consumerObjects = true;
   // CreateController throws std::runtime_error (a failing kit, say).
   bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.
@@ -38,8 +42,9 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   unsigned fpgaMajor = 3;
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
-  // What the hardware objects report as their limits.
-  InstrumentLimits limits{};
+  // What the hardware objects report as their limits (those of a 6.2 GHz
+  // instrument with a 112 MS/s ADC).
+  InstrumentLimits limits{40e6, 100.0, 6.2e9, 9e3, 112e6, 1.5e9, 40e6, 0.0, 1024, 15.0, 10e6, 6.2e9};
 
   // The objects made last (owned by the manager that took them; stale once it is deleted).
   FakeSeriesRFControl* rfControl = nullptr;
@@ -47,11 +52,14 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   DataManagerProduct* product = nullptr;
   FakeCalibration* calibration = nullptr;
   FakeDiagnostics* diagnostics = nullptr;
+  RecordingConsumer* consumers[DeviceLayerFactory::CONSUMER_COUNT] = {};
   int controllersMade = 0;
   int simulatedControllersMade = 0;
 
   std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
-                                                   bool simulated) override;
+                                                   ConsumerSharedState* shared, bool simulated) override;
+  std::unique_ptr<IConsumer> CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared, DataManagerBase& manager,
+                                            bool simMode) override;
   std::unique_ptr<RFControlBase> CreateRFControl(DataManagerBase* manager, cUSBController* controller,
                                                  bool simulated) override;
   cHW* CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl) override;

@@ -1,5 +1,7 @@
 #include "api/tests/support/FakeHW.h"
 
+#include "api/hardware/RFControlBase.h"
+
 namespace VYX_API::test {
 
 FakeHW::FakeHW(DataManagerBase& manager, RFControlBase* rf) : cHW(manager), rfControl(rf) {}
@@ -36,8 +38,18 @@ ReturnStatus FakeHW::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF
 ReturnStatus FakeHW::CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) {
   calls.emplace_back("CheckLo1LockStatus");
   if (locked == nullptr) return errorParameter;
-  *locked = lo1Locked;
+  if (!lo1LockAnswers.empty()) {
+    *locked = lo1LockAnswers.front();
+    lo1LockAnswers.erase(lo1LockAnswers.begin());
+  } else {
+    *locked = lo1Locked;
+  }
   return noError;
+}
+
+void FakeHW::SetFrameDescriptor(std::uint16_t descriptor) {
+  frameDescriptors.push_back(descriptor);
+  if (rfControl != nullptr) rfControl->SetFrameDescriptor(descriptor);
 }
 
 ReturnStatus FakeHW::SetReferenceLevel(double dBm) {

@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in hardware model for tests of the interface library's users of cHW:
 // the live records are public members, tunes and level changes are stored and
-// recorded, lock checks answer a settable flag. Not thread-safe.
+// recorded, lock checks answer a settable flag (or a list of answers), path
+// delays are settable, and the frame descriptor is recorded and written
+// through RF control (as the device libraries do). Not thread-safe.
 
 #include <cstdint>
 #include <string>
@@ -23,6 +25,12 @@ class FakeHW : public cHW {
   RFControlBase* rfControl;
   CalibrationBaseConstants* calibrationConstants = nullptr;
   bool lo1Locked = true;
+  // Answers of the next LO1 lock checks, front first; lo1Locked once empty.
+  std::vector<bool> lo1LockAnswers;
+  // Seconds.
+  double pathDelayWithOffset = 0.0;
+  double pathDelayCorrected = 0.0;
+  double triggerPathDelay = 0.0;
   ReturnStatus tuneStatus = noError;
   bool preampEnable = false;
   bool forceSettingsUpdate = false;
@@ -42,7 +50,7 @@ class FakeHW : public cHW {
   double GetTuningOffset() override { return freqSettings.TuningOffset; }
   double GetDigitalIFFreq() override { return freqSettings.DigitalIFFreq; }
   bool GetLFPathSelected() override { return freqSettings.LFPath; }
-  void SetFrameDescriptor(std::uint16_t descriptor) override { frameDescriptors.push_back(descriptor); }
+  void SetFrameDescriptor(std::uint16_t descriptor) override;
   void SetLoRfOutput(std::uint8_t value) override { loRfOutput = value; }
   std::uint8_t GetLoRfOutput() override { return loRfOutput; }
   bool GetPreampEnable() override { return preampEnable; }
@@ -57,6 +65,9 @@ class FakeHW : public cHW {
   bool GetTgInstalled() override { return hardwareInfo.TgPresent; }
   bool GetMFCInstalled() override { return hardwareInfo.MfcPresent; }
   bool IsMFC18GHzModule() override { return hardwareInfo.Mfc18GHzModule; }
+  double GetPathDelayWithOffset(const FreqSettings*) override { return pathDelayWithOffset; }
+  double GetPathDelayCorrected(const FreqSettings*) override { return pathDelayCorrected; }
+  double GetTriggerPathDelay(const FreqSettings*) override { return triggerPathDelay; }
 };
 
 }  // namespace VYX_API::test

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/tests/support/BexelTestRegisterMap.h"
 #include "devices/common/cDefinitions.h"
 
 namespace VYX_API::test {
@@ -22,7 +23,14 @@ void FakeSeriesRFControl::InitializeFamily(unsigned family) {
   definitions->minFPGAVersion = minFPGAVersion;
   definitions->minFX3Version = minFX3Version;
   definitions->lockQueryMode = family == 1 ? 1 : 0;
+  definitions->maxIFPowerTriggerLevel = maxIFPowerTriggerLevel;
   m_definitions = definitions;
+  m_controlRegisters = new BexelTestRegisterMap();
+}
+
+void FakeSeriesRFControl::RecordTrigger(const char* name, unsigned value) {
+  triggerCalls.push_back(std::string(name) + "(" + std::to_string(value) + ")" +
+                         (m_transactionOpen ? " in transaction" : ""));
 }
 
 void FakeSeriesRFControl::PowerDownRFPaths() {

@@ -2,11 +2,15 @@
 // The real RF control with a stand-in family set-up, for tests of the device
 // manager against the emulated instrument: register traffic goes through the
 // live RFControl to the USB controller, while InitializeFamily makes the
-// series constants a test chooses (family 0 or 1 only), the FPGA version and
-// the data-interface-in-use answer come from public members, and the family
-// set-up, the power-down and the destruction are recorded in an optional
-// journal. Not thread-safe.
+// series constants a test chooses and the Bexel/Cazmir test register map
+// (family 0 or 1 only), the FPGA version and the data-interface-in-use
+// answer come from public members, the trigger-mode, source and transition
+// settings (not yet RF control's own) are recorded, and the family set-up,
+// the power-down and the destruction are recorded in an optional journal.
+// Not thread-safe.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "api/hardware/RFControl.h"
 #include "api/tests/support/FakeJournal.h"
@@ -26,14 +30,25 @@ class FakeSeriesRFControl : public RFControl {
   unsigned fpgaMajor = 3;
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
+  // The series' IF-power detector limit.
+  std::int32_t maxIFPowerTriggerLevel = 0x1FFFFFF;
+  // "SetTriggerMode(1)", "SetTriggerSource(0)", "SetTriggerTransition(2)", in
+  // call order, each followed by " in transaction" when one was open.
+  std::vector<std::string> triggerCalls;
 
   void InitializeFamily(unsigned family) override;
   unsigned GetFWMajorRev() override { return fpgaMajor; }
   unsigned GetFWMinorRev() override { return fpgaMinor; }
   bool CheckIfBusyGPIF() override { return gpifBusy; }
   void PowerDownRFPaths() override;
+  void SetTriggerMode(unsigned mode) override { RecordTrigger("SetTriggerMode", mode); }
+  void SetTriggerSource(unsigned source) override { RecordTrigger("SetTriggerSource", source); }
+  void SetTriggerTransition(unsigned transition) override { RecordTrigger("SetTriggerTransition", transition); }
+  bool TransactionOpen() const { return m_transactionOpen; }
 
  private:
+  void RecordTrigger(const char* name, unsigned value);
+
   FakeJournal* m_journal;
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+// Stand-in channel correction for tests of the device manager's run path:
+// the filter length and delay it reports are public members, and the sample
+// rate and bandwidth it is given and the correction tables handed to it are
+// recorded. Not thread-safe.
+#include <cstdint>
+#include <memory>
+
+#include "devices/common/ChannelCorrectionBase.h"
+
+namespace VYX_API::test {
+
+class FakeChannelCorrection : public ChannelCorrectionBase {
+ public:
+  std::int32_t filterLength = 0;
+  std::int32_t filterDelay = 0;
+  double sampleRate = 0.0;  // Hz, as last given
+  double bandwidth = 0.0;   // Hz, as last given
+  int rateCalls = 0;
+  int correctionTablesSet = 0;
+
+  void SetSampleRateAndBandwidth(double rate, double bw) override;
+  int GetFilterLength() override { return filterLength; }
+  int GetFilterDelay() override { return filterDelay; }
+  void SetCorrectionTable(std::shared_ptr<ExternalCorrection>) override { ++correctionTablesSet; }
+  void Invalidate() override {}
+  void SetExternalGainDb(double) override {}
+  ReturnStatus GetChannel(std::unique_ptr<ChannelCorrectionFilterBase>&) override { return errorNotSupported; }
+};
+
+}  // namespace VYX_API::test
