@@ -19,6 +19,7 @@ OutOfMemoryException::OutOfMemoryException()
     : Exception("Insufficient memory to continue the execution of the program.") {}
 OutOfMemoryException::~OutOfMemoryException() = default;
 
+InvalidOperationException::~InvalidOperationException() = default;
 ObjectDisposedException::~ObjectDisposedException() = default;
 
 }  // namespace System

@@ -64,6 +64,13 @@ public:
     ~OutOfMemoryException() override;
 };
 
+// A call that the object's state does not allow.
+class SIGCORE_EXPORT InvalidOperationException : public Exception {
+public:
+    using Exception::Exception;
+    ~InvalidOperationException() override;
+};
+
 // A call on an object whose native parts were released by Dispose.
 class SIGCORE_EXPORT ObjectDisposedException : public Exception {
 public:
