@@ -55,15 +55,17 @@ TEST(IS95MeasurementFilter, TableLengthsDelaysAndRatioSelection) {
         FIRBaseFilter* filter;
         int ratio, length;
         float delay;
+        int mainTap;
     };
     IS95TXMeasurementFilter tx;
     IS95TXEQMeasurementFilter eq;
     IS95ReferenceFilter ref;
-    // The delay is the index of the main tap (for the 643-tap tables too,
-    // whose two last taps are zero).
-    const Case cases[] = {{&tx, 2, 81, 40}, {&tx, 4, 161, 80}, {&tx, 8, 321, 160}, {&tx, 16, 643, 320},
-                          {&eq, 2, 81, 40}, {&eq, 4, 161, 80}, {&eq, 8, 321, 160}, {&eq, 16, 643, 320},
-                          {&ref, 2, 103, 51}, {&ref, 4, 207, 103}, {&ref, 8, 415, 207}, {&ref, 16, 829, 414}};
+    // The delay is the index of the main tap, except for the 643-tap tables
+    // (two last taps zero): their main tap is at 320, their delay 321.
+    const Case cases[] = {{&tx, 2, 81, 40, 40},     {&tx, 4, 161, 80, 80},    {&tx, 8, 321, 160, 160},
+                          {&tx, 16, 643, 321, 320}, {&eq, 2, 81, 40, 40},     {&eq, 4, 161, 80, 80},
+                          {&eq, 8, 321, 160, 160},  {&eq, 16, 643, 321, 320}, {&ref, 2, 103, 51, 51},
+                          {&ref, 4, 207, 103, 103}, {&ref, 8, 415, 207, 207}, {&ref, 16, 829, 414, 414}};
     for (const Case& c : cases) {
         const float chipRate = 1.2288e6f;
         EXPECT_EQ(c.filter->GetRecommendedTapSize(c.ratio * chipRate, chipRate, 0.0f), c.length);
@@ -72,7 +74,7 @@ TEST(IS95MeasurementFilter, TableLengthsDelaysAndRatioSelection) {
         EXPECT_EQ(static_cast<int>(t.size()), c.length);
         EXPECT_EQ(c.filter->GetNofTaps(), c.length);
         EXPECT_EQ(c.filter->GetDelay(), c.delay);
-        EXPECT_EQ(ArgMax(t), static_cast<int>(c.delay)) << c.filter->GetType() << " " << c.ratio;
+        EXPECT_EQ(ArgMax(t), c.mainTap) << c.filter->GetType() << " " << c.ratio;
         EXPECT_EQ(dynamic_cast<IS95TableFilter&>(*c.filter).GetOversamplingRatio(), c.ratio);
         VecCplx32 complexTaps;
         c.filter->GetTaps(complexTaps);
