@@ -2,7 +2,9 @@
 // DecimationFilter decimating by 2, 4 and 8 (one, two and three stages of
 // one half-band low-pass) against a cascade of liquid-dsp's firdecim_crcf
 // objects with the same taps, each keeping every second sample.  Items are
-// input samples; both sides take the same block of input per call.
+// input samples; both sides take the same block of input per call.  Our side
+// also shows x56MSps, its input rate as a multiple of the instrument's
+// 56 MS/s complex rate on this one core.
 #include <benchmark/benchmark.h>
 #include <liquid/liquid.h>
 
@@ -18,6 +20,7 @@ using BenchSupport::RandomCplx;
 namespace {
 
 constexpr int BLOCK = 16384;  // input samples per call
+constexpr double INSTRUMENT_RATE = 56e6;  // complex samples per second
 
 VecReal32 HalfBand(int taps) {
     std::vector<double> h(static_cast<std::size_t>(taps));
@@ -40,6 +43,8 @@ void OursDecimation(benchmark::State& state) {
         benchmark::DoNotOptimize(out.DataPtr());
     }
     state.SetItemsProcessed(static_cast<long>(state.iterations()) * BLOCK);
+    state.counters["x56MSps"] = benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK / INSTRUMENT_RATE,
+                                                   benchmark::Counter::kIsRate);
 }
 
 void RefLiquidDecimation(benchmark::State& state) {

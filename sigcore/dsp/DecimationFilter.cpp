@@ -79,6 +79,10 @@ void DecimationFilter::Cascade(Vec& out, const Vec& in, Vec& filtered, Vec& work
     const bool evenPhase = (tapCount - 1) % 2 == 0;
     const Vec* src = &in;
     int len = in.GetSize();
+    if (NeedsPad(evenPhase, len) && len - tapCount + 1 >= 2) {
+        CopyWindow(work, in, 0, len, true);
+        src = &work;
+    }
     for (int i = 0; i < stageCount; ++i) {
         const int settled = len - tapCount + 1;
         if (settled < 2) {
@@ -86,19 +90,27 @@ void DecimationFilter::Cascade(Vec& out, const Vec& in, Vec& filtered, Vec& work
             return;
         }
         const int count = (settled + 1) / 2;
-        if (i == 0 && NeedsPad(evenPhase, len)) {
-            CopyWindow(work, in, 0, len, true);
-            src = &work;
-        }
-        stages[static_cast<std::size_t>(i)].Apply(filtered, *src);
-        // filtered holds the kept samples of every group; the first `skip`
-        // are transient.
-        if (i + 1 == stageCount) {
-            CopyWindow(out, filtered, skip, count, false);
+        const bool last = i + 1 == stageCount;
+        // The stage writes into a vector that is not its input: the output
+        // for the last stage, otherwise the work vector the input is not.
+        Vec* dst = last && &out != src ? &out : (src == &filtered ? &work : &filtered);
+        // The stage keeps one sample of every group of two, `skip` transient
+        // ones and then exactly the `count` settled ones.  Its kept samples
+        // are narrowed to in place, not copied: a copy of the whole block per
+        // stage costs more than the stage's own sums for short taps.  An odd
+        // count entering a further stage gets its zero behind the window, in
+        // room reserved here (the resize keeps the buffer from call to call).
+        const int groups = src->GetSize() / 2;
+        const bool pad = !last && NeedsPad(evenPhase, count);
+        dst->Resize(groups + (pad ? 1 : 0));
+        stages[static_cast<std::size_t>(i)].Apply(*dst, *src);
+        if (pad) dst->DataPtr()[skip + count] = {};
+        dst->Truncate(skip, count + (pad ? 1 : 0));
+        if (last) {
+            if (dst != &out) CopyWindow(out, *dst, 0, count, false);
             return;
         }
-        CopyWindow(work, filtered, skip, count, NeedsPad(evenPhase, count));
-        src = &work;
+        src = dst;
         len = count;
     }
 }

@@ -19,7 +19,9 @@
 // half-band (every second tap from the centre zero) the rounding residue a
 // design leaves at those taps, when below 2^-24 of the largest tap, is
 // taken as the zero it stands for, so a half-band stage costs about half
-// its taps.  The work vectors keep their
+// its taps.  Each stage's settled samples are narrowed to in place, not
+// copied, so the output's window may start inside its buffer; the next
+// resize of that vector moves it back.  The work vectors keep their
 // buffers, so blocks of one length allocate nothing after the first call.
 // A copy gets its own stages.  Refused: a stage count below 0 or above 30
 // (2^S would not fit a block length), and stages without taps (DSPLException

@@ -209,6 +209,30 @@ TEST(DecimationFilter, InPlaceEqualsSeparateOutput) {
     ExpectSame(data, out);
 }
 
+// One cascade and one pair of output vectors for blocks of changing
+// lengths, odd ones among them (a stage then completes its last group with a
+// zero): every block gives the double cascade's samples, whatever window the
+// previous call left in the output.
+TEST(DecimationFilter, ReusedOutputsFollowBlocksOfChangingLength) {
+    for (const int t : {11, 12}) {
+        SCOPED_TRACE(t);
+        const VecReal32 taps = RandomTaps(t, 13);
+        DecimationFilter f(3, taps);
+        VecCplx32 out;
+        VecReal32 outRe;
+        unsigned seed = 20;
+        for (const int len : {870, 871, 100, 869, 75, 1001, 74, 870, 5000, 95}) {
+            SCOPED_TRACE(len);
+            const std::vector<cd> x = TestSupport::RandomSignal(len, false, ++seed);
+            f.Apply(out, ToCplx(x));
+            ExpectNear(out, Reference(3, taps, x), 1e-5);
+            const std::vector<cd> xr = TestSupport::RandomSignal(len, true, ++seed);
+            f.Apply(outRe, ToReal(xr));
+            ExpectNear(outRe, Reference(3, taps, xr), 1e-5);
+        }
+    }
+}
+
 // Every kept sample is settled on its own block, so the stages' history
 // never reaches the output: a block gives the same samples after Flush, after
 // another block, or in a copy of a cascade that was used on other data.
