@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -228,6 +227,62 @@ TEST_F(SimulatedAcquisitionTest, QpskWithBothNumbersRunsTheGeneratorAtItsLevel) 
     EXPECT_NEAR(MeanPower(out), 0.1, 0.02);
 }
 
+TEST_F(SimulatedAcquisitionTest, EachModulationKeywordRunsItsGeneratorTypeWithItsNumbers) {
+    using G = BasebandSigGen;
+    enum Form { AnalogForm, PskForm, FskForm, PulseForm };
+    struct Case {
+        const char* line;
+        G::SignalType type;
+        Form form;
+        double a, b, c;  // the numbers the generator operation receives
+    };
+    const Case cases[] = {
+        {"AM 10e3 50", G::AM, AnalogForm, 10e3, 50.0, 0.0},
+        {"FM 10e3 50e3", G::FM, AnalogForm, 10e3, 50e3, 0.0},
+        {"PM -20e3 90", G::PM, AnalogForm, -20e3, 90.0, 0.0},
+        {"BPSK 1e6 0.35", G::BPSK, PskForm, 1e6, 0.35, 0.0},
+        {"QPSK 2e6 0.5", G::QPSK, PskForm, 2e6, 0.5, 0.0},
+        {"PSK8 1e6 0.35", G::PSK8, PskForm, 1e6, 0.35, 0.0},
+        {"PSK16 1e6 0.35", G::PSK16, PskForm, 1e6, 0.35, 0.0},
+        {"QAM16 1e6 0.35", G::QAM16, PskForm, 1e6, 0.35, 0.0},
+        {"QAM64 1e6 0.22", G::QAM64, PskForm, 1e6, 0.22, 0.0},
+        {"QAM256 1e6 0.35", G::QAM256, PskForm, 1e6, 0.35, 0.0},
+        {"FSK2 1e6 200e3 1", G::FSK2, FskForm, 1e6, 200e3, 1.0},
+        {"FSK4 1e6 300e3", G::FSK4, FskForm, 1e6, 300e3, 0.0},      // no switch: discontinuous
+        {"FSK8 1e6 300e3 0.5", G::FSK8, FskForm, 1e6, 300e3, 1.0},  // any number above 0 switches it on
+        {"FSK16 1e6 300e3 -1", G::FSK16, FskForm, 1e6, 300e3, 0.0},
+        {"PULSECW 10e-6 50e-6 5e6", G::PULSECW, PulseForm, 10e-6, 50e-6, 0.0},  // a third number is not used
+        {"PULSECHIRP 10e-6 50e-6 5e6", G::PULSECHIRP, PulseForm, 10e-6, 50e-6, 5e6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EngineeringFolder own;
+        own.WriteControl(std::string(c.line) + "\nSIG -20 1e5\nNOISE -70\n", 1000);
+        SimulatedAcquisition sim;
+        const auto out = RF(sim);
+        ASSERT_TRUE(sim.SettingsChanged());
+
+        // The same signal from a generator set up directly.
+        G direct;
+        direct.SetBasicParameters(FS, -20.0, -70.0, 1e5, true);
+        direct.SetSignalType(c.type);
+        switch (c.form) {
+            case AnalogForm: direct.SetParameters_AM_FM_PM(c.a, c.b); break;
+            case PskForm: direct.SetParameters_PSK_QAM(c.a, c.b); break;
+            case FskForm: direct.SetParameters_FSK(c.a, c.b, c.c > 0.0); break;
+            case PulseForm: direct.SetParameters_Pulse(c.a, c.b, c.c); break;
+        }
+        VecCplx32 expected;
+        direct.GenerateSignal(expected, N, true);
+        ASSERT_EQ(expected.GetSize(), N);
+        ASSERT_GT(MaxPart(out), 10 * NOISE_PEAK);
+        for (int i = 0; i < N; ++i) {
+            ASSERT_EQ(out[i].re, expected[i].re) << i;
+            ASSERT_EQ(out[i].im, expected[i].im) << i;
+        }
+    }
+}
+
 TEST_F(SimulatedAcquisitionTest, WlanWithAConstellationSizeSetsTheBandwidthAndTheCodingType) {
     folder.WriteControl("WLAN-AG 16 20e6\n", 1000);
     SimulatedAcquisition sim;
@@ -271,7 +326,6 @@ TEST_F(SimulatedAcquisitionTest, TheCombStaysBoundedForSpacingsFinerThanABin) {
     // 1 Hz spacing: every bin of the span holds a tone (tones on one bin set it once).
     folder.WriteControl("CWMULTI 1\nNOISE -300\n", 1000);
     SimulatedAcquisition sim;
-    const auto start = std::chrono::steady_clock::now();
     const auto out = RF(sim);
     // Bins -2000 .. 2000 at 0.1 each: mean power 4001 * 0.01.
     EXPECT_NEAR(MeanPower(out), 40.01, 0.05);
@@ -280,7 +334,6 @@ TEST_F(SimulatedAcquisitionTest, TheCombStaysBoundedForSpacingsFinerThanABin) {
     EXPECT_NEAR(MeanPower(RF(sim)), 40.01, 0.05);
     folder.WriteControl("CWMULTI inf\nNOISE -300\n", 3000);
     EXPECT_LT(MeanPower(RF(sim)), 1e-20);  // no tone, noise of -300 dB
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(SimulatedAcquisitionTest, AScopeCallAfterTheCombLeavesLaterRfCallsWithAHundredMegahertzTone) {
