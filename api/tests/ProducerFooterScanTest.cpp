@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/tests/ProducerTestSupport.h"
+#include "api/usb/BasicFrame.h"
 #include "api/usb/FrameFooter.h"
 #include "api/usb/Producer.h"
 
@@ -35,6 +36,21 @@ class ScanningProducer : public Producer {
     }
   }
 };
+
+TEST(ProducerFooterScan, HostGroupSharesItsBufferWithTheSource) {
+  std::shared_ptr<std::uint8_t[]> buffer(new std::uint8_t[2 * IFrame::FRAME_BYTES]());
+  FrameFooter f;
+  f.frameId = 41;
+  f.Write(buffer.get() + IFrame::FRAME_BYTES);
+  BasicFrame group(buffer, 2);
+  EXPECT_FALSE(group.GetValid()) << "not valid until the source says so";
+  EXPECT_EQ(group.FramesPerGroup(), 2);
+  EXPECT_EQ(group.FrameBytes(), 16384);
+  EXPECT_EQ(group.GetData(), buffer.get());
+  buffer.reset();  // the source lets go: the group keeps the frames
+  EXPECT_EQ(group.Buffer().use_count(), 1);
+  EXPECT_EQ(FrameFooter::Read(group.GetData() + IFrame::FRAME_BYTES).frameId, 41u);
+}
 
 TEST(ProducerFooterScan, FullGnssRingIsEmptiedBeforeTheNextByte) {
   std::string sent;

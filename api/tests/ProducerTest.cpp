@@ -4,6 +4,9 @@
 // stop/start cycles.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <condition_variable>
 #include <functional>
 #include <set>
@@ -283,6 +286,47 @@ TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {
   producer.Disconnect();
   EXPECT_FALSE(producer.HasThread());
   EXPECT_EQ(consumers[0]->Threads(), 2u);
+}
+
+// Notes the scheduling of the thread that delivers its first frame.
+class SchedulingConsumer : public RecordingConsumer {
+ public:
+  using RecordingConsumer::RecordingConsumer;
+  void CopyFrame(const std::uint8_t* frame) override {
+    if (!m_noted.exchange(true)) {
+      sched_param param{};
+      int policy = 0;
+      pthread_getschedparam(pthread_self(), &policy, &param);
+      m_policy.store(policy);
+      m_priority.store(param.sched_priority);
+    }
+    RecordingConsumer::CopyFrame(frame);
+  }
+  std::atomic<bool> m_noted{false};
+  std::atomic<int> m_policy{-1};
+  std::atomic<int> m_priority{-1};
+};
+
+TEST_F(ProducerTest, ThreadRunsAtTheTopRealTimePriorityWhereTheSystemGrantsIt) {
+  SchedulingConsumer consumer(&shared);
+  producer.AddConsumer(&consumer);
+  producer.InitializeBuffer(bench.data.get());
+  bench.Run();
+  producer.Start();
+  ASSERT_TRUE(Eventually([&] { return consumer.Count() >= 16; }));
+  producer.Stop();
+  producer.Disconnect();
+  if (consumer.m_policy.load() == SCHED_FIFO) {
+    EXPECT_EQ(consumer.m_priority.load(), sched_get_priority_max(SCHED_FIFO));
+    return;
+  }
+  // Refused: then this process cannot have such a thread at all, and the producer ran on.
+  std::thread probe([] {
+    sched_param fifo{};
+    fifo.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    EXPECT_NE(pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo), 0);
+  });
+  probe.join();
 }
 
 TEST_F(ProducerTest, PpsTriggerAndGnssBytesReachTheEventSlotsAndTheRing) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/usb/BasicFrame.h"
 #include "api/usb/FrameFooter.h"
 #include "api/usb/IFrame.h"
 #include "api/usb/ITimeReference.h"
@@ -13,10 +14,9 @@
 namespace VYX_API::test {
 
 // A group of consecutive frames in host memory, starting at time stamp t0.
-class HostGroup : public IFrame {
+class HostGroup : public BasicFrame {
  public:
-  HostGroup(int frames, std::uint64_t t0)
-      : IFrame(frames), m_bytes(static_cast<std::size_t>(frames) * FRAME_BYTES, 0) {
+  HostGroup(int frames, std::uint64_t t0) : BasicFrame(frames) {
     SetValid(true);
     for (int i = 0; i < frames; ++i) {
       FrameFooter f;
@@ -25,13 +25,9 @@ class HostGroup : public IFrame {
       SetFooter(i, f);
     }
   }
-  std::uint8_t* GetData() override { return m_bytes.data(); }
-  std::uint8_t* Frame(int i) { return m_bytes.data() + static_cast<std::size_t>(i) * FRAME_BYTES; }
+  std::uint8_t* Frame(int i) { return GetData() + static_cast<std::size_t>(i) * FRAME_BYTES; }
   FrameFooter Footer(int i) { return FrameFooter::Read(Frame(i)); }
   void SetFooter(int i, const FrameFooter& f) { f.Write(Frame(i)); }
-
- private:
-  std::vector<std::uint8_t> m_bytes;
 };
 
 // The reference point (seconds, nanoseconds) <-> time stamp, at `rate` ticks per second,

@@ -307,6 +307,76 @@ TEST(USBCommand, EveryNonZeroStatusFailsIgnoredOnesAreNotLoggedAsErrors) {
   EXPECT_TRUE(usb->ReadRegisters(&r, 1));
 }
 
+// Occurrences of text in the shared log.
+std::size_t LogCount(const std::string& text) {
+  const std::string log = LogText();
+  std::size_t n = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST(USBCommand, ProfilingLogsEveryItemWithTheInstrumentsTime) {
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  StartLog(LOG_REGISTER);
+  GLOGGER().setCurrentOptionMask(OPT_FX3_PROFILE);
+  // A register write, a bulk SPI header announcing one raw item, the raw item.  The
+  // emulated instrument takes 1.5 us an item: 0.5 us once the stamp's own 1 us is taken off.
+  std::vector<RegisterEntry> items = {{0x0200, 0x1234}, {0x10F5, 0x0001}, {0xABCD, 0x5678}};
+  bench.Wire().Clear();
+  ASSERT_TRUE(usb->WriteRegisters(items.data(), 3));
+  ASSERT_EQ(bench.Wire().Count(), 2u) << "the write, then one read of the profiling registers";
+  const auto read = bench.Wire().Words(1);
+  EXPECT_EQ(std::vector<std::uint16_t>(read.begin() + 1, read.end()),
+            (std::vector<std::uint16_t>{20, 4, 5, 0x1200, 0x1201, 0x1202, 0x1203, 0x1204, 0xFFFF}));
+  EXPECT_EQ(LogCount("WriteRegisters - Index:  0, Addr: 0x0200, Data: 0x1234  Time:    0.50 usec"), 1u);
+  EXPECT_EQ(LogCount("WriteRegisters - Index:  1, Addr: 0x10f5, Data: 0x0001  Time:    0.50 usec"), 1u);
+  EXPECT_EQ(LogCount("WriteRegisters - Index:  2, Data: 0xabcd5678            Time:    0.50 usec"), 1u);
+  EXPECT_EQ(LogCount("Addr: 0x0200, Data: 0x1234"), 1u) << "no untimed item lines";
+  EXPECT_EQ(LogCount("msec overall]                      3:    4.50 usec"), 1u);
+  EXPECT_EQ(LogCount("Data: 0x1200"), 0u) << "the profiling read itself is not logged";
+
+  std::vector<RegisterEntry> regs = {{0x0200, 0}, {0x0201, 0}};
+  StartLog(LOG_REGISTER);
+  GLOGGER().setCurrentOptionMask(OPT_FX3_PROFILE);
+  ASSERT_TRUE(usb->ReadRegisters(regs.data(), 2));
+  EXPECT_EQ(LogCount("ReadRegisters  - Index:  0, Addr: 0x0200, Data: 0x1234, Time:    0.50 usec"), 1u);
+  EXPECT_EQ(LogCount("ReadRegisters  - Index:  1, Addr: 0x0201, Data: 0x0000, Time:    0.50 usec"), 1u);
+  EXPECT_EQ(LogCount("ReadRegisters - [0.003 msec overall]                       2:    3.00 usec"), 1u);
+
+  // Without the option: the plain item lines and no profiling read.
+  GLOGGER().setCurrentOptionMask(0);
+  StartLog(LOG_REGISTER);
+  bench.Wire().Clear();
+  ASSERT_TRUE(usb->WriteRegisters(items.data(), 3));
+  EXPECT_EQ(bench.Wire().Count(), 1u);
+  EXPECT_EQ(LogCount("Time:"), 0u);
+  EXPECT_TRUE(LogHas("WriteRegisters - Index:  2, Data: 0xabcd5678"));
+}
+
+TEST(USBCommand, ProfilingDataThatCannotBeReadOrDisagreesFails) {
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  RegisterEntry item{0x0200, 1};
+  ASSERT_TRUE(usb->WriteRegisters(&item, 1));
+  std::vector<float> durations;
+  ASSERT_EQ(usb->ReadProfilingData(durations, 1), noError);
+  ASSERT_EQ(durations.size(), 2u) << "one item, then the span";
+  EXPECT_NEAR(durations[0], 0.5, 1e-4);
+  EXPECT_NEAR(durations[1], 1.5, 1e-4);
+
+  StartLog(LOG_ERROR);
+  bench.Instrument().ForceStatus(4, 2, 0, 1);
+  EXPECT_EQ(usb->ReadProfilingData(durations, 1), errorFailed);
+  EXPECT_TRUE(durations.empty());
+  EXPECT_TRUE(LogHas("cUSBController::ReadProfilingData() failed due to error in ReadRegisters()"));
+
+  // More registers filled than were read.
+  bench.Firmware().Registers().OnRead(0x1200, [](std::uint16_t, std::uint16_t) { return std::uint16_t{9}; });
+  EXPECT_EQ(usb->ReadProfilingData(durations, 1), errorFailed);
+  EXPECT_TRUE(LogHas("cUSBController::ReadProfilingData() unexpected profile count readback = 9, numreg = 3"));
+}
+
 TEST(USBCommand, WaitLockRecordsResultAndMask) {
   USBTestBench bench;
   auto usb = bench.MakeController();

@@ -106,6 +106,15 @@ TEST_F(USBStream, FailedRunOrStopCommandLeavesTheProducerAsItWas) {
   EXPECT_TRUE(usb->Stop());
 }
 
+TEST_F(USBStream, ProducerModeIsTheProducersWaitForIqFlag) {
+  ConnectWith(0);
+  EXPECT_EQ(usb->GetProducer()->GetWaitForIQ(), 0);
+  for (const std::int32_t mode : {1, 0, 7}) {
+    usb->SetProducerMode(mode);
+    EXPECT_EQ(usb->GetProducer()->GetWaitForIQ(), mode);
+  }
+}
+
 TEST_F(USBStream, ConnectClearsEveryConsumerStatusAndTheDisconnectState) {
   usb = bench.MakeStreamingController(shared);
   for (int i = 0; i < 3; ++i) {

@@ -8,6 +8,7 @@
 
 #include "api/usb/DataPathStatus.h"
 #include "api/usb/FrameFooter.h"
+#include "api/usb/SubMillisecondTimedThrottle.h"
 #include "api/usb/USBFrameSource.h"
 #include "api/usb/UsbDisconnectState.h"
 #include "api/usb/WideOpenThrottle.h"
@@ -282,10 +283,19 @@ std::unique_ptr<IFrameSource> Producer::CreateFrameSource(const StreamingParamet
   return nullptr;  // simulation has no frames; playback brings its own source
 }
 
+std::unique_ptr<IThrottle> Producer::CreateThrottle(const StreamingParameters& params) {
+  if (params.mode == StreamingParameters::MODE_PLAYBACK && params.realTime) {
+    // 16 frames of 8,178 samples at 112 MS/s.
+    constexpr double GROUP_SECONDS = 16.0 * FrameFooter::SAMPLES_PER_FRAME / FrameFooter::TICKS_PER_SECOND;
+    return std::make_unique<SubMillisecondTimedThrottle>(GROUP_SECONDS);
+  }
+  return std::make_unique<WideOpenThrottle>();
+}
+
 void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
   if (m_shared == nullptr) return;
   std::unique_ptr<IFrameSource> source = CreateFrameSource(params, endpoint);
-  std::unique_ptr<IThrottle> throttle = std::make_unique<WideOpenThrottle>();
+  std::unique_ptr<IThrottle> throttle = CreateThrottle(params);
   Trace("-Producer thread startup");
   std::int32_t pacing = 0;  // live stream, and simulation (no frames)
   if (params.mode == StreamingParameters::MODE_PLAYBACK) {

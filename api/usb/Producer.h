@@ -69,6 +69,7 @@ class DEVICE_EXPORT Producer {
   virtual void Disconnect();
   virtual ~Producer();
   virtual void SetWaitForIQ(std::int32_t wait);
+  std::int32_t GetWaitForIQ() const { return m_waitForIQ.load(); }
 
   // Registration order is dispatch order.  Call before the first Start.
   void AddConsumer(IConsumer* consumer);
@@ -115,6 +116,9 @@ class DEVICE_EXPORT Producer {
   void WithFrameStats(const std::function<void(FrameStats&)>& fn);
   // Whether the producer thread exists (made and not yet joined).
   bool HasThread();
+  // The pacing of the thread between two groups: one group's duration for real-time
+  // playback, none otherwise.
+  static std::unique_ptr<IThrottle> CreateThrottle(const StreamingParameters& params);
 
  protected:
   virtual void ThreadMain(StreamingParameters params, IDataEndpoint* endpoint);

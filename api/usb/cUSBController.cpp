@@ -71,6 +71,23 @@ void BytesToWords(const std::uint8_t* bytes, std::int32_t count, std::uint16_t* 
   }
 }
 
+// Walks a write list as the instrument reads it: fn(index, raw) per item,
+// raw for the items that a 0x10F5 item announces (the payload of a bulk SPI
+// write, sent unchanged and never read as register writes).
+template <class Fn>
+void ForEachWriteItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
+  std::int32_t raw = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (raw > 0) {
+      --raw;
+      fn(i, true);
+      continue;
+    }
+    if (static_cast<std::uint16_t>(items[i].address) == cUSBController::REG_BULK_SPI_HEADER) raw = items[i].value & 0xFF;
+    fn(i, false);
+  }
+}
+
 bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 || status == 31 || status == 0xFFFF; }
 
 // Narrow text of a wide string for the log and for comparisons with narrow
@@ -313,29 +330,28 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
   bool fits = packet.Append(static_cast<std::uint16_t>(count));
   bool waitLock = false;
   bool noOverride = false;
-  std::int32_t raw = 0;
-  // One mask test per packet: a write list may hold 765 items.
+  // One mask test per packet: a write list may hold 765 items.  Profiling logs
+  // the items with their times instead, after the transfer.
   GlobalLogger& log = GLOGGER();
-  const bool logItems = log.isSetCurrentLogMask(LOG_REGISTER);
-  for (std::int32_t i = 0; i < count && fits; ++i) {
+  const bool profile = VYX_USB_OPTION(OPT_FX3_PROFILE);
+  const bool logItems = !profile && log.isSetCurrentLogMask(LOG_REGISTER);
+  ForEachWriteItem(items, count, [&](std::int32_t i, bool raw) {
     const std::uint16_t address = static_cast<std::uint16_t>(items[i].address);
     const std::uint16_t data = static_cast<std::uint16_t>(items[i].value);
-    fits = packet.Append(address) && packet.Append(data);
-    if (raw > 0) {
-      --raw;
+    fits = fits && packet.Append(address) && packet.Append(data);
+    if (raw) {
       if (logItems) {
         log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x", i, address, data);
       }
-      continue;
+      return;
     }
     if (logItems) {
       log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
                      address, data);
     }
-    if (address == REG_BULK_SPI_HEADER) raw = data & 0xFF;
     if (address == REG_WAIT_LOCK) waitLock = true;
     if (address == REG_NO_OVERRIDE) noOverride = true;
-  }
+  });
   fits = fits && packet.Terminate();
   if (!fits) {
     // More items than the largest packet holds: refused before anything is sent.
@@ -348,7 +364,9 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
   if (m_overrideWrite && !waitLock && !noOverride && !VYX_USB_OPTION(DISABLE_WRITE_REGISTER_OVERLAPPED)) {
     packet.words[2] = CMD_WR_REG_OV;
   }
-  return xferPacket(packet, waitLock);
+  const bool ok = xferPacket(packet, waitLock);
+  if (profile) LogProfile(items, count, true);
+  return ok;
 }
 
 bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
@@ -366,8 +384,12 @@ bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
   packet.Terminate();
   const bool ok = xferPacket(packet, false);
 
+  // The profiling registers are read through this same operation: neither
+  // their values nor their own timing are logged.
+  const bool profileRead = items[0].address == REG_PROFILE_COUNT;
+  const bool profile = !profileRead && VYX_USB_OPTION(OPT_FX3_PROFILE);
   GlobalLogger& log = GLOGGER();
-  const bool logItems = items[0].address != REG_PROFILE_COUNT && log.isSetCurrentLogMask(LOG_REGISTER);
+  const bool logItems = !profileRead && !profile && log.isSetCurrentLogMask(LOG_REGISTER);
   for (std::int32_t i = 0; i < count; ++i) {
     items[i].value = packet.words[6 + i];
     if (logItems) {
@@ -375,7 +397,83 @@ bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
                      items[i].address & 0xFFFFu, items[i].value);
     }
   }
+  if (profile) LogProfile(items, count, false);
   return ok;
+}
+
+ReturnStatus cUSBController::ReadProfilingData(std::vector<float>& durations, std::int32_t count) {
+  UsbCommandScope scope(m_mutex, "ReadProfilingData");
+  durations.clear();
+  if (!scope) return errorFailed;
+  // Register 0x1200 holds N, the registers filled; then 16-bit stamps of a
+  // 48 MHz counter, one before the first item and one after each.
+  constexpr double kUsPerTick = 0.020833332;
+  const std::int32_t registers = count + 2;
+  if (count < 0 || registers > USBCommandPacket::kMaxWords - 6) return errorFailed;
+  std::vector<RegisterEntry> stamps(static_cast<std::size_t>(registers));
+  for (std::int32_t k = 0; k < registers; ++k) stamps[k].address = REG_PROFILE_COUNT + static_cast<std::uint32_t>(k);
+  if (!ReadRegisters(stamps.data(), registers)) {
+    VYX_USB_LOG(LOG_ERROR, "cUSBController::ReadProfilingData() failed due to error in ReadRegisters()");
+    return errorFailed;
+  }
+  const std::int32_t filled = static_cast<std::int32_t>(stamps[0].value);
+  if (filled > registers) {
+    VYX_USB_LOG(LOG_ERROR, "cUSBController::ReadProfilingData() unexpected profile count readback = %d, numreg = %d",
+                filled, registers);
+    return errorFailed;
+  }
+  const auto ticks = [&](std::int32_t from, std::int32_t to) {
+    return static_cast<std::uint16_t>(stamps[to].value - stamps[from].value);
+  };
+  for (std::int32_t k = 2; k < filled; ++k) {
+    durations.push_back(static_cast<float>(std::max(0.0, ticks(k - 1, k) * kUsPerTick - 1.0)));
+  }
+  if (filled >= 2) durations.push_back(static_cast<float>(ticks(1, filled - 1) * kUsPerTick));
+  return noError;
+}
+
+void cUSBController::LogProfile(const RegisterEntry* items, std::int32_t count, bool writes) {
+  std::vector<float> durations;
+  if (ReadProfilingData(durations, count) != noError) return;
+  GlobalLogger& log = GLOGGER();
+  if (!log.isSetCurrentLogMask(LOG_REGISTER)) return;
+  // Item times first, the whole span last.
+  const std::size_t timed = durations.empty() ? 0 : durations.size() - 1;
+  const auto timeOf = [&](std::int32_t i) {
+    return static_cast<std::size_t>(i) < timed ? static_cast<double>(durations[static_cast<std::size_t>(i)]) : 0.0;
+  };
+  if (writes) {
+    ForEachWriteItem(items, count, [&](std::int32_t i, bool raw) {
+      const unsigned address = items[i].address & 0xFFFFu;
+      const unsigned data = items[i].value & 0xFFFFu;
+      if (raw) {
+        log.logMessage(LOG_REGISTER,
+                       "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x            Time:%8.2f usec", i,
+                       address, data, timeOf(i));
+      } else {
+        log.logMessage(LOG_REGISTER,
+                       "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x  Time:%8.2f usec", i,
+                       address, data, timeOf(i));
+      }
+    });
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) {
+      log.logMessage(LOG_REGISTER,
+                     "-cUSBController::ReadRegisters  - Index:%3d, Addr: 0x%04x, Data: 0x%04x, Time:%8.2f usec", i,
+                     items[i].address & 0xFFFFu, items[i].value & 0xFFFFu, timeOf(i));
+    }
+  }
+  // More than one stamp came back: the span between the first and the last.
+  if (durations.size() >= 2) {
+    const double span = durations.back();
+    if (writes) {
+      log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - [%5.3f msec overall]                    %3d:%8.2f usec",
+                     span / 1000.0, static_cast<int>(timed), span);
+    } else {
+      log.logMessage(LOG_REGISTER, "-cUSBController::ReadRegisters - [%5.3f msec overall]                     %3d:%8.2f usec",
+                     span / 1000.0, static_cast<int>(timed), span);
+    }
+  }
 }
 
 bool cUSBController::Echo() {

@@ -149,6 +149,10 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   // count 0 sends nothing.
   bool ReadRegisters(RegisterEntry* items, std::int32_t count);
   bool Echo();
+  // The instrument's timing of the last packet's count items, in microseconds:
+  // one duration per item the instrument stamped, then the whole span.
+  // 0, or 3004 when the profiling registers cannot be read or disagree.
+  ReturnStatus ReadProfilingData(std::vector<float>& durations, std::int32_t count);
   // The instrument's Run command, then the producer on the data endpoint;
   // the producer is not started when the command fails.
   bool Run();
@@ -187,6 +191,8 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   void initialize_Stream(ConsumerSharedState* shared);
   void initialize();
   bool OpenWithRetry(std::int32_t deviceIndex);
+  // With OPT_FX3_PROFILE: the items of the packet just sent with their times.
+  void LogProfile(const RegisterEntry* items, std::int32_t count, bool writes);
   // Next sequence number (low 16 bits of the counter, which then advances).
   std::uint16_t NextSequence() { return static_cast<std::uint16_t>(m_sequence++); }
   // A request without arguments: command, 0xFFFF.

@@ -1,0 +1,33 @@
+#include "api/usb/SubMillisecondTimedThrottle.h"
+
+#include <chrono>
+#include <utility>
+
+namespace VYX_API {
+
+SubMillisecondTimedThrottle::Counter SubMillisecondTimedThrottle::SteadyCounter() {
+  Counter c;
+  c.now = [] {
+    return static_cast<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+  };
+  c.ticksPerSecond = 1000000000;
+  return c;
+}
+
+SubMillisecondTimedThrottle::SubMillisecondTimedThrottle(double periodSeconds, Counter counter)
+    : m_counter(std::move(counter)),
+      // The whole ticks of the period.
+      m_periodTicks(static_cast<std::int64_t>(static_cast<double>(m_counter.ticksPerSecond) * periodSeconds)),
+      m_last(m_counter.now()) {}
+
+bool SubMillisecondTimedThrottle::Wait() {
+  if (m_periodTicks <= 0) return true;
+  std::int64_t now = m_counter.now();
+  while (now - m_last < m_periodTicks) now = m_counter.now();
+  m_last = now;
+  return true;
+}
+
+}  // namespace VYX_API
