@@ -2,12 +2,14 @@
 // table, the console dumps, the test blocks and the self tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "meascore/LumoProcessing.h"
 #include "meascore/tests/LumoTestSupport.h"
@@ -108,6 +110,60 @@ TEST(LumoPacing, DynamicIntervalNeverBelowTheFftInterval) {
         lumo.Apply(x, 100.0 * (k + 1), false, 0.0, 0);
         EXPECT_EQ(lumo.GetDynamicFFtInterval(), floor);
     }
+}
+
+TEST(LumoPacing, DynamicIntervalFollowsTheFormulaExactly) {
+    // The oracle takes each FFT's measured processing time from the "Lumo
+    // Transform:" entry (its last value) and the last decay time from the
+    // frame entry, and forms max((S + decay + max(0, A - allowance)) / m,
+    // FFT interval) over the history of the last m <= fftPerFrame FFTs (S:
+    // sum of their processing times, A: smallest of their acquisition
+    // intervals).  Frames of three FFTs of 84 points (0.75 us interval, no
+    // minimum signal duration), so that the processing exceeds the floor.
+    LumoProcessing lumo;
+    Limits l;
+    l.minSignalDuration = 0.0;
+    l.framesPerSec = 400000;  // (1 / 400000) / 0.75 us = 3.3
+    Init(lumo, l);
+    Params p;
+    p.rbw = 3e6;
+    SetAndConfigure(lumo, p);
+    const Settings s = Read(lumo);
+    ASSERT_EQ(s.numTdPts, 84);
+    ASSERT_EQ(s.fftPerFrame, 3);
+    const double floor = s.fftTime;
+    // Seconds: intervals above the allowance (the smallest of the history
+    // changes as the history wraps), then within it.
+    const double acq[] = {1.5, 1.2, 1.9, 1.7, 1.4, 1.6, 1.3, 2.0, 2.1, 2.2, 0.0, ALLOWANCE, 1e-4, 0.0, 0.0};
+    std::vector<double> procHistory(3, 0.0), acqHistory(3, 0.0);
+    double lastDecay = 0.0;
+    std::int64_t decays = 0;
+    double t = 0.0;
+    int n = 0;
+    for (const double a : acq) {
+        ++n;
+        VecReal32 x = Tone(84, IF + 1e6, 0.1);
+        lumo.Apply(x, t += 10.0, false, a, 0);
+        const ProcessingTime& transform = Entry(lumo, 0);
+        const ProcessingTime& frame = Entry(lumo, 2);
+        ASSERT_EQ(transform.Count(), n);
+        if (frame.Count() != decays) {
+            decays = frame.Count();
+            lastDecay = frame.PreviousTime() / 1e6;
+        }
+        const std::size_t slot = static_cast<std::size_t>((n - 1) % 3);
+        procHistory[slot] = transform.PreviousTime() / 1e6;
+        acqHistory[slot] = a;
+        const int m = std::min(n, 3);
+        double sum = 0.0, smallest = 1e99;
+        for (int i = 0; i < m; ++i) {
+            sum += procHistory[static_cast<std::size_t>(i)];
+            smallest = std::min(smallest, acqHistory[static_cast<std::size_t>(i)]);
+        }
+        const double d = (sum + lastDecay + std::max(0.0, smallest - ALLOWANCE)) / m;
+        EXPECT_NEAR(lumo.GetDynamicFFtInterval(), std::max(d, floor), 1e-12) << "FFT " << n;
+    }
+    EXPECT_EQ(decays, 4);  // frames started at FFTs 4, 7, 10 and 13
 }
 
 // ---- processing-time table ----------------------------------------------------------------------
