@@ -118,52 +118,70 @@ TEST(LumoPacing, DynamicIntervalFollowsTheFormulaExactly) {
     // frame entry, and forms max((S + decay + max(0, A - allowance)) / m,
     // FFT interval) over the history of the last m <= fftPerFrame FFTs (S:
     // sum of their processing times, A: smallest of their acquisition
-    // intervals).  Frames of three FFTs of 84 points (0.75 us interval, no
-    // minimum signal duration), so that the processing exceeds the floor.
-    LumoProcessing lumo;
-    Limits l;
-    l.minSignalDuration = 0.0;
-    l.framesPerSec = 400000;  // (1 / 400000) / 0.75 us = 3.3
-    Init(lumo, l);
-    Params p;
-    p.rbw = 3e6;
-    SetAndConfigure(lumo, p);
-    const Settings s = Read(lumo);
-    ASSERT_EQ(s.numTdPts, 84);
-    ASSERT_EQ(s.fftPerFrame, 3);
-    const double floor = s.fftTime;
-    // Seconds: intervals above the allowance (the smallest of the history
-    // changes as the history wraps), then within it.
-    const double acq[] = {1.5, 1.2, 1.9, 1.7, 1.4, 1.6, 1.3, 2.0, 2.1, 2.2, 0.0, ALLOWANCE, 1e-4, 0.0, 0.0};
-    std::vector<double> procHistory(3, 0.0), acqHistory(3, 0.0);
-    double lastDecay = 0.0;
-    std::int64_t decays = 0;
-    double t = 0.0;
-    int n = 0;
-    for (const double a : acq) {
-        ++n;
-        VecReal32 x = Tone(84, IF + 1e6, 0.1);
-        lumo.Apply(x, t += 10.0, false, a, 0);
-        const ProcessingTime& transform = Entry(lumo, 0);
-        const ProcessingTime& frame = Entry(lumo, 2);
-        ASSERT_EQ(transform.Count(), n);
-        if (frame.Count() != decays) {
-            decays = frame.Count();
-            lastDecay = frame.PreviousTime() / 1e6;
+    // intervals).  Blocks of 84 points (0.75 us interval, no minimum signal
+    // duration), so that the processing exceeds the floor; histories of 1, 3
+    // and 6 FFTs, run over several turns with a reset in between.
+    struct HistoryCase {
+        int framesPerSec;
+        int fftPerFrame;
+    };
+    for (const HistoryCase c : {HistoryCase{1000000, 1}, HistoryCase{400000, 3}, HistoryCase{200000, 6}}) {
+        SCOPED_TRACE(testing::Message() << c.fftPerFrame << " FFTs a frame");
+        LumoProcessing lumo;
+        Limits l;
+        l.minSignalDuration = 0.0;
+        l.framesPerSec = c.framesPerSec;
+        Init(lumo, l);
+        Params p;
+        p.rbw = 3e6;
+        SetAndConfigure(lumo, p);
+        const Settings s = Read(lumo);
+        ASSERT_EQ(s.numTdPts, 84);
+        ASSERT_EQ(s.fftPerFrame, c.fftPerFrame);
+        const int len = c.fftPerFrame;
+        const double floor = s.fftTime;
+        std::vector<double> procHistory(static_cast<std::size_t>(len), 0.0), acqHistory(procHistory);
+        double lastDecay = 0.0;
+        std::int64_t decays = 0;
+        unsigned state = 12345u;
+        int n = 0;
+        for (int k = 0; k < 60; ++k) {
+            if (k == 31) {
+                // The history starts again; the last decay time stays.
+                lumo.ResetLumo();
+                n = 0;
+                decays = 0;
+            }
+            ++n;
+            // Seconds: mostly above the allowance in varying order, every
+            // fifth FFT within it.
+            state = state * 1103515245u + 12345u;
+            const double a = k % 5 == 4 ? ALLOWANCE * (state % 100) / 100.0 : 0.5 + (state >> 8) % 1000 / 500.0;
+            VecReal32 x = Tone(84, IF + 1e6, 0.1);
+            lumo.Apply(x, 10.0 * (k + 1), false, a, 0);
+            const ProcessingTime& transform = Entry(lumo, 0);
+            const ProcessingTime& frame = Entry(lumo, 2);
+            ASSERT_EQ(transform.Count(), n);
+            if (frame.Count() != decays) {
+                decays = frame.Count();
+                lastDecay = frame.PreviousTime() / 1e6;
+            }
+            const std::size_t slot = static_cast<std::size_t>((n - 1) % len);
+            procHistory[slot] = transform.PreviousTime() / 1e6;
+            acqHistory[slot] = a;
+            const int m = std::min(n, len);
+            double sum = 0.0, smallest = 1e99;
+            for (int i = 0; i < m; ++i) {
+                sum += procHistory[static_cast<std::size_t>(i)];
+                smallest = std::min(smallest, acqHistory[static_cast<std::size_t>(i)]);
+            }
+            const double d = (sum + lastDecay + std::max(0.0, smallest - ALLOWANCE)) / m;
+            ASSERT_NEAR(lumo.GetDynamicFFtInterval(), std::max(d, floor), 1e-12) << "FFT " << k;
         }
-        const std::size_t slot = static_cast<std::size_t>((n - 1) % 3);
-        procHistory[slot] = transform.PreviousTime() / 1e6;
-        acqHistory[slot] = a;
-        const int m = std::min(n, 3);
-        double sum = 0.0, smallest = 1e99;
-        for (int i = 0; i < m; ++i) {
-            sum += procHistory[static_cast<std::size_t>(i)];
-            smallest = std::min(smallest, acqHistory[static_cast<std::size_t>(i)]);
-        }
-        const double d = (sum + lastDecay + std::max(0.0, smallest - ALLOWANCE)) / m;
-        EXPECT_NEAR(lumo.GetDynamicFFtInterval(), std::max(d, floor), 1e-12) << "FFT " << n;
+        // Frames after the first started at every len-th FFT, before and
+        // after the reset.
+        EXPECT_EQ(decays, (29 - 1) / len);
     }
-    EXPECT_EQ(decays, 4);  // frames started at FFTs 4, 7, 10 and 13
 }
 
 // ---- processing-time table ----------------------------------------------------------------------
