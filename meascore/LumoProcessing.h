@@ -588,6 +588,16 @@ private:
     int m_historyLength = 0;       // fftPerFrame
     VecReal64 m_procTimeHistory;   // seconds per FFT
     VecReal64 m_acqIntervalHistory;
+    // The history's sum of processing times, kept as FFTs come and go (and
+    // formed anew once per turn of the history, so rounding cannot build
+    // up), and the FFT numbers whose acquisition intervals can still be the
+    // smallest of the history, oldest first with rising intervals (a ring
+    // of m_historyLength): together they answer each FFT in constant time
+    // instead of two passes over the history.
+    double m_procTimeSum = 0.0;
+    std::vector<std::int64_t> m_acqMinQueue;
+    int m_acqMinHead = 0;
+    int m_acqMinCount = 0;
     double m_dynamicFftInterval = 0.0;
     std::array<ProcessingTime, NumProcTime> m_procTime;
     std::array<std::array<char, ProcTimeLabelLength + 1>, NumProcTime> m_procTimeLabels{};

@@ -92,22 +92,49 @@ void LumoProcessing::InitPacing() {
     m_historyLength = m_fftPerFrame;
     m_procTimeHistory.Resize(m_historyLength);
     m_acqIntervalHistory.Resize(m_historyLength);
+    m_acqMinQueue.assign(static_cast<std::size_t>(m_historyLength), 0);
+    m_procTimeSum = 0.0;
+    m_acqMinHead = 0;
+    m_acqMinCount = 0;
     m_lastDecayTime = 0.0;
     m_dynamicFftInterval = m_fftInterval;
 }
 
 void LumoProcessing::UpdateDynamicFFtInterval(double procTimeSec, double acqInterval) {
+    // The history holds the last m FFTs, m = min(n, history length): FFT
+    // number n goes to slot (n - 1) mod length over FFT n - length.
     const std::int64_t n = std::max<std::int64_t>(m_fftCount, 1);
-    const int slot = static_cast<int>((n - 1) % m_historyLength);
+    const int len = m_historyLength;
+    const int slot = static_cast<int>((n - 1) % len);
+    if (n == 1) {
+        // The first FFT after a reset: the history starts again.
+        m_procTimeSum = 0.0;
+        m_acqMinCount = 0;
+    } else if (n > len) {
+        m_procTimeSum -= m_procTimeHistory[slot];
+    }
     m_procTimeHistory[slot] = procTimeSec;
     m_acqIntervalHistory[slot] = acqInterval;
-    const int m = static_cast<int>(std::min<std::int64_t>(n, m_historyLength));
-    double sum = 0.0;
-    TargetLib::Sum_64f(m_procTimeHistory.GetPtr(0), m, &sum);
-    double smallest = NoAcqInterval;
-    TargetLib::Min_64f(m_acqIntervalHistory.GetPtr(0), m, &smallest);
-    smallest = std::min(smallest, NoAcqInterval);
-    const double d = (sum + m_lastDecayTime + std::max(0.0, smallest - AcqIntervalAllowance)) / m;
+    m_procTimeSum += procTimeSec;
+    const int m = static_cast<int>(std::min<std::int64_t>(n, len));
+    if (n % len == 0) TargetLib::Sum_64f(m_procTimeHistory.GetPtr(0), m, &m_procTimeSum);
+
+    // Smallest acquisition interval: FFTs that left the history go from the
+    // front; FFTs whose interval is not below this one's can never be the
+    // smallest again and go from the back.
+    auto at = [&](int i) -> std::int64_t& {
+        return m_acqMinQueue[static_cast<std::size_t>((m_acqMinHead + i) % len)];
+    };
+    auto intervalOf = [&](std::int64_t fft) { return m_acqIntervalHistory[static_cast<int>((fft - 1) % len)]; };
+    while (m_acqMinCount > 0 && at(0) <= n - len) {
+        m_acqMinHead = (m_acqMinHead + 1) % len;
+        --m_acqMinCount;
+    }
+    while (m_acqMinCount > 0 && intervalOf(at(m_acqMinCount - 1)) >= acqInterval) --m_acqMinCount;
+    at(m_acqMinCount++) = n;
+    const double smallest = std::min(intervalOf(at(0)), NoAcqInterval);
+
+    const double d = (m_procTimeSum + m_lastDecayTime + std::max(0.0, smallest - AcqIntervalAllowance)) / m;
     m_dynamicFftInterval = std::max(d, m_fftInterval);
 }
 

@@ -2,12 +2,14 @@
 // table, the console dumps, the test blocks and the self tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "meascore/LumoProcessing.h"
 #include "meascore/tests/LumoTestSupport.h"
@@ -107,6 +109,78 @@ TEST(LumoPacing, DynamicIntervalNeverBelowTheFftInterval) {
         VecReal32 x = Tone(833, IF, 0.1);
         lumo.Apply(x, 100.0 * (k + 1), false, 0.0, 0);
         EXPECT_EQ(lumo.GetDynamicFFtInterval(), floor);
+    }
+}
+
+TEST(LumoPacing, DynamicIntervalFollowsTheFormulaExactly) {
+    // The oracle takes each FFT's measured processing time from the "Lumo
+    // Transform:" entry (its last value) and the last decay time from the
+    // frame entry, and forms max((S + decay + max(0, A - allowance)) / m,
+    // FFT interval) over the history of the last m <= fftPerFrame FFTs (S:
+    // sum of their processing times, A: smallest of their acquisition
+    // intervals).  Blocks of 84 points (0.75 us interval, no minimum signal
+    // duration), so that the processing exceeds the floor; histories of 1, 3
+    // and 6 FFTs, run over several turns with a reset in between.
+    struct HistoryCase {
+        int framesPerSec;
+        int fftPerFrame;
+    };
+    for (const HistoryCase c : {HistoryCase{1000000, 1}, HistoryCase{400000, 3}, HistoryCase{200000, 6}}) {
+        SCOPED_TRACE(testing::Message() << c.fftPerFrame << " FFTs a frame");
+        LumoProcessing lumo;
+        Limits l;
+        l.minSignalDuration = 0.0;
+        l.framesPerSec = c.framesPerSec;
+        Init(lumo, l);
+        Params p;
+        p.rbw = 3e6;
+        SetAndConfigure(lumo, p);
+        const Settings s = Read(lumo);
+        ASSERT_EQ(s.numTdPts, 84);
+        ASSERT_EQ(s.fftPerFrame, c.fftPerFrame);
+        const int len = c.fftPerFrame;
+        const double floor = s.fftTime;
+        std::vector<double> procHistory(static_cast<std::size_t>(len), 0.0), acqHistory(procHistory);
+        double lastDecay = 0.0;
+        std::int64_t decays = 0;
+        unsigned state = 12345u;
+        int n = 0;
+        for (int k = 0; k < 60; ++k) {
+            if (k == 31) {
+                // The history starts again; the last decay time stays.
+                lumo.ResetLumo();
+                n = 0;
+                decays = 0;
+            }
+            ++n;
+            // Seconds: mostly above the allowance in varying order, every
+            // fifth FFT within it.
+            state = state * 1103515245u + 12345u;
+            const double a = k % 5 == 4 ? ALLOWANCE * (state % 100) / 100.0 : 0.5 + (state >> 8) % 1000 / 500.0;
+            VecReal32 x = Tone(84, IF + 1e6, 0.1);
+            lumo.Apply(x, 10.0 * (k + 1), false, a, 0);
+            const ProcessingTime& transform = Entry(lumo, 0);
+            const ProcessingTime& frame = Entry(lumo, 2);
+            ASSERT_EQ(transform.Count(), n);
+            if (frame.Count() != decays) {
+                decays = frame.Count();
+                lastDecay = frame.PreviousTime() / 1e6;
+            }
+            const std::size_t slot = static_cast<std::size_t>((n - 1) % len);
+            procHistory[slot] = transform.PreviousTime() / 1e6;
+            acqHistory[slot] = a;
+            const int m = std::min(n, len);
+            double sum = 0.0, smallest = 1e99;
+            for (int i = 0; i < m; ++i) {
+                sum += procHistory[static_cast<std::size_t>(i)];
+                smallest = std::min(smallest, acqHistory[static_cast<std::size_t>(i)]);
+            }
+            const double d = (sum + lastDecay + std::max(0.0, smallest - ALLOWANCE)) / m;
+            ASSERT_NEAR(lumo.GetDynamicFFtInterval(), std::max(d, floor), 1e-12) << "FFT " << k;
+        }
+        // Frames after the first started at every len-th FFT, before and
+        // after the reset.
+        EXPECT_EQ(decays, (29 - 1) / len);
     }
 }
 
