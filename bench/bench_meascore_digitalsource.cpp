@@ -6,11 +6,14 @@
 // and the 100 kHz span (nine 27-tap stages), on complex and on real input
 // (the IQ block path's ADC samples; the reference turns them into complex
 // samples first, having no real-input mixer).  Items are input samples;
-// blocks follow one another as one stream on both sides.
+// blocks follow one another as one stream on both sides.  The counter
+// x_adc_rate is the input rate as a multiple of the instrument's 112 MS/s
+// ADC stream (the work one core must keep up with).
 #include <benchmark/benchmark.h>
 #include <liquid/liquid.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -24,6 +27,13 @@ constexpr double FS = 112e6;
 constexpr double IF_HZ = 28e6;
 constexpr double CENTRE_HZ = 27.3e6;
 constexpr int BLOCK = 1 << 16;  // input samples per call
+
+// Items and the ADC-rate multiple of a run over BLOCK-sample calls.
+void CountInput(benchmark::State& state) {
+    const double samples = static_cast<double>(state.iterations()) * BLOCK;
+    state.SetItemsProcessed(static_cast<std::int64_t>(samples));
+    state.counters["x_adc_rate"] = benchmark::Counter(samples / FS, benchmark::Counter::kIsRate);
+}
 
 std::vector<float> Noise(int n) {
     std::mt19937 gen(7);
@@ -58,7 +68,7 @@ void OursDigitalSource(benchmark::State& state) {
         first = false;
         benchmark::DoNotOptimize(out.DataPtr());
     }
-    state.SetItemsProcessed(static_cast<long>(state.iterations()) * BLOCK);
+    CountInput(state);
 }
 
 void RefLiquidDigitalSource(benchmark::State& state) {
@@ -101,7 +111,7 @@ void RefLiquidDigitalSource(benchmark::State& state) {
     }
     for (resamp2_crcf q : stages) resamp2_crcf_destroy(q);
     nco_crcf_destroy(nco);
-    state.SetItemsProcessed(static_cast<long>(state.iterations()) * BLOCK);
+    CountInput(state);
 }
 
 void Args(benchmark::internal::Benchmark* b) {
