@@ -56,5 +56,9 @@ void ref_stdcomplex_Phasor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ours_Phasor)->Name("ours:CWPhasor")->Arg(112000)->Arg(1120000);
-BENCHMARK(ref_stdcomplex_Phasor)->Name("ref_stdcomplex:CWPhasor")->Arg(112000)->Arg(1120000);
+// Each size runs ours and the reference back to back, so that a change of
+// the machine's load between the two sizes does not skew one ratio.
+BENCHMARK(ours_Phasor)->Name("ours:CWPhasor")->Arg(112000);
+BENCHMARK(ref_stdcomplex_Phasor)->Name("ref_stdcomplex:CWPhasor")->Arg(112000);
+BENCHMARK(ours_Phasor)->Name("ours:CWPhasor")->Arg(1120000);
+BENCHMARK(ref_stdcomplex_Phasor)->Name("ref_stdcomplex:CWPhasor")->Arg(1120000);

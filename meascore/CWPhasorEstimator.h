@@ -53,7 +53,6 @@ private:
     VecReal64 m_negSin;   // -sin(w k)
     double m_toneHz;
     double m_sampleRateHz;
-    VecReal64 m_widened;  // one stretch of the block widened to double; scratch
 };
 
 }  // namespace DSPL

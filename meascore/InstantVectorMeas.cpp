@@ -1,5 +1,6 @@
 #include "meascore/InstantVectorMeas.h"
 
+#include "sigcore/dsp/DSPUtils.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/math/MathUtils.h"
 #include "sigcore/math/UnitConversion.h"
@@ -10,26 +11,6 @@ namespace {
 
 // One turn in radians, in single precision.
 constexpr float TURN = 6.2831855f;
-
-// out[0] = in[0]; a running correction drops by one period at every upward
-// jump between neighbours of more than half a period and rises by one at
-// every such downward jump; out[k] = in[k] + correction.
-void Unwrap(VecReal32& out, const VecReal32& in, float period) {
-    const int n = in.GetSize();
-    out.Resize(n);
-    if (n == 0) return;
-    const float half = period / 2.0f;
-    float correction = 0.0f;
-    out[0] = in[0];
-    for (int k = 1; k < n; ++k) {
-        const float jump = in[k] - in[k - 1];
-        if (jump > half)
-            correction -= period;
-        else if (jump < -half)
-            correction += period;
-        out[k] = in[k] + correction;
-    }
-}
 
 }  // namespace
 
@@ -46,7 +27,8 @@ void InstantVectorMeas::PhaseUnwrapped(VecReal32& out, const VecCplx32& in) {
     const int n = in.GetSize();
     m_work.Resize(n);
     TargetLib::Phase_32fc(in.GetPtr(), m_work.GetPtr(), n);
-    Unwrap(out, m_work, TURN);
+    // A step of more than half a turn between neighbours counts as a wrap.
+    DSPUtils::Unwrap(out, m_work, TURN);
     UnitConversion::Rad2Deg(out);
 }
 

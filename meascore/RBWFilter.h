@@ -90,6 +90,8 @@ public:
     static void QuantCoef(VecUInt32& out, const VecReal32& in, int bits);
 
 private:
+    friend struct RBWFilterTestAccess;
+
     // The chosen window of `length` points for the rate and bandwidth.
     const Window& DesignWindow(float sampleRate, float bandwidth, int length);
     // The window of the full tap count into the float coefficients.

@@ -44,24 +44,24 @@ TEST(CWPhasorEstimator, CosineAndSineBlocksGiveHalfAmplitudePhasors) {
     EXPECT_NEAR(s.im, -0.5, 1e-7);
 }
 
-TEST(CWPhasorEstimator, MatchesTheDirectTransformOverManyStretches) {
-    // Long enough for the block to be summed in several stretches, with a
-    // partial last one; the tone is off-bin and the phase arbitrary.
+TEST(CWPhasorEstimator, MatchesTheDirectTransformForEveryBlockLength) {
+    // Lengths below, at and around whole steps of the summation lanes and
+    // long blocks with a partial last step; the tone is off-bin and the
+    // phase arbitrary.
     const int n = 5000 + 37;
     const double cycles = 1.25e6 / 112e6;
     const VecReal32 x = Tone(n, cycles, 0.3, 0.7);
     CWPhasorEstimator est(n, 1.25e6, 112e6);
-    const Cplx64 got = est.EstimatePhasor(x);
-    const std::complex<double> want = Oracle(x, cycles);
-    EXPECT_NEAR(got.re, want.real(), 1e-12);
-    EXPECT_NEAR(got.im, want.imag(), 1e-12);
-    // A block shorter than the tables uses their first elements.
-    VecReal32 head = x;
-    head.Truncate(0, 999);
-    const Cplx64 part = est.EstimatePhasor(head);
-    const std::complex<double> wantPart = Oracle(head, cycles);
-    EXPECT_NEAR(part.re, wantPart.real(), 1e-12);
-    EXPECT_NEAR(part.im, wantPart.imag(), 1e-12);
+    for (int len : {1, 3, 15, 16, 17, 33, 999, 4096, n}) {
+        SCOPED_TRACE(len);
+        // A block shorter than the tables uses their first elements.
+        VecReal32 head = x;
+        head.Truncate(0, len);
+        const Cplx64 got = est.EstimatePhasor(head);
+        const std::complex<double> want = Oracle(head, cycles);
+        EXPECT_NEAR(got.re, want.real(), 1e-12);
+        EXPECT_NEAR(got.im, want.imag(), 1e-12);
+    }
 }
 
 TEST(CWPhasorEstimator, RefilledTablesServeTheFollowingEstimates) {

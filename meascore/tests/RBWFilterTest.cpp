@@ -14,6 +14,23 @@
 #include "sigcore/tests/DspTestSupport.h"
 #include "sigcore/tests/WindowShapes.h"
 
+namespace DSPL {
+
+// Runs the power-of-two gain step on taps of the test's choosing, which no
+// window design yields exactly.
+struct RBWFilterTestAccess {
+    static VecReal32 FPGAGain(RBWFilter& f, std::initializer_list<float> taps, float& gain) {
+        f.floatCoefs.Resize(static_cast<int>(taps.size()));
+        int i = 0;
+        for (float t : taps) f.floatCoefs[i++] = t;
+        f.GetFPGAGain();
+        gain = f.gainLast;
+        return f.normalisedCoefs;
+    }
+};
+
+}  // namespace DSPL
+
 using namespace DSPL;
 using DSPL::TestSupport::ExpectInvalidParameter;
 using DSPL::TestSupport::GaussShape;
@@ -124,6 +141,34 @@ TEST(RBWFilter, QuantisedDesignSumsToAPowerOfTwo) {
             qsum += q[i];
         }
         EXPECT_NEAR(qsum / scale, want, 48.0 / scale);
+    }
+}
+
+TEST(RBWFilter, FPGAGainIsThePowerOfTwoAtOrBelowThePeakNormalisedSum) {
+    struct Case {
+        std::initializer_list<float> taps;
+        float gain;
+        std::vector<float> want;
+    };
+    const Case cases[] = {
+        // Peak 2, so the normalised taps sum to exactly 4: gain 4, unscaled.
+        {{1.0f, 2.0f, 2.0f, 2.0f, 1.0f}, 4.0f, {0.5f, 1.0f, 1.0f, 1.0f, 0.5f}},
+        // A sum of 3.2: gain 2, every tap scaled by 2 / 3.2 = 0.625.
+        {{0.5f, 1.0f, 0.6f, 0.5f, 0.6f}, 2.0f, {0.3125f, 0.625f, 0.375f, 0.3125f, 0.375f}},
+        // A sum of exactly 1 (a single tap): gain 1.
+        {{0.25f}, 1.0f, {1.0f}},
+        // A sum just above a power of two: the one below, 8.
+        {{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f}, 8.0f,
+         {8.0f / 8.5f, 8.0f / 8.5f, 8.0f / 8.5f, 8.0f / 8.5f, 8.0f / 8.5f, 8.0f / 8.5f, 8.0f / 8.5f, 8.0f / 8.5f,
+          4.0f / 8.5f}},
+    };
+    for (const Case& c : cases) {
+        RBWFilter f(40.0f, 100.0f);
+        float gain = 0.0f;
+        const VecReal32 taps = RBWFilterTestAccess::FPGAGain(f, c.taps, gain);
+        EXPECT_EQ(gain, c.gain);
+        ASSERT_EQ(taps.GetSize(), static_cast<int>(c.want.size()));
+        for (int i = 0; i < taps.GetSize(); ++i) EXPECT_FLOAT_EQ(taps[i], c.want[static_cast<std::size_t>(i)]) << i;
     }
 }
 
