@@ -169,6 +169,23 @@ TEST_F(USBStream, DisconnectJoinsTheProducer) {
   }
 }
 
+// The disconnect's abort ends the read that a stopped producer still waits for, and its
+// status can make the re-queue of that read look refused: a stopped stream has lost nothing.
+TEST_F(USBStream, RequeueRefusedAfterAStopIsNoLoss) {
+  ConnectWith(2);
+  ASSERT_TRUE(usb->Run());
+  ASSERT_TRUE(Received(32));
+  ASSERT_TRUE(usb->Stop());
+  // The instrument sends nothing more: the producer thread now waits for its next read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  bench.Instrument().FailNextDataBegins(1);
+  EXPECT_FALSE(usb->Disconnect()) << "closed";
+  EXPECT_FALSE(UsbDisconnectState::IsDisconnected());
+  EXPECT_EQ(UsbDisconnectState::Reason(), 0);
+  for (auto& c : consumers) EXPECT_EQ(c->GetStatusCode(), 0);
+  EXPECT_FALSE(LogHas("Unable to start USB data transfer"));
+}
+
 class USBStreamRemoval : public USBStream, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(USBStreamRemoval, RemovalReachesEveryConsumerAndTheWaitingClient) {

@@ -152,6 +152,16 @@ void USBFrameSource::ReleaseFrames(IFrame* group, bool& disconnected, ReturnStat
       return;
     }
     GlobalLogger& log = GlobalLogger::use();
+    if (!Running()) {
+      // Stopped: the refusal is the data endpoint's abort of a disconnect, whose status can
+      // overtake the begin's own; not a lost data path.  A run that follows finds the read
+      // missing and reports the loss then.
+      if (log.isSetCurrentLogMask(LOG_USBDETAIL)) {
+        log.logMessage(LOG_USBDETAIL, "USBFrameSource::ReleaseFrames() - begin xfer refused while stopped");
+      }
+      m_position = (m_position + 1) % TRANSFER_COUNT;
+      return;
+    }
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
       log.logMessage(LOG_ERROR, "Unable to start USB data transfer from driver.  NtStatus = %x Usbdstatus = %x",
                      frame.BeginNtStatus(), frame.BeginUsbdStatus());
