@@ -262,7 +262,7 @@ void ShiftSamples(const Cplx32* in, Cplx32* out, int n, double f, double* phase)
         BuildStretchTable(table, n < STRETCH ? n : STRETCH, std::cos(TWO_PI * fn), std::sin(TWO_PI * fn), wRe, wIm);
         double rRe = std::cos(phi0);
         double rIm = std::sin(phi0);
-        for (int start = 0; start < n; start += STRETCH) {
+        for (int start = 0, count = 0; start < n; start += count) {
             if (start - lastSync >= interval) {
                 // The exact phasor of the stretch's first sample.
                 cycles = AdvanceCycles(cycles, start - lastSync, fn);
@@ -270,7 +270,7 @@ void ShiftSamples(const Cplx32* in, Cplx32* out, int n, double f, double* phase)
                 rRe = std::cos(TWO_PI * cycles);
                 rIm = std::sin(TWO_PI * cycles);
             }
-            const int count = n - start < STRETCH ? n - start : STRETCH;
+            count = n - start < STRETCH ? n - start : STRETCH;
             RotateStretch(in + start, out + start, count, table, static_cast<float>(rRe), static_cast<float>(rIm));
             const double nr = rRe * wRe - rIm * wIm;
             rIm = rRe * wIm + rIm * wRe;
