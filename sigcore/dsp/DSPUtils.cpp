@@ -154,73 +154,97 @@ void UnwrapAnchored(V& data, int index, T reference, T period) {
 }
 
 // ---- frequency shift ---------------------------------------------------------------------
-// The oscillator runs LANES phasors side by side, lane l on the samples
-// l, l + LANES, l + 2 LANES, ... of a segment, each stepped by S^LANES; the
-// lanes are independent, so the stepping vectorises and its latency hides
-// behind the other lanes.
-constexpr int LANES = 32;
+// The block is rotated stretch by stretch: sample k of a stretch is multiplied
+// by the table entry V_k = exp(j 2 pi fn k), k < STRETCH, then by the phasor R
+// of the stretch's first sample.  The table is made in double at the start of
+// the call and stored in single precision; R runs in double, one step of
+// exp(j 2 pi fn STRETCH) per stretch, re-synchronised from the exact phase.
+// So every sample costs two single-precision complex multiplies and nothing
+// carries from sample to sample.
+constexpr int STRETCH = 128;
+constexpr int TABLE_ROW = 8;
 
-struct alignas(64) Phasors {
-    double re[LANES];
-    double im[LANES];
+// Sample k as a (re, im) pair: y = x * (a[2k], a[2k+1]) + (x.im, x.re) * (b[2k], b[2k+1])
+// with a = (Re V_k, Re V_k) and b = (-Im V_k, Im V_k), i.e. y = x * V_k.
+struct alignas(64) StretchTable {
+    float a[2 * STRETCH];
+    float b[2 * STRETCH];
 };
 
-// Multiplies count samples of x by the phasors start * offsets[k % LANES],
-// stepping them by step after every full group of LANES samples, all in
-// double precision.  On return lanes holds the phasors of the samples
-// count .. count + LANES - 1 - (count % LANES), so lane count % LANES is the
-// phasor of the sample after the segment.
-SIGCORE_HOT_KERNEL void RotateSegment(Cplx32* __restrict x, int count, double startRe, double startIm,
-                                      const Phasors& __restrict offsets, double stepRe, double stepIm,
-                                      Phasors& __restrict lanes) {
-    double* __restrict qr = lanes.re;
-    double* __restrict qi = lanes.im;
-    for (int l = 0; l < LANES; ++l) {
-        qr[l] = startRe * offsets.re[l] - startIm * offsets.im[l];
-        qi[l] = startRe * offsets.im[l] + startIm * offsets.re[l];
+// Fills entries 0 .. count - 1 (count <= STRETCH) of the table of step
+// s = exp(j 2 pi fn), in double: s^0 .. s^TABLE_ROW by steps of s, then each
+// entry from the one TABLE_ROW before it.  Returns in (wRe, wIm) s^count.
+SIGCORE_HOT_KERNEL void BuildStretchTable(StretchTable& __restrict t, int count, double sRe, double sIm,
+                                          double& wRe, double& wIm) {
+    alignas(64) double vr[STRETCH + TABLE_ROW + 1];
+    alignas(64) double vi[STRETCH + TABLE_ROW + 1];
+    vr[0] = 1.0;
+    vi[0] = 0.0;
+    for (int k = 1; k <= TABLE_ROW; ++k) {
+        vr[k] = vr[k - 1] * sRe - vi[k - 1] * sIm;
+        vi[k] = vr[k - 1] * sIm + vi[k - 1] * sRe;
     }
-    int i = 0;
-    for (; i + LANES <= count; i += LANES) {
-        Cplx32* __restrict b = x + i;
-        for (int l = 0; l < LANES; ++l) {
-            const double xr = b[l].re;
-            const double xi = b[l].im;
-            b[l].re = static_cast<float>(xr * qr[l] - xi * qi[l]);
-            b[l].im = static_cast<float>(xr * qi[l] + xi * qr[l]);
-            const double nr = qr[l] * stepRe - qi[l] * stepIm;
-            qi[l] = qr[l] * stepIm + qi[l] * stepRe;
-            qr[l] = nr;
-        }
+    const double rowRe = vr[TABLE_ROW];
+    const double rowIm = vi[TABLE_ROW];
+    for (int k = TABLE_ROW + 1; k <= count; ++k) {
+        vr[k] = vr[k - TABLE_ROW] * rowRe - vi[k - TABLE_ROW] * rowIm;
+        vi[k] = vr[k - TABLE_ROW] * rowIm + vi[k - TABLE_ROW] * rowRe;
     }
-    Cplx32* __restrict b = x + i;
-    for (int l = 0; l < count - i; ++l) {
-        const double xr = b[l].re;
-        const double xi = b[l].im;
-        b[l].re = static_cast<float>(xr * qr[l] - xi * qi[l]);
-        b[l].im = static_cast<float>(xr * qi[l] + xi * qr[l]);
+    wRe = vr[count];
+    wIm = vi[count];
+    for (int k = 0; k < count; ++k) {
+        const auto re = static_cast<float>(vr[k]);
+        const auto im = static_cast<float>(vi[k]);
+        t.a[2 * k] = re;
+        t.a[2 * k + 1] = re;
+        t.b[2 * k] = -im;
+        t.b[2 * k + 1] = im;
     }
 }
 
-void ShiftInPlace(VecCplx32& data, double f, double* phase) {
-    Cplx32* x = data.DataPtr();
-    const int n = data.GetSize();
+// out[k] = in[k] * V_k * (rRe + j rIm) for k < count (count <= STRETCH); in may be out.
+SIGCORE_HOT_KERNEL void RotateStretch(const Cplx32* in, Cplx32* out, int count, const StretchTable& __restrict t,
+                                      float rRe, float rIm) {
+    const float* x = &in->re;
+    float* y = &out->re;
+    const float nrIm = -rIm;
+    SIGCORE_VECTOR_LOOP
+    for (int j = 0; j < 2 * count; j += 2) {
+        const float xr = x[j];
+        const float xi = x[j + 1];
+        const float tr = xr * t.a[j] + xi * t.b[j];
+        const float ti = xi * t.a[j + 1] + xr * t.b[j + 1];
+        y[j] = tr * rRe + ti * nrIm;
+        y[j + 1] = ti * rRe + tr * rIm;
+    }
+}
+
+// The fractional part of count * fn + cycles (in (-1, 1)), the product's
+// rounding error kept: the same count recurs at every re-synchronisation, so
+// a rounded product would drift the phase steadily.
+double AdvanceCycles(double cycles, int count, double fn) {
+    const double m = count;
+    const double p = m * fn;
+    const double e = std::fma(m, fn, -p);  // p + e = m * fn exactly
+    return std::fmod((p - std::trunc(p)) + e + cycles, 1.0);
+}
+
+// in shifted into out (n samples; in may be out).
+void ShiftSamples(const Cplx32* in, Cplx32* out, int n, double f, double* phase) {
     const double startPhase = phase != nullptr ? *phase : 0.0;
     if (f == 0.0) {
         // A constant rotation by the phase, in single precision.
+        if (in != out) TargetLib::Copy_32fc(in, out, n);
         if (std::fabs(startPhase) > 0.0) {
             const auto p = static_cast<float>(startPhase);
             Cplx32 rotation{};
             TargetLib::Expj_32f(&p, &rotation, 1);
-            TargetLib::MulC_32fc_I(rotation, x, n);
+            TargetLib::MulC_32fc_I(rotation, out, n);
         }
         return;
     }
     const double fn = std::fmod(f, 1.0);
     const double phi0 = std::fmod(startPhase, TWO_PI);
-    double pr = std::cos(phi0);
-    double pi = std::sin(phi0);
-    const double sr = std::cos(TWO_PI * fn);
-    const double si = std::sin(TWO_PI * fn);
     // Re-synchronisation interval: about 100 cycles, at least 100 samples,
     // the whole block when it is shorter.
     int interval = n;
@@ -229,41 +253,41 @@ void ShiftInPlace(VecCplx32& data, double f, double* phase) {
         interval = static_cast<int>(std::floor(100.0 / afn));
         if (interval < 100) interval = 100;
     }
-    // Lane offsets S^l and the group step S^LANES.
-    Phasors offsets;
-    offsets.re[0] = 1.0;
-    offsets.im[0] = 0.0;
-    for (int l = 1; l < LANES; ++l) {
-        offsets.re[l] = offsets.re[l - 1] * sr - offsets.im[l - 1] * si;
-        offsets.im[l] = offsets.re[l - 1] * si + offsets.im[l - 1] * sr;
-    }
-    const double gr = offsets.re[LANES - 1] * sr - offsets.im[LANES - 1] * si;
-    const double gi = offsets.re[LANES - 1] * si + offsets.im[LANES - 1] * sr;
-
-    double cycles = phi0 / TWO_PI;  // phase of the last re-synchronised sample
+    double cycles = phi0 / TWO_PI;  // phase of sample lastSync, in cycles
     int lastSync = 0;
-    Phasors lanes;
-    for (int start = 0; start < n;) {
-        const int count = n - start < interval ? n - start : interval;
-        RotateSegment(x + start, count, pr, pi, offsets, gr, gi, lanes);
-        const int last = start + count - 1;
-        if (count == interval) {
-            // The exact phasor of the segment's last sample, then one step.
-            cycles = std::fmod((last - lastSync) * fn + cycles, 1.0);
-            lastSync = last;
-            const double er = std::cos(TWO_PI * cycles);
-            const double ei = std::sin(TWO_PI * cycles);
-            pr = er * sr - ei * si;
-            pi = er * si + ei * sr;
-        } else {
-            pr = lanes.re[count % LANES];
-            pi = lanes.im[count % LANES];
+    if (n > 0) {
+        StretchTable table;
+        double wRe = 1.0;
+        double wIm = 0.0;
+        BuildStretchTable(table, n < STRETCH ? n : STRETCH, std::cos(TWO_PI * fn), std::sin(TWO_PI * fn), wRe, wIm);
+        double rRe = std::cos(phi0);
+        double rIm = std::sin(phi0);
+        for (int start = 0, count = 0; start < n; start += count) {
+            if (start - lastSync >= interval) {
+                // The exact phasor of the stretch's first sample.
+                cycles = AdvanceCycles(cycles, start - lastSync, fn);
+                lastSync = start;
+                rRe = std::cos(TWO_PI * cycles);
+                rIm = std::sin(TWO_PI * cycles);
+            }
+            count = n - start < STRETCH ? n - start : STRETCH;
+            RotateStretch(in + start, out + start, count, table, static_cast<float>(rRe), static_cast<float>(rIm));
+            const double nr = rRe * wRe - rIm * wIm;
+            rIm = rRe * wIm + rIm * wRe;
+            rRe = nr;
         }
-        start += count;
     }
-    if (phase != nullptr) *phase = std::atan2(pi, pr);
+    if (phase != nullptr) {
+        // The phase of the sample after the block, in (-pi, pi].
+        double p = TWO_PI * AdvanceCycles(cycles, n - lastSync, fn);
+        if (p > PI) {
+            p -= TWO_PI;
+        } else if (p <= -PI) {
+            p += TWO_PI;
+        }
+        *phase = p;
+    }
 }
-
 
 // ---- measures ----------------------------------------------------------------------------
 // The squared norm of x by its norm primitive (0 for an empty vector).
@@ -466,19 +490,27 @@ void DSPUtils::RotatePhase(VecCplx64& data, double angle) {
 }
 
 // ---- frequency shift ------------------------------------------------------------------------
-void DSPUtils::FreqShift(VecCplx32& data, double f, double* phase) { ShiftInPlace(data, f, phase); }
+void DSPUtils::FreqShift(VecCplx32& data, double f, double* phase) {
+    ShiftSamples(data.DataPtr(), data.DataPtr(), data.GetSize(), f, phase);
+}
 
 void DSPUtils::FreqShift(VecCplx32& out, const VecCplx32& in, double f, double* phase) {
-    if (&out != &in) out = in;
-    ShiftInPlace(out, f, phase);
+    if (&out == &in) {
+        FreqShift(out, f, phase);
+        return;
+    }
+    // out takes in's size; the shift reads in and writes out in one pass.
+    const int n = in.GetSize();
+    out.Resize(n);
+    ShiftSamples(in.DataPtr(), out.DataPtr(), n, f, phase);
 }
 
 void DSPUtils::FreqShift(VecCplx32& out, const VecReal32& in, double f, double* phase) {
     out.Import(in);
-    ShiftInPlace(out, f, phase);
+    FreqShift(out, f, phase);
 }
 
-void DSPUtils::FreqShift(VecCplx32& data, double f, double phase) { ShiftInPlace(data, f, &phase); }
+void DSPUtils::FreqShift(VecCplx32& data, double f, double phase) { FreqShift(data, f, &phase); }
 
 void DSPUtils::FreqShift(VecCplx32& out, const VecCplx32& in, double f, double phase) {
     FreqShift(out, in, f, &phase);

@@ -92,10 +92,12 @@ public:
     // (frequency / sample rate, only its fractional part counts), *phase in
     // radians.  On return *phase holds the phase of the sample after the
     // block, in (-pi, pi]: calling block after block with the same f and the
-    // returned phase gives one continuous shifted signal.  The oscillator
-    // runs in double precision and is re-synchronised from the exact phase
-    // at least every 100 cycles (never more often than every 100 samples),
-    // so the phase does not drift however long the stream.  f = 0 multiplies
+    // returned phase gives one continuous shifted signal.  Samples are
+    // rotated in runs of 128 by a single-precision table of exp(j 2 pi f k)
+    // times the run's start phasor; that phasor steps in double precision
+    // and is re-synchronised from the exact phase at least every 100 cycles
+    // (never more often than every 100 samples), so the phase does not drift
+    // however long the stream.  f = 0 multiplies
     // by exp(j *phase), the phase rounded to float, and leaves *phase as it
     // is.  A null phase pointer counts as phase 0.
     static void FreqShift(VecCplx32& data, double f, double* phase);

@@ -399,28 +399,33 @@ TEST(DSPUtils, FreqShiftHasNoPhaseDriftOverTenMillionSamples) {
 }
 
 TEST(DSPUtils, FreqShiftFormsAgree) {
-    VecReal32 re(50);
-    for (int i = 0; i < 50; ++i) re[i] = static_cast<float>(std::sin(0.3 * i));
-    VecCplx32 asCplx;
-    asCplx.Import(re);
-    VecCplx32 fromReal, fromCplx, byValue, inPlace(asCplx);
-    double p1 = 0.4, p2 = 0.4;
-    DSPUtils::FreqShift(fromReal, re, 0.07, &p1);
-    DSPUtils::FreqShift(fromCplx, asCplx, 0.07, &p2);
-    DSPUtils::FreqShift(byValue, re, 0.07, 0.4);
-    DSPUtils::FreqShift(inPlace, 0.07, 0.4);
-    EXPECT_EQ(fromReal, fromCplx);
-    EXPECT_EQ(byValue, fromReal);
-    EXPECT_EQ(inPlace, fromReal);
-    EXPECT_EQ(p1, p2);
-    VecCplx32 self(asCplx);
-    DSPUtils::FreqShift(self, self, 0.07, 0.4);
-    EXPECT_EQ(self, fromReal);
-    // A null phase pointer starts at 0 and returns nothing.
-    VecCplx32 nullPhase(asCplx), zeroPhase(asCplx);
-    DSPUtils::FreqShift(nullPhase, 0.07, nullptr);
-    DSPUtils::FreqShift(zeroPhase, 0.07, 0.0);
-    EXPECT_EQ(nullPhase, zeroPhase);
+    // Within one run of the rotation table, and over several runs with a
+    // re-synchronisation and a partial last run; the out-of-place form
+    // writes into an output that is already larger than the input.
+    for (int n : {50, 3001}) {
+        VecReal32 re(n);
+        for (int i = 0; i < n; ++i) re[i] = static_cast<float>(std::sin(0.3 * i));
+        VecCplx32 asCplx;
+        asCplx.Import(re);
+        VecCplx32 fromReal, fromCplx(n + 7), byValue, inPlace(asCplx);
+        double p1 = 0.4, p2 = 0.4;
+        DSPUtils::FreqShift(fromReal, re, 0.07, &p1);
+        DSPUtils::FreqShift(fromCplx, asCplx, 0.07, &p2);
+        DSPUtils::FreqShift(byValue, re, 0.07, 0.4);
+        DSPUtils::FreqShift(inPlace, 0.07, 0.4);
+        EXPECT_EQ(fromReal, fromCplx) << n;
+        EXPECT_EQ(byValue, fromReal) << n;
+        EXPECT_EQ(inPlace, fromReal) << n;
+        EXPECT_EQ(p1, p2) << n;
+        VecCplx32 self(asCplx);
+        DSPUtils::FreqShift(self, self, 0.07, 0.4);
+        EXPECT_EQ(self, fromReal) << n;
+        // A null phase pointer starts at 0 and returns nothing.
+        VecCplx32 nullPhase(asCplx), zeroPhase(asCplx);
+        DSPUtils::FreqShift(nullPhase, 0.07, nullptr);
+        DSPUtils::FreqShift(zeroPhase, 0.07, 0.0);
+        EXPECT_EQ(nullPhase, zeroPhase) << n;
+    }
     // An empty block returns the start phase, wrapped.
     VecCplx32 empty;
     double p = 7.0;
