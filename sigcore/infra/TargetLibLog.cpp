@@ -1,4 +1,5 @@
-// The logarithm primitives of TargetLib.
+// The logarithm primitives of TargetLib and the decibel kernels of
+// TargetLibLog.
 //
 // The float forms run our own branch-free logarithm so that the compiler
 // vectorises it: the argument is split into 2^k * m with m in [2/3, 4/3);
@@ -10,7 +11,10 @@
 // arguments first; zero, subnormal, negative, infinite and NaN arguments are
 // rare and are patched afterwards in a scalar pass over the block, so the main
 // loop carries no selects for them.  This file may contract multiply-adds into
-// fused ones: the logarithms' last bit may differ between code paths.
+// fused ones: the logarithms' last bit may differ between code paths.  The
+// decibel kernels run the same blocks with their guard and factor applied in
+// the loop; the squared magnitudes come from TargetLib::MagSqr_32fc, built
+// without fused multiply-adds.
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -20,6 +24,7 @@
 
 #include "sigcore/infra/KernelLoops.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/TargetLibLog.h"
 
 namespace DSPL {
 
@@ -102,44 +107,91 @@ float IrregularLog(float x) {
     return std::numeric_limits<float>::quiet_NaN();
 }
 
-// One block; the result tells whether any argument needs the scalar patch.
-template <bool BASE10>
-SIGCORE_INLINE bool LogBlock(const float* __restrict src, float* __restrict dst, int n) {
+// Arguments and results as they are.
+struct Same {
+    SIGCORE_INLINE float operator()(float x) const { return x; }
+};
+
+// One block of dst[i] = finish(log(arg(src[i]))); the result tells whether any
+// argument needs the scalar patch.
+template <bool BASE10, typename Arg, typename Finish>
+SIGCORE_INLINE bool LogBlock(const float* __restrict src, float* __restrict dst, int n, Arg arg, Finish finish) {
     std::uint32_t largestOffset = 0;
     for (int i = 0; i < n; ++i) {
-        const float x = src[i];
+        const float x = arg(src[i]);
         const std::uint32_t offset = LogDomainOffset(x);
         largestOffset = offset > largestOffset ? offset : largestOffset;
         const LogParts s = SplitLog(x, 0);
-        dst[i] = BASE10 ? CombineLog10(s) : CombineLn(s);
+        dst[i] = finish(BASE10 ? CombineLog10(s) : CombineLn(s));
     }
     return largestOffset >= IRREGULAR_FROM;
 }
 
 constexpr int LOG_BLOCK = 1024;
 
-// src may be the same array as dst: a block then goes through a scratch
-// buffer, so the patch still sees the original arguments.
-template <bool BASE10>
-SIGCORE_INLINE void LogArray(const float* src, float* dst, int n) {
+// dst[i] = finish(log(arg(src[i]))).  src may be the same array as dst: a
+// block then goes through a scratch buffer, so the patch still sees the
+// original arguments.
+template <bool BASE10, typename Arg = Same, typename Finish = Same>
+SIGCORE_INLINE void LogArray(const float* src, float* dst, int n, Arg arg = {}, Finish finish = {}) {
     alignas(64) float scratch[LOG_BLOCK];
     for (int base = 0; base < n; base += LOG_BLOCK) {
         const int m = n - base < LOG_BLOCK ? n - base : LOG_BLOCK;
         const float* s = src + base;
         float* out = (src == dst) ? scratch : dst + base;
-        if (LogBlock<BASE10>(s, out, m)) {
+        if (LogBlock<BASE10>(s, out, m, arg, finish)) {
             for (int i = 0; i < m; ++i) {
-                if (!RegularLogArgument(s[i])) out[i] = IrregularLog<BASE10>(s[i]);
+                const float x = arg(s[i]);
+                if (!RegularLogArgument(x)) out[i] = finish(IrregularLog<BASE10>(x));
             }
         }
         if (out == scratch) std::memcpy(dst + base, scratch, static_cast<std::size_t>(m) * sizeof(float));
     }
 }
 
+// The guard of the logarithmic conversions, the single-precision 1e-40, added
+// to an argument.
+struct Guarded {
+    SIGCORE_INLINE float operator()(float x) const { return x + 1e-40f; }
+};
+
+// 20 log10(sqrt(p) + guard) of one squared magnitude p: the magnitude path.
+// For a regular argument the logarithm is the main loop's formula, which the
+// compiler contracts the same way in its scalar and its vector form.
+inline float MagnitudePathdBV(float p) {
+    const float x = Guarded{}(std::sqrt(p));
+    const float l = RegularLogArgument(x) ? CombineLog10(SplitLog(x, 0)) : IrregularLog<true>(x);
+    return l * 20.0f;
+}
+
+// Squared magnitudes per block: small enough to stay in the first-level cache
+// beside the spectrum and the output.
+constexpr int POWER_BLOCK = 256;
+
 }  // namespace
 
 SIGCORE_HOT_KERNEL void TargetLib::Log10_32f(const float* src, float* dst, int n) {
     if (!Refused(n, src, dst)) LogArray<true>(src, dst, n);
+}
+SIGCORE_HOT_KERNEL void TargetLibLog::GuardedLog10_32f(float factor, const float* src, float* dst, int n) {
+    if (!Refused(n, src, dst)) LogArray<true>(src, dst, n, Guarded{}, [factor](float l) { return l * factor; });
+}
+SIGCORE_HOT_KERNEL void TargetLibLog::MagdBV_32fc(const Cplx32* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    alignas(64) float power[POWER_BLOCK];
+    for (int base = 0; base < n; base += POWER_BLOCK) {
+        const int m = n - base < POWER_BLOCK ? n - base : POWER_BLOCK;
+        float* out = dst + base;
+        TargetLib::MagSqr_32fc(src + base, power, m);
+        // A normal square p is at least 2^-126, so the magnitude is at least
+        // 2^-63 and the guard is below half its last place: 20 log10(|z| +
+        // guard) is 10 log10 p there.
+        if (LogBlock<true>(power, out, m, Same{}, [](float l) { return l * 10.0f; })) {
+            for (int i = 0; i < m; ++i) {
+                if (!RegularLogArgument(power[i])) out[i] = MagnitudePathdBV(power[i]);
+            }
+        }
+    }
 }
 SIGCORE_HOT_KERNEL void TargetLib::Ln_32f(const float* src, float* dst, int n) {
     if (!Refused(n, src, dst)) LogArray<false>(src, dst, n);
