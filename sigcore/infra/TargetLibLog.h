@@ -21,11 +21,13 @@ public:
     static void GuardedLog10_32f(float factor, const float* src, float* dst, int n);
 
     // dst[i] = 20 log10(|src[i]| + guard), the dBV of the magnitudes, taken
-    // as 10 log10 |src[i]|^2 of the squared magnitudes of MagSqr_32fc: the
-    // same value to within the logarithm's accuracy, without the square
-    // roots.  Where the square is zero, subnormal, infinite or NaN the
-    // magnitude path gives the value: 20 log10(Mag_32fc + guard) with the
-    // bits of Mag_32fc and GuardedLog10_32f.  dst must not overlap src.
+    // as 10 log10 p of the squared magnitudes p of MagSqr_32fc, without the
+    // square roots: within 2 units in the last place of 10 log10 p (3 on the
+    // baseline path), the guard being below half a unit of every magnitude
+    // whose square is a normal float.  Where p is zero, subnormal, infinite
+    // or NaN the magnitude path gives the value: 20 log10(Mag_32fc + guard)
+    // with the bits of Mag_32fc and GuardedLog10_32f (a zero reads about
+    // -800).  dst must not overlap src.
     static void MagdBV_32fc(const Cplx32* src, float* dst, int n);
 };
 
