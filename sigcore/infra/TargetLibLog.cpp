@@ -141,6 +141,26 @@ float IrregularLog(float x) {
     return std::numeric_limits<float>::quiet_NaN();
 }
 
+// f(x) for the patch of irregular arguments, reusing the last result while the
+// argument repeats: a block of zeros would otherwise pay for subnormal
+// arithmetic (a slow microcode path) once per element.  The same argument
+// gives the same bits either way; NaN never repeats.
+template <typename T>
+struct RepeatedValue {
+    T argument = T{};
+    T result = T{};
+    bool valid = false;
+    template <typename F>
+    T operator()(T x, F f) {
+        if (!valid || !(x == argument) || std::signbit(x) != std::signbit(argument)) {
+            argument = x;
+            result = f(x);
+            valid = true;
+        }
+        return result;
+    }
+};
+
 // Arguments and results as they are.
 struct Same {
     SIGCORE_INLINE float operator()(float x) const { return x; }
@@ -180,9 +200,10 @@ SIGCORE_INLINE void LogArray(const float* src, float* dst, int n, Arg arg = {}, 
         const float* s = src + base;
         float* out = (src == dst) ? scratch : dst + base;
         if (LogBlock(s, out, m, arg, [finish](float x) { return finish(RegularLog<BASE10>(x)); })) {
+            RepeatedValue<float> patch;
             for (int i = 0; i < m; ++i) {
                 const float x = arg(s[i]);
-                if (!RegularLogArgument(x)) out[i] = finish(IrregularLog<BASE10>(x));
+                if (!RegularLogArgument(x)) out[i] = patch(x, [finish](float v) { return finish(IrregularLog<BASE10>(v)); });
             }
         }
         if (out == scratch) std::memcpy(dst + base, scratch, static_cast<std::size_t>(m) * sizeof(float));
@@ -227,8 +248,9 @@ SIGCORE_HOT_KERNEL void TargetLibLog::MagdBV_32fc(const Cplx32* src, float* dst,
         // 2^-63 and the guard is below half its last place: 20 log10(|z| +
         // guard) is 10 log10 p there.
         if (LogBlock(power, out, m, Same{}, [](float p) { return ScaledLog10<10>(p); })) {
+            RepeatedValue<float> patch;
             for (int i = 0; i < m; ++i) {
-                if (!RegularLogArgument(power[i])) out[i] = MagnitudePathdBV(power[i]);
+                if (!RegularLogArgument(power[i])) out[i] = patch(power[i], MagnitudePathdBV);
             }
         }
     }

@@ -302,6 +302,8 @@ TEST(TargetLibLog, GuardedLog10IsItsThreeStepsBitForBit) {
         x[static_cast<std::size_t>(3 + 97 * i)] = irregular[i];
         x[static_cast<std::size_t>(1100 + 131 * i)] = irregular[i];
     }
+    // Runs of repeated irregular arguments (the patch reuses its last result).
+    for (int i = 2200; i < 2400; ++i) x[static_cast<std::size_t>(i)] = i < 2300 ? 0.0f : (i % 3 == 0 ? 1e-42f : -0.0f);
     for (int n : {1, 7, 8, 9, 1000, 2500}) {
         for (float factor : {20.0f, 10.0f, 1.0f, -3.5f}) {
             std::vector<float> steps(x.begin(), x.begin() + n);
@@ -370,10 +372,17 @@ TEST(TargetLibLog, MagdBVTakesTheMagnitudePathOutsideTheNormalSquares) {
                 EXPECT_TRUE(SameFloat(db[i], path[i])) << n << " " << i << " " << z[i].re << " " << z[i].im;
         }
     }
-    const Cplx32 zero[] = {{0.0f, 0.0f}};
-    float db0 = 0;
-    TargetLibLog::MagdBV_32fc(zero, &db0, 1);
-    EXPECT_NEAR(db0, 20.0 * std::log10(static_cast<double>(1e-40f)), 1e-3);
+    // A block of zeros with a few subnormal squares: every value from the
+    // magnitude path.
+    std::vector<Cplx32> zeros(600, Cplx32{0.0f, -0.0f});
+    for (int i = 250; i < 600; i += 7) zeros[static_cast<std::size_t>(i)] = {i % 2 ? 1e-20f : 3e-21f, 0.0f};
+    const int nz = static_cast<int>(zeros.size());
+    std::vector<float> db(zeros.size()), path(zeros.size());
+    TargetLibLog::MagdBV_32fc(zeros.data(), db.data(), nz);
+    TargetLib::Mag_32fc(zeros.data(), path.data(), nz);
+    TargetLibLog::GuardedLog10_32f(20.0f, path.data(), path.data(), nz);
+    for (std::size_t i = 0; i < db.size(); ++i) EXPECT_TRUE(SameFloat(db[i], path[i])) << i;
+    EXPECT_NEAR(db[0], 20.0 * std::log10(static_cast<double>(1e-40f)), 1e-3);
 }
 
 TEST(TargetLibReduce, ExtremesAndTheirFirstIndex) {
