@@ -175,9 +175,11 @@ SIGCORE_INLINE float RegularLog(float x) {
 
 // One block of dst[i] = log(arg(src[i])), log a formula for regular
 // arguments; the result tells whether any argument needs the scalar patch.
+// src may be the same array as dst.
 template <typename Arg, typename Log>
-SIGCORE_INLINE bool LogBlock(const float* __restrict src, float* __restrict dst, int n, Arg arg, Log log) {
+SIGCORE_INLINE bool LogBlock(const float* src, float* dst, int n, Arg arg, Log log) {
     std::uint32_t largestOffset = 0;
+    SIGCORE_VECTOR_LOOP
     for (int i = 0; i < n; ++i) {
         const float x = arg(src[i]);
         const std::uint32_t offset = LogDomainOffset(x);
@@ -225,8 +227,7 @@ inline float MagnitudePathdBV(float p) {
     return l * 20.0f;
 }
 
-// Squared magnitudes per block: small enough to stay in the first-level cache
-// beside the spectrum and the output.
+// Squared magnitudes per block of the patch.
 constexpr int POWER_BLOCK = 256;
 
 }  // namespace
@@ -239,19 +240,19 @@ SIGCORE_HOT_KERNEL void TargetLibLog::GuardedLog10_32f(float factor, const float
 }
 SIGCORE_HOT_KERNEL void TargetLibLog::MagdBV_32fc(const Cplx32* src, float* dst, int n) {
     if (Refused(n, src, dst)) return;
-    alignas(64) float power[POWER_BLOCK];
+    // The squares go to dst and their logarithms over them.  A normal square
+    // p is at least 2^-126, so the magnitude is at least 2^-63 and the guard
+    // is below half its last place: 20 log10(|z| + guard) is 10 log10 p there.
+    TargetLib::MagSqr_32fc(src, dst, n);
+    if (!LogBlock(dst, dst, n, Same{}, [](float p) { return ScaledLog10<10>(p); })) return;
+    // The patch takes the squares again, a block at a time.
+    RepeatedValue<float> patch;
     for (int base = 0; base < n; base += POWER_BLOCK) {
         const int m = n - base < POWER_BLOCK ? n - base : POWER_BLOCK;
-        float* out = dst + base;
+        alignas(64) float power[POWER_BLOCK];
         TargetLib::MagSqr_32fc(src + base, power, m);
-        // A normal square p is at least 2^-126, so the magnitude is at least
-        // 2^-63 and the guard is below half its last place: 20 log10(|z| +
-        // guard) is 10 log10 p there.
-        if (LogBlock(power, out, m, Same{}, [](float p) { return ScaledLog10<10>(p); })) {
-            RepeatedValue<float> patch;
-            for (int i = 0; i < m; ++i) {
-                if (!RegularLogArgument(power[i])) out[i] = patch(power[i], MagnitudePathdBV);
-            }
+        for (int i = 0; i < m; ++i) {
+            if (!RegularLogArgument(power[i])) dst[base + i] = patch(power[i], MagnitudePathdBV);
         }
     }
 }
