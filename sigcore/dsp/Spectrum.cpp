@@ -2,6 +2,7 @@
 
 #include "sigcore/dsp/WindowFactory.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/TargetLibLog.h"
 
 namespace DSPL {
 
@@ -77,14 +78,16 @@ void Spectrum::Apply(VecReal32& out, const float* re, const float* im) {
 }
 
 void Spectrum::Finish(VecReal32& out) {
-    // The magnitudes go straight to their shifted places: bin h .. n-1 to
-    // the front, bin 0 .. h-1 after them (the FFT shift rule).
+    // The values go straight to their shifted places: bin h .. n-1 to the
+    // front, bin 0 .. h-1 after them (the FFT shift rule).  In dB they are
+    // the dBV of the magnitudes, taken from the squared magnitudes in one
+    // pass (TargetLibLog::MagdBV_32fc).
     const int n = m_spectrum.GetSize();
     const int h = n / 2 + n % 2;
     out.Resize(n);
-    TargetLib::Mag_32fc(m_spectrum.DataPtr(h), out.DataPtr(), n - h);
-    TargetLib::Mag_32fc(m_spectrum.DataPtr(), out.DataPtr(n - h), h);
-    if (m_unit == PowerUnitIndB) UnitConversion::Volt2dBV(out, out);
+    const auto bins = m_unit == PowerUnitIndB ? &TargetLibLog::MagdBV_32fc : &TargetLib::Mag_32fc;
+    bins(m_spectrum.DataPtr(h), out.DataPtr(), n - h);
+    bins(m_spectrum.DataPtr(), out.DataPtr(n - h), h);
 }
 
 }  // namespace DSPL

@@ -4,7 +4,10 @@
 // window, forward transform, magnitude, FFT shift, then 20 log10 (dBV of the
 // magnitude, unit PowerUnitIndB, the default) or the linear magnitude (any
 // other unit).  The device libraries use it for power and tone-amplitude
-// estimates from ADC captures.
+// estimates from ADC captures.  The dB values are 10 log10 of the squared
+// magnitudes (TargetLibLog::MagdBV_32fc): the dBV of the magnitudes to within
+// the logarithm's accuracy, with the guard of UnitConversion::Volt2dBV for
+// zero bins (about -800).
 //
 // The window is normalised to unit sum and the transform is not scaled, so
 // a complex exponential of amplitude a on a bin reads a in that bin and a

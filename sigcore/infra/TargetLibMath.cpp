@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "sigcore/infra/KernelLoops.h"
@@ -41,6 +42,42 @@ inline void Smallest(const T* src, int n, T* min, int* index) {
     Extreme(src, n, min, index, [](T a, T b) { return a < b; });
 }
 
+// p = the squared magnitudes re^2 + im^2 of the 8 complex values at z, in order.
+// The squares are taken on the interleaved values, regrouped as the values
+// 0 1 4 5 and 2 3 6 7 so that one shuffle within each half of 4 floats
+// separates the real and the imaginary squares in order.  The sum is the same
+// IEEE sum of the two rounded squares on every code path (it cannot become a
+// multiply-add).
+SIGCORE_INLINE void SquaredMagnitudes8(const Cplx32* z, Vec<float, 8>& p) {
+    const float* f = &z->re;
+    Vec<float, 8> a, b;
+    std::memcpy(&a, f, sizeof a);
+    std::memcpy(&b, f + 8, sizeof b);
+    a = a * a;
+    b = b * b;
+    const Vec<float, 8> lo = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+    const Vec<float, 8> hi = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    p = __builtin_shufflevector(lo, hi, 0, 2, 8, 10, 4, 6, 12, 14) +
+        __builtin_shufflevector(lo, hi, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+// dst[i] = re^2 + im^2 of src[i], or its square root when ROOT.
+template <bool ROOT>
+SIGCORE_INLINE void ComplexMagnitudes(const Cplx32* src, float* dst, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Vec<float, 8> v;
+        SquaredMagnitudes8(src + i, v);
+        if constexpr (ROOT) {
+            for (int j = 0; j < 8; ++j) v[j] = std::sqrt(v[j]);
+        }
+        std::memcpy(dst + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) {
+        const float p = src[i].re * src[i].re + src[i].im * src[i].im;
+        dst[i] = ROOT ? std::sqrt(p) : p;
+    }
+}
 
 }  // namespace
 
@@ -109,15 +146,14 @@ SIGCORE_HOT_KERNEL void TargetLib::Mag_64f(const double* re, const double* im, d
     if (!Refused(n, re, im, dst)) Map2(re, im, dst, n, [](double a, double b) { return std::sqrt(a * a + b * b); });
 }
 SIGCORE_HOT_KERNEL void TargetLib::Mag_32fc(const Cplx32* src, float* dst, int n) {
-    if (!Refused(n, src, dst))
-        MapDistinct(src, dst, n, [](Cplx32 z) { return std::sqrt(z.re * z.re + z.im * z.im); });
+    if (!Refused(n, src, dst)) ComplexMagnitudes<true>(src, dst, n);
 }
 SIGCORE_HOT_KERNEL void TargetLib::Mag_64fc(const Cplx64* src, double* dst, int n) {
     if (!Refused(n, src, dst))
         MapDistinct(src, dst, n, [](Cplx64 z) { return std::sqrt(z.re * z.re + z.im * z.im); });
 }
 SIGCORE_HOT_KERNEL void TargetLib::MagSqr_32fc(const Cplx32* src, float* dst, int n) {
-    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx32 z) { return z.re * z.re + z.im * z.im; });
+    if (!Refused(n, src, dst)) ComplexMagnitudes<false>(src, dst, n);
 }
 SIGCORE_HOT_KERNEL void TargetLib::MagSqr_64fc(const Cplx64* src, double* dst, int n) {
     if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx64 z) { return z.re * z.re + z.im * z.im; });

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/TargetLibLog.h"
 #include "sigcore/infra/VecPrimitives.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
@@ -57,14 +59,31 @@ void Pow10From(const double* s, double* d, int n) { TargetLib::Pow10_64f(s, d, n
 float Pick(const Step& s, float) { return s.kf; }
 double Pick(const Step& s, double) { return s.k; }
 
+// The float kernel of the steps +eps, log10, times k adds this guard.
+static_assert(static_cast<float>(MathUtils::LOG_GUARD) == 1e-40f, "the guard of TargetLibLog");
+
+// Whether the steps from at on begin with +eps, log10, times k.
+bool GuardedLog10Next(const Step* at, const Step* end) {
+    return end - at >= 3 && at[0].op == Op::Eps && at[1].op == Op::Log10 && at[2].op == Op::Mul;
+}
+
 template <typename V>
 void RunSteps(V& out, std::initializer_list<Step> steps) {
     using P = Detail::VecPrimitives<V>;
     using T = typename P::T;
     T* d = out.GetPtr(0);
     const int n = out.GetSize();
-    for (const Step& s : steps) {
+    for (const Step* at = steps.begin(); at != steps.end(); ++at) {
+        const Step& s = *at;
         const T k = Pick(s, T{});
+        if constexpr (std::is_same_v<T, float>) {
+            // The three steps in one pass, with the bits of the three.
+            if (GuardedLog10Next(at, steps.end())) {
+                TargetLibLog::GuardedLog10_32f(at[2].kf, d, d, n);
+                at += 2;
+                continue;
+            }
+        }
         switch (s.op) {
             case Op::Eps: P::AddC(static_cast<T>(MathUtils::LOG_GUARD), d, n); break;
             case Op::Log10: Log10InPlace(d, n); break;

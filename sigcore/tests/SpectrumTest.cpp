@@ -1,9 +1,11 @@
 // Spectrum engine: amplitudes of tones, the Blackman-Harris golden values of
 // an eight-point constant block, zero-frequency placement for even and odd
 // lengths, agreement of the three input forms, a double-precision oracle for
-// random blocks, copies, and the types without a window.
+// random blocks, the dB values against the dBV of the linear spectrum, copies,
+// and the types without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "sigcore/dsp/HannWindow.h"
 #include "sigcore/dsp/KaiserWindow.h"
 #include "sigcore/dsp/Spectrum.h"
+#include "sigcore/math/UnitConversion.h"
 #include "sigcore/tests/DspTestSupport.h"
 
 using namespace DSPL;
@@ -132,6 +135,35 @@ TEST(Spectrum, MatchesTheDoubleOracleInBothUnits) {
             EXPECT_NEAR(lin[i], oracle[static_cast<std::size_t>(i)], 1e-6) << n << " " << i;
             EXPECT_NEAR(db[i], 20.0 * std::log10(oracle[static_cast<std::size_t>(i)]), 1e-3) << n << " " << i;
         }
+    }
+}
+
+// The dB spectrum is the dBV of the linear one (UnitConversion::Volt2dBV) to
+// float accuracy; a block of zeros reads the guard's value, about -800 dB, in
+// every bin, with the bits of Volt2dBV.
+TEST(Spectrum, DecibelsAreTheDBVOfTheLinearSpectrum) {
+    for (int n : {1024, 1023}) {
+        const std::vector<cd> x = TestSupport::RandomSignal(n, false, 12);
+        VecCplx32 in(n);
+        for (int i = 0; i < n; ++i) in[i] = {static_cast<float>(x[i].real()), static_cast<float>(x[i].imag())};
+        Spectrum s(n);
+        VecReal32 db, lin, dbv;
+        s.Apply(db, in);
+        s.SetUnit(PowerUnitInLinear);
+        s.Apply(lin, in);
+        UnitConversion::Volt2dBV(dbv, lin);
+        ASSERT_EQ(db.GetSize(), n);
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(db[i], dbv[i], 2e-6 * std::max(1.0f, std::fabs(dbv[i]))) << n << " " << i;
+
+        VecCplx32 zeros;
+        zeros.Set({0.0f, 0.0f}, n);
+        s.SetUnit(PowerUnitIndB);
+        s.Apply(db, zeros);
+        VecReal32 zeroLin;
+        zeroLin.Set(0.0f, n);
+        UnitConversion::Volt2dBV(dbv, zeroLin);
+        EXPECT_NEAR(dbv[0], 20.0 * std::log10(9.99994610111476e-41), 1e-3);
+        EXPECT_EQ(db, dbv) << n;
     }
 }
 

@@ -3,16 +3,20 @@
 // exact) oracle within a stated error bound.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "sigcore/infra/KernelSupport.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/TargetLibFIR.h"
+#include "sigcore/infra/TargetLibLog.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
 using namespace DSPL;
@@ -24,6 +28,28 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr double kEps32 = 0x1p-24;  // unit roundoff of float
 constexpr double kEps64 = 0x1p-53;
+
+// The same float, or both NaN.
+bool SameFloat(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// Whether the logarithms run on a code path with fused multiply-adds.
+bool FusedLogPath() { return SIGCORE_DISPATCH && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+
+// Complex values of every kind the magnitude kernels meet: ordinary ones,
+// zeros, parts whose squares underflow to subnormals or to zero, parts whose
+// squares overflow, infinities and NaNs, in a repeating pattern.
+std::vector<Cplx32> MixedComplex(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+    const Cplx32 special[] = {{0.0f, 0.0f},   {-0.0f, 0.0f},  {1e-20f, 3e-21f}, {1e-30f, 0.0f}, {-2e-19f, 1e-19f},
+                              {3e19f, 0.0f},  {kInf, 0.0f},   {1.0f, -kInf},    {std::nanf(""), 1.0f},
+                              {1.0f, std::nanf("")}};
+    std::vector<Cplx32> z(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) z[static_cast<std::size_t>(i)] = i % 13 == 5 ? special[(i / 13) % 10] : Cplx32{u(rng), u(rng)};
+    return z;
+}
 
 // Error bound of a sum of n terms accumulated in lanes of one precision: each
 // lane adds about n / lanes terms, then the lanes are added pairwise.
@@ -92,6 +118,29 @@ TEST(TargetLibMath, MagnitudesPowersAndRoots) {
         std::vector<float> out(n);
         TargetLib::Mag_32fc(c.data(), out.data(), n);
         for (int i = 0; i < n; ++i) EXPECT_LE(UlpError(out[i], std::hypot<double>(c[i].re, c[i].im)), 2.0);
+    }
+}
+
+// The complex magnitude kernels give the IEEE sum of the two rounded squares
+// (and its correctly rounded root) on every length, so the vector body and
+// the tail agree with the plain formula bit for bit, also for overflow,
+// underflow, infinities and NaNs.
+TEST(TargetLibMath, ComplexMagnitudesAreTheRoundedSumOfTheRoundedSquares) {
+    for (int n : TestLengths()) {
+        for (int start : {0, 1}) {
+            const std::vector<Cplx32> all = MixedComplex(n + start, 3 + static_cast<unsigned>(n));
+            const Cplx32* z = all.data() + start;
+            std::vector<float> sq(static_cast<std::size_t>(n)), mag(static_cast<std::size_t>(n));
+            TargetLib::MagSqr_32fc(z, sq.data(), n);
+            TargetLib::Mag_32fc(z, mag.data(), n);
+            for (int i = 0; i < n; ++i) {
+                volatile float re2 = z[i].re * z[i].re;  // rounded apart: no fused multiply-add
+                volatile float im2 = z[i].im * z[i].im;
+                const float p = re2 + im2;
+                EXPECT_TRUE(SameFloat(sq[static_cast<std::size_t>(i)], p)) << n << " " << i;
+                EXPECT_TRUE(SameFloat(mag[static_cast<std::size_t>(i)], std::sqrt(p))) << n << " " << i;
+            }
+        }
     }
 }
 
@@ -197,8 +246,7 @@ TEST(TargetLibLog, SpecialArguments) {
 // place on the code paths with fused multiply-adds (x86-64-v3 and v4), within
 // 3 on the baseline path.
 TEST(TargetLibLog, AccuracyAgainstDoublePrecision) {
-    const bool fusedPath = SIGCORE_DISPATCH && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    const double bound = fusedPath ? 2.0 : 3.0;
+    const double bound = FusedLogPath() ? 2.0 : 3.0;
     std::vector<float> x;
     for (float v = 0.25f; v < 4.0f; v = std::nextafter(v, kInf)) x.push_back(v);
     std::mt19937 rng(5);
@@ -242,6 +290,99 @@ TEST(TargetLibLog, InPlaceGivesTheSameAsOutOfPlace) {
     std::vector<float> ln = x;
     TargetLib::Ln_32f(ln.data(), ln.data(), 2500);
     EXPECT_EQ(ln[3], -kInf);
+}
+
+// The guarded logarithm is the three steps +guard, Log10_32f and the factor,
+// bit for bit, out of place and in place, over more than one internal block
+// and with every kind of irregular argument.
+TEST(TargetLibLog, GuardedLog10IsItsThreeStepsBitForBit) {
+    std::vector<float> x = RandomFloats(2500, 1e-3f, 1e3f, 4);
+    const float irregular[] = {0.0f, -0.0f, -2.0f, 1e-42f, 1e-39f, FLT_MIN, kInf, -kInf, std::nanf(""), FLT_MAX};
+    for (int i = 0; i < 10; ++i) {
+        x[static_cast<std::size_t>(3 + 97 * i)] = irregular[i];
+        x[static_cast<std::size_t>(1100 + 131 * i)] = irregular[i];
+    }
+    // Runs of repeated irregular arguments (the patch reuses its last result).
+    for (int i = 2200; i < 2400; ++i) x[static_cast<std::size_t>(i)] = i < 2300 ? 0.0f : (i % 3 == 0 ? 1e-42f : -0.0f);
+    for (int n : {1, 7, 8, 9, 1000, 2500}) {
+        for (float factor : {20.0f, 10.0f, 1.0f, -3.5f}) {
+            std::vector<float> steps(x.begin(), x.begin() + n);
+            TargetLib::AddC_32f_I(1e-40f, steps.data(), n);
+            TargetLib::Log10_32f(steps.data(), steps.data(), n);
+            TargetLib::MulC_32f_I(factor, steps.data(), n);
+            std::vector<float> out(static_cast<std::size_t>(n));
+            TargetLibLog::GuardedLog10_32f(factor, x.data(), out.data(), n);
+            std::vector<float> io(x.begin(), x.begin() + n);
+            TargetLibLog::GuardedLog10_32f(factor, io.data(), io.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                EXPECT_TRUE(SameFloat(out[at], steps[at])) << n << " " << factor << " " << i << " " << x[at];
+                EXPECT_TRUE(SameFloat(io[at], steps[at])) << n << " " << factor << " " << i;
+            }
+        }
+    }
+    float zero[] = {0.0f};
+    TargetLibLog::GuardedLog10_32f(20.0f, zero, zero, 1);
+    EXPECT_NEAR(zero[0], 20.0 * std::log10(static_cast<double>(1e-40f)), 1e-3);  // about -800
+}
+
+// Where the squared magnitude is a normal float the dBV kernel is 10 log10 of
+// it, within the logarithm's bound (2 units in the last place with fused
+// multiply-adds, 3 without): squares covering [1/4, 4) finely and the whole
+// normal range of squares.
+TEST(TargetLibLog, MagdBVIsTenLog10OfTheSquaredMagnitude) {
+    std::vector<Cplx32> z;
+    for (float a = 0.5f; a < 2.0f; a = std::nextafter(a, kInf)) z.push_back({a, 0.0f});
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<double> e(-62.5, 63.5), phase(0.0, 2.0 * std::numbers::pi);
+    for (int i = 0; i < 200000; ++i) {
+        const double m = std::exp2(e(rng)), t = phase(rng);
+        z.push_back({static_cast<float>(m * std::cos(t)), static_cast<float>(m * std::sin(t))});
+    }
+    const int n = static_cast<int>(z.size());
+    std::vector<float> p(static_cast<std::size_t>(n)), db(static_cast<std::size_t>(n));
+    TargetLib::MagSqr_32fc(z.data(), p.data(), n);
+    TargetLibLog::MagdBV_32fc(z.data(), db.data(), n);
+    double worst = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (!(p[i] >= FLT_MIN && p[i] <= FLT_MAX)) continue;
+        worst = std::max(worst, UlpError(db[i], 10.0 * std::log10(static_cast<double>(p[i]))));
+    }
+    RecordProperty("worstMagdBVUlp", std::to_string(worst));
+    EXPECT_LE(worst, FusedLogPath() ? 2.0 : 3.0);
+}
+
+// Where the square is zero, subnormal, infinite or NaN the kernel gives the
+// magnitude path's value, 20 log10(Mag_32fc + guard) with its bits (zero: the
+// guard's -800 dB); elsewhere it agrees with that path to float accuracy.
+// Lengths around the kernel's block of 256 values and its vector tails.
+TEST(TargetLibLog, MagdBVTakesTheMagnitudePathOutsideTheNormalSquares) {
+    for (int n : {1, 7, 8, 9, 255, 256, 257, 1037}) {
+        const std::vector<Cplx32> z = MixedComplex(n, 11 + static_cast<unsigned>(n));
+        std::vector<float> db(static_cast<std::size_t>(n)), mag(static_cast<std::size_t>(n)), p(db.size());
+        TargetLibLog::MagdBV_32fc(z.data(), db.data(), n);
+        TargetLib::Mag_32fc(z.data(), mag.data(), n);
+        TargetLib::MagSqr_32fc(z.data(), p.data(), n);
+        std::vector<float> path(mag);
+        TargetLibLog::GuardedLog10_32f(20.0f, path.data(), path.data(), n);
+        for (std::size_t i = 0; i < db.size(); ++i) {
+            if (p[i] >= FLT_MIN && p[i] <= FLT_MAX)
+                EXPECT_NEAR(db[i], path[i], 2e-6 * std::max(1.0f, std::fabs(path[i]))) << n << " " << i;
+            else
+                EXPECT_TRUE(SameFloat(db[i], path[i])) << n << " " << i << " " << z[i].re << " " << z[i].im;
+        }
+    }
+    // A block of zeros with a few subnormal squares: every value from the
+    // magnitude path.
+    std::vector<Cplx32> zeros(600, Cplx32{0.0f, -0.0f});
+    for (int i = 250; i < 600; i += 7) zeros[static_cast<std::size_t>(i)] = {i % 2 ? 1e-20f : 3e-21f, 0.0f};
+    const int nz = static_cast<int>(zeros.size());
+    std::vector<float> db(zeros.size()), path(zeros.size());
+    TargetLibLog::MagdBV_32fc(zeros.data(), db.data(), nz);
+    TargetLib::Mag_32fc(zeros.data(), path.data(), nz);
+    TargetLibLog::GuardedLog10_32f(20.0f, path.data(), path.data(), nz);
+    for (std::size_t i = 0; i < db.size(); ++i) EXPECT_TRUE(SameFloat(db[i], path[i])) << i;
+    EXPECT_NEAR(db[0], 20.0 * std::log10(static_cast<double>(1e-40f)), 1e-3);
 }
 
 TEST(TargetLibReduce, ExtremesAndTheirFirstIndex) {

@@ -3,8 +3,13 @@
 // added floor instead of the sentinel.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
 #include "sigcore/math/UnitConversion.h"
@@ -128,6 +133,54 @@ TEST(UnitConversionVector, MatchesTheScalarForms) {
         p.vec(out, in);
         ASSERT_EQ(out.GetSize(), 3) << p.name;
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], p.scalar(in[i]), 1e-9 * std::max(1.0, std::fabs(out[i]))) << p.name << i;
+    }
+}
+
+// The float logarithmic conversions run +eps, log10 and the factor in one
+// pass: the result is that of the step list run primitive by primitive, bit
+// for bit, in place and out of place, irregular elements included.
+TEST(UnitConversionVector, FloatLogarithmicFormsGiveTheBitsOfTheirSteps) {
+    struct Form {
+        const char* name;
+        void (*vec)(VecReal32&, const VecReal32&);
+        float pre;     // multiplier before +eps (1: none)
+        float factor;  // after the logarithm
+        float add;     // added at the end (0: none)
+    };
+    const Form forms[] = {
+        {"Volt2dBV", &U::Volt2dBV, 1.0f, 20.0f, 0.0f},
+        {"VoltageRatio2dB", &U::VoltageRatio2dB, 1.0f, 20.0f, 0.0f},
+        {"PowerRatio2dB", &U::PowerRatio2dB, 1.0f, 10.0f, 0.0f},
+        {"Watt2dBm", &U::Watt2dBm, 1.0f, 10.0f, 30.0f},
+        {"Volt2dBm", &U::Volt2dBm, 1.0f, 20.0f, static_cast<float>(13.01029995663981)},
+        {"PeakVolt2dBm", &U::PeakVolt2dBm, 1.0f, 20.0f, 10.0f},
+        {"uA2dBm", &U::uA2dBm, 1.0f, 20.0f, -static_cast<float>(kKuA)},
+        {"Watt2dBV", &U::Watt2dBV, 50.0f, 10.0f, 0.0f},
+    };
+    VecReal32 in(1300);
+    for (int i = 0; i < in.GetSize(); ++i) in[i] = std::ldexp(1.0f + 0.37f * static_cast<float>(i % 11), i % 60 - 40);
+    const float irregular[] = {0.0f, -1.0f, 1e-42f, 1e-39f, INFINITY, NAN};
+    for (int i = 0; i < 6; ++i) in[7 + 211 * i] = irregular[i];
+    for (const Form& f : forms) {
+        std::vector<float> steps(in.DataPtr(), in.DataPtr() + in.GetSize());
+        const int n = in.GetSize();
+        if (f.pre != 1.0f) TargetLib::MulC_32f_I(f.pre, steps.data(), n);
+        TargetLib::AddC_32f_I(1e-40f, steps.data(), n);
+        TargetLib::Log10_32f(steps.data(), steps.data(), n);
+        TargetLib::MulC_32f_I(f.factor, steps.data(), n);
+        if (f.add < 0.0f) TargetLib::SubC_32f_I(-f.add, steps.data(), n);
+        if (f.add > 0.0f) TargetLib::AddC_32f_I(f.add, steps.data(), n);
+        VecReal32 out;
+        f.vec(out, in);
+        VecReal32 same(in);
+        f.vec(same, same);
+        ASSERT_EQ(out.GetSize(), n) << f.name;
+        for (int i = 0; i < n; ++i) {
+            const auto want = std::bit_cast<std::uint32_t>(steps[static_cast<std::size_t>(i)]);
+            const bool nan = std::isnan(steps[static_cast<std::size_t>(i)]);
+            EXPECT_TRUE(std::bit_cast<std::uint32_t>(out[i]) == want || (nan && std::isnan(out[i]))) << f.name << " " << i;
+            EXPECT_TRUE(std::bit_cast<std::uint32_t>(same[i]) == want || (nan && std::isnan(same[i]))) << f.name << " " << i;
+        }
     }
 }
 
