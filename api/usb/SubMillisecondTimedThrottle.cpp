@@ -1,17 +1,14 @@
 #include "api/usb/SubMillisecondTimedThrottle.h"
 
-#include <chrono>
 #include <utility>
+
+#include "platform/os/Clock.h"
 
 namespace VYX_API {
 
 SubMillisecondTimedThrottle::Counter SubMillisecondTimedThrottle::SteadyCounter() {
   Counter c;
-  c.now = [] {
-    return static_cast<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-  };
+  c.now = [] { return static_cast<std::int64_t>(vyx::os::steadyNowNs()); };
   c.ticksPerSecond = 1000000000;
   return c;
 }

@@ -18,7 +18,7 @@ class DEVICE_EXPORT SubMillisecondTimedThrottle : public IThrottle {
     std::function<std::int64_t()> now;
     std::int64_t ticksPerSecond = 0;
   };
-  // The steady clock in nanoseconds.
+  // The platform's steady counter in nanoseconds.
   static Counter SteadyCounter();
 
   // periodSeconds: the least time between two returns of Wait; a period shorter than one
