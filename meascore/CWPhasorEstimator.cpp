@@ -1,65 +1,14 @@
 #include "meascore/CWPhasorEstimator.h"
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "sigcore/infra/DSPLException.h"
-#include "sigcore/infra/KernelSupport.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/TargetLibDot.h"
 #include "sigcore/math/MathUtils.h"
 
 namespace DSPL {
-
-namespace {
-
-// Four double lanes: one AVX2 register (two on the baseline path).
-using Float4 = float __attribute__((vector_size(16)));
-using Double4 = double __attribute__((vector_size(32)));
-// Four lane vectors per sum, so that consecutive additions into one lane do
-// not wait for each other; a step takes sixteen samples.
-constexpr int LANE_VECTORS = 4;
-constexpr int STEP = 4 * LANE_VECTORS;
-
-// sumI = sum x[k] c[k] and sumQ = sum x[k] s[k] over k < n, each sample
-// widened to double.  The estimate is bound by memory (20 bytes a sample), so
-// it makes one pass that widens every sample in a register and reads the
-// block and both tables side by side; the primitive layer's dot products
-// would need the widened block written out and each table read in a pass of
-// its own.  Term k goes to lane k mod 16 while whole steps last, the lanes
-// are added pairwise, and the terms of the last partial step follow in order.
-SIGCORE_HOT_KERNEL void DotBothTables(const float* x, const double* c, const double* s, int n, double& sumI,
-                                      double& sumQ) {
-    Double4 laneI[LANE_VECTORS] = {};
-    Double4 laneQ[LANE_VECTORS] = {};
-    int k = 0;
-    for (; k <= n - STEP; k += STEP) {
-        _Pragma("GCC unroll 4")
-        for (int j = 0; j < LANE_VECTORS; ++j) {
-            Float4 xf;
-            Double4 cv, sv;
-            std::memcpy(&xf, x + k + 4 * j, sizeof xf);
-            std::memcpy(&cv, c + k + 4 * j, sizeof cv);
-            std::memcpy(&sv, s + k + 4 * j, sizeof sv);
-            const Double4 xd = __builtin_convertvector(xf, Double4);
-            laneI[j] += xd * cv;
-            laneQ[j] += xd * sv;
-        }
-    }
-    const Double4 i = (laneI[0] + laneI[2]) + (laneI[1] + laneI[3]);
-    const Double4 q = (laneQ[0] + laneQ[2]) + (laneQ[1] + laneQ[3]);
-    double totalI = (i[0] + i[2]) + (i[1] + i[3]);
-    double totalQ = (q[0] + q[2]) + (q[1] + q[3]);
-    for (; k < n; ++k) {
-        const double v = x[k];
-        totalI += v * c[k];
-        totalQ += v * s[k];
-    }
-    sumI = totalI;
-    sumQ = totalQ;
-}
-
-}  // namespace
 
 CWPhasorEstimator::CWPhasorEstimator() : m_numPoints(0), m_toneHz(0.0), m_sampleRateHz(0.0) {}
 
@@ -105,7 +54,7 @@ Cplx64 CWPhasorEstimator::MakeDotProducts(const VecReal32& block) {
     const int n = block.GetSize();
     double sumI = 0.0;
     double sumQ = 0.0;
-    DotBothTables(block.GetPtr(), m_cos.GetPtr(), m_negSin.GetPtr(), n, sumI, sumQ);
+    TargetLibDot::DotProdPair_32f64f(block.GetPtr(), m_cos.GetPtr(), m_negSin.GetPtr(), n, &sumI, &sumQ);
     return {sumI / n, sumQ / n};
 }
 
