@@ -85,6 +85,11 @@ std::string TimeText(std::uint64_t us) {
   return text;
 }
 
+// Opens (creating it when missing) and checks the cache root; false when it is not ours.
+bool OpenRoot(const std::string& root, Fd& fd) {
+  return !root.empty() && vyx::os::openOwnedFolder(root.substr(0, root.size() - 1), *fd.Out()) == 0;
+}
+
 std::string DefaultRoot() {
   const std::string programData = vyx::os::programDataRoot();
   if (programData.empty()) return {};
@@ -161,7 +166,7 @@ ReturnStatus CacheSettings::CreateCachePathUnguarded(const std::string& folder) 
     return errorCreateCachePath;
   }
   Fd root;
-  if (vyx::os::openOwnedFolder(m_root.substr(0, m_root.size() - 1), *root.Out()) != 0) {
+  if (!OpenRoot(m_root, root)) {
     return errorSystemAppDataDirectory;
   }
   int dir = ::dup(root.Get());
@@ -194,7 +199,7 @@ ReturnStatus CacheSettings::RemoveCachePath(const std::string& folder) {
     return noError;
   }
   Fd root;
-  if (vyx::os::openOwnedFolder(m_root.substr(0, m_root.size() - 1), *root.Out()) != 0) {
+  if (!OpenRoot(m_root, root)) {
     VYX_USB_LOG(LOG_ERROR, "RemoveCachePath: %s: the cache root is not available", folder.c_str());
     return noError;
   }
@@ -236,10 +241,9 @@ ReturnStatus CacheSettings::GetCachingDirectory(std::wstring& path, const std::s
 }
 
 ReturnStatus CacheSettings::Unpersist() {
-  if (m_root.empty()) return errorSystemAppDataDirectory;
   m_list.clear();
   Fd root;
-  if (vyx::os::openOwnedFolder(m_root.substr(0, m_root.size() - 1), *root.Out()) != 0) {
+  if (!OpenRoot(m_root, root)) {
     return errorSystemAppDataDirectory;
   }
   Fd file;
@@ -302,7 +306,7 @@ void CacheSettings::Evict() {
 
 ReturnStatus CacheSettings::Persist() {
   Fd root;
-  if (vyx::os::openOwnedFolder(m_root.substr(0, m_root.size() - 1), *root.Out()) != 0) {
+  if (!OpenRoot(m_root, root)) {
     return errorSystemAppDataDirectory;
   }
   const std::size_t count = std::min<std::size_t>(kMruCapacity, m_list.size());
