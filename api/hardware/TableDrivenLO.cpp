@@ -62,6 +62,10 @@ void TableDrivenLO::RegisterOverrideFields() {
 
 bool TableDrivenLO::OverridesActive() { return GLOGGER().isSetCurrentOptionMask(OPT_USE_LO_OVERRIDES); }
 
+bool TableDrivenLO::NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value) {
+  return OverridesActive() && m_overrides.GetNamedOverride(name, mode, m_chip.deviceNumber, loFreqMHz, value);
+}
+
 int TableDrivenLO::ApplyFieldOverrides(int mode, double loFreqMHz) {
   int applied = 0;
   for (int line = 0; line < m_overrides.LineCount(); ++line) {

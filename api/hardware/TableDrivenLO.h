@@ -130,6 +130,10 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   int ApplyFieldOverrides(int mode, double loFreqMHz);
   // Whether the engineering option OPT_USE_LO_OVERRIDES is set (read at every call).
   static bool OverridesActive();
+  // While OverridesActive: the value of the override file's line name for
+  // mode, this chip and loFreqMHz (GetNamedOverride, which logs it); false
+  // otherwise or when no line matches.
+  bool NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value);
 
   void ClearBulkQueue() { m_bulkQueue.clear(); }
   // Forgets every image word (HasImageWord false, words 0).

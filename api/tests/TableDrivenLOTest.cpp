@@ -45,6 +45,7 @@ class SmallLO : public TableDrivenLO {
   using TableDrivenLO::ClearBulkQueue;
   using TableDrivenLO::FieldBits;
   using TableDrivenLO::FieldOf;
+  using TableDrivenLO::NamedOverride;
 };
 
 // RF control whose SPI read-back can be switched on.
@@ -205,6 +206,20 @@ TEST_F(TableDrivenLOTest, FieldTableIsRegisteredForOverrides) {
   EXPECT_EQ(lo.ImageWord(0), 0u);
   EXPECT_EQ(lo.ApplyFieldOverrides(OverrideLOSettingsFile::kModeSA, 1500.0), 2);
   EXPECT_EQ(lo.ImageWord(1), 5u << 4);
+}
+
+TEST_F(TableDrivenLOTest, NamedOverridesNeedTheOption) {
+  lo.Overrides().ProcessConfigFileCmd("SA > 1000 1234 LockWait 700");
+  lo.Overrides().ProcessConfigFileCmd("SA > 1000 5355 BusyWait 800");
+  std::uint16_t value = 0;
+  GLOGGER().setCurrentOptionMask(0);
+  EXPECT_FALSE(lo.NamedOverride("LockWait", OverrideLOSettingsFile::kModeSA, 1500.0, &value));
+  GLOGGER().setCurrentOptionMask(OPT_USE_LO_OVERRIDES);
+  EXPECT_TRUE(lo.NamedOverride("LockWait", OverrideLOSettingsFile::kModeSA, 1500.0, &value));
+  EXPECT_EQ(value, 700);
+  EXPECT_FALSE(lo.NamedOverride("BusyWait", OverrideLOSettingsFile::kModeSA, 1500.0, &value)) << "another chip's";
+  EXPECT_FALSE(lo.NamedOverride("LockWait", OverrideLOSettingsFile::kModeSA, 500.0, &value));
+  GLOGGER().setCurrentOptionMask(0);
 }
 
 TEST_F(TableDrivenLOTest, UnknownRegistersAndFieldsChangeNothing) {
