@@ -9,18 +9,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "hostutil/GlobalLogger.h"
-#include "hostutil/LogMasks.h"
+#include "api/usb/UsbLog.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/ErrorText.h"
 #include "platform/os/SafeFs.h"
 #include "platform/os/TextLines.h"
-
-#define ESG_LOG(mask, ...)                                              \
-  do {                                                                  \
-    ::VYX_API::GlobalLogger& esgLogger = ::VYX_API::GLOGGER();          \
-    if (esgLogger.isSetCurrentLogMask(mask)) esgLogger.logMessage(mask, __VA_ARGS__); \
-  } while (0)
 
 namespace VYX_API {
 
@@ -51,12 +44,12 @@ External_SigGen::External_SigGen(std::uint16_t port, int replyTimeoutMs)
     : m_port(port), m_replyTimeoutMs(replyTimeoutMs) {
   m_refFrequencyHz = kDefaultRefFrequencyHz;
   if (!ReadSettings()) {
-    ESG_LOG(LOG_ERROR, "Unable to locate external signal generator IP ADDRESS");
+    VYX_USB_LOG(LOG_ERROR, "Unable to locate external signal generator IP ADDRESS");
     return;
   }
-  if (const int rc = m_socket.Open()) ESG_LOG(LOG_ERROR, "Could not create socket : %d", rc);
+  if (const int rc = m_socket.Open()) VYX_USB_LOG(LOG_ERROR, "Could not create socket : %d", rc);
   if (m_socket.Connect(m_address, m_port, kConnectTimeoutMs) != 0) {
-    ESG_LOG(LOG_ERROR, "Unable to connect to external sig gen at %s, port %d", m_address.c_str(),
+    VYX_USB_LOG(LOG_ERROR, "Unable to connect to external sig gen at %s, port %d", m_address.c_str(),
             static_cast<int>(m_port));
     m_socket.Close();
     return;
@@ -68,7 +61,7 @@ External_SigGen::External_SigGen(std::uint16_t port, int replyTimeoutMs)
   std::snprintf(command, sizeof command, ":SOURce:POWer:LEVel:IMMediate:AMPLitude %lf", m_powerDbm);
   SendCommand(command);
   WaitForCompletion();
-  ESG_LOG(LOG_INFO_ALL, "Connected to external sig gen at %s, port %d, %1.1f dBm", m_address.c_str(),
+  VYX_USB_LOG(LOG_INFO_ALL, "Connected to external sig gen at %s, port %d, %1.1f dBm", m_address.c_str(),
           static_cast<int>(m_port), m_powerDbm);
 }
 
@@ -95,22 +88,22 @@ bool External_SigGen::ReadSettings() {
   while (lines.Next(line, kLineChars)) {
     if (line.empty() || line[0] == '#') continue;
     if (!FirstTwoTokens(line, key, value) || key.size() > kTokenChars || value.size() > kTokenChars) {
-      ESG_LOG(LOG_ERROR, "Unable to parse %s, line %d: [%s]", fileName.c_str(), lines.LineNumber(), line.c_str());
+      VYX_USB_LOG(LOG_ERROR, "Unable to parse %s, line %d: [%s]", fileName.c_str(), lines.LineNumber(), line.c_str());
       continue;
     }
     if (::strcasecmp(key.c_str(), "ipaddr") == 0) {
       if (value.size() > kAddressChars) {
-        ESG_LOG(LOG_ERROR, "Unable to parse %s, line %d: [%s]", fileName.c_str(), lines.LineNumber(), line.c_str());
+        VYX_USB_LOG(LOG_ERROR, "Unable to parse %s, line %d: [%s]", fileName.c_str(), lines.LineNumber(), line.c_str());
         continue;
       }
       m_address = value;
-      ESG_LOG(LOG_INFO_ALL, "LO1 signal generator ipaddr = %s", m_address.c_str());
+      VYX_USB_LOG(LOG_INFO_ALL, "LO1 signal generator ipaddr = %s", m_address.c_str());
     } else if (::strcasecmp(key.c_str(), "power") == 0) {
       m_powerDbm = std::strtod(value.c_str(), nullptr);
-      ESG_LOG(LOG_INFO_ALL, "LO1 signal level = %1.2f dBm", m_powerDbm);
+      VYX_USB_LOG(LOG_INFO_ALL, "LO1 signal level = %1.2f dBm", m_powerDbm);
     } else if (::strcasecmp(key.c_str(), "offset") == 0) {
       m_offsetDb = std::strtod(value.c_str(), nullptr);
-      ESG_LOG(LOG_INFO_ALL, "LO1 signal calibration offset = %1.2f dBm", m_offsetDb);
+      VYX_USB_LOG(LOG_INFO_ALL, "LO1 signal calibration offset = %1.2f dBm", m_offsetDb);
     } else {
       continue;
     }
@@ -121,12 +114,12 @@ bool External_SigGen::ReadSettings() {
 
 bool External_SigGen::SendCommand(const std::string& text) {
   if (text.size() > static_cast<std::size_t>(kMaxCommandChars)) {
-    ESG_LOG(LOG_ERROR, "External SigGen: command of %d characters not sent", static_cast<int>(text.size()));
+    VYX_USB_LOG(LOG_ERROR, "External SigGen: command of %d characters not sent", static_cast<int>(text.size()));
     return false;
   }
   const std::string line = text + "\r\n";
   if (const int rc = m_socket.Send(line.data(), line.size(), m_replyTimeoutMs)) {
-    ESG_LOG(LOG_ERROR, "External SigGen: sending '%s' failed: %s", text.c_str(), vyx::os::errorText(rc).c_str());
+    VYX_USB_LOG(LOG_ERROR, "External SigGen: sending '%s' failed: %s", text.c_str(), vyx::os::errorText(rc).c_str());
     return false;
   }
   return true;
@@ -138,7 +131,7 @@ void External_SigGen::WaitForCompletion() {
   char reply[kReplyBytes];
   std::size_t received = 0;
   if (const int rc = m_socket.Receive(reply, sizeof reply, m_replyTimeoutMs, received)) {
-    ESG_LOG(LOG_ERROR, "External SigGen: no reply to *OPC? within %d ms: %s", m_replyTimeoutMs,
+    VYX_USB_LOG(LOG_ERROR, "External SigGen: no reply to *OPC? within %d ms: %s", m_replyTimeoutMs,
             vyx::os::errorText(rc).c_str());
     return;
   }
@@ -148,7 +141,7 @@ void External_SigGen::WaitForCompletion() {
 
 void External_SigGen::SetLOFreq(double freqHz) {
   if (!m_connected) return;
-  ESG_LOG(LOG_INFO_ALL, "External SigGen set to %1.2f MHz", freqHz / 1e6);
+  VYX_USB_LOG(LOG_INFO_ALL, "External SigGen set to %1.2f MHz", freqHz / 1e6);
   char command[512];  // room for any double printed with six decimals
   std::snprintf(command, sizeof command, ":SOURce:FREQuency:CW %lf", freqHz);
   SendCommand(command);

@@ -9,17 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "hostutil/GlobalLogger.h"
-#include "hostutil/LogMasks.h"
+#include "api/usb/UsbLog.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/ErrorText.h"
 #include "platform/os/TextLines.h"
-
-#define LOV_LOG(mask, ...)                                              \
-  do {                                                                  \
-    ::VYX_API::GlobalLogger& lovLogger = ::VYX_API::GLOGGER();          \
-    if (lovLogger.isSetCurrentLogMask(mask)) lovLogger.logMessage(mask, __VA_ARGS__); \
-  } while (0)
 
 namespace VYX_API {
 
@@ -99,7 +92,7 @@ bool OverrideLOSettingsFile::Load() {
       }
       return false;
     case vyx::os::EngineeringFileWatch::State::Unreadable:
-      LOV_LOG(LOG_ERROR, "OverrideLOSettingsFile::Load() unable to read '%s': %s",
+      VYX_USB_LOG(LOG_ERROR, "OverrideLOSettingsFile::Load() unable to read '%s': %s",
               vyx::os::engineeringFilePath(m_file.WindowsPath()).c_str(),
               vyx::os::errorText(m_file.LastError()).c_str());
       return false;
@@ -130,7 +123,7 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
   const int found =
       std::sscanf(line.c_str(), "%499s %499s %le %le %499s %le", mode, op, &column3, &column4, name, &column6);
   if (found != 6) {
-    LOV_LOG(LOG_ERROR, "OverrideLOSettingsFile::ProcessConfigFileCmd() 6 columns expected, %d found.  Line: '%s'",
+    VYX_USB_LOG(LOG_ERROR, "OverrideLOSettingsFile::ProcessConfigFileCmd() 6 columns expected, %d found.  Line: '%s'",
             found, line.c_str());
     return;
   }
@@ -145,7 +138,7 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
     entry.mode = kModeCF;
   } else {
     modeValid = false;
-    LOV_LOG(LOG_ERROR,
+    VYX_USB_LOG(LOG_ERROR,
             "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected mode '%s', expected SA, TG, or CF, Line: '%s'",
             mode, line.c_str());
   }
@@ -172,7 +165,7 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
       entry.op = kOpGreater;
       break;
     default:
-      LOV_LOG(LOG_ERROR, "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected relational operator: '%s', Line: '%s'",
+      VYX_USB_LOG(LOG_ERROR, "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected relational operator: '%s', Line: '%s'",
               op, line.c_str());
       return;
   }
@@ -180,10 +173,10 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
 
   m_lines.push_back(entry);
   if (entry.mode == kModeCF) {
-    LOV_LOG(LOG_INFO_ALL, "Loading CF override line %d  %10.6f MHz < CF <= %10.6f MHz --> %s by %1.1f MHz",
+    VYX_USB_LOG(LOG_INFO_ALL, "Loading CF override line %d  %10.6f MHz < CF <= %10.6f MHz --> %s by %1.1f MHz",
             LineCount(), entry.cfLowerHz / 1e6, entry.cfUpperHz / 1e6, entry.name, entry.cfStepHz / 1e6);
   } else {
-    LOV_LOG(LOG_INFO_ALL, "Loading LO override line %d for %s, device %d, %s %1.6f MHz, %s = %u", LineCount(),
+    VYX_USB_LOG(LOG_INFO_ALL, "Loading LO override line %d for %s, device %d, %s %1.6f MHz, %s = %u", LineCount(),
             ModeName(entry.mode), entry.device, op, entry.frequencyMHz, entry.name,
             static_cast<unsigned>(entry.value));
   }
@@ -225,7 +218,7 @@ bool OverrideLOSettingsFile::GetFieldOverride(int mode, int index, int device, d
   const auto v = static_cast<std::uint32_t>(line.value);
   if (fieldIndex) *fieldIndex = field.fieldIndex;
   if (value) *value = v;
-  LOV_LOG(LOG_INFO_ALL,
+  VYX_USB_LOG(LOG_INFO_ALL,
           "Applying LO override: mode %s, line %d, device %d, lo %1.6f MHz, %s = %d (0x%x) (reg=%d,bit=%d,len=%d)",
           ModeName(mode), index, device, freqMHz, line.name, static_cast<int>(v), v, field.reg, field.bit,
           field.length);
@@ -241,7 +234,7 @@ bool OverrideLOSettingsFile::GetPfdOverride(int mode, int device, double freqMHz
   const auto rValue = static_cast<std::int32_t>(m_lines[static_cast<std::size_t>(r)].value);
   if (refDivByTwo) *refDivByTwo = divValue;
   if (rCounter) *rCounter = rValue;
-  LOV_LOG(LOG_INFO_ALL, "LO override PFD: mode %s, device %d, freq %1.6lf MHz, refDivider %d, rCounter %d",
+  VYX_USB_LOG(LOG_INFO_ALL, "LO override PFD: mode %s, device %d, freq %1.6lf MHz, refDivider %d, rCounter %d",
           ModeName(mode), device, freqMHz, divValue, rValue);
   return true;
 }
@@ -251,30 +244,29 @@ bool OverrideLOSettingsFile::GetRefFrequencyOverride(int mode, int device, doubl
   if (i < 0) return false;
   const double hz = static_cast<double>(m_lines[static_cast<std::size_t>(i)].value);
   if (referenceHz) *referenceHz = hz;
-  LOV_LOG(LOG_INFO_ALL,
+  VYX_USB_LOG(LOG_INFO_ALL,
           "LO override reference frequency: mode %s, device %d, freq %1.6lf MHz, RefFreq %1.6lf MHz", ModeName(mode),
           device, freqMHz, hz / 1e6);
   return true;
 }
 
-bool OverrideLOSettingsFile::GetPfdOverrideCF(double freqMHz, std::int32_t* pfdId) {
-  const int i = FindLine(kModeSA, "PFDOverrideCF", kDevice2594, freqMHz);
+bool OverrideLOSettingsFile::GetPfdIdOverride(const char* name, const char* target, double freqMHz,
+                                              std::int32_t* pfdId) {
+  const int i = FindLine(kModeSA, name, kDevice2594, freqMHz);
   if (i < 0) return false;
   const auto id = static_cast<std::int32_t>(m_lines[static_cast<std::size_t>(i)].value);
   if (pfdId) *pfdId = id;
-  LOV_LOG(LOG_INFO_ALL, "LO override PFD for CF: mode %s, device %d, freq %1.6lf MHz, PFD Unique ID %d",
-          ModeName(kModeSA), kDevice2594, freqMHz, id);
+  VYX_USB_LOG(LOG_INFO_ALL, "LO override PFD for %s: mode %s, device %d, freq %1.6lf MHz, PFD Unique ID %d", target,
+              ModeName(kModeSA), kDevice2594, freqMHz, id);
   return true;
 }
 
+bool OverrideLOSettingsFile::GetPfdOverrideCF(double freqMHz, std::int32_t* pfdId) {
+  return GetPfdIdOverride("PFDOverrideCF", "CF", freqMHz, pfdId);
+}
+
 bool OverrideLOSettingsFile::GetPfdOverrideLO1(double freqMHz, std::int32_t* pfdId) {
-  const int i = FindLine(kModeSA, "PFDOverrideLO1", kDevice2594, freqMHz);
-  if (i < 0) return false;
-  const auto id = static_cast<std::int32_t>(m_lines[static_cast<std::size_t>(i)].value);
-  if (pfdId) *pfdId = id;
-  LOV_LOG(LOG_INFO_ALL, "LO override PFD for LO1: mode %s, device %d, freq %1.6lf MHz, PFD Unique ID %d",
-          ModeName(kModeSA), kDevice2594, freqMHz, id);
-  return true;
+  return GetPfdIdOverride("PFDOverrideLO1", "LO1", freqMHz, pfdId);
 }
 
 bool OverrideLOSettingsFile::GetNamedOverride(const char* name, int mode, int device, double freqMHz,
@@ -283,7 +275,7 @@ bool OverrideLOSettingsFile::GetNamedOverride(const char* name, int mode, int de
   if (i < 0) return false;
   const auto v = static_cast<std::uint16_t>(m_lines[static_cast<std::size_t>(i)].value);
   if (value) *value = v;
-  LOV_LOG(LOG_INFO_ALL, "Applying LO override %s: mode %s, device %d, freq %1.6lf MHz, value: %d", name,
+  VYX_USB_LOG(LOG_INFO_ALL, "Applying LO override %s: mode %s, device %d, freq %1.6lf MHz, value: %d", name,
           ModeName(mode), device, freqMHz, static_cast<int>(v));
   return true;
 }

@@ -121,6 +121,10 @@ class DEVICE_EXPORT OverrideLOSettingsFile {
   static const char* ModeName(int mode);
 
  private:
+  // The SA, device 2594 line name as a PFD identifier; target ("CF" or
+  // "LO1") names it in the log line.
+  bool GetPfdIdOverride(const char* name, const char* target, double freqMHz, std::int32_t* pfdId);
+
   bool m_loaded = false;
   std::vector<LoOverrideField> m_fields;
   std::vector<LoOverrideLine> m_lines;

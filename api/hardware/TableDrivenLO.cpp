@@ -3,14 +3,7 @@
 #include <algorithm>
 
 #include "api/hardware/RFControl.h"
-#include "hostutil/GlobalLogger.h"
-#include "hostutil/LogMasks.h"
-
-#define TDL_LOG(mask, ...)                                              \
-  do {                                                                  \
-    ::VYX_API::GlobalLogger& tdlLogger = ::VYX_API::GLOGGER();          \
-    if (tdlLogger.isSetCurrentLogMask(mask)) tdlLogger.logMessage(mask, __VA_ARGS__); \
-  } while (0)
+#include "api/usb/UsbLog.h"
 
 namespace VYX_API {
 
@@ -81,7 +74,7 @@ int TableDrivenLO::ApplyFieldOverrides(int mode, double loFreqMHz) {
 
 bool TableDrivenLO::InImage(std::uint8_t reg, const char* op) const {
   if (reg < m_image.size()) return true;
-  TDL_LOG(LOG_ERROR, "ERROR: %s::%s - register %d is not in the register image", m_chip.chipName, op, reg);
+  VYX_USB_LOG(LOG_ERROR, "ERROR: %s::%s - register %d is not in the register image", m_chip.chipName, op, reg);
   return false;
 }
 
@@ -108,7 +101,7 @@ void TableDrivenLO::SendRegisterWord(std::uint8_t /*reg*/, std::uint32_t word) {
 
 void TableDrivenLO::LogRegisterAccess(RegisterAccess access, std::uint8_t reg, std::uint32_t word) {
   static const char* const kVerb[] = {"Write", "BulkWrite", "Read shadow", "Read cached"};
-  TDL_LOG(LOG_LO_DETAIL, "%s %s reg %2d, 0x%08x", kVerb[static_cast<int>(access)], m_chip.chipName, reg, word);
+  VYX_USB_LOG(LOG_LO_DETAIL, "%s %s reg %2d, 0x%08x", kVerb[static_cast<int>(access)], m_chip.chipName, reg, word);
 }
 
 std::uint32_t TableDrivenLO::WriteRegister(std::uint8_t reg) {
@@ -141,14 +134,14 @@ void TableDrivenLO::SetShadowRegister(std::uint8_t reg, std::uint32_t value) {
 
 std::uint32_t TableDrivenLO::RefreshFromShadow(std::uint8_t reg) {
   if (reg >= m_lastWritten.size()) {
-    TDL_LOG(LOG_ERROR, "ERROR: %s::ReadShadowRegister - register %d is not kept", m_chip.chipName, reg);
+    VYX_USB_LOG(LOG_ERROR, "ERROR: %s::ReadShadowRegister - register %d is not kept", m_chip.chipName, reg);
     return 0;
   }
   if (m_rf && m_rf->IsSPIReadbackEnabled()) {
     const std::uint32_t word = m_rf->readbackSPIShadowRegister(m_chip.chipSelectMask, ReadbackSubaddress(reg));
     // No register word of these chips is all ones: that is a failed read, which must not pass for the chip's state.
     if (word == RFControl::kRegisterReadFailed) {
-      TDL_LOG(LOG_ERROR, "ERROR: %s::ReadShadowRegister - read-back of reg %d failed, last written word kept",
+      VYX_USB_LOG(LOG_ERROR, "ERROR: %s::ReadShadowRegister - read-back of reg %d failed, last written word kept",
               m_chip.chipName, reg);
     } else {
       m_lastWritten[reg] = word;
@@ -164,7 +157,7 @@ std::uint32_t TableDrivenLO::ReadShadowRegister(std::uint8_t reg) { return Refre
 
 void TableDrivenLO::SetField(std::uint8_t field, std::uint32_t value) {
   if (field >= m_fieldCount) {
-    TDL_LOG(LOG_ERROR, "ERROR: %s::SetField - field %d is not in the field table", m_chip.chipName, field);
+    VYX_USB_LOG(LOG_ERROR, "ERROR: %s::SetField - field %d is not in the field table", m_chip.chipName, field);
     return;
   }
   const LoFieldTableEntry& e = m_table[field];
@@ -176,7 +169,7 @@ void TableDrivenLO::SetField(std::uint8_t field, std::uint32_t value) {
 
 std::uint32_t TableDrivenLO::GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) {
   if (reg >= m_lastWritten.size()) {
-    TDL_LOG(LOG_ERROR, "ERROR: %s::GetField - register %d is not kept", m_chip.chipName, reg);
+    VYX_USB_LOG(LOG_ERROR, "ERROR: %s::GetField - register %d is not kept", m_chip.chipName, reg);
     return 0;
   }
   const std::uint32_t word = m_chip.refreshOnGetField ? RefreshFromShadow(reg) : m_lastWritten[reg];

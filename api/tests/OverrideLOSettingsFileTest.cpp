@@ -131,6 +131,8 @@ TEST_F(OverrideLOSettingsFileTest, ConditionsAndTheLaterLineWins) {
   EXPECT_EQ(file.FindLine(File::kModeSA, "LockWait", 4155, 3500.0), -1) << "another device";
   EXPECT_TRUE(file.MatchLine(File::kModeSA, 0, 5355, 3500.0)) << "3500.0005 is within 0.001 MHz of 3500";
   EXPECT_FALSE(file.MatchLine(File::kModeSA, 0, 5355, 3500.002));
+  EXPECT_FALSE(file.MatchLine(File::kModeSA, 3, 5355, 5000.0)) << "a TG line is not found by an SA query";
+  EXPECT_TRUE(file.MatchLine(File::kModeTG, 3, 5355, 5000.0));
   EXPECT_FALSE(file.MatchLine(File::kModeSA, 4, 5355, 3500.0)) << "no such line";
   EXPECT_FALSE(file.MatchLine(File::kModeSA, -1, 5355, 3500.0));
 

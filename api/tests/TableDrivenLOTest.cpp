@@ -59,10 +59,11 @@ class TableDrivenLOTest : public ::testing::Test {
  protected:
   void SetUp() override { rf.InstallFamily(1); }
 
-  std::vector<RegisterEntry> SentWrites() {
-    std::vector<RegisterEntry> all;
-    for (const auto& p : usb.WritePackets()) all.insert(all.end(), p.items.begin(), p.items.end());
-    return all;
+  // The items of the one write packet sent.
+  std::vector<RegisterEntry> OnePacket() {
+    const auto packets = usb.WritePackets();
+    EXPECT_EQ(packets.size(), 1u);
+    return packets.empty() ? std::vector<RegisterEntry>{} : packets[0].items;
   }
   static std::vector<RegisterEntry> SpiWord(std::uint32_t word) {
     return {Pair(0x22, word & 0xFFFF), Pair(0x23, word >> 16), Pair(0x20, kChipSelect)};
@@ -113,7 +114,7 @@ TEST_F(TableDrivenLOTest, WriteRegisterSendsTheImageWordAsOneSpiWord) {
   rf.openTransaction();
   EXPECT_EQ(lo.WriteRegister(2), 0x12345672u);
   rf.closeTransaction();
-  EXPECT_EQ(SentWrites(), SpiWord(0x12345672));
+  EXPECT_EQ(OnePacket(), SpiWord(0x12345672));
   EXPECT_EQ(lo.LastWrittenWord(2), 0x12345672u);
   EXPECT_TRUE(lo.HasImageWord(2));
   EXPECT_FALSE(lo.HasImageWord(1));
@@ -134,7 +135,7 @@ TEST_F(TableDrivenLOTest, BulkBlockHoldsTheChosenRegistersInOrder) {
   rf.closeTransaction();
   const std::vector<std::uint32_t> block = {0x44440003u, 0x22220001u, 0x11110000u};
   EXPECT_EQ(usb.SpiWords(), block);
-  EXPECT_EQ(SentWrites(), (std::vector<RegisterEntry>{Pair(0x10F5, (kBulkDevice << 8) | 3), Pair(0x4444, 0x0003),
+  EXPECT_EQ(OnePacket(), (std::vector<RegisterEntry>{Pair(0x10F5, (kBulkDevice << 8) | 3), Pair(0x4444, 0x0003),
                                                       Pair(0x2222, 0x0001), Pair(0x1111, 0x0000)}));
   EXPECT_EQ(lo.BulkQueue(), block) << "the next write sequence empties the queue";
   lo.ClearBulkQueue();
