@@ -50,7 +50,7 @@ External_SigGen::External_SigGen(std::uint16_t port, int replyTimeoutMs)
   if (const int rc = m_socket.Open()) VYX_USB_LOG(LOG_ERROR, "Could not create socket : %d", rc);
   if (m_socket.Connect(m_address, m_port, kConnectTimeoutMs) != 0) {
     VYX_USB_LOG(LOG_ERROR, "Unable to connect to external sig gen at %s, port %d", m_address.c_str(),
-            static_cast<int>(m_port));
+                static_cast<int>(m_port));
     m_socket.Close();
     return;
   }
@@ -62,7 +62,7 @@ External_SigGen::External_SigGen(std::uint16_t port, int replyTimeoutMs)
   SendCommand(command);
   WaitForCompletion();
   VYX_USB_LOG(LOG_INFO_ALL, "Connected to external sig gen at %s, port %d, %1.1f dBm", m_address.c_str(),
-          static_cast<int>(m_port), m_powerDbm);
+              static_cast<int>(m_port), m_powerDbm);
 }
 
 External_SigGen::~External_SigGen() {
@@ -85,15 +85,18 @@ bool External_SigGen::ReadSettings() {
   vyx::os::TextLines lines(text);
   std::string line, key, value;
   int recognised = 0;
+  const auto refuse = [&] {
+    VYX_USB_LOG(LOG_ERROR, "Unable to parse %s, line %d: [%s]", fileName.c_str(), lines.LineNumber(), line.c_str());
+  };
   while (lines.Next(line, kLineChars)) {
     if (line.empty() || line[0] == '#') continue;
     if (!FirstTwoTokens(line, key, value) || key.size() > kTokenChars || value.size() > kTokenChars) {
-      VYX_USB_LOG(LOG_ERROR, "Unable to parse %s, line %d: [%s]", fileName.c_str(), lines.LineNumber(), line.c_str());
+      refuse();
       continue;
     }
     if (::strcasecmp(key.c_str(), "ipaddr") == 0) {
       if (value.size() > kAddressChars) {
-        VYX_USB_LOG(LOG_ERROR, "Unable to parse %s, line %d: [%s]", fileName.c_str(), lines.LineNumber(), line.c_str());
+        refuse();
         continue;
       }
       m_address = value;
@@ -132,7 +135,7 @@ void External_SigGen::WaitForCompletion() {
   std::size_t received = 0;
   if (const int rc = m_socket.Receive(reply, sizeof reply, m_replyTimeoutMs, received)) {
     VYX_USB_LOG(LOG_ERROR, "External SigGen: no reply to *OPC? within %d ms: %s", m_replyTimeoutMs,
-            vyx::os::errorText(rc).c_str());
+                vyx::os::errorText(rc).c_str());
     return;
   }
   // The generator settles after it reports completion.

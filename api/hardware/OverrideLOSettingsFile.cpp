@@ -93,8 +93,8 @@ bool OverrideLOSettingsFile::Load() {
       return false;
     case vyx::os::EngineeringFileWatch::State::Unreadable:
       VYX_USB_LOG(LOG_ERROR, "OverrideLOSettingsFile::Load() unable to read '%s': %s",
-              vyx::os::engineeringFilePath(m_file.WindowsPath()).c_str(),
-              vyx::os::errorText(m_file.LastError()).c_str());
+                  vyx::os::engineeringFilePath(m_file.WindowsPath()).c_str(),
+                  vyx::os::errorText(m_file.LastError()).c_str());
       return false;
     case vyx::os::EngineeringFileWatch::State::Unchanged:
       return false;
@@ -124,7 +124,7 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
       std::sscanf(line.c_str(), "%499s %499s %le %le %499s %le", mode, op, &column3, &column4, name, &column6);
   if (found != 6) {
     VYX_USB_LOG(LOG_ERROR, "OverrideLOSettingsFile::ProcessConfigFileCmd() 6 columns expected, %d found.  Line: '%s'",
-            found, line.c_str());
+                found, line.c_str());
     return;
   }
 
@@ -139,8 +139,8 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
   } else {
     modeValid = false;
     VYX_USB_LOG(LOG_ERROR,
-            "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected mode '%s', expected SA, TG, or CF, Line: '%s'",
-            mode, line.c_str());
+                "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected mode '%s', expected SA, TG, or CF, Line: '%s'",
+                mode, line.c_str());
   }
 
   CopyName(entry.name, name);
@@ -165,8 +165,9 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
       entry.op = kOpGreater;
       break;
     default:
-      VYX_USB_LOG(LOG_ERROR, "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected relational operator: '%s', Line: '%s'",
-              op, line.c_str());
+      VYX_USB_LOG(LOG_ERROR,
+                  "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected relational operator: '%s', Line: '%s'",
+                  op, line.c_str());
       return;
   }
   if (!modeValid) return;
@@ -174,11 +175,11 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
   m_lines.push_back(entry);
   if (entry.mode == kModeCF) {
     VYX_USB_LOG(LOG_INFO_ALL, "Loading CF override line %d  %10.6f MHz < CF <= %10.6f MHz --> %s by %1.1f MHz",
-            LineCount(), entry.cfLowerHz / 1e6, entry.cfUpperHz / 1e6, entry.name, entry.cfStepHz / 1e6);
+                LineCount(), entry.cfLowerHz / 1e6, entry.cfUpperHz / 1e6, entry.name, entry.cfStepHz / 1e6);
   } else {
     VYX_USB_LOG(LOG_INFO_ALL, "Loading LO override line %d for %s, device %d, %s %1.6f MHz, %s = %u", LineCount(),
-            ModeName(entry.mode), entry.device, op, entry.frequencyMHz, entry.name,
-            static_cast<unsigned>(entry.value));
+                ModeName(entry.mode), entry.device, op, entry.frequencyMHz, entry.name,
+                static_cast<unsigned>(entry.value));
   }
 }
 
@@ -219,9 +220,9 @@ bool OverrideLOSettingsFile::GetFieldOverride(int mode, int index, int device, d
   if (fieldIndex) *fieldIndex = field.fieldIndex;
   if (value) *value = v;
   VYX_USB_LOG(LOG_INFO_ALL,
-          "Applying LO override: mode %s, line %d, device %d, lo %1.6f MHz, %s = %d (0x%x) (reg=%d,bit=%d,len=%d)",
-          ModeName(mode), index, device, freqMHz, line.name, static_cast<int>(v), v, field.reg, field.bit,
-          field.length);
+              "Applying LO override: mode %s, line %d, device %d, lo %1.6f MHz, %s = %d (0x%x) (reg=%d,bit=%d,len=%d)",
+              ModeName(mode), index, device, freqMHz, line.name, static_cast<int>(v), v, field.reg, field.bit,
+              field.length);
   return true;
 }
 
@@ -235,7 +236,7 @@ bool OverrideLOSettingsFile::GetPfdOverride(int mode, int device, double freqMHz
   if (refDivByTwo) *refDivByTwo = divValue;
   if (rCounter) *rCounter = rValue;
   VYX_USB_LOG(LOG_INFO_ALL, "LO override PFD: mode %s, device %d, freq %1.6lf MHz, refDivider %d, rCounter %d",
-          ModeName(mode), device, freqMHz, divValue, rValue);
+              ModeName(mode), device, freqMHz, divValue, rValue);
   return true;
 }
 
@@ -245,8 +246,8 @@ bool OverrideLOSettingsFile::GetRefFrequencyOverride(int mode, int device, doubl
   const double hz = static_cast<double>(m_lines[static_cast<std::size_t>(i)].value);
   if (referenceHz) *referenceHz = hz;
   VYX_USB_LOG(LOG_INFO_ALL,
-          "LO override reference frequency: mode %s, device %d, freq %1.6lf MHz, RefFreq %1.6lf MHz", ModeName(mode),
-          device, freqMHz, hz / 1e6);
+              "LO override reference frequency: mode %s, device %d, freq %1.6lf MHz, RefFreq %1.6lf MHz",
+              ModeName(mode), device, freqMHz, hz / 1e6);
   return true;
 }
 
@@ -276,7 +277,7 @@ bool OverrideLOSettingsFile::GetNamedOverride(const char* name, int mode, int de
   const auto v = static_cast<std::uint16_t>(m_lines[static_cast<std::size_t>(i)].value);
   if (value) *value = v;
   VYX_USB_LOG(LOG_INFO_ALL, "Applying LO override %s: mode %s, device %d, freq %1.6lf MHz, value: %d", name,
-          ModeName(mode), device, freqMHz, static_cast<int>(v));
+              ModeName(mode), device, freqMHz, static_cast<int>(v));
   return true;
 }
 

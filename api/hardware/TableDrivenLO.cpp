@@ -142,7 +142,7 @@ std::uint32_t TableDrivenLO::RefreshFromShadow(std::uint8_t reg) {
     // No register word of these chips is all ones: that is a failed read, which must not pass for the chip's state.
     if (word == RFControl::kRegisterReadFailed) {
       VYX_USB_LOG(LOG_ERROR, "ERROR: %s::ReadShadowRegister - read-back of reg %d failed, last written word kept",
-              m_chip.chipName, reg);
+                  m_chip.chipName, reg);
     } else {
       m_lastWritten[reg] = word;
     }
