@@ -13,7 +13,9 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
+#include "api/hardware/iTempSense.h"
 #include "devices/common/RFControlProduct.h"
+#include "devices/common/cDefinitions.h"
 #include "devices/orlin/RFControlOrlin.h"
 #include "devices/orlin/cControlRegistersOrlin.h"
 #include "hostutil/GlobalLogger.h"
@@ -85,6 +87,21 @@ TEST_F(RFControlOrlinTest, FailedReadIsNotOn) {
   EXPECT_FALSE(product->GetLO2Enable());
 }
 
+class FixedSensor : public iTempSense {
+ public:
+  double ReadTemperature() override { return 38.5; }
+};
+
+TEST(RFControlOrlinTemperature, RFControlReadsThroughTheProduct) {
+  RecordingUSBController usb;
+  TestRFControl rf{nullptr, &usb};
+  rf.InstallRegisterMap(new VYXOrlin_API::cControlRegistersOrlin());
+  rf.InstallProduct(new RFControlOrlin(rf));
+  EXPECT_EQ(rf.ReadTemp(), 0.0) << "no sensor object yet";
+  rf.InstallTempSensor(new FixedSensor());
+  EXPECT_EQ(rf.ReadTemp(), 38.5);
+}
+
 TEST_F(RFControlOrlinTest, LO2EnableIsLoggedUnderTheHardwareMask) {
   if (!HasPrivateLog()) {
     EXPECT_EQ(RerunWithPrivateLog(), kPrivateRunPassed);
@@ -140,6 +157,11 @@ TEST(OrlinConnect, FirmwareOlderThanTheSeriesMinimumIsRefused) {
     ManagerTestBench bench(c.bus);
     bench.factory->orlinFamilyObjects = true;
     EXPECT_EQ(DEVICE_Connect(0), c.result);
+    if (c.result == noError) {
+      ASSERT_NE(bench.factory->rfControl, nullptr);
+      ASSERT_NE(bench.factory->rfControl->Definitions(), nullptr);
+      EXPECT_STREQ(bench.factory->rfControl->Definitions()->GetDefaultModelName(), "VYXO01");
+    }
     DEVICE_Disconnect();
   }
 }
