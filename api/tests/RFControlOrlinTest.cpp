@@ -31,12 +31,6 @@ class RFControlOrlinTest : public ::testing::Test {
  protected:
   void SetUp() override { rf.InstallRegisterMap(new VYXOrlin_API::cControlRegistersOrlin()); }
 
-  std::vector<RegisterEntry> SentWrites() {
-    std::vector<RegisterEntry> all;
-    for (const auto& p : usb.WritePackets()) all.insert(all.end(), p.items.begin(), p.items.end());
-    return all;
-  }
-
   RecordingUSBController usb;
   TestRFControl rf{nullptr, &usb};
   std::unique_ptr<RFControlProduct> product = std::make_unique<RFControlOrlin>(rf);
@@ -61,7 +55,10 @@ TEST_F(RFControlOrlinTest, SwitchesTakeTheAliasesOfTheOrlinRegisters) {
     SCOPED_TRACE(c.name);
     usb.ClearPackets();
     (product.get()->*c.set)(c.on);
-    EXPECT_EQ(SentWrites(), std::vector<RegisterEntry>{c.write});
+    const auto packets = usb.Packets();
+    ASSERT_EQ(packets.size(), 1u) << "one write, no read";
+    EXPECT_EQ(packets[0].kind, RecordingUSBController::Kind::Write);
+    EXPECT_EQ(packets[0].items, std::vector<RegisterEntry>{c.write});
   }
 }
 
