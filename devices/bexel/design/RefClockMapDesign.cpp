@@ -224,7 +224,7 @@ struct Assignment {
     int bySearch = 0;        // derived keys whose clock the search picked
 };
 
-std::optional<Assignment> AssignClocks(const std::vector<int>& keys, int countSlack, double equalSlack) {
+std::optional<Assignment> AssignClocks(const std::vector<int>& keys, int countSlack, int equalSlack) {
     const std::size_t n = keys.size();
     std::vector<int> fixedClock(n, -1);
     std::array<int, kClocks.size()> left;
@@ -239,8 +239,8 @@ std::optional<Assignment> AssignClocks(const std::vector<int>& keys, int countSl
         if (fixedClock[i] < 0) ++derived;
         if (i > 0 && (fixedClock[i] < 0 || fixedClock[i - 1] < 0)) ++decidableSteps;
     }
-    std::array<double, kClocks.size()> share;
-    for (std::size_t c = 0; c < kClocks.size(); ++c) share[c] = static_cast<double>(left[c]) / derived;
+    // A clock's share of the derived keys is derivedUses / derived.
+    const std::array<int, kClocks.size()> derivedUses = left;
 
     const RefClockSearch search;
     const double cfHz = search.GetLimits().spurCheckCeilingHz;
@@ -255,9 +255,11 @@ std::optional<Assignment> AssignClocks(const std::vector<int>& keys, int countSl
         }
         const int prev = out.clock[i - 1];
         const int next = i + 1 < n ? fixedClock[i + 1] : -1;
-        const double due = static_cast<double>(kEqualSteps) * (decided + 1) / decidableSteps;
-        const bool repeatDue = due - equal >= 1.0 + equalSlack && left[prev] > 0;
-        const bool repeatBarred = equal >= due;
+        // Equal neighbours due after this step: kEqualSteps * (decided + 1) / decidableSteps.
+        const long long dueScaled = static_cast<long long>(kEqualSteps) * (decided + 1);
+        const bool repeatDue = dueScaled >= static_cast<long long>(equal + 1 + equalSlack) * decidableSteps &&
+                               left[prev] > 0;
+        const bool repeatBarred = static_cast<long long>(equal) * decidableSteps >= dueScaled;
 
         std::array<bool, kClocks.size()> offered;
         int offeredCount = 0;
@@ -268,10 +270,12 @@ std::optional<Assignment> AssignClocks(const std::vector<int>& keys, int countSl
         if (offeredCount == 0) {
             for (std::size_t c = 0; c < kClocks.size(); ++c) offered[c] = left[c] > 0;
         }
+        // How far each clock lags its share, in units of 1 / derived.
         int mostBehind = -1;
-        double behindBy = 0.0;
+        long long behindBy = 0;
         for (std::size_t c = 0; c < kClocks.size(); ++c) {
-            const double behind = left[c] - derivedLeft * share[c];
+            const long long behind = static_cast<long long>(left[c]) * derived -
+                                     static_cast<long long>(derivedLeft) * derivedUses[c];
             if (offered[c] && (mostBehind < 0 || behind > behindBy)) {
                 mostBehind = static_cast<int>(c);
                 behindBy = behind;
@@ -281,7 +285,7 @@ std::optional<Assignment> AssignClocks(const std::vector<int>& keys, int countSl
         int chosen;
         if (repeatDue) {
             chosen = prev;
-        } else if (behindBy >= countSlack) {
+        } else if (behindBy >= static_cast<long long>(countSlack) * derived) {
             chosen = mostBehind;
         } else {
             const auto picked = search.Find(keys[i] * 0.25e6, cfHz, nullptr, [&](double hz) {
@@ -314,7 +318,7 @@ std::string Design() {
     // Larger count slacks leave more values to the search: the largest that
     // works wins, then the first seed, then the smallest equal-neighbour slack.
     constexpr std::array<int, 10> kCountSlacks = {40, 35, 30, 25, 20, 15, 10, 5, 3, 2};
-    constexpr std::array<double, 4> kEqualSlacks = {0.0, 1.0, 2.0, 3.0};
+    constexpr std::array<int, 4> kEqualSlacks = {0, 1, 2, 3};
     constexpr std::uint64_t kSeeds = 100;
     std::vector<std::vector<int>> drawn(kSeeds + 1);
     for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) drawn[seed] = DrawKeys(seed);
@@ -322,7 +326,7 @@ std::string Design() {
         for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
             const std::vector<int>& keys = drawn[seed];
             if (keys.size() != static_cast<std::size_t>(kMapEntries)) continue;
-            for (const double equalSlack : kEqualSlacks) {
+            for (const int equalSlack : kEqualSlacks) {
                 const auto assignment = AssignClocks(keys, countSlack, equalSlack);
                 if (!assignment) continue;
                 std::ostringstream text;
