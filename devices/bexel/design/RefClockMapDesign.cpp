@@ -60,13 +60,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "devices/bexel/RefClockSearch.h"
+#include "sigcore/dsp/design/DesignProgram.h"
 
 namespace {
 
@@ -366,32 +366,17 @@ std::string Design() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (!(argc == 2 || check)) {
-        std::fprintf(stderr, "usage: %s FILE | --check FILE\n", argv[0]);
-        return 2;
-    }
-    const char* path = argv[argc - 1];
-    const std::string text = Design();
-    if (text.empty()) {
-        std::fprintf(stderr, "no seed and slack give the table's form\n");
-        return 1;
-    }
-    if (!check) {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        return out.good() ? 0 : 1;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream stored;
-    stored << in.rdbuf();
-    const std::string have = stored.str();
-    if (have != text) {
-        std::size_t line = 1;
-        for (std::size_t i = 0; i < std::min(have.size(), text.size()) && have[i] == text[i]; ++i) line += have[i] == '\n';
-        std::fprintf(stderr, "%s differs from the design from line %zu on\n", path, line);
-        return 1;
-    }
-    std::printf("%s agrees with the design\n", path);
-    return 0;
+    return vyx::design::RunDesignProgram(argc, argv, Design, [](const std::string& stored, const std::string& designed,
+                                                                const char* path) {
+        if (stored != designed) {
+            std::size_t line = 1;
+            for (std::size_t i = 0; i < std::min(stored.size(), designed.size()) && stored[i] == designed[i]; ++i) {
+                line += stored[i] == '\n';
+            }
+            std::fprintf(stderr, "%s differs from the design from line %zu on\n", path, line);
+            return false;
+        }
+        std::printf("%s agrees with the design\n", path);
+        return true;
+    });
 }
