@@ -206,6 +206,7 @@ std::vector<int> DrawKeys(std::uint64_t seed) {
                 if (key >= kWideGapLo && key <= kWideGapHi) continue;
                 pool.push_back(key);
             }
+            if (take[c] < 0 || static_cast<std::size_t>(take[c]) > pool.size()) return {};
             for (int n = 0; n < take[c]; ++n) {  // partial Fisher-Yates
                 std::swap(pool[n], pool[n + rng.Below(pool.size() - n)]);
                 keys.push_back(pool[n]);
