@@ -412,6 +412,11 @@ void IQConsumer::ComputeAcqInfo() {
   m_iqAcqInfo.acqStatus = status;
 }
 
+IQBlkAcqInfo IQConsumer::GetIQBlkAcqInfo() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_iqAcqInfo;
+}
+
 ReturnStatus IQConsumer::GetAcqInfo(ConsumerAcqInfo* out) {
   if (out == nullptr) return errorParameter;
   std::lock_guard<std::mutex> lock(m_ringLock);

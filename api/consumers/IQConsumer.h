@@ -131,9 +131,10 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   // out (count floats).  303 without a complete record; 302 for a null out,
   // a negative count or more samples than the record holds (the record stays).
   ReturnStatus GetIFSamples(float* out, std::int32_t count, double gainScaling);
-  // Refreshes the record behind the manager's GetIQAcqInfo.
+  // Refreshes the record behind the manager's GetIQAcqInfo, which then
+  // copies it out with GetIQBlkAcqInfo.
   void ComputeAcqInfo();
-  const IQBlkAcqInfo& GetIQBlkAcqInfo() const { return m_iqAcqInfo; }
+  IQBlkAcqInfo GetIQBlkAcqInfo();
 
   // --- IQConsumerInterface ---
   // Refreshes and copies the acquisition header; 302 for a null out.

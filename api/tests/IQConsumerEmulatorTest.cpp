@@ -116,7 +116,7 @@ TEST_F(IQConsumerEmulator, TriggeredRunGivesThePredictedTriggerIndexAndTimeStamp
   ExpectToneInItsBin(out);
 
   const std::uint64_t trigger = RunStartTick() + static_cast<std::uint64_t>(triggerAfterRun);
-  const IQBlkAcqInfo& info = iq.GetIQBlkAcqInfo();
+  const IQBlkAcqInfo info = iq.GetIQBlkAcqInfo();
   EXPECT_EQ(info.triggerTimestamp, trigger);
   EXPECT_EQ(info.triggerSampleIndex, static_cast<std::uint64_t>(std::llround(RECORD * position / 100.0)));
   EXPECT_EQ(info.sample0Timestamp,

@@ -279,7 +279,7 @@ TEST_F(IQConsumerFrames, TriggerPositionGivesTheIndexAndTimeStamps) {
     PrepareRun(iq, plan, n, false, c.position);
     for (std::uint32_t k = 0; !iq.IsDataReady(); ++k) Feed(k);
     iq.ComputeAcqInfo();
-    const IQBlkAcqInfo& info = iq.GetIQBlkAcqInfo();
+    const IQBlkAcqInfo info = iq.GetIQBlkAcqInfo();
     EXPECT_EQ(info.triggerSampleIndex, c.index);
     const std::uint64_t trigger = 1000000u + static_cast<std::uint64_t>(std::max<std::int64_t>(0, plan.preTriggerSamples));
     EXPECT_EQ(info.triggerTimestamp, trigger);
