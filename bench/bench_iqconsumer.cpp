@@ -123,6 +123,13 @@ void CountSamples(benchmark::State& state, std::int64_t perIteration) {
     state.counters["x_adc_rate"] = benchmark::Counter(samples / FS, benchmark::Counter::kIsRate);
 }
 
+// A free-run block run of the record.
+void Prepare(IQConsumer& iq, const Record& r) {
+    iq.SetRecordLength(r.length);
+    iq.SetBlockFrames(r.blockFrames);
+    iq.PrepareRecordBuffer(r.adcSamples, 0);
+}
+
 void FillRecord(IQConsumer& iq, const std::vector<std::uint8_t>& frames) {
     iq.ResetBuffers(true);
     for (int k = 0; !iq.IsDataReady(); k = (k + 1) % GROUP) {
@@ -135,9 +142,7 @@ void OursGetIQData(benchmark::State& state) {
     const Record r = RecordFor(bandwidth, static_cast<double>(state.range(1)));
     ConsumerSharedState shared;
     IQConsumer iq(&shared);
-    iq.SetRecordLength(r.length);
-    iq.SetBlockFrames(r.blockFrames);
-    iq.PrepareRecordBuffer(r.adcSamples, 0);
+    Prepare(iq, r);
     const std::vector<std::uint8_t> frames = Frames();
     DSPL::VecCplx32 out;
     for (auto _ : state) {
@@ -159,11 +164,8 @@ void RefDigitalSourceGetIQData(benchmark::State& state) {
     // The same samples, converted and scaled as the consumer converts them.
     ConsumerSharedState shared;
     IQConsumer iq(&shared);
-    iq.SetRecordLength(r.length);
-    iq.SetBlockFrames(r.blockFrames);
-    iq.PrepareRecordBuffer(r.adcSamples, 0);
-    const std::vector<std::uint8_t> frames = Frames();
-    FillRecord(iq, frames);
+    Prepare(iq, r);
+    FillRecord(iq, Frames());
     std::vector<float> raw(static_cast<std::size_t>(r.adcSamples));
     iq.GetIFSamples(raw.data(), static_cast<std::int32_t>(r.adcSamples), 1.0);
     DSPL::VecReal32 samples;
