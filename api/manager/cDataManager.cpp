@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "api/consumers/ExternalCorrection.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iTempSense.h"
