@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "api/usb/UsbLog.h"
@@ -246,10 +247,16 @@ void LUMOConsumer::ProcessingThread() {
     try {
       engine->Apply(samples, timeStamp, (status & kTriggerStatus) != 0, secondsBuffered, status);
     } catch (const DSPL::DSPLException& e) {
-      // An engine set up for a record it cannot take; the record is dropped.
+      // An engine not set up for this record (not configured, a shorter
+      // record): the record is dropped, the thread goes on.
       if (!applyFailureLogged) {
         applyFailureLogged = true;
         VYX_USB_LOG(LOG_ERROR, "ERROR: LUMOConsumer: record not processed: %s", e.GetMessage());
+      }
+    } catch (const std::exception& e) {
+      if (!applyFailureLogged) {
+        applyFailureLogged = true;
+        VYX_USB_LOG(LOG_ERROR, "ERROR: LUMOConsumer: record not processed: %s", e.what());
       }
     }
     if (mode == 2) SetReady();
