@@ -5,8 +5,8 @@
 // interval, the record's own span: every sample goes into a record), against
 // the engine's Apply alone on the same records (copied into the work vector,
 // as the engine windows them in place).  A feeder thread plays the producer
-// and keeps the ring between 64 and 128 frames; the timed loop waits for each
-// record the engine receives.  The case is the worked example of the engine's
+// and keeps the ring between 64 and 128 frames (sleeping in between); the
+// timed loop counts the records the engine receives (sleeping while it waits).  The case is the worked example of the engine's
 // benchmark (112 MS/s, 40 MHz span, RBW 300 kHz: 833-sample records).
 // x_adc_rate is the samples per second as a multiple of the instrument's
 // 112 MS/s ADC stream.
@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -41,10 +42,16 @@ namespace {
 constexpr double FS = 112e6;
 constexpr int FRAMES = 64;  // distinct frames of test signal
 
-void Configure(LumoProcessing& lumo) {
+// Sets the engine up for the case; its record length.
+int Configure(LumoProcessing& lumo) {
     lumo.InitTimeStampTicksPerSecond(FS);
     lumo.SetParameters(FS, 40e6, 0.3e6, 28e6, 801, 1, LumoProcessing::dBm, 20.0, -120.0, false, 10.0, false);
     lumo.Configure(true, false);
+    int n = 0, fftPerFrame = 0;
+    float decay = 0;
+    double rbw = 0;
+    lumo.GetSettings(n, fftPerFrame, decay, rbw);
+    return n;
 }
 
 // FRAMES frames of a tone and noise at ADC scale, time stamps contiguous.
@@ -84,11 +91,7 @@ void SetRate(benchmark::State& state, int n) {
 
 void ours_LumoRecords(benchmark::State& state) {
     LumoProcessing lumo;
-    Configure(lumo);
-    int n = 0, fftPerFrame = 0;
-    float decay = 0;
-    double rbw = 0;
-    lumo.GetSettings(n, fftPerFrame, decay, rbw);
+    const int n = Configure(lumo);
     const auto frames = Frames();
     ConsumerSharedState shared;
     LUMOConsumer consumer(&shared, true);
@@ -101,7 +104,8 @@ void ours_LumoRecords(benchmark::State& state) {
         std::vector<std::uint8_t> frame(FrameFooter::FRAME_BYTES);
         for (std::size_t f = 0; !done.load(std::memory_order_relaxed);) {
             if (consumer.BufferedSamples() > 64 * static_cast<int>(FrameFooter::SAMPLES_PER_FRAME)) {
-                std::this_thread::yield();
+                // 64 frames are over 600 records: the worker has plenty while the feeder sleeps.
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
                 continue;
             }
             for (int k = 0; k < 64; ++k, f = (f + 1) % frames.size()) {
@@ -115,11 +119,14 @@ void ours_LumoRecords(benchmark::State& state) {
             }
         }
     });
-    std::int64_t seen = engine.records.load(std::memory_order_acquire);
+    // One iteration per record the engine receives; the wait sleeps, so that
+    // it takes no processor from the worker, and catches up on records that
+    // arrived meanwhile.
+    std::int64_t target = engine.records.load(std::memory_order_acquire);
     for (auto _ : state) {
-        const std::int64_t next = seen + 1;
-        while ((seen = engine.records.load(std::memory_order_acquire)) < next) {
-        }
+        ++target;
+        while (engine.records.load(std::memory_order_acquire) < target)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     done.store(true);
     feeder.join();
@@ -130,11 +137,7 @@ void ours_LumoRecords(benchmark::State& state) {
 
 void ref_apply_LumoRecords(benchmark::State& state) {
     LumoProcessing lumo;
-    Configure(lumo);
-    int n = 0, fftPerFrame = 0;
-    float decay = 0;
-    double rbw = 0;
-    lumo.GetSettings(n, fftPerFrame, decay, rbw);
+    const int n = Configure(lumo);
     // The same records the consumer makes: consecutive n-sample pieces of the frames, scaled.
     const auto frames = Frames();
     std::vector<float> stream;

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "api/consumers/LumoEngine.h"
+#include "devices/common/DeviceExport.h"
 
 namespace DSPL {
 class LumoProcessing;
@@ -13,7 +14,7 @@ class LumoProcessing;
 
 namespace VYX_API {
 
-class LumoProcessingEngine : public LumoEngine {
+class DEVICE_EXPORT LumoProcessingEngine : public LumoEngine {
  public:
   // engine: not owned.
   void Bind(DSPL::LumoProcessing* engine) { m_engine.store(engine, std::memory_order_release); }

@@ -17,6 +17,7 @@
 
 #include "api/consumers/ExternalCorrection.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/VtableSlot.h"
 #include "sigcore/math/CubicHermiteInterpolation.h"
 #include "sigcore/tests/RecordingMatlabServer.h"
 
@@ -57,6 +58,13 @@ class ExternalCorrectionTest : public ::testing::Test {
 
   ManagerTestBench bench;
 };
+
+TEST(ExternalCorrectionBase, SlotOrderIsTheDeviceLibrariesContract) {
+  using B = ExternalCorrectionBase;
+  EXPECT_EQ(VtableSlot(&B::SetTables), 1);
+  EXPECT_EQ(VtableSlot(&B::GetCorrectionAt), 2);
+  EXPECT_EQ(VtableSlot(&B::GetCorrection), 3);
+}
 
 TEST_F(ExternalCorrectionTest, StoredTableGetsBothEndPointsAndIsExtendedFlat) {
   ExternalCorrection ec(cDataManager::Current());
