@@ -335,9 +335,11 @@ TEST(CalibrationTableDefaults, VNAOnePortCalibConstant) {
   o.ExpectUntouched();
 }
 
-TEST(CalibrationTableDefaults, Lo1OutputPowerCalibConstant) {
-  Bare<DSPL::iLo1OutputPowerCalibConstant> bare;
-  DSPL::iLo1OutputPowerCalibConstant& t = bare;
+// Both interfaces of the pair.
+template <class Interface>
+void ExpectLo1OutputPowerSlotsDefaults() {
+  Bare<Interface> bare;
+  Interface& t = bare;
   Args o;
   EXPECT_EQ(t.Reserved1(), 9901) << "slot 1 Reserved1";
   EXPECT_EQ(t.SetCalibData(1, o.inD, o.inI, o.inI), 9901) << "slot 2 SetCalibData";
@@ -354,24 +356,9 @@ TEST(CalibrationTableDefaults, Lo1OutputPowerCalibConstant) {
   o.ExpectUntouched();
 }
 
-TEST(CalibrationTableDefaults, Lo1MFCOutputPowerCalibConstant) {
-  Bare<DSPL::iLo1MFCOutputPowerCalibConstant> bare;
-  DSPL::iLo1MFCOutputPowerCalibConstant& t = bare;
-  Args o;
-  EXPECT_EQ(t.Reserved1(), 9901) << "slot 1 Reserved1";
-  EXPECT_EQ(t.SetCalibData(1, o.inD, o.inI, o.inI), 9901) << "slot 2 SetCalibData";
-  EXPECT_EQ(t.Reserved3(), 9901) << "slot 3 Reserved3";
-  EXPECT_EQ(t.Reserved4(), 9901) << "slot 4 Reserved4";
-  EXPECT_EQ(t.GetEnable(&o.b), 9901) << "slot 5 GetEnable";
-  EXPECT_EQ(t.SetEnable(true), 9901) << "slot 6 SetEnable";
-  EXPECT_EQ(t.GetOutputLevel(1.5, &o.i, &o.i), 9901) << "slot 7 GetOutputLevel";
-  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 8 ReadFromDevice";
-  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 9 WriteToDevice";
-  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 10 LoadFromFile";
-  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 11 SaveToFile";
-  EXPECT_FALSE(t.GetEnable()) << "slot 12 GetEnable";
-  o.ExpectUntouched();
-}
+TEST(CalibrationTableDefaults, Lo1OutputPowerCalibConstant) { ExpectLo1OutputPowerSlotsDefaults<DSPL::iLo1OutputPowerCalibConstant>(); }
+
+TEST(CalibrationTableDefaults, Lo1MFCOutputPowerCalibConstant) { ExpectLo1OutputPowerSlotsDefaults<DSPL::iLo1MFCOutputPowerCalibConstant>(); }
 
 TEST(CalibrationTableDefaults, Lo1VcoFreqOverrideCalibConstant) {
   Bare<DSPL::iLo1VcoFreqOverrideCalibConstant> bare;
@@ -415,9 +402,11 @@ TEST(CalibrationTableDefaults, Lo1MFCVgaDacSetting) {
   o.ExpectUntouched();
 }
 
-TEST(CalibrationTableDefaults, RFPathRF20dBAttenCalibConstant) {
-  Bare<DSPL::iRFPathRF20dBAttenCalibConstant> bare;
-  DSPL::iRFPathRF20dBAttenCalibConstant& t = bare;
+// Both interfaces of the pair.
+template <class Interface>
+void ExpectRFPathStepAttenSlotsDefaults() {
+  Bare<Interface> bare;
+  Interface& t = bare;
   Args o;
   EXPECT_EQ(t.Gain_dB(true, true, 1.5), 0) << "slot 1 Gain_dB";
   EXPECT_EQ(t.InitCalibData(true, 1, o.inD), 9901) << "slot 2 InitCalibData";
@@ -434,24 +423,9 @@ TEST(CalibrationTableDefaults, RFPathRF20dBAttenCalibConstant) {
   o.ExpectUntouched();
 }
 
-TEST(CalibrationTableDefaults, RFPathRF10dBAttenCalibConstant) {
-  Bare<DSPL::iRFPathRF10dBAttenCalibConstant> bare;
-  DSPL::iRFPathRF10dBAttenCalibConstant& t = bare;
-  Args o;
-  EXPECT_EQ(t.Gain_dB(true, true, 1.5), 0) << "slot 1 Gain_dB";
-  EXPECT_EQ(t.InitCalibData(true, 1, o.inD), 9901) << "slot 2 InitCalibData";
-  EXPECT_EQ(t.GetSettingValue(1, &o.f), 9901) << "slot 3 GetSettingValue";
-  EXPECT_EQ(t.SetCalibData(1u, 1, o.inF, o.inD), 9901) << "slot 4 SetCalibData";
-  EXPECT_EQ(t.GetCalibData(1u, &o.i, &o.fp, &o.dp, &o.dp), 9901) << "slot 5 GetCalibData";
-  EXPECT_EQ(t.GetTableInfo(1, &o.b, &o.b, &o.b, &o.b), 9901) << "slot 6 GetTableInfo";
-  EXPECT_EQ(t.Reserved7(), 9901) << "slot 7 Reserved7";
-  EXPECT_FALSE(t.IsIndexValid(1)) << "slot 8 IsIndexValid";
-  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 9 ReadFromDevice";
-  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 10 WriteToDevice";
-  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 11 LoadFromFile";
-  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 12 SaveToFile";
-  o.ExpectUntouched();
-}
+TEST(CalibrationTableDefaults, RFPathRF20dBAttenCalibConstant) { ExpectRFPathStepAttenSlotsDefaults<DSPL::iRFPathRF20dBAttenCalibConstant>(); }
+
+TEST(CalibrationTableDefaults, RFPathRF10dBAttenCalibConstant) { ExpectRFPathStepAttenSlotsDefaults<DSPL::iRFPathRF10dBAttenCalibConstant>(); }
 
 TEST(CalibrationTableDefaults, TGFlatnessGainAnswersTheNominalSettings) {
   Bare<DSPL::iTGFlatnessCalibConstant> bare;

@@ -268,41 +268,29 @@ TEST(CalibrationTableSlots, VNAOnePortCalibConstant) {
   ExpectSlots(cases, 15);
 }
 
-TEST(CalibrationTableSlots, Lo1OutputPowerCalibConstant) {
+// Both interfaces of the pair.
+template <class Interface>
+void ExpectLo1OutputPowerSlots() {
   const SlotCase cases[] = {
-      {1, "Reserved1", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)()>(&DSPL::iLo1OutputPowerCalibConstant::Reserved1))},
-      {2, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)(std::int32_t, const double*, const std::int32_t*, const std::int32_t*)>(&DSPL::iLo1OutputPowerCalibConstant::SetCalibData))},
-      {3, "Reserved3", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)()>(&DSPL::iLo1OutputPowerCalibConstant::Reserved3))},
-      {4, "Reserved4", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)()>(&DSPL::iLo1OutputPowerCalibConstant::Reserved4))},
-      {5, "GetEnable", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)(bool*)>(&DSPL::iLo1OutputPowerCalibConstant::GetEnable))},
-      {6, "SetEnable", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)(bool)>(&DSPL::iLo1OutputPowerCalibConstant::SetEnable))},
-      {7, "GetOutputLevel", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)(double, std::int32_t*, std::int32_t*)>(&DSPL::iLo1OutputPowerCalibConstant::GetOutputLevel))},
-      {8, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)()>(&DSPL::iLo1OutputPowerCalibConstant::ReadFromDevice))},
-      {9, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)()>(&DSPL::iLo1OutputPowerCalibConstant::WriteToDevice))},
-      {10, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)(const char*)>(&DSPL::iLo1OutputPowerCalibConstant::LoadFromFile))},
-      {11, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1OutputPowerCalibConstant::*)(const char*)>(&DSPL::iLo1OutputPowerCalibConstant::SaveToFile))},
-      {12, "GetEnable", VtableSlot(static_cast<bool (DSPL::iLo1OutputPowerCalibConstant::*)()>(&DSPL::iLo1OutputPowerCalibConstant::GetEnable))},
+      {1, "Reserved1", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::Reserved1))},
+      {2, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(std::int32_t, const double*, const std::int32_t*, const std::int32_t*)>(&Interface::SetCalibData))},
+      {3, "Reserved3", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::Reserved3))},
+      {4, "Reserved4", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::Reserved4))},
+      {5, "GetEnable", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(bool*)>(&Interface::GetEnable))},
+      {6, "SetEnable", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(bool)>(&Interface::SetEnable))},
+      {7, "GetOutputLevel", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(double, std::int32_t*, std::int32_t*)>(&Interface::GetOutputLevel))},
+      {8, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::ReadFromDevice))},
+      {9, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::WriteToDevice))},
+      {10, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(const char*)>(&Interface::LoadFromFile))},
+      {11, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(const char*)>(&Interface::SaveToFile))},
+      {12, "GetEnable", VtableSlot(static_cast<bool (Interface::*)()>(&Interface::GetEnable))},
   };
   ExpectSlots(cases, 13);
 }
 
-TEST(CalibrationTableSlots, Lo1MFCOutputPowerCalibConstant) {
-  const SlotCase cases[] = {
-      {1, "Reserved1", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)()>(&DSPL::iLo1MFCOutputPowerCalibConstant::Reserved1))},
-      {2, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)(std::int32_t, const double*, const std::int32_t*, const std::int32_t*)>(&DSPL::iLo1MFCOutputPowerCalibConstant::SetCalibData))},
-      {3, "Reserved3", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)()>(&DSPL::iLo1MFCOutputPowerCalibConstant::Reserved3))},
-      {4, "Reserved4", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)()>(&DSPL::iLo1MFCOutputPowerCalibConstant::Reserved4))},
-      {5, "GetEnable", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)(bool*)>(&DSPL::iLo1MFCOutputPowerCalibConstant::GetEnable))},
-      {6, "SetEnable", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)(bool)>(&DSPL::iLo1MFCOutputPowerCalibConstant::SetEnable))},
-      {7, "GetOutputLevel", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)(double, std::int32_t*, std::int32_t*)>(&DSPL::iLo1MFCOutputPowerCalibConstant::GetOutputLevel))},
-      {8, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)()>(&DSPL::iLo1MFCOutputPowerCalibConstant::ReadFromDevice))},
-      {9, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)()>(&DSPL::iLo1MFCOutputPowerCalibConstant::WriteToDevice))},
-      {10, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)(const char*)>(&DSPL::iLo1MFCOutputPowerCalibConstant::LoadFromFile))},
-      {11, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iLo1MFCOutputPowerCalibConstant::*)(const char*)>(&DSPL::iLo1MFCOutputPowerCalibConstant::SaveToFile))},
-      {12, "GetEnable", VtableSlot(static_cast<bool (DSPL::iLo1MFCOutputPowerCalibConstant::*)()>(&DSPL::iLo1MFCOutputPowerCalibConstant::GetEnable))},
-  };
-  ExpectSlots(cases, 13);
-}
+TEST(CalibrationTableSlots, Lo1OutputPowerCalibConstant) { ExpectLo1OutputPowerSlots<DSPL::iLo1OutputPowerCalibConstant>(); }
+
+TEST(CalibrationTableSlots, Lo1MFCOutputPowerCalibConstant) { ExpectLo1OutputPowerSlots<DSPL::iLo1MFCOutputPowerCalibConstant>(); }
 
 TEST(CalibrationTableSlots, Lo1VcoFreqOverrideCalibConstant) {
   const SlotCase cases[] = {
@@ -344,40 +332,28 @@ TEST(CalibrationTableSlots, Lo1MFCVgaDacSetting) {
   ExpectSlots(cases, 16);
 }
 
-TEST(CalibrationTableSlots, RFPathRF20dBAttenCalibConstant) {
+// Both interfaces of the pair.
+template <class Interface>
+void ExpectRFPathStepAttenSlots() {
   const SlotCase cases[] = {
-      {1, "Gain_dB", VtableSlot(static_cast<double (DSPL::iRFPathRF20dBAttenCalibConstant::*)(bool, bool, double)>(&DSPL::iRFPathRF20dBAttenCalibConstant::Gain_dB))},
-      {2, "InitCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)(bool, std::int32_t, const double*)>(&DSPL::iRFPathRF20dBAttenCalibConstant::InitCalibData))},
-      {3, "GetSettingValue", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)(std::int32_t, float*)>(&DSPL::iRFPathRF20dBAttenCalibConstant::GetSettingValue))},
-      {4, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)(std::uint32_t, std::int32_t, const float*, const double*)>(&DSPL::iRFPathRF20dBAttenCalibConstant::SetCalibData))},
-      {5, "GetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)(std::uint32_t, std::int32_t*, float**, double**, double**)>(&DSPL::iRFPathRF20dBAttenCalibConstant::GetCalibData))},
-      {6, "GetTableInfo", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)(std::int32_t, bool*, bool*, bool*, bool*)>(&DSPL::iRFPathRF20dBAttenCalibConstant::GetTableInfo))},
-      {7, "Reserved7", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)()>(&DSPL::iRFPathRF20dBAttenCalibConstant::Reserved7))},
-      {8, "IsIndexValid", VtableSlot(static_cast<bool (DSPL::iRFPathRF20dBAttenCalibConstant::*)(std::int32_t)>(&DSPL::iRFPathRF20dBAttenCalibConstant::IsIndexValid))},
-      {9, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)()>(&DSPL::iRFPathRF20dBAttenCalibConstant::ReadFromDevice))},
-      {10, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)()>(&DSPL::iRFPathRF20dBAttenCalibConstant::WriteToDevice))},
-      {11, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)(const char*)>(&DSPL::iRFPathRF20dBAttenCalibConstant::LoadFromFile))},
-      {12, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF20dBAttenCalibConstant::*)(const char*)>(&DSPL::iRFPathRF20dBAttenCalibConstant::SaveToFile))},
+      {1, "Gain_dB", VtableSlot(static_cast<double (Interface::*)(bool, bool, double)>(&Interface::Gain_dB))},
+      {2, "InitCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(bool, std::int32_t, const double*)>(&Interface::InitCalibData))},
+      {3, "GetSettingValue", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(std::int32_t, float*)>(&Interface::GetSettingValue))},
+      {4, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(std::uint32_t, std::int32_t, const float*, const double*)>(&Interface::SetCalibData))},
+      {5, "GetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(std::uint32_t, std::int32_t*, float**, double**, double**)>(&Interface::GetCalibData))},
+      {6, "GetTableInfo", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(std::int32_t, bool*, bool*, bool*, bool*)>(&Interface::GetTableInfo))},
+      {7, "Reserved7", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::Reserved7))},
+      {8, "IsIndexValid", VtableSlot(static_cast<bool (Interface::*)(std::int32_t)>(&Interface::IsIndexValid))},
+      {9, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::ReadFromDevice))},
+      {10, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)()>(&Interface::WriteToDevice))},
+      {11, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(const char*)>(&Interface::LoadFromFile))},
+      {12, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (Interface::*)(const char*)>(&Interface::SaveToFile))},
   };
   ExpectSlots(cases, 13);
 }
 
-TEST(CalibrationTableSlots, RFPathRF10dBAttenCalibConstant) {
-  const SlotCase cases[] = {
-      {1, "Gain_dB", VtableSlot(static_cast<double (DSPL::iRFPathRF10dBAttenCalibConstant::*)(bool, bool, double)>(&DSPL::iRFPathRF10dBAttenCalibConstant::Gain_dB))},
-      {2, "InitCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)(bool, std::int32_t, const double*)>(&DSPL::iRFPathRF10dBAttenCalibConstant::InitCalibData))},
-      {3, "GetSettingValue", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)(std::int32_t, float*)>(&DSPL::iRFPathRF10dBAttenCalibConstant::GetSettingValue))},
-      {4, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)(std::uint32_t, std::int32_t, const float*, const double*)>(&DSPL::iRFPathRF10dBAttenCalibConstant::SetCalibData))},
-      {5, "GetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)(std::uint32_t, std::int32_t*, float**, double**, double**)>(&DSPL::iRFPathRF10dBAttenCalibConstant::GetCalibData))},
-      {6, "GetTableInfo", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)(std::int32_t, bool*, bool*, bool*, bool*)>(&DSPL::iRFPathRF10dBAttenCalibConstant::GetTableInfo))},
-      {7, "Reserved7", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)()>(&DSPL::iRFPathRF10dBAttenCalibConstant::Reserved7))},
-      {8, "IsIndexValid", VtableSlot(static_cast<bool (DSPL::iRFPathRF10dBAttenCalibConstant::*)(std::int32_t)>(&DSPL::iRFPathRF10dBAttenCalibConstant::IsIndexValid))},
-      {9, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)()>(&DSPL::iRFPathRF10dBAttenCalibConstant::ReadFromDevice))},
-      {10, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)()>(&DSPL::iRFPathRF10dBAttenCalibConstant::WriteToDevice))},
-      {11, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)(const char*)>(&DSPL::iRFPathRF10dBAttenCalibConstant::LoadFromFile))},
-      {12, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRF10dBAttenCalibConstant::*)(const char*)>(&DSPL::iRFPathRF10dBAttenCalibConstant::SaveToFile))},
-  };
-  ExpectSlots(cases, 13);
-}
+TEST(CalibrationTableSlots, RFPathRF20dBAttenCalibConstant) { ExpectRFPathStepAttenSlots<DSPL::iRFPathRF20dBAttenCalibConstant>(); }
+
+TEST(CalibrationTableSlots, RFPathRF10dBAttenCalibConstant) { ExpectRFPathStepAttenSlots<DSPL::iRFPathRF10dBAttenCalibConstant>(); }
 
 }  // namespace
