@@ -119,7 +119,7 @@ bool MFCGainTable::LoadCSV(const char* path, bool relative) {
         log.logMessage(VYX_API::LOG_ERROR, "%s: line %d has fewer columns than the lines before it; missing columns read as 0",
                        path, shortLine);
     m_count = static_cast<std::int32_t>(m_frequencies.size());
-    m_loaded = m_count > kMinUnusableCount;
+    m_loaded = m_count > kMaxUnloadedCount;
     if (m_loaded && log.isSetCurrentLogMask(VYX_API::LOG_FFS)) log.logMessage(VYX_API::LOG_FFS, "Loaded %s", path);
     return m_loaded;
 }

@@ -26,8 +26,8 @@ namespace VYXBexel_API {
 class DEVICE_EXPORT MFCGainTable {
 public:
     static constexpr std::size_t kMaxLineChars = 4096;
-    // A table is usable with more than this many data lines.
-    static constexpr std::int32_t kMinUnusableCount = 10;
+    // A table with this many data lines or fewer is not loaded.
+    static constexpr std::int32_t kMaxUnloadedCount = 10;
 
     // Reads the table at path (a host path), replacing what it held.  In
     // relative mode CSV column 2 of every line is subtracted from the columns
