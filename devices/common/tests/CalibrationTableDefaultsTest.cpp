@@ -224,45 +224,37 @@ TEST(CalibrationTableDefaults, RFPathGainNormCalibConstant) {
   o.ExpectUntouched();
 }
 
-TEST(CalibrationTableDefaults, PRBSNormCalibConstant) {
-  Bare<DSPL::iPRBSNormCalibConstant> bare;
-  DSPL::iPRBSNormCalibConstant& t = bare;
+// The PRBS normalisation and high-band phase interfaces share every
+// operation but SetValue (their slots differ by it; the slot test pins them).
+template <class Interface>
+void ExpectPrbsCombDefaults(Interface& t) {
   Args o;
   t.Resize(1, 1);
-  EXPECT_EQ(t.SetCalibData(1, o.v32, o.v32, 1.5, 1.5, 1.5, 1.5, true), 9901) << "slot 2 SetCalibData";
-  EXPECT_EQ(t.Reserved3(1), 9901) << "slot 3 Reserved3";
-  EXPECT_EQ(t.GetCalibData(1, &o.i, &o.dp, &o.fp, &o.fp), 9901) << "slot 4 GetCalibData";
-  EXPECT_EQ(t.Reserved5(1), 9901) << "slot 5 Reserved5";
-  EXPECT_FALSE(t.GetEnable()) << "slot 6 GetEnable";
-  EXPECT_EQ(t.Reserved7(1), 9901) << "slot 7 Reserved7";
-  EXPECT_EQ(t.Reserved8(1.5), 9901) << "slot 8 Reserved8";
-  EXPECT_FALSE(t.ReservedFalse()) << "slot 9 ReservedFalse";
-  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 10 ReadFromDevice";
-  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 11 WriteToDevice";
-  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 12 LoadFromFile";
-  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 13 SaveToFile";
+  EXPECT_EQ(t.SetCalibData(1, o.v32, o.v32, 1.5, 1.5, 1.5, 1.5, true), 9901) << "SetCalibData";
+  EXPECT_EQ(t.Reserved3(1), 9901) << "Reserved3";
+  EXPECT_EQ(t.GetCalibData(1, &o.i, &o.dp, &o.fp, &o.fp), 9901) << "GetCalibData";
+  EXPECT_EQ(t.Reserved5(1), 9901) << "Reserved5";
+  EXPECT_FALSE(t.GetEnable()) << "GetEnable";
+  EXPECT_EQ(t.Reserved7(1), 9901) << "Reserved7";
+  EXPECT_EQ(t.Reserved8(1.5), 9901) << "Reserved8";
+  EXPECT_FALSE(t.ReservedFalse()) << "ReservedFalse";
+  EXPECT_EQ(t.ReadFromDevice(), 9901) << "ReadFromDevice";
+  EXPECT_EQ(t.WriteToDevice(), 9901) << "WriteToDevice";
+  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "LoadFromFile";
+  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "SaveToFile";
   o.ExpectUntouched();
+}
+
+TEST(CalibrationTableDefaults, PRBSNormCalibConstant) {
+  Bare<DSPL::iPRBSNormCalibConstant> bare;
+  ExpectPrbsCombDefaults<DSPL::iPRBSNormCalibConstant>(bare);
 }
 
 TEST(CalibrationTableDefaults, HighPhaseCalibConstant) {
   Bare<DSPL::iHighPhaseCalibConstant> bare;
+  ExpectPrbsCombDefaults<DSPL::iHighPhaseCalibConstant>(bare);
   DSPL::iHighPhaseCalibConstant& t = bare;
-  Args o;
-  t.Resize(1, 1);
-  EXPECT_EQ(t.SetCalibData(1, o.v32, o.v32, 1.5, 1.5, 1.5, 1.5, true), 9901) << "slot 2 SetCalibData";
-  EXPECT_EQ(t.Reserved3(1), 9901) << "slot 3 Reserved3";
-  EXPECT_EQ(t.GetCalibData(1, &o.i, &o.dp, &o.fp, &o.fp), 9901) << "slot 4 GetCalibData";
-  EXPECT_EQ(t.Reserved5(1), 9901) << "slot 5 Reserved5";
   EXPECT_EQ(t.SetValue(1.5), 9901) << "slot 6 SetValue";
-  EXPECT_FALSE(t.GetEnable()) << "slot 7 GetEnable";
-  EXPECT_EQ(t.Reserved7(1), 9901) << "slot 8 Reserved7";
-  EXPECT_EQ(t.Reserved8(1.5), 9901) << "slot 9 Reserved8";
-  EXPECT_FALSE(t.ReservedFalse()) << "slot 10 ReservedFalse";
-  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 11 ReadFromDevice";
-  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 12 WriteToDevice";
-  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 13 LoadFromFile";
-  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 14 SaveToFile";
-  o.ExpectUntouched();
 }
 
 TEST(CalibrationTableDefaults, HDRNormConstant) {
