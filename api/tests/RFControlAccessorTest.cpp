@@ -183,6 +183,13 @@ std::vector<RegisterEntry> FieldWrites(const Field& f, std::uint32_t v) {
   return {Pair(f.reg | kClear, f.Mask()), Pair(f.reg | kSet, v << f.lsb)};
 }
 
+// In the private-log child: the log with only mask and options switched on, emptied.
+void StartPrivateLog(std::uint64_t mask, std::uint64_t options) {
+  GLOGGER().setCurrentLogMask(mask);
+  GLOGGER().setCurrentOptionMask(options);
+  GLOGGER().resetLog();
+}
+
 struct Family {
   const char* name;
   int platform;
@@ -326,9 +333,7 @@ TEST(RFControlAccessors, GateIsTestedBeforeTheLogLine) {
     EXPECT_EQ(RerunWithPrivateLog(), kPrivateRunPassed);
     return;
   }
-  GLOGGER().setCurrentLogMask(LOG_HW | LOG_ERROR);
-  GLOGGER().setCurrentOptionMask(0);
-  GLOGGER().resetLog();
+  StartPrivateLog(LOG_HW | LOG_ERROR, 0);
   Rig rig(kFamilies[0], 2);
   rig.rf.SetLO1RfOutput(1);
   rig.rf.GetLO1ClockBypass();
@@ -344,9 +349,7 @@ TEST(RFControlAccessors, ForcedBypassWritesTheUnfilteredPathAndLogsTheArgument) 
     EXPECT_EQ(RerunWithPrivateLog(), kPrivateRunPassed);
     return;
   }
-  GLOGGER().setCurrentLogMask(LOG_HW);
-  GLOGGER().setCurrentOptionMask(OPT_FORCE_BYPASS_LO1_FILTER_PATH);
-  GLOGGER().resetLog();
+  StartPrivateLog(LOG_HW, OPT_FORCE_BYPASS_LO1_FILTER_PATH);
   Rig rig(kFamilies[0], 2);
   rig.usb.SetRegister(0x36, 0x0040);
   rig.rf.SetLO1OutFilteredPathSelect(true);
@@ -500,9 +503,7 @@ TEST(RFControlAccessors, ThreeVoltEnableSwitchesThroughTheControllerAndWaits) {
     EXPECT_EQ(RerunWithPrivateLog(), kPrivateRunPassed);
     return;
   }
-  GLOGGER().setCurrentLogMask(LOG_HW | LOG_ERROR);
-  GLOGGER().setCurrentOptionMask(0);
-  GLOGGER().resetLog();
+  StartPrivateLog(LOG_HW | LOG_ERROR, 0);
   Rig rig(kFamilies[0], 1);
   std::vector<unsigned> slept;
   rig.rf.SetMillisecondSleep([&](unsigned ms) { slept.push_back(ms); });
@@ -640,9 +641,7 @@ TEST(RFControlAccessors, ExternalLO1IsLockedWithoutALogLine) {
     EXPECT_EQ(RerunWithPrivateLog(), kPrivateRunPassed);
     return;
   }
-  GLOGGER().setCurrentLogMask(LOG_HW);
-  GLOGGER().setCurrentOptionMask(OPT_USE_EXTERNAL_LO1);
-  GLOGGER().resetLog();
+  StartPrivateLog(LOG_HW, OPT_USE_EXTERNAL_LO1);
   for (const Family& family : kFamilies) {
     SCOPED_TRACE(family.name);
     Rig rig(family, 1);
