@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/tests/RFControlTestBench.h"
@@ -472,6 +473,69 @@ TEST(RFControlAccessors, FpgaSerialFromFourFieldReads) {
   EXPECT_EQ(reads, (std::vector<std::uint32_t>{0x04, 0x05, 0x06, 0x07}));
   rig.usb.FailReadsOf({0x06});
   EXPECT_EQ(rig.rf.GetFPGASerial(), RFControl::kFpgaSerialReadFailed);
+}
+
+TEST(RFControlAccessors, MultiAccessAccessorsAreNotInterleavedWithOtherThreads) {
+  Rig rig(kFamilies[0], 1);
+  // Reads give the other threads a chance to run, as a USB round trip would.
+  rig.usb.SetReadHook([](std::uint32_t) {
+    for (int k = 0; k < 20; ++k) std::this_thread::yield();
+    return std::uint16_t{0};
+  });
+  constexpr unsigned kRounds = 400;
+  std::thread pulses([&] {
+    for (unsigned i = 0; i < kRounds; ++i) {
+      rig.rf.StartLO1VcoReadback();
+      rig.rf.GetLO1VcoReadback();
+    }
+  });
+  std::thread bridge([&] {
+    for (unsigned i = 0; i < kRounds; ++i) {
+      rig.rf.SetTGBridgeEnable(1);
+      rig.rf.GetTGBridgeEnable();
+    }
+  });
+  std::thread serial([&] {
+    for (unsigned i = 0; i < kRounds; ++i) rig.rf.GetFPGASerial();
+  });
+  std::thread other([&] {
+    for (unsigned i = 0; i < kRounds; ++i) {
+      rig.rf.SetPRBSEnable(i % 2 == 0);
+      rig.rf.SetTGEnable(i % 2 == 0);
+      rig.rf.ReadTestRegister();
+    }
+  });
+  pulses.join();
+  bridge.join();
+  serial.join();
+  other.join();
+
+  const auto packets = rig.usb.Packets();
+  unsigned pulseCount = 0, bridgeCount = 0, serialCount = 0;
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    const RegisterEntry& item = packets[i].items.at(0);
+    const auto next = [&](std::size_t k) { return i + k < packets.size() ? packets[i + k].items.at(0) : Pair(0, 0); };
+    if (item == Pair(0x8037, 0x10)) {
+      EXPECT_EQ(next(1), Pair(0x4037, 0x10)) << "the pulse's second half follows at " << i;
+      ++pulseCount;
+    }
+    if (item == Pair(0x8035, 0x02)) {
+      EXPECT_EQ(next(1), Pair(0x8035, 0x40)) << "the second bridge field follows at " << i;
+      ++bridgeCount;
+    }
+    if (packets[i].kind == RecordingUSBController::Kind::Read && item.address == 0x38) {
+      EXPECT_EQ(next(1).address, 0x39u) << "the read-back's high word follows at " << i;
+    }
+    if (packets[i].kind == RecordingUSBController::Kind::Read && item.address == 0x04) {
+      EXPECT_EQ(next(1).address, 0x05u) << i;
+      EXPECT_EQ(next(2).address, 0x06u) << i;
+      EXPECT_EQ(next(3).address, 0x07u) << i;
+      ++serialCount;
+    }
+  }
+  EXPECT_EQ(pulseCount, kRounds);
+  EXPECT_EQ(bridgeCount, kRounds);
+  EXPECT_EQ(serialCount, kRounds);
 }
 
 // ---- the USB controller's state ----
