@@ -54,13 +54,12 @@ struct Row {
   int loArchitecture = 1;  // passes the row's gate
 };
 
-#define SETGET(S, G) \
-  [](TestRFControl& r, unsigned v) { r.S(v != 0); }, [](TestRFControl& r) { return static_cast<std::uint32_t>(r.G()); }
-#define GETONLY(G) nullptr, [](TestRFControl& r) { return static_cast<std::uint32_t>(r.G()); }
-#define SETINT(S, G) \
-  [](TestRFControl& r, unsigned v) { r.S(v); }, [](TestRFControl& r) { return static_cast<std::uint32_t>(r.G()); }
-#define SETNZ(S, G) \
-  [](TestRFControl& r, unsigned v) { r.S(static_cast<int>(v)); }, [](TestRFControl& r) { return static_cast<std::uint32_t>(r.G()); }
+// A row's setter and getter: S takes a bool (SETGET), an unsigned (SETINT) or an int (SETNZ).
+#define GETTER(G) [](TestRFControl& r) { return static_cast<std::uint32_t>(r.G()); }
+#define SETGET(S, G) [](TestRFControl& r, unsigned v) { r.S(v != 0); }, GETTER(G)
+#define GETONLY(G) nullptr, GETTER(G)
+#define SETINT(S, G) [](TestRFControl& r, unsigned v) { r.S(v); }, GETTER(G)
+#define SETNZ(S, G) [](TestRFControl& r, unsigned v) { r.S(static_cast<int>(v)); }, GETTER(G)
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {

@@ -371,11 +371,13 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
       // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
       // their bits read locked, after the configured lock time.
       // An Orlin mask names lock bits that must read set; a Bexel/Cazmir mask names
-      // sticky flags that must read clear (and lock bits that must read set).
+      // sticky flags that must read clear (and lock bits that must read set).  The wait
+      // polls the status register, so the flags of synthesizers locked again by then are
+      // cleared by its reads and only a synthesizer still unlocked fails it.
       const std::uint16_t mask = data;
+      const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
       const std::uint16_t unlocked =
-          m_stickyLockModel ? UnlockedOf(mask)
-                            : static_cast<std::uint16_t>(mask & ~m_registers.Read(REG_LOCK_STATUS));
+          m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
       if (unlocked == 0) {
         const std::uint16_t timeout = m_registers.Peek(REG_LOCK_TIMEOUT);
         r.status = STATUS_OK;

@@ -69,6 +69,16 @@ TEST(RegisterFile, BexelStickyFlagsLatchALossOfLockUntilRead) {
   bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS);
   EXPECT_EQ(bench.ReadReg(0x1B) & 0x0001, 1);
   EXPECT_EQ(bench.ReadReg(0x1B) & 0x0001, 0);
+  // A wait for lock polls the register: a synthesizer locked again passes it (and its
+  // flag is gone afterwards), one still unlocked fails it with its flag.
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS & ~0x0006);  // LO1 and LO2 lost
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS & ~0x0004);  // LO1 back
+  Reply wait = bench.WriteRegs({{0x10CD, 500}, {0x10CE, 0x0060}});
+  EXPECT_EQ(wait.Status(), 29);
+  EXPECT_EQ(wait.Aux(), 0x0040) << "only LO2's flag";
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS);
+  EXPECT_EQ(bench.WriteRegs({{0x10CD, 500}, {0x10CE, 0x0060}}).Status(), 0);
+  EXPECT_EQ(bench.ReadReg(0x16), InstrumentFirmware::LOCK_BITS);
   // Sticky positions handed to the switch are not lock bits of their own.
   bench.Firmware().SetLockStatus(InstrumentFirmware::LOCKED_ALL);
   EXPECT_EQ(bench.ReadReg(0x16), InstrumentFirmware::LOCK_BITS);
