@@ -523,6 +523,8 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   std::uint32_t ReadNamedField(const char* name, int registerWord, int fieldWord);
   bool NamedFieldSet(const char* name, int registerWord, int fieldWord);    // value != 0
   bool NamedFieldClear(const char* name, int registerWord, int fieldWord);  // value == 0
+  // value != 0 without the log line (the identity bits that log nothing).
+  bool UnloggedFieldSet(const char* op, int registerWord, int fieldWord);
   // The LO architecture gate; false and nothing else when it fails.
   bool LoArchitectureIs(int architecture) const { return m_loArchitecture == architecture; }
   bool LoArchitectureFrom(int architecture) const { return m_loArchitecture >= architecture; }

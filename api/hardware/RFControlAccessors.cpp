@@ -103,19 +103,16 @@ unsigned RFControl::QueryPCBRevision() {
   return ReadNamedField("QueryPCBRevision", W::kBoardIdentity, W::kPCBRevisionField);
 }
 
-bool RFControl::Is3GHzBoard() {
-  if (!HaveRegisterMap("Is3GHzBoard")) return false;
-  const FieldDescriptor field = MapField(W::kIs3GHzBoardField);
-  const std::uint32_t value = readRegisterField(MapWord(W::kBoardIdentity), &field);
+bool RFControl::UnloggedFieldSet(const char* op, int registerWord, int fieldWord) {
+  if (!HaveRegisterMap(op)) return false;
+  const FieldDescriptor field = MapField(fieldWord);
+  const std::uint32_t value = readRegisterField(MapWord(registerWord), &field);
   return value != kRegisterReadFailed && value != 0u;
 }
 
-bool RFControl::IsTGPresent() {
-  if (!HaveRegisterMap("IsTGPresent")) return false;
-  const FieldDescriptor field = MapField(W::kTGPresentField);
-  const std::uint32_t value = readRegisterField(MapWord(W::kBoardIdentity), &field);
-  return value != kRegisterReadFailed && value != 0u;
-}
+bool RFControl::Is3GHzBoard() { return UnloggedFieldSet("Is3GHzBoard", W::kBoardIdentity, W::kIs3GHzBoardField); }
+
+bool RFControl::IsTGPresent() { return UnloggedFieldSet("IsTGPresent", W::kBoardIdentity, W::kTGPresentField); }
 
 unsigned RFControl::GetFWMajorRev() {
   return ReadNamedField("GetFWMajorRev", W::kFirmwareRevision, W::kFWMajorRevField);
