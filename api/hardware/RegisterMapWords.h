@@ -75,7 +75,7 @@ struct RegisterMapWords {
   static constexpr int kFWMajorRevField = 118;
   static constexpr int kFWMinorRevField = 121;
   static constexpr int kFpgaSerialField0 = 124;  // 124, 127, 130, 133: the four serial words
-  static constexpr int kFiveVoltEnableField = 139;
+  static constexpr int kFiveVoltEnableField = 151;
   static constexpr int kExtRefSelectField = 160;
   static constexpr int kLO1ClockLockEnField = 163;
   static constexpr int kTGLockEnField = 166;

@@ -118,17 +118,21 @@ class Testable : public Base {
     InstallFamily(platform);
     InstallRegisterMap(map);
   }
-  // The product object (owned from here).
-  void InstallProduct(RFControlProduct* product) {
-    delete this->m_product;
-    this->m_product = product;
-  }
   void SetLOArchitecture(int architecture) { this->m_loArchitecture = architecture; }
   void SetPCBRevision(std::uint8_t revision) { this->m_pcbRevision = revision; }
   std::uint16_t SpiTimeout() const { return this->m_spiTimeout; }
   void InstallRegisterMap(cControlRegisters* map) {
     delete this->m_controlRegisters;
     this->m_controlRegisters = map;
+  }
+  // Owned from here on, as the family set-up's objects are.
+  void InstallProduct(RFControlProduct* product) {
+    delete this->m_product;
+    this->m_product = product;
+  }
+  void InstallTempSensor(iTempSense* sensor) {
+    delete this->m_tempSensor;
+    this->m_tempSensor = sensor;
   }
   void EnableBulkSpi(bool on) { this->m_bulkSpiEnabled = on; }
   bool TransactionOpen() { return this->m_transactionOpen; }
