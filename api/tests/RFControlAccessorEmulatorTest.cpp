@@ -11,6 +11,7 @@
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
+#include "devices/orlin/RFControlOrlin.h"
 
 namespace {
 
@@ -70,6 +71,22 @@ TEST(RFControlAccessorEmulator, OrlinLO1LockFollowsTheInstrument) {
   c.Firmware().SetLockStatus(InstrumentFirmware::LOCKED_ALL & ~0x0004);
   EXPECT_FALSE(c.rf->LO1Locked()) << "LO1 lock needs the LO2 bit too";
   EXPECT_FALSE(c.rf->LO2Locked());
+}
+
+TEST(RFControlAccessorEmulator, OrlinProductPowerUpSwitchesTheInstrumentsFields) {
+  Connected c("orlin:O0000001", 0);
+  auto* product = new VYXOrlin_API::RFControlOrlin(*c.rf);
+  c.rf->InstallProduct(product);
+  product->InitializeProduct();
+  RegisterFile& r = c.Firmware().Registers();
+  EXPECT_EQ(r.Peek(0x12) & 0x0001, 0x0001) << "5 V enable";
+  EXPECT_EQ(r.Peek(0x30) & 0x0051, 0x0050) << "preamplifier and ME amplifier on, 20 dB attenuator (active low) on";
+  EXPECT_EQ(r.Peek(0x34) & 0x000F, 0x000B) << "first mixer, LO1 output and power on, first IF select left alone";
+  EXPECT_EQ(r.Peek(0x35) & 0x0017, 0x0017) << "IF path select and enable, LO2, second mixer";
+  EXPECT_EQ(r.Peek(0x15) & 0x0007, 0x0007) << "the three lock detects";
+  EXPECT_TRUE(c.rf->Get5VEn());
+  EXPECT_TRUE(c.rf->Get20dBAttenEnable());
+  EXPECT_TRUE(c.rf->GetLO2Enable());
 }
 
 TEST(RFControlAccessorEmulator, ThreeVoltEnableReachesGpio22) {
