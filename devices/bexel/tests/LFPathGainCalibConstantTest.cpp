@@ -18,6 +18,7 @@
 #include "api/tests/support/FakeHW.h"
 #include "api/tests/support/FakeRFControl.h"
 #include "devices/bexel/calconst/LFPathGainCalibConstant.h"
+#include "devices/bexel/tests/CalibTableFixture.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
@@ -121,31 +122,11 @@ Bytes MakePayload(const Contents& c, std::int32_t version) {
   return b;
 }
 
-class LFPathGainCalibConstantTest : public ::testing::Test {
+class LFPathGainCalibConstantTest : public CalibTableFixture {
  protected:
   void SetUp() override {
-    root = vyx::os::engineeringRoot();
-    std::filesystem::create_directories(root / "_pelterra");
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all);
-    GlobalLogger& log = GLOGGER();
-    savedLogMask = log.getCurrentLogMask();
-    savedOptionMask = log.getCurrentOptionMask();
-    log.setCurrentLogMask(~0ull);
-    log.setCurrentOptionMask(0);
-    log.resetLog();
+    CalibTableFixture::SetUp();
     table = std::make_unique<LFPathGainCalibConstant>(manager, hw);
-  }
-  void TearDown() override {
-    GLOGGER().setCurrentLogMask(savedLogMask);
-    GLOGGER().setCurrentOptionMask(savedOptionMask);
-    std::error_code ec;
-    std::filesystem::remove_all(root / "_pelterra", ec);
-  }
-
-  static std::string Log() {
-    std::vector<char> buf(LogBlock::kBlockSize);
-    GLOGGER().dumpLogData(buf.data(), static_cast<int>(buf.size()));
-    return std::string(buf.data());
   }
   ReturnStatus Parse(const Bytes& b) { return table->ParsePayload(b.data(), static_cast<std::int32_t>(b.size())); }
   Bytes Serialized(ReturnStatus* rc = nullptr) {
@@ -190,8 +171,6 @@ class LFPathGainCalibConstantTest : public ::testing::Test {
       }
   }
 
-  std::filesystem::path root;
-  std::uint64_t savedLogMask = 0, savedOptionMask = 0;
   FakeDataManager manager;
   FakeRFControl rf;
   FakeHW hw{manager, &rf};
