@@ -97,7 +97,8 @@ public:
                                      float** gains, double** freqs, double** temps) override;
     // Row `row` of the type's tables in the current preamp mode, m values in
     // three new[]-allocated arrays; a table that is not valid answers one
-    // element of 0 each.  302 for a row outside the table.
+    // element of 0 each.  302 for a row outside the table, or a valid table
+    // whose tables of the type lack the m columns.
     ReturnStatus GetCalibData(std::int32_t type, std::int32_t row, std::int32_t* count, float** gains,
                               double** freqs, double** temps) override;
 

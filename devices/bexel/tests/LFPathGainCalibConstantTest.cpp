@@ -362,8 +362,8 @@ TEST_F(LFPathGainCalibConstantTest, ShortCorruptAndHostilePayloadsAreRefused) {
   for (const Case& k : cases) {
     table->SetEnable(true);
     // Copied into a buffer of exactly its size, so that a read past the end is caught.
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[k.payload.size() + 1]);
-    std::memcpy(exact.get(), k.payload.data(), k.payload.size());
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[k.payload.size()]);
+    if (!k.payload.empty()) std::memcpy(exact.get(), k.payload.data(), k.payload.size());
     EXPECT_EQ(table->ParsePayload(k.payload.empty() ? nullptr : exact.get(), static_cast<std::int32_t>(k.payload.size())),
               3307)
         << k.what;
