@@ -93,6 +93,7 @@ class SmallVcoTable : public DSPL::iVcoCalibConstant {
   };
   std::vector<Point> points;
   ReturnStatus status = noError;
+  std::int32_t reportedPoints = -1;  // the point count answered, when not negative
 
   ReturnStatus GetTable(std::int32_t* n, float* settings, double* freqs) override {
     if (n == nullptr || settings == nullptr || freqs == nullptr) return 302;
@@ -107,7 +108,9 @@ class SmallVcoTable : public DSPL::iVcoCalibConstant {
     }
     return noError;
   }
-  std::int32_t GetPointCount() override { return static_cast<std::int32_t>(points.size()); }
+  std::int32_t GetPointCount() override {
+    return reportedPoints >= 0 ? reportedPoints : static_cast<std::int32_t>(points.size());
+  }
   std::int32_t GetRowCount() override { return 3; }
 };
 
@@ -587,6 +590,20 @@ TEST_F(LO_ADF5355Test, CacheOperationsAndTheVcoReadback) {
   Preload(sa, 5e9, 1, 2, 3);
   sa.ClearVcoTable();
   EXPECT_TRUE(sa.VcoCache().empty());
+
+  LO& tg = Make(LO::kTG);
+  Tune(tg, 4.62e9, 1e9);
+  rf.calls.clear();
+  rf.readbackWords = {0x22100000u, 0x00500000u};
+  tg.CacheVcoSettings();
+  rf.closeTransaction();
+  EXPECT_EQ(rf.calls, (std::vector<std::string>{"StartTGVcoReadback", "ReadVcoReadback", "StartTGVcoReadback",
+                                                "ReadVcoReadback", "TG lock poll"}));
+  ASSERT_EQ(tg.VcoCache().count(4620000000u), 1u);
+  EXPECT_EQ(tg.VcoCache().at(4620000000u).core, 2);
+  EXPECT_EQ(tg.VcoCache().at(4620000000u).band, 0x21);
+  EXPECT_EQ(tg.VcoCache().at(4620000000u).bias, 5);
+  EXPECT_EQ(tg.FieldOf(LO::kMuxOut, tg.LastWrittenWord(4)), 6u) << "MUXOUT back to the lock detect";
 }
 
 TEST_F(LO_ADF5355Test, VcoTableSkipsLowPointsAndTheLaterOfEqualKeysWins) {
@@ -610,6 +627,12 @@ TEST_F(LO_ADF5355Test, VcoTableSkipsLowPointsAndTheLaterOfEqualKeysWins) {
   constants.lo1.status = 302;
   sa.LoadVcoTable(&constants);
   EXPECT_TRUE(sa.VcoCache().empty()) << "a table that cannot be fetched leaves the cache empty";
+  constants.lo1.status = noError;
+  constants.lo1.reportedPoints = 0x7FFFFFFF;
+  StartLog(LOG_ERROR);
+  sa.LoadVcoTable(&constants);
+  EXPECT_TRUE(sa.VcoCache().empty()) << "a count from flash that no table can have sizes no buffer";
+  EXPECT_TRUE(LogHas("ERROR: LO_ADF5355::LoadVcoTable (SA) - table of 2147483647 points and 3 rows not taken"));
 }
 
 TEST_F(LO_ADF5355Test, OverrideFileLinesReachTheirFields) {
@@ -645,6 +668,23 @@ TEST_F(LO_ADF5355Test, OverrideFileLinesReachTheirFields) {
   Tune(sa, 5.62e9, 1e9);
   EXPECT_EQ(sa.FieldOf(LO::kCPCurrent, sa.LastWrittenWord(4)), 2u) << "without the option the file is not read";
   EXPECT_EQ(sa.GetLockWaitTime(), 500);
+}
+
+TEST_F(LO_ADF5355Test, ReferenceOverrideReplacesTheReferenceInUse) {
+  StartLog(LOG_ERROR);
+  WriteOverrides("SA > 5000 5355 RefFrequency 100000000\n");
+  LO& sa = Make(LO::kSA);
+  Init(sa, &calibration);
+  const std::vector<std::string> events = Tune(sa, 5.62e9, 1e9);
+  EXPECT_EQ(sa.GetRefFrequency(), 100e6);
+  ASSERT_GE(events.size(), 13u);
+  EXPECT_EQ(events[12], Spi(kGolden[11].words[0])) << "the words of a 100 MHz reference";
+  EXPECT_EQ(sa.GetLOFreq(), 5.62e9);
+
+  WriteOverrides("SA < 6000 5355 RefFrequency 0\n");
+  Tune(sa, 5.0e9, 1e9);  // below the last LO: the file is read again
+  EXPECT_EQ(sa.GetRefFrequency(), 112e6) << "a reference of 0 Hz would divide by zero";
+  EXPECT_TRUE(LogHas("ERROR: LO_ADF5355::SetLOFreq (SA) - RefFrequency override 0 Hz ignored"));
 }
 
 }  // namespace
