@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "devices/common/DeviceExport.h"
+
 namespace VYX_API {
 
-class IQStreamStageStats {
+class DEVICE_EXPORT IQStreamStageStats {
  public:
   enum Stage { kStage1 = 0, kStage2I, kStage2Q, kMix2Eq, kFileOut, kStageCount };
 
