@@ -152,14 +152,11 @@ void IQStreamConsumer::InitDefaults() {
 
 void IQStreamConsumer::ResetBuffers(bool /*force*/) {}
 
-bool IQStreamConsumer::IsRunning() {
-  std::lock_guard<std::mutex> lock(m_runningLock);
-  return m_running;
-}
+bool IQStreamConsumer::IsRunning() { return m_running.load(); }
 
 void IQStreamConsumer::SetRunning(bool running) {
   std::lock_guard<std::mutex> lock(m_runningLock);
-  m_running = running;
+  m_running.store(running);
 }
 
 // ---- configuration ----------------------------------------------------------
@@ -405,7 +402,7 @@ void IQStreamConsumer::ResetIntake() {
 void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
   if (frame == nullptr || !m_processingEnabled.load() || m_resetRequest.load()) return;
   std::lock_guard<std::mutex> running(m_runningLock);
-  if (!m_running) return;
+  if (!m_running.load()) return;
   std::unique_lock<std::mutex> input(m_inputLock);
   if (!m_inputRing || !m_blockInfoRing) return;
   const std::int32_t usable = m_inputRing->Capacity() - 1;

@@ -289,7 +289,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   bool m_int32Samples = false;
   bool m_int16Samples = false;
   std::int64_t m_bytesPerSample = 8;
-  bool m_running = false;  // guarded by m_runningLock
+  // Written under m_runningLock (a frame in CopyFrame, which holds the lock,
+  // is never cut short); read without it where a stale answer only delays.
+  std::atomic<bool> m_running{false};
   std::mutex m_runningLock;
   std::atomic<bool> m_processingEnabled{true};
   std::atomic<bool> m_processingReady{false};

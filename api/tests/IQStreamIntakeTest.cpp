@@ -170,17 +170,21 @@ TEST_F(IQStreamIntake, TheThirdTriggerOfABlockIsLost) {
 }
 
 TEST_F(IQStreamIntake, FrameIdGapsCountAsDroppedFrames) {
-  const std::uint32_t ids[] = {10, 14, 15, 17};
+  struct Step {
+    std::uint32_t id;
+    std::uint64_t dropped;
+  };
+  const Step steps[] = {{10, 0}, {14, 3}, {15, 3}, {17, 4}};  // the first id counts nothing
   std::uint64_t ts = kT0;
-  for (std::uint32_t id : ids) {
+  for (const Step& k : steps) {
     FrameSpec s;
-    s.id = id;
+    s.id = k.id;
     s.timestamp = ts;
     ts += 8178;
     probe.CopyFrame(MakeFrame(s).data());
+    EXPECT_EQ(probe.GetFramesDropped(), k.dropped) << k.id;
   }
   EXPECT_EQ(probe.GetFramesProcessed(), 4u);
-  EXPECT_EQ(probe.GetFramesDropped(), 3u + 1u);
   EXPECT_EQ(probe.GetLastFrameId(), 17u);
 }
 
