@@ -156,6 +156,17 @@ VYX_API_EXPORT bool GetLogStats(uint32_t* lines, uint32_t* errorLines, char* las
 VYX_API_EXPORT ReturnStatus GetLog(char* buffer, int size);
 VYX_API_EXPORT ReturnStatus EnableLogging(bool enable);
 
+/* Reference time: the point that ties the instrument's time stamps to calendar
+   time (seconds since 1970-01-01 00:00:00 UTC and nanoseconds). */
+VYX_API_EXPORT ReturnStatus REFTIME_GetReferenceTimeSource(int* source);
+VYX_API_EXPORT ReturnStatus REFTIME_SetReferenceTime(int64_t seconds, uint64_t nanoseconds, uint64_t timestamp);
+VYX_API_EXPORT ReturnStatus REFTIME_GetReferenceTime(int64_t* seconds, uint64_t* nanoseconds, uint64_t* timestamp);
+VYX_API_EXPORT ReturnStatus REFTIME_GetTimestampRate(uint64_t* rate);
+VYX_API_EXPORT ReturnStatus REFTIME_GetCurrentTime(int64_t* seconds, uint64_t* nanoseconds, uint64_t* timestamp);
+VYX_API_EXPORT ReturnStatus REFTIME_GetTimeFromTimestamp(uint64_t timestamp, int64_t* seconds, uint64_t* nanoseconds);
+VYX_API_EXPORT ReturnStatus REFTIME_GetTimestampFromTime(int64_t seconds, uint64_t nanoseconds, uint64_t* timestamp);
+VYX_API_EXPORT ReturnStatus REFTIME_GetIntervalSinceRefTimeSet(double* seconds);
+
 #ifdef __cplusplus
 }
 #endif

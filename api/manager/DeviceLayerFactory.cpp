@@ -44,4 +44,6 @@ CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t, DataManager
   return nullptr;
 }
 
+RefTimeClock DeviceLayerFactory::ReferenceClock() { return RefTimeClock::System(); }
+
 }  // namespace VYX_API

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "api/manager/ConsumerSharedState.h"
+#include "api/manager/RefTime.h"
 #include "api/usb/StreamingParameters.h"
 #include "devices/common/DeviceExport.h"
 
@@ -83,6 +84,8 @@ class DEVICE_EXPORT DeviceLayerFactory {
   // The calibration engine; its constructor loads the calibration tables.
   virtual CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              cHW& hw, cUSBControlBase& controller, IQConsumerInterface* iqConsumer);
+  // The clocks of the manager's reference time (the system's).
+  virtual RefTimeClock ReferenceClock();
 };
 
 }  // namespace VYX_API

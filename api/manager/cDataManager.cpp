@@ -129,7 +129,10 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     m_streamParams.mode = _simMode ? StreamingParameters::MODE_SIMULATION : StreamingParameters::MODE_LIVE;
   }
 
+  m_refTime = std::make_unique<RefTime>(m_factory->ReferenceClock());
+  ResetReferenceTime();
   _usb = m_factory->CreateController(this, m_streamParams, &m_shared, _simMode);
+  if (_usb) _usb->GetProducer()->SetTimeReference(m_refTime.get());
   m_rfControl = m_factory->CreateRFControl(this, _usb.get(), _simMode);
   if (_simMode && _usb) {
     _usb->SetSampleScaling(1.0);
@@ -356,6 +359,9 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   m_alignmentTimeTicks = SteadyTicks();
   m_connectTimeTicks = m_alignmentTimeTicks;
   m_warmAtAlignment = false;
+
+  // The reference time: the system clock's next whole second at the instrument's time stamp then.
+  SetReferenceTime(0, 0, 0, RefTime::SOURCE_SYSTEM);
 
   if (m_calibration) {
     m_calibration->LoadNormalizationCache();
@@ -753,7 +759,11 @@ ReturnStatus cDataManager::SetTriggerPositionPercent(double percent) {
 }
 
 ReturnStatus cDataManager::SetTriggerTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t repeat) {
-  // Seconds 0 ("now") are resolved by the producer against the reference time.
+  // Seconds 0 mean "now": the current whole second of the instrument's clock.
+  if (seconds == 0 && (_simMode || (_usb && _usb->IsConnected()))) {
+    m_refTime->GetTimeFromTimestamp(GetCurrentTimestamp(), &seconds, nullptr);
+    nanoseconds = 0;
+  }
   m_triggerSeconds = seconds;
   m_triggerNanoseconds = nanoseconds;
   m_triggerRepeat = repeat;
@@ -769,6 +779,52 @@ ReturnStatus cDataManager::GetTriggerTime(std::int64_t* seconds, std::uint64_t* 
   if (repeat != nullptr) *repeat = m_triggerRepeat;
   DM_LOG(LOG_TRACE, "-cDataManager::GetTriggerTime()=%lld,%llu,%llu)", static_cast<long long>(m_triggerSeconds),
          static_cast<unsigned long long>(m_triggerNanoseconds), static_cast<unsigned long long>(m_triggerRepeat));
+  return noError;
+}
+
+// ------------------------------------------------------------ reference time
+
+std::uint64_t cDataManager::GetCurrentTimestamp() {
+  if (_simMode) {
+    using u128 = unsigned __int128;
+    return static_cast<std::uint64_t>(static_cast<u128>(m_refTime->Rate()) * m_refTime->ProcessMs() / 1000u);
+  }
+  std::uint64_t latest = 0;
+  if (_usb && _usb->GetProducer()->GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest)) return latest;
+  return m_rfControl ? m_rfControl->GetFPGaTimeStamp() : 0;
+}
+
+void cDataManager::ResetReferenceTime() {
+  m_refTime->SetRate(RefTime::kDefaultRate);
+  m_refTime->Set(1, 1, 1, RefTime::SOURCE_NONE);
+}
+
+ReturnStatus cDataManager::SetReferenceTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t timestamp,
+                                            std::int32_t source) {
+  if (seconds == 0) {
+    seconds = nanoseconds == 0 && timestamp == 0 ? m_refTime->WaitForNextSecond() : m_refTime->SystemSeconds();
+    source = RefTime::SOURCE_SYSTEM;
+  }
+  if (timestamp == 0) timestamp = GetCurrentTimestamp();
+  if (nanoseconds >= RefTime::kNsPerSecond) {
+    seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) + nanoseconds / RefTime::kNsPerSecond);
+    nanoseconds %= RefTime::kNsPerSecond;
+  }
+  m_refTime->Set(seconds, nanoseconds, timestamp, source);
+  DM_LOG(LOG_TRACE, "-cDataManager::SetReferenceTime(%lld,%llu,%llu,%d)", static_cast<long long>(seconds),
+         static_cast<unsigned long long>(nanoseconds), static_cast<unsigned long long>(timestamp), source);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetTimestampRate(std::uint64_t* rate) {
+  if (rate == nullptr) return errorParameter;
+  *rate = m_refTime->Rate();
+  return noError;
+}
+
+ReturnStatus cDataManager::GetReferenceTimeSource(std::int32_t* source) {
+  if (source == nullptr) return errorParameter;
+  *source = m_refTime->Source();
   return noError;
 }
 

@@ -44,6 +44,7 @@
 #include "api/manager/DataManagerBase.h"
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/manager/FrameDescriptorSequencer.h"
+#include "api/manager/RefTime.h"
 #include "api/manager/IConsumer.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
@@ -190,6 +191,23 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // Each output may be null.
   ReturnStatus GetTriggerTime(std::int64_t* seconds, std::uint64_t* nanoseconds, std::uint64_t* repeat);
 
+  // --- reference time ---
+  RefTime& ReferenceTime() { return *m_refTime; }
+  // The instrument's time stamp now: in simulation and playback rate x process
+  // milliseconds / 1,000; live, the newest frame's while the producer runs, else the
+  // instrument's time-stamp register.
+  std::uint64_t GetCurrentTimestamp();
+  // Rate 112,000,000 and the cleared point (1 s, 1 ns, time stamp 1, source none).
+  void ResetReferenceTime();
+  // seconds 0: the system clock's second (the next whole second when nanoseconds and
+  // timestamp are 0 as well) with source system; timestamp 0: the current time stamp;
+  // nanoseconds beyond a second carry into the seconds.  0.
+  ReturnStatus SetReferenceTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t timestamp,
+                                std::int32_t source);
+  // 302 for a null out.
+  ReturnStatus GetTimestampRate(std::uint64_t* rate);
+  ReturnStatus GetReferenceTimeSource(std::int32_t* source);
+
   // --- DataManagerBase ---
   const char* GetErrorString(ReturnStatus code) override;
   ReturnStatus RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path, std::int32_t pathSize,
@@ -322,6 +340,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
 
   static std::atomic<cDataManager*> s_current;
 
+  // Read by the producer's time trigger: made before the controller, deleted after it.
+  std::unique_ptr<RefTime> m_refTime;
   std::unique_ptr<cUSBController> _usb;
   std::unique_ptr<RFControlBase> m_rfControl;
   std::unique_ptr<cHW> m_hw;

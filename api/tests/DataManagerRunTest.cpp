@@ -351,9 +351,9 @@ TEST_F(DataManagerRun, TriggerPositionOutsideTheRecordIsIgnored) {
   }
 }
 
-TEST_F(DataManagerRun, TriggerTimeWithoutAReferenceTimeIsRefusedButKept) {
+TEST_F(DataManagerRun, TriggerTimeIsKeptAndHandedToTheProducer) {
   cDataManager& m = Manager();
-  EXPECT_EQ(m.SetTriggerTime(1700000000, 250, 1000000), errorParameter) << "the producer has no reference time";
+  EXPECT_EQ(m.SetTriggerTime(1700000000, 250, 1000000), noError) << "the manager's reference time converts it";
   std::int64_t seconds = 0;
   std::uint64_t nanoseconds = 0, repeat = 0;
   EXPECT_EQ(m.GetTriggerTime(&seconds, &nanoseconds, &repeat), noError);

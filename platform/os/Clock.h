@@ -15,6 +15,10 @@ std::uint64_t steadyNowNs();
 // Wall time in microseconds since 1970-01-01 00:00 UTC.
 std::uint64_t wallNowUs();
 
+// Milliseconds elapsed since the calling process started (wall time, as the
+// C library's clock() counts it on the system the libraries came from).
+std::uint64_t processElapsedMs();
+
 // Local time of a second since 1970; 0 on success, else the error number.
 int localTime(std::int64_t seconds, std::tm& out);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,77 @@ int makeFoldersBelow(int baseFd, const std::string& relPath) {
     if (const int rc = walkFolders(baseFd, parts, parts.size(), true, dir)) return rc;
     ::close(dir);
     return 0;
+}
+
+namespace {
+
+// Removes every entry of the open folder dirFd, folders depth first, links as links.
+int removeEntries(int dirFd, std::size_t& removed) {
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0) return errno;
+    DIR* d = ::fdopendir(listFd);
+    if (d == nullptr) {
+        const int err = errno;
+        ::close(listFd);
+        return err;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    int first = 0;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                const int rc = removeEntries(sub, removed);
+                if (first == 0) first = rc;
+                ::close(sub);
+            }
+        }
+        if (::unlinkat(dirFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0) {
+            ++removed;
+        } else if (first == 0) {
+            first = errno;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+int removeBelow(int baseFd, const std::string& relPath, std::size_t& removed) {
+    if (relPath.empty()) return removeEntries(baseFd, removed);
+    std::string norm;
+    if (const int rc = normaliseRelativePath(relPath, norm)) return rc;
+    const std::vector<std::string> parts = splitComponents(norm);
+    int dir = -1;
+    if (const int rc = walkFolders(baseFd, parts, parts.size() - 1, false, dir)) return rc == ENOENT ? 0 : rc;
+    const char* last = parts.back().c_str();
+    struct stat st {};
+    int rc = 0;
+    if (::fstatat(dir, last, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        rc = errno == ENOENT ? 0 : errno;
+    } else {
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(dir, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                rc = removeEntries(sub, removed);
+                ::close(sub);
+            }
+        }
+        if (::unlinkat(dir, last, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0) {
+            ++removed;
+        } else if (rc == 0) {
+            rc = errno;
+        }
+    }
+    ::close(dir);
+    return rc;
 }
 
 int readUpTo(int fd, std::size_t maxBytes, std::string& text) {

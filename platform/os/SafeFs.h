@@ -28,6 +28,12 @@ int openBelow(int baseFd, const std::string& relPath, int flags, bool createFold
 // 0 or the error number.
 int makeFoldersBelow(int baseFd, const std::string& relPath);
 
+// Removes relPath below baseFd with everything under it; a link on the way or at the
+// end is never followed (a link at the end is removed itself).  An empty relPath
+// empties baseFd's folder instead.  removed: the number of objects removed.  0 (also
+// when relPath does not exist), or the first error number (the removal goes on past it).
+int removeBelow(int baseFd, const std::string& relPath, std::size_t& removed);
+
 // Reads the open file fd from its position up to its end or maxBytes bytes,
 // whichever comes first, into text (replaced); the descriptor stays open.
 // 0, or the error number of a failed read (text then holds what was read).

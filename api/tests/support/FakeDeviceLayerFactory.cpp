@@ -50,7 +50,18 @@ std::string Family(std::int32_t family) { return "(" + std::to_string(family) + 
 }  // namespace
 
 FakeDeviceLayerFactory::FakeDeviceLayerFactory(std::shared_ptr<UsbKitBackend> backend, UsbWaitClock clock)
-    : m_backend(std::move(backend)), m_clock(std::move(clock)) {}
+    : m_backend(std::move(backend)), m_clock(std::move(clock)) {
+  UsbWaitClock wait = m_clock;
+  referenceClock.systemTime = [wait](std::int64_t* seconds, std::uint32_t* nanoseconds) {
+    const std::uint64_t ms = wait.nowMs();
+    *seconds = kFakeEpochSeconds + static_cast<std::int64_t>(ms / 1000u);
+    *nanoseconds = static_cast<std::uint32_t>(ms % 1000u) * 1000000u;
+  };
+  referenceClock.processMs = [wait] { return wait.nowMs(); };
+  referenceClock.sleepNs = [wait](std::uint64_t ns) {
+    wait.sleepMs(static_cast<std::uint32_t>((ns + 999999u) / 1000000u));
+  };
+}
 
 FakeDeviceLayerFactory::~FakeDeviceLayerFactory() = default;
 

@@ -55,6 +55,11 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   RecordingConsumer* consumers[DeviceLayerFactory::CONSUMER_COUNT] = {};
   int controllersMade = 0;
   int simulatedControllersMade = 0;
+  // The clocks of every manager's reference time: calendar time kFakeEpochSeconds plus the
+  // wait clock's milliseconds, sleeps that move the wait clock, the process clock on it.
+  // RefTimeClock::System() puts a manager on real time.
+  static constexpr std::int64_t kFakeEpochSeconds = 1700000000;
+  RefTimeClock referenceClock;
 
   std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
                                                    ConsumerSharedState* shared, bool simulated) override;
@@ -69,6 +74,7 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
                                      IQConsumer* iqConsumer) override;
   CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl, cHW& hw,
                                      cUSBControlBase& controller, IQConsumerInterface* iqConsumer) override;
+  RefTimeClock ReferenceClock() override { return referenceClock; }
 
  private:
   std::shared_ptr<UsbKitBackend> m_backend;

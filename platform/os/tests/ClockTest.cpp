@@ -23,3 +23,18 @@ TEST(Clock, WallAndLocalTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process clock counts wall time from the process's start.
+TEST(Clock, ProcessElapsedCountsFromTheProcessStart) {
+    const std::uint64_t before = vyx::os::processElapsedMs();
+    EXPECT_LT(before, 24ull * 3600 * 1000) << "a test process is younger than a day";
+    timespec pause{0, 30 * 1000000L};
+    ::nanosleep(&pause, nullptr);
+    const std::uint64_t after = vyx::os::processElapsedMs();
+    EXPECT_GE(after, before + 30);
+    EXPECT_LT(after, before + 30000);
+}
+
+}  // namespace
