@@ -13,6 +13,7 @@
 #include <ctime>
 #include <new>
 
+#include "api/manager/RefTime.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/Clock.h"
@@ -100,13 +101,21 @@ int OpenStatusFile(bool& exists) {
   return -1;
 }
 
+// The reference point as the status file shows it.
+struct RefPoint {
+  std::int64_t seconds = 0;
+  std::uint64_t nanoseconds = 0;
+  std::uint64_t timestamp = 0;
+  std::uint64_t rate = 0;
+  double sinceSetS = 0.0;
+};
+
 // One calendar line of the reference time.
-void AppendRefTime(std::string& out, const char* label, const std::tm& tm, const IQStreamStatusContext& c) {
+void AppendRefTime(std::string& out, const char* label, const std::tm& tm, const RefPoint& p) {
   Appendf(out, "%s%llu->%04d-%02d-%02d/%02d:%02d:%02d.%09llu   TS:%llu  TSRate:%llu  TimeSinceRefSet:%.3f sec\n",
-          label, static_cast<unsigned long long>(c.refSeconds), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-          tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<unsigned long long>(c.refNanoseconds),
-          static_cast<unsigned long long>(c.refTimestamp), static_cast<unsigned long long>(c.timestampRate),
-          c.timeSinceRefSetS);
+          label, static_cast<unsigned long long>(p.seconds), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+          tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<unsigned long long>(p.nanoseconds),
+          static_cast<unsigned long long>(p.timestamp), static_cast<unsigned long long>(p.rate), p.sinceSetS);
 }
 
 }  // namespace
@@ -718,13 +727,19 @@ std::string IQStreamConsumer::BuildStatusText() {
           static_cast<int>(dc.GetEqualiserTaps().GetSize()), dc.GetEqualiserDelay(), dc.GetEqualiserFullLength(),
           dc.GetEqualiserFirst(), dc.GetEqualiserLast());
   Appendf(s, "TotalDelay:%.3f (IF samples)\n", m_totalDelay);
+  RefPoint ref;
+  if (m_refTime != nullptr) {
+    m_refTime->GetReferenceTime(&ref.seconds, &ref.nanoseconds, &ref.timestamp);
+    ref.rate = m_refTime->Rate();
+    m_refTime->GetIntervalSinceRefTimeSet(&ref.sinceSetS);
+  }
   std::tm utc{};
   std::tm local{};
-  const std::time_t seconds = static_cast<std::time_t>(c.refSeconds);
+  const std::time_t seconds = static_cast<std::time_t>(ref.seconds);
   gmtime_r(&seconds, &utc);
-  vyx::os::localTime(c.refSeconds, local);
-  AppendRefTime(s, "RefTime(UTC): ", utc, c);
-  AppendRefTime(s, "RefTime(LCL): ", local, c);
+  vyx::os::localTime(ref.seconds, local);
+  AppendRefTime(s, "RefTime(UTC): ", utc, ref);
+  AppendRefTime(s, "RefTime(LCL): ", local, ref);
   s += "AcqInfo:  Load(Avg/Max):  " + LoadEntries(stats) + "\n";
   Appendf(s, "AcqInfo:  InFifoMax:%.1f  OutFifoMax:%.1f  OutFifoWrTry/Fail:%d/%d  OvrRngBlkCnt:%d\n",
           stats.inputFillMax, stats.outputFillMax, stats.outputWriteTries, stats.outputWriteFailures,

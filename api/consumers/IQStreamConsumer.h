@@ -48,8 +48,10 @@
 
 namespace VYX_API {
 
-// Texts and reference time that the status file reports; the device manager
-// pushes them with the other settings before a start.
+class RefTime;
+
+// The instrument's identity texts that the status file reports; the device
+// manager pushes them with the other settings before a start.
 struct IQStreamStatusContext {
   std::string nomenclature;
   std::string serialNumber;
@@ -57,11 +59,6 @@ struct IQStreamStatusContext {
   std::string firmwareVersion;
   std::string fpgaVersion;
   std::string hardwareVersion;
-  std::int64_t refSeconds = 0;      // reference point, s since 1970 (UTC)
-  std::uint64_t refNanoseconds = 0;
-  std::uint64_t refTimestamp = 0;   // instrument time stamp at the reference point
-  std::uint64_t timestampRate = 0;  // ticks per second
-  double timeSinceRefSetS = 0.0;
 };
 
 class DEVICE_EXPORT IQStreamConsumer : public Consumer {
@@ -122,6 +119,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void SetADCSampleRate(double hz) { m_adcSampleRate = hz; }
   void SetGainScaling(double scaling) { m_gainScaling = scaling; }
   void SetStatusContext(const IQStreamStatusContext& context) { m_statusContext = context; }
+  // The device manager's reference time, which the status file reports (not
+  // owned; null: reported as zero).
+  void SetReferenceTime(RefTime* reference) { m_refTime = reference; }
   double GetReferenceLevel() const { return m_referenceLevel; }
   double GetCenterFrequency() const { return m_centerFrequency; }
   double GetIFCenterFrequency() const { return m_ifCenterFrequency; }
@@ -272,6 +272,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   double m_adcSampleRate = kAdcRateHz;
   double m_gainScaling = 1.0;
   IQStreamStatusContext m_statusContext;
+  RefTime* m_refTime = nullptr;
 
   // ---- processing configuration --------------------------------------------
   std::unique_ptr<IQStreamDownConverter> m_downConverter;

@@ -9,11 +9,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "IQStreamTestBench.h"
+#include "api/manager/RefTime.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
@@ -132,8 +134,28 @@ TEST(IQStreamDiagnostics, StageTimesInWholeMicroseconds) {
   EXPECT_DOUBLE_EQ(st.MaximumLoad(IQStreamStageStats::kFileOut, 0.001), 3.0);
 }
 
+// A reference point set 12 s (process clock) before the stop.
+struct Reference {
+  Reference() {
+    VYX_API::RefTimeClock clock;
+    clock.systemTime = [](std::int64_t* s, std::uint32_t* ns) {
+      *s = 1700000000;
+      *ns = 0;
+    };
+    clock.processMs = [this] { return processMs; };
+    clock.sleepNs = [](std::uint64_t) {};
+    ref = std::make_unique<VYX_API::RefTime>(clock);
+    processMs = 1500;
+    ref->Set(1700000000, 250000000, 123456789, VYX_API::RefTime::SOURCE_USER);
+    processMs = 13700;
+  }
+  std::uint64_t processMs = 0;
+  std::unique_ptr<VYX_API::RefTime> ref;
+};
+
 // A consumer at D = 16 with statistics as a run would have left them.
-void InjectRun(IQStreamProbe& c) {
+void InjectRun(IQStreamProbe& c, VYX_API::RefTime* ref = nullptr) {
+  c.SetReferenceTime(ref);
   c.SetReferenceLevel(-10.0);
   c.SetCenterFrequency(2400000000.0);
   c.SetAcqBandwidth(5e6);
@@ -145,11 +167,6 @@ void InjectRun(IQStreamProbe& c) {
   ctx.firmwareVersion = "1.7";
   ctx.fpgaVersion = "2.3";
   ctx.hardwareVersion = "9";
-  ctx.refSeconds = 1700000000;
-  ctx.refNanoseconds = 250000000;
-  ctx.refTimestamp = 123456789;
-  ctx.timestampRate = 112000000;
-  ctx.timeSinceRefSetS = 12.5;
   c.SetStatusContext(ctx);
   ASSERT_TRUE(c.Begin(0.1, 0.1));
   IQStreamStageStats& st = c.Stages();
@@ -176,7 +193,8 @@ TEST_F(IQStreamStatusFile, GoldenStatusFile) {
   ::tzset();
   ConsumerSharedState shared;
   IQStreamProbe c(&shared);
-  InjectRun(c);
+  Reference reference;
+  InjectRun(c, reference.ref.get());
   // Only the engineering folder's file exists; its old text is replaced.
   { std::ofstream(Engineering("iqsstatus.txt")) << "old text that is longer than nothing\n"; }
   c.WriteStatusDump();
@@ -192,9 +210,9 @@ TEST_F(IQStreamStatusFile, GoldenStatusFile) {
       "EQ:ENABLED  Len:0  Delay:0.000  Trim: Len:0 Start:0 End:0\n"
       "TotalDelay:213.000 (IF samples)\n"
       "RefTime(UTC): 1700000000->2023-11-14/22:13:20.250000000   TS:123456789  TSRate:112000000  "
-      "TimeSinceRefSet:12.500 sec\n"
+      "TimeSinceRefSet:12.000 sec\n"
       "RefTime(LCL): 1700000000->2023-11-14/22:13:20.250000000   TS:123456789  TSRate:112000000  "
-      "TimeSinceRefSet:12.500 sec\n"
+      "TimeSinceRefSet:12.000 sec\n"
       "AcqInfo:  Load(Avg/Max):  0:[25.6/34.2]  1:[8.5/8.5]  2:[10.3/10.3]  3:[3.4/3.4]  \n"
       "AcqInfo:  InFifoMax:40.0  OutFifoMax:1.2  OutFifoWrTry/Fail:4/1  OvrRngBlkCnt:0\n"
       "ClientInfo:  Timestamp:987654321  TrigCnt:2  TrigIdx:XXX  ScaleFactor:1.000000e+00  AcqStatus:0x00020002\n"
