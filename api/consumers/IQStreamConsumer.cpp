@@ -766,29 +766,25 @@ std::string IQStreamConsumer::BuildStatusText() {
   s += "Processing        :     Stage1     Stage2I     Stage2Q     Mix2&EQ     FileOut       Total\n";
   s += "ProcExecCnt       : ";
   for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) Appendf(s, "%10i  ", m_stageStats.Count(i));
-  s += "\nProcAvailAvg (us) : ";
-  for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) Appendf(s, "%10.3f  ", availableUs);
-  s += "\nProcExecAvg (us)  : ";
-  for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) Appendf(s, "%10.3f  ", m_stageStats.AverageUs(i));
-  s += "\nProcExecMax (us)  : ";
-  for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) Appendf(s, "%10.3f  ", m_stageStats.MaxUs(i));
+  s += "\n";
+  // One row of times or loads, a value per stage; the load rows end with their sum.
   const double periodS = m_stageStats.AvailableTimeS();
-  double total = 0.0;
-  s += "\nProcExecAvg (%)   : ";
-  for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) {
-    const double v = m_stageStats.AverageLoad(i, periodS);
-    total += v;
-    Appendf(s, "%10.3f  ", v);
-  }
-  Appendf(s, "%10.3f  ", total);
-  total = 0.0;
-  s += "\nProcExecMax (%)   : ";
-  for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) {
-    const double v = m_stageStats.MaximumLoad(i, periodS);
-    total += v;
-    Appendf(s, "%10.3f  ", v);
-  }
-  Appendf(s, "%10.3f  \n", total);
+  auto row = [&](const char* label, auto value, bool withTotal) {
+    s += label;
+    double total = 0.0;
+    for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) {
+      const double v = value(i);
+      total += v;
+      Appendf(s, "%10.3f  ", v);
+    }
+    if (withTotal) Appendf(s, "%10.3f  ", total);
+    s += "\n";
+  };
+  row("ProcAvailAvg (us) : ", [&](int) { return availableUs; }, false);
+  row("ProcExecAvg (us)  : ", [&](int i) { return m_stageStats.AverageUs(i); }, false);
+  row("ProcExecMax (us)  : ", [&](int i) { return m_stageStats.MaxUs(i); }, false);
+  row("ProcExecAvg (%)   : ", [&](int i) { return m_stageStats.AverageLoad(i, periodS); }, true);
+  row("ProcExecMax (%)   : ", [&](int i) { return m_stageStats.MaximumLoad(i, periodS); }, true);
 
   const std::int32_t inputSize = m_inputRingSize.load();
   const std::int32_t outputSize = m_outputRingSize.load();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "IQStreamTestBench.h"
@@ -400,6 +401,40 @@ TEST_F(IQStreamIntake, ATriggerBeyondTheOutputBlockComesWithTheNext) {
   EXPECT_EQ(first.triggerCount, 0);
   ASSERT_EQ(second.triggerCount, 1);
   EXPECT_EQ(second.triggerIndices[0], converted - a);
+}
+
+TEST_F(IQStreamIntake, ProducerAndFirstStageOnTheirOwnThreads) {
+  // The producer thread repacks while the first stage takes blocks; every
+  // sample arrives once and in order, with no gap in time or frame ids.
+  constexpr int kFrames = 3000;
+  std::thread producer([&] {
+    std::uint32_t id = 1;
+    std::uint64_t ts = kT0;
+    for (int i = 0; i < kFrames; ++i) {
+      // Stay clear of a full ring: the test is about the hand-over, not drops.
+      while (probe.InputCount() > probe.InputUsable() / 2) std::this_thread::yield();
+      probe.Feed(1, id, ts);
+    }
+  });
+  const int blocks = kFrames * 8178 / kS;
+  ProcBlockInfo info;
+  bool continuous = true;
+  int taken = 0;
+  while (taken < blocks) {
+    if (!probe.ReadInputBlock(kS, 8, block.data(), info)) {
+      std::this_thread::yield();
+      continue;
+    }
+    for (int n = 0; n < kS && continuous; ++n) continuous = block[n] == SampleAt(kT0 + std::uint64_t{kS} * taken + n);
+    EXPECT_EQ(info.blockNumber, taken);
+    EXPECT_EQ(info.discontinuityBefore + info.discontinuityInside, 0);
+    ++taken;
+  }
+  producer.join();
+  EXPECT_TRUE(continuous);
+  EXPECT_EQ(probe.GetFramesProcessed(), static_cast<std::uint64_t>(kFrames));
+  EXPECT_EQ(probe.GetFramesDropped(), 0u);
+  EXPECT_FALSE(probe.GetInputOverflow());
 }
 
 // Mark placement with a chosen delay and decimation: A = 100 output samples per block.
