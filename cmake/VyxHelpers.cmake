@@ -168,3 +168,22 @@ function(_vyx_tests_now name)
       PROPERTIES LABELS ${kind} TIMEOUT 300 ENVIRONMENT "${env}")
   endforeach()
 endfunction()
+
+# vyx_design_program(NAME SOURCE src TABLE file TABLES_TARGET t TEST test
+#                    [LIBS l...] [COMMENT text])
+# A design program that writes a stored table as C++ source (command line
+# of sigcore/dsp/design/DesignProgram.h): building TABLES_TARGET writes TABLE
+# again after the design changed; the ctest TEST checks that the stored
+# TABLE is the one the design gives.
+function(vyx_design_program name)
+  cmake_parse_arguments(A "" "SOURCE;TABLE;TABLES_TARGET;TEST;COMMENT" "LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCE})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  add_custom_target(${A_TABLES_TARGET}
+    COMMAND ${name} "${A_TABLE}"
+    DEPENDS ${name}
+    COMMENT "${A_COMMENT}")
+  if(VYX_BUILD_TESTS)
+    add_test(NAME ${A_TEST} COMMAND ${name} --check "${A_TABLE}")
+  endif()
+endfunction()

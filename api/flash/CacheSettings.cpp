@@ -323,13 +323,7 @@ ReturnStatus CacheSettings::Persist() {
   if (vyx::os::openBelow(root.Get(), kMruFile, O_WRONLY | O_CREAT | O_TRUNC, false, *file.Out()) != 0) {
     return errorFileCreateMRU;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return errorFileCreateMRU;
-    done += static_cast<std::size_t>(n);
-  }
+  if (vyx::os::writeAll(file.Get(), bytes.data(), bytes.size()) != 0) return errorFileCreateMRU;
   // The cache is the user's alone: the file keeps mode 0600 whoever created it first.
   if (::fchmod(file.Get(), 0600) != 0) {
     VYX_USB_LOG(LOG_ERROR, "ERROR: cannot set the permissions of %s%s: %s", m_root.c_str(), kMruFile,

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "api/flash/FlashDevice.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iTempSense.h"
@@ -188,6 +189,8 @@ cDataManager::~cDataManager() {
   m_hw.reset();
   m_product.reset();
   for (std::unique_ptr<IConsumer>& consumer : m_consumers) consumer.reset();
+  if (m_systemFlash && m_systemFlash->IsSimulated()) m_systemFlash->SaveImage();
+  m_systemFlash.reset();
   m_calibration.reset();
   m_diagnostics.reset();
 }
@@ -292,6 +295,12 @@ ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
     DM_LOG(LOG_ERROR, "ERROR: DataManager::Connect no device-family objects for family %d", family);
     _usb->Disconnect();
     return errorNotSupported;
+  }
+
+  if (!_simMode) {
+    const std::uint32_t sizeMiB = family == cUSBController::FAMILY_BEXEL ? 16u : 4u;
+    m_systemFlash = std::make_unique<FlashDevice>(FlashDevice::KIND_SYSTEM, _usb.get(), sizeMiB, false);
+    m_systemFlash->LoadImage();
   }
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) return noError;

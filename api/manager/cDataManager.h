@@ -54,6 +54,7 @@
 namespace VYX_API {
 
 class ExternalCorrection;
+class FlashDevice;
 class cDefinitions;
 class cUSBController;
 
@@ -157,6 +158,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   cDefinitions* SeriesDefinitions() const;
   const StreamingParameters& StreamParameters() const { return m_streamParams; }
   const InstrumentLimits& Limits() const { return m_limits; }
+  // The instrument's system flash (null in simulation and before a connect).
+  FlashDevice* SystemFlash() const { return m_systemFlash.get(); }
 
   // --- run path and triggers ---
   // out: 1 while the USB controller (its producer) runs, else 0; 302 for a null out.
@@ -352,6 +355,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // after the controller, whose producer holds them.
   std::unique_ptr<IConsumer> m_consumers[DeviceLayerFactory::CONSUMER_COUNT];
   std::unique_ptr<CalibrationBase> m_calibration;
+  std::unique_ptr<FlashDevice> m_systemFlash;
   double m_pathDelayCorrected = 0.0;  // s
   double m_gainScaling = 0.0;
   InstrumentLimits m_limits{};

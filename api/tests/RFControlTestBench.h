@@ -98,6 +98,15 @@ class Testable : public Base {
     delete this->m_controlRegisters;
     this->m_controlRegisters = map;
   }
+  // Owned from here on, as the family set-up's objects are.
+  void InstallProduct(RFControlProduct* product) {
+    delete this->m_product;
+    this->m_product = product;
+  }
+  void InstallTempSensor(iTempSense* sensor) {
+    delete this->m_tempSensor;
+    this->m_tempSensor = sensor;
+  }
   void EnableBulkSpi(bool on) { this->m_bulkSpiEnabled = on; }
   bool TransactionOpen() { return this->m_transactionOpen; }
   std::size_t QueueLength() { return this->m_transactionQueue.size(); }

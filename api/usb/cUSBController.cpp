@@ -10,6 +10,7 @@
 #include "api/usb/BlockCrc16.h"
 #include "api/usb/UsbCaptureMutex.h"
 #include "api/usb/UsbCommandScope.h"
+#include "api/usb/UsbCommandWords.h"
 #include "api/usb/UsbDisconnectState.h"
 #include "api/usb/UsbKnownModels.h"
 #include "api/usb/UsbLog.h"
@@ -32,10 +33,12 @@ constexpr const char* kLabels[31] = {
 constexpr std::uint16_t kStatusLockTimeout = 29;
 // Stale replies dropped before the reply to a packet, at most.
 constexpr int kMaxStaleReplies = 4;
-constexpr std::int32_t kBlockCount = 20;
-constexpr std::int32_t kBlockPageBytes = 256;
-constexpr std::int32_t kBlockPageWords = 128;
-constexpr std::uint32_t kMaxBlockBytes = 10000000;
+using usbwords::BytesToWords;
+using usbwords::WordsToBytes;
+using usbwords::kBlockCount;
+using usbwords::kMaxBlockBytes;
+constexpr std::int32_t kBlockPageBytes = usbwords::kPageBytes;
+constexpr std::int32_t kBlockPageWords = usbwords::kPageWords;
 // Block 0: four 256-byte fields, the model name first.
 constexpr std::int32_t kProductRecordBytes = 4 * 256;
 constexpr std::size_t kModelFieldBytes = 256;
@@ -43,33 +46,13 @@ constexpr const wchar_t* kUnknownNomenclature = L"VYXxxx";
 constexpr std::size_t kSearchSerialChars = 256;
 constexpr std::size_t kSearchNomenclatureChars = 16;
 constexpr std::size_t kHighBandCompareChars = 16;
-constexpr ReturnStatus kFlashModeFailed = 3006;
-constexpr ReturnStatus kRunModeFailed = 3007;
-constexpr ReturnStatus kCrcError = 3005;
+using usbwords::kCrcError;
+using usbwords::kFlashModeFailed;
+using usbwords::kRunModeFailed;
 constexpr ReturnStatus kBufferTooSmall = 3211;
 constexpr ReturnStatus kHeaderReadFailed = 3303;
 constexpr ReturnStatus kDataReadFailed = 3304;
 constexpr ReturnStatus kBlockSizeInvalid = 3306;
-
-// 16-bit words to their little-endian bytes and back (count words).
-void WordsToBytes(const std::uint16_t* words, std::int32_t count, std::uint8_t* bytes) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(bytes, words, static_cast<std::size_t>(count) * 2);
-  } else {
-    for (std::int32_t i = 0; i < count; ++i) {
-      bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFFu);
-      bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
-    }
-  }
-}
-
-void BytesToWords(const std::uint8_t* bytes, std::int32_t count, std::uint16_t* words) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(words, bytes, static_cast<std::size_t>(count) * 2);
-  } else {
-    for (std::int32_t i = 0; i < count; ++i) words[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  }
-}
 
 // Walks a write list as the instrument reads it: fn(index, raw) per item,
 // raw for the items that a 0x10F5 item announces (the payload of a bulk SPI

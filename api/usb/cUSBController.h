@@ -68,14 +68,41 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
     CMD_GET_REV = 3,
     CMD_RD_REG = 4,
     CMD_WR_REG = 5,
+    CMD_WR_FLASH = 6,
+    CMD_RD_FLASH = 7,
+    CMD_ER_SECT = 10,
     CMD_MODE = 11,
     CMD_WR_GPIO = 13,
+    CMD_WR_BK_HDR = 16,
     CMD_RD_BK_HDR = 17,
+    CMD_WR_BK_DTA = 18,
     CMD_RD_BK_DTA = 19,
+    CMD_ER_BK_DTA = 20,
     CMD_ECHO = 22,
     CMD_GET_POST = 23,
+    CMD_READ_AUX = 25,
+    CMD_MFC_ER_FL = 26,
+    CMD_MFC_WR_FL = 27,
+    CMD_MFC_RD_FL = 28,
+    CMD_RD_PAGES = 29,
     CMD_WR_REG_OV = 30,
   };
+
+  // Flash selectors: the module's flash, or (any other value) the system flash.
+  static constexpr std::int32_t FLASH_SYSTEM = 0;
+  static constexpr std::int32_t FLASH_MFC = 1;
+  // Pages one multi-page read carries at most (a 3,072-byte reply).
+  static constexpr std::int32_t MAX_READ_PAGES = 11;
+  // Command-endpoint time-outs around page and erase commands.
+  static constexpr std::uint32_t FLASH_PAGE_TIMEOUT_MS = 10000;
+  static constexpr std::uint32_t FLASH_ERASE_TIMEOUT_MS = 250000;
+  // The longest wait for one diagnostic data read (a frame group's).
+  static constexpr std::uint32_t DEBUG_DATA_TIMEOUT_MS = 4000;
+  // The module's serial number: page 2,048 of the module flash, in sub-sector 128.
+  static constexpr std::int32_t MFC_SERIAL_PAGE = 2048;
+  static constexpr std::int32_t MFC_SERIAL_SUBSECTOR = 128;
+  // The controller log's text, at most (two bytes are kept back).
+  static constexpr std::size_t LOG_TEXT_BYTES = 20000;
 
   // Special register addresses inside a write list.
   static constexpr std::uint32_t REG_BULK_SPI_HEADER = 0x10F5;  // low byte: raw items that follow
@@ -105,10 +132,21 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   // length: in, buffer's capacity in bytes; out, the block's size.  Brackets
   // the read with flash mode (3006 / 3007 when a switch fails).
   ReturnStatus CalConfigRead(std::int32_t blockId, std::int32_t* length, std::uint8_t* buffer) override;
+  // Brackets the write with flash mode (3006 / 3007 when a switch fails).
+  ReturnStatus CalConfigWrite(std::int32_t blockId, std::int32_t length, const std::uint8_t* data) override;
+  // The ten 64-bit inline time stamps of registers 0x1100-0x1127; 0 or 3004.
+  ReturnStatus ReadInlineTimestamps(std::vector<std::uint64_t>& values) override;
+  // buffer: samples entries (1,024 ... 8,192), filled only when the capture has
+  // triggered; 0 (also while it waits for its trigger), 302 or 3004.
+  ReturnStatus GetCaptureADCData(std::int16_t* buffer, std::int32_t samples, std::uint16_t* status, bool freeRun,
+                                 bool reset) override;
   bool GetDeviceNomenclature(std::wstring& out, bool cached) override;
   bool GetSerialNumber(std::wstring& out) override;
   bool GetProduct(std::wstring& out) override;
   void UpdateDeviceNomenclature() override;
+  // The controller log written to "FX3LOG_<local time>.txt" in the engineering folder;
+  // true when the file could be written.
+  bool SaveFX3Log() override;
 
   // --- controller slots ---
   // Known models (or the most-recently-used instrument), at most 20 entries.
@@ -166,7 +204,34 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   bool ReadBlockDataHeader(std::int32_t blockId, std::uint16_t* crc, std::uint32_t* size);
   // words: 128 words of the block's page.
   bool ReadBlockData(std::int32_t blockId, std::int32_t page, std::uint16_t* words);
+  bool EraseBlockData(std::int32_t blockId);
+  bool WriteBlockDataHeader(std::int32_t blockId, std::uint16_t crc, std::uint32_t size);
+  // words: 128 words of the block's page.
+  bool WriteBlockData(std::int32_t blockId, std::int32_t page, const std::uint16_t* words);
+  // CalConfigWrite without the flash-mode bracket: 302, 3301, 3302, 3305 or 0.
+  ReturnStatus _lCalConfigWrite(std::int32_t blockId, std::int32_t length, const std::uint8_t* data);
   void setProduct(std::uint16_t productId);
+
+  // --- flash pages (the caller keeps the controller in flash mode) ---
+  // The page CRC carried by a page write: 256 bytes.
+  static std::uint16_t PageCrc(const std::uint8_t* page);
+  // words: 128 words of the page; 0 or 3419.
+  ReturnStatus ReadFlashPage(std::int32_t page, std::uint16_t* words, std::int32_t flash);
+  // System flash, large packets only: count (1 to 11) pages into count x 128 words;
+  // 0, 302 or 3419.
+  ReturnStatus ReadFlashPages(std::int32_t firstPage, std::uint16_t* words, std::int32_t count);
+  // bytes: 256.  An erased (all 0xFF) page is not sent; 0 or 3418.
+  ReturnStatus WriteFlashPage(std::int32_t page, const std::uint8_t* bytes, std::int32_t flash);
+  // Sub-sectors first to last; 0 or 3418.
+  ReturnStatus EraseFlashSubSectors(std::int32_t first, std::int32_t last, std::int32_t flash);
+  // The module's serial number (at most 127 characters) with its CRC-32; 0, 302 or the
+  // erase or write status.
+  ReturnStatus SetMFCSerialNumber(const std::string& text);
+  // The controller's log (empty, and true, for instruments without one).
+  bool GetLog(std::string& text);
+  // frames x 8,192 words: the low byte of each 16-bit word of frames read directly
+  // from the data endpoint, also written to "test.csv" in the engineering folder.
+  ReturnStatus GetDebugData(std::vector<std::uint16_t>& words, std::int32_t frames);
 
   // --- state read by the register layer and the manager ---
   std::int64_t RegistersPerPacket() const { return m_registersPerPacket; }

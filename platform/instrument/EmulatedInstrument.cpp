@@ -99,9 +99,9 @@ void EmulatedInstrument::CorruptNextReplies(Corruption kind, int count) {
 }
 
 void EmulatedInstrument::ForceStatus(std::uint16_t command, std::uint16_t status,
-                                     std::uint16_t aux, int count) {
+                                     std::uint16_t aux, int count, int skip) {
   auto lock = m_bus.Lock();
-  m_forced[command] = {status, aux, count};
+  m_forced[command] = {status, aux, count, skip};
 }
 
 void EmulatedInstrument::ClearForcedStatus() {
@@ -203,7 +203,10 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::DeliverRequestLocked(
   const std::uint16_t sequence = length >= 2 ? static_cast<std::uint16_t>(data[0] | (data[1] << 8)) : 0;
   const std::uint16_t command = length >= 6 ? static_cast<std::uint16_t>(data[4] | (data[5] << 8)) : 0;
   const auto forced = m_forced.find(command);
-  if (forced != m_forced.end() && forced->second.count != 0) {
+  if (forced != m_forced.end() && forced->second.count != 0 && forced->second.skip > 0) {
+    --forced->second.skip;
+    reply = m_firmware.Execute(data, length);
+  } else if (forced != m_forced.end() && forced->second.count != 0) {
     reply = StatusReply(sequence, command, forced->second.status, forced->second.aux);
     if (forced->second.count > 0) --forced->second.count;
   } else {

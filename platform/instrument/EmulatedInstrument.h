@@ -51,8 +51,10 @@ class EMULATOR_EXPORT EmulatedInstrument {
   void QueueStaleReply(std::uint16_t command, std::uint16_t sequence);
   void CorruptNextReplies(Corruption kind, int count);
   // The firmware does not carry out `command` and answers `status` with `aux`, for the next
-  // `count` requests of that command (-1: until cleared).
-  void ForceStatus(std::uint16_t command, std::uint16_t status, std::uint16_t aux = 0, int count = -1);
+  // `count` requests of that command (-1: until cleared), after `skip` requests of it that
+  // are carried out as usual.
+  void ForceStatus(std::uint16_t command, std::uint16_t status, std::uint16_t aux = 0, int count = -1,
+                   int skip = 0);
   void ClearForcedStatus();
   // Requests carried out whose reply never comes (the host's read times out).
   void DropNextReplies(int count);
@@ -91,6 +93,7 @@ class EMULATOR_EXPORT EmulatedInstrument {
     std::uint16_t status;
     std::uint16_t aux;
     int count;
+    int skip;
   };
   struct Fault {
     int count = 0;

@@ -194,6 +194,19 @@ int removeBelow(int baseFd, const std::string& relPath, std::size_t& removed) {
     return rc;
 }
 
+int writeAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 int readUpTo(int fd, std::size_t maxBytes, std::string& text) {
     text.clear();
     char buffer[4096];

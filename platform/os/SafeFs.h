@@ -34,6 +34,9 @@ int makeFoldersBelow(int baseFd, const std::string& relPath);
 // when relPath does not exist), or the first error number (the removal goes on past it).
 int removeBelow(int baseFd, const std::string& relPath, std::size_t& removed);
 
+// Writes size bytes to fd, retrying short and interrupted writes.  0 or the error number.
+int writeAll(int fd, const void* data, std::size_t size);
+
 // Reads the open file fd from its position up to its end or maxBytes bytes,
 // whichever comes first, into text (replaced); the descriptor stays open.
 // 0, or the error number of a failed read (text then holds what was read).

@@ -93,6 +93,7 @@ std::unique_ptr<RFControlBase> FakeDeviceLayerFactory::CreateRFControl(DataManag
   rf->fpgaMajor = fpgaMajor;
   rf->fpgaMinor = fpgaMinor;
   rf->gpifBusy = gpifBusy;
+  rf->orlinFamilyObjects = orlinFamilyObjects;
   rfControl = rf.get();
   return rf;
 }

@@ -42,6 +42,7 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   unsigned fpgaMajor = 3;
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
+  bool orlinFamilyObjects = false;
   // What the hardware objects report as their limits (those of a 6.2 GHz
   // instrument with a 112 MS/s ADC).
   InstrumentLimits limits{40e6, 100.0, 6.2e9, 9e3, 112e6, 1.5e9, 40e6, 0.0, 1024, 15.0, 10e6, 6.2e9};

@@ -4,6 +4,8 @@
 
 #include "api/tests/support/BexelTestRegisterMap.h"
 #include "devices/common/cDefinitions.h"
+#include "devices/orlin/cControlRegistersOrlin.h"
+#include "devices/orlin/cDefinitionsOrlin.h"
 
 namespace VYX_API::test {
 
@@ -18,6 +20,11 @@ void FakeSeriesRFControl::InitializeFamily(unsigned family) {
   if (m_journal) m_journal->Add("rfcontrol InitializeFamily(" + std::to_string(family) + ")");
   ReleaseFamilyObjects();
   if (family > 1) return;
+  if (family == 0 && orlinFamilyObjects) {
+    m_definitions = new VYXOrlin_API::cDefinitionsOrlin();
+    m_controlRegisters = new VYXOrlin_API::cControlRegistersOrlin();
+    return;
+  }
   auto* definitions = new cDefinitions();
   definitions->overTemperatureThreshold = overTemperatureC;
   definitions->minFPGAVersion = minFPGAVersion;

@@ -32,6 +32,10 @@ class FakeSeriesRFControl : public RFControl {
   bool gpifBusy = false;
   // The series' IF-power detector limit.
   std::int32_t maxIFPowerTriggerLevel = 0x1FFFFFF;
+  // Family 0 gets the Orlin library's register map and series constants
+  // (cControlRegistersOrlin, cDefinitionsOrlin) in place of the test map and
+  // the constants above.
+  bool orlinFamilyObjects = false;
   // "SetTriggerMode(1)", "SetTriggerSource(0)", "SetTriggerTransition(2)", in
   // call order, each followed by " in transaction" when one was open.
   std::vector<std::string> triggerCalls;

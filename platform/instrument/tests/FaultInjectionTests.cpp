@@ -84,6 +84,13 @@ TEST(FaultInjection, ChosenStatusPerCommand) {
   EXPECT_EQ(bench.Send(3).Status(), 0) << "other commands untouched";
   bench.Instrument().ClearForcedStatus();
   EXPECT_EQ(bench.Send(22).Status(), 0);
+  // After a number of requests carried out as usual.
+  bench.Instrument().ForceStatus(5, 25, 0, 1, 2);
+  EXPECT_EQ(bench.WriteRegs({{0x43, 6}}).Status(), 0);
+  EXPECT_EQ(bench.WriteRegs({{0x43, 7}}).Status(), 0);
+  EXPECT_EQ(bench.WriteRegs({{0x43, 8}}).Status(), 25);
+  EXPECT_EQ(bench.ReadReg(0x43), 7);
+  EXPECT_EQ(bench.WriteRegs({{0x43, 9}}).Status(), 0);
 }
 
 TEST(FaultInjection, FirstOpenFails) {

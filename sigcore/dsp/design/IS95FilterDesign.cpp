@@ -53,6 +53,7 @@
 #include <utility>
 #include <vector>
 
+#include "sigcore/dsp/design/DesignProgram.h"
 #include "sigcore/infra/TargetLib.h"
 
 namespace {
@@ -301,32 +302,20 @@ std::vector<double> Literals(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (!(argc == 2 || check)) {
-        std::fprintf(stderr, "usage: %s FILE | --check FILE\n", argv[0]);
-        return 2;
-    }
-    const char* path = argv[argc - 1];
-    const std::string text = Design();
-    if (!check) {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        return out.good() ? 0 : 1;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream stored;
-    stored << in.rdbuf();
-    const std::vector<double> want = Literals(text), have = Literals(stored.str());
-    if (want.size() != have.size()) {
-        std::fprintf(stderr, "%s: %zu taps stored, %zu designed\n", path, have.size(), want.size());
-        return 1;
-    }
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        if (std::fabs(want[i] - have[i]) > 1e-6 * std::fabs(want[i]) + 1e-12) {
-            std::fprintf(stderr, "%s: tap %zu is %.9g, the design gives %.9g\n", path, i, have[i], want[i]);
-            return 1;
+    return vyx::design::RunDesignProgram(argc, argv, Design, [](const std::string& stored, const std::string& designed,
+                                                                const char* path) {
+        const std::vector<double> want = Literals(designed), have = Literals(stored);
+        if (want.size() != have.size()) {
+            std::fprintf(stderr, "%s: %zu taps stored, %zu designed\n", path, have.size(), want.size());
+            return false;
         }
-    }
-    std::printf("%zu stored taps agree with the design\n", want.size());
-    return 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            if (std::fabs(want[i] - have[i]) > 1e-6 * std::fabs(want[i]) + 1e-12) {
+                std::fprintf(stderr, "%s: tap %zu is %.9g, the design gives %.9g\n", path, i, have[i], want[i]);
+                return false;
+            }
+        }
+        std::printf("%zu stored taps agree with the design\n", want.size());
+        return true;
+    });
 }

@@ -1,0 +1,180 @@
+#include "api/hardware/TableDrivenLO.h"
+
+#include <algorithm>
+
+#include "api/hardware/RFControl.h"
+#include "api/usb/UsbLog.h"
+
+namespace VYX_API {
+
+TableDrivenLO::TableDrivenLO(RFControl* rf, const ChipAccess& chip, const LoFieldTableEntry* table,
+                             std::size_t fieldCount, bool registerOverrideFields)
+    : m_rf(rf),
+      m_chip(chip),
+      m_table(table),
+      m_fieldCount(table ? fieldCount : 0),
+      m_image(chip.imageRegisters, 0),
+      m_imagePresent(chip.imageRegisters, false),
+      m_lastWritten(std::max(chip.imageRegisters, chip.knownRegisters), 0),
+      m_refInUseHz(m_refFrequencyHz) {
+  m_chip.knownRegisters = m_lastWritten.size();
+  if (m_chip.chipName == nullptr) m_chip.chipName = "";
+  if (registerOverrideFields) RegisterOverrideFields();
+  m_overrides.SetEnabled(true);
+}
+
+TableDrivenLO::~TableDrivenLO() = default;
+
+std::uint32_t TableDrivenLO::FieldMask(unsigned length) {
+  return length >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << length) - 1u;
+}
+
+std::uint32_t TableDrivenLO::FieldBits(std::uint8_t field, std::uint32_t value) const {
+  if (field >= m_fieldCount) return 0;
+  const LoFieldTableEntry& e = m_table[field];
+  if (e.shift >= 32) return 0;
+  return (value & FieldMask(e.length)) << e.shift;
+}
+
+std::uint32_t TableDrivenLO::FieldOf(std::uint8_t field, std::uint32_t word) const {
+  if (field >= m_fieldCount) return 0;
+  const LoFieldTableEntry& e = m_table[field];
+  if (e.shift >= 32) return 0;
+  return (word >> e.shift) & FieldMask(e.length);
+}
+
+void TableDrivenLO::RegisterOverrideFields() {
+  for (std::size_t i = 0; i < m_fieldCount; ++i) {
+    const LoFieldTableEntry& e = m_table[i];
+    // The table's names are terminated within their 20 bytes; cut one that is not.
+    char name[sizeof e.name + 1] = {};
+    std::copy(std::begin(e.name), std::end(e.name), name);
+    m_overrides.AddField(m_chip.deviceNumber, name, e.reg, e.shift, e.length, static_cast<std::uint8_t>(i));
+  }
+}
+
+bool TableDrivenLO::OverridesActive() { return GLOGGER().isSetCurrentOptionMask(OPT_USE_LO_OVERRIDES); }
+
+bool TableDrivenLO::NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value) {
+  return OverridesActive() && m_overrides.GetNamedOverride(name, mode, m_chip.deviceNumber, loFreqMHz, value);
+}
+
+int TableDrivenLO::ApplyFieldOverrides(int mode, double loFreqMHz) {
+  int applied = 0;
+  for (int line = 0; line < m_overrides.LineCount(); ++line) {
+    std::uint8_t field = 0;
+    std::uint32_t value = 0;
+    if (m_overrides.GetFieldOverride(mode, line, m_chip.deviceNumber, loFreqMHz, &field, &value)) {
+      SetField(field, value);
+      ++applied;
+    }
+  }
+  return applied;
+}
+
+bool TableDrivenLO::InImage(std::uint8_t reg, const char* op) const {
+  if (reg < m_image.size()) return true;
+  VYX_USB_LOG(LOG_ERROR, "ERROR: %s::%s - register %d is not in the register image", m_chip.chipName, op, reg);
+  return false;
+}
+
+void TableDrivenLO::ClearImage() {
+  std::fill(m_image.begin(), m_image.end(), 0u);
+  std::fill(m_imagePresent.begin(), m_imagePresent.end(), false);
+}
+
+void TableDrivenLO::SetLastWritten(std::uint8_t reg, std::uint32_t word) {
+  if (reg < m_lastWritten.size()) m_lastWritten[reg] = word;
+}
+
+std::uint32_t TableDrivenLO::ImageWord(std::uint8_t reg) const { return reg < m_image.size() ? m_image[reg] : 0; }
+
+std::uint32_t TableDrivenLO::LastWrittenWord(std::uint8_t reg) const {
+  return reg < m_lastWritten.size() ? m_lastWritten[reg] : 0;
+}
+
+bool TableDrivenLO::HasImageWord(std::uint8_t reg) const { return reg < m_imagePresent.size() && m_imagePresent[reg]; }
+
+void TableDrivenLO::SendRegisterWord(std::uint8_t /*reg*/, std::uint32_t word) {
+  if (m_rf) m_rf->spiWriteRegister(m_chip.chipSelectMask, word);
+}
+
+void TableDrivenLO::LogRegisterAccess(RegisterAccess access, std::uint8_t reg, std::uint32_t word) {
+  static const char* const kVerb[] = {"Write", "BulkWrite", "Read shadow", "Read cached"};
+  VYX_USB_LOG(LOG_LO_DETAIL, "%s %s reg %2d, 0x%08x", kVerb[static_cast<int>(access)], m_chip.chipName, reg, word);
+}
+
+std::uint32_t TableDrivenLO::WriteRegister(std::uint8_t reg) {
+  if (!InImage(reg, "WriteRegister")) return 0;
+  const std::uint32_t word = m_image[reg];
+  LogRegisterAccess(RegisterAccess::Write, reg, word);
+  SendRegisterWord(reg, word);
+  m_lastWritten[reg] = word;
+  return word;
+}
+
+std::uint32_t TableDrivenLO::BulkWriteRegister(std::uint8_t reg) {
+  if (!InImage(reg, "BulkWriteRegister")) return 0;
+  const std::uint32_t word = m_image[reg];
+  LogRegisterAccess(RegisterAccess::BulkWrite, reg, word);
+  m_bulkQueue.push_back(word);
+  m_lastWritten[reg] = word;
+  return word;
+}
+
+void TableDrivenLO::CommitBulkWrite() {
+  if (m_rf && !m_bulkQueue.empty()) m_rf->spiWriteRegisters(m_chip.bulkDeviceId, m_chip.chipSelectMask, m_bulkQueue);
+}
+
+void TableDrivenLO::SetShadowRegister(std::uint8_t reg, std::uint32_t value) {
+  if (!InImage(reg, "SetShadowRegister")) return;
+  m_image[reg] = value;
+  m_imagePresent[reg] = true;
+}
+
+std::uint32_t TableDrivenLO::RefreshFromShadow(std::uint8_t reg) {
+  if (reg >= m_lastWritten.size()) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: %s::ReadShadowRegister - register %d is not kept", m_chip.chipName, reg);
+    return 0;
+  }
+  if (m_rf && m_rf->IsSPIReadbackEnabled()) {
+    const std::uint32_t word = m_rf->readbackSPIShadowRegister(m_chip.chipSelectMask, ReadbackSubaddress(reg));
+    // No register word of these chips is all ones: that is a failed read, which must not pass for the chip's state.
+    if (word == RFControl::kRegisterReadFailed) {
+      VYX_USB_LOG(LOG_ERROR, "ERROR: %s::ReadShadowRegister - read-back of reg %d failed, last written word kept",
+                  m_chip.chipName, reg);
+    } else {
+      m_lastWritten[reg] = word;
+    }
+    LogRegisterAccess(RegisterAccess::ReadShadow, reg, m_lastWritten[reg]);
+  } else {
+    LogRegisterAccess(RegisterAccess::ReadCached, reg, m_lastWritten[reg]);
+  }
+  return m_lastWritten[reg];
+}
+
+std::uint32_t TableDrivenLO::ReadShadowRegister(std::uint8_t reg) { return RefreshFromShadow(reg); }
+
+void TableDrivenLO::SetField(std::uint8_t field, std::uint32_t value) {
+  if (field >= m_fieldCount) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: %s::SetField - field %d is not in the field table", m_chip.chipName, field);
+    return;
+  }
+  const LoFieldTableEntry& e = m_table[field];
+  if (!InImage(e.reg, "SetField") || e.shift >= 32) return;
+  const std::uint32_t mask = FieldMask(e.length) << e.shift;
+  m_image[e.reg] = (m_image[e.reg] & ~mask) | ((value << e.shift) & mask);
+  m_imagePresent[e.reg] = true;
+}
+
+std::uint32_t TableDrivenLO::GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) {
+  if (reg >= m_lastWritten.size()) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: %s::GetField - register %d is not kept", m_chip.chipName, reg);
+    return 0;
+  }
+  const std::uint32_t word = m_chip.refreshOnGetField ? RefreshFromShadow(reg) : m_lastWritten[reg];
+  if (shift >= 32) return 0;
+  return (word >> shift) & FieldMask(length);
+}
+
+}  // namespace VYX_API

@@ -1,0 +1,164 @@
+#pragma once
+// What the table-driven synthesizer drivers (ADF5355, ADF4155, LMX2594,
+// LMX2571) share: the chip's register layout as one static field table, the
+// register image and the last-written words, single and bulk register
+// writes, shadow read-back and the LO override file with the chip's fields
+// registered in it.
+//
+// Field table: one static array per chip type of 23-byte entries
+// {name[20], register, shift, length}; a field is addressed by its index.
+// The driver's tuning code composes whole register words from the same
+// entries (FieldBits), so the table is the one definition of the layout.
+//
+// Two words per chip register:
+// - the image, what the next write sends: SetShadowRegister stores a whole
+//   word, SetField changes one field of it (image[reg] keeps its other bits);
+// - the last-written word, what was last sent to the chip or read back from
+//   it: WriteRegister and BulkWriteRegister record the image word there;
+//   GetField and ReadShadowRegister read it, never the image.
+// ReadShadowRegister refreshes the last-written word through RF control's
+// SPI read-back (readbackSPIShadowRegister) when RF control reports
+// read-back enabled; a driver built with refreshOnGetField does the same in
+// GetField.  Registers a chip only reads back (no image word) may be counted
+// in knownRegisters beyond imageRegisters.
+//
+// Writes: WriteRegister sends image[reg] at once (SendRegisterWord: one SPI
+// word to the chip-select mask unless the driver sends otherwise);
+// BulkWriteRegister appends it to the bulk queue and CommitBulkWrite hands
+// the whole queue to RF control's bulk SPI write (spiWriteRegisters) with
+// the driver's bulk device number.  The queue is not emptied by the commit:
+// each write sequence starts with ClearBulkQueue.
+//
+// Overrides: the constructor copies the whole field table into the owned
+// override file object as {device number, name, register, shift, length,
+// index} and enables it; ApplyFieldOverrides applies every matching field
+// line of the file to the image (later lines win).  The drivers consult the
+// file only while OverridesActive() (OPT_USE_LO_OVERRIDES).
+//
+// Register numbers or field indices outside the driver's tables are logged
+// under LOG_ERROR and change nothing (reads answer 0).  No lock: callers
+// hold RF control's register lock.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "api/hardware/OverrideLOSettingsFile.h"
+#include "api/hardware/iLO.h"
+#include "devices/common/DeviceExport.h"
+
+namespace VYX_API {
+
+class RFControl;
+
+#pragma pack(push, 1)
+// One entry of a chip's register-field table.
+struct LoFieldTableEntry {
+  char name[20];         // zero-terminated ASCII, at most 19 characters
+  std::uint8_t reg;      // register number (index into the register image)
+  std::uint8_t shift;    // position of the field's least significant bit
+  std::uint8_t length;   // width in bits
+};
+#pragma pack(pop)
+static_assert(sizeof(LoFieldTableEntry) == 23, "the field table's entries are 23 bytes");
+
+class DEVICE_EXPORT TableDrivenLO : public iLO {
+ public:
+  // The chip as a driver describes it to the base.
+  struct ChipAccess {
+    std::int32_t deviceNumber = 0;     // part number in the override file: 5355, 4155, 2594, 2571
+    const char* chipName = "";         // in the register log lines, e.g. "LMX2571"
+    std::uint16_t chipSelectMask = 0;  // SPI drivers: the chip's select bits
+    std::uint8_t bulkDeviceId = 0;     // device number of the bulk SPI block
+    std::size_t imageRegisters = 0;    // registers 0 .. imageRegisters-1 have an image word
+    std::size_t knownRegisters = 0;    // last-written words kept (at least imageRegisters)
+    bool refreshOnGetField = false;    // GetField reads back through the SPI shadow first
+  };
+
+  ~TableDrivenLO() override;
+  TableDrivenLO(const TableDrivenLO&) = delete;
+  TableDrivenLO& operator=(const TableDrivenLO&) = delete;
+
+  // iLO slots 41 to 45, 47 and 48.
+  std::uint32_t WriteRegister(std::uint8_t reg) override;      // the word sent
+  std::uint32_t BulkWriteRegister(std::uint8_t reg) override;  // the word queued
+  void CommitBulkWrite() override;
+  void SetShadowRegister(std::uint8_t reg, std::uint32_t value) override;
+  std::uint32_t ReadShadowRegister(std::uint8_t reg) override;
+  void SetField(std::uint8_t field, std::uint32_t value) override;
+  std::uint32_t GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) override;
+
+  // Read-only views (log dumps, tests).
+  std::uint32_t ImageWord(std::uint8_t reg) const;
+  std::uint32_t LastWrittenWord(std::uint8_t reg) const;
+  // Whether the image holds a word for reg (set since construction or ClearImage).
+  bool HasImageWord(std::uint8_t reg) const;
+  const std::vector<std::uint32_t>& BulkQueue() const { return m_bulkQueue; }
+  const LoFieldTableEntry* FieldTable() const { return m_table; }
+  std::size_t FieldCount() const { return m_fieldCount; }
+  std::int32_t DeviceNumber() const { return m_chip.deviceNumber; }
+  OverrideLOSettingsFile& Overrides() { return m_overrides; }
+
+  // All ones of length bits (length 32 and more: all 32 bits).
+  static std::uint32_t FieldMask(unsigned length);
+
+ protected:
+  // rf: not owned, never null in use.  table: static, fieldCount entries.
+  // registerOverrideFields: copy the table into the override file now (a
+  // driver that must decide later calls RegisterOverrideFields itself).
+  TableDrivenLO(RFControl* rf, const ChipAccess& chip, const LoFieldTableEntry* table, std::size_t fieldCount,
+                bool registerOverrideFields = true);
+
+  // Sends one image word to the chip: by default one SPI word to the
+  // chip-select mask; a chip behind a register window overrides it.
+  virtual void SendRegisterWord(std::uint8_t reg, std::uint32_t word);
+  // Subaddress of the SPI shadow read-back of reg (by default reg itself).
+  virtual unsigned ReadbackSubaddress(std::uint8_t reg) const { return reg; }
+  enum class RegisterAccess { Write, BulkWrite, ReadShadow, ReadCached };
+  // One LOG_LO_DETAIL line per register access; by default
+  // "<Write|BulkWrite|Read shadow|Read cached> <chip> reg %2d, 0x%08x".
+  virtual void LogRegisterAccess(RegisterAccess access, std::uint8_t reg, std::uint32_t word);
+
+  // (value & mask) << shift of table entry field: its bits in a register word
+  // (0 for an index outside the table).
+  std::uint32_t FieldBits(std::uint8_t field, std::uint32_t value) const;
+  // The field's value in word.
+  std::uint32_t FieldOf(std::uint8_t field, std::uint32_t word) const;
+
+  void RegisterOverrideFields();
+  // Applies every line of the override file that matches mode, this chip and
+  // loFreqMHz and names a field of the table (SetField); answers the count.
+  int ApplyFieldOverrides(int mode, double loFreqMHz);
+  // Whether the engineering option OPT_USE_LO_OVERRIDES is set (read at every call).
+  static bool OverridesActive();
+  // While OverridesActive: the value of the override file's line name for
+  // mode, this chip and loFreqMHz (GetNamedOverride, which logs it); false
+  // otherwise or when no line matches.
+  bool NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value);
+
+  void ClearBulkQueue() { m_bulkQueue.clear(); }
+  // Forgets every image word (HasImageWord false, words 0).
+  void ClearImage();
+  // Records word as last written to (or read back from) reg.
+  void SetLastWritten(std::uint8_t reg, std::uint32_t word);
+  // Refreshes the last-written word of reg from the SPI shadow when RF
+  // control has read-back enabled (a failed read keeps the word and is
+  // logged); logs the access either way.  Answers the word.
+  std::uint32_t RefreshFromShadow(std::uint8_t reg);
+
+  bool InImage(std::uint8_t reg, const char* op) const;
+
+  RFControl* m_rf;
+  ChipAccess m_chip;
+  const LoFieldTableEntry* m_table;
+  std::size_t m_fieldCount;
+  std::vector<std::uint32_t> m_image;
+  std::vector<bool> m_imagePresent;
+  std::vector<std::uint32_t> m_lastWritten;
+  std::vector<std::uint32_t> m_bulkQueue;
+  OverrideLOSettingsFile m_overrides;
+  // The reference frequency the tuning uses (copied from the stored one at
+  // construction and at every full tuning call).
+  double m_refInUseHz;
+};
+
+}  // namespace VYX_API
