@@ -55,6 +55,7 @@ namespace VYX_API {
 
 class ExternalCorrection;
 class FlashDevice;
+class Strongbox;
 class cDefinitions;
 class cUSBController;
 
@@ -160,6 +161,15 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   const InstrumentLimits& Limits() const { return m_limits; }
   // The instrument's system flash (null in simulation and before a connect).
   FlashDevice* SystemFlash() const { return m_systemFlash.get(); }
+  Strongbox* GetStrongbox() const { return m_strongbox.get(); }
+
+  // --- the client's strongbox: 9901 in simulation and playback, else its status ---
+  ReturnStatus UpdateStrongbox(const void* data, std::uint32_t size);
+  ReturnStatus UpdateStrongboxTimestamp(std::uint64_t value);
+  ReturnStatus ReadStrongboxTimestamp(std::uint64_t* value);
+  ReturnStatus ClearStrongbox();
+  // size: in, the buffer's capacity; out, the blob's length.
+  ReturnStatus ReadStrongbox(void* buffer, std::uint32_t* size);
 
   // --- run path and triggers ---
   // out: 1 while the USB controller (its producer) runs, else 0; 302 for a null out.
@@ -341,6 +351,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // decimal minimum; what names the firmware in the log.
   bool FirmwareAtLeast(const char* what, std::uint8_t major, std::uint8_t minor, double minimum);
 
+  template <class Operation>
+  ReturnStatus WithStrongbox(Operation&& operation);
+
   static std::atomic<cDataManager*> s_current;
 
   // Read by the producer's time trigger: made before the controller, deleted after it.
@@ -356,6 +369,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   std::unique_ptr<IConsumer> m_consumers[DeviceLayerFactory::CONSUMER_COUNT];
   std::unique_ptr<CalibrationBase> m_calibration;
   std::unique_ptr<FlashDevice> m_systemFlash;
+  std::unique_ptr<Strongbox> m_strongbox;
   double m_pathDelayCorrected = 0.0;  // s
   double m_gainScaling = 0.0;
   InstrumentLimits m_limits{};
