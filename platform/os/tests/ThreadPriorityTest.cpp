@@ -20,24 +20,29 @@ void PolicyOf(pthread_t thread, int& policy, int& priority) {
 }
 
 TEST(ThreadPriority, GrantedLevelsOrRefusalReportedOnce) {
-  std::thread a([] {});
-  std::thread b([] {});
+  // Both threads wait until the requests are made, so that neither has ended.
+  std::promise<void> release;
+  std::shared_future<void> go = release.get_future().share();
+  std::thread a([go] { go.wait(); });
+  std::thread b([go] { go.wait(); });
   bool firstA = true, firstB = true;
   const int rcA = vyx::os::requestThreadPriority(a.native_handle(), ThreadPriority::TimeCritical, &firstA);
   const int rcB = vyx::os::requestThreadPriority(b.native_handle(), ThreadPriority::Highest, &firstB);
-  if (rcA == 0 && rcB == 0) {
-    // Allowed here (root or a real-time limit): the two levels keep their order.
+  EXPECT_EQ(rcA == 0, rcB == 0) << "one process, one answer";
+  if (rcA == 0) {
+    // Allowed here (root or a real-time limit): no refusal to report.
     EXPECT_FALSE(firstA);
     EXPECT_FALSE(firstB);
   } else {
     // Only the process's first refusal is flagged; the thread keeps running normally.
-    EXPECT_EQ(firstA, rcA != 0);
+    EXPECT_TRUE(firstA);
     EXPECT_FALSE(firstB);
     bool again = true;
     EXPECT_NE(vyx::os::requestThreadPriority(a.native_handle(), ThreadPriority::Highest, &again), 0);
     EXPECT_FALSE(again);
     EXPECT_NE(vyx::os::requestThreadPriority(a.native_handle(), ThreadPriority::Highest, nullptr), 0);
   }
+  release.set_value();
   a.join();
   b.join();
 }
