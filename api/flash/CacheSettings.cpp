@@ -108,6 +108,8 @@ CacheSettings::CacheSettings(std::string rootPath, Clock now) : m_root(std::move
 
 std::uint64_t CacheSettings::SystemNowUs() { return kUnixEpochUs + vyx::os::wallNowUs(); }
 
+std::string CacheSettings::TimeText(std::uint64_t us) { return VYX_API::TimeText(us); }
+
 bool CacheSettings::IsValidComponent(std::string_view name) {
   if (name.empty() || name.size() > kMaxComponent || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
