@@ -55,7 +55,6 @@ struct Conversion {
   std::uint64_t timestamp;
   std::int64_t seconds;
   std::uint64_t nanoseconds;
-  bool roundTrip;  // the calendar time converts back to the same time stamp
 };
 
 TEST(RefTime, ConvertsBothWaysRoundingHalvesUp) {
@@ -64,12 +63,12 @@ TEST(RefTime, ConvertsBothWaysRoundingHalvesUp) {
   ref.Set(1000, 250000000, 100000000, RefTime::SOURCE_USER);
   ASSERT_EQ(ref.Rate(), 112000000u);
   const Conversion cases[] = {
-      {1155000000, 1009, 669642857, true},  // 9 s and 47,000,000 ticks after: 419,642,857.14 ns kept
-      {72000000, 1000, 0, true},            // 28,000,000 ticks before: exactly a quarter second
-      {71999999, 999, 999999991, true},     // one tick more: the borrow from the seconds
-      {99999999, 1000, 249999991, true},    // 8.93 ns before taken as 9
-      {100000000, 1000, 250000000, true},
-      {184000000, 1001, 0, true},
+      {1155000000, 1009, 669642857},  // 9 s and 47,000,000 ticks after: 419,642,857.14 ns kept
+      {72000000, 1000, 0},            // 28,000,000 ticks before: exactly a quarter second
+      {71999999, 999, 999999991},     // one tick more: the borrow from the seconds
+      {99999999, 1000, 249999991},    // 8.93 ns before taken as 9
+      {100000000, 1000, 250000000},
+      {184000000, 1001, 0},
   };
   for (const Conversion& c : cases) {
     SCOPED_TRACE(c.timestamp);
@@ -80,7 +79,7 @@ TEST(RefTime, ConvertsBothWaysRoundingHalvesUp) {
     EXPECT_EQ(ns, c.nanoseconds);
     std::uint64_t back = 0;
     EXPECT_EQ(ref.GetTimestampFromTime(c.seconds, c.nanoseconds, &back), 0);
-    if (c.roundTrip) EXPECT_EQ(back, c.timestamp);
+    EXPECT_EQ(back, c.timestamp) << "and back";
   }
   // Outputs may be absent; the one output of the reverse conversion may not.
   EXPECT_EQ(ref.GetTimeFromTimestamp(5, nullptr, nullptr), 0);

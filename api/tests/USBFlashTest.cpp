@@ -249,7 +249,9 @@ TEST(USBFlash, AdcCaptureArmsWithTheSizeCodeWaitsForItsTriggerAndReadsChunks) {
     EXPECT_EQ(Count(f.History(), 25, from), static_cast<std::size_t>((s.samples + 499) / 500)) << "chunks of 500";
     for (std::size_t i = from; i < f.bench.Wire().Count(); ++i) {
       const auto w = f.bench.Wire().Words(i);
-      if (w.size() > 5 && w[2] == 25) EXPECT_LE(w[5], 500);
+      if (w.size() > 5 && w[2] == 25) {
+        EXPECT_LE(w[5], 500);
+      }
     }
   }
   FlashBench f;
