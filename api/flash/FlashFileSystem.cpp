@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "api/flash/FlashBytes.h"
 #include "api/flash/FlashDevice.h"
 #include "api/hardware/MfcBoardRevision.h"
 #include "api/usb/UsbCaptureMutex.h"
@@ -36,24 +37,8 @@ namespace {
 constexpr ReturnStatus kLockFailure = errorFailed;
 constexpr std::uint64_t kUsPerSecond = 1000000u;
 
-class Fd {
- public:
-  Fd() = default;
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int& Ref() { return m_fd; }
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd = -1;
-};
-
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
+using flashbytes::Fd;
+using flashbytes::Get32;
 
 // Reads exactly size bytes; false on a short file or a failed read.
 bool ReadExact(int fd, std::uint8_t* out, std::size_t size) {
@@ -68,6 +53,12 @@ bool ReadExact(int fd, std::uint8_t* out, std::size_t size) {
 }
 
 std::uint32_t Crc(const std::uint8_t* data, std::uint32_t length) { return Checksum::ComputeCRC32(length, data, 0); }
+
+// Magic and header CRC-32: what tells a directory from erased or foreign pages.
+bool HeaderIntact(const std::uint8_t* h) {
+  return Get32(h + FlashFileSystem::H_MAGIC) == FlashFileSystem::MAGIC &&
+         Get32(h + FlashFileSystem::H_CRC) == Crc(h + 4, FlashFileSystem::HEADER_BYTES - 4);
+}
 
 const char* Text(ReturnStatus status) { return VYX_API::GetErrorString(status); }
 
@@ -102,15 +93,15 @@ bool FlashFileSystem::IsMfc() const { return m_device != nullptr && m_device->Ki
 std::uint32_t FlashFileSystem::HeaderWord(HeaderField field) const { return Get32(m_header.data() + field); }
 
 std::uint64_t FlashFileSystem::HeaderTime(HeaderField field) const {
-  return std::uint64_t{HeaderWord(field)} | std::uint64_t{Get32(m_header.data() + field + 4)} << 32;
+  return flashbytes::GetLE(m_header.data() + field, 8);
 }
 
 void FlashFileSystem::SetWord(HeaderField field, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) m_header[field + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  flashbytes::PutLE(m_header.data() + field, value, 4);
 }
 
 void FlashFileSystem::SetTime(HeaderField field, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) m_header[field + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  flashbytes::PutLE(m_header.data() + field, value, 8);
 }
 
 void FlashFileSystem::ResetDirectory() {
@@ -142,7 +133,7 @@ void FlashFileSystem::ResetDirectory() {
 }
 
 bool FlashFileSystem::HeaderAcceptable(const std::uint8_t* h) const {
-  if (Get32(h + H_MAGIC) != MAGIC || Get32(h + H_CRC) != Crc(h + 4, HEADER_BYTES - 4)) return false;
+  if (!HeaderIntact(h)) return false;
   // Counts that steer reads and page arithmetic must describe a directory of this area.
   const std::uint64_t files = Get32(h + H_FILES);
   const std::uint64_t length = Get32(h + H_TABLE_LENGTH);
@@ -196,8 +187,8 @@ namespace {
 int OpenInFolder(const std::string& folder, const std::string& name, int flags, Fd& file) {
   if (folder.size() < 2) return ENOENT;
   Fd dir;
-  if (const int rc = vyx::os::openOwnedFolder(folder.substr(0, folder.size() - 1), dir.Ref())) return rc;
-  return vyx::os::openBelow(dir.Get(), name, flags | O_CLOEXEC, false, file.Ref());
+  if (const int rc = vyx::os::openOwnedFolder(folder.substr(0, folder.size() - 1), *dir.Out())) return rc;
+  return vyx::os::openBelow(dir.Get(), name, flags | O_CLOEXEC, false, *file.Out());
 }
 
 }  // namespace
@@ -322,10 +313,7 @@ ReturnStatus FlashFileSystem::Synchronize(bool format, bool formatIfInvalid, boo
   if (!format) {
     std::array<std::uint8_t, HEADER_BYTES> onFlash{};
     ReturnStatus status = m_device->ReadPage(m_firstPage, onFlash.data());
-    if (status == noError && (Get32(onFlash.data() + H_MAGIC) != MAGIC ||
-                              Get32(onFlash.data()) != Crc(onFlash.data() + 4, HEADER_BYTES - 4))) {
-      status = errorInconsistentFileSystem;
-    }
+    if (status == noError && !HeaderIntact(onFlash.data())) status = errorInconsistentFileSystem;
     if (status != noError && !(status == errorInconsistentFileSystem && formatIfInvalid)) return status;
     if (status == noError) {
       if (!m_loaded) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/flash/CacheSettings.h"
+#include "api/flash/FlashBytes.h"
 #include "api/usb/UsbLog.h"
 #include "hostutil/Checksum.h"
 
@@ -12,16 +13,10 @@ namespace VYX_API {
 
 namespace {
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-std::uint64_t Get64(const std::uint8_t* p) { return std::uint64_t{Get32(p)} | std::uint64_t{Get32(p + 4)} << 32; }
+void Put32(std::uint8_t* p, std::uint32_t v) { flashbytes::PutLE(p, v, 4); }
+void Put64(std::uint8_t* p, std::uint64_t v) { flashbytes::PutLE(p, v, 8); }
+std::uint64_t Get64(const std::uint8_t* p) { return flashbytes::GetLE(p, 8); }
+using flashbytes::Get32;
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
