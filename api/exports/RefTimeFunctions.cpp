@@ -1,51 +1,37 @@
 // The REFTIME_ functions of the C interface: the manager's reference point
 // between the instrument's time stamps and calendar time, and the
 // conversions through it.  Each checks the connection first.
-#include "api/exports/ExportGuard.h"
+#include "api/exports/ConnectedExport.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/RefTime.h"
 #include "api/manager/cDataManager.h"
 
 using VYX_API::cDataManager;
-using VYX_API::GuardedStatus;
-
-namespace {
-
-// Runs body with the connected manager's reference time; the connection check's status otherwise.
-template <class Body>
-ReturnStatus WithManager(const char* name, Body&& body) {
-  return GuardedStatus(name, [&]() -> ReturnStatus {
-    const ReturnStatus status = cDataManager::CheckConnection();
-    if (status != VYX_API::noError) return status;
-    return body(*cDataManager::Current());
-  });
-}
-
-}  // namespace
+using VYX_API::ConnectedStatus;
 
 ReturnStatus REFTIME_GetReferenceTimeSource(int* source) {
-  return WithManager("REFTIME_GetReferenceTimeSource",
-                     [&](cDataManager& m) { return m.GetReferenceTimeSource(source); });
+  return ConnectedStatus("REFTIME_GetReferenceTimeSource",
+                         [&](cDataManager& m) { return m.GetReferenceTimeSource(source); });
 }
 
 ReturnStatus REFTIME_SetReferenceTime(int64_t seconds, uint64_t nanoseconds, uint64_t timestamp) {
-  return WithManager("REFTIME_SetReferenceTime", [&](cDataManager& m) {
+  return ConnectedStatus("REFTIME_SetReferenceTime", [&](cDataManager& m) {
     return m.SetReferenceTime(seconds, nanoseconds, timestamp, VYX_API::RefTime::SOURCE_USER);
   });
 }
 
 ReturnStatus REFTIME_GetReferenceTime(int64_t* seconds, uint64_t* nanoseconds, uint64_t* timestamp) {
-  return WithManager("REFTIME_GetReferenceTime", [&](cDataManager& m) {
+  return ConnectedStatus("REFTIME_GetReferenceTime", [&](cDataManager& m) {
     return m.ReferenceTime().GetReferenceTime(seconds, nanoseconds, timestamp);
   });
 }
 
 ReturnStatus REFTIME_GetTimestampRate(uint64_t* rate) {
-  return WithManager("REFTIME_GetTimestampRate", [&](cDataManager& m) { return m.GetTimestampRate(rate); });
+  return ConnectedStatus("REFTIME_GetTimestampRate", [&](cDataManager& m) { return m.GetTimestampRate(rate); });
 }
 
 ReturnStatus REFTIME_GetCurrentTime(int64_t* seconds, uint64_t* nanoseconds, uint64_t* timestamp) {
-  return WithManager("REFTIME_GetCurrentTime", [&](cDataManager& m) {
+  return ConnectedStatus("REFTIME_GetCurrentTime", [&](cDataManager& m) {
     const std::uint64_t now = m.GetCurrentTimestamp();
     if (timestamp != nullptr) *timestamp = now;
     return m.ReferenceTime().GetTimeFromTimestamp(now, seconds, nanoseconds);
@@ -53,18 +39,18 @@ ReturnStatus REFTIME_GetCurrentTime(int64_t* seconds, uint64_t* nanoseconds, uin
 }
 
 ReturnStatus REFTIME_GetTimeFromTimestamp(uint64_t timestamp, int64_t* seconds, uint64_t* nanoseconds) {
-  return WithManager("REFTIME_GetTimeFromTimestamp", [&](cDataManager& m) {
+  return ConnectedStatus("REFTIME_GetTimeFromTimestamp", [&](cDataManager& m) {
     return m.ReferenceTime().GetTimeFromTimestamp(timestamp, seconds, nanoseconds);
   });
 }
 
 ReturnStatus REFTIME_GetTimestampFromTime(int64_t seconds, uint64_t nanoseconds, uint64_t* timestamp) {
-  return WithManager("REFTIME_GetTimestampFromTime", [&](cDataManager& m) {
+  return ConnectedStatus("REFTIME_GetTimestampFromTime", [&](cDataManager& m) {
     return m.ReferenceTime().GetTimestampFromTime(seconds, nanoseconds, timestamp);
   });
 }
 
 ReturnStatus REFTIME_GetIntervalSinceRefTimeSet(double* seconds) {
-  return WithManager("REFTIME_GetIntervalSinceRefTimeSet",
-                     [&](cDataManager& m) { return m.ReferenceTime().GetIntervalSinceRefTimeSet(seconds); });
+  return ConnectedStatus("REFTIME_GetIntervalSinceRefTimeSet",
+                         [&](cDataManager& m) { return m.ReferenceTime().GetIntervalSinceRefTimeSet(seconds); });
 }

@@ -156,6 +156,15 @@ VYX_API_EXPORT bool GetLogStats(uint32_t* lines, uint32_t* errorLines, char* las
 VYX_API_EXPORT ReturnStatus GetLog(char* buffer, int size);
 VYX_API_EXPORT ReturnStatus EnableLogging(bool enable);
 
+/* The strongbox: one blob of up to 65,280 bytes and one 64-bit value kept for
+   the client in the instrument's flash (stored as given, in clear). */
+VYX_API_EXPORT ReturnStatus UpdateStrongbox(const void* data, int size);
+VYX_API_EXPORT ReturnStatus UpdateStrongboxTimestamp(uint64_t value);
+VYX_API_EXPORT ReturnStatus ReadStrongboxTimestamp(uint64_t* value);
+VYX_API_EXPORT ReturnStatus ClearStrongbox(void);
+/* size: in, the buffer's capacity (at least 65,280 bytes); out, the blob's length. */
+VYX_API_EXPORT ReturnStatus ReadStrongbox(void* buffer, uint32_t* size);
+
 /* Reference time: the point that ties the instrument's time stamps to calendar
    time (seconds since 1970-01-01 00:00:00 UTC and nanoseconds). */
 VYX_API_EXPORT ReturnStatus REFTIME_GetReferenceTimeSource(int* source);

@@ -16,8 +16,10 @@
 #include <string>
 #include <utility>
 
+#include "api/consumers/ExternalCorrection.h"
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
+#include "api/flash/Strongbox.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iTempSense.h"
@@ -182,6 +184,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
 cDataManager::~cDataManager() {
   cDataManager* self = this;
   s_current.compare_exchange_strong(self, nullptr);
+  m_strongbox.reset();
   // The controller (which joins the producer thread) and the RF control go
   // first, then the family objects and the consumers; a family object's
   // destructor must not touch either.
@@ -310,6 +313,7 @@ ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
     m_mfcFlash.reset();
     m_systemFlash = std::make_unique<FlashDevice>(FlashDevice::KIND_SYSTEM, _usb.get(), sizeMiB, false);
     m_systemFlash->LoadImage();
+    m_strongbox = std::make_unique<Strongbox>(_usb.get(), m_systemFlash.get(), sizeMiB);
   }
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) return noError;
@@ -845,6 +849,58 @@ ReturnStatus cDataManager::GetReferenceTimeSource(std::int32_t* source) {
   if (source == nullptr) return errorParameter;
   *source = m_refTime->Source();
   return noError;
+}
+
+// ------------------------------------------------------------ strongbox
+
+template <class Operation>
+ReturnStatus cDataManager::WithStrongbox(Operation&& operation) {
+  if (_simMode) return errorNotSupported;
+  if (!m_strongbox) return errorNotConnected;
+  return operation(*m_strongbox);
+}
+
+ReturnStatus cDataManager::UpdateStrongbox(const void* data, std::uint32_t size) {
+  const ReturnStatus status = WithStrongbox([&](Strongbox& box) { return box.UpdateBlob(data, size); });
+  if (status != noError) {
+    DM_LOG(LOG_ERROR, " cDataManager::UpdateStrongbox(size=%d) returned %s (%d)", static_cast<int>(size),
+           VYX_API::GetErrorString(status), status);
+  }
+  return status;
+}
+
+ReturnStatus cDataManager::UpdateStrongboxTimestamp(std::uint64_t value) {
+  const ReturnStatus status = WithStrongbox([&](Strongbox& box) { return box.UpdateTimestamp(value); });
+  if (status != noError) {
+    DM_LOG(LOG_ERROR, "cDataManager::UpdateStrongboxTimestamp(%lld) returned %s (%d)", static_cast<long long>(value),
+           VYX_API::GetErrorString(status), status);
+  }
+  return status;
+}
+
+ReturnStatus cDataManager::ReadStrongboxTimestamp(std::uint64_t* value) {
+  const ReturnStatus status = WithStrongbox([&](Strongbox& box) { return box.ReadTimestamp(value); });
+  if (status != noError) {
+    DM_LOG(LOG_ERROR, "cDataManager::ReadStrongboxTimestamp() returned %s (%d)", VYX_API::GetErrorString(status),
+           status);
+  }
+  return status;
+}
+
+ReturnStatus cDataManager::ClearStrongbox() {
+  const ReturnStatus status = WithStrongbox([&](Strongbox& box) { return box.Clear(); });
+  if (status != noError) {
+    DM_LOG(LOG_ERROR, "cDataManager::ClearStrongbox() returned %s (%d)", VYX_API::GetErrorString(status), status);
+  }
+  return status;
+}
+
+ReturnStatus cDataManager::ReadStrongbox(void* buffer, std::uint32_t* size) {
+  const ReturnStatus status = WithStrongbox([&](Strongbox& box) { return box.ReadBlob(buffer, size); });
+  if (status != noError) {
+    DM_LOG(LOG_ERROR, " cDataManager::ReadStrongbox() returned %s (%d)", VYX_API::GetErrorString(status), status);
+  }
+  return status;
 }
 
 // ------------------------------------------------------------ identity

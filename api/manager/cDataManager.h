@@ -56,6 +56,7 @@ namespace VYX_API {
 class ExternalCorrection;
 class FlashDevice;
 class FlashFileSystem;
+class Strongbox;
 class cDefinitions;
 class cUSBController;
 
@@ -171,6 +172,15 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // be entered (op does not run), 3402 for an absent file system, 3007 when run mode
   // cannot be restored, else op's status.
   ReturnStatus WithFlashFileSystem(std::int32_t fileSystem, const std::function<ReturnStatus(FlashFileSystem&)>& op);
+  Strongbox* GetStrongbox() const { return m_strongbox.get(); }
+
+  // --- the client's strongbox: 9901 in simulation and playback, else its status ---
+  ReturnStatus UpdateStrongbox(const void* data, std::uint32_t size);
+  ReturnStatus UpdateStrongboxTimestamp(std::uint64_t value);
+  ReturnStatus ReadStrongboxTimestamp(std::uint64_t* value);
+  ReturnStatus ClearStrongbox();
+  // size: in, the buffer's capacity; out, the blob's length.
+  ReturnStatus ReadStrongbox(void* buffer, std::uint32_t* size);
 
   // --- run path and triggers ---
   // out: 1 while the USB controller (its producer) runs, else 0; 302 for a null out.
@@ -355,6 +365,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // decimal minimum; what names the firmware in the log.
   bool FirmwareAtLeast(const char* what, std::uint8_t major, std::uint8_t minor, double minimum);
 
+  template <class Operation>
+  ReturnStatus WithStrongbox(Operation&& operation);
+
   static std::atomic<cDataManager*> s_current;
 
   // Read by the producer's time trigger: made before the controller, deleted after it.
@@ -373,6 +386,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // Connect makes them for the Bexel/Cazmir product: 0 on the system flash, 1 on the module's.
   std::unique_ptr<FlashFileSystem> m_fileSystems[2];
   std::unique_ptr<FlashDevice> m_mfcFlash;
+  std::unique_ptr<Strongbox> m_strongbox;
   double m_pathDelayCorrected = 0.0;  // s
   double m_gainScaling = 0.0;
   InstrumentLimits m_limits{};

@@ -138,4 +138,45 @@ bool FlashImageBuilder::StrongboxTimeStamp(FlashMemory& flash, int copy,
   return ProgramBytes(flash, firstPage, page);
 }
 
+bool FlashImageBuilder::ReadStrongboxBlob(const FlashMemory& flash, int copy, std::vector<std::uint8_t>& blob,
+                                          std::uint32_t& counter) {
+  blob.clear();
+  counter = 0;
+  if ((copy != 0 && copy != 1) || flash.Bytes() < STRONGBOX_BYTES) return false;
+  const std::size_t firstPage = StrongboxFirstPage(flash) + 512 + 256 * static_cast<std::size_t>(copy);
+  std::uint8_t header[PAGE];
+  if (!flash.ReadPage(firstPage, header)) return false;
+  const std::uint32_t length = LittleEndian::Get32(&header[8]);
+  const std::uint32_t pages = LittleEndian::Get32(&header[16]);
+  if (LittleEndian::Get32(&header[24]) != BLOB_MAGIC || length > MAX_BLOB || pages != (length + 255) / 256 ||
+      LittleEndian::Get32(&header[32]) != firstPage || LittleEndian::Get32(&header[252]) != Crc32(header, 252)) {
+    return false;
+  }
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(pages) * PAGE);
+  for (std::uint32_t p = 0; p < pages; ++p) {
+    if (!flash.ReadPage(firstPage + 1 + p, &data[static_cast<std::size_t>(p) * PAGE])) return false;
+  }
+  data.resize(length);
+  if (Crc32(data.data(), data.size()) != LittleEndian::Get32(&header[12])) return false;
+  blob = std::move(data);
+  counter = LittleEndian::Get32(&header[0]);
+  return true;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint64_t>> FlashImageBuilder::ReadStrongboxTimeStamps(
+    const FlashMemory& flash, int copy) {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> slots;
+  if ((copy != 0 && copy != 1) || flash.Bytes() < STRONGBOX_BYTES) return slots;
+  const std::size_t firstPage = StrongboxFirstPage(flash) + 256 * static_cast<std::size_t>(copy);
+  std::uint8_t page[PAGE];
+  if (!flash.ReadPage(firstPage, page) || page[0] != 't') return slots;
+  for (std::size_t i = 0; i < 15; ++i) {
+    const std::uint8_t* slot = &page[16 + 16 * i];
+    if (page[1 + i] == 0xEA && LittleEndian::Get32(slot + 12) == Crc32(slot, 12)) {
+      slots.emplace_back(LittleEndian::Get32(slot), LittleEndian::Get64(slot + 4));
+    }
+  }
+  return slots;
+}
+
 }  // namespace VYX_API

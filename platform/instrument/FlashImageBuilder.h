@@ -45,6 +45,14 @@ class EMULATOR_EXPORT FlashImageBuilder {
   // {counter, value}; at most 15.
   static bool StrongboxTimeStamp(FlashMemory& flash, int copy,
                                  const std::vector<std::pair<std::uint32_t, std::uint64_t>>& slots);
+  // Reads back Strongbox blob copy `copy` (0 or 1) as the instrument's formats define it:
+  // false unless the header's magic, length, first page, page count and CRC-32 and the
+  // data's CRC-32 all check out.
+  static bool ReadStrongboxBlob(const FlashMemory& flash, int copy, std::vector<std::uint8_t>& blob,
+                                std::uint32_t& counter);
+  // The used slots of time-stamp copy `copy` whose CRC-32 checks out, in slot order.
+  static std::vector<std::pair<std::uint32_t, std::uint64_t>> ReadStrongboxTimeStamps(const FlashMemory& flash,
+                                                                                      int copy);
   // First page of the Strongbox on a flash of this size (16 x sub-sector of its start).
   static std::size_t StrongboxFirstPage(const FlashMemory& flash);
 

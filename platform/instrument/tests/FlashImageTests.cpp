@@ -116,6 +116,21 @@ TEST(FlashImage, StrongboxRegionAtTheTopOfTheSystemFlash) {
   EXPECT_EQ(Le64(&ts[20]), 0x1122334455667788ull);
   EXPECT_EQ(Le32(&ts[28]), ZlibCrc(&ts[16], 12));
   EXPECT_EQ(Le32(&ts[48]), 0xFFFFFFFFu) << "free slot";
+
+  // Read back as written; a damaged header or data byte makes the copy unreadable.
+  std::vector<std::uint8_t> back;
+  std::uint32_t counter = 0;
+  ASSERT_TRUE(FlashImageBuilder::ReadStrongboxBlob(flash, 1, back, counter));
+  EXPECT_EQ(back, blob);
+  EXPECT_EQ(counter, 7u);
+  EXPECT_FALSE(FlashImageBuilder::ReadStrongboxBlob(flash, 0, back, counter)) << "erased copy";
+  EXPECT_EQ((FlashImageBuilder::ReadStrongboxTimeStamps(flash, 0)),
+            (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{1, 0x1122334455667788ull}, {2, 9}}));
+  std::uint8_t page[256];
+  ASSERT_TRUE(flash.ReadPage(64512 + 768 + 1, page));
+  page[5] = 0;  // was 5
+  ASSERT_TRUE(flash.ProgramPage(64512 + 768 + 1, page));
+  EXPECT_FALSE(FlashImageBuilder::ReadStrongboxBlob(flash, 1, back, counter)) << "data CRC";
 }
 
 }  // namespace

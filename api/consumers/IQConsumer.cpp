@@ -1,0 +1,511 @@
+#include "api/consumers/IQConsumer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "api/consumers/IQRecordTimeLimit.h"
+#include "api/usb/FrameFooter.h"
+#include "devices/common/ChannelCorrectionBase.h"
+#include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
+#include "platform/os/EngineeringDir.h"
+#include "sigcore/dsp/DSPUtils.h"
+#include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathUtils.h"
+#include "sigcore/math/UnitConversion.h"
+
+namespace VYX_API {
+
+// The frames' samples are little-endian int16: on this host they convert in place.
+static_assert(std::endian::native == std::endian::little, "frame samples are read as native int16");
+
+namespace {
+
+constexpr std::int32_t kModeSkip = 2;    // playback faster than real time, with a skip time
+constexpr std::int32_t kModeNoSkip = 3;  // playback faster than real time, without one
+// Four frames of samples: the margin a record needs in the ring beyond its samples.
+constexpr std::int64_t kRingMarginBytes = 65424;
+
+// Footer fields at their offsets from the footer's first byte.
+std::uint16_t Footer16(const std::uint8_t* footer, std::size_t frameOffset) {
+  const std::uint8_t* p = footer + (frameOffset - FrameFooter::INSTRUMENT_WORD_OFFSET);
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t Footer32(const std::uint8_t* footer, std::size_t frameOffset) {
+  const std::uint8_t* p = footer + (frameOffset - FrameFooter::INSTRUMENT_WORD_OFFSET);
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint64_t Footer64(const std::uint8_t* footer, std::size_t frameOffset) {
+  return static_cast<std::uint64_t>(Footer32(footer, frameOffset)) |
+         (static_cast<std::uint64_t>(Footer32(footer, frameOffset + 4)) << 32);
+}
+
+// -1 becomes 0, positions beyond 16 bits 0xFFFF.
+std::uint16_t Clamp16(std::int64_t position) {
+  if (position < 0) return 0;
+  return static_cast<std::uint16_t>(std::min<std::int64_t>(position, 0xFFFF));
+}
+
+// A rounded, non-negative sample count as unsigned 64 bits.
+std::uint64_t RoundedTicks(double value) {
+  const double r = DSPL::MathUtils::Round(value);
+  if (!(r > 0.0)) return 0;
+  if (r >= 1.8e19) return UINT64_MAX;
+  return static_cast<std::uint64_t>(r);
+}
+
+// Power in dBm of ADC samples in volts: mean removed, 50 ohm.
+float AdcPowerDbm(const DSPL::VecReal32& samples) {
+  DSPL::VecReal32 centred;
+  centred = samples;
+  centred.Sub(samples.Mean());
+  return DSPL::UnitConversion::Watt2dBm(DSPL::DSPUtils::MeanSqrMag(centred) / 50.0f);
+}
+
+}  // namespace
+
+std::int64_t IQConsumer::ConfiguredRingBytes(double maxRecordSeconds) {
+  return static_cast<std::int64_t>(((maxRecordSeconds + 0.1) * kADCSampleRate / kSamplesPerFrame + 1.0) *
+                                   static_cast<double>(kFrameBytes));
+}
+
+IQConsumer::IQConsumer(ConsumerSharedState* shared, UsbWaitClock clock)
+    : Consumer(shared), m_clock(std::move(clock)) {
+  m_configuredRingBytes = ConfiguredRingBytes(IQRecordTimeLimit::Get());
+  const bool full = shared != nullptr && shared->allocateBuffers.load() != 0;
+  AllocateRing(full ? m_configuredRingBytes : m_configuredRingBytes / 4);
+}
+
+IQConsumer::~IQConsumer() = default;
+
+void IQConsumer::AllocateRing(std::int64_t usableBytes) {
+  // The ring counts in 32 bits; the 9 s configuration (about 2.04 GB) still fits.
+  const std::int64_t bytes = std::clamp<std::int64_t>(usableBytes, kFrameBytes, INT_MAX - 1);
+  m_ring.reset();
+  m_ring = std::make_unique<CircularBuffer<unsigned char>>(static_cast<int>(bytes));
+}
+
+std::int32_t IQConsumer::GetBlockFrames() {
+  const std::int32_t frames = Consumer::GetBlockFrames();
+  // Without a block to collect the producer offers no frames, trigger mode or not.
+  if (frames <= 0) return frames;
+  return m_triggerMode.load() ? frames + kTriggerExtraFrames : frames;
+}
+
+void IQConsumer::ResetBuffers(bool force) {
+  // Playback with a skip time keeps its frames between runs.
+  if (!force && m_shared != nullptr && m_shared->pacingMode.load() == kModeSkip) return;
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  m_dataReady.store(0);
+  m_recordTaken = false;
+  m_preTriggerFull = false;
+  m_triggered = false;
+  m_triggerFrame = -1;
+  m_ring->Clear();
+}
+
+void IQConsumer::SetStatusCode(std::int32_t code) {
+  Consumer::SetStatusCode(code);
+  if (code == 0) return;
+  { std::lock_guard<std::mutex> lock(m_ringLock); }
+  m_complete.notify_all();
+}
+
+void IQConsumer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    m_stopRequested = true;
+  }
+  m_complete.notify_all();
+}
+
+void IQConsumer::PrepareRecordBuffer(std::int64_t adcSamples, std::int64_t preTriggerSamples) {
+  const std::int64_t samples = std::max<std::int64_t>(adcSamples, 0);
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  std::int64_t usable = m_ring->Capacity() - 1;
+  if (usable < m_configuredRingBytes && usable < 2 * samples + kRingMarginBytes) {
+    AllocateRing(m_configuredRingBytes);
+    usable = m_ring->Capacity() - 1;
+  }
+  m_preTriggerSamples = std::max<std::int64_t>(preTriggerSamples, 0);
+  m_usableADCSamples = 2 * samples > usable ? usable / 2 : samples;
+  m_stopRequested = false;
+}
+
+bool IQConsumer::PaceProducer() {
+  const std::int32_t mode = m_shared->pacingMode.load();
+  const int retries = mode == kModeSkip ? kPacingRetriesSkip : kPacingRetriesNoSkip;
+  std::unique_lock<std::mutex> lock(m_ringLock);
+  auto held = [&] { return mode == kModeSkip ? m_ring->Space() < kFrameBytes : m_dataReady.load() != 0; };
+  for (int tries = 0; held(); ++tries) {
+    if (m_shared->producerStopped.load() != 0 || !IsRunning()) return false;
+    if (tries == retries) break;
+    lock.unlock();
+    m_clock.sleepMs(kPacingSleepMs);
+    lock.lock();
+  }
+  // A record nobody takes stops the playback of this consumer; with a skip
+  // time the frame goes on (and finds no room).
+  if (mode == kModeNoSkip && m_dataReady.load() != 0) {
+    m_running.store(false);
+    return false;
+  }
+  return true;
+}
+
+void IQConsumer::CopyFrame(const std::uint8_t* frame) {
+  if (frame == nullptr) return;
+  const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
+  if (mode == kModeSkip || mode == kModeNoSkip) {
+    if (!PaceProducer()) return;
+  } else if (m_dataReady.load() != 0) {
+    return;  // a complete record waits to be taken
+  }
+  if (!ValidateFrameHeader(frame)) return;
+  const std::uint16_t status = FrameFooter::Read(frame).status;
+
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  if (!m_triggered) {
+    m_triggered = !m_triggerMode.load() ||
+                  (m_preTriggerFull && (status & (FrameFooter::STATUS_TRIGGER | FrameFooter::STATUS_SECOND_TRIGGER)));
+  }
+  const std::int32_t blockFrames = GetBlockFrames();
+  const std::int64_t recordBytes = static_cast<std::int64_t>(blockFrames) * kFrameBytes;
+  if (m_ring->Count() < recordBytes) {
+    m_ring->Write(frame, static_cast<int>(kFrameBytes));  // a frame that does not fit is not written
+    const std::int64_t waiting = m_preTriggerSamples / kSamplesPerFrame + 1;
+    if (!m_triggered) {
+      // At most `waiting` frames wait ahead of the trigger: the oldest goes.
+      if (m_ring->Count() > waiting * kFrameBytes) {
+        m_preTriggerFull = true;
+        m_ring->Skip(static_cast<int>(kFrameBytes));
+      }
+    } else if (m_triggerFrame == -1) {
+      m_triggerFrame = static_cast<std::int32_t>(HeldFramesLocked() - 1);
+    }
+  }
+  if (m_ring->Count() >= recordBytes) {
+    m_triggered = false;
+    ScanRecordFootersLocked(blockFrames);
+    m_recordTaken = false;
+    m_dataReady.store(1);
+    m_complete.notify_all();
+  }
+}
+
+void IQConsumer::ScanRecordFootersLocked(std::int32_t frameCount) {
+  m_recordFlags = 0;
+  m_triggerSample = -1;
+  m_secondTriggerSample = -1;
+  m_ppsSample = -1;
+  const bool triggerMode = m_triggerMode.load();
+  std::uint8_t footer[kFooterBytes];
+  for (std::int32_t i = 0; i < frameCount; ++i) {
+    const std::int64_t at = static_cast<std::int64_t>(i) * kFrameBytes + kFooterOffset;
+    if (!m_ring->PeekAt(footer, static_cast<int>(kFooterBytes), static_cast<int>(at))) break;
+    const std::uint16_t status = Footer16(footer, FrameFooter::STATUS_OFFSET);
+    const std::int64_t first = static_cast<std::int64_t>(i) * kSamplesPerFrame;
+    m_recordFlags = static_cast<std::uint16_t>(m_recordFlags | status);
+    if (i == 0) {
+      m_firstFrameTimestamp = Footer64(footer, FrameFooter::TIME_STAMP_OFFSET);
+      m_firstFrameId = Footer32(footer, FrameFooter::FRAME_ID_OFFSET);
+    }
+    if (i == m_triggerFrame) {
+      if (m_triggerSample == -1) {
+        if (status & FrameFooter::STATUS_TRIGGER) {
+          m_triggerSample = first + Footer16(footer, FrameFooter::TRIGGER_OFFSET);
+        } else if (!triggerMode) {
+          m_triggerSample = m_preTriggerSamples;
+        }
+      }
+      if (m_secondTriggerSample == -1 && (status & FrameFooter::STATUS_SECOND_TRIGGER)) {
+        m_secondTriggerSample = first + Footer16(footer, FrameFooter::SECOND_TRIGGER_OFFSET);
+      }
+    }
+    if (m_ppsSample == -1 && (status & FrameFooter::STATUS_PPS)) {
+      m_ppsSample = first + Footer16(footer, FrameFooter::PPS_OFFSET);
+    }
+  }
+}
+
+std::int64_t IQConsumer::RecordSamplesLocked() {
+  if (!RecordWaitingLocked()) return 0;
+  const std::int64_t start = std::max<std::int64_t>(0, std::max<std::int64_t>(0, m_triggerSample) - m_preTriggerSamples);
+  const std::int64_t held = static_cast<std::int64_t>(GetBlockFrames()) * kSamplesPerFrame - start;
+  return std::max<std::int64_t>(held, 0);
+}
+
+std::int64_t IQConsumer::ReadSamples(float* out, std::int64_t count, float scale, std::uint64_t* firstTimestamp) {
+  const std::int64_t blockFrames = GetBlockFrames();
+  const bool triggerMode = m_triggerMode.load();
+  const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
+  std::unique_lock<std::mutex> lock(m_ringLock);
+  if (triggerMode) {
+    // The rest of the record's frames, unless the run stops, the instrument
+    // goes or they do not come in time.
+    const std::uint64_t recordMs = static_cast<std::uint64_t>(blockFrames) * kSamplesPerFrame * 1000 /
+                                   static_cast<std::uint64_t>(kADCSampleRate);
+    const std::uint64_t deadline = m_clock.nowMs() + recordMs + kReadWaitMarginMs;
+    while (m_ring->Count() < blockFrames * kFrameBytes && !m_stopRequested && GetStatusCode() == 0) {
+      m_dataReady.store(0);
+      if (m_clock.nowMs() >= deadline) break;
+      m_complete.wait_for(lock, std::chrono::milliseconds(kPacingSleepMs));
+    }
+  }
+  const std::int64_t frames =
+      std::min(blockFrames, (count + kSamplesPerFrame - 1) / kSamplesPerFrame + (triggerMode ? kTriggerExtraFrames : 0));
+  m_recordStart = std::max<std::int64_t>(0, std::max<std::int64_t>(0, m_triggerSample) - m_preTriggerSamples);
+  const std::int64_t skip = m_recordStart / kSamplesPerFrame;
+  const std::int64_t offset = m_recordStart % kSamplesPerFrame;
+  m_recordTaken = true;
+
+  std::int64_t written = 0;
+  for (std::int64_t i = 0; i < frames && written < count; ++i) {
+    if (!m_ring->Read(m_readFrame, static_cast<int>(kFrameBytes))) break;
+    if (m_ring->Count() == 0 && mode == kModeSkip) m_dataReady.store(0);
+    lock.unlock();
+    if (i == 0 && firstTimestamp != nullptr) *firstTimestamp = FrameFooter::Read(m_readFrame).timeStamp;
+    if (i >= skip) {
+      const std::int64_t from = i == skip ? offset : 0;
+      const int n = static_cast<int>(std::min(kSamplesPerFrame - from, count - written));
+      const short* samples = reinterpret_cast<const short*>(m_readFrame) + from;
+      DSPL::TargetLib::Convert_16s32f(samples, out + written, n);
+      DSPL::TargetLib::MulC_32f_I(scale, out + written, n);
+      written += n;
+    }
+    lock.lock();
+  }
+  return written;
+}
+
+bool IQConsumer::IsDataReady() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return RecordWaitingLocked();
+}
+
+ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, double ifCenterHz,
+                                   double iqBandwidthHz, double adcRateHz, double gainScaling) {
+  if (!IsDataReady()) return errorDataNotReady;
+  if (length < 1) return errorParameter;
+  GlobalLogger& log = GLOGGER();
+  try {
+    m_downConverter.SetSource(ifCenterHz, 2.0 * iqBandwidthHz, adcRateHz);
+    m_downConverter.SetParameters(0.0, iqBandwidthHz);
+  } catch (const DSPL::DSPLException& e) {
+    if (log.isSetCurrentLogMask(LOG_ERROR)) {
+      log.logMessage(LOG_ERROR, "ERROR: IQConsumer::GetIQData - no down-conversion for IF %1.6f MHz, BW %1.6f MHz: %s",
+                     ifCenterHz / 1e6, iqBandwidthHz / 1e6, e.GetMessage());
+    }
+    return errorFailed;
+  }
+  const float scale = static_cast<float>(gainScaling * kSampleScale);
+  std::int64_t count = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    // The plan may ask for more than the frames of the record hold.
+    count = std::min(m_usableADCSamples, RecordSamplesLocked());
+  }
+  count = std::min<std::int64_t>(count, INT_MAX);
+  m_samples.Resize(static_cast<int>(count));
+  const std::int64_t written = ReadSamples(m_samples.DataPtr(), count, scale, nullptr);
+  if (written < count) {
+    const std::int32_t status = GetStatusCode();
+    return status != 0 ? status : errorDataNotReady;
+  }
+
+  ChannelCorrectionBase* correction = m_channelCorrection.load();
+  // The correction's own switch, unless its mode says the other switch rules.
+  const bool corrected =
+      correction != nullptr && (correction->GetHDRMode() ? correction->GetHDREnable() : correction->GetCorrectionEnable());
+  ReturnStatus status = noError;
+  try {
+    if (corrected) {
+      m_downConverter.Apply(m_corrected, m_samples, true, 0.0);
+      status = correction->ApplyToIQ(out, m_corrected);
+    } else {
+      m_downConverter.Apply(out, m_samples, true, 0.0);
+    }
+  } catch (const DSPL::DSPLException& e) {
+    if (log.isSetCurrentLogMask(LOG_ERROR)) {
+      log.logMessage(LOG_ERROR, "ERROR: IQConsumer::GetIQData - %lld ADC samples not converted: %s",
+                     static_cast<long long>(count), e.GetMessage());
+    }
+    return errorFailed;
+  }
+  if (status != noError) return status;
+  const std::int32_t keep = std::min({out.GetSize(), length, std::max(m_recordLength.load(), 0)});
+  if (keep < out.GetSize()) out.Resize(keep);
+
+  SetReady();
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    RefreshConsumerAcqInfoLocked();
+  }
+  ComputeAcqInfo();
+  return noError;
+}
+
+ReturnStatus IQConsumer::GetIFSamples(float* out, std::int32_t count, double gainScaling) {
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    if (!RecordWaitingLocked()) return errorDataNotReady;
+    if (out == nullptr || count < 0 || count > RecordSamplesLocked()) return errorParameter;
+  }
+  if (count == 0) return noError;
+  const float scale = static_cast<float>(gainScaling * kSampleScale);
+  if (ReadSamples(out, count, scale, nullptr) < count) {
+    const std::int32_t status = GetStatusCode();
+    return status != 0 ? status : errorDataNotReady;
+  }
+  return noError;
+}
+
+ReturnStatus IQConsumer::GetADCSamples(DSPL::VecReal32& out, std::int32_t count, float scale,
+                                       std::uint64_t* timestamp) {
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    if (!RecordWaitingLocked()) return errorDataNotReady;
+    if (count < 0 || count > out.GetSize() || count > RecordSamplesLocked()) return errorParameter;
+  }
+  if (count == 0) return noError;
+  if (ReadSamples(out.DataPtr(), count, scale, timestamp) < count) {
+    const std::int32_t status = GetStatusCode();
+    return status != 0 ? status : errorDataNotReady;
+  }
+  return noError;
+}
+
+void IQConsumer::RefreshConsumerAcqInfoLocked() {
+  m_consumerAcqInfo.reserved[0] = 0;
+  m_consumerAcqInfo.reserved[1] = 0;
+  m_consumerAcqInfo.recordFlags = m_recordFlags;
+  m_consumerAcqInfo.timestamp = m_firstFrameTimestamp + static_cast<std::uint64_t>(m_recordStart);
+  m_consumerAcqInfo.firstFrameId = m_firstFrameId;
+  m_consumerAcqInfo.triggerSample = Clamp16(m_triggerSample);
+  m_consumerAcqInfo.secondTriggerSample = Clamp16(m_secondTriggerSample);
+  m_consumerAcqInfo.ppsSample = Clamp16(m_ppsSample);
+}
+
+void IQConsumer::ComputeAcqInfo() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  const double position = static_cast<double>(m_recordLength.load()) * m_triggerPosition.load() / 100.0;
+  // Time stamps wrap as the instrument's 64-bit counter does.
+  m_iqAcqInfo.triggerTimestamp =
+      m_firstFrameTimestamp + static_cast<std::uint64_t>(std::max<std::int64_t>(0, m_triggerSample));
+  m_iqAcqInfo.triggerSampleIndex = RoundedTicks(position);
+  m_iqAcqInfo.sample0Timestamp = m_iqAcqInfo.triggerTimestamp - RoundedTicks(position * m_decimation.load());
+  std::uint32_t status = 0;
+  if (m_recordFlags & 0x1) status |= 0x1;
+  if (m_recordFlags & 0x2) status |= 0x2;
+  if (m_recordFlags & (0x4 | 0x8 | 0x10)) status |= 0x4;
+  if (m_recordFlags & 0x20) status |= 0x8;
+  m_iqAcqInfo.acqStatus = status;
+}
+
+IQBlkAcqInfo IQConsumer::GetIQBlkAcqInfo() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_iqAcqInfo;
+}
+
+ReturnStatus IQConsumer::GetAcqInfo(ConsumerAcqInfo* out) {
+  if (out == nullptr) return errorParameter;
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  RefreshConsumerAcqInfoLocked();
+  *out = m_consumerAcqInfo;
+  return noError;
+}
+
+ReturnStatus IQConsumer::GetADCPower(double* dBm, const DSPL::VecReal32& samples) {
+  if (dBm == nullptr || samples.GetSize() < 1) return errorParameter;
+  *dBm = AdcPowerDbm(samples);
+  return noError;
+}
+
+bool IQConsumer::WriteADCPowerFile(const DSPL::VecReal32& samples, float scale) {
+  if (samples.GetSize() < 1) return false;
+  int fd = -1;
+  if (vyx::os::openEngineeringFile("c:\\temp\\adcDataPower.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, true,
+                                   fd) != 0) {
+    return false;
+  }
+  std::FILE* file = fdopen(fd, "w");
+  if (file == nullptr) {
+    close(fd);
+    return false;
+  }
+  const float largest = samples.Max();
+  const float smallest = samples.Min();
+  auto counts = [scale](float value) {
+    const double c = scale != 0.0f ? static_cast<double>(value) / scale : 0.0;
+    return std::isfinite(c) ? static_cast<int>(std::clamp(c, -2147483648.0, 2147483647.0)) : 0;
+  };
+  std::fprintf(file, "%le\n", static_cast<double>(AdcPowerDbm(samples)));
+  std::fprintf(file, "MaxAmpl: %le %d\n", static_cast<double>(largest), counts(largest));
+  std::fprintf(file, "MinAmpl: %le %d\n", static_cast<double>(smallest), counts(smallest));
+  return std::fclose(file) == 0;
+}
+
+std::int64_t IQConsumer::GetRingBytes() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_ring->Capacity() - 1;
+}
+std::int64_t IQConsumer::GetRingHeldBytes() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_ring->Count();
+}
+std::int64_t IQConsumer::GetUsableADCSamples() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_usableADCSamples;
+}
+std::int64_t IQConsumer::GetPreTriggerSamples() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_preTriggerSamples;
+}
+bool IQConsumer::IsPreTriggerFull() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_preTriggerFull;
+}
+bool IQConsumer::IsTriggered() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_triggered;
+}
+std::int32_t IQConsumer::GetTriggerFrame() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_triggerFrame;
+}
+std::int64_t IQConsumer::GetTriggerSample() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_triggerSample;
+}
+std::int64_t IQConsumer::GetSecondTriggerSample() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_secondTriggerSample;
+}
+std::int64_t IQConsumer::GetPPSSample() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_ppsSample;
+}
+std::uint16_t IQConsumer::GetRecordFlags() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_recordFlags;
+}
+std::uint64_t IQConsumer::GetFirstFrameTimestamp() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_firstFrameTimestamp;
+}
+std::int64_t IQConsumer::GetRecordStart() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_recordStart;
+}
+
+}  // namespace VYX_API
