@@ -29,7 +29,8 @@
 //
 // Construction while OPT_DISABLE_INTERNAL_LO1 is set powers the chip down
 // (R0 = 0x2011, written once) and skips the field registration with the
-// override reader and the default registers for the object's lifetime.
+// override reader, the default registers and the VCO calibration file for
+// the object's lifetime.
 //
 // Nothing reports a tuning status: failures are logged.  No lock of its own
 // (RF control's register lock) except around the VCO calibration data, which
@@ -160,7 +161,7 @@ class DEVICE_EXPORT LO_LMX2594 : public TableDrivenLO {
     std::uint16_t pfdDelay = 0;
   };
 
-  // Tuning frequencies of the false-lock test.
+  // Tuning frequency of the false-lock test, and the lock wait without an override.
   static constexpr double kFalseLockTestFreqHz = 6.12e9;
   static constexpr std::uint16_t kDefaultLockWaitUs = 500;
   // Register numbers ReadRegisters takes at most in one request.

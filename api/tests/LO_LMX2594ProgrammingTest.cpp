@@ -82,7 +82,6 @@ class LevelCalibration : public FakeCalibration {
 class TestLMX : public LMX {
  public:
   using LMX::LMX;
-  using LMX::m_forcedId;
   std::uint32_t Field(LMX::Field f) { return FieldOf(f, ImageWord(LmxFieldTable()[f].reg)); }
 };
 
