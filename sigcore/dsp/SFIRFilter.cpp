@@ -77,6 +77,20 @@ void SFIRFilter::SetTaps(const VecCplx32& taps) {
     SetTapsOf(taps);
 }
 
+void SFIRFilter::ReplaceTaps(const VecCplx32& taps) {
+    // The latest complex inputs, oldest first: the complex delay line, or the
+    // two part lines that real taps keep for complex data.
+    const int kept = tapCount > 1 ? tapCount - 1 : 0;
+    VecCplx32 history(kept);
+    for (int i = 0; i < kept; ++i) {
+        history.DataPtr()[i] = hasComplexTaps != 0 ? delayLineCplx[i] : Cplx32{delayLineRe[i], delayLineIm[i]};
+    }
+    SetTapsOf(taps);
+    const int room = delayLineCplx.GetSize();
+    const int n = std::min(room, kept);
+    for (int i = 0; i < n; ++i) delayLineCplx.DataPtr()[room - n + i] = history[kept - n + i];
+}
+
 void SFIRFilter::Flush() {
     delayLineRe.SetZero();
     delayLineIm.SetZero();

@@ -33,6 +33,11 @@ public:
     // New taps start a fresh stream (zeroed delay lines).
     void SetTaps(const VecReal32& taps);
     void SetTaps(const VecCplx32& taps);
+    // New complex taps, the stream continues: the delay line keeps the
+    // latest inputs of complex data (as many as the new taps need, zeros
+    // where the old history was shorter), so the next block is filtered as if
+    // the new taps had been in place over that history.
+    void ReplaceTaps(const VecCplx32& taps);
 
     // out[n] = sum_k h[k] * in[n - k], earlier blocks supplying the history.
     // out is resized to the size of in unless it is in.  trim drops the first
