@@ -168,6 +168,37 @@ TEST(SFIRFilter, FlushAndNewTapsRestartTheStream) {
     }
 }
 
+// After ReplaceTaps the next block is filtered with the new taps over the
+// inputs the old delay line held (the last T - 1; older ones count as zero),
+// whether the old taps were real (complex history in two part lines) or not.
+TEST(SFIRFilter, ReplacedTapsContinueTheStream) {
+    struct Case {
+        int oldTaps, newTaps;
+        bool oldReal;
+    };
+    for (const Case c : {Case{5, 9, false}, Case{9, 5, false}, Case{1, 4, false}, Case{7, 7, true}, Case{6, 11, true}}) {
+        SCOPED_TRACE(testing::Message() << c.oldTaps << " -> " << c.newTaps << (c.oldReal ? " (real)" : ""));
+        const std::vector<cd> h1 = Random(c.oldTaps, c.oldReal, 21), h2 = Random(c.newTaps, false, 22);
+        const std::vector<cd> x = Random(60, false, 23);
+        SFIRFilter filter;
+        if (c.oldReal) {
+            filter.SetTaps(Real32(h1));
+        } else {
+            filter.SetTaps(Cplx32v(h1));
+        }
+        VecCplx32 first, second;
+        filter.Apply(first, Cplx32v(x, 0, 40), false);
+        filter.ReplaceTaps(Cplx32v(h2));
+        EXPECT_EQ(filter.GetTapCount(), c.newTaps);
+        filter.Apply(second, Cplx32v(x, 40), false);
+        std::vector<cd> seen = x;
+        for (int i = 0; i < 40 - (c.oldTaps - 1); ++i) seen[static_cast<std::size_t>(i)] = 0;
+        const std::vector<cd> ref = Convolve(h2, seen);
+        ASSERT_EQ(second.GetSize(), 20);
+        for (int i = 0; i < 20; ++i) EXPECT_LT(std::abs(Get(second, i) - ref[40 + static_cast<std::size_t>(i)]), Tolerance(h2)) << i;
+    }
+}
+
 TEST(SFIRFilter, TrimDropsTheChargeTimeOfThisBlockOnly) {
     const std::vector<cd> h = Random(8, true, 9);
     const std::vector<cd> x = Random(40, false, 10);
