@@ -62,7 +62,11 @@ int ChannelCorrectionFilter::Apply(DSPL::VecCplx32& out, const DSPL::VecCplx32& 
   if (state) {
     state->ReplaceTaps(m_taps);
   } else {
-    state = std::make_unique<DSPL::SFIRFilter>(m_taps);
+    // The equaliser's hundreds of taps filter whole blocks faster by fast
+    // convolution than in the direct form.
+    state = std::make_unique<DSPL::SFIRFilter>();
+    state->EnableFastConvolution();
+    state->SetTaps(m_taps);
   }
   state->Apply(out, in, false);
 

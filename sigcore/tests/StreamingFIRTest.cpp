@@ -138,7 +138,7 @@ TEST_P(SFIRFilterSplits, AnySplitOfTheStreamEqualsOneConvolution) {
 
 std::vector<SRCase> SingleRateCases() {
     std::vector<SRCase> cases;
-    for (int t : {1, 2, 7, 31, 65, 100, 2500})
+    for (int t : {1, 2, 7, 31, 65, 100, 561, 2500})
         for (Mode m : {Mode::RealData, Mode::CplxDataRealTaps, Mode::CplxDataCplxTaps}) cases.push_back({t, m});
     return cases;
 }
@@ -149,6 +149,43 @@ std::string SingleRateName(const testing::TestParamInfo<SRCase>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, SFIRFilterSplits, testing::ValuesIn(SingleRateCases()), SingleRateName);
+
+// The fast form over random splits (blocks below the tap count take the
+// direct form, longer ones overlap-save): within single-precision rounding
+// of the direct form and of the oracle, with the taps replaced mid-stream.
+TEST(SFIRFilter, FastConvolutionAgreesWithTheDirectFormOverAnySplit) {
+    for (const int taps : {128, 561, 1001}) {
+        SCOPED_TRACE(taps);
+        const std::vector<cd> h = Random(taps, false, 31), x = Random(30000, false, 32);
+        const std::vector<cd> ref = Convolve(h, x);
+        SFIRFilter direct(Cplx32v(h));
+        VecCplx32 whole;
+        direct.Apply(whole, Cplx32v(x), false);
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SFIRFilter fast;
+            fast.EnableFastConvolution();
+            fast.SetTaps(Cplx32v(h));
+            std::size_t pos = 0;
+            for (const int s : RandomSplit(30000, seed)) {
+                if (pos > 15000 && pos < 20000) fast.ReplaceTaps(Cplx32v(h));
+                VecCplx32 in = Cplx32v(x, pos, static_cast<std::size_t>(s)), out;
+                if (seed == 2u) {
+                    fast.Apply(in, false);
+                    out = in;
+                } else {
+                    fast.Apply(out, in, false);
+                }
+                ASSERT_EQ(out.GetSize(), s);
+                for (int i = 0; i < s; ++i) {
+                    const std::size_t n = pos + static_cast<std::size_t>(i);
+                    ASSERT_LE(std::abs(Get(out, i) - ref[n]), Tolerance(h)) << "split " << seed << " sample " << n;
+                    ASSERT_LE(std::abs(Get(out, i) - Get(whole, static_cast<int>(n))), Tolerance(h)) << n;
+                }
+                pos += static_cast<std::size_t>(s);
+            }
+        }
+    }
+}
 
 TEST(SFIRFilter, FlushAndNewTapsRestartTheStream) {
     const std::vector<cd> h = Random(9, true, 7);
