@@ -7,7 +7,6 @@
 // acquisition does.  Items are input samples.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
-#include <volk/volk.h>
 
 #include <algorithm>
 #include <complex>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/VolkReference.h"
 #include "devices/common/ChannelCorrectionFilter.h"
 #include "sigcore/dsp/SFIRFilter.h"
 
@@ -45,21 +45,7 @@ void OursChannelCorrection(benchmark::State& state) {
 void RefVolkChannelCorrection(benchmark::State& state) {
     const int taps = static_cast<int>(state.range(0));
     const int block = static_cast<int>(state.range(1));
-    const VecCplx32 h = RandomCplx(taps, 1);
-    const VecCplx32 in = RandomCplx(block, 2);
-    std::vector<lv_32fc_t> reversed(static_cast<std::size_t>(taps));
-    for (int k = 0; k < taps; ++k) reversed[static_cast<std::size_t>(k)] = {h[taps - 1 - k].re, h[taps - 1 - k].im};
-    const std::size_t hist = static_cast<std::size_t>(taps - 1);
-    std::vector<lv_32fc_t> buf(hist + static_cast<std::size_t>(block)), out(static_cast<std::size_t>(block));
-    for (auto _ : state) {
-        std::memset(static_cast<void*>(buf.data()), 0, hist * sizeof(lv_32fc_t));
-        std::memcpy(static_cast<void*>(buf.data() + hist), in.DataPtr(), sizeof(lv_32fc_t) * block);
-        for (int n = 0; n < block; ++n)
-            volk_32fc_x2_dot_prod_32fc(&out[static_cast<std::size_t>(n)], buf.data() + n, reversed.data(),
-                                       static_cast<unsigned>(taps));
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(static_cast<long>(state.iterations()) * block);
+    BenchSupport::TimeVolkDotProductFir(state, RandomCplx(taps, 1), RandomCplx(block, 2));
 }
 
 void RefFftwOverlapSave(benchmark::State& state) {
