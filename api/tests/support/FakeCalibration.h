@@ -35,7 +35,14 @@ class FakeCalibration : public CalibrationBase {
   ReturnStatus UpdateCorrectionState(std::uint8_t* state) override;
   ChannelCorrectionBase* GetChannelCorrection() override { return &channelCorrection; }
   ReturnStatus UpdateAllChannelCorrections() override { return noError; }
-  ReturnStatus SetAllChannelCorrectionsExternalGain(double) override { return noError; }
+  // The last external gain handed to the channel corrections (dB) and how often.
+  double externalGainDb = 0.0;
+  int externalGainCalls = 0;
+  ReturnStatus SetAllChannelCorrectionsExternalGain(double gainDb) override {
+    externalGainDb = gainDb;
+    ++externalGainCalls;
+    return noError;
+  }
 
  private:
   FakeJournal* m_journal;
