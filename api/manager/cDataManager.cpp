@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "api/consumers/ExternalCorrection.h"
 #include "api/flash/FlashDevice.h"
 #include "api/flash/Strongbox.h"
 #include "api/hardware/RFControl.h"

@@ -146,7 +146,7 @@ class KernelCorrection : public VYX_API::ChannelCorrectionBase {
     }
     return 0;
   }
-  void SetCorrectionTable(std::shared_ptr<VYX_API::ExternalCorrection>) override {}
+  void SetCorrectionTable(std::shared_ptr<VYX_API::ExternalCorrectionBase>) override {}
   void Invalidate() override {}
   void SetExternalGainDb(double) override {}
   VYX_API::ReturnStatus GetChannel(std::unique_ptr<VYX_API::ChannelCorrectionFilterBase>&) override {

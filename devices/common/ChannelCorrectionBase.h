@@ -14,7 +14,7 @@
 namespace VYX_API {
 
 class ChannelCorrectionFilterBase;
-class ExternalCorrection;
+class ExternalCorrectionBase;
 class HDRNormCorrectionBase;
 class IFNormCorrectionBase;
 
@@ -54,7 +54,7 @@ class ChannelCorrectionBase {
   /* 22 */ virtual bool GetHDREnable();
   /* 23 */ virtual void SetHDREnable(bool on);
   /* 24 */ virtual void SetHDRNormCorrection(HDRNormCorrectionBase* correction);
-  /* 25 */ virtual void SetCorrectionTable(std::shared_ptr<ExternalCorrection> table) = 0;
+  /* 25 */ virtual void SetCorrectionTable(std::shared_ptr<ExternalCorrectionBase> table) = 0;
   /* 26 */ virtual void Invalidate() = 0;
   /* 27 */ virtual void SetExternalGainDb(double gainDb) = 0;
   /* 28 */ virtual void SetIFFreqRange(double low, double high);

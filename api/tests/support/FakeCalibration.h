@@ -27,6 +27,7 @@ class FakeCalibration : public CalibrationBase {
   // What UpdateCorrectionState reports (1: the correction filter takes part).
   std::uint8_t correctionState = 0;
   int correctionStateUpdates = 0;
+  int channelCorrectionUpdates = 0;  // UpdateAllChannelCorrections calls
 
   void LoadNormalizationCache() override;
   void SetUseSingleCorrection(bool on) override;
@@ -34,7 +35,10 @@ class FakeCalibration : public CalibrationBase {
   CalibrationBaseConstants* GetCalibrationConstants() override { return &constants; }
   ReturnStatus UpdateCorrectionState(std::uint8_t* state) override;
   ChannelCorrectionBase* GetChannelCorrection() override { return &channelCorrection; }
-  ReturnStatus UpdateAllChannelCorrections() override { return noError; }
+  ReturnStatus UpdateAllChannelCorrections() override {
+    ++channelCorrectionUpdates;
+    return noError;
+  }
   // The last external gain handed to the channel corrections (dB) and how often.
   double externalGainDb = 0.0;
   int externalGainCalls = 0;

@@ -5,6 +5,7 @@
 // recorded. Not thread-safe.
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "devices/common/ChannelCorrectionBase.h"
 
@@ -18,11 +19,15 @@ class FakeChannelCorrection : public ChannelCorrectionBase {
   double bandwidth = 0.0;   // Hz, as last given
   int rateCalls = 0;
   int correctionTablesSet = 0;
+  std::shared_ptr<ExternalCorrectionBase> correctionTable;  // the last one handed in
 
   void SetSampleRateAndBandwidth(double rate, double bw) override;
   int GetFilterLength() override { return filterLength; }
   int GetFilterDelay() override { return filterDelay; }
-  void SetCorrectionTable(std::shared_ptr<ExternalCorrection>) override { ++correctionTablesSet; }
+  void SetCorrectionTable(std::shared_ptr<ExternalCorrectionBase> table) override {
+    ++correctionTablesSet;
+    correctionTable = std::move(table);
+  }
   void Invalidate() override {}
   void SetExternalGainDb(double) override {}
   ReturnStatus GetChannel(std::unique_ptr<ChannelCorrectionFilterBase>&) override { return errorNotSupported; }

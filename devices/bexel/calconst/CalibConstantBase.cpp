@@ -21,6 +21,7 @@
 #include "hostutil/StringConversion.h"
 #include "platform/os/Clock.h"
 #include "platform/os/EngineeringDir.h"
+#include "platform/os/SafeFs.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
@@ -145,6 +146,21 @@ T TwoPointLine(DSPL::Interpolation& interpolation, Vec& xs, Vec& ys, T x0, T x1,
     return out;
 }
 
+// A new file of our own in the engineering folder (checked to be ours
+// first): created 0600 with an exclusive create under a name no other write
+// has, so that no other write, in this process or another, opens it.
+ReturnStatus CreatePrivateTempFile(std::string& path, int& fd) {
+    const std::string root = vyx::os::engineeringRoot();
+    int folder = -1;
+    if (vyx::os::openOwnedFolder(root, folder) != 0) return kOpeningFile;
+    ::close(folder);
+    std::string name = root + "/" + CalibConstantBase::kTempFilePrefix + "XXXXXX.bin";
+    fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) return kOpeningFile;
+    path = std::move(name);
+    return VYX_API::noError;
+}
+
 NormEntry* FindNorm(double frequency) {
     for (NormEntry& e : g_norm) {
         if (e.frequency == frequency) return &e;
@@ -261,6 +277,10 @@ ReturnStatus CalibConstantBase::SaveToFile(const char* path) {
     int fd = -1;
     if (!path || vyx::os::openEngineeringFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, false, fd) != 0)
         return kOpeningFile;
+    return WriteImage(fd);
+}
+
+ReturnStatus CalibConstantBase::WriteImage(int fd) {
     std::uint8_t* payload = nullptr;
     std::int32_t size = 0;
     ReturnStatus rc = Serialize(&payload, &size);
@@ -367,19 +387,19 @@ ReturnStatus CalibConstantBase::ReadFromDevice() {
 }
 
 ReturnStatus CalibConstantBase::WriteToDevice() {
-    const std::string hostPath = vyx::os::engineeringFilePath(kTempFilePath);
-    if (const ReturnStatus rc = SaveToFile(kTempFilePath)) {
-        ::unlink(hostPath.c_str());  // a file left empty by a failed Serialize goes too
-        return rc;
+    std::string hostPath;
+    int fd = -1;
+    if (const ReturnStatus rc = CreatePrivateTempFile(hostPath, fd)) return rc;
+    ReturnStatus rc = WriteImage(fd);
+    if (rc == VYX_API::noError) {
+        try {
+            const std::wstring wide = VYX_API::string2wstring(hostPath);
+            rc = m_manager.AddFlashFile(0, wide.c_str(), m_fileName, true);
+        } catch (const std::exception&) {
+            rc = kOpeningFile;  // an engineering folder whose name is no valid text
+        }
     }
-    ReturnStatus rc = kOpeningFile;
-    try {
-        const std::wstring wide = VYX_API::string2wstring(hostPath);
-        rc = m_manager.AddFlashFile(0, wide.c_str(), m_fileName, true);
-    } catch (const std::exception&) {
-        rc = kOpeningFile;  // an engineering folder whose name is no valid text
-    }
-    ::unlink(hostPath.c_str());
+    ::unlink(hostPath.c_str());  // also a file left empty by a failed Serialize
     return rc;
 }
 

@@ -45,8 +45,9 @@ public:
     // Largest table file accepted when loading: far above any flash file
     // system, so a bigger file is not a table.
     static constexpr std::int64_t kMaxFileBytes = 64ll * 1024 * 1024;
-    // The fixed temporary file of WriteToDevice.
-    static constexpr const char* kTempFilePath = "C:\\temp\\qz_calTemp.bin";
+    // Name prefix of the temporary files of WriteToDevice in the engineering
+    // folder; each write makes its own (prefix, six random characters, ".bin").
+    static constexpr const char* kTempFilePrefix = "qz_calTemp.";
 
     CalibConstantBase(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw);
     CalibConstantBase(const CalibConstantBase&) = delete;
@@ -70,7 +71,11 @@ public:
     /*  7 */ virtual ReturnStatus SaveToFile(const char* path);
     // Loads the table from the host copy of its flash file (file system 0).
     /*  8 */ virtual ReturnStatus ReadFromDevice();
-    // Stores the table in the flash file system through the temporary file.
+    // Stores the table in the flash file system through a temporary file of
+    // its own (created 0600 with an exclusive create, removed afterwards), so
+    // that writes in one process or several never share a file.  3003 when
+    // the temporary file cannot be created, else the status of the write or
+    // of the flash add.
     /*  9 */ virtual ReturnStatus WriteToDevice();
     // payload: new[]-allocated buffer, released by the caller with delete[];
     // first int32 the expected version, then the table data.  size in bytes.
@@ -116,6 +121,9 @@ public:
 protected:
     // Checks, then parses, a whole file image; shared by LoadFromFile and ReadFromDevice.
     ReturnStatus LoadImage(int fd);
+    // Serializes the table and writes the file image to fd, which it closes;
+    // shared by SaveToFile and WriteToDevice.
+    ReturnStatus WriteImage(int fd);
 
     std::int32_t m_expectedVersion = 0;
     std::int32_t m_versionRead = 0;

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "api/tests/support/FakeDataManager.h"
@@ -20,6 +23,7 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
+#include "hostutil/StringConversion.h"
 #include "platform/os/EngineeringDir.h"
 
 namespace {
@@ -173,8 +177,11 @@ class CalibConstantBaseTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
   std::filesystem::path TableFile() const { return root / "_pelterra" / kTableName; }
+  // Whether a temporary file of WriteToDevice is left in the engineering folder.
   bool TempFileExists() const {
-    return std::filesystem::exists(vyx::os::engineeringFilePath(CalibConstantBase::kTempFilePath));
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+      if (entry.path().filename().string().rfind(CalibConstantBase::kTempFilePrefix, 0) == 0) return true;
+    return false;
   }
 
   std::filesystem::path root;
@@ -324,6 +331,65 @@ TEST_F(CalibConstantBaseTest, WriteFailuresLeaveNoTemporaryFile) {
   EXPECT_EQ(t.SaveDebugFile(), 3308);
   ASSERT_TRUE(std::filesystem::exists(TableFile()));
   EXPECT_EQ(std::filesystem::file_size(TableFile()), 0u);
+}
+
+// A device manager whose flash add first lets a second table write (as a
+// second write in this or another process would), and notes the host path
+// and mode of every file it is given.
+class OverlappingManager : public FakeDataManager {
+ public:
+  std::function<void()> during;
+  std::vector<std::string> hostPaths;
+  std::vector<unsigned> modes;
+  ReturnStatus AddFlashFile(std::int32_t fs, const wchar_t* hostPath, const char* name, bool commit) override {
+    const std::string path = wstring2string(hostPath);
+    hostPaths.push_back(path);
+    struct stat st {};
+    modes.push_back(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0u);
+    if (auto run = std::exchange(during, nullptr)) run();
+    return FakeDataManager::AddFlashFile(fs, hostPath, name, commit);
+  }
+};
+
+TEST_F(CalibConstantBaseTest, EachWriteToDeviceHasAPrivateTemporaryFile) {
+  OverlappingManager flash;
+  flash.mounted[0] = true;
+  FakeHW flashHw{flash, &rf};
+  TestTable first(flash, flashHw);
+  first.values = {1.0f, 2.0f, 3.0f};
+  TestTable second(flash, flashHw, "c:\\temp\\_pelterra\\qz_otherCC.bin");
+  second.values = {9.0f};
+  // A link planted where a fixed temporary name would be must not be followed.
+  const std::filesystem::path victim = root / "victim.bin";
+  WriteFile(victim, Bytes{1, 2, 3});
+  std::filesystem::create_symlink(victim, root / "qz_calTemp.bin");
+
+  ReturnStatus secondStatus = -1;
+  flash.during = [&] { secondStatus = second.WriteToDevice(); };
+  ASSERT_EQ(first.WriteToDevice(), 0);
+  ASSERT_EQ(secondStatus, 0);
+
+  TestTable readFirst(flash, flashHw), readSecond(flash, flashHw, "c:\\temp\\_pelterra\\qz_otherCC.bin");
+  ASSERT_EQ(readFirst.ReadFromDevice(), 0);
+  ASSERT_EQ(readSecond.ReadFromDevice(), 0);
+  EXPECT_EQ(readFirst.values, first.values);  // the overlapping write did not replace the first file
+  EXPECT_EQ(readSecond.values, second.values);
+
+  ASSERT_EQ(flash.hostPaths.size(), 2u);
+  EXPECT_NE(flash.hostPaths[0], flash.hostPaths[1]);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(std::filesystem::path(flash.hostPaths[i]).parent_path(), root) << flash.hostPaths[i];
+    EXPECT_EQ(flash.modes[i], 0600u) << flash.hostPaths[i];
+  }
+  EXPECT_EQ(ReadFile(victim), (Bytes{1, 2, 3}));
+  std::filesystem::remove(root / "qz_calTemp.bin");
+  EXPECT_FALSE(TempFileExists());
+
+  // Without an engineering folder of our own there is no temporary file, and nothing reaches the flash.
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::others_write);
+  EXPECT_EQ(first.WriteToDevice(), 3003);
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+  EXPECT_EQ(flash.hostPaths.size(), 2u);
 }
 
 TEST_F(CalibConstantBaseTest, EngineeringCopiesStayInTheEngineeringFolder) {

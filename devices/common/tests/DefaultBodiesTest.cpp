@@ -40,7 +40,7 @@ class ProbeConstants : public CalibrationBaseConstants {
 
 class ProbeCorrection : public ChannelCorrectionBase {
  public:
-  void SetCorrectionTable(std::shared_ptr<ExternalCorrection>) override {}
+  void SetCorrectionTable(std::shared_ptr<ExternalCorrectionBase>) override {}
   void Invalidate() override {}
   void SetExternalGainDb(double) override {}
   ReturnStatus GetChannel(std::unique_ptr<ChannelCorrectionFilterBase>&) override { return noError; }

@@ -457,7 +457,7 @@ TEST(DeviceInterfaceSlots, ChannelCorrectionBase) {
       {22, "GetHDREnable", VtableSlot(static_cast<bool (ChannelCorrectionBase::*)()>(&ChannelCorrectionBase::GetHDREnable))},
       {23, "SetHDREnable", VtableSlot(static_cast<void (ChannelCorrectionBase::*)(bool)>(&ChannelCorrectionBase::SetHDREnable))},
       {24, "SetHDRNormCorrection", VtableSlot(static_cast<void (ChannelCorrectionBase::*)(HDRNormCorrectionBase*)>(&ChannelCorrectionBase::SetHDRNormCorrection))},
-      {25, "SetCorrectionTable", VtableSlot(static_cast<void (ChannelCorrectionBase::*)(std::shared_ptr<ExternalCorrection>)>(&ChannelCorrectionBase::SetCorrectionTable))},
+      {25, "SetCorrectionTable", VtableSlot(static_cast<void (ChannelCorrectionBase::*)(std::shared_ptr<ExternalCorrectionBase>)>(&ChannelCorrectionBase::SetCorrectionTable))},
       {26, "Invalidate", VtableSlot(static_cast<void (ChannelCorrectionBase::*)()>(&ChannelCorrectionBase::Invalidate))},
       {27, "SetExternalGainDb", VtableSlot(static_cast<void (ChannelCorrectionBase::*)(double)>(&ChannelCorrectionBase::SetExternalGainDb))},
       {28, "SetIFFreqRange", VtableSlot(static_cast<void (ChannelCorrectionBase::*)(double, double)>(&ChannelCorrectionBase::SetIFFreqRange))},

@@ -1,0 +1,267 @@
+#include "api/consumers/LUMOConsumer.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "api/usb/UsbLog.h"
+#include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/VecReal32.h"
+
+namespace VYX_API {
+
+namespace {
+
+// The frame's samples are little-endian int16 and go into the ring as they are.
+static_assert(std::endian::native == std::endian::little, "frame samples are copied without byte swapping");
+
+// How long the worker waits for the producer while data are short; a frame arrives every 73 us.
+constexpr auto kDataWait = std::chrono::milliseconds(1);
+
+// The interval's sample count is a whole number given as seconds; keep the
+// rounding of that conversion from losing a sample.
+constexpr double kSampleCountSlack = 1e-6;
+
+}  // namespace
+
+LUMOConsumer::LUMOConsumer(ConsumerSharedState* shared, bool simulation) : Consumer(shared), m_simulation(simulation) {
+  if (m_shared != nullptr && m_shared->allocateBuffers.load() != 0) {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    MakeRings();
+  }
+}
+
+LUMOConsumer::~LUMOConsumer() { Stop(); }
+
+void LUMOConsumer::MakeRings() {
+  if (!m_samples) m_samples = std::make_unique<CircularBuffer<std::int16_t>>(kSampleSlots - 1);
+  if (!m_footers) m_footers = std::make_unique<CircularBuffer<FrameFooter>>(kFooterSlots - 1);
+}
+
+void LUMOConsumer::ClearRings() {
+  if (m_samples) m_samples->Clear();
+  if (m_footers) m_footers->Clear();
+  m_resynchronise = true;
+}
+
+void LUMOConsumer::WaitForRoom() { std::this_thread::sleep_for(std::chrono::milliseconds(kFullRingWaitMs)); }
+
+void LUMOConsumer::CopyFrame(const std::uint8_t* frame) {
+  if (!ValidateFrameHeader(frame)) return;
+  {
+    std::unique_lock<std::mutex> lock(m_ringLock);
+    if (!m_samples || !m_footers) return;
+    const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
+    if (mode == 2 || mode == 3) {
+      // Playback faster than real time: the producer may wait for the worker.
+      for (int i = 0; i < kFullRingWaits && m_samples->Space() < kSamplesPerFrame; ++i) {
+        lock.unlock();
+        WaitForRoom();
+        lock.lock();
+        if (!m_samples) return;
+      }
+    }
+    if (m_samples->Space() >= kSamplesPerFrame && m_footers->Space() >= 1) {
+      m_samples->Write(reinterpret_cast<const std::int16_t*>(frame), kSamplesPerFrame);
+      const FrameFooter footer = FrameFooter::Read(frame);
+      m_footers->Write(&footer, 1);
+    } else {
+      m_paused.store(true);
+      lock.unlock();
+      m_condition.notify_all();
+      return;
+    }
+  }
+  m_dataArrived.notify_one();
+}
+
+void LUMOConsumer::ResetBuffers(bool) {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  ClearRings();
+}
+
+void LUMOConsumer::Start(DSPL::LumoProcessing* processing) {
+  if (processing == nullptr) return;
+  std::lock_guard<std::mutex> control(m_control);
+  if (m_running.load()) return;
+  m_ownEngine.Bind(processing);
+  StartLocked(&m_ownEngine);
+}
+
+void LUMOConsumer::Start(LumoEngine* engine) {
+  if (engine == nullptr) return;
+  std::lock_guard<std::mutex> control(m_control);
+  if (m_running.load()) return;
+  StartLocked(engine);
+}
+
+void LUMOConsumer::StartLocked(LumoEngine* engine) {
+  // A thread left by a stop that only cleared the flag has ended or ends now.
+  if (m_thread.joinable()) m_thread.join();
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    MakeRings();
+  }
+  ResetBuffers(true);
+  if (GetBlockFrames() != kBlockFrames) {
+    ResetBuffers(true);
+    SetBlockFrames(kBlockFrames);
+  }
+  m_processing.store(engine);
+  m_running.store(true);
+  m_thread = std::thread(&LUMOConsumer::ProcessingThread, this);
+}
+
+void LUMOConsumer::Stop() {
+  std::lock_guard<std::mutex> control(m_control);
+  m_running.store(false);
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+  }
+  m_dataArrived.notify_all();
+  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+ReturnStatus LUMOConsumer::WaitForDataReady(std::int32_t timeoutMs, bool* ready) {
+  if (ready == nullptr) return errorParameter;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  LumoEngine* engine = m_processing.load();
+  bool available = engine != nullptr && engine->IsFrameBufferAvailable();
+  while (!available && timeoutMs > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(kReadyPollUs));
+    engine = m_processing.load();
+    available = engine != nullptr && engine->IsFrameBufferAvailable();
+  }
+  *ready = available;
+  return GetStatusCode();
+}
+
+std::int32_t LUMOConsumer::BufferedSamples() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_samples ? m_samples->Count() : 0;
+}
+
+std::int32_t LUMOConsumer::BufferedFooters() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_footers ? m_footers->Count() : 0;
+}
+
+bool LUMOConsumer::HasRings() {
+  std::lock_guard<std::mutex> lock(m_ringLock);
+  return m_samples && m_footers;
+}
+
+void LUMOConsumer::WaitForData(std::unique_lock<std::mutex>& lock) {
+  if (m_running.load()) m_dataArrived.wait_for(lock, kDataWait);
+}
+
+void LUMOConsumer::ProcessingThread() {
+  std::vector<std::int16_t> record;
+  DSPL::VecReal32 samples;
+  unsigned int status = 0;
+  bool applyFailureLogged = false;
+  {
+    std::lock_guard<std::mutex> lock(m_ringLock);
+    m_resynchronise = true;
+  }
+  while (m_running.load()) {
+    LumoEngine* engine = m_processing.load();
+    std::unique_lock<std::mutex> lock(m_ringLock);
+    const bool wasEmpty = m_samples->Count() == 0;
+    if (m_paused.load()) {
+      // An overflow: everything buffered goes, the next record starts at the next whole frame.
+      ClearRings();
+      m_paused.store(false);
+    }
+    lock.unlock();
+
+    int numTdPts = 0;
+    double fftTimeSpan = 0.0;
+    engine->GetSettings(numTdPts, fftTimeSpan);
+    double interval = m_simulation ? fftTimeSpan : engine->GetDynamicFFtInterval();
+    // One interval never needs more than the ring holds.
+    interval = std::min(interval, (kSampleSlots - (kSamplesPerFrame + 1)) / kSampleRate);
+    const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
+    const bool usable = interval > 0.0 && numTdPts > 0 && numTdPts < kSampleSlots;
+    if (usable && mode != 0) {
+      // Playback hands out groups of frames: one interval's worth.
+      const auto frames = static_cast<std::int32_t>(std::ceil(kSampleRate * interval / kSamplesPerFrame));
+      if (frames != GetBlockFrames()) SetBlockFrames(frames);  // empties both rings
+    }
+
+    lock.lock();
+    if (!usable || !m_running.load() || wasEmpty) {
+      WaitForData(lock);
+      continue;
+    }
+    const double need = kSampleRate * interval;
+    const auto n = static_cast<std::int64_t>(std::floor(need + kSampleCountSlack));
+    const std::int64_t stored = m_samples->Count();
+    if (n <= 0 || stored < std::max<std::int64_t>(n, numTdPts)) {
+      WaitForData(lock);
+      continue;
+    }
+    if (m_resynchronise) {
+      if (!m_footers->Read(&m_currentFooter, 1)) {
+        WaitForData(lock);
+        continue;
+      }
+      m_sampleOffset = 0;
+      m_resynchronise = false;
+      status |= m_currentFooter.status;
+    }
+    const std::int64_t total = m_sampleOffset + n;
+    const std::int64_t frames = total / kSamplesPerFrame;
+    // The footer of the frame the next record starts in comes with that frame.
+    if (m_footers->Count() < frames) {
+      WaitForData(lock);
+      continue;
+    }
+    const double timeStamp =
+        static_cast<double>(m_currentFooter.timeStamp + static_cast<std::uint64_t>(m_sampleOffset));
+    for (std::int64_t k = 0; k < frames; ++k) {
+      m_footers->Read(&m_currentFooter, 1);
+      status |= m_currentFooter.status;
+    }
+    m_sampleOffset = total % kSamplesPerFrame;
+    if (record.size() < static_cast<std::size_t>(numTdPts)) record.resize(static_cast<std::size_t>(numTdPts));
+    const auto advance = static_cast<int>(n);
+    if (numTdPts <= advance) {
+      m_samples->Read(record.data(), numTdPts);
+      m_samples->Skip(advance - numTdPts);
+    } else {
+      // Records overlap (an interval shorter than the record): the ring still advances by the interval.
+      m_samples->Peek(record.data(), numTdPts);
+      m_samples->Skip(advance);
+    }
+    const double secondsBuffered = m_samples->Count() / kSampleRate;
+    lock.unlock();
+
+    samples.Resize(numTdPts);
+    DSPL::TargetLib::Convert_16s32f(record.data(), samples.GetPtr(0), numTdPts);
+    DSPL::TargetLib::MulC_32f_I(kSampleScale, samples.GetPtr(0), numTdPts);
+    try {
+      engine->Apply(samples, timeStamp, (status & kTriggerStatus) != 0, secondsBuffered, status);
+    } catch (const DSPL::DSPLException& e) {
+      // An engine not set up for this record (not configured, a shorter
+      // record): the record is dropped, the thread goes on.
+      if (!applyFailureLogged) {
+        applyFailureLogged = true;
+        VYX_USB_LOG(LOG_ERROR, "ERROR: LUMOConsumer: record not processed: %s", e.GetMessage());
+      }
+    } catch (const std::exception& e) {
+      if (!applyFailureLogged) {
+        applyFailureLogged = true;
+        VYX_USB_LOG(LOG_ERROR, "ERROR: LUMOConsumer: record not processed: %s", e.what());
+      }
+    }
+    if (mode == 2) SetReady();
+    status = 0;
+  }
+}
+
+}  // namespace VYX_API

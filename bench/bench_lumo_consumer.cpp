@@ -1,0 +1,234 @@
+// The Lumo consumer's two hot paths against their floors, in one run.
+//
+// LumoRecords: records per second through the consumer's processing thread
+// into the real engine, at the engine's shortest interval (the simulation
+// interval, the record's own span: every sample goes into a record), against
+// the engine's Apply alone on the same records (copied into the work vector,
+// as the engine windows them in place).  A feeder thread plays the producer
+// and keeps the ring between 64 and 128 frames (sleeping in between); the
+// timed loop counts the records the engine receives (sleeping while it waits).
+// Both sides are timed in processor time of the thread doing the work (the
+// worker; the benchmark thread for Apply alone), so the load of a shared
+// machine does not enter the ratio.  The case is the worked example of the engine's
+// benchmark (112 MS/s, 40 MHz span, RBW 300 kHz: 833-sample records).
+// x_adc_rate is the samples per second as a multiple of the instrument's
+// 112 MS/s ADC stream.
+//
+// CopyFrame: one frame into the two rings (descriptor check, lock, samples,
+// footer) against memcpy of the 16,384-byte frame into a buffer of the
+// ring's size, both cycling through 2,000 frames' worth of memory.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "api/consumers/LUMOConsumer.h"
+#include "api/consumers/LumoProcessingEngine.h"
+#include "api/usb/FrameFooter.h"
+#include "meascore/LumoProcessing.h"
+#include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/VecReal32.h"
+
+using DSPL::LumoProcessing;
+using DSPL::VecReal32;
+using VYX_API::ConsumerSharedState;
+using VYX_API::FrameFooter;
+using VYX_API::LUMOConsumer;
+
+namespace {
+
+constexpr double FS = 112e6;
+constexpr int FRAMES = 64;  // distinct frames of test signal
+
+// Sets the engine up for the case; its record length.
+int Configure(LumoProcessing& lumo) {
+    lumo.InitTimeStampTicksPerSecond(FS);
+    lumo.SetParameters(FS, 40e6, 0.3e6, 28e6, 801, 1, LumoProcessing::dBm, 20.0, -120.0, false, 10.0, false);
+    lumo.Configure(true, false);
+    int n = 0, fftPerFrame = 0;
+    float decay = 0;
+    double rbw = 0;
+    lumo.GetSettings(n, fftPerFrame, decay, rbw);
+    return n;
+}
+
+// FRAMES frames of a tone and noise at ADC scale, time stamps contiguous.
+std::vector<std::vector<std::uint8_t>> Frames() {
+    std::mt19937 gen(11);
+    std::normal_distribution<double> noise(0.0, 20.0);
+    std::vector<std::vector<std::uint8_t>> frames(FRAMES, std::vector<std::uint8_t>(FrameFooter::FRAME_BYTES));
+    for (int f = 0; f < FRAMES; ++f) {
+        for (std::size_t j = 0; j < FrameFooter::SAMPLES_PER_FRAME; ++j) {
+            const double t = static_cast<double>(f * FrameFooter::SAMPLES_PER_FRAME + j);
+            const auto v = static_cast<std::int16_t>(std::lround(6000.0 * std::cos(2.0 * M_PI * 31.3e6 / FS * t) + noise(gen)));
+            std::memcpy(&frames[f][2 * j], &v, 2);
+        }
+        FrameFooter footer;
+        footer.timeStamp = static_cast<std::uint64_t>(f) * FrameFooter::SAMPLES_PER_FRAME;
+        footer.frameId = static_cast<std::uint32_t>(f);
+        footer.Write(frames[f].data());
+    }
+    return frames;
+}
+
+// Processor time of the calling thread, seconds.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// The real engine behind the consumer's seam, counting the records it was
+// given and publishing the worker thread's processor time after each.
+class CountingEngine : public VYX_API::LumoProcessingEngine {
+public:
+    std::atomic<std::int64_t> records{0};
+    std::atomic<double> workerSeconds{0.0};
+    void Apply(VecReal32& samples, double timeStamp, bool triggered, double buffered, unsigned int status) override {
+        LumoProcessingEngine::Apply(samples, timeStamp, triggered, buffered, status);
+        workerSeconds.store(ThreadSeconds(), std::memory_order_relaxed);
+        records.fetch_add(1, std::memory_order_release);
+    }
+};
+
+// seconds: the processor time of all iterations.
+void SetRate(benchmark::State& state, int n, double seconds) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["x_adc_rate"] = seconds > 0.0 ? static_cast<double>(state.iterations()) * n / FS / seconds : 0.0;
+}
+
+void ours_LumoRecords(benchmark::State& state) {
+    LumoProcessing lumo;
+    const int n = Configure(lumo);
+    const auto frames = Frames();
+    ConsumerSharedState shared;
+    LUMOConsumer consumer(&shared, true);
+    CountingEngine engine;
+    engine.Bind(&lumo);
+    consumer.Start(&engine);
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        std::uint64_t stamp = 0;
+        std::vector<std::uint8_t> frame(FrameFooter::FRAME_BYTES);
+        for (std::size_t f = 0; !done.load(std::memory_order_relaxed);) {
+            if (consumer.BufferedSamples() > 64 * static_cast<int>(FrameFooter::SAMPLES_PER_FRAME)) {
+                // 64 frames are over 600 records: the worker has plenty while the feeder sleeps.
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                continue;
+            }
+            for (int k = 0; k < 64; ++k, f = (f + 1) % frames.size()) {
+                // Time stamps keep counting across the repeats of the frame set.
+                std::memcpy(frame.data(), frames[f].data(), frame.size());
+                FrameFooter footer = FrameFooter::Read(frame.data());
+                footer.timeStamp = stamp;
+                footer.Write(frame.data());
+                stamp += FrameFooter::SAMPLES_PER_FRAME;
+                consumer.CopyFrame(frame.data());
+            }
+        }
+    });
+    // One iteration per record the engine receives, timed by the worker's
+    // processor time (the machine's other load does not count); the wait
+    // sleeps, so that it takes no processor from the worker, and catches up
+    // on records that arrived meanwhile (the first of them carries their time).
+    std::int64_t target = engine.records.load(std::memory_order_acquire);
+    std::int64_t covered = target;
+    double last = engine.workerSeconds.load(std::memory_order_relaxed);
+    double total = 0.0;
+    for (auto _ : state) {
+        ++target;
+        double seconds = 0.0;
+        if (target > covered) {
+            while ((covered = engine.records.load(std::memory_order_acquire)) < target)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            const double now = engine.workerSeconds.load(std::memory_order_relaxed);
+            seconds = now - last;
+            last = now;
+        }
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    done.store(true);
+    feeder.join();
+    consumer.Stop();
+    SetRate(state, n, total);
+}
+
+void ref_apply_LumoRecords(benchmark::State& state) {
+    LumoProcessing lumo;
+    const int n = Configure(lumo);
+    // The same records the consumer makes: consecutive n-sample pieces of the frames, scaled.
+    const auto frames = Frames();
+    std::vector<float> stream;
+    for (const auto& f : frames) {
+        for (std::size_t j = 0; j < FrameFooter::SAMPLES_PER_FRAME; ++j) {
+            std::int16_t v;
+            std::memcpy(&v, &f[2 * j], 2);
+            stream.push_back(v * LUMOConsumer::kSampleScale);
+        }
+    }
+    const int records = static_cast<int>(stream.size()) / n;
+    VecReal32 work(n);
+    double t = 0.0, total = 0.0;
+    int r = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        DSPL::TargetLib::Copy_32f(stream.data() + static_cast<std::size_t>(r) * n, work.GetPtr(0), n);
+        r = (r + 1) % records;
+        lumo.Apply(work, t, false, 0.0, 0u);
+        t += n;
+        const double seconds = ThreadSeconds() - start;
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    SetRate(state, n, total);
+}
+
+void ours_CopyFrame(benchmark::State& state) {
+    const auto frames = Frames();
+    ConsumerSharedState shared;
+    shared.allocateBuffers.store(1);
+    LUMOConsumer consumer(&shared, false);
+    int held = 0;
+    std::size_t f = 0;
+    for (auto _ : state) {
+        consumer.CopyFrame(frames[f].data());
+        f = (f + 1) % frames.size();
+        if (++held == LUMOConsumer::kRingFrames) {
+            state.PauseTiming();
+            consumer.ResetBuffers(true);
+            held = 0;
+            state.ResumeTiming();
+        }
+    }
+    if (consumer.IsPaused()) state.SkipWithError("ring overflow");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FrameFooter::FRAME_BYTES);
+}
+
+void ref_memcpy_CopyFrame(benchmark::State& state) {
+    const auto frames = Frames();
+    std::vector<std::uint8_t> ring(static_cast<std::size_t>(LUMOConsumer::kRingFrames) * FrameFooter::FRAME_BYTES);
+    int held = 0;
+    std::size_t f = 0;
+    for (auto _ : state) {
+        std::memcpy(ring.data() + static_cast<std::size_t>(held) * FrameFooter::FRAME_BYTES, frames[f].data(),
+                    FrameFooter::FRAME_BYTES);
+        benchmark::ClobberMemory();
+        f = (f + 1) % frames.size();
+        if (++held == LUMOConsumer::kRingFrames) held = 0;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FrameFooter::FRAME_BYTES);
+}
+
+}  // namespace
+
+BENCHMARK(ours_LumoRecords)->Name("ours:LumoRecords")->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(ref_apply_LumoRecords)->Name("ref_apply:LumoRecords")->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(ours_CopyFrame)->Name("ours:CopyFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ref_memcpy_CopyFrame)->Name("ref_memcpy:CopyFrame")->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,7 @@
+#include "devices/common/iRFPathRF20dBAttenCalibConstant.h"
+
+namespace DSPL {
+
+iRFPathRF20dBAttenCalibConstant::~iRFPathRF20dBAttenCalibConstant() = default;
+
+}  // namespace DSPL
