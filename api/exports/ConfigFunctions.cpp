@@ -1,11 +1,12 @@
 // The CONFIG_ functions of the C interface (centre frequency, reference
 // level, attenuation, preamplifier, input, narrow filter, reference input and
-// output, external gain) with their older unprefixed names.  Each checks the
+// output, external gain and correction tables) with their older unprefixed names.  Each checks the
 // connection first unless it says otherwise, then makes one call into the
 // device manager (the settings the client owns go through the measurement
 // manager) and returns its status unchanged.
 #include "api/exports/ConnectedExport.h"
 #include "api/exports/ExportGuard.h"
+#include "api/consumers/ExternalCorrectionTable.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/MeasurementManager.h"
 #include "api/manager/cDataManager.h"
@@ -121,6 +122,14 @@ ReturnStatus GetExternalRefFrequencyBody(double* hz) {
                          [&](cDataManager& m) { return m.GetExternalRefFrequency(hz); });
 }
 
+// The client's descriptor as the manager's table (the arrays stay the client's); null stays null.
+const VYX_API::ExternalCorrectionTable* AsTable(const ExternalCorrectionTableDescriptor* in,
+                                                VYX_API::ExternalCorrectionTable& out) {
+  if (in == nullptr) return nullptr;
+  out = VYX_API::ExternalCorrectionTable{in->enabled, in->numPoints, in->frequencies, in->gains};
+  return &out;
+}
+
 ReturnStatus NothingToDo() { return VYX_API::GuardedStatus("POST_QueryStatus", [] { return VYX_API::noError; }); }
 
 }  // namespace
@@ -210,6 +219,15 @@ ReturnStatus GetInternalReferenceOut(bool* on) {
 
 ReturnStatus SetExternalGainIndB(double dB) {
   return ConnectedStatus("SetExternalGainIndB", [&](cDataManager& m) { return m.SetExternalGainIndB(dB); });
+}
+
+ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTableDescriptor* table1,
+                                        const ExternalCorrectionTableDescriptor* table2,
+                                        const ExternalCorrectionTableDescriptor* table3) {
+  return ConnectedStatus("SetExternalCorrectionTables", [&](cDataManager& m) {
+    VYX_API::ExternalCorrectionTable t1{}, t2{}, t3{};
+    return m.SetExternalCorrectionTables(AsTable(table1, t1), AsTable(table2, t2), AsTable(table3, t3));
+  });
 }
 
 // No connection check: these answer 0 with or without an instrument.

@@ -234,6 +234,18 @@ VYX_API_EXPORT ReturnStatus SetInternalReferenceOut(bool enable);
 VYX_API_EXPORT ReturnStatus GetInternalReferenceOut(bool* enabled);
 /* Gain of the client's external path, applied by the channel corrections. */
 VYX_API_EXPORT ReturnStatus SetExternalGainIndB(double dB);
+/* One table of the client's external path (a cable, an antenna, an external
+   amplifier or attenuator): gain versus frequency.  The arrays are copied. */
+typedef struct {
+  bool enabled;
+  int32_t numPoints;
+  const double* frequencies; /* Hz, strictly increasing [numPoints] */
+  const double* gains;       /* dB [numPoints] */
+} ExternalCorrectionTableDescriptor;
+/* Three tables whose gains add up; 302 (nothing changed) for a NULL or unusable one. */
+VYX_API_EXPORT ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTableDescriptor* table1,
+                                                        const ExternalCorrectionTableDescriptor* table2,
+                                                        const ExternalCorrectionTableDescriptor* table3);
 /* No connection needed; always 0. */
 VYX_API_EXPORT ReturnStatus POST_QueryStatus(void);
 VYX_API_EXPORT ReturnStatus SetExternalCorrections(void);

@@ -238,7 +238,13 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
     m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, nullptr));
   }
 
+  m_externalCorrection = CreateExternalCorrection();
+
   if (!DM_OPTION(OPT_MINIMAL_CONNECT)) _usb->UpdateDeviceNomenclature();
+}
+
+std::shared_ptr<ExternalCorrection> cDataManager::CreateExternalCorrection() {
+  return std::make_shared<ExternalCorrection>(this);
 }
 
 void cDataManager::CreateCalibration(std::uint32_t family) {
@@ -1011,6 +1017,15 @@ ReturnStatus cDataManager::SetExternalGainIndB(double dB) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetExternalGainIndB(%1.2f)", dB);
   if (m_calibration) m_calibration->SetAllChannelCorrectionsExternalGain(dB);
   return noError;
+}
+
+ReturnStatus cDataManager::SetExternalCorrectionTables(const ExternalCorrectionTable* table1,
+                                                       const ExternalCorrectionTable* table2,
+                                                       const ExternalCorrectionTable* table3) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetExternalCorrectionTables");
+  if (!m_externalCorrection) return errorNotSupported;
+  // (Swept IQ re-plans on its settings-changed flag here once it exists.)
+  return m_externalCorrection->SetTables(table1, table2, table3);
 }
 
 void cDataManager::ForceTrigger() {

@@ -240,6 +240,11 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus GetExternalRefFrequency(double* hz);
   // The calibration's channel corrections take the gain; 0.
   ReturnStatus SetExternalGainIndB(double dB) override;
+  // The client's three tables into the external correction (copied); its
+  // status (302 for a table it refuses), 9901 without one (simulation).
+  ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTable* table1, const ExternalCorrectionTable* table2,
+                                           const ExternalCorrectionTable* table3) override;
+  ExternalCorrection* GetExternalCorrection() const { return m_externalCorrection.get(); }
   MeasurementManager& Measurement() { return m_measurementManager; }
   // The next group of frames the producer hands out starts with a trigger.
   void ForceTrigger();
@@ -380,6 +385,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
 
  private:
   void Initialize(const StreamingParameters* params);
+  // A new external correction over this manager (shared with the channel corrections).
+  std::shared_ptr<ExternalCorrection> CreateExternalCorrection();
   // The run-preparation step inside the sequencer: the pending tune, then
   // SetupBeforeRun.  checkLock: set when LO1 lock must be checked after it.
   ReturnStatus RunPreparationStep(bool* checkLock);
@@ -451,7 +458,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // Set by the calibration's UpdateCorrectionState before every run: 1 when
   // the channel correction's filter takes part in the record.
   std::uint8_t m_correctionState = 0;
-  // The user's external correction table (none in this build).
+  // The user's external correction tables, made with the family objects.
   std::shared_ptr<ExternalCorrection> m_externalCorrection;
   StreamingParameters m_streamParams;
   bool _simMode;

@@ -127,7 +127,7 @@ class SwitchedCorrection : public ChannelCorrectionBase {
     for (int i = 0; i < out.GetSize(); ++i) out[i] = {out[i].re * gain, out[i].im * gain};
     return noError;
   }
-  void SetCorrectionTable(std::shared_ptr<ExternalCorrection>) override {}
+  void SetCorrectionTable(std::shared_ptr<ExternalCorrectionBase>) override {}
   void Invalidate() override {}
   void SetExternalGainDb(double) override {}
   ReturnStatus GetChannel(std::unique_ptr<ChannelCorrectionFilterBase>&) override { return errorNotSupported; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api/consumers/ExternalCorrection.h"
 #include "api/hardware/iCGen.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/usb/cUSBController.h"
@@ -299,6 +300,38 @@ TEST(TuningSettingsExports, ExternalGainReachesTheChannelCorrections) {
   ASSERT_EQ(SetExternalGainIndB(-6.5), noError);
   EXPECT_EQ(bench.factory->calibration->externalGainCalls, 1);
   EXPECT_DOUBLE_EQ(bench.factory->calibration->externalGainDb, -6.5);
+}
+
+TEST(TuningSettingsExports, CorrectionTablesReachTheExternalCorrectionAndTheNextRun) {
+  ManagerTestBench bench;
+  const double freqs[] = {100e6, 1e9, 3e9};
+  const double gains[] = {-1.0, -2.5, -4.0};
+  const ExternalCorrectionTableDescriptor cable{true, 3, freqs, gains};
+  const ExternalCorrectionTableDescriptor off{false, 0, nullptr, nullptr};
+  EXPECT_EQ(SetExternalCorrectionTables(&cable, &off, &off), errorNotConnected);
+
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  FakeCalibration& calibration = *bench.factory->calibration;
+  const int updates = calibration.channelCorrectionUpdates;
+  ASSERT_EQ(SetExternalCorrectionTables(&cable, &off, &off), noError);
+  EXPECT_EQ(calibration.channelCorrectionUpdates, updates + 1) << "the channel corrections are recomputed";
+  ExternalCorrection* table = cDataManager::Current()->GetExternalCorrection();
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->IsTableEnabled(0));
+  EXPECT_FALSE(table->IsTableEnabled(1));
+  double gain = 0.0;
+  ASSERT_EQ(table->GetCorrectionAt(&gain, 1e9), noError);
+  EXPECT_DOUBLE_EQ(gain, -2.5);
+
+  // A table that cannot be used changes nothing.
+  const double backwards[] = {3e9, 1e9};
+  const ExternalCorrectionTableDescriptor bad{true, 2, backwards, gains};
+  EXPECT_EQ(SetExternalCorrectionTables(&off, &bad, &off), errorParameter);
+  EXPECT_EQ(SetExternalCorrectionTables(nullptr, &off, &off), errorParameter);
+  EXPECT_TRUE(table->IsTableEnabled(0));
+
+  ASSERT_EQ(DEVICE_PrepareForRun(), noError);
+  EXPECT_EQ(calibration.channelCorrection.correctionTable.get(), table) << "handed to the channel correction";
 }
 
 TEST(TuningSettingsExports, QueryStatusAnswersZeroWithOrWithoutAManager) {
