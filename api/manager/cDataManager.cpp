@@ -71,6 +71,22 @@ void SetUpIQSource(DSPL::DigitalSource& source, double digitalIF, double bandwid
   source.SetParameters(0.0, bandwidth);
 }
 
+// Values as the log's %d and %f take them.
+int LogValue(bool value) { return value ? 1 : 0; }
+int LogValue(std::int32_t value) { return value; }
+double LogValue(double value) { return value; }
+
+// A reading of the hardware model through out, logged with line (one %d or
+// %f): 302 for a null out, 9901 without a hardware model (simulation).
+template <class T, class Read>
+ReturnStatus ReadHardware(cHW* hw, T* out, const char* line, Read read) {
+  if (out == nullptr) return errorParameter;
+  if (hw == nullptr) return errorNotSupported;
+  *out = read(*hw);
+  DM_LOG(LOG_TRACE, line, LogValue(*out));
+  return noError;
+}
+
 // Splits a decimal "major.minor" minimum (1.7 -> 1, 7; 2.12 -> 2, 12).
 void SplitVersion(double version, int* major, int* minor) {
   char text[32];
@@ -872,11 +888,8 @@ ReturnStatus cDataManager::SetPreampEnable(bool enable) {
 }
 
 ReturnStatus cDataManager::GetPreampEnable(bool* enabled) {
-  if (enabled == nullptr) return errorParameter;
-  if (!m_hw) return errorNotSupported;
-  *enabled = m_hw->GetPreampEnable();
-  DM_LOG(LOG_TRACE, "-cDataManager::GetPreampEnable()=%d", *enabled ? 1 : 0);
-  return noError;
+  return ReadHardware(m_hw.get(), enabled, "-cDataManager::GetPreampEnable()=%d",
+                      [](cHW& hw) { return hw.GetPreampEnable(); });
 }
 
 ReturnStatus cDataManager::SetSignalPathOptimizationMode(std::int32_t mode) {
@@ -889,11 +902,8 @@ ReturnStatus cDataManager::SetSignalPathOptimizationMode(std::int32_t mode) {
 }
 
 ReturnStatus cDataManager::GetSignalPathOptimizationMode(std::int32_t* mode) {
-  if (mode == nullptr) return errorParameter;
-  if (!m_hw) return errorNotSupported;
-  *mode = m_hw->GetSignalPathOptimizationMode();
-  DM_LOG(LOG_TRACE, "-cDataManager::GetSignalPathOptimizationMode()=%d", *mode);
-  return noError;
+  return ReadHardware(m_hw.get(), mode, "-cDataManager::GetSignalPathOptimizationMode()=%d",
+                      [](cHW& hw) { return hw.GetSignalPathOptimizationMode(); });
 }
 
 ReturnStatus cDataManager::SetRFAttenuator(double dB) {
@@ -905,19 +915,15 @@ ReturnStatus cDataManager::SetRFAttenuator(double dB) {
 }
 
 ReturnStatus cDataManager::GetRFAttenuator(double* dB) {
-  if (dB == nullptr) return errorParameter;
-  if (!m_hw) return errorNotSupported;
-  *dB = m_hw->GetAutoAttenuationMode() ? m_hw->GetRFAttenuator() : m_hw->GetRFAttenuatorSetting();
-  DM_LOG(LOG_TRACE, "-cDataManager::GetRFAttenuator()=%1.1f", *dB);
-  return noError;
+  // In auto mode what the gain plan chose, otherwise the client's setting.
+  return ReadHardware(m_hw.get(), dB, "-cDataManager::GetRFAttenuator()=%1.1f", [](cHW& hw) {
+    return hw.GetAutoAttenuationMode() ? hw.GetRFAttenuator() : hw.GetRFAttenuatorSetting();
+  });
 }
 
 ReturnStatus cDataManager::GetAttenuatorStepSize(float* dB) {
-  if (dB == nullptr) return errorParameter;
-  if (!m_hw) return errorNotSupported;
-  *dB = m_hw->GetAttenuatorStepSize();
-  DM_LOG(LOG_TRACE, "-cDataManager::GetAttenuatorStepSize()=%f", static_cast<double>(*dB));
-  return noError;
+  return ReadHardware(m_hw.get(), dB, "-cDataManager::GetAttenuatorStepSize()=%f",
+                      [](cHW& hw) { return hw.GetAttenuatorStepSize(); });
 }
 
 ReturnStatus cDataManager::SetAutoAttenuationMode(bool on) {
@@ -929,11 +935,8 @@ ReturnStatus cDataManager::SetAutoAttenuationMode(bool on) {
 }
 
 ReturnStatus cDataManager::GetAutoAttenuationMode(bool* on) {
-  if (on == nullptr) return errorParameter;
-  if (!m_hw) return errorNotSupported;
-  *on = m_hw->GetAutoAttenuationMode();
-  DM_LOG(LOG_TRACE, "-cDataManager::GetAutoAttenuationMode()=%d", *on ? 1 : 0);
-  return noError;
+  return ReadHardware(m_hw.get(), on, "-cDataManager::GetAutoAttenuationMode()=%d",
+                      [](cHW& hw) { return hw.GetAutoAttenuationMode(); });
 }
 
 ReturnStatus cDataManager::SetNarrowFilterSelect(bool on) {
@@ -943,11 +946,8 @@ ReturnStatus cDataManager::SetNarrowFilterSelect(bool on) {
 }
 
 ReturnStatus cDataManager::GetNarrowFilterSelect(bool* on) {
-  if (on == nullptr) return errorParameter;
-  if (!m_hw) return errorNotSupported;
-  *on = m_hw->GetNarrowFilterSelect();
-  DM_LOG(LOG_TRACE, "-cDataManager::GetNarrowFilterSelect()=%d", *on ? 1 : 0);
-  return noError;
+  return ReadHardware(m_hw.get(), on, "-cDataManager::GetNarrowFilterSelect()=%d",
+                      [](cHW& hw) { return hw.GetNarrowFilterSelect(); });
 }
 
 ReturnStatus cDataManager::SetInternalReferenceOut(bool enable) {

@@ -3,6 +3,7 @@
 // frames that reach the consumers, and the connection check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -84,7 +85,15 @@ TEST(TriggerExports, ForcedTriggerMarksTheFirstFrameOfTheNextGroup) {
   ASSERT_TRUE(Eventually([&] { return iq.Count() >= 16 * 4; }));
   const std::size_t before = iq.Count();
   ASSERT_EQ(ForceTrigger(), noError);
-  ASSERT_TRUE(Eventually([&] { return iq.Count() >= before + 16 * 4; }));
+  const auto markedSoFar = [&] {
+    const auto f = iq.Footers();
+    return std::count_if(f.begin(), f.end(),
+                         [](const FrameFooter& x) { return (x.status & FrameFooter::STATUS_TRIGGER) != 0; });
+  };
+  EXPECT_TRUE(Eventually([&] { return markedSoFar() > 0; })) << "a group carries the forced trigger";
+  // Then a few more groups, which carry none.
+  const std::size_t marking = iq.Count();
+  ASSERT_TRUE(Eventually([&] { return iq.Count() >= marking + 16 * 4; }));
   ASSERT_EQ(DEVICE_Stop(), noError);
 
   const auto footers = iq.Footers();
