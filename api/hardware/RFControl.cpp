@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "api/hardware/IControllerServices.h"
 #include "api/hardware/IRegisterChannel.h"
 #include "api/hardware/RegisterMapWords.h"
 #include "api/hardware/USBControllerChannel.h"
@@ -15,15 +16,9 @@
 #include "devices/common/RFControlProduct.h"
 #include "devices/common/cControlRegisters.h"
 #include "devices/common/cDefinitions.h"
+#include "api/hardware/RFControlLog.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
-
-// Tests the mask before the arguments are evaluated or formatted.
-#define RFC_LOG(mask, ...)                                                  \
-  do {                                                                      \
-    ::VYX_API::GlobalLogger& rfcLogger = ::VYX_API::GLOGGER();              \
-    if (rfcLogger.isSetCurrentLogMask(mask)) rfcLogger.logMessage(mask, __VA_ARGS__); \
-  } while (0)
 
 namespace VYX_API {
 
@@ -109,7 +104,12 @@ IRegisterChannel* RFControl::RegisterChannelOf(cUSBControlBase* controller,
 }
 
 RFControl::RFControl(DataManagerBase* manager, cUSBControlBase* controller)
-    : m_manager(manager), m_usb(controller), m_registers(RegisterChannelOf(controller, m_ownChannel)) {
+    : m_manager(manager),
+      m_usb(controller),
+      m_registers(RegisterChannelOf(controller, m_ownChannel)),
+      m_services(dynamic_cast<IControllerServices*>(controller)),
+      m_sleepMs([](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+  if (m_services == nullptr) m_services = dynamic_cast<IControllerServices*>(m_ownChannel.get());
   if (m_registers == nullptr) {
     RFC_LOG(LOG_ERROR, "ERROR: RFControl::RFControl - the USB controller carries no register traffic");
   }
@@ -232,10 +232,12 @@ void RFControl::closeTransaction() {
   if (m_transactionOpen && !m_transactionQueue.empty()) {
     if (m_registers != nullptr) {
       // The controller logs a failed transfer; a write has no result to carry it.
-      m_registers->WriteRegisters(m_transactionQueue.data(), static_cast<std::int32_t>(m_transactionQueue.size()));
+      NoteWriteResult(m_registers->WriteRegisters(m_transactionQueue.data(),
+                                                  static_cast<std::int32_t>(m_transactionQueue.size())));
     } else {
       RFC_LOG(LOG_ERROR, "ERROR: RFControl::closeTransaction - %d register writes dropped, no USB controller",
               static_cast<int>(m_transactionQueue.size()));
+      NoteWriteResult(false);
     }
   }
   m_transactionQueue.clear();
@@ -270,9 +272,10 @@ void RFControl::writeRegister(unsigned address, unsigned value) {
   }
   RegisterEntry pair{address, value};
   if (m_registers != nullptr) {
-    m_registers->WriteRegisters(&pair, 1);
+    NoteWriteResult(m_registers->WriteRegisters(&pair, 1));
   } else {
     RFC_LOG(LOG_ERROR, "ERROR: RFControl::writeRegister(0x%04X) - dropped, no USB controller", address & 0xFFFFu);
+    NoteWriteResult(false);
   }
 }
 
@@ -521,9 +524,10 @@ void RFControl::SetIFPowerComputation(bool enable) {
   if (!HaveRegisterMap("SetIFPowerComputation")) return;
   Lock lock(m_lock);
   if (!NeedsWrite(m_ifPowerComputation, enable ? 1u : 0u, "SetIFPowerComputation")) return;
+  // The cache first: a write packet that fails invalidates it again.
+  m_ifPowerComputation = CachedWord{enable ? 1u : 0u, true};
   const FieldDescriptor field = MapField(RegisterMapWords::kIFPowerComputationField);
   writeRegisterField(MapWord(RegisterMapWords::kTriggerControl), &field, enable ? 1u : 0u);
-  m_ifPowerComputation = CachedWord{enable ? 1u : 0u, true};
 }
 
 void RFControl::WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lowWord, int highWord,
@@ -534,9 +538,9 @@ void RFControl::WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lo
   const std::uint32_t clamp = limit > 0 ? static_cast<std::uint32_t>(limit) : 0u;
   level = std::min(level, clamp);
   if (!NeedsWrite(cache, level, name)) return;
+  cache = CachedWord{level, true};
   writeRegister(MapWord(lowWord), level & 0xFFFFu);
   writeRegister(MapWord(highWord), level >> 16);
-  cache = CachedWord{level, true};
 }
 
 void RFControl::SetIFPowerTriggerLevelHigh(std::uint32_t level) {
@@ -553,8 +557,8 @@ void RFControl::SetTriggerDelay(std::uint32_t samples) {
   if (!HaveRegisterMap("SetTriggerDelay")) return;
   Lock lock(m_lock);
   if (!NeedsWrite(m_triggerDelay, samples, "SetTriggerDelay")) return;
-  writeRegister(MapWord(RegisterMapWords::kTriggerDelay), samples);
   m_triggerDelay = CachedWord{samples, true};
+  writeRegister(MapWord(RegisterMapWords::kTriggerDelay), samples);
 }
 
 // ---- SPI ----

@@ -29,6 +29,7 @@
 // operations that need the register map log an error and do nothing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,6 +42,7 @@
 namespace VYX_API {
 
 class DataManagerBase;
+class IControllerServices;
 class IRegisterChannel;
 class RFControlProduct;
 class cControlRegisters;
@@ -193,6 +195,238 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   ReturnStatus SetControlLine(unsigned line, unsigned state) override;
   ReturnStatus SetControlLines(const unsigned* lines, const unsigned* states, unsigned count) override;
 
+  // ---- named accessors ----
+  // Each switches or reads one named field of the series register map (or
+  // forwards to the series product); gates on the LO architecture, the PCB
+  // revision or an option come first. A getter whose register read failed
+  // answers false (a bool, inverted or lock getter) or kRegisterReadFailed
+  // (a field value), never the field's active state.
+  static constexpr std::uint64_t kFpgaSerialReadFailed = ~std::uint64_t{0};
+  // Wait of Set3_3VEn after the switch, for the supplies to settle.
+  static constexpr unsigned k3_3VSettleMs = 5000;
+
+  // Sleeps of the accessors that wait (Set3_3VEn); a test hands in a fake.
+  using MillisecondSleep = std::function<void(unsigned milliseconds)>;
+  void SetMillisecondSleep(MillisecondSleep sleep);
+
+  // Identity and capabilities.
+  void PowerDownRFPaths() override;
+  unsigned GetProjectCode() override;
+  unsigned QueryPCBRevision() override;
+  bool Is3GHzBoard() override;
+  bool IsTGPresent() override;
+  unsigned GetFWMajorRev() override;
+  unsigned GetFWMinorRev() override;
+  // Four field reads under one lock; kFpgaSerialReadFailed when one failed.
+  std::uint64_t GetFPGASerial() override;
+  int QueryFX3Version() override;  // major * 100 + minor, 0 when unknown
+  bool IsPCBRevisionAbove2() override;
+  bool IsMFCModel() override;
+
+  // Locks and reference.
+  bool GetLastLockWaitResult() override;
+  std::uint16_t GetLastLockWaitMask() override;
+  void SetExtRefSelect(bool enable) override;
+  bool GetExtRefSelect() override;
+  bool TGLocked() override;
+  bool LO2Locked() override;
+  bool LO1Locked(bool checkTg, bool checkLo1Clock) override;
+  bool LO1Locked() override;
+  bool LO1VcoLocked() override;
+  bool RefClkLocked() override;
+  bool RefClkLockedSticky() override;
+  bool LO1ClockLocked() override;
+  bool LO1ClockLockedSticky() override;
+  void SetTGLockEn(bool enable) override;
+  bool GetTGLockEn() override;
+  void SetLO2LockEn(bool enable) override;
+  bool GetLO2LockEn() override;
+  void SetLO1LockEn(bool enable) override;
+  bool GetLO1LockEn() override;
+  void SetLO1ClockLockEn(bool enable) override;
+  bool GetLO1ClockLockEn() override;
+  void SetRefClkLockEn(bool enable) override;
+  bool GetRefClkLockEn() override;
+  void SetLO1ClockEnable(bool enable) override;
+  bool GetReferenceCountOverflow() override;
+  bool GetReferenceCountDone() override;
+  void SetReferenceCountStart(bool enable) override;
+  bool GetReferenceCountStart() override;
+  void SetReferenceCountEnable(bool enable) override;
+  bool GetReferenceCountEnable() override;
+
+  // Supplies and front end.
+  void Set28VoltOutputEnable(bool enable) override;
+  bool Get28VoltOutputEnable() override;
+  void Set28VoltPowerEnable(bool enable) override;
+  bool Get28VoltPowerEnable() override;
+  void SetLFAmpEnable(bool enable) override;
+  bool GetLFAmpEnable() override;
+  void SetHBAmpEnable(bool enable) override;
+  bool GetHBAmpEnable() override;
+  void SetMEAmpEnable(bool enable) override;
+  bool GetMEAmpEnable() override;
+  void SetPreampEnable(bool enable) override;
+  bool GetPreampEnable() override;
+  void SetInputEnable(bool enable) override;
+  bool GetInputEnable() override;
+  void SetPreampSelect(bool enable) override;
+  bool GetPreampSelect() override;
+  void SetNrmSourceSelect(bool enable) override;
+  bool GetNrmSourceSelect() override;
+  void SetNrmSourceEnable(bool enable) override;
+  bool GetNrmSourceEnable() override;
+  void Set20dBAttenSelect(bool enable) override;
+  bool Get20dBAttenSelect() override;
+  void Set20dBAttenEnable(bool enable) override;
+  bool Get20dBAttenEnable() override;
+  void Set5VEn(bool enable) override;
+  bool Get5VEn() override;
+  // Stores the state, asks the USB controller to switch the 3.3 V enable (a
+  // refusal is logged) and then waits k3_3VSettleMs on the calling thread.
+  void Set3_3VEn(bool enable) override;
+  bool Get3_3VEn() override;
+  void SetLFPathPowerUp(bool enable) override;
+  bool GetLFPathPowerUp() override;
+  void SetLFPathEnable(bool enable) override;
+  bool GetLFPathEnable() override;
+  void SetDisableRefToLO1(bool enable) override;
+  bool GetDisableRefToLO1() override;
+  void SetFirstMixerEnable(bool enable) override;
+  bool GetFirstMixerEnable() override;
+  void SetFirstIFSelect(bool enable) override;
+  bool GetFirstIFSelect() override;
+  void SetLO1OutEnable(bool enable) override;
+  bool GetLO1OutEnable() override;
+  void SetLO1Power(bool enable) override;
+  bool GetLO1Power() override;
+  void SetIFPowerMode(bool enable) override;
+  bool GetIFPowerMode() override;
+  void SetIFPathEnable(bool enable) override;
+  bool GetIFPathEnable() override;
+  void SetLO2Enable(bool enable) override;
+  bool GetLO2Enable() override;
+  void SetSecondMixerEnable(bool enable) override;
+  bool GetSecondMixerEnable() override;
+  void SetIFPathSelect(bool enable) override;
+  bool GetIFPathSelect() override;
+  void SetHighIFEnable(bool enable) override;
+  bool GetHighIFEnable() override;
+  void SetLowIFEnable(bool enable) override;
+  bool GetLowIFEnable() override;
+  void SetLO1SynthEnable(bool enable) override;
+  bool GetLO1SynthEnable() override;
+  // Active low from PCB revision 3 on, active high below.
+  bool GetLO2LowFreqPowerEnable() override;
+  void SetLO2LowFreqPowerEnable(bool enable) override;
+  bool GetIFAmp3Enable() override;
+  void SetIFAmp3Enable(bool enable) override;
+  bool GetLO2HighFreqPowerEnable() override;
+  void SetLO2HighFreqPowerEnable(bool enable) override;
+  void SetIFAmpEnable(bool enable) override;
+  bool GetIFAmpEnable() override;
+  void SetIFAmpLowPowerMode(bool enable) override;
+  bool GetIFAmpLowPowerMode() override;
+  bool GetNarrowIFFilterInputSelectNarrow() override;
+  void SetNarrowIFFilterInputSelectNarrow(bool enable) override;
+  bool GetNarrowIFFilterOutputSelectWide() override;
+  void SetNarrowIFFilterOutputSelectWide(bool enable) override;
+
+  // Tracking generator.
+  bool GetTGBandHighbandSelect() override;
+  // false also selects the high-band source (SetTGMBHBSourceHighbandSelect(1)).
+  void SetTGBandHighbandSelect(bool enable) override;
+  bool GetTGMBHBSourceHighbandSelect() override;
+  void SetTGMBHBSourceHighbandSelect(int select) override;
+  unsigned GetTGBridgeSelect() override;
+  void SetTGBridgeSelect(unsigned bridge) override;
+  bool GetTGBridgeEnable() override;
+  // enable (low 8 bits, cut to the field) goes to both bridge-enable fields.
+  void SetTGBridgeEnable(unsigned enable) override;
+  bool GetNarrowTGLoopBWFilterEnable() override;
+  void SetNarrowTGLoopBWFilterEnable(bool enable) override;
+  bool GetTGCrossover() override;
+  void SetTGCrossover(bool enable) override;
+  bool GetTGEnable() override;
+  // Also sets the flag GetTGEnableState answers.
+  void SetTGEnable(bool enable) override;
+  void StartTGVcoReadback() override;
+  std::uint32_t GetTGVcoReadback() override;
+  void SetTGVNASelect(bool enable) override;
+  bool GetTGVNASelect() override;
+
+  // LO1 and LO2 paths, filters, reference and normalisation source.
+  bool GetLO1ClockBypass() override;
+  void SetLO1ClockBypass(bool enable) override;
+  bool GetIF2LowSelect() override;
+  void SetIF2LowSelect(bool enable) override;
+  bool GetFilterSelect2_4() override;
+  void SetFilterSelect2_4(bool enable) override;
+  bool GetFilter2_4OutSelect4() override;
+  void SetFilter2_4OutSelect4(bool enable) override;
+  bool GetFilter2_4InSelect2() override;
+  void SetFilter2_4InSelect2(bool enable) override;
+  bool GetFilter1_3OutSelect1() override;
+  void SetFilter1_3OutSelect1(bool enable) override;
+  bool GetFilter1_3InSelect3() override;
+  void SetFilter1_3InSelect3(bool enable) override;
+  bool GetLO2RFHighbandSelect() override;
+  void SetLO2RFHighbandSelect(bool enable) override;
+  unsigned GetLO1RfOutput() override;
+  void SetLO1RfOutput(int output) override;
+  bool GetLO1RFLowbandSelect() override;
+  void SetLO1RFLowbandSelect(bool enable) override;
+  bool GetRFLowPathSelect() override;
+  void SetRFLowPathSelect(bool enable) override;
+  bool GetMEAmpSelect() override;
+  void SetMEAmpSelect(bool enable) override;
+  bool GetBridgeSwitchSelect() override;
+  void SetBridgeSwitchSelect(bool enable) override;
+  bool GetInputSwitchSelect() override;
+  void SetInputSwitchSelect(bool enable) override;
+  void StartLO1VcoReadback() override;
+  std::uint32_t GetLO1VcoReadback() override;
+  bool GetPRBSOutputDisable() override;
+  void SetPRBSOutputDisable(bool enable) override;
+  bool GetPRBSHiResEnable() override;
+  void SetPRBSHiResEnable(bool enable) override;
+  bool GetPRBSEnable() override;
+  void SetPRBSEnable(bool enable) override;
+  bool GetNorm125MHzSelect() override;
+  void SetNorm125MHzSelect(bool enable) override;
+  bool GetNorm10MHzEnable() override;
+  void SetNorm10MHzEnable(bool enable) override;
+  bool GetInternalReferenceOut() override;
+  void SetInternalReferenceOut(bool enable) override;
+  bool GetNormPRBSReset() override;
+  void SetNormPRBSReset(bool enable) override;
+  void SetSPITimeout(std::uint16_t timeout) override;
+  // high: the LO2 RF high-band select written with the negated argument.
+  void SetLO2Band(bool high) override;
+  bool GetLO2Band() override;
+  void SetLO1Clock2Disable(bool enable) override;
+  bool GetLO1Clock2Disable() override;
+  void SetLO1ClockInHighFreqPathSelect(bool enable) override;
+  bool GetLO1ClockInHighFreqPathSelect() override;
+  // Writes 0 whatever its argument while OPT_FORCE_BYPASS_LO1_FILTER_PATH is set.
+  void SetLO1OutFilteredPathSelect(bool enable) override;
+  bool GetLO1OutFilteredPathSelect() override;
+
+  // Trigger and data control.
+  bool GetSelGps1PpsMode() override;
+  void SetSelGps1PpsMode(bool enable) override;
+  unsigned GetTriggerMode() override;
+  void SetTriggerMode(unsigned mode) override;
+  bool GetIFPowerComputation() override;
+  void SetTriggerTransition(unsigned transition) override;
+  unsigned GetTriggerTransition() override;
+  void SetTriggerSource(unsigned source) override;
+  unsigned GetTriggerSource() override;
+  void Set1PPsEnable(bool enable) override;
+  bool Get1PPsEnable() override;
+  void SetDataInv(bool enable) override;
+  bool GetDataInv() override;
+
  protected:
   // Deletes the product, the register map, the series constants, every chip
   // object, the GNSS receiver and the external signal generator, in that
@@ -200,11 +434,17 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // family set-up runs it before it builds a new set; so does the destructor.
   void ReleaseFamilyObjects();
 
+  // Forgets what the write-through caches hold, so that the next call writes
+  // again: run when a write packet did not reach the instrument.
+  void InvalidateWriteThroughCaches();
+
   // State; the family set-up fills the capability, family and chip members.
   DataManagerBase* m_manager;      // not owned
   cUSBControlBase* m_usb;          // not owned
   std::unique_ptr<IRegisterChannel> m_ownChannel;  // adapter over m_usb when it needs one
   IRegisterChannel* m_registers;   // register traffic of m_usb, or null
+  IControllerServices* m_services;  // controller services of m_usb, or null
+  MillisecondSleep m_sleepMs;
   std::uint16_t m_spiTimeout = 1000;
   std::vector<RegisterEntry> m_transactionQueue;
   std::vector<RegisterEntry> m_scratchPadQueue;
@@ -276,6 +516,24 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // True when value differs from the cached one or nothing was written yet;
   // logs name(value:T/F) under LOG_HW.  The caller updates the cache.
   static bool NeedsWrite(CachedWord& cache, std::uint32_t value, const char* name);
+  // The accessor shape: the log line, then one field of the map. name is
+  // logged as "RFControl::<name>" (a setter's value follows as "(%d)").
+  void WriteNamedField(const char* name, int registerWord, int fieldWord, unsigned value, bool logValue = true);
+  // The field value, or kRegisterReadFailed when there is no map or the read failed.
+  std::uint32_t ReadNamedField(const char* name, int registerWord, int fieldWord);
+  bool NamedFieldSet(const char* name, int registerWord, int fieldWord);    // value != 0
+  bool NamedFieldClear(const char* name, int registerWord, int fieldWord);  // value == 0
+  // value != 0 without the log line (the identity bits that log nothing).
+  bool UnloggedFieldSet(const char* op, int registerWord, int fieldWord);
+  // The LO architecture gate; false and nothing else when it fails.
+  bool LoArchitectureIs(int architecture) const { return m_loArchitecture == architecture; }
+  bool LoArchitectureFrom(int architecture) const { return m_loArchitecture >= architecture; }
+  // Writes the start field 1 and then 0 (one pulse) under the lock.
+  void PulseReadbackStart(const char* name, int fieldWord);
+  // Register low | (register high << 16), two reads, low first, under the lock.
+  std::uint32_t ReadRegisterPair(int lowWord, int highWord);
+  // A write packet's outcome: a failed (or dropped) one invalidates the caches.
+  void NoteWriteResult(bool delivered);
   // A level clamped to the series' detector limit, written as its low and
   // high halves at the map positions lowWord and highWord.
   void WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lowWord, int highWord, const char* name);

@@ -16,4 +16,16 @@ std::int64_t USBControllerChannel::RegistersPerPacket() const { return m_control
 
 bool USBControllerChannel::IsConnected() { return m_controller.IsConnected(); }
 
+bool USBControllerChannel::GetVersion(std::uint8_t* major, std::uint8_t* minor) {
+  return m_controller.GetVersion(major, minor);
+}
+
+bool USBControllerChannel::IsHighBandModel() { return m_controller.IsHighBandModel(); }
+
+bool USBControllerChannel::Set3_3VEn(bool on) { return m_controller.Set3_3VEn(on); }
+
+bool USBControllerChannel::GetLastLockWaitResult() { return m_controller.GetLastLockWaitResult(); }
+
+std::uint16_t USBControllerChannel::GetLastLockWaitMask() { return m_controller.GetLastLockWaitMask(); }
+
 }  // namespace VYX_API

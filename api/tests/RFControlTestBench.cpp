@@ -28,6 +28,7 @@ bool RecordingUSBController::WriteRegisters(RegisterEntry* pairs, std::int32_t c
   std::lock_guard<std::mutex> lock(m_mutex);
   m_packets.push_back(Packet{Kind::Write, std::vector<RegisterEntry>(pairs, pairs + count)});
   if (count > m_limit) return false;  // the controller refuses a packet it cannot build
+  if (m_failAllWrites) return false;
   std::uint32_t raw = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint32_t address = pairs[i].address & 0xFFFFu;
@@ -75,6 +76,29 @@ std::int64_t RecordingUSBController::RegistersPerPacket() const {
 bool RecordingUSBController::IsConnected() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_connected;
+}
+
+bool RecordingUSBController::GetVersion(std::uint8_t* major, std::uint8_t* minor) {
+  if (!versionKnown) return false;
+  *major = fx3Major;
+  *minor = fx3Minor;
+  return true;
+}
+
+bool RecordingUSBController::IsHighBandModel() { return highBandModel; }
+
+bool RecordingUSBController::Set3_3VEn(bool on) {
+  switched3_3V.push_back(on);
+  return accept3_3V;
+}
+
+bool RecordingUSBController::GetLastLockWaitResult() { return lastLockWaitResult; }
+
+std::uint16_t RecordingUSBController::GetLastLockWaitMask() { return lastLockWaitMask; }
+
+void RecordingUSBController::FailAllWrites(bool fail) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failAllWrites = fail;
 }
 
 std::vector<RecordingUSBController::Packet> RecordingUSBController::Packets() const {

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <vector>
 
+#include "api/hardware/IControllerServices.h"
 #include "api/hardware/IRegisterChannel.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
@@ -32,7 +33,7 @@ namespace VYX_API::test {
 // to (register | 0x8000) set bits, (register | 0x4000) clear them, other
 // addresses store the value; the pairs after a 0x10F5 header are SPI words.
 // Thread-safe.
-class RecordingUSBController : public FakeUSBController, public IRegisterChannel {
+class RecordingUSBController : public FakeUSBController, public IRegisterChannel, public IControllerServices {
  public:
   enum class Kind { Write, Read };
   struct Packet {
@@ -44,6 +45,23 @@ class RecordingUSBController : public FakeUSBController, public IRegisterChannel
   bool ReadRegisters(RegisterEntry* entries, std::int32_t count) override;
   std::int64_t RegistersPerPacket() const override;
   bool IsConnected() override;
+
+  // Controller services, answered from the public knobs below.
+  bool GetVersion(std::uint8_t* major, std::uint8_t* minor) override;
+  bool IsHighBandModel() override;
+  bool Set3_3VEn(bool on) override;
+  bool GetLastLockWaitResult() override;
+  std::uint16_t GetLastLockWaitMask() override;
+  bool versionKnown = true;
+  std::uint8_t fx3Major = 3;
+  std::uint8_t fx3Minor = 11;
+  bool highBandModel = false;
+  bool accept3_3V = true;
+  std::vector<bool> switched3_3V;  // every Set3_3VEn request, in order
+  bool lastLockWaitResult = false;
+  std::uint16_t lastLockWaitMask = 0;
+  // Every write packet fails (the packet is recorded, the register file untouched).
+  void FailAllWrites(bool fail);
 
   std::vector<Packet> Packets() const;
   std::vector<Packet> WritePackets() const;
@@ -69,6 +87,7 @@ class RecordingUSBController : public FakeUSBController, public IRegisterChannel
   std::int64_t m_limit = 253;
   bool m_connected = true;
   bool m_failAllReads = false;
+  bool m_failAllWrites = false;
   std::set<std::uint32_t> m_failingReads;
   std::function<std::uint16_t(std::uint32_t)> m_readHook;
 };
@@ -94,6 +113,14 @@ class Testable : public Base {
     this->m_controlRegisters = new BexelTestRegisterMap();
     this->m_definitions = new TestDefinitions(platform);
   }
+  // A family's register map (owned from here) and series constants of its platform.
+  void InstallFamily(int platform, cControlRegisters* map) {
+    InstallFamily(platform);
+    InstallRegisterMap(map);
+  }
+  void SetLOArchitecture(int architecture) { this->m_loArchitecture = architecture; }
+  void SetPCBRevision(std::uint8_t revision) { this->m_pcbRevision = revision; }
+  std::uint16_t SpiTimeout() const { return this->m_spiTimeout; }
   void InstallRegisterMap(cControlRegisters* map) {
     delete this->m_controlRegisters;
     this->m_controlRegisters = map;

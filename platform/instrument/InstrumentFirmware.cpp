@@ -41,7 +41,11 @@ void GetPage(const std::vector<std::uint16_t>& w, std::size_t first, std::uint8_
 }  // namespace
 
 InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock)
-    : m_spec(spec), m_clock(clock), m_systemFlash(spec.SystemFlashBytes()) {
+    : m_spec(spec),
+      m_clock(clock),
+      m_systemFlash(spec.SystemFlashBytes()),
+      m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
+      m_stickyLockModel(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   InstallHooks();
   PowerOn();
@@ -72,7 +76,17 @@ void InstrumentFirmware::PowerOn() {
   const bool family1 = m_spec.productId == 0x6B0F;
   m_registers.Poke(0x01, 0x0103);  // board identity: PCB revision 3, front end above 3 GHz
   m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
-  m_registers.Poke(0x1B, 0x0001);  // reference clock lock, sticky: locked
+  for (std::uint16_t i = 0; i < 4; ++i) {
+    const std::uint16_t word = static_cast<std::uint16_t>(m_spec.fpgaSerial >> (16 * i));
+    m_registers.Poke(static_cast<std::uint16_t>(REG_FPGA_SERIAL + i), i == 3 ? word & 0x01FF : word);
+  }
+  // The Bexel/Cazmir reference sticky flag reads 0 while locked (a read hook); the Orlin
+  // register holds 1.
+  if (!m_stickyLockModel) m_registers.Poke(REG_REFERENCE_STICKY, 0x0001);
+  m_stickyFlags = 0;
+  m_referenceLost = false;
+  m_spiTransfers.clear();
+  m_spiSelectOrder.clear();
   m_registers.Poke(REG_LARGE_PACKETS, m_spec.largePackets ? 1 : 0);
   m_registers.Poke(REG_OVERRIDE_WRITE, m_spec.overrideWrite ? 1 : 0);
   m_registers.Poke(0x10EE, family1 ? 1 : 0);  // mailbox 238: sequencer feature flag
@@ -108,7 +122,27 @@ void InstrumentFirmware::PowerOn() {
 }
 
 void InstrumentFirmware::InstallHooks() {
-  m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) { return m_lockStatus; });
+  m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
+    if (!m_stickyLockModel) return m_lockStatus;
+    const std::uint16_t value = LockStatusNow();
+    // A read clears the flags; a synthesizer still unlocked raises its flag again.
+    m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~m_lockStatus & LOCK_BITS));
+    return value;
+  });
+  if (m_stickyLockModel) {
+    m_registers.OnRead(REG_REFERENCE_STICKY, [this](std::uint16_t, std::uint16_t) {
+      const std::uint16_t value = m_referenceLost ? 1 : 0;
+      m_referenceLost = (m_lockStatus & 0x0001) == 0;
+      return value;
+    });
+  }
+  m_registers.OnWrite(REG_SPI_CONTROL, [this](std::uint16_t, std::uint16_t mask) {
+    if ((mask & SPI_READBACK_REQUEST) != 0) return;
+    const std::uint32_t word = (static_cast<std::uint32_t>(m_registers.Peek(REG_SPI_DATA_HIGH)) << 16) |
+                               m_registers.Peek(REG_SPI_DATA_LOW);
+    m_spiTransfers[mask].push_back(word);
+    m_spiSelectOrder.push_back(mask);
+  });
   m_registers.OnWrite(REG_CAPTURE_CONTROL, [this](std::uint16_t, std::uint16_t value) {
     if ((value & 0x8000) != 0) {
       const std::uint64_t ticks = SampleTicks();
@@ -336,20 +370,62 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     if (base == REG_LOCK_WAIT_MASK) {
       // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
       // their bits read locked, after the configured lock time.
+      // An Orlin mask names lock bits that must read set; a Bexel/Cazmir mask names
+      // sticky flags that must read clear (and lock bits that must read set).  The wait
+      // polls the status register, so the flags of synthesizers locked again by then are
+      // cleared by its reads and only a synthesizer still unlocked fails it.
       const std::uint16_t mask = data;
-      const std::uint16_t bits = m_registers.Read(REG_LOCK_STATUS);
-      if ((bits & mask) == mask) {
+      const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
+      const std::uint16_t unlocked =
+          m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
+      if (unlocked == 0) {
         const std::uint16_t timeout = m_registers.Peek(REG_LOCK_TIMEOUT);
         r.status = STATUS_OK;
         r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;
       } else {
         r.status = STATUS_LOCK_TIMEOUT;
-        r.aux = static_cast<std::uint16_t>(mask & ~bits);
+        r.aux = unlocked;
       }
     }
   }
   RecordProfile(n);
   return r;
+}
+
+void InstrumentFirmware::SetLockStatus(std::uint16_t bits) {
+  if (m_stickyLockModel) {
+    const std::uint16_t lost = static_cast<std::uint16_t>(m_lockStatus & ~bits & LOCK_BITS);
+    m_stickyFlags |= StickyOfLost(lost);
+    if ((lost & 0x0001) != 0) m_referenceLost = true;
+    bits &= LOCK_BITS;
+  }
+  m_lockStatus = bits;
+}
+
+std::uint16_t InstrumentFirmware::StickyOfLost(std::uint16_t lost) {
+  std::uint16_t sticky = 0;
+  if ((lost & 0x0002) != 0) sticky |= 0x0020;  // LO1
+  if ((lost & 0x0004) != 0) sticky |= 0x0040;  // LO2
+  if ((lost & 0x0008) != 0) sticky |= 0x0080;  // tracking generator
+  if ((lost & 0x0400) != 0) sticky |= 0x0800;  // LO1 clock
+  return sticky;
+}
+
+std::uint16_t InstrumentFirmware::LockStatusNow() const {
+  return static_cast<std::uint16_t>((m_lockStatus & LOCK_BITS) | m_stickyFlags);
+}
+
+std::uint16_t InstrumentFirmware::UnlockedOf(std::uint16_t mask) const {
+  const std::uint16_t now = LockStatusNow();
+  const std::uint16_t stickyRaised = mask & STICKY_BITS & now;
+  const std::uint16_t lockClear = mask & LOCK_BITS & static_cast<std::uint16_t>(~now);
+  return static_cast<std::uint16_t>(stickyRaised | lockClear);
+}
+
+const std::vector<std::uint32_t>& InstrumentFirmware::SpiTransfers(std::uint16_t chipSelectMask) const {
+  static const std::vector<std::uint32_t> none;
+  const auto it = m_spiTransfers.find(chipSelectMask);
+  return it == m_spiTransfers.end() ? none : it->second;
 }
 
 InstrumentFirmware::Reply InstrumentFirmware::WriteGpio(const Words& w) {

@@ -19,6 +19,7 @@
 // An auxiliary request with item mask 0 asks for nothing, so reading it as a log request
 // when its argument is 768 or 512 loses nothing.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +64,24 @@ class EMULATOR_EXPORT InstrumentFirmware {
   static constexpr std::uint16_t REG_PROFILE_COUNT = 0x1200;       // then the 48 MHz stamps
   static constexpr std::uint16_t REG_BATTERY = 0x2400;
   static constexpr std::uint16_t REG_CHARGER = 0x2500;
-  // Every lock bit of both register maps (reference clock, LO1, LO2, TG, LO1 clock).
-  static constexpr std::uint16_t LOCKED_ALL = 0x08EF;
+  // Every bit of the lock-status register 0x16: the lock bits (reference clock 0, LO1 1,
+  // LO2 2, TG 3, LO1 VCO 4, LO1 clock 10) and the positions of the Bexel/Cazmir sticky
+  // loss-of-lock flags (LO1 5, LO2 6, TG 7, LO1 clock 11).  An Orlin instrument reads
+  // its lock status as set; a Bexel/Cazmir instrument models its synthesizers with it.
+  static constexpr std::uint16_t LOCKED_ALL = 0x0CFF;
+  static constexpr std::uint16_t LOCK_BITS = 0x041F;
+  static constexpr std::uint16_t STICKY_BITS = 0x08E0;
+  // Reference-clock sticky flag of the Bexel/Cazmir family: bit 0 reads 1 once the
+  // reference was lost since the last read, 0 while it stayed locked.
+  static constexpr std::uint16_t REG_REFERENCE_STICKY = 0x1B;
+  // SPI engine: data low, data high, then the chip-select mask written to the control
+  // register starts one transfer (bit 15 of the mask asks for a shadow read-back instead).
+  static constexpr std::uint16_t REG_SPI_CONTROL = 0x20;
+  static constexpr std::uint16_t REG_SPI_DATA_LOW = 0x22;
+  static constexpr std::uint16_t REG_SPI_DATA_HIGH = 0x23;
+  static constexpr std::uint16_t SPI_READBACK_REQUEST = 0x8000;
+  // FPGA serial number, 0x04 (lowest 16 bits) to 0x07 (bits 48 to 56).
+  static constexpr std::uint16_t REG_FPGA_SERIAL = 0x04;
 
   InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock);
 
@@ -99,13 +116,22 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void NextFrame(std::uint8_t* out);
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
   const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
+  // Single SPI transfers started through the control register, per chip-select mask, in
+  // order ((data high << 16) | data low); empty for a mask never selected.
+  const std::vector<std::uint32_t>& SpiTransfers(std::uint16_t chipSelectMask) const;
+  // Every chip-select mask of a single transfer since power-on, in the order they came.
+  const std::vector<std::uint16_t>& SpiSelectOrder() const { return m_spiSelectOrder; }
   // Commands received since power-on, in order (refused ones included); the most recent
   // 32,768 to 65,536 of them.
   const std::vector<std::uint16_t>& CommandHistory() const { return m_history; }
 
   // Test knobs.
   void SetPostCodes(std::vector<std::uint16_t> codes) { m_postCodes = std::move(codes); }
-  void SetLockStatus(std::uint16_t bits) { m_lockStatus = bits; }
+  // The synthesizers' lock state (the fault switch): on an Orlin instrument the value
+  // register 0x16 reads; on a Bexel/Cazmir instrument the lock bits of LOCK_BITS (the
+  // sticky positions are ignored), and every lock bit that turns clear raises its
+  // sticky flag.
+  void SetLockStatus(std::uint16_t bits);
   void SetLockTimeUs(std::uint16_t us) { m_lockTimeUs = us; }
   void SetRequireFlashMode(bool on) { m_requireFlashMode = on; }
   void SetRdPagesByteSwap(bool on) { m_rdPagesSwap = on; }
@@ -122,6 +148,12 @@ class EMULATOR_EXPORT InstrumentFirmware {
   };
 
   void InstallHooks();
+  // Bexel/Cazmir lock model: what 0x16 reads now (without clearing anything), and the
+  // bits of mask that keep a wait-for-lock from succeeding.
+  std::uint16_t LockStatusNow() const;
+  std::uint16_t UnlockedOf(std::uint16_t mask) const;
+  // The sticky positions of the lock bits that are clear in live.
+  static std::uint16_t StickyOfLost(std::uint16_t lost);
   Reply Dispatch(std::uint16_t command, const Words& w, std::size_t byteCount);
   Reply ReadRegisters(const Words& w);
   Reply WriteRegisters(const Words& w, bool overrideCommand);
@@ -152,6 +184,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   bool m_rdPagesSwap = false;
   std::uint16_t m_gpio22 = 0;
   std::uint16_t m_lockStatus = LOCKED_ALL;
+  bool m_stickyLockModel = false;  // the Bexel/Cazmir lock model
+  std::uint16_t m_stickyFlags = 0;  // raised loss-of-lock flags, cleared by a read
+  bool m_referenceLost = false;     // the reference-clock sticky flag
+  std::map<std::uint16_t, std::vector<std::uint32_t>> m_spiTransfers;
+  std::vector<std::uint16_t> m_spiSelectOrder;
   std::uint16_t m_lockTimeUs = 40;
   FrameGenerator m_frames;
   std::uint64_t m_runStartUs = 0;

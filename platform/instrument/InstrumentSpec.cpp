@@ -63,6 +63,8 @@ InstrumentSpec InstrumentSpec::ForKind(InstrumentKind kind, int position) {
       break;
   }
   s.boardSerial = s.serial.empty() ? std::string() : "PCB-" + s.serial;
+  // A serial that fills all four registers, different per place on the bus.
+  s.fpgaSerial = 0x00A5'3C3C'5A5A'0000ull | static_cast<std::uint64_t>(position & 0xFFFF);
   return s;
 }
 

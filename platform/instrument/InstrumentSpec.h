@@ -32,6 +32,7 @@ class EMULATOR_EXPORT InstrumentSpec {
   bool largePackets = false;   // register 0x10E8 non-zero: 3,072-byte packets
   bool overrideWrite = false;  // register 0x10F8 non-zero: command 30 accepted
   bool mfc = false;            // high-band module fitted: 2 MiB MFC flash
+  std::uint64_t fpgaSerial = 0;  // FPGA serial number, 57 bits (registers 0x04 to 0x07)
   std::uint32_t rebootMs = 1500;  // time the device is off the bus after a reboot request
 
   // Boot loaders only enumerate; every other kind answers the command protocol.

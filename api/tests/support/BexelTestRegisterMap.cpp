@@ -2,17 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace VYX_API::test {
 
 namespace {
 
-// Writes the descriptor {lsb, width, flag 0} at position.
-void SetField(std::int32_t* words, int position, std::int32_t lsb, std::int32_t width) {
-  words[position] = lsb;
-  words[position + 1] = width;
-  words[position + 2] = 0;
-}
+// A run of consecutive words of the descriptor and value area.
+struct Run {
+  int first;
+  std::vector<std::int32_t> values;
+};
 
 }  // namespace
 
@@ -29,18 +29,44 @@ BexelTestRegisterMap::BexelTestRegisterMap() {
       0x2824, 0x2826, 0x2828, 0x282A, 0x282C, 0x10E2, 0x10E3, 0x2900, 0x2A00, 0x2B00, 0x2D00};
   static_assert(sizeof registers / sizeof registers[0] == 95, "words 2 to 96");
   for (std::size_t i = 0; i < 95; ++i) m_words[2 + i] = registers[i];
-  std::int32_t* words = m_words.data();
-  // Trigger control 0x40: trigger mode bit 6, IF-power computation bit 5,
-  // transition bits 3-4, source bit 2.
-  SetField(words, 585, 6, 1);
-  SetField(words, 588, 5, 1);
-  SetField(words, 591, 3, 2);
-  SetField(words, 594, 2, 1);
-  // Capture control 0x41: time-stamp latch bit 15, frame-id latch bit 14.
-  SetField(words, 603, 15, 1);
-  SetField(words, 606, 14, 1);
-  // Frame descriptor 0x43, all 16 bits.
-  SetField(words, 612, 0, 16);
+  // The descriptor and value area, words 97 to 1003; words not listed stay 0.
+  const Run area[] = {
+      {97, {0, 0x10, 0, 0, 4, 0, 8, 1, 0, 9, 1, 0, 0xA, 1, 0, 0xC, 2, 0, 0xF, 1, 0, 8, 8, 0}},
+      {121, {0, 8, 0, 0, 0x10, 0, 0, 0x10, 0, 0, 0x10, 0, 0, 9, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {145, {4, 4, 0, 0, 4}},
+      {161, {1, 0, 4, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0, 0xB, 1, 0, 0xA, 1, 0, 7}},
+      {185, {1, 0, 6, 1, 0, 5, 1, 0, 4, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0, 7}},
+      {209, {1, 0, 6, 1, 0, 5, 1, 0, 4, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0, 0}},
+      {233, {1, 0, 0xC, 1, 0, 0xB, 1, 0, 0, 0, 0, 0, 0, 0, 0xA, 1, 0, 9, 1, 0, 8, 1, 0, 0xE}},
+      {257, {1, 0, 0xD, 1, 0, 6, 1, 0, 0, 0, 0, 5, 1, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 3}},
+      {281, {1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0x10, 0, 0, 0x10, 0, 0, 8, 0, 0}},
+      {305, {0, 0, 0xF, 1, 0, 0xE, 1, 0, 0xD, 1, 0, 0xC, 1, 0, 8, 3, 0, 0, 8, 0, 0x8000, 0x1280, 7, 1}},
+      {329, {0, 6, 1, 0, 5, 1, 0, 0, 0, 0, 4, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 0}},
+      {353, {0, 0, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1}},
+      {402, {5, 1, 1, 4, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0, 4, 1, 0, 3, 1, 0}},
+      {426, {2, 1, 0, 1, 1, 0, 0, 1, 0, 5, 1, 0, 4, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0}},
+      {450, {0, 1, 0, 0xB, 1, 0, 0xA, 1, 0, 8, 2, 0, 7, 1, 0, 6, 1, 0, 5, 1, 0, 4, 1, 0}},
+      {474, {3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0, 0xF, 1, 0, 0xE, 1, 0, 0xE, 1, 0, 0xD, 1, 0}},
+      {498, {0xC, 1, 0, 0xB, 1, 0, 0xA, 1, 0, 9, 1, 0, 8, 1, 0, 8, 5, 0, 7, 1, 0, 6, 1, 0}},
+      {522, {5, 1, 0, 4, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0, 9, 1, 0, 8, 1, 0}},
+      {546, {7, 1, 0, 6, 1, 0, 4, 1, 0, 5, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 0, 0, 1, 0}},
+      {570, {0, 0x10, 0, 0, 0x10, 0, 0, 0x10, 0, 0, 0x10, 0, 7, 1, 0, 6, 1, 0, 5, 1, 0, 3, 2, 0}},
+      {594, {2, 1, 0, 1, 1, 0, 0, 1, 0, 0xF, 1, 0, 0xE, 1, 0, 0xD, 1, 0, 0, 0x10, 0, 0, 8, 0}},
+      {618, {0, 1, 0, 1, 1, 0, 2, 1, 0, 3, 1, 0, 4, 1, 0, 5, 1, 0, 8, 1, 0, 9, 1, 0}},
+      {642, {0xA, 1, 0, 0xB, 1, 0, 1, 2, 0, 0x3000}},
+      {791, {0x10, 0, 0xA526, 0, 4, 0, 8, 1, 0, 9, 1, 0, 0, 0x10, 0, 0, 0x10, 0, 0, 1, 0, 1, 1, 0}},
+      {815, {2, 1, 0, 3, 1, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 3, 1, 0, 4, 1, 0, 5, 1, 0}},
+      {839, {6, 1, 0, 7, 1, 0, 5, 3, 0, 8, 1, 0, 7, 5, 0x1FB, 0, 0x1F}},
+      {870, {1, 1, 1, 1, 1, 2, 1, 0, 3, 1, 0, 2, 1, 0, 0xF, 7, 4, 2, 0, 3, 1, 0, 1, 2}},
+      {894, {1, 6, 2, 0, 1, 2, 8, 2, 0, 1, 2, 0xA, 3, 0, 1, 2, 4, 6, 7, 0, 0x15, 0x26, 0x4A, 8}},
+      {918, {3, 0, 0xB, 2, 0, 0xD, 2, 0, 8, 7, 0, 4, 1, 2, 2, 1, 2, 1, 0x54, 0x49, 0x22, 0, 5, 0}},
+      {942, {3, 0xC, 0x30, 0xC0, 0x8000, 0, 0x10, 0, 0, 0xA, 0, 3, 0xC, 0x60, 0x180, 0x600, 0x1800, 0x3000, 0xC000, 0x10, 3, 0xC, 0x30, 0xC0}},
+      {966, {0x300, 0xC00, 0x3000, 0xC000, 0xA, 6, 0, 3, 0xC, 0x30, 8, 3, 0, 1, 2, 4, 0, 6, 0, 3, 0xC, 0x30, 6, 9}},
+      {990, {0, 0xF, 0x30, 0x1C0, 0, 6, 0, 3, 0xC, 0x10, 8, 1, 0, 0}},
+  };
+  for (const Run& run : area) {
+    for (std::size_t i = 0; i < run.values.size(); ++i) m_words[static_cast<std::size_t>(run.first) + i] = run.values[i];
+  }
 }
 
 }  // namespace VYX_API::test

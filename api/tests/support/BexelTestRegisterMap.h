@@ -1,9 +1,8 @@
 #pragma once
 // The Bexel/Cazmir register map for tests of RF control and of the device
-// manager: the register numbers of words 2 to 96 with the set and clear
-// aliases, and the field descriptors that RF control's register layer and
-// trigger settings read (capture-control latches, the trigger-control
-// fields), at their published positions.
+// manager: all 1,004 words of the series map (set and clear aliases, the
+// register numbers of words 2 to 96, the descriptor and value area from
+// word 97), as the series publishes them.
 #include "devices/common/cControlRegisters.h"
 
 namespace VYX_API::test {

@@ -152,19 +152,31 @@ TEST(CommandProtocol, WriteRegisterPacketLimits) {
 }
 
 TEST(CommandProtocol, LockWaitPacketReportsElapsedTimeOrTheUnlockedMask) {
-  InstrumentTestBench bench;
-  ASSERT_TRUE(bench.Open());
-  bench.Firmware().SetLockTimeUs(55);
-  Reply r = bench.WriteRegs({{0x10CC, 300}, {0x10CD, 20000}, {0x10CE, 0x0060}});
-  EXPECT_EQ(r.Status(), 0);
-  EXPECT_EQ(r.Aux(), 55);
+  // The Bexel/Cazmir mask names sticky loss-of-lock flags (LO1 0x20, LO2 0x40), which
+  // must read clear; the Orlin mask names lock bits (LO1 0x02, LO2 0x04), which must
+  // read set.
+  struct Case {
+    const char* description;
+    std::uint16_t mask;
+    std::uint16_t lo1Unlocked;  // lock status with LO1 unlocked
+  } cases[] = {{"bexel:B1", 0x0060, InstrumentFirmware::LOCK_BITS & ~0x0002},
+               {"orlin:O1", 0x0006, InstrumentFirmware::LOCKED_ALL & ~0x0002}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    InstrumentTestBench bench(c.description);
+    ASSERT_TRUE(bench.Open());
+    bench.Firmware().SetLockTimeUs(55);
+    Reply r = bench.WriteRegs({{0x10CC, 300}, {0x10CD, 20000}, {0x10CE, c.mask}});
+    EXPECT_EQ(r.Status(), 0);
+    EXPECT_EQ(r.Aux(), 55);
 
-  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCKED_ALL & ~0x0020);  // LO1 unlocked
-  r = bench.WriteRegs({{0x10CC, 300}, {0x10CD, 20000}, {0x10CE, 0x0060}});
-  EXPECT_EQ(r.Status(), 29);
-  EXPECT_EQ(r.Aux(), 0x0020);
-  // A packet without 0x10CE is no wait-for-lock packet, locked or not.
-  EXPECT_EQ(bench.WriteRegs({{0x43, 1}}).Status(), 0);
+    bench.Firmware().SetLockStatus(c.lo1Unlocked);
+    r = bench.WriteRegs({{0x10CC, 300}, {0x10CD, 20000}, {0x10CE, c.mask}});
+    EXPECT_EQ(r.Status(), 29);
+    EXPECT_EQ(r.Aux(), c.mask & (0x0020 | 0x0002)) << "the LO1 position of the mask";
+    // A packet without 0x10CE is no wait-for-lock packet, locked or not.
+    EXPECT_EQ(bench.WriteRegs({{0x43, 1}}).Status(), 0);
+  }
 }
 
 TEST(CommandProtocol, BulkSpiWordsAreNotRegisterWrites) {

@@ -31,6 +31,11 @@ class InstrumentTestBench {
     std::vector<InstrumentSpec> specs;
     std::string error;
     EXPECT_TRUE(EmulatorConfig::Parse(description, specs, error)) << error;
+    Build(specs);
+  }
+  explicit InstrumentTestBench(const std::vector<InstrumentSpec>& specs) { Build(specs); }
+
+  void Build(const std::vector<InstrumentSpec>& specs) {
     clock = std::make_shared<ManualClock>();
     bus = std::make_shared<EmulatedBus>(specs, clock);
     backend = std::make_unique<EmulatorBackend>(bus);

@@ -27,10 +27,86 @@ TEST(RegisterFile, CapabilityAndLockRegistersFollowTheInstrument) {
     InstrumentTestBench bench(c.description);
     ASSERT_TRUE(bench.Open());
     EXPECT_EQ(bench.ReadRegs({0x10E8, 0x10F8}), (std::vector<std::uint16_t>{c.large, c.ov}));
-    // Every lock bit of both maps reads locked: LO1 (bit 1 / 5), LO2 (2 / 6), TG (3 / 7),
-    // LO1 clock (11), reference (0).
-    EXPECT_EQ(bench.ReadReg(0x16) & 0x08EF, 0x08EF);
+    // A locked Bexel/Cazmir instrument: every lock bit set (reference 0, LO1 1, LO2 2,
+    // TG 3, LO1 VCO 4, LO1 clock 10), no sticky loss-of-lock flag (5, 6, 7, 11), and
+    // the reference sticky flag clear.
+    EXPECT_EQ(bench.ReadReg(0x16), 0x041F);
+    EXPECT_EQ(bench.ReadReg(0x1B) & 0x0001, 0);
   }
+}
+
+TEST(RegisterFile, OrlinLockStatusReadsEveryLockBit) {
+  InstrumentTestBench bench("orlin:O1");
+  ASSERT_TRUE(bench.Open());
+  EXPECT_EQ(bench.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL);
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCKED_ALL & ~0x0002);
+  EXPECT_EQ(bench.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL & ~0x0002) << "the value set, as it is";
+}
+
+TEST(RegisterFile, BexelStickyFlagsLatchALossOfLockUntilRead) {
+  struct Case {
+    const char* what;
+    std::uint16_t lost;    // lock bits cleared by the fault switch
+    std::uint16_t sticky;  // flags raised by it
+  } cases[] = {{"LO1", 0x0002, 0x0020}, {"LO2", 0x0004, 0x0040}, {"TG", 0x0008, 0x0080},
+               {"LO1 clock", 0x0400, 0x0800}, {"LO1 VCO", 0x0010, 0x0000}, {"all", 0x041F, 0x08E0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstrumentTestBench bench("cazmir:C1");
+    ASSERT_TRUE(bench.Open());
+    const std::uint16_t locked = InstrumentFirmware::LOCK_BITS;
+    bench.Firmware().SetLockStatus(locked & ~c.lost);
+    EXPECT_EQ(bench.ReadReg(0x16), (locked & ~c.lost) | c.sticky) << "unlocked, flag raised";
+    EXPECT_EQ(bench.ReadReg(0x16), (locked & ~c.lost) | c.sticky) << "still unlocked: the flag stays";
+    bench.Firmware().SetLockStatus(locked);
+    EXPECT_EQ(bench.ReadReg(0x16), locked | c.sticky) << "locked again: the flag waits for a read";
+    EXPECT_EQ(bench.ReadReg(0x16), locked) << "the read cleared it";
+  }
+  // The reference clock's flag lives in 0x1B and clears the same way.
+  InstrumentTestBench bench("bexel:B1");
+  ASSERT_TRUE(bench.Open());
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS & ~0x0001);
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS);
+  EXPECT_EQ(bench.ReadReg(0x1B) & 0x0001, 1);
+  EXPECT_EQ(bench.ReadReg(0x1B) & 0x0001, 0);
+  // A wait for lock polls the register: a synthesizer locked again passes it (and its
+  // flag is gone afterwards), one still unlocked fails it with its flag.
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS & ~0x0006);  // LO1 and LO2 lost
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS & ~0x0004);  // LO1 back
+  Reply wait = bench.WriteRegs({{0x10CD, 500}, {0x10CE, 0x0060}});
+  EXPECT_EQ(wait.Status(), 29);
+  EXPECT_EQ(wait.Aux(), 0x0040) << "only LO2's flag";
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS);
+  EXPECT_EQ(bench.WriteRegs({{0x10CD, 500}, {0x10CE, 0x0060}}).Status(), 0);
+  EXPECT_EQ(bench.ReadReg(0x16), InstrumentFirmware::LOCK_BITS);
+  // Sticky positions handed to the switch are not lock bits of their own.
+  bench.Firmware().SetLockStatus(InstrumentFirmware::LOCKED_ALL);
+  EXPECT_EQ(bench.ReadReg(0x16), InstrumentFirmware::LOCK_BITS);
+}
+
+TEST(RegisterFile, FpgaSerialRegistersCarryTheInstrumentsSerial) {
+  InstrumentSpec spec = InstrumentSpec::ForKind(InstrumentKind::Bexel);
+  spec.fpgaSerial = 0x01FF333322221111ull;
+  InstrumentTestBench bench(std::vector<InstrumentSpec>{spec});
+  ASSERT_TRUE(bench.Open());
+  EXPECT_EQ(bench.ReadRegs({0x04, 0x05, 0x06, 0x07}), (std::vector<std::uint16_t>{0x1111, 0x2222, 0x3333, 0x01FF}));
+  InstrumentTestBench byDefault("orlin:O1;orlin:O2");
+  ASSERT_TRUE(byDefault.Open());
+  EXPECT_NE(byDefault.ReadRegs({0x04, 0x05, 0x06, 0x07}), (std::vector<std::uint16_t>{0, 0, 0, 0}));
+}
+
+TEST(RegisterFile, SpiEngineLogsEverySingleTransferPerChipSelect) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.WriteRegs({{0x22, 0x0005}, {0x23, 0x0020}, {0x20, 0x0040},   // LO1 select
+                   {0x22, 0xBEEF}, {0x23, 0x1234}, {0x20, 0x0400},   // tracking-generator select
+                   {0x22, 0x0001}, {0x23, 0x0000}, {0x20, 0x0040}});
+  bench.WriteRegs({{0x22, 0x0007}, {0x20, 0x8040}});  // a shadow read-back request, no transfer
+  EXPECT_EQ(bench.Firmware().SpiTransfers(0x0040), (std::vector<std::uint32_t>{0x00200005, 0x00000001}));
+  EXPECT_EQ(bench.Firmware().SpiTransfers(0x0400), (std::vector<std::uint32_t>{0x1234BEEF}));
+  EXPECT_TRUE(bench.Firmware().SpiTransfers(0x1000).empty());
+  EXPECT_EQ(bench.Firmware().SpiSelectOrder(), (std::vector<std::uint16_t>{0x0040, 0x0400, 0x0040}));
+  EXPECT_TRUE(bench.Firmware().BulkSpiWords().empty()) << "single transfers are not bulk words";
 }
 
 TEST(RegisterFile, IdentityRegistersCarryTheFpgaVersion) {
