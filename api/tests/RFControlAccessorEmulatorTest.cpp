@@ -89,6 +89,31 @@ TEST(RFControlAccessorEmulator, OrlinProductPowerUpSwitchesTheInstrumentsFields)
   EXPECT_TRUE(c.rf->GetLO2Enable());
 }
 
+// The power-up's field writes leave in this order as set (0x8000) and clear (0x4000)
+// alias writes.  The band selection (register 0x33) is RF control's own band-map write
+// and is left out here.
+TEST(RFControlAccessorEmulator, OrlinProductPowerUpIsTheGoldenListOfAliasWrites) {
+  Connected c("orlin:O0000001", 0);
+  auto* product = new VYXOrlin_API::RFControlOrlin(*c.rf);
+  c.rf->InstallProduct(product);
+  const std::size_t from = c.bench.Wire().Count();
+  product->InitializeProduct();
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> writes;
+  for (std::size_t i = from; i < c.bench.Wire().Count(); ++i) {
+    const std::vector<std::uint16_t> w = c.bench.Wire().Words(i);
+    if (w.size() < 5 || (w[2] != cUSBController::CMD_WR_REG && w[2] != cUSBController::CMD_WR_REG_OV)) continue;
+    for (std::size_t k = 0; k < w[3] && 5 + 2 * k < w.size(); ++k) {
+      if ((w[4 + 2 * k] & 0x3FFF) != 0x33) writes.emplace_back(w[4 + 2 * k], w[5 + 2 * k]);
+    }
+  }
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
+      {0x8012, 0x0001}, {0x8035, 0x0010}, {0x4030, 0x0001}, {0x8030, 0x0010}, {0x8030, 0x0040},
+      {0x8034, 0x0001}, {0x8034, 0x0002}, {0x8034, 0x0008},
+      {0x8035, 0x0002}, {0x8035, 0x0001}, {0x8035, 0x0004}, {0x8015, 0x0004}, {0x8015, 0x0002},
+      {0x8015, 0x0001}};
+  EXPECT_EQ(writes, expected);
+}
+
 TEST(RFControlAccessorEmulator, ThreeVoltEnableReachesGpio22) {
   Connected c("bexel:B0000001", 1);
   ASSERT_EQ(c.Firmware().Gpio22(), 0);
