@@ -176,6 +176,114 @@ VYX_API_EXPORT ReturnStatus REFTIME_GetTimeFromTimestamp(uint64_t timestamp, int
 VYX_API_EXPORT ReturnStatus REFTIME_GetTimestampFromTime(int64_t seconds, uint64_t nanoseconds, uint64_t* timestamp);
 VYX_API_EXPORT ReturnStatus REFTIME_GetIntervalSinceRefTimeSet(double* seconds);
 
+/* ---- Acquisition settings ---------------------------------------------------
+   Frequencies in Hz, levels in dBm, attenuation and gain in dB.  Result
+   pointers must not be NULL (302).  The centre frequency and the reference
+   level are written to the instrument only when they change; a centre
+   frequency whose first local oscillator does not lock returns 3009 and is
+   tuned again by the next run. */
+VYX_API_EXPORT ReturnStatus CONFIG_Preset(void);
+VYX_API_EXPORT ReturnStatus Preset(void);
+VYX_API_EXPORT ReturnStatus CONFIG_SetCenterFreq(double cf);
+VYX_API_EXPORT ReturnStatus SetCenterFreq(double cf);
+/* Stored for the next run only: nothing is written now. */
+VYX_API_EXPORT ReturnStatus SetCenterFreqInternal(double cf);
+VYX_API_EXPORT ReturnStatus CONFIG_GetCenterFreq(double* cf);
+VYX_API_EXPORT ReturnStatus GetCenterFreq(double* cf);
+VYX_API_EXPORT ReturnStatus CONFIG_GetMaxCenterFreq(double* cf);
+VYX_API_EXPORT ReturnStatus GetMaxCenterFreq(double* cf);
+VYX_API_EXPORT ReturnStatus CONFIG_GetMinCenterFreq(double* cf);
+VYX_API_EXPORT ReturnStatus GetMinCenterFreq(double* cf);
+/* The centre frequency the instrument is actually tuned to. */
+VYX_API_EXPORT ReturnStatus GetTunedCenterFreq(double* cf);
+/* The frequency at which the centre frequency lies in the sampled IF. */
+VYX_API_EXPORT ReturnStatus GetCenterFrequencyAtSampledIF(double* f);
+VYX_API_EXPORT ReturnStatus CONFIG_SetReferenceLevel(double dBm);
+VYX_API_EXPORT ReturnStatus SetReferenceLevel(double dBm);
+VYX_API_EXPORT ReturnStatus CONFIG_GetReferenceLevel(double* dBm);
+VYX_API_EXPORT ReturnStatus GetReferenceLevel(double* dBm);
+VYX_API_EXPORT ReturnStatus CONFIG_SetRFAttenuator(double dB);
+VYX_API_EXPORT ReturnStatus SetRFAttenuator(double dB);
+VYX_API_EXPORT ReturnStatus CONFIG_GetRFAttenuator(double* dB);
+VYX_API_EXPORT ReturnStatus GetRFAttenuator(double* dB);
+VYX_API_EXPORT ReturnStatus CONFIG_GetRFAttenuatorStepSize(double* dB);
+VYX_API_EXPORT ReturnStatus GetRFAttenuatorStepSize(double* dB);
+VYX_API_EXPORT ReturnStatus CONFIG_SetAutoAttenuationEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetAutoAttenuationMode(bool enable);
+VYX_API_EXPORT ReturnStatus CONFIG_GetAutoAttenuationEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus GetAutoAttenuationMode(bool* enabled);
+VYX_API_EXPORT ReturnStatus CONFIG_SetRFPreampEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetPreampEnable(bool enable);
+VYX_API_EXPORT ReturnStatus CONFIG_GetRFPreampEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus GetPreampEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus CONFIG_SetRFInputEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetInputEnable(bool enable);
+VYX_API_EXPORT ReturnStatus CONFIG_GetRFInputEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus GetInputEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus CONFIG_SetNarrowFilterEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetNarrowFilterSelect(bool enable);
+VYX_API_EXPORT ReturnStatus CONFIG_GetNarrowFilterEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus GetNarrowFilterSelect(bool* enabled);
+VYX_API_EXPORT ReturnStatus SetSignalPathOptimizationMode(int mode);
+VYX_API_EXPORT ReturnStatus GetSignalPathOptimizationMode(int* mode);
+/* 3010 when no external reference is detected. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetExternalRefFrequency(double* hz);
+VYX_API_EXPORT ReturnStatus GetExternalRefFrequency(double* hz);
+/* The reference output connector. */
+VYX_API_EXPORT ReturnStatus SetInternalReferenceOut(bool enable);
+VYX_API_EXPORT ReturnStatus GetInternalReferenceOut(bool* enabled);
+/* Gain of the client's external path, applied by the channel corrections. */
+VYX_API_EXPORT ReturnStatus SetExternalGainIndB(double dB);
+/* One table of the client's external path (a cable, an antenna, an external
+   amplifier or attenuator): gain versus frequency.  The arrays are copied. */
+typedef struct {
+  bool enabled;
+  int32_t numPoints;
+  const double* frequencies; /* Hz, strictly increasing [numPoints] */
+  const double* gains;       /* dB [numPoints] */
+} ExternalCorrectionTableDescriptor;
+/* Three tables whose gains add up; 302 (nothing changed) for a NULL or unusable one. */
+VYX_API_EXPORT ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTableDescriptor* table1,
+                                                        const ExternalCorrectionTableDescriptor* table2,
+                                                        const ExternalCorrectionTableDescriptor* table3);
+/* No connection needed; always 0. */
+VYX_API_EXPORT ReturnStatus POST_QueryStatus(void);
+VYX_API_EXPORT ReturnStatus SetExternalCorrections(void);
+
+/* ---- Triggers ------------------------------------------------------------------
+   mode 0 free run, 1 triggered; source 0 external, 1 IF power, 2 time;
+   level in dBm; position in percent of the record before the trigger. */
+VYX_API_EXPORT ReturnStatus TRIG_SetTriggerMode(int mode);
+VYX_API_EXPORT ReturnStatus SetTriggerMode(int mode);
+VYX_API_EXPORT ReturnStatus TRIG_GetTriggerMode(int* mode);
+VYX_API_EXPORT ReturnStatus GetTriggerMode(int* mode);
+VYX_API_EXPORT ReturnStatus TRIG_SetTriggerSource(int source);
+VYX_API_EXPORT ReturnStatus SetTriggerSource(int source);
+VYX_API_EXPORT ReturnStatus TRIG_GetTriggerSource(int* source);
+VYX_API_EXPORT ReturnStatus GetTriggerSource(int* source);
+VYX_API_EXPORT ReturnStatus TRIG_SetTriggerTransition(int transition);
+VYX_API_EXPORT ReturnStatus SetTriggerTransition(int transition);
+VYX_API_EXPORT ReturnStatus TRIG_GetTriggerTransition(int* transition);
+VYX_API_EXPORT ReturnStatus GetTriggerTransition(int* transition);
+/* Stored as given; the next run programs it. */
+VYX_API_EXPORT ReturnStatus TRIG_SetIFPowerTriggerLevel(double dBm);
+VYX_API_EXPORT ReturnStatus SetIFPowerTriggerLevel(double dBm);
+VYX_API_EXPORT ReturnStatus TRIG_GetIFPowerTriggerLevel(double* dBm);
+VYX_API_EXPORT ReturnStatus GetIFPowerTriggerLevel(double* dBm);
+VYX_API_EXPORT ReturnStatus TRIG_SetTriggerPositionPercent(double percent);
+VYX_API_EXPORT ReturnStatus SetTriggerPositionPercent(double percent);
+VYX_API_EXPORT ReturnStatus TRIG_GetTriggerPositionPercent(double* percent);
+VYX_API_EXPORT ReturnStatus GetTriggerPositionPercent(double* percent);
+/* The next group of frames starts with a trigger at its first sample. */
+VYX_API_EXPORT ReturnStatus TRIG_ForceTrigger(void);
+VYX_API_EXPORT ReturnStatus ForceTrigger(void);
+/* Time trigger: start (seconds since 1970, nanoseconds; seconds 0: the
+   current second) and repeat interval in nanoseconds. */
+VYX_API_EXPORT ReturnStatus TRIG_SetTriggerTime(int64_t startSeconds, uint64_t startNanoseconds, uint64_t repeat);
+/* Each pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus TRIG_GetTriggerTime(int64_t* startSeconds, uint64_t* startNanoseconds, uint64_t* repeat);
+VYX_API_EXPORT ReturnStatus TRIG_SetTriggerEachStitch(void);
+
 #ifdef __cplusplus
 }
 #endif

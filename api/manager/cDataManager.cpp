@@ -22,6 +22,7 @@
 #include "api/flash/Strongbox.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
+#include "api/hardware/iCGen.h"
 #include "api/hardware/iTempSense.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/WideText.h"
@@ -64,6 +65,29 @@ std::atomic<bool> g_hardwareInUse{false};
 
 std::int64_t SteadyTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
+// The digital source of an IQ block of the given bandwidth (Hz), as a run
+// plans it and the rate getters report it; throws DSPLException.
+void SetUpIQSource(DSPL::DigitalSource& source, double digitalIF, double bandwidth, double adcRate) {
+  source.SetSource(digitalIF, 2.0 * bandwidth, adcRate);
+  source.SetParameters(0.0, bandwidth);
+}
+
+// Values as the log's %d and %f take them.
+int LogValue(bool value) { return value ? 1 : 0; }
+int LogValue(std::int32_t value) { return value; }
+double LogValue(double value) { return value; }
+
+// A reading of the hardware model through out, logged with line (one %d or
+// %f): 302 for a null out, 9901 without a hardware model (simulation).
+template <class T, class Read>
+ReturnStatus ReadHardware(cHW* hw, T* out, const char* line, Read read) {
+  if (out == nullptr) return errorParameter;
+  if (hw == nullptr) return errorNotSupported;
+  *out = read(*hw);
+  DM_LOG(LOG_TRACE, line, LogValue(*out));
+  return noError;
+}
+
 // Splits a decimal "major.minor" minimum (1.7 -> 1, 7; 2.12 -> 2, 12).
 void SplitVersion(double version, int* major, int* minor) {
   char text[32];
@@ -76,6 +100,7 @@ void SplitVersion(double version, int* major, int* minor) {
 }  // namespace
 
 std::atomic<cDataManager*> cDataManager::s_current{nullptr};
+std::atomic<double> cDataManager::s_maxIQRecordSeconds{cDataManager::kDefaultMaxIQRecordSeconds};
 
 // ------------------------------------------------------------ process-wide
 
@@ -234,7 +259,13 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
     m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, nullptr));
   }
 
+  m_externalCorrection = CreateExternalCorrection();
+
   if (!DM_OPTION(OPT_MINIMAL_CONNECT)) _usb->UpdateDeviceNomenclature();
+}
+
+std::shared_ptr<ExternalCorrection> cDataManager::CreateExternalCorrection() {
+  return std::make_shared<ExternalCorrection>(this);
 }
 
 void cDataManager::CreateCalibration(std::uint32_t family) {
@@ -392,6 +423,7 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   }
   if (m_hw) m_hw->LoadCalibrationOverrides();
   if (m_product) m_product->GetProductData();
+  m_measurementManager.Init(*this);
 
   std::int32_t dac = 0;
   if (m_calibration && m_calibration->CalRefOsc_GetDAC(&dac) == noError) {
@@ -414,8 +446,6 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   }
   return noError;
 }
-
-ReturnStatus cDataManager::Preset() { return errorNotImplemented; }
 
 ReturnStatus cDataManager::Disconnect() {
   DM_LOG(LOG_CONNECTION | LOG_TRACE, "-cDataManager::Disconnect");
@@ -502,7 +532,9 @@ ReturnStatus cDataManager::RunPreparationStep(bool* checkLock) {
 
 void cDataManager::SetupBeforeRun() {
   DM_LOG(LOG_TRACE, "-cDataManager::SetupBeforeRun");
-  if (m_refLevelRefresh && !m_calibrationMode) {
+  // A level left pending by a switch that moved the gain plan (preamplifier,
+  // attenuator, optimisation mode) is applied here as well.
+  if ((m_refLevelRefresh || m_cachedRefLevel.IsChanged()) && !m_calibrationMode) {
     m_cachedRefLevel.SetChanged();
     SetReferenceLevelInternal(m_cachedRefLevel.value);
   }
@@ -562,8 +594,7 @@ ReturnStatus cDataManager::PlanIQBlock() {
   const double adcRate = m_limits.ADCSampleRate;
   DSPL::DigitalSource source;
   try {
-    source.SetSource(m_hw ? m_hw->GetDigitalIFFreq() : 0.0, 2.0 * bandwidth, adcRate);
-    source.SetParameters(0.0, bandwidth);
+    SetUpIQSource(source, m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, adcRate);
   } catch (const DSPL::DSPLException& e) {
     DM_LOG(LOG_ERROR, "ERROR: cDataManager::PrepareForRun - no IQ block for a bandwidth of %1.1f Hz: %s", bandwidth,
            e.GetMessage());
@@ -727,6 +758,289 @@ ReturnStatus cDataManager::SetIQRecordLength(std::int32_t samples) {
   m_recordLength = samples;
   if (_simMode && _usb) _usb->SetProducerMode(samples != 0 ? 1 : 0);
   return noError;
+}
+
+// ------------------------------------------------------------ tuning and levels
+// Centre frequency and reference level are written only when they change or
+// are pending; a setting that fails is left pending for the next run
+// preparation.  The switches that move the gain plan (preamplifier,
+// attenuator, auto attenuation, optimisation mode) mark the cached level
+// changed so that the next application of the level redoes it.
+
+ReturnStatus cDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS | LOG_CAL_DETAIL,
+         "-cDataManager::SetCenterFreq(cf = %f MHz, donotSwapIQ = %d, DigitalIF = %f)", cf / 1e6,
+         donotSwapIQ ? 1 : 0, digitalIF);
+  if (m_cachedCenterFreq.value != cf) {
+    m_cachedCenterFreq.value = cf;
+    m_cachedCenterFreq.SetChanged();
+  }
+  if (!m_cachedCenterFreq.IsChanged()) return noError;
+
+  // (The Lumo engine and the audio consumer take the new IF and centre
+  // frequency inside this transaction once the manager holds them.)
+  const ReturnStatus status =
+      ApplySetting([&] { return m_hw ? m_hw->SetCenterFreq(cf, donotSwapIQ, digitalIF) : noError; });
+  if (!WaitForLo1Lock(cf)) {
+    DM_LOG(LOG_ERROR, "ERROR: DataManager::SetCenterFreq(%1.6f MHz) failed to achieve LO lock.", cf / 1e6);
+    return kLo1NotLocked;
+  }
+  if (status != noError) return status;
+  m_cachedCenterFreq.ClearChanged();
+  return noError;
+}
+
+ReturnStatus cDataManager::SetCenterFreq(double cf) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetCenterFreq(cf = %f MHz)", cf / 1e6);
+  const ReturnStatus status = SetCenterFreq(cf, false, -1.0);
+  m_refLevelRefresh = true;
+  return status;
+}
+
+ReturnStatus cDataManager::SetCenterFreqInternal(double cf) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetCenterFreqInternal(cf = %f MHz)", cf / 1e6);
+  if (m_cachedCenterFreq.value != cf) {
+    m_cachedCenterFreq.value = cf;
+    m_cachedCenterFreq.SetChanged();
+  }
+  m_refLevelRefresh = true;
+  return noError;
+}
+
+ReturnStatus cDataManager::GetCenterFreq(double* cf) {
+  if (cf == nullptr) return errorParameter;
+  *cf = m_cachedCenterFreq.value;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetCenterFreq()=%1.6f MHz", *cf / 1e6);
+  return noError;
+}
+
+ReturnStatus cDataManager::SetReferenceLevel(double dBm) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetReferenceLevel(%1.1f)", dBm);
+  if (m_cachedRefLevel.value != dBm) {
+    m_cachedRefLevel.value = dBm;
+    m_cachedRefLevel.SetChanged();
+  }
+  if (!m_cachedRefLevel.IsChanged()) return noError;
+  const ReturnStatus status = ApplySetting([&] { return m_hw ? m_hw->SetReferenceLevel(dBm) : noError; });
+  m_refLevelRefresh = true;
+  m_cachedRefLevel.ClearChanged();
+  return status;
+}
+
+ReturnStatus cDataManager::GetReferenceLevel(double* dBm) {
+  if (dBm == nullptr) return errorParameter;
+  *dBm = m_cachedRefLevel.value;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetReferenceLevel()=%1.1f", *dBm);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetIQSampleRate(double* hz) {
+  if (hz == nullptr) return errorParameter;
+  const double bandwidth = m_cachedIQBandwidth.value;
+  DSPL::DigitalSource source;
+  try {
+    SetUpIQSource(source, m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, m_limits.ADCSampleRate);
+  } catch (const DSPL::DSPLException& e) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager::GetIQSampleRate - no IQ sample rate for a bandwidth of %1.1f Hz: %s",
+           bandwidth, e.GetMessage());
+    return errorFailed;
+  }
+  m_iqSampleRate = source.GetSampFreq();
+  *hz = m_iqSampleRate;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetIQSampleRate()=%1.1f", *hz);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetMaxIQRecordLength(std::int32_t* samples) {
+  if (samples == nullptr) return errorParameter;
+  *samples = 0;
+  double rate = 0.0;
+  const ReturnStatus status = GetIQSampleRate(&rate);
+  if (status != noError) return status;
+  const double longest = std::ceil(rate * MaxIQRecordSeconds());
+  const double step = longest >= 100000.0 ? 1000.0 : (longest < 10000.0 ? 10.0 : 100.0);
+  const double rounded = step * std::floor((longest + 1.0) / step);
+  constexpr double kAllOnes = 4294967295.0;
+  const std::uint32_t value =
+      rounded >= kAllOnes + 1.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rounded > 0.0 ? rounded : 0.0);
+  *samples = static_cast<std::int32_t>(value);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetADCSampleRate(double* hz) {
+  if (hz == nullptr) return errorParameter;
+  *hz = m_limits.ADCSampleRate;
+  return noError;
+}
+
+ReturnStatus cDataManager::SetInputEnable(bool enable) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetInputEnable(%d)", enable ? 1 : 0);
+  if (enable == m_inputEnableCache) return noError;
+  m_rfControl->SetInputEnable(enable);
+  m_inputEnableCache = enable;
+  return noError;
+}
+
+ReturnStatus cDataManager::GetInputEnable(bool* enabled) {
+  if (enabled == nullptr) return errorParameter;
+  *enabled = m_rfControl->GetInputEnable();
+  DM_LOG(LOG_TRACE, "-cDataManager::GetInputEnable()=%d", *enabled ? 1 : 0);
+  return noError;
+}
+
+ReturnStatus cDataManager::SetPreampEnable(bool enable) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetPreampEnable(%d)", enable ? 1 : 0);
+  if (enable == m_preampCache || !m_hw) return noError;
+  m_hw->SetPreampEnable(enable);
+  m_cachedRefLevel.SetChanged();
+  m_preampCache = enable;
+  return noError;
+}
+
+ReturnStatus cDataManager::GetPreampEnable(bool* enabled) {
+  return ReadHardware(m_hw.get(), enabled, "-cDataManager::GetPreampEnable()=%d",
+                      [](cHW& hw) { return hw.GetPreampEnable(); });
+}
+
+ReturnStatus cDataManager::SetSignalPathOptimizationMode(std::int32_t mode) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetSignalPathOptimizationMode(%d)", mode);
+  if (mode == m_optimizationCache || !m_hw) return noError;
+  m_hw->SetSignalPathOptimizationMode(mode);
+  m_optimizationCache = mode;
+  m_cachedRefLevel.SetChanged();
+  return noError;
+}
+
+ReturnStatus cDataManager::GetSignalPathOptimizationMode(std::int32_t* mode) {
+  return ReadHardware(m_hw.get(), mode, "-cDataManager::GetSignalPathOptimizationMode()=%d",
+                      [](cHW& hw) { return hw.GetSignalPathOptimizationMode(); });
+}
+
+ReturnStatus cDataManager::SetRFAttenuator(double dB) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetRFAttenuator(%1.1f)", dB);
+  if (!m_hw || m_hw->GetRFAttenuatorSetting() == dB) return noError;
+  m_hw->SetRFAttenuator(dB);
+  if (!m_hw->GetAutoAttenuationMode()) m_cachedRefLevel.SetChanged();
+  return noError;
+}
+
+ReturnStatus cDataManager::GetRFAttenuator(double* dB) {
+  // In auto mode what the gain plan chose, otherwise the client's setting.
+  return ReadHardware(m_hw.get(), dB, "-cDataManager::GetRFAttenuator()=%1.1f", [](cHW& hw) {
+    return hw.GetAutoAttenuationMode() ? hw.GetRFAttenuator() : hw.GetRFAttenuatorSetting();
+  });
+}
+
+ReturnStatus cDataManager::GetAttenuatorStepSize(float* dB) {
+  return ReadHardware(m_hw.get(), dB, "-cDataManager::GetAttenuatorStepSize()=%f",
+                      [](cHW& hw) { return hw.GetAttenuatorStepSize(); });
+}
+
+ReturnStatus cDataManager::SetAutoAttenuationMode(bool on) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetAutoAttenuationMode(%d)", on ? 1 : 0);
+  if (!m_hw || m_hw->GetAutoAttenuationMode() == on) return noError;
+  m_hw->SetAutoAttenuationMode(on);
+  m_cachedRefLevel.SetChanged();
+  return noError;
+}
+
+ReturnStatus cDataManager::GetAutoAttenuationMode(bool* on) {
+  return ReadHardware(m_hw.get(), on, "-cDataManager::GetAutoAttenuationMode()=%d",
+                      [](cHW& hw) { return hw.GetAutoAttenuationMode(); });
+}
+
+ReturnStatus cDataManager::SetNarrowFilterSelect(bool on) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetNarrowFilterSelect(%d)", on ? 1 : 0);
+  if (m_hw) m_hw->SetNarrowFilterSelect(on);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetNarrowFilterSelect(bool* on) {
+  return ReadHardware(m_hw.get(), on, "-cDataManager::GetNarrowFilterSelect()=%d",
+                      [](cHW& hw) { return hw.GetNarrowFilterSelect(); });
+}
+
+ReturnStatus cDataManager::SetInternalReferenceOut(bool enable) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetInternalReferenceOut(%d)", enable ? 1 : 0);
+  m_rfControl->SetInternalReferenceOut(enable);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetInternalReferenceOut(bool* enabled) {
+  if (enabled == nullptr) return errorParameter;
+  *enabled = m_rfControl->GetInternalReferenceOut();
+  DM_LOG(LOG_TRACE, "-cDataManager::GetInternalReferenceOut()=%d", *enabled ? 1 : 0);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetExternalRefFrequency(double* hz) {
+  if (hz == nullptr) return errorParameter;
+  iCGen* clock = m_rfControl->GetClockGenerator();
+  *hz = clock != nullptr ? clock->GetExternalReferenceFreq() : -1.0;
+  DM_LOG(LOG_TRACE, "-cDataManager::GetExternalRefFrequency()=%1.6f MHz", *hz / 1e6);
+  return *hz == -1.0 ? kExternalReferenceNotEnabled : noError;
+}
+
+ReturnStatus cDataManager::ResetCachedValues(double cf, double refLevel) {
+  DM_LOG(LOG_CF, "Reset Cached Values CF: %1.6f MHz, RLEV: %1.0f dBm", cf / 1e6, refLevel);
+  m_cachedCenterFreq.SetChanged();
+  m_cachedRefLevel.SetChanged();
+  if (m_hw) m_hw->SetForceSettingsUpdate(true);
+  SetCenterFreq(cf, false, -1.0);
+  const ReturnStatus status = SetReferenceLevel(refLevel);
+  if (m_hw) m_hw->SetForceSettingsUpdate(false);
+  return status;
+}
+
+ReturnStatus cDataManager::Preset() {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::Preset");
+  // Every step runs; the first failure among them is the preset's.
+  ReturnStatus first = noError;
+  const auto keep = [&first](ReturnStatus status) {
+    if (first == noError) first = status;
+  };
+  m_triggerMode = 0;
+  for (CachedValue<double>* cached : {&m_cachedCenterFreq, &m_cachedIQBandwidth, &m_cachedRefLevel}) {
+    cached->value = std::numeric_limits<double>::lowest();
+    cached->SetChanged();
+  }
+  if (m_hw) {
+    keep(ResetCachedValues(m_limits.PresetCenterFreq, m_limits.PresetRefLevel));
+    m_hw->GetInstrumentLimits(&m_limits);
+  }
+  m_cachedCenterFreq.value = m_limits.PresetCenterFreq;
+  m_cachedCenterFreq.SetChanged();
+  m_cachedIQBandwidth.value = m_limits.PresetIQBandwidth;
+  m_cachedIQBandwidth.SetChanged();
+  m_cachedRefLevel.value = m_limits.PresetRefLevel;
+  m_cachedRefLevel.SetChanged();
+  m_recordLength = m_limits.PresetIQRecordLength;
+  keep(SetIQRecordLength(0));
+  keep(SetCenterFreq(m_limits.PresetCenterFreq, false, -1.0));
+  keep(SetIQBandwidth(m_limits.PresetIQBandwidth));
+  keep(SetReferenceLevel(m_limits.PresetRefLevel));
+  m_measurementManager.Preset();
+  return first;
+}
+
+ReturnStatus cDataManager::SetExternalGainIndB(double dB) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetExternalGainIndB(%1.2f)", dB);
+  if (m_calibration) m_calibration->SetAllChannelCorrectionsExternalGain(dB);
+  return noError;
+}
+
+ReturnStatus cDataManager::SetExternalCorrectionTables(const ExternalCorrectionTable* table1,
+                                                       const ExternalCorrectionTable* table2,
+                                                       const ExternalCorrectionTable* table3) {
+  DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetExternalCorrectionTables");
+  if (!m_externalCorrection) return errorNotSupported;
+  // (Swept IQ re-plans on its settings-changed flag here once it exists.)
+  return m_externalCorrection->SetTables(table1, table2, table3);
+}
+
+void cDataManager::ForceTrigger() {
+  DM_LOG(LOG_TRACE, "-cDataManager::ForceTrigger");
+  if (_usb) _usb->GetProducer()->ForceTrigger();
 }
 
 // ------------------------------------------------------------ triggers
@@ -1008,8 +1322,8 @@ void cDataManager::SetLO1FreqOnly(double lo1) {
 double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() : 0.0; }
 
 // ------------------------------------------------------------ not yet in this build
-// The subsystems behind these operations (flash file systems, tuning and
-// levels, IQ retrieval, swept IQ, the tracking generator, VNA)
+// The subsystems behind these operations (flash file systems, IQ retrieval,
+// swept IQ, the tracking generator, VNA)
 // are not part of this build; each answers -1 "Not Implemented".
 
 ReturnStatus cDataManager::SetMFCSerialNumber(std::string) { return errorNotImplemented; }
@@ -1020,15 +1334,6 @@ ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t, bool*) { return erro
 ReturnStatus cDataManager::FinishedIQData() { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIFSamples(float*, std::int32_t, std::int32_t) { return errorNotImplemented; }
 ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t, bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetInputEnable(bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetPreampEnable(bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetAttenuatorStepSize(float*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetRFAttenuator(double*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetRFAttenuator(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetAutoAttenuationMode(bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetAutoAttenuationMode(bool) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetSignalPathOptimizationMode(std::int32_t*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetSignalPathOptimizationMode(std::int32_t) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetTgBridgeEnable(bool*) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetTgBridgeEnable(bool) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetTgBridgeSelect(std::int32_t) { return errorNotImplemented; }
@@ -1075,6 +1380,5 @@ ReturnStatus cDataManager::GetVNAMinMaxFreq(double*, double*) { return errorNotI
 ReturnStatus cDataManager::GetVNAFreqResolution(double*) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetTgOption(bool) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetTgOption(bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::ResetCachedValues(double, double) { return errorNotImplemented; }
 
 }  // namespace VYX_API

@@ -25,9 +25,13 @@
 // controllers) without a manager-wide lock: the sequencer's mutex, RF
 // control's transaction lock and the USB mutex serialise it.
 //
-// Operations whose subsystems are not part of this build yet (tuning and
-// levels, IQ retrieval, the measurement manager, swept IQ, the tracking
-// generator, VNA, flash file systems, GNSS) answer -1 "Not Implemented", or
+// The tuning and level settings are held in cached values: an unchanged
+// setting is not written again, and one made while stopped (or one whose
+// tune did not lock) is applied by the next run preparation.
+//
+// Operations whose subsystems are not part of this build yet (IQ retrieval,
+// the spectrum measurement, swept IQ, the tracking generator, VNA, flash
+// file systems, GNSS) answer -1 "Not Implemented", or
 // the base default 9901 where DataManagerBase has one.  The consumers come
 // from the factory (none in this build), so a run plans the IQ block and
 // hands its frame count to whatever IQ block consumer the factory supplied.
@@ -46,6 +50,7 @@
 #include "api/manager/FrameDescriptorSequencer.h"
 #include "api/manager/RefTime.h"
 #include "api/manager/IConsumer.h"
+#include "api/manager/MeasurementManager.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
 #include "devices/common/DeviceExport.h"
@@ -146,7 +151,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   void CreateCalibration(std::uint32_t family);
   // The flash file systems of a Bexel/Cazmir product (family 1); the system one mounted.
   void CreateFlashFileSystems(std::int32_t family);
-  // The preset of the tuning and levels; not part of this build yet (-1).
+  // Free run, and centre frequency, IQ bandwidth and reference level back to
+  // the limits record's defaults (written even when unchanged), record length
+  // 0; every step runs, the first failure among them is returned.
   ReturnStatus Preset();
 
   // --- read and written by the exported functions ---
@@ -215,6 +222,44 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // Each output may be null.
   ReturnStatus GetTriggerTime(std::int64_t* seconds, std::uint64_t* nanoseconds, std::uint64_t* repeat);
 
+  // --- tuning and levels ---
+  static constexpr ReturnStatus kExternalReferenceNotEnabled = 3010;
+  // The longest IQ record GetMaxIQRecordLength allows for, in seconds (process-wide).
+  static constexpr double kDefaultMaxIQRecordSeconds = 2.25;
+  static double MaxIQRecordSeconds() { return s_maxIQRecordSeconds.load(std::memory_order_relaxed); }
+  static void SetMaxIQRecordSeconds(double seconds) { s_maxIQRecordSeconds.store(seconds, std::memory_order_relaxed); }
+  // Stores cf for the next run preparation without writing to the instrument.
+  ReturnStatus SetCenterFreqInternal(double cf) override;
+  ReturnStatus GetCenterFreq(double* cf) override;
+  ReturnStatus SetReferenceLevel(double dBm) override;
+  ReturnStatus GetReferenceLevel(double* dBm) override;
+  // The digital source's output rate for the IQ bandwidth, as a run plans it (Hz).
+  ReturnStatus GetIQSampleRate(double* hz);
+  // Samples of the longest record (MaxIQRecordSeconds at the IQ sample rate),
+  // rounded to 10, 100 or 1000; 0xFFFFFFFF when it does not fit 32 bits.
+  ReturnStatus GetMaxIQRecordLength(std::int32_t* samples);
+  std::int32_t GetIQRecordLength() const { return m_recordLength; }
+  ReturnStatus GetADCSampleRate(double* hz) override;
+  ReturnStatus SetInputEnable(bool enable) override;
+  ReturnStatus SetPreampEnable(bool enable) override;
+  ReturnStatus SetNarrowFilterSelect(bool on);
+  ReturnStatus GetNarrowFilterSelect(bool* on);
+  ReturnStatus SetInternalReferenceOut(bool enable) override;
+  ReturnStatus GetInternalReferenceOut(bool* enabled) override;
+  // The frequency on the reference input (Hz); 3010 when none is detected
+  // (or there is no clock generator to measure it).
+  ReturnStatus GetExternalRefFrequency(double* hz);
+  // The calibration's channel corrections take the gain; 0.
+  ReturnStatus SetExternalGainIndB(double dB) override;
+  // The client's three tables into the external correction (copied); its
+  // status (302 for a table it refuses), 9901 without one (simulation).
+  ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTable* table1, const ExternalCorrectionTable* table2,
+                                           const ExternalCorrectionTable* table3) override;
+  ExternalCorrection* GetExternalCorrection() const { return m_externalCorrection.get(); }
+  MeasurementManager& Measurement() { return m_measurementManager; }
+  // The next group of frames the producer hands out starts with a trigger.
+  void ForceTrigger();
+
   // --- reference time ---
   RefTime& ReferenceTime() { return *m_refTime; }
   // The instrument's time stamp now: in simulation and playback rate x process
@@ -254,6 +299,11 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus GetIQBandwidth(double* hz) override;
   ReturnStatus SetMFCSerialNumber(std::string serial) override;
   ReturnStatus SetIQBandwidth(double hz) override;
+  // Tunes (under a new frame descriptor) when cf differs or is pending, then
+  // checks LO1 lock: 3009 leaves the change pending for the next run.
+  ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override;
+  // As above with the series' own IF; the next run re-applies the level.
+  ReturnStatus SetCenterFreq(double cf) override;
   ReturnStatus SetTriggerMode(std::int32_t mode) override;
   ReturnStatus SetTriggerPositionPercent(double percent) override;
   ReturnStatus SetIQRecordLength(std::int32_t samples) override;
@@ -340,7 +390,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   SweptConsumer* GetSweptConsumer() override { return nullptr; }
   cUsbDevice* GetUsbDevice() override;
   cUSBControlBase* GetUSBController() override;
-  MeasurementManager* GetMeasurementManager() override { return nullptr; }
+  MeasurementManager* GetMeasurementManager() override { return &m_measurementManager; }
   DiagnosticsBase* GetDiagnostics() override { return m_diagnostics.get(); }
   DataManagerProduct* GetDataManagerProduct() override { return m_product.get(); }
   AbstractRevisionInfo* GetVersionInfo() override { return nullptr; }
@@ -349,6 +399,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
 
  private:
   void Initialize(const StreamingParameters* params);
+  // A new external correction over this manager (shared with the channel corrections).
+  std::shared_ptr<ExternalCorrection> CreateExternalCorrection();
   // The run-preparation step inside the sequencer: the pending tune, then
   // SetupBeforeRun.  checkLock: set when LO1 lock must be checked after it.
   ReturnStatus RunPreparationStep(bool* checkLock);
@@ -369,6 +421,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus WithStrongbox(Operation&& operation);
 
   static std::atomic<cDataManager*> s_current;
+  static std::atomic<double> s_maxIQRecordSeconds;
+
+  // Constructed first: the exports reach the settings through it.
+  MeasurementManager m_measurementManager{*this};
 
   // Read by the producer's time trigger: made before the controller, deleted after it.
   std::unique_ptr<RefTime> m_refTime;
@@ -419,7 +475,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // Set by the calibration's UpdateCorrectionState before every run: 1 when
   // the channel correction's filter takes part in the record.
   std::uint8_t m_correctionState = 0;
-  // The user's external correction table (none in this build).
+  // The user's external correction tables, made with the family objects.
   std::shared_ptr<ExternalCorrection> m_externalCorrection;
   StreamingParameters m_streamParams;
   bool _simMode;

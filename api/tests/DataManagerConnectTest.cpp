@@ -37,12 +37,14 @@ TEST(DataManagerConnect, BexelFamilySequenceRunsInOrder) {
       "new diagnostics(1)",
       "new calibration(1)",
       "hw Initialize",
+      "hw GetInstrumentLimits",  // the preset's
       "calibration LoadNormalizationCache",
       "calibration SetUseSingleCorrection(0)",
       "hw LoadCalibrationOverrides",
       "product GetProductData",
       "calibration CalRefOsc_GetDAC",
       "diagnostics EST_RunPOST(1)",
+      "hw GetInstrumentLimits",  // the preset after the connect
   };
   EXPECT_EQ(journal.Events(), expected);
 
@@ -79,12 +81,14 @@ TEST(DataManagerConnect, OrlinFamilyBuildsCalibrationBeforeItsProduct) {
       "hw GetInstrumentLimits",
       "new diagnostics(0)",
       "hw Initialize",
+      "hw GetInstrumentLimits",  // the preset's
       "calibration LoadNormalizationCache",
       "calibration SetUseSingleCorrection(0)",
       "hw LoadCalibrationOverrides",
       "product GetProductData",
       "calibration CalRefOsc_GetDAC",
       "diagnostics EST_RunPOST(0)",
+      "hw GetInstrumentLimits",  // the preset after the connect
   };
   EXPECT_EQ(bench.factory->journal.Events(), expected);
 }

@@ -137,7 +137,7 @@ TEST(DataManagerLifecycle, ObjectGettersAnswerNullUntilTheFamilyObjectsExist) {
   EXPECT_EQ(m->GetDiagnostics(), nullptr);
   EXPECT_EQ(m->GetDataManagerProduct(), nullptr);
   EXPECT_EQ(m->GetIQConsumer(), nullptr);
-  EXPECT_EQ(m->GetMeasurementManager(), nullptr);
+  EXPECT_EQ(m->GetMeasurementManager(), &m->Measurement()) << "embedded: there from construction";
   EXPECT_NE(m->GetUSBController(), nullptr);
   EXPECT_NE(m->GetRFControl(), nullptr);
 

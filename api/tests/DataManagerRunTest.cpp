@@ -85,8 +85,16 @@ class DataManagerRun : public ::testing::Test {
 
 TEST_F(DataManagerRun, PreparationTravelsAsOneWritePacketBracketedByTheDescriptor) {
   FakeHW& hw = *bench.factory->hw;
-  for (std::uint16_t run = 1; run <= 3; ++run) {
-    SCOPED_TRACE(run);
+  // The connect's preset tuned already: a centre frequency stored for the
+  // next run is what the first preparation has to tune.
+  hw.calls.clear();
+  hw.frameDescriptors.clear();
+  ASSERT_EQ(SetCenterFreqInternal(2e9), noError);
+  EXPECT_TRUE(hw.calls.empty()) << "stored only";
+  const std::uint16_t base = Manager().CurrentFrameDescriptor();
+  for (std::uint16_t prep = 1; prep <= 3; ++prep) {
+    SCOPED_TRACE(prep);
+    const std::uint16_t run = static_cast<std::uint16_t>(base + prep);
     const std::size_t from = bench.Wire().Count();
     ASSERT_EQ(DEVICE_PrepareForRun(), noError);
     const auto packets = WritePackets(bench, from);
@@ -94,17 +102,19 @@ TEST_F(DataManagerRun, PreparationTravelsAsOneWritePacketBracketedByTheDescripto
     ASSERT_EQ(packets.size(), 1u);
     const Pairs& items = packets[0];
     // Only the first run writes the trigger settings: later ones find them unchanged.
-    ASSERT_GE(items.size(), run == 1 ? 3u : 2u);
+    ASSERT_GE(items.size(), prep == 1 ? 3u : 2u);
     EXPECT_EQ(items.front(), std::make_pair(kFrameDescriptorRegister, kChanging));
     EXPECT_EQ(items.back(), std::make_pair(kFrameDescriptorRegister, run));
     EXPECT_EQ(bench.Firmware().Registers().Read(kFrameDescriptorRegister), run) << "the instrument stamps it now";
     EXPECT_EQ(Manager().SharedState().currentFrameDescriptor.load(), run);
     EXPECT_EQ(Manager().CurrentFrameDescriptor(), run);
   }
-  // Only the first preparation had a pending tune (the preset centre frequency).
+  // Only the first preparation had a pending tune, and it checked the lock.
   EXPECT_EQ(std::count(hw.calls.begin(), hw.calls.end(), "SetCenterFreq"), 1);
-  EXPECT_DOUBLE_EQ(hw.freqSettings.CenterFreq, 1.5e9);
-  EXPECT_EQ(hw.frameDescriptors, (std::vector<std::uint16_t>{kChanging, 1, kChanging, 2, kChanging, 3}));
+  EXPECT_EQ(std::count(hw.calls.begin(), hw.calls.end(), "CheckLo1LockStatus"), 1);
+  EXPECT_DOUBLE_EQ(hw.freqSettings.CenterFreq, 2e9);
+  const auto at = [base](int k) { return static_cast<std::uint16_t>(base + k); };
+  EXPECT_EQ(hw.frameDescriptors, (std::vector<std::uint16_t>{kChanging, at(1), kChanging, at(2), kChanging, at(3)}));
   int state = -1;
   EXPECT_EQ(GetRunState(&state), noError);
   EXPECT_EQ(state, 0) << "prepared only: no transfer started";
@@ -287,12 +297,16 @@ TEST(DataManagerRunLock, PendingTuneIsCheckedForLockAndRetunedUpToFiveTimes) {
     GLOGGER().setCurrentOptionMask(OPT_DEBUG_FILES);
     cDataManager& m = *cDataManager::Current();
     FakeHW& hw = *bench.factory->hw;
+    // The connect's preset tuned already; this centre frequency waits for the run.
+    ASSERT_EQ(m.SetCenterFreqInternal(2e9), noError);
+    hw.calls.clear();
+    const std::uint16_t base = m.CurrentFrameDescriptor();
     hw.lo1LockAnswers = c.answers;
     hw.lo1Locked = false;
     ASSERT_EQ(m.SetIQRecordLength(4096), noError);
     EXPECT_EQ(m.PrepareForRun(), c.status);
     EXPECT_EQ(std::count(hw.calls.begin(), hw.calls.end(), "SetCenterFreq"), c.tunes);
-    EXPECT_EQ(m.CurrentFrameDescriptor(), c.tunes) << "each re-tune under a new descriptor";
+    EXPECT_EQ(m.CurrentFrameDescriptor(), base + c.tunes) << "each re-tune under a new descriptor";
     EXPECT_EQ(m.BlockPlan().recordLength, 4096) << "the plan is made whether or not LO1 locks";
 
     // Without a pending tune the next preparation checks nothing.
@@ -310,7 +324,7 @@ TEST(DataManagerRunLock, PendingTuneIsCheckedForLockAndRetunedUpToFiveTimes) {
     ASSERT_TRUE(std::getline(file, second));
     EXPECT_NE(first.find(" ERROR: DataManager::WaitForLo1Lock timed out after 5 retries."), std::string::npos)
         << first;
-    EXPECT_NE(second.find(" ERROR: DataManager::Run LO1 ( 1500000000 Hz ) failed to lock after 5 retries."),
+    EXPECT_NE(second.find(" ERROR: DataManager::Run LO1 ( 2000000000 Hz ) failed to lock after 5 retries."),
               std::string::npos)
         << second;
   }
@@ -403,7 +417,9 @@ class DataManagerStream : public DataManagerRun {
 };
 
 TEST_F(DataManagerStream, RunAndStopThroughTheExportsDeliverFramesOfTheCurrentDescriptor) {
-  for (std::uint16_t run = 1; run <= 2; ++run) {
+  // Descriptors count on from those of the connect's preset.
+  const std::uint16_t base = Manager().CurrentFrameDescriptor();
+  for (std::uint16_t run = base + 1; run <= base + 2; ++run) {
     SCOPED_TRACE(run);
     const std::size_t from = bench.Wire().Count();
     const std::size_t had = IQ().Count();

@@ -39,7 +39,14 @@ class FakeCalibration : public CalibrationBase {
     ++channelCorrectionUpdates;
     return noError;
   }
-  ReturnStatus SetAllChannelCorrectionsExternalGain(double) override { return noError; }
+  // The last external gain handed to the channel corrections (dB) and how often.
+  double externalGainDb = 0.0;
+  int externalGainCalls = 0;
+  ReturnStatus SetAllChannelCorrectionsExternalGain(double gainDb) override {
+    externalGainDb = gainDb;
+    ++externalGainCalls;
+    return noError;
+  }
 
  private:
   FakeJournal* m_journal;

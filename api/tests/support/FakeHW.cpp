@@ -28,6 +28,7 @@ void FakeHW::GetInstrumentLimits(InstrumentLimits* out) {
 
 ReturnStatus FakeHW::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
   calls.emplace_back("SetCenterFreq");
+  if (forceSettingsUpdate) ++forcedWrites;
   if (tuneStatus != noError) return tuneStatus;
   freqSettings.CenterFreq = cf;
   freqSettings.TunedCenterFreq = cf + freqSettings.TuningOffset;
@@ -54,6 +55,7 @@ void FakeHW::SetFrameDescriptor(std::uint16_t descriptor) {
 
 ReturnStatus FakeHW::SetReferenceLevel(double dBm) {
   calls.emplace_back("SetReferenceLevel");
+  if (forceSettingsUpdate) ++forcedWrites;
   gainSettings.RefLevel = dBm;
   gainSettings.PreampEnable = preampEnable;
   return noError;
@@ -69,6 +71,27 @@ ReturnStatus FakeHW::GetTunedCenterFreq(double* out) {
   if (out == nullptr) return errorParameter;
   *out = freqSettings.TunedCenterFreq;
   return noError;
+}
+
+void FakeHW::SetPreampEnable(bool on) {
+  calls.emplace_back("SetPreampEnable");
+  preampEnable = on;
+}
+
+void FakeHW::SetRFAttenuator(double dB) {
+  calls.emplace_back("SetRFAttenuator");
+  rfAttenuatorSetting = dB;
+  if (!autoAttenuation) rfAttenuator = dB;
+}
+
+void FakeHW::SetAutoAttenuationMode(bool on) {
+  calls.emplace_back("SetAutoAttenuationMode");
+  autoAttenuation = on;
+}
+
+void FakeHW::SetSignalPathOptimizationMode(std::int32_t mode) {
+  calls.emplace_back("SetSignalPathOptimizationMode");
+  optimizationMode = mode;
 }
 
 LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {

@@ -34,6 +34,15 @@ class FakeHW : public cHW {
   ReturnStatus tuneStatus = noError;
   bool preampEnable = false;
   bool forceSettingsUpdate = false;
+  // Tunes and level settings made while the forced update was on.
+  int forcedWrites = 0;
+  // The front-end switches (dB for the attenuator).
+  double rfAttenuator = 0.0;
+  double rfAttenuatorSetting = 0.0;
+  float attenuatorStepSize = 1.0f;
+  bool autoAttenuation = true;
+  std::int32_t optimizationMode = 0;
+  bool narrowFilter = false;
   std::uint8_t loRfOutput = 0;
   std::vector<std::uint16_t> frameDescriptors;
   std::vector<std::string> calls;
@@ -54,8 +63,18 @@ class FakeHW : public cHW {
   void SetLoRfOutput(std::uint8_t value) override { loRfOutput = value; }
   std::uint8_t GetLoRfOutput() override { return loRfOutput; }
   bool GetPreampEnable() override { return preampEnable; }
-  void SetPreampEnable(bool on) override { preampEnable = on; }
+  void SetPreampEnable(bool on) override;
   void SetForceSettingsUpdate(bool force) override { forceSettingsUpdate = force; }
+  bool GetNarrowFilterSelect() override { return narrowFilter; }
+  void SetNarrowFilterSelect(bool on) override { narrowFilter = on; }
+  float GetAttenuatorStepSize() override { return attenuatorStepSize; }
+  double GetRFAttenuator() override { return rfAttenuator; }
+  double GetRFAttenuatorSetting() override { return rfAttenuatorSetting; }
+  void SetRFAttenuator(double dB) override;
+  bool GetAutoAttenuationMode() override { return autoAttenuation; }
+  void SetAutoAttenuationMode(bool on) override;
+  std::int32_t GetSignalPathOptimizationMode() override { return optimizationMode; }
+  void SetSignalPathOptimizationMode(std::int32_t mode) override;
   RFControlBase* GetRFControl() override { return rfControl; }
   const FreqSettings* GetHWSettings() override { return &freqSettings; }
   const GainSettings* GetGainSettings() override { return &gainSettings; }

@@ -39,11 +39,14 @@ class FakeSeriesRFControl : public RFControl {
   // "SetTriggerMode(1)", "SetTriggerSource(0)", "SetTriggerTransition(2)", in
   // call order, each followed by " in transaction" when one was open.
   std::vector<std::string> triggerCalls;
+  // Answered by GetClockGenerator in place of the family's own (borrowed; null: the family's).
+  iCGen* clockGenerator = nullptr;
 
   void InitializeFamily(unsigned family) override;
   unsigned GetFWMajorRev() override { return fpgaMajor; }
   unsigned GetFWMinorRev() override { return fpgaMinor; }
   bool CheckIfBusyGPIF() override { return gpifBusy; }
+  iCGen* GetClockGenerator() override { return clockGenerator != nullptr ? clockGenerator : RFControl::GetClockGenerator(); }
   void PowerDownRFPaths() override;
   void SetTriggerMode(unsigned mode) override { RecordTrigger("SetTriggerMode", mode); }
   void SetTriggerSource(unsigned source) override { RecordTrigger("SetTriggerSource", source); }
