@@ -199,7 +199,6 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   // Broadcast under m_ringLock when a record completes, on Stop and on a
   // non-zero status code.
   std::condition_variable m_complete;
-  std::atomic<std::uint8_t> m_dataReady{0};
   bool m_recordTaken = false;  // a read consumed the complete record
   bool m_stopRequested = false;
   std::int64_t m_configuredRingBytes = 0;

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
+#include "platform/os/ThreadPriority.h"
+
 namespace VYX_API {
 
 Consumer::Consumer(ConsumerSharedState* shared) : m_shared(shared) {
@@ -74,6 +78,25 @@ bool Consumer::WaitForReady(std::int32_t timeoutMs) {
   const bool ready = m_ready;
   m_ready = false;
   return ready;
+}
+
+void Consumer::SetDataReady() {
+  m_dataReady.store(1);
+  { std::lock_guard<std::mutex> lock(m_mutex); }
+  m_condition.notify_all();
+}
+
+void Consumer::RaiseWorkerPriority(std::thread& worker, const char* name) {
+  bool firstRefusal = false;
+  const int rc =
+      vyx::os::requestThreadPriority(worker.native_handle(), vyx::os::ThreadPriority::Highest, &firstRefusal);
+  if (firstRefusal) {
+    GlobalLogger& log = GlobalLogger::use();
+    if (log.isSetCurrentLogMask(LOG_TRACE)) {
+      log.logMessage(LOG_TRACE, "-%s thread priority not granted (%s), running at normal priority",
+                     name != nullptr ? name : "Consumer", std::strerror(rc));
+    }
+  }
 }
 
 }  // namespace VYX_API

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "api/manager/ConsumerSharedState.h"
 #include "api/manager/IConsumer.h"
@@ -47,6 +48,13 @@ class DEVICE_EXPORT Consumer : public IConsumer {
   bool WaitForReady(std::int32_t timeoutMs) override;
 
  protected:
+  // Sets the data-ready flag and wakes the waiters of m_condition.
+  void SetDataReady();
+  // Asks for raised priority for a worker thread of a consumer (best effort:
+  // a refusal leaves it at normal priority; the process's first refusal is
+  // logged).  name: the worker, for that log line.
+  static void RaiseWorkerPriority(std::thread& worker, const char* name);
+
   ConsumerSharedState* m_shared;  // not owned
   std::atomic<bool> m_descriptorCheck{true};
   std::atomic<std::int32_t> m_statusCode{0};
@@ -56,6 +64,9 @@ class DEVICE_EXPORT Consumer : public IConsumer {
   std::condition_variable m_readyCondition;
   std::atomic<bool> m_paused{false};
   std::condition_variable m_condition;  // for the derived classes' own waiting
+  // Set by a consumer when its data are complete (or, for IQ streaming, as
+  // its input-overflow latch); waiters use m_condition with m_mutex.
+  std::atomic<std::uint8_t> m_dataReady{0};
 };
 
 }  // namespace VYX_API

@@ -1,8 +1,5 @@
 #include "api/usb/Producer.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <chrono>
 #include <cstring>
 
@@ -14,6 +11,7 @@
 #include "api/usb/WideOpenThrottle.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace VYX_API {
 
@@ -21,8 +19,6 @@ namespace {
 
 // Previous time stamp of the frame dump (process-wide, producer threads only).
 std::atomic<std::uint64_t> g_prevDumpStamp{0};
-
-std::atomic<bool> g_priorityRefusalLogged{false};
 
 void Trace(const char* text) {
   GlobalLogger& log = GlobalLogger::use();
@@ -121,14 +117,10 @@ void Producer::Start() {
 }
 
 void Producer::RequestThreadPriority() {
-  // Time-critical: the top of the real-time range; when the process itself already runs
-  // real-time, one step below it (the highest priority within that class).
-  const int own = sched_getscheduler(0);
-  const bool realTimeProcess = own == SCHED_FIFO || own == SCHED_RR;
-  sched_param param{};
-  param.sched_priority = sched_get_priority_max(SCHED_FIFO) - (realTimeProcess ? 1 : 0);
-  const int rc = pthread_setschedparam(m_thread.native_handle(), SCHED_FIFO, &param);
-  if (rc != 0 && !g_priorityRefusalLogged.exchange(true)) {
+  bool firstRefusal = false;
+  const int rc = vyx::os::requestThreadPriority(m_thread.native_handle(), vyx::os::ThreadPriority::TimeCritical,
+                                                &firstRefusal);
+  if (firstRefusal) {
     GlobalLogger& log = GlobalLogger::use();
     if (log.isSetCurrentLogMask(LOG_TRACE)) {
       log.logMessage(LOG_TRACE, "-Producer thread priority not granted (%s), running at normal priority",

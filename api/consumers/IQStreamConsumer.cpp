@@ -1,0 +1,846 @@
+#include "api/consumers/IQStreamConsumer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <new>
+
+#include "api/manager/RefTime.h"
+#include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
+#include "platform/os/Clock.h"
+#include "platform/os/EngineeringDir.h"
+#include "sigcore/infra/TargetLib.h"
+
+namespace VYX_API {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "frame samples are little-endian int16 and go into the input ring as they are");
+
+namespace {
+
+constexpr ReturnStatus kBandwidthOutOfRange = 1303;
+constexpr ReturnStatus kFileTypeNotSupported = 1301;
+constexpr ReturnStatus kAllocationFailed = 301;
+
+// Status bits of a frame footer that a block record collects.
+constexpr std::uint16_t kFooterStatusBits = 0x003F;
+constexpr std::uint16_t kPps = FrameFooter::STATUS_PPS;
+constexpr std::uint16_t kTrigger = FrameFooter::STATUS_TRIGGER;
+constexpr std::uint16_t kSecondTrigger = FrameFooter::STATUS_SECOND_TRIGGER;
+
+// Stage-1 ring: 64 processing blocks of 65,536 ADC samples per rail.
+constexpr std::int32_t kStage1RingSize = 64 * 65536;
+constexpr std::int32_t kFinalRingBlocks = 64;
+constexpr std::int32_t kStageInfoRingSize = 256;
+constexpr std::int32_t kOutputMinimumSamples = 32768;
+constexpr std::int32_t kMaxBlockInfosPerRead = 64;
+
+// The status-file switch of the process.
+std::atomic<bool> g_statusFileEnabled{true};
+
+constexpr const char* kStatusFileName = "iqsstatus.txt";
+constexpr const char* kEngineeringStatusFile = "c:\\temp\\iqsstatus.txt";
+
+const char* const kStageNames[] = {"Stage1", "Stage2I", "Stage2Q", "Mix2&EQ", "FileOut"};
+
+// printf-style text appended to out.
+void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Appendf(std::string& out, const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n <= 0) return;
+  if (static_cast<std::size_t>(n) < sizeof buffer) {
+    out.append(buffer, static_cast<std::size_t>(n));
+    return;
+  }
+  std::string longer(static_cast<std::size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(longer.data(), longer.size(), format, args);
+  va_end(args);
+  out.append(longer.data(), static_cast<std::size_t>(n));
+}
+
+// The four stage entries "i:[avg/max]" of the load lines.
+std::string LoadEntries(const IQStreamAcqStats& stats) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) Appendf(text, "%i:[%.1f/%.1f]%s", i, stats.averageLoad[i], stats.maximumLoad[i], "  ");
+  return text;
+}
+
+// round() of a non-negative position, as a sample index.
+std::int32_t RoundIndex(double v) { return static_cast<std::int32_t>(std::llround(v)); }
+
+// Opens the status file for rewriting: -1 and exists = false when neither
+// file exists; -1 and exists = true when one exists but cannot be opened.
+int OpenStatusFile(bool& exists) {
+  exists = false;
+  struct stat st {};
+  if (::lstat(kStatusFileName, &st) == 0) {
+    exists = true;
+    return ::open(kStatusFileName, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  }
+  int fd = -1;
+  const int rc = vyx::os::openEngineeringFile(kEngineeringStatusFile, O_WRONLY | O_TRUNC, false, fd);
+  if (rc == 0) {
+    exists = true;
+    return fd;
+  }
+  exists = rc != ENOENT;
+  return -1;
+}
+
+// The reference point as the status file shows it.
+struct RefPoint {
+  std::int64_t seconds = 0;
+  std::uint64_t nanoseconds = 0;
+  std::uint64_t timestamp = 0;
+  std::uint64_t rate = 0;
+  double sinceSetS = 0.0;
+};
+
+// One calendar line of the reference time.
+void AppendRefTime(std::string& out, const char* label, const std::tm& tm, const RefPoint& p) {
+  Appendf(out, "%s%llu->%04d-%02d-%02d/%02d:%02d:%02d.%09llu   TS:%llu  TSRate:%llu  TimeSinceRefSet:%.3f sec\n",
+          label, static_cast<unsigned long long>(p.seconds), tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+          tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<unsigned long long>(p.nanoseconds),
+          static_cast<unsigned long long>(p.timestamp), static_cast<unsigned long long>(p.rate), p.sinceSetS);
+}
+
+}  // namespace
+
+// ---- construction ---------------------------------------------------------
+
+IQStreamConsumer::IQStreamConsumer(ConsumerSharedState* shared)
+    : Consumer(shared), m_fillHistory(static_cast<std::size_t>(kFillHistoryBlocks), 0) {
+  InitDefaults();
+}
+
+IQStreamConsumer::~IQStreamConsumer() { FreeBuffers(); }
+
+void IQStreamConsumer::InitDefaults() {
+  m_statusCode.store(0);
+  SetBlockFrames(0);
+  SetDataReady();
+  m_inputOverflow.store(false);
+  SetRunning(false);
+  m_processingEnabled.store(true);
+  m_outputEnabled.store(true);
+  m_extendedStatus = true;
+  m_resetRequest.store(false);
+  m_resetAcks.store(0);
+  m_processingReady.store(false);
+  m_downConverter = std::make_unique<IQStreamDownConverter>();
+  m_triggerMode = false;
+  m_inputBlockSize = kInputBlockSize;
+  m_framesPerBlock = kFramesPerProducerBlock;
+  m_referenceLevel = 0.0;
+  m_centerFrequency = 1000000000.0;
+  m_ifCenterFrequency = 28000000.0;
+  m_adcSampleRate = kAdcRateHz;
+  m_gainScaling = 1.0;
+  SetAcqBandwidth(kMaxBandwidthHz);
+  m_blockPeriod = m_inputBlockSize / m_adcSampleRate;
+  SetOutputConfiguration(0, kFloat32);
+  SetIQDataBufferSize(0, 0);
+  m_sleepControl.store(1);
+}
+
+// ---- IConsumer --------------------------------------------------------------
+
+void IQStreamConsumer::ResetBuffers(bool /*force*/) {}
+
+bool IQStreamConsumer::IsRunning() { return m_running.load(); }
+
+void IQStreamConsumer::SetRunning(bool running) {
+  std::lock_guard<std::mutex> lock(m_runningLock);
+  m_running.store(running);
+}
+
+// ---- configuration ----------------------------------------------------------
+
+void IQStreamConsumer::UpdateSetup() {
+  m_downConverter->SetParameters(m_ifCenterFrequency, m_adcSampleRate, m_requestedBandwidth, m_gainScaling,
+                                 m_inputBlockSize);
+  m_acqBandwidth = m_downConverter->GetReportedBandwidth();
+  m_outputSampleRate = m_downConverter->GetOutputSampleRate();
+  m_decimation = m_downConverter->GetDecimation();
+  m_outputBlockSize = m_downConverter->GetOutputBlockSize();
+}
+
+ReturnStatus IQStreamConsumer::SetAcqBandwidth(double hz) {
+  // A request that is no number names no bandwidth; the set-up stays.
+  if (std::isnan(hz)) return errorParameter;
+  m_requestedBandwidth = std::clamp(hz, kMinBandwidthHz, kMaxBandwidthHz);
+  UpdateSetup();
+  SetIQDataBufferSize(0, 0);
+  return hz > kMaxBandwidthHz ? kBandwidthOutOfRange : noError;
+}
+
+void IQStreamConsumer::GetAcqParameters(double* bandwidthHz, double* sampleRateHz) {
+  UpdateSetup();
+  if (bandwidthHz != nullptr) *bandwidthHz = m_acqBandwidth;
+  if (sampleRateHz != nullptr) *sampleRateHz = m_outputSampleRate;
+}
+
+ReturnStatus IQStreamConsumer::SetOutputConfiguration(std::int32_t destination, std::int32_t dataType) {
+  m_clientOutput = false;
+  m_fileOutput = false;
+  m_fileSiq = m_fileJiq = m_fileMidas = m_fileSplit = false;
+  ReturnStatus result = noError;
+  switch (destination) {
+    case 0: m_clientOutput = true; break;
+    case 1: m_fileJiq = true; break;
+    case 2: m_fileSiq = true; break;
+    case 3: m_fileSiq = m_fileSplit = true; break;
+    case 11: m_fileMidas = true; break;
+    case 12: m_fileMidas = m_fileSplit = true; break;
+    default:
+      m_clientOutput = true;
+      result = errorParameter;
+      break;
+  }
+  m_fileOutput = !m_clientOutput;
+  // A type outside the list would leave no sample form at all: it keeps
+  // float samples and is refused.
+  if (dataType < kFloat32 || dataType > kFloat32IntScaled) {
+    dataType = kFloat32;
+    result = errorParameter;
+  }
+  m_floatSamples = dataType == kFloat32 || dataType == kFloat32IntScaled;
+  m_floatIntScaled = dataType == kFloat32IntScaled;
+  m_int32Samples = dataType == kInt32;
+  m_int16Samples = dataType == kInt16;
+  m_bytesPerSample = (m_floatSamples || m_int32Samples) ? 8 : 4;
+  if (m_fileJiq && m_floatSamples) return kFileTypeNotSupported;
+  return result;
+}
+
+void IQStreamConsumer::SetIQDataBufferSize(std::int32_t minimum, std::int32_t maximum) {
+  const std::int32_t k = m_decimation > 16 ? m_decimation / 16 : 1;
+  const std::int32_t unit = 65536 / k;
+  const std::int32_t largest = 524288 / k;
+  const std::int32_t fallback = 131072 / k;
+  auto fit = [&](std::int32_t v, bool roundDown) {
+    if (v <= 0) return fallback;
+    if (v < unit) return unit;
+    if (v > largest) return largest;
+    return roundDown ? v / unit * unit : v;
+  };
+  const std::int32_t max = fit(maximum, true);
+  const std::int32_t min = fit(minimum, false);
+  m_clientBlockMax = max;
+  m_clientBlockMin = std::min(min, max);
+}
+
+bool IQStreamConsumer::ConfigureProcessing() {
+  double targetScale = -1.0;
+  if (m_int32Samples || m_floatIntScaled) targetScale = 256.0;
+  else if (m_int16Samples) targetScale = 1.0;
+  UpdateSetup();
+  double scale = 0.0;
+  double delay = 0.0;
+  if (!m_downConverter->Init(targetScale, &scale, &delay)) return false;
+  m_scaleFactor = scale;
+  m_totalDelay = delay;
+  m_twoStage = m_downConverter->GetRemainingDecimation() > 1;
+  return true;
+}
+
+// ---- rings ------------------------------------------------------------------
+
+IQStreamConsumer::RingSizes IQStreamConsumer::ComputeRingSizes(double inputTimeS, double outputTimeS,
+                                                               double outputRateHz, std::int32_t outputBlockSize) {
+  RingSizes r{};
+  const double tin = std::clamp(std::isnan(inputTimeS) ? kDefaultInputBufferTimeS : inputTimeS, kMinBufferTimeS,
+                                kMaxBufferTimeS);
+  const double tout = std::clamp(std::isnan(outputTimeS) ? kDefaultOutputBufferTimeS : outputTimeS,
+                                 kMinBufferTimeS, kMaxBufferTimeS);
+  const std::int64_t inputSamples = static_cast<std::int64_t>(tin * kAdcRateHz + 0.1);
+  r.blockInfos = static_cast<std::int32_t>(inputSamples / kBlockSamples);
+  r.input = r.blockInfos * kBlockSamples;
+  if (outputBlockSize > 0) {
+    const std::int64_t wanted = static_cast<std::int64_t>(tout * outputRateHz + 0.1);
+    const std::int64_t blocks = std::max<std::int64_t>(kOutputMinimumSamples, wanted) / outputBlockSize;
+    r.output = static_cast<std::int32_t>(blocks * outputBlockSize);
+    // The info ring has E + 6 slots: one more record than E + 5 keeps room for
+    // the blocks in flight beside a full data ring.
+    r.outputInfos = static_cast<std::int32_t>(blocks + 5);
+    r.final = kFinalRingBlocks * outputBlockSize;
+  }
+  r.stage1 = kStage1RingSize;
+  r.stageInfos = kStageInfoRingSize;
+  return r;
+}
+
+ReturnStatus IQStreamConsumer::AllocateBuffers(double inputTimeS, double outputTimeS) {
+  std::lock_guard<std::mutex> outputLock(m_outputLock);
+  std::lock_guard<std::mutex> inputLock(m_inputLock);
+  const RingSizes sizes = ComputeRingSizes(inputTimeS, outputTimeS, m_outputSampleRate, m_outputBlockSize);
+  if (sizes.output <= 0) return kAllocationFailed;
+  const bool inputDiffers = m_inputRing && m_inputRing->Capacity() - 1 != sizes.input;
+  const bool outputDiffers = m_outputRing && m_outputRing->Capacity() - 1 != sizes.output;
+  if (inputDiffers || outputDiffers) FreeBuffersLocked();
+  // A ring that cannot be allocated stays missing and fails the set-up.
+  auto make = [](auto& ring, std::int32_t size) {
+    using Ring = typename std::remove_reference_t<decltype(ring)>::element_type;
+    if (ring) return;
+    try {
+      ring = std::make_unique<Ring>(size);
+    } catch (const std::bad_alloc&) {
+      ring.reset();
+    }
+  };
+  make(m_inputRing, sizes.input);
+  make(m_blockInfoRing, sizes.blockInfos);
+  make(m_outputRing, sizes.output);
+  make(m_outputInfoRing, sizes.outputInfos);
+  make(m_stage1IRing, sizes.stage1);
+  make(m_stage1QRing, sizes.stage1);
+  // The final rings follow the output block size, which may change with the
+  // input and output rings unchanged.
+  if (m_finalIRing && m_finalIRing->Capacity() - 1 != sizes.final) m_finalIRing.reset();
+  if (m_finalQRing && m_finalQRing->Capacity() - 1 != sizes.final) m_finalQRing.reset();
+  make(m_finalIRing, sizes.final);
+  make(m_finalQRing, sizes.final);
+  make(m_stageInfoRing, sizes.stageInfos);
+  const bool complete = m_inputRing && m_blockInfoRing && m_outputRing && m_outputInfoRing && m_stage1IRing &&
+                        m_stage1QRing && m_finalIRing && m_finalQRing && m_stageInfoRing;
+  if (!complete) {
+    FreeBuffersLocked();
+    return kAllocationFailed;
+  }
+  m_inputRing->Clear();
+  m_blockInfoRing->Clear();
+  m_outputRing->Clear();
+  m_outputInfoRing->Clear();
+  m_stage1IRing->Clear();
+  m_stage1QRing->Clear();
+  m_finalIRing->Clear();
+  m_finalQRing->Clear();
+  m_stageInfoRing->Clear();
+  m_inputRingSize.store(sizes.input);
+  m_outputRingSize.store(sizes.output);
+  return noError;
+}
+
+void IQStreamConsumer::FreeBuffers() {
+  std::lock_guard<std::mutex> outputLock(m_outputLock);
+  std::lock_guard<std::mutex> inputLock(m_inputLock);
+  FreeBuffersLocked();
+}
+
+void IQStreamConsumer::FreeBuffersLocked() {
+  m_inputRing.reset();
+  m_blockInfoRing.reset();
+  m_outputRing.reset();
+  m_outputInfoRing.reset();
+  m_stage1IRing.reset();
+  m_stage1QRing.reset();
+  m_finalIRing.reset();
+  m_finalQRing.reset();
+  m_stageInfoRing.reset();
+  m_inputRingSize.store(0);
+  m_outputRingSize.store(0);
+}
+
+bool IQStreamConsumer::BuffersAllocated() const { return m_inputRingSize.load() > 0; }
+
+std::int32_t IQStreamConsumer::GetInputRingSize() const { return m_inputRingSize.load(); }
+
+std::int32_t IQStreamConsumer::GetOutputRingSize() const { return m_outputRingSize.load(); }
+
+// ---- export accessors -------------------------------------------------------
+
+void IQStreamConsumer::SetEnableProcessing(bool enabled) {
+  m_processingEnabled.store(enabled);
+  if (!enabled && IsRunning()) {
+    m_resetAcks.store(0);
+    m_resetRequest.store(true);
+  }
+}
+
+bool IQStreamConsumer::GetEnableProcessing() const { return m_processingEnabled.load() && !m_resetRequest.load(); }
+
+void IQStreamConsumer::ClearAllBuffers() {
+  if (!IsRunning()) return;
+  m_resetAcks.store(0);
+  m_resetRequest.store(true);
+}
+
+void IQStreamConsumer::SetClientOutputLength(double ms) {
+  m_clientOutputLengthMs = ms;
+  m_clientOutputSamples = 0;
+}
+
+void IQStreamConsumer::SetClientOutputSamples(std::uint64_t count) {
+  m_clientOutputSamples = count;
+  m_clientOutputLengthMs = 0.0;
+}
+
+bool IQStreamConsumer::GetProcessingReady() {
+  return IsRunning() && m_processingReady.load() && !m_resetRequest.load();
+}
+
+// ---- block intake: producer side ---------------------------------------------
+
+void IQStreamConsumer::PacingSleep(std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void IQStreamConsumer::ResetIntake() {
+  std::lock_guard<std::mutex> lock(m_inputLock);
+  m_framesProcessed.store(0);
+  m_framesDropped.store(0);
+  m_lastFrameId.store(0);
+  m_firstBlock = true;
+  m_blockRecord = FrameFooter{};
+  m_blockFill = 0;
+  m_inputOverflow.store(false);
+}
+
+void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
+  if (frame == nullptr || !m_processingEnabled.load() || m_resetRequest.load()) return;
+  std::lock_guard<std::mutex> running(m_runningLock);
+  if (!m_running.load()) return;
+  std::unique_lock<std::mutex> input(m_inputLock);
+  if (!m_inputRing || !m_blockInfoRing) return;
+  const std::int32_t usable = m_inputRing->Capacity() - 1;
+  const std::int32_t outputUsable = m_outputRing ? m_outputRing->Capacity() - 1 : 0;
+  auto outputCount = [this] { return m_outputRing ? m_outputRing->Count() : 0; };
+  // Two frames' room always stays free.
+  auto full = [&] { return m_inputRing->Count() > usable - kFrameSampleBytes; };
+
+  if (m_shared != nullptr && m_shared->pacingMode.load() == 3) {
+    // Playback without skips is held back instead of losing frames.
+    const std::int32_t in = m_inputRing->Count();
+    if ((in > usable / 9 && !full()) || outputCount() > outputUsable / 3) {
+      std::int32_t sleeps = 0;
+      do {
+        input.unlock();
+        PacingSleep(kPacingSleepMs);
+        input.lock();
+        ++sleeps;
+        if (m_shared->producerStopped.load() != 0) return;
+        if (!m_inputRing) return;
+      } while (!(m_inputRing->Count() <= usable / 3 && outputCount() <= outputUsable / 3) &&
+               sleeps < kPacingMaxSleeps);
+    }
+  }
+
+  if (full()) {
+    m_inputOverflow.store(true);
+    SetDataReady();
+    return;
+  }
+
+  const FrameFooter f = FrameFooter::Read(frame);
+  const std::int32_t g = m_blockFill;
+  const bool completes = g + kFrameSamples >= kBlockSamples;
+  const std::int32_t l = completes ? kBlockSamples - g : kFrameSamples;
+  FrameFooter& rec = m_blockRecord;
+
+  // a. The frame's status bits.
+  rec.status = static_cast<std::uint16_t>(rec.status | (f.status & kFooterStatusBits));
+  // b. Marks that fall into this block.
+  const bool hasTrigger = (f.status & kTrigger) != 0;
+  const bool hasSecond = (f.status & kSecondTrigger) != 0;
+  const bool hasPps = (f.status & kPps) != 0;
+  const std::int32_t t = f.triggerIndex;
+  const std::int32_t t2 = f.secondTriggerIndex;
+  const std::int32_t p = f.ppsIndex;
+  if (hasTrigger && t < l) {
+    if ((rec.status & kTrigger) == 0) {
+      rec.triggerIndex = static_cast<std::uint16_t>(g + t);
+      rec.status |= kTrigger;
+    } else if ((rec.status & kSecondTrigger) == 0) {
+      rec.secondTriggerIndex = static_cast<std::uint16_t>(g + t);
+      rec.status |= kSecondTrigger;
+    }
+  }
+  if (hasSecond && t2 < l && (rec.status & kSecondTrigger) == 0) {
+    rec.secondTriggerIndex = static_cast<std::uint16_t>(g + t2);
+    rec.status |= kSecondTrigger;
+  }
+  // The 1PPS mark travels with the block, so that the first stage finds it.
+  if (hasPps && p < l && (rec.status & kPps) == 0) {
+    rec.ppsIndex = static_cast<std::uint16_t>(g + p);
+    rec.status |= kPps;
+  }
+
+  if (completes) {
+    // c. The block is complete; the rest of the frame opens the next one.
+    m_blockInfoRing->Write(&rec, 1);
+    FrameFooter next{};
+    next.timeStamp = f.timeStamp + static_cast<std::uint64_t>(l);
+    next.frameId = rec.frameId + 1;
+    next.descriptor = f.descriptor;
+    m_blockFill = kFrameSamples - l;
+    if (m_blockFill > 0) {
+      next.status = static_cast<std::uint16_t>(f.status & kFooterStatusBits);
+      if (hasTrigger && t >= l) {
+        next.triggerIndex = static_cast<std::uint16_t>(t - l);
+        next.status |= kTrigger;
+      }
+      if (hasSecond && t2 >= l) {
+        if ((next.status & kTrigger) == 0) {
+          next.triggerIndex = static_cast<std::uint16_t>(t2 - l);
+          next.status |= kTrigger;
+        } else {
+          next.secondTriggerIndex = static_cast<std::uint16_t>(t2 - l);
+          next.status |= kSecondTrigger;
+        }
+      }
+      if (hasPps && p >= l) {
+        next.ppsIndex = static_cast<std::uint16_t>(p - l);
+        next.status |= kPps;
+      }
+    }
+    rec = next;
+  } else {
+    // d. The block stays open.
+    if (m_firstBlock) {
+      m_firstBlock = false;
+      rec.timeStamp = f.timeStamp;
+      rec.frameId = 0;
+      rec.descriptor = f.descriptor;
+    }
+    m_blockFill = g + kFrameSamples;
+  }
+
+  // e. The samples, and the frame count with the gaps in the frame ids.
+  m_inputRing->Write(reinterpret_cast<const std::int16_t*>(frame), kFrameSamples);
+  m_framesProcessed.fetch_add(1, std::memory_order_relaxed);
+  const std::uint32_t last = m_lastFrameId.load(std::memory_order_relaxed);
+  if (last != 0 && f.frameId != last + 1) {
+    m_framesDropped.fetch_add(static_cast<std::uint32_t>(f.frameId - last - 1), std::memory_order_relaxed);
+  }
+  m_lastFrameId.store(f.frameId, std::memory_order_relaxed);
+
+  const bool bothLow = m_inputRing->Count() < usable / 3 && outputCount() < outputUsable / 3;
+  input.unlock();
+  if (bothLow && m_shared != nullptr && m_shared->pacingMode.load() == 2) SetReady();
+}
+
+// ---- block intake: first stage --------------------------------------------------
+
+void IQStreamConsumer::ResetIntakeStatistics() {
+  m_processedBlocks.store(0);
+  m_discontinuityCount.store(0);
+  m_maxInputFill.store(0);
+  m_prevTimestamp = 0;
+  m_pendingTriggerCount = 0;
+  m_pendingPps = -1;
+  std::fill(m_fillHistory.begin(), m_fillHistory.end(), 0);
+  m_stageStats.Reset(m_blockPeriod);
+}
+
+void IQStreamConsumer::ResetInputPipeline() {
+  std::lock_guard<std::mutex> lock(m_inputLock);
+  if (m_inputRing) m_inputRing->Clear();
+  if (m_blockInfoRing) m_blockInfoRing->Clear();
+  m_inputOverflow.store(false);
+  m_firstBlock = true;
+  m_blockRecord = FrameFooter{};
+  m_blockFill = 0;
+  m_pendingTriggerCount = 0;
+  m_pendingPps = -1;
+  m_prevTimestamp = 0;
+}
+
+bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t blockInfoCount,
+                                      std::int16_t* samples, ProcBlockInfo& info) {
+  if (samples == nullptr || inputBlockSize <= 0 || blockInfoCount <= 0 || blockInfoCount > kMaxBlockInfosPerRead) {
+    return false;
+  }
+  if (!m_inputRing || !m_blockInfoRing) return false;
+  const std::int32_t usable = m_inputRing->Capacity() - 1;
+  const std::int32_t outputUsable = m_outputRing ? m_outputRing->Capacity() - 1 : 0;
+  auto outputCount = [this] { return m_outputRing ? m_outputRing->Count() : 0; };
+
+  // 1. The overflow latch clears once the ring has drained below half.
+  if (m_dataReady.load() != 0 && m_inputRing->Count() < usable / 2) {
+    m_dataReady.store(0);
+    m_inputOverflow.store(false);
+  }
+  // Only the producer adds to the rings, so what is stored now stays stored.
+  const std::int32_t count = m_inputRing->Count();
+  if (!IsRunning() || count < inputBlockSize || m_blockInfoRing->Count() < blockInfoCount) return false;
+
+  // 2. Fill statistics.
+  const std::int64_t blockNumber = m_processedBlocks.load(std::memory_order_relaxed);
+  if (count > m_maxInputFill.load(std::memory_order_relaxed)) m_maxInputFill.store(count, std::memory_order_relaxed);
+  if (blockNumber < kFillHistoryBlocks) m_fillHistory[static_cast<std::size_t>(blockNumber)] = count;
+
+  // 3. The block and its records.
+  FrameFooter infos[kMaxBlockInfosPerRead];
+  {
+    std::lock_guard<std::mutex> lock(m_inputLock);
+    m_inputRing->Read(samples, inputBlockSize);
+    m_blockInfoRing->Read(infos, blockInfoCount);
+  }
+  if (m_inputRing->Count() < usable / 3 && outputCount() < outputUsable / 3) SetReady();
+
+  // 4. Continuity.
+  const std::int32_t f = blockInfoCount;
+  info.Clear();
+  info.timestamp = infos[0].timeStamp;
+  info.blockNumber = blockNumber;
+  info.inputSamples = inputBlockSize;
+  info.outputSamples = m_decimation > 0 ? inputBlockSize / m_decimation : 0;
+  info.discontinuityBefore =
+      (blockNumber > 0 && m_prevTimestamp != 0 && infos[0].timeStamp - m_prevTimestamp != kBlockSamples) ? 1 : 0;
+  info.discontinuityInside =
+      (infos[f - 1].timeStamp - infos[0].timeStamp != static_cast<std::uint64_t>(f - 1) * kBlockSamples) ? 1 : 0;
+  if (info.discontinuityBefore || info.discontinuityInside) {
+    const std::int64_t n = m_discontinuityCount.load(std::memory_order_relaxed);
+    if (n < kDiscontinuityListSize) m_discontinuityBlocks[n] = blockNumber;
+    m_discontinuityCount.store(n + 1, std::memory_order_relaxed);
+  }
+  m_prevTimestamp = infos[f - 1].timeStamp;
+
+  // 5. The footers: status counts and marks in input samples.
+  std::int32_t pps = -1;
+  std::int32_t triggers[2 * kMaxBlockInfosPerRead];
+  std::int32_t triggerCount = 0;
+  for (std::int32_t j = 0; j < f; ++j) {
+    const std::int32_t base = kBlockSamples * j;
+    const std::uint16_t st = infos[j].status;
+    if (st & 0x20) ++info.statusBit20Blocks;
+    if (st & 0x01) ++info.overrangeBlocks;
+    if (st & 0x0E) ++info.statusBlocks;
+    if (pps < 0 && (st & kPps)) pps = base + infos[j].ppsIndex;
+    if (triggerCount < kMaxTriggers - 1) {
+      if (st & kTrigger) triggers[triggerCount++] = base + infos[j].triggerIndex;
+      if (st & kSecondTrigger) triggers[triggerCount++] = base + infos[j].secondTriggerIndex;
+    }
+  }
+  info.inputFill = count;
+  info.inputOverflow = m_inputOverflow.load() ? 1 : 0;
+  info.outputFill = -1;
+  m_processedBlocks.store(blockNumber + 1, std::memory_order_relaxed);
+
+  // 6. Output samples.
+  PlaceMarks(info, pps, triggers, triggerCount);
+  return true;
+}
+
+void IQStreamConsumer::PlaceMarks(ProcBlockInfo& info, std::int32_t ppsInput, const std::int32_t* triggersInput,
+                                  std::int32_t triggerCount) {
+  const double x = m_totalDelay;
+  const double d = m_decimation > 0 ? m_decimation : 1;
+  const std::int32_t a = info.outputSamples;
+  info.timestamp -= static_cast<std::uint64_t>(std::llround(x));
+
+  // 1PPS: one pending mark at most.
+  bool pendingLanded = false;
+  if (m_pendingPps >= 0) {
+    const std::int32_t moved = m_pendingPps - a;
+    if (moved < a) {
+      info.ppsIndex = moved;
+      m_pendingPps = -1;
+      pendingLanded = true;
+    } else {
+      m_pendingPps = moved;
+    }
+  }
+  if (ppsInput >= 0) {
+    const std::int32_t own = RoundIndex((ppsInput + x) / d);
+    if (own >= a) {
+      if (m_pendingPps < 0) m_pendingPps = own;
+    } else if (!pendingLanded) {
+      info.ppsIndex = own;
+    }
+  }
+
+  // Triggers: the pending ones first, then this block's own.
+  std::int32_t stillPending[kMaxTriggers];
+  std::int32_t kept = 0;
+  auto place = [&](std::int32_t index) {
+    if (index < a) {
+      if (info.triggerCount < kMaxTriggers) info.triggerIndices[info.triggerCount++] = index;
+    } else if (kept < kMaxTriggers) {
+      stillPending[kept++] = index;
+    }
+  };
+  for (std::int32_t i = 0; i < m_pendingTriggerCount; ++i) place(m_pendingTriggers[i] - a);
+  for (std::int32_t i = 0; i < triggerCount; ++i) place(RoundIndex((triggersInput[i] + x) / d));
+  std::copy(stillPending, stillPending + kept, m_pendingTriggers);
+  m_pendingTriggerCount = kept;
+}
+
+// ---- diagnostics --------------------------------------------------------------
+
+bool IQStreamConsumer::StatusFileEnabled() { return g_statusFileEnabled.load(); }
+
+double IQStreamConsumer::FillPercent(std::int64_t fill, std::int32_t usable) {
+  return usable > 0 ? static_cast<double>(fill) / usable * 100.0 : 0.0;
+}
+
+const IQStreamAcqStats* IQStreamConsumer::GetAcqInfo(std::int32_t kind) {
+  if (kind != 1) return nullptr;
+  for (int i = 0; i < 4; ++i) {
+    m_acqStats.averageLoad[i] = m_stageStats.AverageLoad(i, m_blockPeriod);
+    m_acqStats.maximumLoad[i] = m_stageStats.MaximumLoad(i, m_blockPeriod);
+  }
+  m_acqStats.inputFillMax = FillPercent(m_maxInputFill.load(), m_inputRingSize.load());
+  m_acqStats.outputFillMax = FillPercent(m_maxOutputFill.load(), m_outputRingSize.load());
+  m_acqStats.outputWriteTries = static_cast<std::int32_t>(m_outputWriteTries.load());
+  m_acqStats.outputWriteFailures = static_cast<std::int32_t>(m_outputWriteFailures.load());
+  m_acqStats.overrangeFileBlocks = m_overrangeFileBlocks.load();
+  return &m_acqStats;
+}
+
+std::string IQStreamConsumer::BuildStatusText() {
+  const IQStreamAcqStats& stats = *GetAcqInfo(1);
+  const IQStreamStatusContext& c = m_statusContext;
+  const IQStreamDownConverter& dc = *m_downConverter;
+  std::string s;
+  Appendf(s, "%s-----------------\n", DSPL::TargetLib::GetCpuAndLibInfo());
+  Appendf(s, "Device: Nom:%s  SN:%s  API:%s  FW:%s  FPGA:%s  HW:%s\n-----------------\n", c.nomenclature.c_str(),
+          c.serialNumber.c_str(), c.apiVersion.c_str(), c.firmwareVersion.c_str(), c.fpgaVersion.c_str(),
+          c.hardwareVersion.c_str());
+  Appendf(s, "RL:%.2f  CF:%.6f  CFAtIf:%.6f  BWreq:%.6f  Fsin:%.6f\n", m_referenceLevel, m_centerFrequency / 1e6,
+          m_ifCenterFrequency / 1e6, m_requestedBandwidth / 1e6, m_adcSampleRate / 1e6);
+  Appendf(s, "BWact:%.6f  Dec:%i  Fsiq:%.6f  PathGain:%.3e=%.3f  Trigger:%s\n", m_acqBandwidth / 1e6, m_decimation,
+          m_outputSampleRate / 1e6, m_gainScaling, 10.0 * std::log10(m_gainScaling), m_triggerMode ? "ON" : "OFF");
+  Appendf(s, "Output:%s  Datatype:%s  ", m_clientOutput ? "CLIENT" : "FILE",
+          m_floatSamples ? "FLOAT32" : (m_int32Samples ? "INT32" : "INT16"));
+  if (m_fileOutput) {
+    Appendf(s, "FileType:%s:%s\n", m_fileJiq ? "JIQ" : "SIQ", m_fileSplit ? "SPLIT" : "COMBINED");
+  } else {
+    Appendf(s, "Client:  OutputMin/MaxSize:%i/%i\n", m_clientBlockMin, m_clientBlockMax);
+  }
+  Appendf(s, "Mix1: L=%i, Freq=%.3f Hz  Mix2: L=%i, Freq=%.3f Hz  Ffin=%.3f Hz\n", dc.GetFirstMixerTableLength(),
+          dc.GetFirstMixerFrequency(), dc.GetSecondMixerTableLength(), dc.GetSecondMixerFrequency(),
+          dc.GetFinalOffset());
+  Appendf(s, "EQ:%s  Len:%i  Delay:%.3f  Trim: Len:%i Start:%i End:%i\n", dc.GetEnableEQ() ? "ENABLED" : "DISABLED",
+          static_cast<int>(dc.GetEqualiserTaps().GetSize()), dc.GetEqualiserDelay(), dc.GetEqualiserFullLength(),
+          dc.GetEqualiserFirst(), dc.GetEqualiserLast());
+  Appendf(s, "TotalDelay:%.3f (IF samples)\n", m_totalDelay);
+  RefPoint ref;
+  if (m_refTime != nullptr) {
+    m_refTime->GetReferenceTime(&ref.seconds, &ref.nanoseconds, &ref.timestamp);
+    ref.rate = m_refTime->Rate();
+    m_refTime->GetIntervalSinceRefTimeSet(&ref.sinceSetS);
+  }
+  std::tm utc{};
+  std::tm local{};
+  const std::time_t seconds = static_cast<std::time_t>(ref.seconds);
+  gmtime_r(&seconds, &utc);
+  vyx::os::localTime(ref.seconds, local);
+  AppendRefTime(s, "RefTime(UTC): ", utc, ref);
+  AppendRefTime(s, "RefTime(LCL): ", local, ref);
+  s += "AcqInfo:  Load(Avg/Max):  " + LoadEntries(stats) + "\n";
+  Appendf(s, "AcqInfo:  InFifoMax:%.1f  OutFifoMax:%.1f  OutFifoWrTry/Fail:%d/%d  OvrRngBlkCnt:%d\n",
+          stats.inputFillMax, stats.outputFillMax, stats.outputWriteTries, stats.outputWriteFailures,
+          stats.overrangeFileBlocks);
+  if (!m_fileOutput) {
+    Appendf(s, "ClientInfo:  Timestamp:%llu  TrigCnt:%i  TrigIdx:XXX  ScaleFactor:%.6e  AcqStatus:0x%08x\n",
+            static_cast<unsigned long long>(m_clientInfo.timestamp), m_clientInfo.triggerCount,
+            m_clientInfo.scaleFactor, m_clientInfo.acquisitionStatus);
+  }
+  Appendf(s, "IQProc:       InSize:%i   InFrms:%i  OutSize:%i\n", m_inputBlockSize, m_framesPerBlock,
+          m_outputBlockSize);
+  Appendf(s, "InputFrms:    Processed:%llu  Dropped:%llu  LastFID:%u\n",
+          static_cast<unsigned long long>(m_framesProcessed.load()),
+          static_cast<unsigned long long>(m_framesDropped.load()), m_lastFrameId.load());
+  const std::int64_t discontinuities = m_discontinuityCount.load();
+  Appendf(s, "ProcBlks:     Nblk:%lli  Ndiscon:%lli  (", static_cast<long long>(m_processedBlocks.load()),
+          static_cast<long long>(discontinuities));
+  for (std::int64_t i = 0; i < std::min<std::int64_t>(discontinuities, kDiscontinuityListSize); ++i) {
+    Appendf(s, "%lli,", static_cast<long long>(m_discontinuityBlocks[i]));
+  }
+  s += ")\n";
+
+  const double availableUs = m_stageStats.AvailableTimeS() * 1e6;
+  s += "Processing        :     Stage1     Stage2I     Stage2Q     Mix2&EQ     FileOut       Total\n";
+  s += "ProcExecCnt       : ";
+  for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) Appendf(s, "%10i  ", m_stageStats.Count(i));
+  s += "\n";
+  // One row of times or loads, a value per stage; the load rows end with their sum.
+  const double periodS = m_stageStats.AvailableTimeS();
+  auto row = [&](const char* label, auto value, bool withTotal) {
+    s += label;
+    double total = 0.0;
+    for (int i = 0; i < IQStreamStageStats::kStageCount; ++i) {
+      const double v = value(i);
+      total += v;
+      Appendf(s, "%10.3f  ", v);
+    }
+    if (withTotal) Appendf(s, "%10.3f  ", total);
+    s += "\n";
+  };
+  row("ProcAvailAvg (us) : ", [&](int) { return availableUs; }, false);
+  row("ProcExecAvg (us)  : ", [&](int i) { return m_stageStats.AverageUs(i); }, false);
+  row("ProcExecMax (us)  : ", [&](int i) { return m_stageStats.MaxUs(i); }, false);
+  row("ProcExecAvg (%)   : ", [&](int i) { return m_stageStats.AverageLoad(i, periodS); }, true);
+  row("ProcExecMax (%)   : ", [&](int i) { return m_stageStats.MaximumLoad(i, periodS); }, true);
+
+  const std::int32_t inputSize = m_inputRingSize.load();
+  const std::int32_t outputSize = m_outputRingSize.load();
+  const std::int32_t maxIn = m_maxInputFill.load();
+  const std::int32_t maxOut = m_maxOutputFill.load();
+  Appendf(s, "InFIFOMaxLvl  :  %i / %i -> %.3f%%  (%i)\n", maxIn, inputSize, FillPercent(maxIn, inputSize),
+          inputSize / kBlockSamples);
+  Appendf(s, "OutFIFOMaxLvl :  %i / %i -> %.3f%%  (%i)  WrTry:%lli WrFail:%lli\n", maxOut, outputSize,
+          FillPercent(maxOut, outputSize), m_outputBlockSize > 0 ? outputSize / m_outputBlockSize : 0,
+          static_cast<long long>(m_outputWriteTries.load()), static_cast<long long>(m_outputWriteFailures.load()));
+  s += "Input FIFO Fill Level:\n";
+  const std::int64_t recorded = std::min<std::int64_t>(m_processedBlocks.load(), kFillHistoryBlocks);
+  for (std::int64_t j = 0; j < recorded; ++j) {
+    const std::int32_t fill = m_fillHistory[static_cast<std::size_t>(j)];
+    const double percent = FillPercent(fill, inputSize);
+    if (percent > 1.0) Appendf(s, "%5i:  %10i  %8.2f%%\n", static_cast<int>(j), fill, percent);
+  }
+  return s;
+}
+
+void IQStreamConsumer::WriteStatusDump() {
+  GlobalLogger& log = GlobalLogger::use();
+  if (log.isSetCurrentLogMask(LOG_IQSTREAMCONSUMER)) {
+    const IQStreamAcqStats& stats = *GetAcqInfo(1);
+    log.logMessage(LOG_IQSTREAMCONSUMER, "IQStream:  RL:%.2f  CF:%.6f  CFAtIf:%.6f  BWreq:%.6f  Fsin:%.6f",
+                   m_referenceLevel, m_centerFrequency / 1e6, m_ifCenterFrequency / 1e6, m_requestedBandwidth / 1e6,
+                   m_adcSampleRate / 1e6);
+    log.logMessage(LOG_IQSTREAMCONSUMER, "IQStream:AcqInfo:  Load(Avg/Max):  %s", LoadEntries(stats).c_str());
+    log.logMessage(LOG_IQSTREAMCONSUMER,
+                   "IQStream:AcqInfo:  InFifoMax:%.1f  OutFifoMax:%.1f  OutFifoWrTry/Fail:%d/%d  OvrRngBlkCnt:%d",
+                   stats.inputFillMax, stats.outputFillMax, stats.outputWriteTries, stats.outputWriteFailures,
+                   stats.overrangeFileBlocks);
+    log.logMessage(LOG_IQSTREAMCONSUMER,
+                   "IQStream:InputFrms: Processed:%llu  Dropped:%llu  LastFID:%u  | ProcBlks: Nblk:%lli  Ndiscon:%lli",
+                   static_cast<unsigned long long>(m_framesProcessed.load()),
+                   static_cast<unsigned long long>(m_framesDropped.load()), m_lastFrameId.load(),
+                   static_cast<long long>(m_processedBlocks.load()),
+                   static_cast<long long>(m_discontinuityCount.load()));
+  }
+  if (!g_statusFileEnabled.load()) return;
+  bool exists = false;
+  const int fd = OpenStatusFile(exists);
+  if (!exists) {
+    g_statusFileEnabled.store(false);
+    return;
+  }
+  if (fd < 0) return;
+  const std::string text = BuildStatusText();
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace VYX_API

@@ -1,0 +1,374 @@
+#pragma once
+// IQ streaming: a continuous stream of complex baseband samples, with every
+// gap in it reported, while the instrument runs.  The device manager makes
+// one per process, registers it with the producer, pushes the instrument
+// settings into it before every start and forwards the IQSTREAM_ exports to
+// it; the IQ block consumer's long-record mode drives it as well.
+//
+// The producer thread hands every frame to CopyFrame, which repacks the
+// 8,178-sample frames without gaps into 8,192-sample blocks in the input ring
+// and writes one block-info record (a frame footer) per completed block.  The
+// first stage takes one processing block of 65,536 samples and its eight
+// records at a time (ReadInputBlock), checks the time stamps for continuity
+// and turns the footers into the block's ProcBlockInfo, with triggers and the
+// 1PPS mark converted to output samples.  The down-converter's stages run on
+// worker threads joined by the stage rings, and the final stage stores the
+// blocks with their infos in the output ring, from which the client or the
+// file writer takes them.  Every stage is timed (IQStreamStageStats); the
+// health of the stream (ring fills, overflows, continuity, overrange) comes
+// with every block, and each stop logs a summary and rewrites the status file
+// when one exists (WriteStatusDump).
+//
+// Threads and locks: CopyFrame holds the running lock for the whole frame and
+// the input lock while it repacks (running lock first); the first stage takes
+// the input lock only to read.  The repacking state is touched only under the
+// input lock, the intake statistics only by the first stage (and by the
+// start and reset code while it is stopped or waiting).  Counters that other
+// threads read while streaming are atomics.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/consumers/CircularBuffer.h"
+#include "api/consumers/IQStreamAcqStats.h"
+#include "api/consumers/IQStreamDownConverter.h"
+#include "api/consumers/IQStreamIQInfo.h"
+#include "api/consumers/IQStreamStageStats.h"
+#include "api/consumers/ProcBlockInfo.h"
+#include "api/manager/Consumer.h"
+#include "api/manager/ReturnStatus.h"
+#include "api/usb/FrameFooter.h"
+#include "devices/common/DeviceExport.h"
+#include "sigcore/infra/VecCplx32.h"
+
+namespace VYX_API {
+
+class RefTime;
+
+// The instrument's identity texts that the status file reports; the device
+// manager pushes them with the other settings before a start.
+struct IQStreamStatusContext {
+  std::string nomenclature;
+  std::string serialNumber;
+  std::string apiVersion;
+  std::string firmwareVersion;
+  std::string fpgaVersion;
+  std::string hardwareVersion;
+};
+
+class DEVICE_EXPORT IQStreamConsumer : public Consumer {
+ public:
+  static constexpr std::int32_t kFrameSamples = 8178;
+  static constexpr std::int32_t kFrameSampleBytes = kFrameSamples * 2;
+  static constexpr std::int32_t kBlockSamples = 8192;  // samples per block-info record
+  static constexpr std::int32_t kInputBlockSize = 65536;
+  static constexpr std::int32_t kFramesPerProducerBlock = 8;
+  static constexpr int kMaxTriggers = ProcBlockInfo::kMaxTriggers;
+  static constexpr int kDiscontinuityListSize = 100;
+  static constexpr int kFillHistoryBlocks = 10000;
+  static constexpr double kMaxBandwidthHz = 40000000.0;
+  static constexpr double kMinBandwidthHz = 9765.625;
+  static constexpr double kAdcRateHz = 112000000.0;
+  // Process-wide buffer times at load, and their range (s).
+  static constexpr double kDefaultInputBufferTimeS = 0.25;
+  static constexpr double kDefaultOutputBufferTimeS = 0.5;
+  static constexpr double kMinBufferTimeS = 0.1;
+  static constexpr double kMaxBufferTimeS = 10.0;
+  // Stream-mode 3 pacing: the producer's wait per frame.
+  static constexpr std::int32_t kPacingSleepMs = 10;
+  static constexpr std::int32_t kPacingMaxSleeps = 500;  // 5 s
+  static constexpr std::int64_t kOutputCounterLimit = 1000000;
+
+  // Usable sizes (elements) of the rings for one set-up.
+  struct RingSizes {
+    std::int32_t input;        // int16 samples
+    std::int32_t blockInfos;   // block-info records
+    std::int32_t output;       // complex samples
+    std::int32_t outputInfos;  // ProcBlockInfo
+    std::int32_t stage1;       // floats per rail
+    std::int32_t final;        // floats per rail
+    std::int32_t stageInfos;   // ProcBlockInfo
+  };
+  // inputTimeS, outputTimeS: buffer times (clamped into 0.1 .. 10 s);
+  // outputRateHz, outputBlockSize: of the current decimation.
+  static RingSizes ComputeRingSizes(double inputTimeS, double outputTimeS, double outputRateHz,
+                                    std::int32_t outputBlockSize);
+
+  explicit IQStreamConsumer(ConsumerSharedState* shared);
+  ~IQStreamConsumer() override;
+
+  // ---- IConsumer -----------------------------------------------------------
+  // Producer thread: repacks one 16,384-byte frame into the input ring.
+  void CopyFrame(const std::uint8_t* frame) override;
+  // Nothing: the rings are emptied by the start and reset code.
+  void ResetBuffers(bool force) override;
+  bool IsRunning() override;
+
+  // Every setting at its initial value (the constructor's set-up).
+  void InitDefaults();
+
+  // ---- settings the device manager pushes before a start -------------------
+  void SetReferenceLevel(double dBm) { m_referenceLevel = dBm; }
+  void SetCenterFrequency(double hz) { m_centerFrequency = hz; }
+  void SetIFCenterFrequency(double hz) { m_ifCenterFrequency = hz; }
+  void SetADCSampleRate(double hz) { m_adcSampleRate = hz; }
+  void SetGainScaling(double scaling) { m_gainScaling = scaling; }
+  void SetStatusContext(const IQStreamStatusContext& context) { m_statusContext = context; }
+  // The device manager's reference time, which the status file reports (not
+  // owned; null: reported as zero).
+  void SetReferenceTime(RefTime* reference) { m_refTime = reference; }
+  double GetReferenceLevel() const { return m_referenceLevel; }
+  double GetCenterFrequency() const { return m_centerFrequency; }
+  double GetIFCenterFrequency() const { return m_ifCenterFrequency; }
+  double GetADCSampleRate() const { return m_adcSampleRate; }
+  double GetGainScaling() const { return m_gainScaling; }
+
+  // ---- configuration ------------------------------------------------------
+  // hz clamped into [kMinBandwidthHz, kMaxBandwidthHz]; 1303 when above the
+  // maximum, else 0.  Resets the client block size to its default.
+  ReturnStatus SetAcqBandwidth(double hz);
+  // Recomputes the set-up for the current request; either pointer may be null.
+  void GetAcqParameters(double* bandwidthHz, double* sampleRateHz);
+  // destination: 0 client, 1 ".jiq", 2 ".siq", 3 ".siq" split, 11 MIDAS,
+  // 12 MIDAS split (else client output and 302); dataType: 0 float, 1 int32,
+  // 2 int16, 3 float with integer scaling.  1301 for ".jiq" with float samples
+  // (the configuration is kept).
+  ReturnStatus SetOutputConfiguration(std::int32_t destination, std::int32_t dataType);
+  // Client block size in samples, fitted to the processing grid of the
+  // current decimation (a non-positive value gives the default).
+  void SetIQDataBufferSize(std::int32_t minimum, std::int32_t maximum);
+  std::int32_t GetIQDataBufferSize() const { return m_clientBlockMax; }
+  std::int32_t GetIQDataBufferMinimum() const { return m_clientBlockMin; }
+
+  // Creates the rings for the buffer times (see ComputeRingSizes), replacing
+  // an input or output ring of another size, and empties them all; 301 when
+  // a ring cannot be made, else 0.
+  ReturnStatus AllocateBuffers(double inputTimeS = kDefaultInputBufferTimeS,
+                               double outputTimeS = kDefaultOutputBufferTimeS);
+  void FreeBuffers();
+  bool BuffersAllocated() const;
+  std::int32_t GetInputRingSize() const;   // usable samples; 0 without a ring
+  std::int32_t GetOutputRingSize() const;  // usable samples; 0 without a ring
+
+  // ---- the export accessors -----------------------------------------------
+  // false while running sets a reset request.
+  void SetEnableProcessing(bool enabled);
+  bool GetEnableProcessing() const;  // enabled and no reset pending
+  void ClearAllBuffers();            // while running: a reset request
+  void SetEnableOutput(bool enabled) { m_outputEnabled.store(enabled); }
+  bool GetEnableOutput() const { return m_outputEnabled.load(); }
+  void ClearOutputBuffer() { m_outputClearRequest.store(true); }
+  void SetClientOutputLength(double ms);             // clears the sample count
+  void SetClientOutputSamples(std::uint64_t count);  // clears the length
+  double GetClientOutputLength() const { return m_clientOutputLengthMs; }
+  std::uint64_t GetClientOutputSamples() const { return m_clientOutputSamples; }
+  bool GetProcessingReady();  // running, first stage up and no reset pending
+  void ClearAcqStatus() { m_stickyStatus.store(0); }
+  void SetThreadSleepControl(std::int32_t ms) { m_sleepControl.store(ms); }
+  void SetThreadSleepEnable(bool enabled) { m_sleepControl.store(enabled ? 1 : -1); }
+  std::int32_t GetThreadSleepControl() const { return m_sleepControl.load(); }
+  void SetEnableEQ(bool enabled) { m_downConverter->SetEnableEQ(enabled); }
+  bool GetEnableEQ() const { return m_downConverter->GetEnableEQ(); }
+  double GetMaxAcqBandwidth() const { return kMaxBandwidthHz; }
+  double GetMinAcqBandwidth() const { return kMinBandwidthHz; }
+  void SetTriggerMode(bool on) { m_triggerMode = on; }
+  bool GetTriggerMode() const { return m_triggerMode; }
+  void SetExtendedStatus(bool on) { m_extendedStatus = on; }
+
+  // ---- read access --------------------------------------------------------
+  IQStreamDownConverter& GetDownConverter() { return *m_downConverter; }
+  double GetRequestedBandwidth() const { return m_requestedBandwidth; }
+  double GetAcqBandwidth() const { return m_acqBandwidth; }
+  double GetOutputSampleRate() const { return m_outputSampleRate; }
+  std::int32_t GetDecimation() const { return m_decimation; }
+  std::int32_t GetOutputBlockSize() const { return m_outputBlockSize; }
+  double GetScaleFactor() const { return m_scaleFactor; }
+  double GetTotalDelay() const { return m_totalDelay; }
+  double GetBlockPeriod() const { return m_blockPeriod; }
+  bool IsClientOutput() const { return m_clientOutput; }
+  bool IsFileOutput() const { return m_fileOutput; }
+  bool IsFloatSamples() const { return m_floatSamples; }
+  bool IsInt32Samples() const { return m_int32Samples; }
+  bool IsInt16Samples() const { return m_int16Samples; }
+  std::int64_t GetBytesPerSample() const { return m_bytesPerSample; }
+  std::uint64_t GetFramesProcessed() const { return m_framesProcessed.load(); }
+  std::uint64_t GetFramesDropped() const { return m_framesDropped.load(); }
+  std::uint32_t GetLastFrameId() const { return m_lastFrameId.load(); }
+  std::int64_t GetProcessedBlockCount() const { return m_processedBlocks.load(); }
+  std::int64_t GetDiscontinuityCount() const { return m_discontinuityCount.load(); }
+  bool GetInputOverflow() const { return m_inputOverflow.load(); }
+  bool GetDataReadyLatch() const { return m_dataReady.load() != 0; }
+  const IQStreamStageStats& GetStageStats() const { return m_stageStats; }
+
+  // ---- intake (first stage) -----------------------------------------------
+  // Takes one processing block of inputBlockSize samples and its
+  // blockInfoCount records from the input rings into samples and builds its
+  // info; false (nothing taken) when not running or not enough is stored.
+  bool ReadInputBlock(std::int32_t inputBlockSize, std::int32_t blockInfoCount, std::int16_t* samples,
+                      ProcBlockInfo& info);
+
+  // ---- diagnostics ----------------------------------------------------------
+  // kind 1: refreshes and returns the processing statistics (valid for the
+  // consumer's life); any other kind: null.
+  const IQStreamAcqStats* GetAcqInfo(std::int32_t kind);
+  // The stop summary: four log lines under LOG_IQSTREAMCONSUMER, and the
+  // status file rewritten when "iqsstatus.txt" exists in the current folder
+  // or in the engineering folder (see StatusFileEnabled).
+  void WriteStatusDump();
+  // The process-wide status-file switch: on at load, off for the rest of the
+  // process once a stop found neither status file.
+  static bool StatusFileEnabled();
+
+ protected:
+  // Data types of SetOutputConfiguration.
+  enum : std::int32_t { kFloat32 = 0, kInt32 = 1, kInt16 = 2, kFloat32IntScaled = 3 };
+
+  // The start's processing set-up: SetParameters of the down-converter for
+  // the current request and Init for the output type, giving the scale factor,
+  // the total delay and whether the cascades run; false when the set-up
+  // cannot stream.
+  bool ConfigureProcessing();
+  // Under the running lock.
+  void SetRunning(bool running);
+  // The start state of the repacking and of its counters (frames processed
+  // and dropped, last frame id, first-block flag, record and fill, input
+  // overflow), under the input lock.
+  void ResetIntake();
+  // The first stage's start state: processed blocks, discontinuities,
+  // maximum input fill, previous time stamp, pending marks and the stage
+  // statistics.
+  void ResetIntakeStatistics();
+  // The reset protocol's share of the intake, under the input lock: both
+  // input rings emptied, input overflow cleared, repacking back at its start,
+  // pending marks dropped, previous time stamp 0.
+  void ResetInputPipeline();
+  // Converts a processing block's marks, given in input samples from the
+  // block start, to output samples (total delay, decimation) and places them
+  // into info, together with those still pending from earlier blocks; marks
+  // that fall beyond this block wait for a later one.  ppsInput: -1 none.
+  void PlaceMarks(ProcBlockInfo& info, std::int32_t ppsInput, const std::int32_t* triggersInput,
+                  std::int32_t triggerCount);
+  // The stream-mode 3 pause of the producer (ms); tests replace it.
+  virtual void PacingSleep(std::int32_t ms);
+
+  // Percent of a ring's usable size (0 without the ring).
+  static double FillPercent(std::int64_t fill, std::int32_t usable);
+  // SetParameters of the down-converter for the current request and the
+  // copy of its results.
+  void UpdateSetup();
+  // The status file's text.
+  std::string BuildStatusText();
+  void FreeBuffersLocked();
+
+  // ---- settings (pushed by the manager) ------------------------------------
+  double m_referenceLevel = 0.0;
+  double m_centerFrequency = 1000000000.0;
+  double m_ifCenterFrequency = 28000000.0;
+  double m_adcSampleRate = kAdcRateHz;
+  double m_gainScaling = 1.0;
+  IQStreamStatusContext m_statusContext;
+  RefTime* m_refTime = nullptr;
+
+  // ---- processing configuration --------------------------------------------
+  std::unique_ptr<IQStreamDownConverter> m_downConverter;
+  double m_scaleFactor = 1.0;
+  double m_requestedBandwidth = kMaxBandwidthHz;
+  double m_acqBandwidth = 0.0;
+  std::int32_t m_decimation = 0;
+  double m_outputSampleRate = 0.0;
+  double m_totalDelay = 0.0;
+  bool m_twoStage = false;
+  bool m_clientOutput = true;
+  bool m_fileOutput = false;
+  bool m_floatSamples = true;
+  bool m_floatIntScaled = false;
+  bool m_int32Samples = false;
+  bool m_int16Samples = false;
+  std::int64_t m_bytesPerSample = 8;
+  // Written under m_runningLock (a frame in CopyFrame, which holds the lock,
+  // is never cut short); read without it where a stale answer only delays.
+  std::atomic<bool> m_running{false};
+  std::mutex m_runningLock;
+  std::atomic<bool> m_processingEnabled{true};
+  std::atomic<bool> m_processingReady{false};
+  std::atomic<bool> m_resetRequest{false};
+  std::atomic<std::int32_t> m_resetAcks{0};
+  std::atomic<bool> m_outputEnabled{true};
+  std::atomic<bool> m_outputClearRequest{false};
+  bool m_triggerMode = false;
+  std::int32_t m_inputBlockSize = kInputBlockSize;
+  std::int32_t m_framesPerBlock = kFramesPerProducerBlock;
+  double m_blockPeriod = 0.0;  // s
+  std::int32_t m_outputBlockSize = 0;
+
+  // File types (set by SetOutputConfiguration).
+  bool m_fileSiq = false;
+  bool m_fileJiq = false;
+  bool m_fileMidas = false;
+  bool m_fileSplit = false;
+
+  // ---- block intake: repacking (producer side, under m_inputLock) ---------
+  bool m_firstBlock = true;
+  FrameFooter m_blockRecord;
+  std::int32_t m_blockFill = 0;
+
+  // ---- block intake: statistics --------------------------------------------
+  std::uint64_t m_prevTimestamp = 0;
+  std::int32_t m_pendingPps = -1;
+  std::int32_t m_pendingTriggerCount = 0;
+  std::int32_t m_pendingTriggers[kMaxTriggers] = {};
+  std::atomic<std::int64_t> m_processedBlocks{0};
+  std::atomic<std::int64_t> m_discontinuityCount{0};
+  std::int64_t m_discontinuityBlocks[kDiscontinuityListSize] = {};
+  std::atomic<std::uint64_t> m_framesProcessed{0};
+  std::atomic<std::uint64_t> m_framesDropped{0};
+  std::atomic<std::uint32_t> m_lastFrameId{0};
+  std::atomic<std::int32_t> m_maxInputFill{0};
+  std::vector<std::int32_t> m_fillHistory;  // kFillHistoryBlocks entries
+  std::atomic<bool> m_inputOverflow{false};
+
+  // ---- stage and output statistics -----------------------------------------
+  IQStreamStageStats m_stageStats;
+  IQStreamAcqStats m_acqStats{};
+  std::atomic<std::int32_t> m_maxOutputFill{0};
+  std::atomic<std::int64_t> m_outputWriteTries{0};     // stops at kOutputCounterLimit
+  std::atomic<std::int64_t> m_outputWriteFailures{0};  // stops at kOutputCounterLimit
+  std::atomic<bool> m_outputOverflow{false};
+  std::atomic<std::int32_t> m_overrangeFileBlocks{0};
+
+  // ---- rings ----------------------------------------------------------------
+  std::unique_ptr<CircularBuffer<std::int16_t>> m_inputRing;
+  std::unique_ptr<CircularBuffer<FrameFooter>> m_blockInfoRing;
+  std::unique_ptr<CircularBuffer<DSPL::Cplx32>> m_outputRing;
+  std::unique_ptr<CircularBuffer<ProcBlockInfo>> m_outputInfoRing;
+  std::unique_ptr<CircularBuffer<float>> m_stage1IRing;
+  std::unique_ptr<CircularBuffer<float>> m_stage1QRing;
+  std::unique_ptr<CircularBuffer<float>> m_finalIRing;
+  std::unique_ptr<CircularBuffer<float>> m_finalQRing;
+  std::unique_ptr<CircularBuffer<ProcBlockInfo>> m_stageInfoRing;
+  std::atomic<std::int32_t> m_inputRingSize{0};   // usable samples of the input ring
+  std::atomic<std::int32_t> m_outputRingSize{0};  // usable samples of the output ring
+  std::mutex m_inputLock;   // input and block-info rings, repacking state
+  std::mutex m_outputLock;  // output and output-info rings, output overflow
+  std::mutex m_stopLock;    // one Stop at a time
+
+  // ---- client delivery ------------------------------------------------------
+  std::int32_t m_clientBlockMin = 0;
+  std::int32_t m_clientBlockMax = 0;
+  std::int32_t m_clientTriggers[kMaxTriggers] = {};
+  IQStreamIQInfo m_clientInfo{};
+  double m_clientOutputLengthMs = 0.0;
+  std::uint64_t m_clientOutputSamples = 0;
+  std::uint64_t m_outputSampleLimit = 0;
+  std::uint64_t m_outputSamplesWritten = 0;
+  std::atomic<std::uint32_t> m_stickyStatus{0};
+  bool m_extendedStatus = true;
+  std::atomic<std::int32_t> m_sleepControl{1};
+};
+
+}  // namespace VYX_API

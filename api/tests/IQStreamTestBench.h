@@ -1,0 +1,159 @@
+#pragma once
+// Fixtures of the IQ streaming tests: crafted 16,384-byte frames and a probe
+// that opens the consumer's start state without the pipeline threads, so
+// that a test hands frames to CopyFrame and takes processing blocks with
+// ReadInputBlock itself, and that reads and sets the repacking state.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "api/consumers/IQStreamConsumer.h"
+#include "api/manager/ConsumerSharedState.h"
+#include "api/usb/FrameFooter.h"
+
+namespace vyx_test {
+
+using VYX_API::FrameFooter;
+
+// One frame: sample n is the low 16 bits of (timestamp + n), so that the
+// repacked stream can be checked sample by sample.
+struct FrameSpec {
+  std::uint32_t id = 1;
+  std::uint64_t timestamp = 0;
+  std::uint16_t status = 0;
+  std::uint16_t trigger = 0;
+  std::uint16_t secondTrigger = 0;
+  std::uint16_t pps = 0;
+  std::uint16_t descriptor = 1;
+};
+
+inline std::int16_t SampleAt(std::uint64_t timestamp) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(timestamp & 0xFFFF));
+}
+
+inline std::vector<std::uint8_t> MakeFrame(const FrameSpec& s) {
+  std::vector<std::uint8_t> frame(FrameFooter::FRAME_BYTES, 0);
+  for (std::size_t n = 0; n < FrameFooter::SAMPLES_PER_FRAME; ++n) {
+    const auto v = static_cast<std::uint16_t>(SampleAt(s.timestamp + n));
+    frame[2 * n] = static_cast<std::uint8_t>(v);
+    frame[2 * n + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  FrameFooter f;
+  f.descriptor = s.descriptor;
+  f.frameId = s.id;
+  f.status = s.status;
+  f.triggerIndex = s.trigger;
+  f.secondTriggerIndex = s.secondTrigger;
+  f.ppsIndex = s.pps;
+  f.timeStamp = s.timestamp;
+  f.Write(frame.data());
+  return frame;
+}
+
+class IQStreamProbe : public VYX_API::IQStreamConsumer {
+ public:
+  using IQStreamConsumer::IQStreamConsumer;
+
+  // The start state of a run without its threads: processing set-up, rings
+  // for the buffer times, intake counters, running.
+  bool Begin(double inputTimeS = 0.1, double outputTimeS = 0.1) {
+    if (!ConfigureProcessing()) return false;
+    if (AllocateBuffers(inputTimeS, outputTimeS) != 0) return false;
+    ResetIntake();
+    ResetIntakeStatistics();
+    SetRunning(true);
+    return true;
+  }
+  void End() { SetRunning(false); }
+
+  // Frames with consecutive ids and time stamps from `timestamp` on.
+  void Feed(int frames, std::uint32_t& id, std::uint64_t& timestamp) {
+    for (int i = 0; i < frames; ++i) {
+      FrameSpec s;
+      s.id = id++;
+      s.timestamp = timestamp;
+      timestamp += FrameFooter::SAMPLES_PER_FRAME;
+      CopyFrame(MakeFrame(s).data());
+    }
+  }
+
+  // Replaces the open block (record and fill).
+  void SetRepack(std::int32_t fill, const FrameFooter& record, bool firstBlock = false) {
+    std::lock_guard<std::mutex> lock(m_inputLock);
+    m_blockFill = fill;
+    m_blockRecord = record;
+    m_firstBlock = firstBlock;
+  }
+  FrameFooter OpenRecord() {
+    std::lock_guard<std::mutex> lock(m_inputLock);
+    return m_blockRecord;
+  }
+  std::int32_t OpenFill() {
+    std::lock_guard<std::mutex> lock(m_inputLock);
+    return m_blockFill;
+  }
+  // The completed block records, oldest first (left stored).
+  std::vector<FrameFooter> BlockRecords() {
+    std::lock_guard<std::mutex> lock(m_inputLock);
+    std::vector<FrameFooter> out(static_cast<std::size_t>(m_blockInfoRing->Count()));
+    if (!out.empty()) m_blockInfoRing->Peek(out.data(), static_cast<int>(out.size()));
+    return out;
+  }
+  std::int32_t InputCount() { return m_inputRing->Count(); }
+  std::int32_t InputUsable() { return m_inputRing->Capacity() - 1; }
+  // Takes n samples and their records off the input rings as the first stage would.
+  void Drain(std::int32_t blocks) {
+    std::lock_guard<std::mutex> lock(m_inputLock);
+    m_inputRing->Skip(blocks * kBlockSamples);
+    m_blockInfoRing->Skip(blocks);
+  }
+
+  // Mark placement with a chosen delay and decimation.
+  void SetConversion(double totalDelay, std::int32_t decimation) {
+    m_totalDelay = totalDelay;
+    m_decimation = decimation;
+  }
+  void Place(VYX_API::ProcBlockInfo& info, std::int32_t pps, const std::vector<std::int32_t>& triggers) {
+    PlaceMarks(info, pps, triggers.data(), static_cast<std::int32_t>(triggers.size()));
+  }
+  void ResetMarks() { ResetIntakeStatistics(); }
+
+  // Stream-mode 3 pauses: counted, and handed to onSleep (without the input lock).
+  int sleeps = 0;
+  std::function<void(IQStreamProbe&)> onSleep;
+
+  // Statistics injected as the workers would leave them.
+  VYX_API::IQStreamStageStats& Stages() { return m_stageStats; }
+  void SetIntakeStatistics(std::int64_t blocks, const std::vector<std::int64_t>& discontinuities,
+                           const std::vector<std::int32_t>& fills, std::int32_t maxInputFill) {
+    m_processedBlocks.store(blocks);
+    m_discontinuityCount.store(static_cast<std::int64_t>(discontinuities.size()));
+    for (std::size_t i = 0; i < discontinuities.size() && i < kDiscontinuityListSize; ++i)
+      m_discontinuityBlocks[i] = discontinuities[i];
+    for (std::size_t i = 0; i < fills.size(); ++i) m_fillHistory[i] = fills[i];
+    m_maxInputFill.store(maxInputFill);
+  }
+  void SetFrameCounters(std::uint64_t processed, std::uint64_t dropped, std::uint32_t lastId) {
+    m_framesProcessed.store(processed);
+    m_framesDropped.store(dropped);
+    m_lastFrameId.store(lastId);
+  }
+  void SetOutputStatistics(std::int32_t maxFill, std::int64_t tries, std::int64_t failures, std::int32_t overrange) {
+    m_maxOutputFill.store(maxFill);
+    m_outputWriteTries.store(tries);
+    m_outputWriteFailures.store(failures);
+    m_overrangeFileBlocks.store(overrange);
+  }
+  void SetClientInfo(const VYX_API::IQStreamIQInfo& info) { m_clientInfo = info; }
+  std::string StatusText() { return BuildStatusText(); }
+
+ protected:
+  void PacingSleep(std::int32_t /*ms*/) override {
+    ++sleeps;
+    if (onSleep) onSleep(*this);
+  }
+};
+
+}  // namespace vyx_test
