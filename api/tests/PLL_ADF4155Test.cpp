@@ -6,15 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
-#include "platform/os/EngineeringDir.h"
+#include "api/tests/support/LoOverrideFiles.h"
 
 namespace {
 
@@ -52,18 +50,7 @@ class PLL_ADF4155Test : public ::testing::Test {
     rf.EnableBulkSpi(true);
     StartLog(LOG_ERROR);
   }
-  void TearDown() override {
-    GLOGGER().setDefaultLogMask();
-    GLOGGER().setCurrentOptionMask(0);
-    std::filesystem::remove(OverridePath());
-  }
-
-  static std::string OverridePath() { return vyx::os::engineeringFilePath(OverrideLOSettingsFile::kDefaultPath); }
-  static void WriteOverrides(const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(OverridePath()).parent_path());
-    std::ofstream(OverridePath(), std::ios::trunc) << text;
-    GLOGGER().setCurrentOptionMask(OPT_USE_LO_OVERRIDES);
-  }
+  void TearDown() override { ResetLoOverrides(); }
 
   PLL& Make() {
     plls.push_back(std::make_unique<PLL>(&rf, kSelect));
@@ -203,7 +190,7 @@ TEST_F(PLL_ADF4155Test, ChargePumpThreeStateWritesRegisterFourUntilTheNextTune) 
 
 TEST_F(PLL_ADF4155Test, OverrideFileLinesReachTheTune) {
   StartLog(LOG_INFO_ALL | LOG_ERROR);
-  WriteOverrides(
+  WriteLoOverrides(
       "SA > 5000 4155 RDivByTwo 0\n"  // PFD 112 MHz: N 50 is below 75, R goes to 2
       "SA > 5000 4155 RCounter 1\n"
       "SA > 5000 4155 FreqOffset 5000\n"
@@ -235,7 +222,7 @@ TEST_F(PLL_ADF4155Test, OverrideFileLinesReachTheTune) {
   EXPECT_TRUE(LogHas("Applying LO override Mod2: mode SA, device 4155, freq 5620.000000 MHz, value: 77"));
   EXPECT_FALSE(LogHas("Applying LO override Mod2ForOddFreq"));
 
-  WriteOverrides("SA < 6000 4155 RefFrequency 140000000\n");
+  WriteLoOverrides("SA < 6000 4155 RefFrequency 140000000\n");
   Tune(pll, 5.0e9);  // below the last LO: the file is read again
   EXPECT_EQ(pll.GetRefFrequency(), 140e6);
   // N 71.4 on 70 MHz is below 75: R 2 and MOD2 again with divider 3.
@@ -243,13 +230,13 @@ TEST_F(PLL_ADF4155Test, OverrideFileLinesReachTheTune) {
   EXPECT_EQ(pll.CurrentMod2(), 280.0);
   EXPECT_EQ(pll.GetLockWaitTime(), 100);
 
-  WriteOverrides("SA < 6000 4155 RefFrequency 0\n");
+  WriteLoOverrides("SA < 6000 4155 RefFrequency 0\n");
   Tune(pll, 4.0e9, true, 112e6);
   EXPECT_EQ(pll.GetRefFrequency(), 112e6) << "a reference of 0 Hz would divide by zero";
   EXPECT_TRUE(LogHas("ERROR: PLL_ADF4155::SetLOFreq - RefFrequency override 0 Hz ignored"));
 
   GLOGGER().setCurrentOptionMask(0);
-  WriteOverrides("SA > 5000 4155 CPCurrent 9\n");
+  WriteLoOverrides("SA > 5000 4155 CPCurrent 9\n");
   GLOGGER().setCurrentOptionMask(0);
   Tune(pll, 5.62e9);
   EXPECT_EQ(pll.FieldOf(PLL::kCPCurrent, pll.LastWrittenWord(4)), 2u) << "without the option the file is not read";
