@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <new>
 
+#include "api/flash/FlashBytes.h"
 #include "api/usb/UsbCaptureMutex.h"
 #include "api/usb/UsbCommandScope.h"
 #include "api/usb/UsbLog.h"
@@ -24,32 +25,9 @@ namespace VYX_API {
 
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int* Out() { return &m_fd; }
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd = -1;
-};
-
-void PutLE(std::uint8_t* p, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint64_t GetLE(const std::uint8_t* p, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
+using flashbytes::Fd;
+using flashbytes::GetLE;
+using flashbytes::PutLE;
 
 // A NUL-terminated text field of at most size - 1 characters.
 std::string Field(const std::uint8_t* p, std::size_t size) {
@@ -107,6 +85,8 @@ CacheSettings::CacheSettings(std::string rootPath, Clock now) : m_root(std::move
 }
 
 std::uint64_t CacheSettings::SystemNowUs() { return kUnixEpochUs + vyx::os::wallNowUs(); }
+
+std::string CacheSettings::TimeText(std::uint64_t us) { return VYX_API::TimeText(us); }
 
 bool CacheSettings::IsValidComponent(std::string_view name) {
   if (name.empty() || name.size() > kMaxComponent || name == "." || name == "..") return false;

@@ -97,6 +97,8 @@ class DEVICE_EXPORT CacheSettings {
   static bool IsValidComponent(std::string_view name);
   // The system clock in the cache's time format.
   static std::uint64_t SystemNowUs();
+  // "2026-Dec-17 05:23:00.123456" (UTC) of a time in the cache's format.
+  static std::string TimeText(std::uint64_t us);
 
  private:
   ReturnStatus Unpersist();

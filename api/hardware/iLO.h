@@ -71,6 +71,8 @@ class iLO {
   virtual bool ReadRegisters(const std::uint8_t* regs, std::uint32_t* values, int count) { return false; }
   virtual void SetField(std::uint8_t field, std::uint32_t value) {}
   virtual std::uint32_t GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) { return 0; }
+  // The calibration object the last Initialize stored (null before it).
+  CalibrationBase* CalibrationContext() const { return m_calibration; }
 
  protected:
   CalibrationBase* m_calibration = nullptr;

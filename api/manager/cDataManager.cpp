@@ -18,6 +18,7 @@
 
 #include "api/consumers/ExternalCorrection.h"
 #include "api/flash/FlashDevice.h"
+#include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
@@ -193,7 +194,11 @@ cDataManager::~cDataManager() {
   m_product.reset();
   for (std::unique_ptr<IConsumer>& consumer : m_consumers) consumer.reset();
   if (m_systemFlash && m_systemFlash->IsSimulated()) m_systemFlash->SaveImage();
+  // A file system only borrows its device and never touches it when it goes.
   m_systemFlash.reset();
+  m_fileSystems[0].reset();
+  m_mfcFlash.reset();
+  m_fileSystems[1].reset();
   m_calibration.reset();
   m_diagnostics.reset();
 }
@@ -302,6 +307,10 @@ ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
 
   if (!_simMode) {
     const std::uint32_t sizeMiB = family == cUSBController::FAMILY_BEXEL ? 16u : 4u;
+    // File systems of an earlier connect borrow the devices being replaced.
+    m_fileSystems[0].reset();
+    m_fileSystems[1].reset();
+    m_mfcFlash.reset();
     m_systemFlash = std::make_unique<FlashDevice>(FlashDevice::KIND_SYSTEM, _usb.get(), sizeMiB, false);
     m_systemFlash->LoadImage();
     m_strongbox = std::make_unique<Strongbox>(_usb.get(), m_systemFlash.get(), sizeMiB);
@@ -309,6 +318,7 @@ ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) return noError;
 
+  if (!_simMode) CreateFlashFileSystems(family);
   CreateCalibration(static_cast<std::uint32_t>(family));
 
   std::int32_t count = 0;
@@ -1002,9 +1012,6 @@ double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() :
 // levels, IQ retrieval, swept IQ, the tracking generator, VNA)
 // are not part of this build; each answers -1 "Not Implemented".
 
-ReturnStatus cDataManager::RetrievePathToFlashFile(std::int32_t, wchar_t*, std::int32_t, const char*) {
-  return errorNotImplemented;
-}
 ReturnStatus cDataManager::SetMFCSerialNumber(std::string) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQHeader(IQHeader*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo*) { return errorNotImplemented; }

@@ -55,6 +55,7 @@ namespace VYX_API {
 
 class ExternalCorrection;
 class FlashDevice;
+class FlashFileSystem;
 class Strongbox;
 class cDefinitions;
 class cUSBController;
@@ -143,6 +144,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus PostConnectSetup(bool singleCorrection, bool initialize);
   void CreateProductObjects(std::uint32_t family);
   void CreateCalibration(std::uint32_t family);
+  // The flash file systems of a Bexel/Cazmir product (family 1); the system one mounted.
+  void CreateFlashFileSystems(std::int32_t family);
   // The preset of the tuning and levels; not part of this build yet (-1).
   ReturnStatus Preset();
 
@@ -161,6 +164,14 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   const InstrumentLimits& Limits() const { return m_limits; }
   // The instrument's system flash (null in simulation and before a connect).
   FlashDevice* SystemFlash() const { return m_systemFlash.get(); }
+  // The module's flash (null without a frequency-converter module).
+  FlashDevice* MfcFlash() const { return m_mfcFlash.get(); }
+  // File system 1 is the module's, any other value the system flash's; null when absent.
+  FlashFileSystem* FileSystem(std::int32_t fileSystem) const;
+  // Runs op on the file system inside the flash-mode bracket: 3006 when flash mode cannot
+  // be entered (op does not run), 3402 for an absent file system, 3007 when run mode
+  // cannot be restored, else op's status.
+  ReturnStatus WithFlashFileSystem(std::int32_t fileSystem, const std::function<ReturnStatus(FlashFileSystem&)>& op);
   Strongbox* GetStrongbox() const { return m_strongbox.get(); }
 
   // --- the client's strongbox: 9901 in simulation and playback, else its status ---
@@ -225,6 +236,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   const char* GetErrorString(ReturnStatus code) override;
   ReturnStatus RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path, std::int32_t pathSize,
                                        const char* name) override;
+  ReturnStatus AddFlashFile(std::int32_t fileSystem, const wchar_t* hostPath, const char* name,
+                            bool commit) override;
+  ReturnStatus MountFlash(std::int32_t fileSystem, bool format) override;
   double GetDeviceTemperature() override;
   ReturnStatus GetDeviceFamily(std::int32_t* family) override;
   ReturnStatus GetAPIVersion(char* out) override;
@@ -369,6 +383,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   std::unique_ptr<IConsumer> m_consumers[DeviceLayerFactory::CONSUMER_COUNT];
   std::unique_ptr<CalibrationBase> m_calibration;
   std::unique_ptr<FlashDevice> m_systemFlash;
+  // Connect makes them for the Bexel/Cazmir product: 0 on the system flash, 1 on the module's.
+  std::unique_ptr<FlashFileSystem> m_fileSystems[2];
+  std::unique_ptr<FlashDevice> m_mfcFlash;
   std::unique_ptr<Strongbox> m_strongbox;
   double m_pathDelayCorrected = 0.0;  // s
   double m_gainScaling = 0.0;

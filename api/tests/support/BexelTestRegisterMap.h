@@ -1,15 +1,10 @@
 #pragma once
 // The Bexel/Cazmir register map for tests of RF control and of the device
-// manager: all 1,004 words of the series map (set and clear aliases, the
-// register numbers of words 2 to 96, the descriptor and value area from
-// word 97), as the series publishes them.
-#include "devices/common/cControlRegisters.h"
+// manager: the series library's own map, under the name the tests know.
+#include "devices/bexel/hw/cControlRegistersBexel.h"
 
 namespace VYX_API::test {
 
-class BexelTestRegisterMap : public cControlRegisters {
- public:
-  BexelTestRegisterMap();
-};
+class BexelTestRegisterMap : public VYXBexel_API::cControlRegistersBexel {};
 
 }  // namespace VYX_API::test

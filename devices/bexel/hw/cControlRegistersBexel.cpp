@@ -1,10 +1,14 @@
-#include "api/tests/support/BexelTestRegisterMap.h"
+#include "devices/bexel/hw/cControlRegistersBexel.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace VYX_API::test {
+namespace VYXBexel_API {
+
+// Readers reach this table through the exported constructor and a fixed
+// allocation size; a change of layout is a change of the contract.
+static_assert(sizeof(cControlRegistersBexel) == 4024, "the register map is 4,024 bytes");
 
 namespace {
 
@@ -16,9 +20,9 @@ struct Run {
 
 }  // namespace
 
-BexelTestRegisterMap::BexelTestRegisterMap() {
-  m_words[0] = 0x8000;
-  m_words[1] = 0x4000;
+cControlRegistersBexel::cControlRegistersBexel() {
+  m_words[kSetAliasWord] = 0x8000;
+  m_words[kClearAliasWord] = 0x4000;
   const std::int32_t registers[] = {
       0,      1,      2,      4,      5,      6,      7,      0x10,   0x11,   0,      0,      0x12,   0x14,   0x15,
       0x16,   0x17,   0x18,   0x19,   0x1B,   0x20,   0x21,   0x22,   0x23,   0,      0x24,   0x25,   0x26,   0x27,
@@ -28,7 +32,7 @@ BexelTestRegisterMap::BexelTestRegisterMap() {
       0x74,   0x2800, 0x2800, 0x2D00, 0x2800, 0x2802, 0x2804, 0x2806, 0x2808, 0x280A, 0x2810, 0x280C, 0x2820, 0x2822,
       0x2824, 0x2826, 0x2828, 0x282A, 0x282C, 0x10E2, 0x10E3, 0x2900, 0x2A00, 0x2B00, 0x2D00};
   static_assert(sizeof registers / sizeof registers[0] == 95, "words 2 to 96");
-  for (std::size_t i = 0; i < 95; ++i) m_words[2 + i] = registers[i];
+  for (std::size_t i = 0; i < 95; ++i) m_words[kFirstRegisterWord + i] = registers[i];
   // The descriptor and value area, words 97 to 1003; words not listed stay 0.
   const Run area[] = {
       {97, {0, 0x10, 0, 0, 4, 0, 8, 1, 0, 9, 1, 0, 0xA, 1, 0, 0xC, 2, 0, 0xF, 1, 0, 8, 8, 0}},
@@ -65,8 +69,11 @@ BexelTestRegisterMap::BexelTestRegisterMap() {
       {990, {0, 0xF, 0x30, 0x1C0, 0, 6, 0, 3, 0xC, 0x10, 8, 1, 0, 0}},
   };
   for (const Run& run : area) {
-    for (std::size_t i = 0; i < run.values.size(); ++i) m_words[static_cast<std::size_t>(run.first) + i] = run.values[i];
+    std::size_t position = static_cast<std::size_t>(run.first);
+    for (std::int32_t value : run.values) m_words[position++] = value;
   }
+  // Word 1000 is a 16-bit value in the low half of its word.
+  m_words[1000] &= 0xFFFF;
 }
 
-}  // namespace VYX_API::test
+}  // namespace VYXBexel_API
