@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/VolkReference.h"
 #include "sigcore/dsp/FIRFilter.h"
 
 using namespace DSPL;
@@ -58,21 +59,7 @@ void RefLiquidBlockFIR(benchmark::State& state) {
 // The block behind L - 1 zeros, one dot product with the reversed taps per output.
 void RefVolkBlockFIR(benchmark::State& state) {
     const int taps = static_cast<int>(state.range(0));
-    const VecCplx32 h = RandomCplx(taps, 1);
-    const VecCplx32 in = RandomCplx(BLOCK, 2);
-    std::vector<lv_32fc_t> reversed(static_cast<std::size_t>(taps));
-    for (int k = 0; k < taps; ++k) reversed[static_cast<std::size_t>(k)] = {h[taps - 1 - k].re, h[taps - 1 - k].im};
-    const std::size_t hist = static_cast<std::size_t>(taps - 1);
-    std::vector<lv_32fc_t> buf(hist + BLOCK), out(BLOCK);
-    for (auto _ : state) {
-        std::memset(static_cast<void*>(buf.data()), 0, hist * sizeof(lv_32fc_t));
-        std::memcpy(static_cast<void*>(buf.data() + hist), in.DataPtr(), sizeof(lv_32fc_t) * BLOCK);
-        for (int n = 0; n < BLOCK; ++n)
-            volk_32fc_x2_dot_prod_32fc(&out[static_cast<std::size_t>(n)], buf.data() + n, reversed.data(),
-                                       static_cast<unsigned>(taps));
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(static_cast<long>(state.iterations()) * BLOCK);
+    BenchSupport::TimeVolkDotProductFir(state, RandomCplx(taps, 1), RandomCplx(BLOCK, 2));
 }
 
 void Args(benchmark::internal::Benchmark* b) {

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"
+#include "devices/common/CalibrationBase.h"
+#include "platform/os/EngineeringDir.h"
+#include "platform/os/EngineeringFileWatch.h"
 
 namespace VYX_API {
 
@@ -93,6 +102,54 @@ double DistanceToMultiple(double x, double p) {
   return std::fabs(std::round(x - static_cast<double>(k) * p));
 }
 
+// The VCO calibration rows, shared by every instance: one construction may
+// read the file while another instance tunes.
+std::mutex g_vcoCalLock;
+std::map<double, LO_LMX2594::VcoCalEntry> g_vcoCal;
+
+// The whole engineering file behind windowsPath (regular file, no link
+// followed, size-capped); false when it cannot be read.
+bool ReadEngineeringFile(const char* windowsPath, std::string& content) {
+  vyx::os::EngineeringFileWatch file(windowsPath);
+  if (file.Refresh() != vyx::os::EngineeringFileWatch::State::Changed) return false;
+  content = file.Content();
+  return true;
+}
+
+// The lines of text without their line breaks (a CR before the LF included).
+std::vector<std::string_view> Lines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// Comma-separated columns, each as a zero-terminated string.
+std::vector<std::string> Columns(std::string_view line) {
+  std::vector<std::string> columns;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', start);
+    columns.emplace_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return columns;
+}
+
+bool SkippedLine(std::string_view line) { return line.empty() || line.find('#') != std::string_view::npos; }
+
+// Text that is not a number reads as 0.
+long long IntegerOf(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+double DecimalOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
 }  // namespace
 
 LO_LMX2594::LO_LMX2594(RFControl* rf, std::uint16_t windowBase)
@@ -106,16 +163,19 @@ LO_LMX2594::LO_LMX2594(RFControl* rf, std::uint16_t windowBase)
       m_windowBase(windowBase),
       m_activeIntegerTable(&BuiltInIntegerTable()),
       m_activeFractionalTable(&BuiltInFractionalTable()) {
-  if (VYX_USB_OPTION(OPT_DISABLE_INTERNAL_LO1)) {
+  if (InternalLo1Disabled()) {
     // The chip stays powered down: R0 is the only register it ever gets.
     ClearImage();
     SetShadowRegister(0, kR0FixedBits | FieldBits(kPOWERDN, 1));
-    WriteRegister(0);
+    WriteAllRegisters(false);
     return;
   }
   RegisterOverrideFields();
   LoadDefaultRegisters();
+  readVcoCalibrationFile();
 }
+
+bool LO_LMX2594::InternalLo1Disabled() { return VYX_USB_OPTION(OPT_DISABLE_INTERNAL_LO1); }
 
 LO_LMX2594::~LO_LMX2594() = default;
 
@@ -571,6 +631,410 @@ const LO_LMX2594::PfdTableEntry* LO_LMX2594::SelectRatedPfd(const PfdTable& tabl
   }
   if (bestRating > 0.0 || fallbackAllowed) return bestRated;
   return bestAlt;
+}
+
+// ---------------------------------------------------------------------------
+// Register access through the FPGA window.
+
+void LO_LMX2594::WriteAllRegisters(bool force, bool /*vcoCached*/) {
+  if (InternalLo1Disabled()) {
+    WriteRegister(0);
+    return;
+  }
+  if (OverridesActive()) ApplyFieldOverrides(OverrideLOSettingsFile::kModeSA, m_currentLoFreqHz / kMHz);
+  // R0 last: writing it with FCAL_EN set starts the chip's VCO calibration on the new settings.
+  for (int r = static_cast<int>(kImageRegisters) - 1; r >= 0; --r) {
+    const auto reg = static_cast<std::uint8_t>(r);
+    if (!HasImageWord(reg)) continue;
+    if (!force && reg != 0 && ImageWord(reg) == LastWrittenWord(reg)) continue;
+    WriteRegister(reg);
+  }
+}
+
+std::uint32_t LO_LMX2594::ReadShadowRegister(std::uint8_t reg) {
+  if (InternalLo1Disabled() || !m_rf) return 0;
+  const std::uint32_t word = m_rf->readRegister(m_windowBase | (reg & 0x7Fu));
+  if (word == RFControl::kRegisterReadFailed) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: LO_LMX2594::ReadShadowRegister - read of reg %d failed, last-known word kept", reg);
+    return word;
+  }
+  SetLastWritten(reg, word & 0xFFFFu);
+  LogRegisterAccess(RegisterAccess::ReadShadow, reg, word);
+  return word & 0xFFFFu;
+}
+
+bool LO_LMX2594::ReadRegisters(const std::uint8_t* regs, std::uint32_t* values, int count) {
+  if (regs == nullptr || values == nullptr || count < 0 || count > kMaxReadRegisters) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: LO_LMX2594::ReadRegisters(%d) - no arrays or too many registers", count);
+    return false;
+  }
+  if (InternalLo1Disabled()) {
+    std::fill(values, values + count, 0u);
+    return true;
+  }
+  if (!m_rf) return false;
+  std::vector<RegisterEntry> entries(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) entries[i] = RegisterEntry{m_windowBase | (regs[i] & 0x7Fu), 0};
+  const bool ok = m_rf->readRegisters(entries.data(), count, false);
+  for (int i = 0; i < count; ++i) {
+    const auto reg = static_cast<std::uint8_t>(regs[i] & 0x7Fu);
+    values[i] = entries[i].value & 0xFFFFu;
+    // A failed request leaves no value that could pass for the chip's.
+    if (ok && reg < kKnownRegisters) SetLastWritten(reg, values[i]);
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The engineering files.
+
+void LO_LMX2594::readVcoCalibrationFile() {
+  std::lock_guard<std::mutex> lock(g_vcoCalLock);
+  g_vcoCal.clear();
+  std::string content;
+  if (!ReadEngineeringFile(kVcoCalibrationFile, content)) return;
+  const std::string path = vyx::os::engineeringFilePath(kVcoCalibrationFile);
+  VYX_USB_LOG(LOG_INFO_ALL, "Found LO1 VCO cal data %s, loading...", path.c_str());
+  const std::vector<std::string_view> lines = Lines(content);
+  int rows = 0;
+  // Line 1 is the header.
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (SkippedLine(lines[i])) continue;
+    const std::vector<std::string> c = Columns(lines[i]);
+    if (c.size() < 8) {
+      VYX_USB_LOG(LOG_ERROR, "LO_LMX2594::readVcoCalibrationFile(): Syntax error at line %d", static_cast<int>(i + 1));
+      g_vcoCal.clear();
+      return;
+    }
+    VcoCalEntry e;
+    e.vcoSel = static_cast<std::uint8_t>(IntegerOf(c[5]));
+    e.vcoCapCtrl = static_cast<std::uint8_t>(IntegerOf(c[6]));
+    e.vcoDacIset = static_cast<std::uint16_t>(IntegerOf(c[7]));
+    g_vcoCal.emplace(DecimalOf(c[0]) * kMHz, e);  // a repeated frequency keeps its first row
+    ++rows;
+  }
+  VYX_USB_LOG(LOG_INFO_ALL, "Finished loading LO1 VCO cal data for %d frequencies.", rows);
+}
+
+bool LO_LMX2594::FindVcoCalibration(double loFreqHz, VcoCalEntry* entry) {
+  std::lock_guard<std::mutex> lock(g_vcoCalLock);
+  const auto it = g_vcoCal.find(loFreqHz);
+  if (it == g_vcoCal.end()) return false;
+  if (entry) *entry = it->second;
+  return true;
+}
+
+std::size_t LO_LMX2594::VcoCalibrationCount() {
+  std::lock_guard<std::mutex> lock(g_vcoCalLock);
+  return g_vcoCal.size();
+}
+
+bool LO_LMX2594::readPfdTableOverrideFile() {
+  std::string content;
+  if (!ReadEngineeringFile(kPfdTableOverrideFile, content)) return false;
+  m_overrideIntegerTable.clear();
+  m_overrideFractionalTable.clear();
+  const std::string path = vyx::os::engineeringFilePath(kPfdTableOverrideFile);
+  VYX_USB_LOG(LOG_LMX_DETAIL, "LO_LMX2594::readPfdTableOverrideFile() - Found Pfd Table override file %s. Parsing overrides...",
+              path.c_str());
+  const std::vector<std::string_view> lines = Lines(content);
+  bool readToEnd = true;
+  std::int8_t delayOffset = 0;  // an absent twelfth column keeps the previous line's
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int lineNumber = static_cast<int>(i + 1);
+    if (SkippedLine(lines[i])) continue;
+    const std::vector<std::string> c = Columns(lines[i]);
+    if (c.size() < 11) {
+      VYX_USB_LOG(LOG_ERROR, "LO_LMX2594::readPfdTableOverrideFile(): Syntax error at line %d", lineNumber);
+      readToEnd = false;
+      break;
+    }
+    const auto id = static_cast<std::int32_t>(IntegerOf(c[0]));
+    PfdTableEntry e;
+    e.refSelect = IntegerOf(c[1]) == 1120 ? 1 : 0;
+    e.fPfdHz = DecimalOf(c[2]) * kMHz;
+    e.osc2x = static_cast<std::uint8_t>(IntegerOf(c[3]));
+    e.pllRPre = static_cast<std::uint8_t>(IntegerOf(c[4]));
+    e.mult = static_cast<std::uint8_t>(IntegerOf(c[5]));
+    e.pllR = static_cast<std::uint8_t>(IntegerOf(c[6]));
+    e.fractionType = static_cast<std::uint32_t>(IntegerOf(c[7]));
+    e.baseDenominator = static_cast<std::uint32_t>(IntegerOf(c[8]));
+    e.spare = DecimalOf(c[9]);
+    e.numeratorOffset = static_cast<std::int32_t>(IntegerOf(c[10]));
+    if (c.size() > 11) delayOffset = static_cast<std::int8_t>(static_cast<std::uint8_t>(IntegerOf(c[11])));
+    e.delayOffset = delayOffset;
+    if (e.baseDenominator == 0) {
+      // The fraction is formed by dividing by it.
+      VYX_USB_LOG(LOG_ERROR,
+                  "LO_LMX2594::readPfdTableOverrideFile(): base denominator 0 at line %d, entry [%d] refused",
+                  lineNumber, static_cast<int>(id));
+      continue;
+    }
+    PfdTable& table = id < 100 ? m_overrideIntegerTable : m_overrideFractionalTable;
+    table.emplace(id, e);  // an identifier already there keeps its first line
+  }
+  const std::size_t stored = m_overrideIntegerTable.size() + m_overrideFractionalTable.size();
+  if (readToEnd && stored > 0) {
+    VYX_USB_LOG(LOG_LMX_DETAIL,
+                "LO_LMX2594::readPfdTableOverrideFile() - Finished parsing Pfd table override file. %d entries parsed "
+                "successfully.",
+                static_cast<int>(stored));
+    if (!m_overrideIntegerTable.empty()) ValidatePfdTable(m_overrideIntegerTable);
+    if (!m_overrideFractionalTable.empty()) ValidatePfdTable(m_overrideFractionalTable);
+  } else {
+    m_overrideIntegerTable.clear();
+    m_overrideFractionalTable.clear();
+    VYX_USB_LOG(LOG_LMX_DETAIL,
+                "LO_LMX2594::readPfdTableOverrideFile() - Error parsing Pfd table override file. No overrides found, "
+                "using default Pfd tables.");
+  }
+  return readToEnd;
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation and tuning.
+
+void LO_LMX2594::Initialize(CalibrationBase* calibration) {
+  if (InternalLo1Disabled()) return;
+  m_calibration = calibration;
+  VYX_USB_LOG(LOG_HW | LOG_LO_DETAIL, "Entered LO_LMX2594::Initialize()");
+  m_outputState = 0;
+  if (!(OverridesActive() && readPfdTableOverrideFile())) {
+    m_activeIntegerTable = &BuiltInIntegerTable();
+    m_activeFractionalTable = &BuiltInFractionalTable();
+    m_overrideIntegerTable.clear();
+    m_overrideFractionalTable.clear();
+    ValidatePfdTable(BuiltInIntegerTable());
+    ValidatePfdTable(BuiltInFractionalTable());
+  }
+
+  SetField(kRESET, 1);
+  WriteRegister(0);
+  if (m_rf) m_rf->WriteScratchPadU16(RFControl::kMailboxSequencerPauseMs, kResetPauseMs);
+  SetField(kRESET, 0);
+  WriteRegister(0);
+  WriteAllRegisters(true);
+  WriteRegister(0);
+
+  // What the chip now holds, from the words just written.
+  auto field = [this](Field f) {
+    const LoFieldTableEntry& e = m_table[f];
+    return GetField(e.reg, e.length, e.shift);
+  };
+  PfdTableEntry entry;
+  entry.refSelect = 1;
+  entry.osc2x = static_cast<std::uint8_t>(field(kOSC_2X));
+  entry.pllRPre = static_cast<std::uint8_t>(field(kPLL_R_PRE));
+  entry.mult = static_cast<std::uint8_t>(field(kMULT));
+  entry.pllR = static_cast<std::uint8_t>(field(kPLL_R));
+  entry.delayOffset = 0;
+  State& s = m_state;
+  s.oscInHz = kOscInHighHz;
+  const double dividers = static_cast<double>(entry.pllR) * static_cast<double>(entry.pllRPre);
+  s.fPfdHz = dividers > 0.0 ? kOscInHighHz * (entry.osc2x + 1) * entry.mult / dividers : 0.0;
+  // The words above 16 bits belong to the same numbers.
+  s.pllN = field(kPLL_N) | (field(kPLL_N_18_16) << 16);
+  s.pllNum = field(kPLL_NUM) | (field(kPLL_NUM_31_16) << 16);
+  s.pllDen = field(kPLL_DEN) | (field(kPLL_DEN_31_16) << 16);
+  const double fraction = s.pllDen != 0 ? static_cast<double>(s.pllNum) / s.pllDen : 0.0;
+  s.vcoFreqHz = (s.pllN + fraction) * s.fPfdHz;
+  s.mashOrder = field(kMASH_ORDER);
+  s.pfdDelay = static_cast<std::uint16_t>(field(kPFD_DLY_SEL));
+  s.outASource = field(kOUTA_MUX);
+  s.outBSource = static_cast<std::uint16_t>(field(kOUTB_MUX));
+  s.chDiv = static_cast<std::uint16_t>(field(kCHDIV));
+  s.fcalLpfdAdj = static_cast<std::uint16_t>(field(kFCAL_LPFD_ADJ));
+  s.fcalHpfdAdj = static_cast<std::uint16_t>(field(kFCAL_HPFD_ADJ));
+  s.calClkDiv = static_cast<std::uint16_t>(field(kCAL_CLK_DIV));
+  s.outAPoweredDown = field(kOUTA_PD) == 1;
+  s.outBPoweredDown = field(kOUTB_PD) == 1;
+  s.vcoPhaseSync = field(kVCO_PHASE_SYNC_EN) == 1;
+  validateLMXsettings(s, entry);
+
+  if (m_rf) m_rf->WriteScratchPadU16(RFControl::kMailboxPauseUs, kInitializePauseUs);
+}
+
+void LO_LMX2594::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, double /*refFreqHz*/) {
+  SetLOFreq(freqHz, centerFreqHz, writeAll);
+}
+
+void LO_LMX2594::SetLOFreq(double freqHz, bool writeAll) { SetLOFreq(freqHz, 0.0, writeAll); }
+
+void LO_LMX2594::SetLOFreq(double freqHz) { SetLOFreq(freqHz, 0.0, false); }
+
+void LO_LMX2594::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll) {
+  if (InternalLo1Disabled()) {
+    // Powered down: only the device library's view of the LO is kept current.
+    m_currentLoFreqHz = freqHz;
+    if (m_rf) {
+      m_rf->WriteScratchPadDouble(kMailboxLoFreq, freqHz);
+      m_rf->WriteScratchPadU16(kMailboxLoFreq250kHz, static_cast<unsigned>(std::lround(freqHz * 4e-6)));
+    }
+    return;
+  }
+  const double wholeHz = std::trunc(freqHz);
+  if (wholeHz == kResetFreqHz) {
+    VYX_USB_LOG(LOG_INFO_ALL, "Powerdown, powerup, reset, and reinitializing LMX2594");
+    // The power-down write must leave before the wait, not with the rest of the transaction.
+    if (m_rf) m_rf->closeTransaction();
+    SetField(kPOWERDN, 1);
+    WriteRegister(0);
+    if (m_rf) m_rf->SynchronizedSleep(kResetSleepMs);
+    SetField(kPOWERDN, 0);
+    WriteRegister(0);
+    LoadDefaultRegisters();
+    Initialize(m_calibration);
+    return;
+  }
+  VYX_USB_LOG(LOG_HW | LOG_LO_DETAIL, "enter LO_LMX2594::SetLOFreq(loFreq=%1.6f MHz, cf=%1.6f MHz, writeAllRegs=%d)",
+              freqHz / kMHz, centerFreqHz / kMHz, writeAll ? 1 : 0);
+  m_centerFreqHz = centerFreqHz;
+  if (OverridesActive()) {
+    if (wholeHz == kReloadFreqHz) {
+      m_overrides.Load();
+      readPfdTableOverrideFile();
+      return;
+    }
+    if (freqHz < m_currentLoFreqHz) m_overrides.Load();
+  }
+
+  // What the chip holds, should no fPfd be usable for the request.
+  const double heldCurrentHz = m_currentLoFreqHz;
+  const double heldLoHz = m_loFreqHz;
+  const std::uint16_t heldDivider = m_outputDivider;
+  const double heldVcoHz = m_state.vcoFreqHz;
+  SetTuningTarget(freqHz, centerFreqHz);
+  const PfdTableEntry* entry = FindPfd();
+  if (!entry) {
+    m_currentLoFreqHz = heldCurrentHz;
+    m_loFreqHz = heldLoHz;
+    m_outputDivider = heldDivider;
+    m_state.vcoFreqHz = heldVcoHz;
+    return;
+  }
+  ProgramPfd(centerFreqHz, freqHz, *entry);
+}
+
+void LO_LMX2594::ProgramPfd(double centerFreqHz, double requestedHz, const PfdTableEntry& entry) {
+  State& s = m_state;
+  if (std::fabs(s.freqErrorHz) > kMaxFrequencyErrorHz) {
+    VYX_USB_LOG(LOG_LMX_DETAIL | LOG_ERROR, "LMX2594: Frequency error exceeds maximum allowable value (%.6fHz)",
+                s.freqErrorHz);
+  }
+  s.outASource = m_outputDivider == 1 ? 1 : 0;
+  s.oscInHz = OscInHz(entry.refSelect);
+  const FcalAdjust fcal = ComputeFcalAdjust(s.fPfdHz, s.oscInHz);
+  s.fcalLpfdAdj = fcal.lpfdAdj;
+  s.fcalHpfdAdj = fcal.hpfdAdj;
+  s.calClkDiv = fcal.calClkDiv;
+
+  const bool mfcPath = centerFreqHz > kDividerThresholdHz;
+  if (m_rf) {
+    m_rf->SetLO1ClockInHighFreqPathSelect(entry.refSelect != 0);
+    m_rf->SetLO1OutFilteredPathSelect(m_loFreqHz < kDividerThresholdHz);
+    m_rf->SetLO1OutMFCPathSelect(mfcPath);
+  }
+
+  std::int32_t power = 0;
+  std::int32_t iSel = 0;
+  ReturnStatus status = errorFailed;
+  if (m_calibration) {
+    status = mfcPath ? m_calibration->CalLO1MFCLevel_GetOutputLevel(m_loFreqHz, &power, &iSel)
+                     : m_calibration->CalLO1Level_GetOutputLevel(m_loFreqHz, &power, &iSel);
+  }
+  if (status == noError) {
+    s.outAPower = static_cast<std::uint16_t>(power);
+    s.outISel = static_cast<std::uint8_t>(iSel);
+    VYX_USB_LOG(LOG_LMX_DETAIL, "LO_LMX2594::SetLOFreq(%1.6f MHz, %s Path) LO1 OutputPower: 0x%02x  LO1 OutISel: 0x%x",
+                m_loFreqHz / kMHz, mfcPath ? "MFC" : "RF", static_cast<unsigned>(s.outAPower),
+                static_cast<unsigned>(s.outISel));
+  } else {
+    s.outAPower = 31;
+    s.outISel = m_loFreqHz < 8e9 ? 3 : 0;
+  }
+
+  SetField(kOSC_2X, entry.osc2x);
+  SetField(kPLL_R_PRE, entry.pllRPre);
+  SetField(kMULT, entry.mult);
+  SetField(kPLL_R, entry.pllR);
+  SetField(kPLL_N, s.pllN & 0xFFFFu);
+  SetField(kPLL_N_18_16, (s.pllN >> 16) & 7u);
+  SetField(kPLL_NUM, s.pllNum & 0xFFFFu);
+  SetField(kPLL_NUM_31_16, s.pllNum >> 16);
+  SetField(kPLL_DEN, s.pllDen & 0xFFFFu);
+  SetField(kPLL_DEN_31_16, s.pllDen >> 16);
+  SetField(kMASH_ORDER, s.mashOrder);
+  SetField(kPFD_DLY_SEL, s.pfdDelay);
+  SetField(kOUTA_MUX, s.outASource);
+  SetField(kOUTA_PWR, s.outAPower);
+  SetField(kOUT_ISEL, s.outISel);
+  SetField(kFCAL_LPFD_ADJ, s.fcalLpfdAdj);
+  SetField(kFCAL_HPFD_ADJ, s.fcalHpfdAdj);
+  SetField(kCAL_CLK_DIV, s.calClkDiv);
+
+  // A calibration row for exactly this request replaces the chip's own VCO calibration.
+  VcoCalEntry cal;
+  const bool forced = FindVcoCalibration(requestedHz, &cal);
+  SetField(kVCO_SEL_FORCE, forced ? 1 : 0);
+  SetField(kVCO_DACISET_FORCE, forced ? 1 : 0);
+  SetField(kVCO_CAPCTRL_FORCE, forced ? 1 : 0);
+  if (forced) {
+    SetField(kVCO_SEL, cal.vcoSel);
+    SetField(kVCO_DACISET, cal.vcoDacIset);
+    SetField(kVCO_CAPCTRL, cal.vcoCapCtrl);
+  }
+  SetField(kFCAL_EN, forced ? 0 : 1);
+
+  if (m_rf) {
+    m_rf->WriteScratchPadDouble(kMailboxLoFreq, m_loFreqHz);
+    m_rf->WriteScratchPadU16(kMailboxLoFreq250kHz, static_cast<unsigned>(std::lround(m_loFreqHz * 4e-6)));
+    m_rf->WriteScratchPadU16(kMailboxPfd10kHz, static_cast<unsigned>(std::trunc(s.fPfdHz * 1e-4)));
+  }
+  WriteAllRegisters(false);
+  VYX_USB_LOG(LOG_LMX_DETAIL, "LMX2594: CF == %.0fMHz, LO1 == %.0fMHz, fPfd == %.6fMHz, %s Mode", centerFreqHz / kMHz,
+              m_loFreqHz / kMHz, s.fPfdHz / kMHz, s.mashOrder == 0 ? "Integer" : "Fract");
+  validateLMXsettings(s, entry);
+}
+
+void LO_LMX2594::RetuneFromScratchPad(std::uint32_t id) {
+  if (InternalLo1Disabled() || !m_rf) return;
+  const double freqHz = m_rf->ReadScratchPadDouble(kMailboxLoFreq);
+  const double centerFreqHz = m_rf->ReadScratchPadDouble(kMailboxCenterFreq);
+  m_requestedId = static_cast<std::int32_t>(id);
+  SetLOFreq(freqHz, centerFreqHz, true);
+  m_requestedId = -1;
+}
+
+bool LO_LMX2594::SetupFalseLockTest() {
+  SetLOFreq(kFalseLockTestFreqHz);
+  const LoFieldTableEntry& pre = m_table[kPLL_R_PRE];
+  SetField(kPLL_R_PRE, 2 * GetField(pre.reg, pre.length, pre.shift));
+  SetField(kFCAL_EN, 1);
+  WriteAllRegisters(false);
+  if (m_rf) m_rf->WriteScratchPadU16(RFControl::kMailboxPauseUs, kFalseLockPauseUs);
+  return true;
+}
+
+void LO_LMX2594::EndFalseLockTest() { SetLOFreq(kFalseLockTestFreqHz); }
+
+std::uint16_t LO_LMX2594::GetLockWaitTime() {
+  std::uint16_t value = 0;
+  if (NamedOverride("LockWait", OverrideLOSettingsFile::kModeSA, m_currentLoFreqHz / kMHz, &value)) return value;
+  return kDefaultLockWaitUs;
+}
+
+int LO_LMX2594::GetPfdTable(std::uint16_t* keys, std::uint64_t* values, int count) {
+  if (InternalLo1Disabled() || keys == nullptr || values == nullptr || count <= 0) return 0;
+  int n = 0;
+  for (const PfdTable* table : {m_activeIntegerTable, m_activeFractionalTable}) {
+    for (const auto& [id, e] : *table) {
+      if (n == count) return n;
+      keys[n] = static_cast<std::uint16_t>(id);
+      std::memcpy(&values[n], &e.fPfdHz, sizeof values[n]);
+      ++n;
+    }
+  }
+  return n;
 }
 
 }  // namespace VYX_API

@@ -29,10 +29,12 @@
 //
 // Construction while OPT_DISABLE_INTERNAL_LO1 is set powers the chip down
 // (R0 = 0x2011, written once) and skips the field registration with the
-// override reader and the default registers for the object's lifetime.
+// override reader, the default registers and the VCO calibration file for
+// the object's lifetime.
 //
 // Nothing reports a tuning status: failures are logged.  No lock of its own
-// (RF control's register lock).
+// (RF control's register lock) except around the VCO calibration data, which
+// every instance shares.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -159,14 +161,80 @@ class DEVICE_EXPORT LO_LMX2594 : public TableDrivenLO {
     std::uint16_t pfdDelay = 0;
   };
 
+  // Tuning frequency of the false-lock test, and the lock wait without an override.
+  static constexpr double kFalseLockTestFreqHz = 6.12e9;
+  static constexpr std::uint16_t kDefaultLockWaitUs = 500;
+  // Register numbers ReadRegisters takes at most in one request.
+  static constexpr int kMaxReadRegisters = 113;
+  // Scratch-pad mailboxes the driver writes (doubles: 0 and 4; the others 16-bit words).
+  static constexpr unsigned kMailboxLoFreq = 0;          // LO1 frequency, Hz
+  static constexpr unsigned kMailboxCenterFreq = 4;      // centre frequency, Hz (written by the device library)
+  static constexpr unsigned kMailboxLoFreq250kHz = 12;   // LO1 frequency in 250 kHz units, rounded
+  static constexpr unsigned kMailboxPfd10kHz = 22;       // fPfd in 10 kHz units, truncated
+  // Sequencer pauses: after the reset pulse, after Initialize, in the false-lock test.
+  static constexpr unsigned kResetPauseMs = 10;
+  static constexpr unsigned kInitializePauseUs = 50000;
+  static constexpr unsigned kFalseLockPauseUs = 20000;
+  // The power-down wait of the reset command.
+  static constexpr unsigned kResetSleepMs = 500;
+
+  // The engineering files (c:\temp\... paths, mapped to the engineering folder).
+  static constexpr const char* kVcoCalibrationFile = "c:\\temp\\_pelterra\\qz_lmx2594_vcoCal.csv";
+  static constexpr const char* kPfdTableOverrideFile = "c:\\temp\\_pelterra\\qz_LO1PfdTableOverride.txt";
+
+  // VCO core, band and bias that a calibration row forces for one LO frequency.
+  struct VcoCalEntry {
+    std::uint8_t vcoSel = 0;
+    std::uint8_t vcoCapCtrl = 0;
+    std::uint16_t vcoDacIset = 0;
+  };
+
   // rf: not owned.  windowBase: FPGA address of chip register 0 (from the
-  // series register map).
+  // series register map).  Unless OPT_DISABLE_INTERNAL_LO1 is set, the VCO
+  // calibration file is read again here (for every instance).
   LO_LMX2594(RFControl* rf, std::uint16_t windowBase);
   ~LO_LMX2594() override;
 
+  // Resets the chip, writes every register and reads the resulting state back.
+  void Initialize(CalibrationBase* calibration) override;
+  // The tuning request; the reference and the write-all flag change nothing.
+  void SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, double refFreqHz) override;
+  void SetLOFreq(double freqHz, double centerFreqHz, bool writeAll) override;
+  void SetLOFreq(double freqHz, bool writeAll) override;
+  void SetLOFreq(double freqHz) override;
+  // Tunes again to scratch-pad doubles 0 (LO) and 4 (centre) with PFD-table identifier id forced.
+  void RetuneFromScratchPad(std::uint32_t id) override;
   double GetLOFreq() override { return m_currentLoFreqHz; }
+  void SetLoRfOutput(LoRfOutput output) override { m_outputState = static_cast<std::uint8_t>(output); }
+  LoRfOutput GetLoRfOutput() override { return static_cast<LoRfOutput>(m_outputState); }
+  // keys, values [size: count]: the identifiers and the fPfd bit patterns of
+  // the active integer table, then of the active fractional table.
+  int GetPfdTable(std::uint16_t* keys, std::uint64_t* values, int count) override;
+  // Microseconds; the override file's "LockWait" line while OPT_USE_LO_OVERRIDES.
+  std::uint16_t GetLockWaitTime() override;
+  // Halves fPfd while N stays, so the loop cannot lock; EndFalseLockTest tunes normally again.
+  bool SetupFalseLockTest() override;
+  void EndFalseLockTest() override;
+  // Changed registers from R109 down (all with force), R0 always and last.
+  void WriteAllRegisters(bool force, bool vcoCached) override;
+  void WriteAllRegisters(bool force) { WriteAllRegisters(force, false); }
   // The image keeps 16 bits per register.
   void SetShadowRegister(std::uint8_t reg, std::uint32_t value) override;
+  // From the chip through the register window; RFControl::kRegisterReadFailed
+  // (last-known word kept) when the read fails.
+  std::uint32_t ReadShadowRegister(std::uint8_t reg) override;
+  // regs, values [size: count, at most kMaxReadRegisters]: one read request;
+  // register numbers are taken modulo 128.
+  bool ReadRegisters(const std::uint8_t* regs, std::uint32_t* values, int count) override;
+
+  // Empties the shared VCO calibration data and reads the file again.
+  static void readVcoCalibrationFile();
+  // The shared VCO calibration row of exactly loFreqHz.
+  static bool FindVcoCalibration(double loFreqHz, VcoCalEntry* entry);
+  static std::size_t VcoCalibrationCount();
+  // Reads the PFD table override file into the override tables; false when
+  // it cannot be opened (no change) or has a syntax error (tables emptied).
+  bool readPfdTableOverrideFile();
 
   // Empties the image and stores the default words of R109 down to R0.
   void LoadDefaultRegisters();
@@ -207,6 +275,8 @@ class DEVICE_EXPORT LO_LMX2594 : public TableDrivenLO {
   std::int32_t ForcedIdentifier() const { return m_forcedId; }
   const PfdTable& ActiveIntegerTable() const { return *m_activeIntegerTable; }
   const PfdTable& ActiveFractionalTable() const { return *m_activeFractionalTable; }
+  const PfdTable& OverrideIntegerTable() const { return m_overrideIntegerTable; }
+  const PfdTable& OverrideFractionalTable() const { return m_overrideFractionalTable; }
 
  protected:
   void SendRegisterWord(std::uint8_t reg, std::uint32_t word) override;
@@ -229,6 +299,12 @@ class DEVICE_EXPORT LO_LMX2594 : public TableDrivenLO {
   // Makes id the forced identifier when it names an entry of the active
   // integer table or, failing that, the active fractional table.
   bool ForceIdentifier(std::int32_t id);
+  // Programs the state FindPfd chose: path switches, output level, VCO
+  // calibration row, registers and scratch pad.  requestedHz: the tuning
+  // argument before clamping (the VCO calibration key).
+  void ProgramPfd(double centerFreqHz, double requestedHz, const PfdTableEntry& entry);
+  // OPT_DISABLE_INTERNAL_LO1, read at every call.
+  static bool InternalLo1Disabled();
 
   std::uint16_t m_windowBase;
   // Last clamped tuning frequency (GetLOFreq).

@@ -42,6 +42,9 @@ void SFIRFilter::ReleaseResources() {
     delayLineCplx.Del();
     kernelSpec.Del();
     kernelWork.Del();
+    fastTransform.reset();
+    fastResponse.Del();
+    fastSegment.Del();
 }
 
 template <typename Vec>
@@ -67,6 +70,25 @@ void SFIRFilter::SetTapsOf(const Vec& taps) {
     }
     hasComplexTaps = complexForm ? 1 : 0;
     tapCount = specBytes > 0 ? t : 0;
+    PrepareFast();
+}
+
+void SFIRFilter::EnableFastConvolution() {
+    fastAllowed = true;
+    if (!fastTransform) PrepareFast();
+}
+
+void SFIRFilter::PrepareFast() {
+    const int t = tapCount;
+    if (!fastAllowed || hasComplexTaps == 0 || t < kFastTaps) return;
+    int order = 0;
+    while ((1 << order) < 8 * t) ++order;
+    fastTransform.emplace(order, false);  // inverse scaled by 1 / N
+    const int size = 1 << order;
+    fastResponse.Resize(size);
+    fastResponse.SetZero();
+    std::copy_n(complexTaps.DataPtr(), t, fastResponse.DataPtr());
+    fastTransform->Forward(fastResponse);
 }
 
 void SFIRFilter::SetTaps(const VecReal32& taps) {
@@ -75,6 +97,27 @@ void SFIRFilter::SetTaps(const VecReal32& taps) {
 
 void SFIRFilter::SetTaps(const VecCplx32& taps) {
     SetTapsOf(taps);
+}
+
+void SFIRFilter::ReplaceTaps(const VecCplx32& taps) {
+    // The same taps again (a consumer's every block): nothing to rebuild.
+    const int t = taps.GetSize();
+    if (hasComplexTaps != 0 && t == tapCount && t == complexTaps.GetSize() &&
+        std::equal(taps.DataPtr(), taps.DataPtr() + t, complexTaps.DataPtr(),
+                   [](Cplx32 a, Cplx32 b) { return a.re == b.re && a.im == b.im; })) {
+        return;
+    }
+    // The latest complex inputs, oldest first: the complex delay line, or the
+    // two part lines that real taps keep for complex data.
+    const int kept = tapCount > 1 ? tapCount - 1 : 0;
+    VecCplx32 history(kept);
+    for (int i = 0; i < kept; ++i) {
+        history.DataPtr()[i] = hasComplexTaps != 0 ? delayLineCplx[i] : Cplx32{delayLineRe[i], delayLineIm[i]};
+    }
+    SetTapsOf(taps);
+    const int room = delayLineCplx.GetSize();
+    const int n = std::min(room, kept);
+    for (int i = 0; i < n; ++i) delayLineCplx.DataPtr()[room - n + i] = history[kept - n + i];
 }
 
 void SFIRFilter::Flush() {
@@ -91,8 +134,40 @@ void SFIRFilter::ApplyReal(VecReal32& out, const VecReal32& in, VecReal32& delay
     if (trim) DropChargeTime(out, tapCount);
 }
 
+// Segments of the transform's length: the T - 1 inputs before the
+// segment's first output (the delay line) and up to N - T + 1 new inputs;
+// each gives those outputs from its circular convolution with the taps.
+// The delay line moves on before the transform, and a segment's outputs are
+// written only after its inputs were read, so out may be in.
+void SFIRFilter::ApplyCplxFast(VecCplx32& out, const VecCplx32& in) {
+    const int n = in.GetSize();
+    const int hist = tapCount - 1;
+    const int size = fastTransform->GetLength();
+    const int hop = size - hist;
+    out.Resize(n);
+    fastSegment.Resize(size);
+    Cplx32* seg = fastSegment.DataPtr();
+    Cplx32* line = delayLineCplx.DataPtr();
+    for (int first = 0; first < n; first += hop) {
+        const int m = std::min(hop, n - first);
+        std::copy_n(line, hist, seg);
+        std::copy_n(in.DataPtr(first), m, seg + hist);
+        std::fill(seg + hist + m, seg + size, Cplx32{0.0f, 0.0f});
+        std::copy_n(seg + m, hist, line);
+        fastTransform->Forward(fastSegment);
+        fastSegment *= fastResponse;
+        fastTransform->Inverse(fastSegment);
+        std::copy_n(seg + hist, m, out.DataPtr(first));
+    }
+}
+
 void SFIRFilter::ApplyCplx(VecCplx32& out, const VecCplx32& in, bool trim) {
     const int n = in.GetSize();
+    if (fastTransform && n >= tapCount) {
+        ApplyCplxFast(out, in);
+        if (trim) DropChargeTime(out, tapCount);
+        return;
+    }
     const Cplx32* src = in.DataPtr();
     out.Resize(n);
     TargetLibFIR::FIRSR_32fc(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLineCplx.DataPtr(),

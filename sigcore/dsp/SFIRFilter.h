@@ -12,9 +12,21 @@
 // allocate nothing after the first.  A copy continues the stream of its
 // source independently (delay lines and kernel state copied).
 //
+// On request (EnableFastConvolution), long complex taps (kFastTaps or more)
+// filter blocks of at least their length by overlap-save fast convolution
+// (transforms of 8 x T rounded up to a power of two); shorter blocks and
+// taps take the direct form.  Both forms keep the same delay line, so a
+// stream may pass through either; their outputs agree within single-
+// precision rounding, so a split of the stream into other blocks then
+// changes the last bits.  Without the request every split gives the same
+// bits.
+//
 // Refused calls raise DSPLException 10002: Apply before any taps are set,
 // and real data on a filter with complex taps.  One thread at a time.
+#include <optional>
+
 #include "sigcore/SigCoreExport.h"
+#include "sigcore/dsp/FFT.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecUInt8.h"
@@ -23,6 +35,8 @@ namespace DSPL {
 
 class SIGCORE_EXPORT SFIRFilter {
 public:
+    static constexpr int kFastTaps = 128;
+
     SFIRFilter();
     explicit SFIRFilter(const VecReal32& taps);
     explicit SFIRFilter(const VecCplx32& taps);
@@ -33,6 +47,11 @@ public:
     // New taps start a fresh stream (zeroed delay lines).
     void SetTaps(const VecReal32& taps);
     void SetTaps(const VecCplx32& taps);
+    // New complex taps, the stream continues: the delay line keeps the
+    // latest inputs of complex data (as many as the new taps need, zeros
+    // where the old history was shorter), so the next block is filtered as if
+    // the new taps had been in place over that history.
+    void ReplaceTaps(const VecCplx32& taps);
 
     // out[n] = sum_k h[k] * in[n - k], earlier blocks supplying the history.
     // out is resized to the size of in unless it is in.  trim drops the first
@@ -43,6 +62,9 @@ public:
     // Complex data: out is resized to the size of in (in place too).
     void Apply(VecCplx32& out, const VecCplx32& in, bool trim);
     void Apply(VecCplx32& data, bool trim);
+
+    // Lets long complex taps (now and later) take the fast form.
+    void EnableFastConvolution();
 
     // Zeroes the delay lines: the next block starts a fresh stream.
     void Flush();
@@ -56,6 +78,8 @@ private:
     void SetTapsOf(const Vec& taps);
     void ApplyReal(VecReal32& out, const VecReal32& in, VecReal32& delayLine, bool trim);
     void ApplyCplx(VecCplx32& out, const VecCplx32& in, bool trim);
+    void ApplyCplxFast(VecCplx32& out, const VecCplx32& in);
+    void PrepareFast();
 
     int tapCount = 0;
     int hasComplexTaps = 0;
@@ -66,6 +90,12 @@ private:
     VecCplx32 delayLineCplx;  // T - 1 samples
     VecUInt8 kernelSpec;
     VecUInt8 kernelWork;
+    // Overlap-save form: the transform, the taps' spectrum (zero-padded to
+    // its length) and one segment.
+    bool fastAllowed = false;
+    std::optional<FFT> fastTransform;
+    VecCplx32 fastResponse;
+    VecCplx32 fastSegment;
 };
 
 }  // namespace DSPL

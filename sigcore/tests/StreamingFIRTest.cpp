@@ -138,7 +138,7 @@ TEST_P(SFIRFilterSplits, AnySplitOfTheStreamEqualsOneConvolution) {
 
 std::vector<SRCase> SingleRateCases() {
     std::vector<SRCase> cases;
-    for (int t : {1, 2, 7, 31, 65, 100, 2500})
+    for (int t : {1, 2, 7, 31, 65, 100, 561, 2500})
         for (Mode m : {Mode::RealData, Mode::CplxDataRealTaps, Mode::CplxDataCplxTaps}) cases.push_back({t, m});
     return cases;
 }
@@ -149,6 +149,43 @@ std::string SingleRateName(const testing::TestParamInfo<SRCase>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, SFIRFilterSplits, testing::ValuesIn(SingleRateCases()), SingleRateName);
+
+// The fast form over random splits (blocks below the tap count take the
+// direct form, longer ones overlap-save): within single-precision rounding
+// of the direct form and of the oracle, with the taps replaced mid-stream.
+TEST(SFIRFilter, FastConvolutionAgreesWithTheDirectFormOverAnySplit) {
+    for (const int taps : {128, 561, 1001}) {
+        SCOPED_TRACE(taps);
+        const std::vector<cd> h = Random(taps, false, 31), x = Random(30000, false, 32);
+        const std::vector<cd> ref = Convolve(h, x);
+        SFIRFilter direct(Cplx32v(h));
+        VecCplx32 whole;
+        direct.Apply(whole, Cplx32v(x), false);
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SFIRFilter fast;
+            fast.EnableFastConvolution();
+            fast.SetTaps(Cplx32v(h));
+            std::size_t pos = 0;
+            for (const int s : RandomSplit(30000, seed)) {
+                if (pos > 15000 && pos < 20000) fast.ReplaceTaps(Cplx32v(h));
+                VecCplx32 in = Cplx32v(x, pos, static_cast<std::size_t>(s)), out;
+                if (seed == 2u) {
+                    fast.Apply(in, false);
+                    out = in;
+                } else {
+                    fast.Apply(out, in, false);
+                }
+                ASSERT_EQ(out.GetSize(), s);
+                for (int i = 0; i < s; ++i) {
+                    const std::size_t n = pos + static_cast<std::size_t>(i);
+                    ASSERT_LE(std::abs(Get(out, i) - ref[n]), Tolerance(h)) << "split " << seed << " sample " << n;
+                    ASSERT_LE(std::abs(Get(out, i) - Get(whole, static_cast<int>(n))), Tolerance(h)) << n;
+                }
+                pos += static_cast<std::size_t>(s);
+            }
+        }
+    }
+}
 
 TEST(SFIRFilter, FlushAndNewTapsRestartTheStream) {
     const std::vector<cd> h = Random(9, true, 7);
@@ -165,6 +202,37 @@ TEST(SFIRFilter, FlushAndNewTapsRestartTheStream) {
         EXPECT_NEAR(a[i], ref[static_cast<std::size_t>(i)].real(), Tolerance(h)) << i;
         EXPECT_EQ(a[i], b[i]) << i;
         EXPECT_EQ(a[i], c[i]) << i;
+    }
+}
+
+// After ReplaceTaps the next block is filtered with the new taps over the
+// inputs the old delay line held (the last T - 1; older ones count as zero),
+// whether the old taps were real (complex history in two part lines) or not.
+TEST(SFIRFilter, ReplacedTapsContinueTheStream) {
+    struct Case {
+        int oldTaps, newTaps;
+        bool oldReal;
+    };
+    for (const Case c : {Case{5, 9, false}, Case{9, 5, false}, Case{1, 4, false}, Case{7, 7, true}, Case{6, 11, true}}) {
+        SCOPED_TRACE(testing::Message() << c.oldTaps << " -> " << c.newTaps << (c.oldReal ? " (real)" : ""));
+        const std::vector<cd> h1 = Random(c.oldTaps, c.oldReal, 21), h2 = Random(c.newTaps, false, 22);
+        const std::vector<cd> x = Random(60, false, 23);
+        SFIRFilter filter;
+        if (c.oldReal) {
+            filter.SetTaps(Real32(h1));
+        } else {
+            filter.SetTaps(Cplx32v(h1));
+        }
+        VecCplx32 first, second;
+        filter.Apply(first, Cplx32v(x, 0, 40), false);
+        filter.ReplaceTaps(Cplx32v(h2));
+        EXPECT_EQ(filter.GetTapCount(), c.newTaps);
+        filter.Apply(second, Cplx32v(x, 40), false);
+        std::vector<cd> seen = x;
+        for (int i = 0; i < 40 - (c.oldTaps - 1); ++i) seen[static_cast<std::size_t>(i)] = 0;
+        const std::vector<cd> ref = Convolve(h2, seen);
+        ASSERT_EQ(second.GetSize(), 20);
+        for (int i = 0; i < 20; ++i) EXPECT_LT(std::abs(Get(second, i) - ref[40 + static_cast<std::size_t>(i)]), Tolerance(h2)) << i;
     }
 }
 

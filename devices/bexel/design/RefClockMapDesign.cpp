@@ -367,17 +367,5 @@ std::string Design() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vyx::design::RunDesignProgram(argc, argv, Design, [](const std::string& stored, const std::string& designed,
-                                                                const char* path) {
-        if (stored != designed) {
-            std::size_t line = 1;
-            for (std::size_t i = 0; i < std::min(stored.size(), designed.size()) && stored[i] == designed[i]; ++i) {
-                line += stored[i] == '\n';
-            }
-            std::fprintf(stderr, "%s differs from the design from line %zu on\n", path, line);
-            return false;
-        }
-        std::printf("%s agrees with the design\n", path);
-        return true;
-    });
+    return vyx::design::RunDesignProgram(argc, argv, Design, vyx::design::SameText);
 }

@@ -20,6 +20,7 @@
 #include "api/tests/support/FakeHW.h"
 #include "api/tests/support/FakeRFControl.h"
 #include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/tests/CalibTableFixture.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
@@ -143,31 +144,8 @@ class VersionedRF : public FakeRFControl {
   unsigned GetFWMinorRev() override { return 120; }
 };
 
-class CalibConstantBaseTest : public ::testing::Test {
+class CalibConstantBaseTest : public CalibTableFixture {
  protected:
-  void SetUp() override {
-    root = vyx::os::engineeringRoot();
-    std::filesystem::create_directories(root / "_pelterra");
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all);
-    GlobalLogger& log = GLOGGER();
-    savedLogMask = log.getCurrentLogMask();
-    savedOptionMask = log.getCurrentOptionMask();
-    log.setCurrentLogMask(~0ull);
-    log.setCurrentOptionMask(0);
-    log.resetLog();
-  }
-  void TearDown() override {
-    GLOGGER().setCurrentLogMask(savedLogMask);
-    GLOGGER().setCurrentOptionMask(savedOptionMask);
-    std::error_code ec;
-    std::filesystem::remove_all(root / "_pelterra", ec);
-  }
-
-  static std::string Log() {
-    std::vector<char> buf(LogBlock::kBlockSize);
-    GLOGGER().dumpLogData(buf.data(), static_cast<int>(buf.size()));
-    return std::string(buf.data());
-  }
   Bytes ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -184,8 +162,6 @@ class CalibConstantBaseTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path root;
-  std::uint64_t savedLogMask = 0, savedOptionMask = 0;
   FakeDataManager manager;
   VersionedRF rf;
   FakeHW hw{manager, &rf};

@@ -43,4 +43,19 @@ inline int RunDesignProgram(int argc, char** argv, const std::function<std::stri
     return agree(stored.str(), text, path) ? 0 : 1;
 }
 
+// The agreement of designs whose stored text must be the designed text byte
+// for byte; a difference is reported with the first line it is on.
+inline bool SameText(const std::string& stored, const std::string& designed, const char* path) {
+    if (stored != designed) {
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < stored.size() && i < designed.size() && stored[i] == designed[i]; ++i) {
+            line += stored[i] == '\n';
+        }
+        std::fprintf(stderr, "%s differs from the design from line %zu on\n", path, line);
+        return false;
+    }
+    std::printf("%s agrees with the design\n", path);
+    return true;
+}
+
 }  // namespace vyx::design
