@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "api/hardware/LoMath.h"
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"
 #include "devices/common/CalibrationBase.h"
@@ -69,6 +70,10 @@ const LoFieldTableEntry LO_ADF5355::kFieldTable[kFieldCount] = {
 
 namespace {
 
+using lomath::DistanceToNearestMultiple;
+using lomath::GcdOfDoubles;
+using lomath::TruncU64;
+
 constexpr double kTwoTo24 = 16777216.0;
 constexpr std::uint32_t kReg5Word = 0x00800025;
 constexpr std::uint32_t kReg6FixedBits = 0x14000000;
@@ -86,40 +91,9 @@ constexpr double kTgResidueStepHz = 100.0;
 // Largest VCO table taken: more points than the instrument's flash could hold.
 constexpr std::int32_t kMaxVcoTablePoints = 1 << 20;
 
-// Whole part of a non-negative double as an unsigned 64-bit integer; 0 for
-// negative or undefined values and the largest value beyond the range, so
-// that no conversion is undefined.
-std::uint64_t TruncU64(double x) {
-  if (!(x > 0.0)) return 0;
-  if (x >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(x);
-}
-
 // The register values are rounded half to even, as the cache grid requires
 // (6800.5 MHz belongs to the 6800 MHz key).
 double RoundHalfEven(double x) { return std::nearbyint(x); }
-
-// Greatest common divisor of two positive doubles by repeated remainders.
-double GcdOfDoubles(double a, double b) {
-  if (!std::isfinite(a) || !std::isfinite(b) || a <= 0.0 || b <= 0.0) return 0.0;
-  if (a < b) std::swap(a, b);
-  while (b != 0.0) {
-    const double r = std::fmod(a, b);
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
-// min(|floor(c/p) p - c|, |(floor(c/p) + 1) p - c|), the multiples truncated
-// to whole hertz.
-double DistanceToNearestMultiple(double c, double p) {
-  if (!(p > 0.0) || !std::isfinite(p) || !std::isfinite(c)) return 0.0;
-  const double k = std::floor(c / p);
-  const double below = static_cast<double>(TruncU64(k * p));
-  const double above = static_cast<double>(TruncU64((k + 1.0) * p));
-  return std::min(std::fabs(below - c), std::fabs(above - c));
-}
 
 std::uint32_t ClampU32(double x, std::uint32_t lo, std::uint32_t hi) {
   const std::uint64_t v = TruncU64(x);

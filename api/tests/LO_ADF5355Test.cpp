@@ -9,8 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +20,8 @@
 #include "api/tests/support/FakeHW.h"
 #include "api/tests/support/FakeIQConsumer.h"
 #include "api/tests/support/FakeRFControl.h"
+#include "api/tests/support/LoOverrideFiles.h"
 #include "devices/common/iVcoCalibConstant.h"
-#include "platform/os/EngineeringDir.h"
 
 namespace {
 
@@ -199,19 +197,7 @@ class LO_ADF5355Test : public ::testing::Test {
     rf.EnableBulkSpi(true);
     StartLog(LOG_ERROR);
   }
-  void TearDown() override {
-    GLOGGER().setDefaultLogMask();
-    GLOGGER().setCurrentOptionMask(0);
-    std::filesystem::remove(OverridePath());
-  }
-
-  static std::string OverridePath() { return vyx::os::engineeringFilePath(OverrideLOSettingsFile::kDefaultPath); }
-  // The override file in the test's engineering folder, and the option that reads it.
-  static void WriteOverrides(const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(OverridePath()).parent_path());
-    std::ofstream(OverridePath(), std::ios::trunc) << text;
-    GLOGGER().setCurrentOptionMask(OPT_USE_LO_OVERRIDES);
-  }
+  void TearDown() override { ResetLoOverrides(); }
 
   LO& Make(int instance) {
     los.push_back(std::make_unique<LO>(&rf, instance, instance == LO::kTG ? kSelectTG : kSelectSA));
@@ -336,7 +322,7 @@ TEST_F(LO_ADF5355Test, ClampedRequestFeedsCacheMailboxesAndFieldOverridesButNotP
   Init(lo, &calibration);
   calibration.asked.clear();
   calibration.levelDbm = 5;
-  WriteOverrides(
+  WriteLoOverrides(
       "SA < 50 5355 RDivByTwo 1\n"  // PFD lines: looked up at the request
       "SA < 50 5355 RCounter 3\n"
       "SA < 50 5355 BleedCurrent 7\n"  // field lines: at the clamped LO
@@ -637,7 +623,7 @@ TEST_F(LO_ADF5355Test, VcoTableSkipsLowPointsAndTheLaterOfEqualKeysWins) {
 
 TEST_F(LO_ADF5355Test, OverrideFileLinesReachTheirFields) {
   StartLog(LOG_INFO_ALL);
-  WriteOverrides(
+  WriteLoOverrides(
       "# bench overrides\n"
       "SA > 5000 5355 CPCurrent 9\n"
       "SA > 5000 5355 Frac1 1234\n"
@@ -672,7 +658,7 @@ TEST_F(LO_ADF5355Test, OverrideFileLinesReachTheirFields) {
 
 TEST_F(LO_ADF5355Test, ReferenceOverrideReplacesTheReferenceInUse) {
   StartLog(LOG_ERROR);
-  WriteOverrides("SA > 5000 5355 RefFrequency 100000000\n");
+  WriteLoOverrides("SA > 5000 5355 RefFrequency 100000000\n");
   LO& sa = Make(LO::kSA);
   Init(sa, &calibration);
   const std::vector<std::string> events = Tune(sa, 5.62e9, 1e9);
@@ -681,7 +667,7 @@ TEST_F(LO_ADF5355Test, ReferenceOverrideReplacesTheReferenceInUse) {
   EXPECT_EQ(events[12], Spi(kGolden[11].words[0])) << "the words of a 100 MHz reference";
   EXPECT_EQ(sa.GetLOFreq(), 5.62e9);
 
-  WriteOverrides("SA < 6000 5355 RefFrequency 0\n");
+  WriteLoOverrides("SA < 6000 5355 RefFrequency 0\n");
   Tune(sa, 5.0e9, 1e9);  // below the last LO: the file is read again
   EXPECT_EQ(sa.GetRefFrequency(), 112e6) << "a reference of 0 Hz would divide by zero";
   EXPECT_TRUE(LogHas("ERROR: LO_ADF5355::SetLOFreq (SA) - RefFrequency override 0 Hz ignored"));
