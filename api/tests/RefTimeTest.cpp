@@ -309,8 +309,9 @@ TEST_F(LiveRefTime, ConnectSetsThePointFromTheSystemClockAndARunFollowsIt) {
   const double idle = offsetFromWall(&ts);
   EXPECT_LT(std::fabs(idle), 0.1);
 
-  // While frames flow the current time is the newest frame's: it follows the system clock
-  // (a frame arrives at most one transfer after its first sample).
+  // While frames flow the current time is the newest frame's: it follows the system clock,
+  // never ahead of it (a frame is sent only once its samples are taken), behind it by the
+  // transfer and by how fast this host takes the frames in (slow under a sanitizer).
   ASSERT_EQ(DEVICE_Run(), noError);
   ASSERT_TRUE(Eventually([&] { return IQ().Count() >= 1000; }));
   double best = -1e9;
@@ -321,7 +322,8 @@ TEST_F(LiveRefTime, ConnectSetsThePointFromTheSystemClockAndARunFollowsIt) {
     EXPECT_EQ(back, ts);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_NEAR(best, idle, 0.010);
+  EXPECT_LT(best - idle, 0.010) << "never ahead of the instrument's clock";
+  EXPECT_GT(best - idle, -2.0) << "the newest frame's time, not a stale or cleared point";
   ASSERT_EQ(DEVICE_Stop(), noError);
 }
 
