@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the flash file system and the host cache: little-endian
+// Small helpers shared by the flash file system, the strongbox and the host cache: little-endian
 // fields of their on-disk and on-flash records, and a descriptor closed when it goes.
 #include <unistd.h>
 

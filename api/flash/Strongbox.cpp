@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/flash/CacheSettings.h"
+#include "api/flash/FlashBytes.h"
 #include "api/flash/FlashDevice.h"
 #include "api/usb/UsbCaptureMutex.h"
 #include "api/usb/UsbCommandScope.h"
@@ -21,17 +22,10 @@ constexpr std::uint32_t kStrongboxBytes = 256u * 1024u;
 constexpr std::uint8_t kSlotUsed = 0xEA;
 constexpr std::uint8_t kSlotFree = 0xFF;
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint64_t Get64(const std::uint8_t* p) { return Get32(p) | static_cast<std::uint64_t>(Get32(p + 4)) << 32; }
+void Put32(std::uint8_t* p, std::uint32_t v) { flashbytes::PutLE(p, v, 4); }
+void Put64(std::uint8_t* p, std::uint64_t v) { flashbytes::PutLE(p, v, 8); }
+using flashbytes::Get32;
+std::uint64_t Get64(const std::uint8_t* p) { return flashbytes::GetLE(p, 8); }
 
 std::uint32_t Crc32(const std::uint8_t* data, std::uint32_t length) { return Checksum::ComputeCRC32(length, data, 0); }
 
