@@ -7,6 +7,8 @@
 // ADF4360 at bit 3 and the LO1 MAX2870 at bit 2.
 #include <cstdint>
 
+#include "devices/common/DeviceExport.h"
+
 namespace VYX_API {
 
 class RFControl;
@@ -19,6 +21,6 @@ struct LoSelectWords {
 
 // All ones of the descriptor's width shifted to its lsb, as spiWriteRegister
 // expects it; 0 while RF control has no register map (or rf is null).
-std::uint16_t ChipSelectMaskOf(RFControl* rf, int position);
+DEVICE_EXPORT std::uint16_t ChipSelectMaskOf(RFControl* rf, int position);
 
 }  // namespace VYX_API
