@@ -14,11 +14,7 @@
 
 namespace VYX_API {
 
-namespace {
-
-// One hexadecimal number (white space, an optional 0x) from text on, as
-// scanf's "%x" reads it; false when none stands there or it exceeds 32 bits.
-bool ScanHex(const char*& text, std::uint32_t& value) {
+bool HmcSecondLO::ScanHex(const char*& text, std::uint32_t& value) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long v = std::strtoull(text, &end, 16);
@@ -27,8 +23,6 @@ bool ScanHex(const char*& text, std::uint32_t& value) {
   text = end;
   return true;
 }
-
-}  // namespace
 
 HmcSecondLO::HmcSecondLO(RFControl* rf, const char* chipName) : m_rf(rf), m_chipName(chipName) {}
 

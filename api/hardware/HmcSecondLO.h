@@ -57,6 +57,10 @@ class DEVICE_EXPORT HmcSecondLO : public iLO {
   // The register file's Windows path for a frequency.
   static std::string RegisterFilePath(double freqHz);
   static std::uint32_t SpiWord(std::uint32_t data, std::uint8_t reg);
+  // One hexadecimal number (white space, an optional 0x) from text on, as
+  // scanf's "%x" reads it, text moved past it; false when none stands there
+  // or it exceeds 32 bits.
+  static bool ScanHex(const char*& text, std::uint32_t& value);
 
  protected:
   // chipName: in the read-back log lines ("HMC704"; null logs none).

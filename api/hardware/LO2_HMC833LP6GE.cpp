@@ -53,9 +53,9 @@ bool ScanKeyAndNumber(const std::string& line, bool hexadecimal, std::string& ke
   char* stop = nullptr;
   errno = 0;
   if (hexadecimal) {
-    const unsigned long long v = std::strtoull(text, &stop, 16);
-    if (stop == text || errno == ERANGE || v > 0xFFFFFFFFull) return false;
-    value = static_cast<long long>(v);
+    std::uint32_t v = 0;
+    if (!HmcSecondLO::ScanHex(text, v)) return false;
+    value = v;
   } else {
     const long v = std::strtol(text, &stop, 10);
     if (stop == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;

@@ -26,9 +26,7 @@ constexpr std::uint16_t kLO2Select = 0x2000;  // bit 13 of the Bexel/Cazmir map
 
 // The event line of one register write of an HMC chip.
 std::string Spi(std::uint8_t reg, std::uint32_t data) {
-  char text[32];
-  std::snprintf(text, sizeof text, "spiLO2 0x%08X", (data << 1) | (static_cast<std::uint32_t>(reg) << 25));
-  return text;
+  return SpiEvent("LO2", (data << 1) | (static_cast<std::uint32_t>(reg) << 25));
 }
 std::string Vco(std::uint8_t reg, std::uint32_t data) { return Spi(5, (static_cast<std::uint32_t>(reg) << 3) | data << 7); }
 std::string Mailbox18(unsigned value) { return "reg 0x1012=" + std::to_string(value); }
@@ -56,11 +54,7 @@ class HmcSecondLOTest : public ::testing::Test {
   // The events of f() run inside a register transaction.
   template <class F>
   std::vector<std::string> Run(F f) {
-    usb.ClearPackets();
-    rf.openTransaction();
-    f();
-    rf.closeTransaction();
-    return WritePacketEvents(usb, [](unsigned mask) { return std::string(mask == kLO2Select ? "LO2" : "?"); });
+    return TransactionEvents(usb, rf, [](unsigned mask) { return std::string(mask == kLO2Select ? "LO2" : "?"); }, f);
   }
   // Only the SPI words and the frequency mailbox among events.
   static std::vector<std::string> SpiAndMailbox(const std::vector<std::string>& events) {

@@ -22,11 +22,8 @@ using namespace VYX_API::test;
 
 constexpr std::uint16_t kLO1Select = 0x4;  // bit 2 of the Orlin map
 
-std::string Spi(std::uint32_t word) {
-  char text[32];
-  std::snprintf(text, sizeof text, "spiLO1 0x%08X", word);
-  return text;
-}
+std::string Spi(std::uint32_t word) { return SpiEvent("LO1", word); }
+std::string LO1Name(unsigned mask) { return mask == kLO1Select ? "LO1" : "?"; }
 
 // The words Initialize writes (N 142, FRAC 2400, MOD 2800, divider code 1).
 constexpr std::uint32_t kR5 = 0x01400005, kR4 = 0x62930384, kR3 = 0x0000000B, kR2 = 0x40013DC2,
@@ -42,13 +39,8 @@ class LO1_MAX2870Test : public ::testing::Test {
   // The SPI words of f() run inside a register transaction.
   template <class F>
   std::vector<std::string> Run(F f) {
-    usb.ClearPackets();
-    rf.openTransaction();
-    f();
-    rf.closeTransaction();
     std::vector<std::string> spi;
-    for (const std::string& e :
-         WritePacketEvents(usb, [](unsigned mask) { return std::string(mask == kLO1Select ? "LO1" : "?"); })) {
+    for (const std::string& e : TransactionEvents(usb, rf, LO1Name, f)) {
       if (e.rfind("spi", 0) == 0) spi.push_back(e);
     }
     return spi;

@@ -21,11 +21,7 @@ using namespace VYX_API::test;
 
 constexpr std::uint16_t kLO2Select = 0x8;  // bit 3 of the Orlin map
 
-std::string Spi(std::uint32_t word) {
-  char text[32];
-  std::snprintf(text, sizeof text, "spiLO2 0x%08X", word);
-  return text;
-}
+std::string Spi(std::uint32_t word) { return SpiEvent("LO2", word); }
 
 class LO2_ADF4360Test : public ::testing::Test {
  protected:
@@ -35,11 +31,7 @@ class LO2_ADF4360Test : public ::testing::Test {
   }
   template <class F>
   std::vector<std::string> Run(F f) {
-    usb.ClearPackets();
-    rf.openTransaction();
-    f();
-    rf.closeTransaction();
-    return WritePacketEvents(usb, [](unsigned mask) { return std::string(mask == kLO2Select ? "LO2" : "?"); });
+    return TransactionEvents(usb, rf, [](unsigned mask) { return std::string(mask == kLO2Select ? "LO2" : "?"); }, f);
   }
 
   RecordingUSBController usb;

@@ -46,17 +46,6 @@ void WriteRefParams(const std::string& text) {
   std::ofstream(RefParamsPath(), std::ios::trunc) << text;
 }
 
-// Values of a mailbox written by the packets (address 0x1000 + mailbox).
-std::vector<std::uint16_t> MailboxWrites(const RecordingUSBController& usb, unsigned mailbox) {
-  std::vector<std::uint16_t> out;
-  for (const auto& packet : usb.WritePackets()) {
-    for (const RegisterEntry& e : packet.items) {
-      if (e.address == 0x1000 + mailbox) out.push_back(static_cast<std::uint16_t>(e.value));
-    }
-  }
-  return out;
-}
-
 class LO_LMX2571Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,9 +171,7 @@ TEST_F(LO_LMX2571Test, OutputPowerOverridesTheRowsPower) {
     lmx.SetOutputPower(c.level);
     rf.closeTransaction();
     const std::uint32_t r7 = 0x070044u | static_cast<std::uint32_t>(c.code) << 8;
-    char spi[32];
-    std::snprintf(spi, sizeof spi, "spiLMX 0x%08X", r7);
-    EXPECT_EQ(Events(), std::vector<std::string>{spi}) << "R7 at once, one SPI word";
+    EXPECT_EQ(Events(), std::vector<std::string>{SpiEvent("LMX", r7)}) << "R7 at once, one SPI word";
     EXPECT_EQ(lmx.GetOutputPower(), c.reported);
     EXPECT_EQ(lmx.LastWrittenWord(7), r7);
   }
