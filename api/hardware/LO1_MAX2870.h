@@ -1,7 +1,7 @@
 #pragma once
-// MAX2870: the first LO of the Orlin family (23.5 MHz to 6 GHz; VCO 3 to
-// 6 GHz behind an output divider of 1, 2, 4 or 8), fractional-N on a 28 MHz
-// phase detector (112 MHz reference, R = 4).
+// MAX2870: the first LO of the Orlin family, used from 450 MHz to 6 GHz
+// (VCO 3 to 6 GHz behind an output divider of 1, 2, 4 or 8), fractional-N on
+// a 28 MHz phase detector (112 MHz reference, R = 4).
 //
 // The six register words are composed from field values at the bit
 // positions of the series register map: the descriptors from word 652 on

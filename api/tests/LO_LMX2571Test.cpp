@@ -88,6 +88,7 @@ class LO_LMX2571Test : public ::testing::Test {
 TEST_F(LO_LMX2571Test, InitializeWritesEveryRegisterAt112MHzAndARetuneSendsOnlyR0) {
   EXPECT_EQ(lmx.BulkQueue().size(), 0u) << "construction sends nothing";
   EXPECT_EQ(usb.PacketCount(), 0u);
+  EXPECT_EQ(lmx.GetLOFreq(), 0.0) << "nothing written: no frequency (the R divider reads 0)";
   Initialize(lmx);
   EXPECT_EQ(lmx.BulkQueue(), kInitialBlock) << "the 112 MHz row is the default image";
   const std::vector<std::string> events = Events();
@@ -267,6 +268,11 @@ TEST_F(LO_LMX2571Test, OutOfRangeValueEndsTheReadingWithALogLine) {
   EXPECT_TRUE(lmx.ReadRefParamsOverrideFile());
   EXPECT_EQ(LO_LMX2571::WorkingRefParams(), LO_LMX2571::BuiltInRefParams()) << "a frequency beyond a double";
   EXPECT_TRUE(LogHas("value out of range in line 1"));
+
+  // Only the start of a very long line is matched (the pattern engine recurses per character).
+  WriteRefParams("100800000 18 5 3 18 18 0 7 4 9" + std::string(200000, ' ') + "x\n");
+  EXPECT_TRUE(lmx.ReadRefParamsOverrideFile());
+  EXPECT_EQ(LO_LMX2571::WorkingRefParams().count(100.8e6), 1u);
 
   std::filesystem::remove(RefParamsPath());
   EXPECT_FALSE(lmx.ReadRefParamsOverrideFile());
