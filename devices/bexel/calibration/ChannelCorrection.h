@@ -276,10 +276,9 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   int Hermite(double& out, const DSPL::VecReal64& x, const DSPL::VecReal64& y, double xi);
   // taps = the centred inverse DFT of a centred spectrum (re, im; odd length).
   void TapsFromCentredSpectrum(DSPL::VecCplx64& taps, const DSPL::VecReal64& re, const DSPL::VecReal64& im);
-  // The band of the design grid extended to the full grid, real and
-  // imaginary parts.
-  int BandSpectrum(DSPL::VecReal64& re, DSPL::VecReal64& im, const DSPL::VecReal64& designGrid, int lower,
-                   int upper);
+  // Taps of ntaps points from the prepared response: interpolated on the
+  // filter band of the design grid (hdrBand: widened), extended to the rest.
+  int DesignTaps(DSPL::VecCplx64& taps, int ntaps, bool hdrBand);
   // Real and imaginary parts of the prepared (negated) amplitude and phase.
   void PreparedToCartesian();
   // The sub-range lower .. upper of the response, negated, as the prepared response.

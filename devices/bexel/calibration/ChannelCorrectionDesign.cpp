@@ -17,12 +17,13 @@
 namespace VYXBexel_API {
 
 using channel_correction::Guarded;
+using channel_correction::kHzPerMHz;
+using channel_correction::NearestIndex;
 using channel_correction::Plus;
 using VYX_API::GLOGGER;
 
 namespace {
 
-constexpr double kHzPerMHz = 1e6;
 // Window around the channel (or, in HDR mode, around the IF offset) beyond
 // half the bandwidth that the prepared response keeps.
 constexpr double kPrepareMarginHz = 3000000.0;
@@ -188,10 +189,7 @@ int ChannelCorrection::PrepareLFResponse() {
     KeepNegatedRange(lower, upper);
 
     const DSPL::VecReal64 freqs = m_prepared.freqs;
-    int o = 0;
-    for (int i = 1; i < freqs.GetSize(); ++i) {
-      if (std::fabs(freqs[i] - m_ctrFreqHz) < std::fabs(freqs[o] - m_ctrFreqHz)) o = i;
-    }
+    const int o = NearestIndex(freqs, m_ctrFreqHz);
     m_ifOffsetHz = m_ctrFreqHz - freqs[o];
     const DSPL::VecReal64 shifted = Plus(freqs, m_ifOffsetHz);
     DSPL::VecReal64 ampl, phase;
@@ -253,14 +251,18 @@ int ChannelCorrection::ExtendBand(DSPL::VecReal64& out, const DSPL::VecReal64& b
   });
 }
 
-int ChannelCorrection::BandSpectrum(DSPL::VecReal64& re, DSPL::VecReal64& im, const DSPL::VecReal64& designGrid,
-                                    int lower, int upper) {
-  const DSPL::VecReal64 band = Slice(designGrid, lower, upper - lower + 1);
-  DSPL::VecReal64 bandRe, bandIm;
+int ChannelCorrection::DesignTaps(DSPL::VecCplx64& taps, int ntaps, bool hdrBand) {
+  const DSPL::VecReal64 grid = DesignGrid(ntaps, m_sampleRate);
+  int lower = 0, upper = 0;
+  FilterBand(grid, m_bandwidth, hdrBand, lower, upper);
+  const DSPL::VecReal64 band = Slice(grid, lower, upper - lower + 1);
+  DSPL::VecReal64 bandRe, bandIm, re, im;
   if (const int status = Spline(bandRe, m_prepared.freqs, m_prepared.re, band)) return status;
   if (const int status = Spline(bandIm, m_prepared.freqs, m_prepared.im, band)) return status;
-  if (const int status = ExtendBand(re, band, bandRe, designGrid, lower, upper)) return status;
-  return ExtendBand(im, band, bandIm, designGrid, lower, upper);
+  if (const int status = ExtendBand(re, band, bandRe, grid, lower, upper)) return status;
+  if (const int status = ExtendBand(im, band, bandIm, grid, lower, upper)) return status;
+  TapsFromCentredSpectrum(taps, re, im);
+  return 0;
 }
 
 void ChannelCorrection::TapsFromCentredSpectrum(DSPL::VecCplx64& taps, const DSPL::VecReal64& re,
@@ -285,13 +287,8 @@ int ChannelCorrection::DesignRFFilter() {
     if (m_prepared.freqs.GetSize() == 0) return DSPL::DSPL_ERR_INVALID_PARAMETER;
     const bool hdr = m_hdrMode != 0;
     const int ntaps = RFTapCount(m_sampleRate, m_prepared.freqs);
-    const DSPL::VecReal64 grid = DesignGrid(ntaps, m_sampleRate);
-    int lower = 0, upper = 0;
-    FilterBand(grid, m_bandwidth, hdr, lower, upper);
-    DSPL::VecReal64 re, im;
-    if (const int status = BandSpectrum(re, im, grid, lower, upper)) return status;
     DSPL::VecCplx64 taps;
-    TapsFromCentredSpectrum(taps, re, im);
+    if (const int status = DesignTaps(taps, ntaps, hdr)) return status;
 
     if (hdr) {
       std::unique_ptr<DSPL::Window, void (*)(DSPL::Window*)> window(
@@ -330,14 +327,8 @@ int ChannelCorrection::DesignRFFilter() {
 int ChannelCorrection::DesignLFFilter() {
   return Guarded([&]() -> int {
     if (m_prepared.freqs.GetSize() == 0) return DSPL::DSPL_ERR_INVALID_PARAMETER;
-    const int ntaps = LFTapCount(m_sampleRate, m_prepared.freqs);
-    const DSPL::VecReal64 grid = DesignGrid(ntaps, m_sampleRate);
-    int lower = 0, upper = 0;
-    FilterBand(grid, m_bandwidth, false, lower, upper);
-    DSPL::VecReal64 re, im;
-    if (const int status = BandSpectrum(re, im, grid, lower, upper)) return status;
     DSPL::VecCplx64 taps;
-    TapsFromCentredSpectrum(taps, re, im);
+    if (const int status = DesignTaps(taps, LFTapCount(m_sampleRate, m_prepared.freqs), false)) return status;
     m_taps = taps;
     return 0;
   });

@@ -16,14 +16,15 @@
 namespace VYXBexel_API {
 
 using channel_correction::Guarded;
+using channel_correction::kHzPerMHz;
 using channel_correction::MiddleIndex;
+using channel_correction::NearestIndex;
 using channel_correction::Plus;
 
 namespace {
 
 // dB per neper: 20 / ln(10).
 constexpr double kDbPerNeper = 8.68588963806504;
-constexpr double kHzPerMHz = 1e6;
 
 DSPL::VecReal64 MovingAverage(const DSPL::VecReal64& in, int width) {
   DSPL::VecReal64 out;
@@ -32,20 +33,6 @@ DSPL::VecReal64 MovingAverage(const DSPL::VecReal64& in, int width) {
 }
 
 double CorrectionFactor(double db) { return 1.0 / DSPL::UnitConversion::dB2VoltageRatio(db); }
-
-// Index of the element nearest to x (the first on ties); -1 for an empty vector.
-int NearestIndex(const DSPL::VecReal64& v, double x) {
-  int best = -1;
-  double bestDistance = 0.0;
-  for (int i = 0; i < v.GetSize(); ++i) {
-    const double d = std::fabs(v[i] - x);
-    if (best < 0 || d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
 
 bool StrictlyAscending(const DSPL::VecReal64& v) {
   for (int i = 1; i < v.GetSize(); ++i) {

@@ -1,12 +1,15 @@
 #pragma once
 // Small vector steps and the status rule shared by the sources of
 // ChannelCorrection; not part of the library's interface.
+#include <cmath>
 #include <new>
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecReal64.h"
 
 namespace VYXBexel_API::channel_correction {
+
+inline constexpr double kHzPerMHz = 1e6;
 
 // The status of a failed signal-processing step: the exception's code, never 0.
 inline int StatusOf(const DSPL::DSPLException& e) {
@@ -28,6 +31,20 @@ int Guarded(F&& computation) {
 
 // The middle element of a response: (n - 1) / 2 for odd n, n / 2 for even n.
 inline int MiddleIndex(int n) { return n / 2; }
+
+// Index of the element nearest to x (the first on ties); -1 for an empty vector.
+inline int NearestIndex(const DSPL::VecReal64& v, double x) {
+  int best = -1;
+  double bestDistance = 0.0;
+  for (int i = 0; i < v.GetSize(); ++i) {
+    const double d = std::fabs(v[i] - x);
+    if (best < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
 
 // v + offset, element-wise.
 inline DSPL::VecReal64 Plus(const DSPL::VecReal64& v, double offset) {

@@ -13,11 +13,9 @@
 
 #include "api/consumers/ExternalCorrectionBase.h"
 #include "devices/bexel/calibration/ChannelCorrection.h"
+#include "devices/bexel/tests/CalibTableFixture.h"
 #include "devices/bexel/calibration/IFNormCorrection.h"
 #include "devices/bexel/calibration/ReferenceTables.h"
-#include "hostutil/GlobalLogger.h"
-#include "hostutil/LogBlockLayout.h"
-#include "hostutil/LogMasks.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/math/Spline.h"
 
@@ -25,7 +23,6 @@ namespace {
 
 using DSPL::VecReal32;
 using DSPL::VecReal64;
-using VYX_API::GLOGGER;
 using VYXBexel_API::ChannelCorrection;
 using VYXBexel_API::IFNormCorrection;
 constexpr double kPi = std::numbers::pi;
@@ -103,22 +100,11 @@ constexpr double kBandwidthHz = 40e6;
 // IF table: +-30 MHz around the centre in 100 kHz steps (601 points, 0 Hz in the middle).
 const VecReal64 kOffsets = Ramp(601, -30e6, 1e5);
 
-class ChannelCorrectionTest : public ::testing::Test {
+// Every log category on, no option set (the calibration tables' fixture).
+class ChannelCorrectionTest : public VYX_API::test::CalibTableFixture {
  protected:
-  void SetUp() override {
-    saved = {GLOGGER().getCurrentLogMask(), GLOGGER().getCurrentOptionMask()};
-    GLOGGER().setCurrentLogMask(~0ull);
-    GLOGGER().setCurrentOptionMask(0);
-    GLOGGER().resetLog();
-  }
-  void TearDown() override {
-    GLOGGER().setCurrentLogMask(saved.first);
-    GLOGGER().setCurrentOptionMask(saved.second);
-  }
   static int LogCount(const std::string& text) {
-    std::vector<char> buf(VYX_API::LogBlock::kBlockSize);
-    GLOGGER().dumpLogData(buf.data(), static_cast<int>(buf.size()));
-    const std::string log(buf.data());
+    const std::string log = Log();
     int n = 0;
     for (auto p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
     return n;
@@ -140,7 +126,6 @@ class ChannelCorrectionTest : public ::testing::Test {
   }
 
   TestChannelCorrection cc;
-  std::pair<std::uint64_t, std::uint64_t> saved;
 };
 
 TEST_F(ChannelCorrectionTest, InitialValues) {
@@ -427,22 +412,20 @@ TEST(ChannelCorrectionBand, EdgeSearchAndHDRWidening) {
   EXPECT_EQ(upper, -1);
 
   const VecReal64 grid = Ramp(101, -50, 1);
-  ChannelCorrection::FilterBand(grid, 40.0, false, lower, upper);
-  EXPECT_EQ(lower, 30);
-  EXPECT_EQ(upper, 70);
-  ChannelCorrection::FilterBand(grid, 40.0, true, lower, upper);
-  EXPECT_EQ(lower, 25);
-  EXPECT_EQ(upper, 75);
-  // Widened, but never to the grid's end points.
-  ChannelCorrection::FilterBand(grid, 94.0, true, lower, upper);
-  EXPECT_EQ(lower, 1);
-  EXPECT_EQ(upper, 99);
-  ChannelCorrection::FilterBand(grid, 500.0, true, lower, upper);
-  EXPECT_EQ(lower, 1);
-  EXPECT_EQ(upper, 99);
-  ChannelCorrection::FilterBand(grid, 500.0, false, lower, upper);
-  EXPECT_EQ(lower, 0);
-  EXPECT_EQ(upper, 100);
+  struct Case {
+    double bandwidth;
+    bool hdr;
+    int lower;
+    int upper;
+  };
+  for (const Case c : {Case{40.0, false, 30, 70}, Case{40.0, true, 25, 75},
+                       // Widened, but never to the grid's end points.
+                       Case{94.0, true, 1, 99}, Case{500.0, true, 1, 99}, Case{500.0, false, 0, 100}}) {
+    SCOPED_TRACE(c.bandwidth);
+    ChannelCorrection::FilterBand(grid, c.bandwidth, c.hdr, lower, upper);
+    EXPECT_EQ(lower, c.lower);
+    EXPECT_EQ(upper, c.upper);
+  }
 }
 
 TEST_F(ChannelCorrectionTest, HDRDesignWindowsAroundTheIFOffset) {
