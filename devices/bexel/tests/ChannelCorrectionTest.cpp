@@ -520,30 +520,38 @@ TEST_F(ChannelCorrectionTest, FlatnessFromTheNearestRowsAtTheWholeMegahertz) {
 }
 
 TEST_F(ChannelCorrectionTest, ExternalResponseRelativeToTheCentre) {
-  LoadRF([](double) { return 0.0; });
   // 2 dB + 1 dB per 10 MHz above 1 GHz.
-  cc.SetCorrectionTable(
-      std::make_shared<FunctionExternalCorrection>([](double f) { return 2.0 + (f - 1e9) / 10e6; }));
-  ASSERT_EQ(cc.UpdateExternalResponse(), 0);
-  const auto& e = cc.GetExternalResponse();
-  EXPECT_DOUBLE_EQ(e.dbAtCF, -2.0);
-  EXPECT_NEAR(e.correctionFactorAtCF, std::pow(10.0, 2.0 / 20.0), 1e-12);
-  for (int i = 0; i < 601; i += 50) EXPECT_NEAR(e.onGrid[i], -cc.GetGrid()[i] / 10e6, 1e-12) << i;
+  const auto table =
+      std::make_shared<FunctionExternalCorrection>([](double f) { return 2.0 + (f - 1e9) / 10e6; });
+  for (const std::uint8_t orientation : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    LoadRF([](double) { return 0.0; }, orientation);
+    cc.SetCorrectionTable(table);
+    ASSERT_EQ(cc.UpdateExternalResponse(), 0);
+    const auto& e = cc.GetExternalResponse();
+    EXPECT_DOUBLE_EQ(e.dbAtCF, -2.0);
+    EXPECT_NEAR(e.correctionFactorAtCF, std::pow(10.0, 2.0 / 20.0), 1e-12);
+    for (int i = 0; i < 601; i += 50) EXPECT_NEAR(e.onGrid[i], -cc.GetGrid()[i] / 10e6, 1e-12) << i;
 
-  // Assembled at an IF offset: the external response there, relative to its
-  // middle, and its middle in the factor; set, not compounded, on each assembly.
-  cc.SetIFOffsetFreq(2e6);
-  for (int pass = 0; pass < 2; ++pass) {
-    ASSERT_EQ(cc.BuildRFResponse(), 0);
-    EXPECT_NEAR(cc.GetExternalResponse().correctionFactorAtCF, std::pow(10.0, (2.0 + 0.2) / 20.0), 1e-12) << pass;
+    // Assembled at an IF offset: the external response there, relative to
+    // its middle, and its middle in the factor; set, not compounded, on each
+    // assembly.
+    cc.SetIFOffsetFreq(2e6);
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_EQ(cc.BuildRFResponse(), 0);
+      EXPECT_NEAR(cc.GetExternalResponse().correctionFactorAtCF, std::pow(10.0, (2.0 + 0.2) / 20.0), 1e-12)
+          << pass;
+    }
+    // Orientation 1 mirrors it with the rest of the response.
+    const double sign = orientation == 1 ? -1.0 : 1.0;
+    const auto& r = cc.GetResponse();
+    for (int i = 0; i < 601; i += 50) EXPECT_NEAR(r.ampl[i], -sign * cc.GetGrid()[i] / 10e6, 1e-9) << i;
+    // The filter's level leaves the external response out (in either
+    // orientation): the IF table is flat.
+    ASSERT_EQ(cc.PrepareRFResponse(), 0);
+    ASSERT_EQ(cc.DesignRFFilter(), 0);
+    EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), 1.0, 1e-9);
   }
-  const auto& r = cc.GetResponse();
-  for (int i = 0; i < 601; i += 50) EXPECT_NEAR(r.ampl[i], -cc.GetGrid()[i] / 10e6, 1e-9) << i;
-  // The filter's level leaves the external response out: the IF table is flat.
-  cc.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
-  ASSERT_EQ(cc.PrepareRFResponse(), 0);
-  ASSERT_EQ(cc.DesignRFFilter(), 0);
-  EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), 1.0, 1e-9);
 }
 
 TEST_F(ChannelCorrectionTest, AbsoluteExternalTermsAddTheCentreValueAndTheGain) {
