@@ -232,9 +232,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
 
   // --- tuning and levels ---
   static constexpr ReturnStatus kExternalReferenceNotEnabled = 3010;
-  // The longest IQ record GetMaxIQRecordLength allows for, in seconds (process-wide).
-  static constexpr double kDefaultMaxIQRecordSeconds = 2.25;
-  // The IQ block consumer's process-wide limit (IQRecordTimeLimit), 1 .. 9 s.
+  // The longest IQ record GetMaxIQRecordLength allows for, in seconds: the
+  // process-wide limit the IQ block consumer sizes its ring from
+  // (IQRecordTimeLimit, 2.25 s at load, 1 .. 9 s).
   static double MaxIQRecordSeconds();
   // Stores cf for the next run preparation without writing to the instrument.
   ReturnStatus SetCenterFreqInternal(double cf) override;
