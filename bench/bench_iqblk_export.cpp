@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/consumers/IQConsumer.h"
+#include "bench/BenchFrames.h"
 #include "api/exports/IQBlockCopy.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/cDataManager.h"
@@ -34,24 +35,7 @@ constexpr double BANDWIDTH = 40e6;
 constexpr int RECORD = 1000000;
 constexpr int GROUP = 16;
 
-std::vector<std::uint8_t> Frames() {
-    std::vector<std::uint8_t> frames(GROUP * FrameFooter::FRAME_BYTES);
-    std::mt19937 gen(5);
-    std::normal_distribution<double> noise(0.0, 30.0);
-    for (int f = 0; f < GROUP; ++f) {
-        std::uint8_t* frame = frames.data() + f * FrameFooter::FRAME_BYTES;
-        for (int j = 0; j < 8178; ++j) {
-            const double t = static_cast<double>(f * 8178 + j);
-            const auto v = static_cast<std::int16_t>(6000.0 * std::cos(2.0 * M_PI * 3.3e6 / FS * t) + noise(gen));
-            std::memcpy(frame + 2 * j, &v, 2);
-        }
-        FrameFooter footer;
-        footer.frameId = static_cast<std::uint32_t>(f);
-        footer.timeStamp = 8178ull * f;
-        footer.Write(frame);
-    }
-    return frames;
-}
+std::vector<std::uint8_t> Frames() { return BenchFrames::ToneFrames(GROUP, 3.3e6, 5); }
 
 // A simulation manager planned for the block; its IQ block consumer.
 IQConsumer* PlannedManager() {

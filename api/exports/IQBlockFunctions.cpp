@@ -37,12 +37,7 @@ static_assert(sizeof(::Cplx32) == sizeof(DSPL::Cplx32));
 
 namespace {
 
-template <class T>
-ReturnStatus Write(T* out, T value) {
-  if (out == nullptr) return VYX_API::errorParameter;
-  *out = value;
-  return VYX_API::noError;
-}
+using VYX_API::WriteResult;
 
 // The three layouts of a block copy.
 enum class Layout { Interleaved, Deinterleaved, Complex };
@@ -87,7 +82,7 @@ ReturnStatus CopyWholeBlock(const char* name, Layout layout, float* a, float* b,
 ReturnStatus GetIQBandwidthBody(double* bw) {
   return ConnectedStatus("IQBLK_GetIQBandwidth", [&](cDataManager& m) {
     VYX_API::MeasurementManager& measurement = m.Measurement();
-    if (measurement.ClientSettingsHeld()) return Write(bw, measurement.ClientIQBandwidth());
+    if (measurement.ClientSettingsHeld()) return WriteResult(bw, measurement.ClientIQBandwidth());
     return m.GetIQBandwidth(bw);
   });
 }
@@ -95,10 +90,10 @@ ReturnStatus GetIQBandwidthBody(double* bw) {
 ReturnStatus GetIQRecordLengthBody(int* samples) {
   return ConnectedStatus("IQBLK_GetIQRecordLength", [&](cDataManager& m) {
     VYX_API::MeasurementManager& measurement = m.Measurement();
-    if (measurement.ClientSettingsHeld()) return Write(samples, static_cast<int>(measurement.ClientIQRecordLength()));
+    if (measurement.ClientSettingsHeld()) return WriteResult(samples, static_cast<int>(measurement.ClientIQRecordLength()));
     const int active = m.GetIQRecordLength();
     VYX_USB_LOG(VYX_API::LOG_TRACE, "-cDataManager::GetIQRecordLength()=%ld", static_cast<long>(active));
-    return Write(samples, active);
+    return WriteResult(samples, active);
   });
 }
 
@@ -140,12 +135,12 @@ ReturnStatus IQBLK_GetIQBandwidth(double* bw) { return GetIQBandwidthBody(bw); }
 ReturnStatus GetIQBandwidth(double* bw) { return GetIQBandwidthBody(bw); }
 
 ReturnStatus IQBLK_GetMaxIQBandwidth(double* bw) {
-  return ConnectedStatus("IQBLK_GetMaxIQBandwidth", [&](cDataManager& m) { return Write(bw, m.Limits().MaxIQBandwidth); });
+  return ConnectedStatus("IQBLK_GetMaxIQBandwidth", [&](cDataManager& m) { return WriteResult(bw, m.Limits().MaxIQBandwidth); });
 }
 ReturnStatus GetMaxIQBandwidth(double* bw) { return IQBLK_GetMaxIQBandwidth(bw); }
 
 ReturnStatus IQBLK_GetMinIQBandwidth(double* bw) {
-  return ConnectedStatus("IQBLK_GetMinIQBandwidth", [&](cDataManager& m) { return Write(bw, m.Limits().MinIQBandwidth); });
+  return ConnectedStatus("IQBLK_GetMinIQBandwidth", [&](cDataManager& m) { return WriteResult(bw, m.Limits().MinIQBandwidth); });
 }
 ReturnStatus GetMinIQBandwidth(double* bw) { return IQBLK_GetMinIQBandwidth(bw); }
 
@@ -185,7 +180,7 @@ ReturnStatus IQBLK_SetIQRecordMaximumTimeLength(double seconds) {
 
 ReturnStatus IQBLK_GetIQRecordMaximumTimeLength(double* seconds) {
   return GuardedStatus("IQBLK_GetIQRecordMaximumTimeLength",
-                       [&] { return Write(seconds, VYX_API::IQRecordTimeLimit::Get()); });
+                       [&] { return WriteResult(seconds, VYX_API::IQRecordTimeLimit::Get()); });
 }
 
 ReturnStatus GetIQHeader(IQHeader* header) {

@@ -423,6 +423,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // another retrieval holds the gate, else op's status (the gate released after it).
   template <class Operation>
   ReturnStatus WithIQGate(Operation&& op);
+  // The same for a retrieval from the IQ block consumer, op(IQConsumer&): 303
+  // without one, and for an exception out of it.
+  template <class Operation>
+  ReturnStatus WithIQRecord(Operation&& op);
   // One line appended to the engineering file of tuning failures (with OPT_DEBUG_FILES).
   static void AppendTuneFailure(const std::string& text);
   // The first POST code mapped to its status (201-208, else 302).

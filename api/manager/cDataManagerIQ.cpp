@@ -28,6 +28,19 @@ ReturnStatus cDataManager::WithIQGate(Operation&& op) {
   return op();
 }
 
+template <class Operation>
+ReturnStatus cDataManager::WithIQRecord(Operation&& op) {
+  return WithIQGate([&]() -> ReturnStatus {
+    if (m_iqConsumer == nullptr) return errorDataNotReady;
+    try {
+      return op(*m_iqConsumer);
+    } catch (const std::exception& e) {
+      VYX_USB_LOG(LOG_ERROR, "ERROR: cDataManager IQ retrieval: %s", e.what());
+      return errorDataNotReady;
+    }
+  });
+}
+
 void cDataManager::PrimingAcquisition() {
   SetIQRecordLength(kPrimingRecordLength);
   ReturnStatus status = Run(false);
@@ -79,16 +92,11 @@ ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t timeoutMs, bool* read
 
 ReturnStatus cDataManager::GetIQHeader(IQHeader* header) {
   if (header == nullptr) return errorParameter;
-  return WithIQGate([&]() -> ReturnStatus {
+  return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQHeader");
-    if (m_iqConsumer == nullptr) return errorDataNotReady;
     ConsumerAcqInfo acq{};
-    try {
-      const ReturnStatus status = m_iqConsumer->GetAcqInfo(&acq);
-      if (status != noError) return status;
-    } catch (const std::exception&) {
-      return errorDataNotReady;
-    }
+    const ReturnStatus status = iq.GetAcqInfo(&acq);
+    if (status != noError) return status;
     header->centerFrequency = m_cachedCenterFreq.value;
     header->iqBandwidth = m_cachedIQBandwidth.value;
     header->acqStatus = acq.recordFlags;
@@ -103,22 +111,20 @@ ReturnStatus cDataManager::GetIQHeader(IQHeader* header) {
 
 ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
   if (info == nullptr) return errorParameter;
-  return WithIQGate([&]() -> ReturnStatus {
+  return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQAcqInfo");
-    if (m_iqConsumer == nullptr) return errorDataNotReady;
-    m_iqConsumer->ComputeAcqInfo();
-    *info = m_iqConsumer->GetIQBlkAcqInfo();
+    iq.ComputeAcqInfo();
+    *info = iq.GetIQBlkAcqInfo();
     return noError;
   });
 }
 
 ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
-  return WithIQGate([&]() -> ReturnStatus {
+  return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
-    if (m_iqConsumer == nullptr) return errorDataNotReady;
     const double digitalIF = m_hw ? m_hw->GetDigitalIFFreq() : 0.0;
     if (_simMode && _usb) m_gainScaling = _usb->GetSampleScaling();
-    return m_iqConsumer->GetIQData(out, length, digitalIF, m_cachedIQBandwidth.value, m_limits.ADCSampleRate,
+    return iq.GetIQData(out, length, digitalIF, m_cachedIQBandwidth.value, m_limits.ADCSampleRate,
                                    m_gainScaling);
   });
 }
@@ -131,15 +137,10 @@ ReturnStatus cDataManager::FinishedIQData() {
 
 ReturnStatus cDataManager::GetIFSamples(float* out, std::int32_t startIndex, std::int32_t length) {
   // Gated as well: two readers would interleave the frames of one record.
-  return WithIQGate([&]() -> ReturnStatus {
+  return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-DataManager::GetIFSamples(startIndex=%d, len=%d)", startIndex, length);
-    if (m_iqConsumer == nullptr) return errorDataNotReady;
     if (_simMode) m_gainScaling = 1.0;
-    try {
-      return m_iqConsumer->GetIFSamples(out, length, m_gainScaling);
-    } catch (const std::exception&) {
-      return errorDataNotReady;
-    }
+    return iq.GetIFSamples(out, length, m_gainScaling);
   });
 }
 
