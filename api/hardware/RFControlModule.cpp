@@ -36,6 +36,15 @@ constexpr int kLastPreselectorFilter18 = 5;
 constexpr int kNoThruPreampPath = 3;
 constexpr unsigned kScratchPadRelayState = 231;
 
+// The through/preamplifier path (0 to 2) whose code a field holds; the codes
+// stand in the map from path 2 down to path 0, starting at path2Word.
+int ThruPreampPathOf(const cControlRegisters& map, std::uint32_t value, int path2Word) {
+  for (int path = 0; path <= 2; ++path) {
+    if (value == static_cast<std::uint32_t>(map.Word(path2Word + 2 - path))) return path;
+  }
+  return kNoThruPreampPath;
+}
+
 }  // namespace
 
 // ---- helpers ----
@@ -351,11 +360,7 @@ void RFControl::SetMFC20dBThruPreampSwitchOut(int path) {
 int RFControl::GetMFC20dBThruPreampSwitchOut() {
   if (!ModuleReady() || m_mfc18GHzModule) return kNoThruPreampPath;
   RFC_LOG(LOG_HW, "RFControl::GetMFC20dBThruPreampSwitchOut");
-  const std::uint32_t value = ReadMapField(M::kSwitches, M::kSwitchOutField);
-  for (int path = 0; path <= 2; ++path) {
-    if (value == MapWord(M::kSwitchOutPath2Word + 2 - path)) return path;
-  }
-  return kNoThruPreampPath;
+  return ThruPreampPathOf(*m_controlRegisters, ReadMapField(M::kSwitches, M::kSwitchOutField), M::kSwitchOutPath2Word);
 }
 
 void RFControl::SetMFC20dBThruPreampPath(int path) {
@@ -375,11 +380,7 @@ int RFControl::GetMFC20dBThruPreampPath() {
   RFC_LOG(LOG_HW, "RFControl::GetMFC20dBThruPreampPath");
   const int field = m_mfc18GHzModule ? M::kPath18Field : M::kPath32Field;
   const int words = m_mfc18GHzModule ? M::kPath18Path2Word : M::kPath32Path2Word;
-  const std::uint32_t value = ReadMapField(M::kSwitches, field);
-  for (int path = 0; path <= 2; ++path) {
-    if (value == MapWord(words + 2 - path)) return path;
-  }
-  return kNoThruPreampPath;
+  return ThruPreampPathOf(*m_controlRegisters, ReadMapField(M::kSwitches, field), words);
 }
 
 void RFControl::SetMFCRFAttenuatorLevel(double attenuationDb) {
