@@ -45,6 +45,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
     : m_spec(spec),
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
+      m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
@@ -98,7 +99,8 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   const bool family1 = m_spec.productId == 0x6B0F;
-  m_registers.Poke(0x01, 0x0103);  // board identity: PCB revision 3, front end above 3 GHz
+  m_registers.Poke(0x01, m_spec.BoardIdentity());
+  m_module.PowerOn(m_registers);
   m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
   for (std::uint16_t i = 0; i < 4; ++i) {
     const std::uint16_t word = static_cast<std::uint16_t>(m_spec.fpgaSerial >> (16 * i));
@@ -146,6 +148,7 @@ void InstrumentFirmware::PowerOn() {
 }
 
 void InstrumentFirmware::InstallHooks() {
+  m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
     const std::uint16_t value = LockStatusNow();

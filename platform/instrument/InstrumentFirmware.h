@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/instrument/CalibrationBlocks.h"
+#include "platform/instrument/EmulatedModule.h"
 #include "platform/instrument/EmulatorClock.h"
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/FlashMemory.h"
@@ -181,6 +182,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   FlashMemory m_systemFlash;
   std::unique_ptr<FlashMemory> m_mfcFlash;
   CalibrationBlocks m_blocks;
+  EmulatedModule m_module;
 
   bool m_flashMode = false;
   bool m_running = false;
