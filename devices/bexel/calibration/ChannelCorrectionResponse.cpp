@@ -208,7 +208,7 @@ int ChannelCorrection::UpdateExternalResponse() {
   });
 }
 
-int ChannelCorrection::BuildLFResponse(bool absolute) {
+int ChannelCorrection::BuildLFResponse(bool absolute, Response& out) {
   return Guarded([&]() -> int {
     const DSPL::VecReal64& f = m_tableFreqs;
     const DSPL::VecReal64& g = m_tableAmpl;
@@ -268,9 +268,9 @@ int ChannelCorrection::BuildLFResponse(bool absolute) {
       }
     }
 
-    m_response.grid = grid;
-    m_response.ampl = ampl;
-    m_response.phase = phase;
+    out.grid = grid;
+    out.ampl = ampl;
+    out.phase = phase;
     return 0;
   });
 }
