@@ -36,7 +36,6 @@
 
 #include "devices/common/ChannelCorrectionBase.h"
 #include "devices/common/DeviceExport.h"
-#include "sigcore/dsp/FIRFilter.h"
 #include "sigcore/dsp/FT.h"
 #include "sigcore/infra/MatReal64.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -47,6 +46,7 @@
 
 namespace DSPL {
 class MinimumPhase;
+class SFIRFilter;
 }
 
 namespace VYXBexel_API {
@@ -80,6 +80,10 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   static constexpr double kLFModelStepHz = 1000.0;
   // Points added on each side of the filter band in HDR mode.
   static constexpr int kHDRBandWidening = 5;
+  // Knots on each side of the level points that the level's spline takes
+  // in: the influence of a knot on a natural cubic spline falls by about
+  // 2 - sqrt(3) per knot, so 40 knots away it lies far below double rounding.
+  static constexpr int kLevelSplineMargin = 40;
 
   // An assembled (or stored) response: grid, amplitude, phase.
   struct Response {
@@ -352,6 +356,9 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   bool BypassOptionSet() const;
   // The mode's threshold: filtering only above it.
   double BandwidthThreshold() const;
+  // The linear level of the response (less the relative external
+  // response) at a and b by Spline, from the knots around the two points.
+  int LevelSpline(double& atA, double& atB, double a, double b);
   // Real and imaginary parts of the prepared (negated) amplitude and phase.
   void PreparedToCartesian();
   // The sub-range lower .. upper of the response, negated, as the prepared response.
@@ -423,7 +430,11 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   // Auxiliary objects.
   std::unique_ptr<DSPL::Interpolation> m_spline;
   std::unique_ptr<DSPL::Interpolation> m_hermite;
-  DSPL::FIRFilter m_firFilter;
+  // ApplyToIQ's FIR: each block is filtered afresh (zero history, the start-up
+  // transient included) by overlap-save fast convolution; it takes the taps
+  // again only after a new design.
+  std::unique_ptr<DSPL::SFIRFilter> m_blockFilter;
+  bool m_blockFilterHasTaps = false;
   DSPL::FT m_ft;
   std::unique_ptr<DSPL::MinimumPhase> m_minimumPhase;
 };

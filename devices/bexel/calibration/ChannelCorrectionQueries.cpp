@@ -13,10 +13,12 @@
 #include "devices/common/ChannelCorrectionFilter.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
+#include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/math/MathUtils.h"
 
 namespace VYXBexel_API {
 
+using channel_correction::Guarded;
 using channel_correction::kHzPerMHz;
 using channel_correction::SameBits;
 using VYX_API::GLOGGER;
@@ -149,6 +151,7 @@ int ChannelCorrection::RefreshFilter() {
     if (const int status = DesignRFFilter()) return status;
   }
   m_taps32.Import(m_taps);
+  m_blockFilterHasTaps = false;
   m_lastFilterSampleRate = m_sampleRate;
   m_lastFilterBandwidth = m_bandwidth;
   m_filterNeedsDesign = false;
@@ -224,7 +227,21 @@ VYX_API::ReturnStatus ChannelCorrection::ApplyToIQ(DSPL::VecCplx32& out, const D
     return 0;
   }
 
-  m_firFilter.Apply(out, m_taps32, in, false);
+  const int status = Guarded([&] {
+    if (!m_blockFilterHasTaps) {
+      m_blockFilter->SetTaps(m_taps32);
+      m_blockFilterHasTaps = true;
+    } else {
+      m_blockFilter->Flush();
+    }
+    if (&out == &in) {
+      m_blockFilter->Apply(out, false);
+    } else {
+      m_blockFilter->Apply(out, in, false);
+    }
+    return 0;
+  });
+  if (status != 0) return kComputationFailed;
   // The FIR group delay and the filter delay are dropped at the start and
   // the filter length in all.  A block shorter than the filter length has
   // no corrected samples.

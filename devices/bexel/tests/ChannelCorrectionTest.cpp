@@ -255,7 +255,8 @@ TEST_F(ChannelCorrectionTest, TapsSumToTheLevelAtTheIFOffset) {
   VecReal64 linear = Map(r.ampl, [](double a) { return std::pow(10.0, a / 20.0); });
   ASSERT_EQ(spline.Interpolate(atOffset, r.grid, linear, -2e6), 0);
   ASSERT_EQ(spline.Interpolate(atCentre, r.grid, linear, 0.0), 0);
-  EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), atOffset / atCentre, 1e-12);
+  // (the level's spline takes in the knots around the two points only)
+  EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), atOffset / atCentre, 1e-15);
   EXPECT_GT(std::fabs(Db(atOffset / atCentre)), 0.05);
   EXPECT_NEAR(std::abs(TapSum(cc.GetTaps())), cc.GetIFLevelCorrectionAtOffsetFreq(), 1e-12);
 }
