@@ -119,6 +119,21 @@ class ChannelCorrectionTest : public VYX_API::test::CalibTableFixture {
     c.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
   }
   void LoadRF(const std::function<double(double)>& ampl, std::uint8_t orientation = 0) { LoadRF(cc, ampl, orientation); }
+  // RF flatness records over 1 GHz ... 1.019 GHz and +-20 MHz, bilinear:
+  // gain * (rf - 1 GHz) / 1 MHz * ifOffset / 1 MHz with gain 0.01 (preamp
+  // off) and -0.02 (on).
+  void LoadBilinearFlatness() {
+    const VecReal64 rf = Ramp(20, 1e9, 1e6);
+    const VecReal64 ifOffsets = Ramp(41, -20e6, 1e6);
+    for (int record = 0; record < 2; ++record) {
+      const double gain = record == 0 ? 0.01 : -0.02;
+      DSPL::MatReal64 m(rf.GetSize(), ifOffsets.GetSize());
+      for (int r = 0; r < rf.GetSize(); ++r) {
+        for (int c = 0; c < ifOffsets.GetSize(); ++c) m[r][c] = gain * (rf[r] - 1e9) / 1e6 * ifOffsets[c] / 1e6;
+      }
+      cc.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
+    }
+  }
   void DesignRF() {
     ASSERT_EQ(cc.BuildRFResponse(), 0);
     ASSERT_EQ(cc.PrepareRFResponse(), 0);
@@ -494,16 +509,9 @@ TEST(ChannelCorrectionMinimumPhase, SingleRealPoleMatchesItsAnalyticPhase) {
 
 TEST_F(ChannelCorrectionTest, FlatnessFromTheNearestRowsAtTheWholeMegahertz) {
   // Bilinear records: ampl = gain * (rf - 1 GHz) / 1 MHz * ifOffset / 1 MHz.
+  LoadBilinearFlatness();
   const VecReal64 rf = Ramp(20, 1e9, 1e6);
   const VecReal64 ifOffsets = Ramp(41, -20e6, 1e6);
-  for (int record = 0; record < 2; ++record) {
-    const double gain = record == 0 ? 0.01 : -0.02;
-    DSPL::MatReal64 m(rf.GetSize(), ifOffsets.GetSize());
-    for (int r = 0; r < rf.GetSize(); ++r) {
-      for (int c = 0; c < ifOffsets.GetSize(); ++c) m[r][c] = gain * (rf[r] - 1e9) / 1e6 * ifOffsets[c] / 1e6;
-    }
-    cc.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
-  }
   LoadRF([](double) { return 0.0; });
   cc.SetCenterFreq(1.0034567e9);  // counts as 1.003 GHz
   for (const int preamp : {0, 1}) {
@@ -928,16 +936,7 @@ TEST_F(ChannelCorrectionTest, EnabledFilterCarriesTheTapsAndTheExternalFactors) 
 
 TEST_F(ChannelCorrectionTest, QueriesRecomputeOnlyWhatChanged) {
   // Flatness records that differ between the preamp settings at 1.003 GHz.
-  const VecReal64 rf = Ramp(20, 1e9, 1e6);
-  const VecReal64 ifOffsets = Ramp(41, -20e6, 1e6);
-  for (int record = 0; record < 2; ++record) {
-    const double gain = record == 0 ? 0.01 : -0.02;
-    DSPL::MatReal64 m(rf.GetSize(), ifOffsets.GetSize());
-    for (int r = 0; r < rf.GetSize(); ++r) {
-      for (int c = 0; c < ifOffsets.GetSize(); ++c) m[r][c] = gain * (rf[r] - 1e9) / 1e6 * ifOffsets[c] / 1e6;
-    }
-    cc.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
-  }
+  LoadBilinearFlatness();
   LoadRF(ShapedResponse);
   cc.SetCenterFreq(1.003e9);
   cc.SetFlatnessCorrectionEnable(true);
