@@ -20,7 +20,7 @@ TempSense_LM95214::TempSense_LM95214(RFControl* rf, std::uint16_t base, SecondsC
 bool TempSense_LM95214::ReadRaw(unsigned channel, std::uint16_t* raw) {
   if (channel >= kChannels) return false;
   const std::int64_t now = m_clock();
-  if (now <= m_readSecond[channel]) {
+  if (m_cached[channel] && now <= m_readSecond[channel]) {
     *raw = m_raw[channel];
     return true;
   }
@@ -29,6 +29,7 @@ bool TempSense_LM95214::ReadRaw(unsigned channel, std::uint16_t* raw) {
   if (!m_rf->readRegisters(entries, 2, true)) return false;
   m_raw[channel] = static_cast<std::uint16_t>(((entries[0].value & 0xFFu) << 8) | (entries[1].value & 0xFFu));
   m_readSecond[channel] = now;
+  m_cached[channel] = true;
   *raw = m_raw[channel];
   return true;
 }

@@ -5,8 +5,9 @@
 // channel, low byte at 0x20 + channel) is read at most once per second of
 // the clock; reads within the same second answer the cached value.
 //
-// A failed read is not cached: the next call reads again instead of passing
-// the failure off as a reading of 0 °C.
+// Only readings actually taken are cached: after a failed read, and before
+// the first one, the next call reads again instead of passing a reading of
+// 0 °C off as the sensor's.
 //
 // No lock of its own. The cache is unguarded: a race only decides whether a
 // read within the same second is served from it.
@@ -49,6 +50,7 @@ class DEVICE_EXPORT TempSense_LM95214 : public iTempSense {
   SecondsClock m_clock;
   std::int64_t m_readSecond[kChannels] = {};
   std::uint16_t m_raw[kChannels] = {};
+  bool m_cached[kChannels] = {};  // a reading was taken (the clock may start at 0)
 };
 
 }  // namespace VYX_API

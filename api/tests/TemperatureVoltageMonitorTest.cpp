@@ -88,6 +88,13 @@ TEST_F(LM95214Test, FailedReadAnswersUnavailableAndIsNotCached) {
   EXPECT_NEAR(sensor.ReadTemperature(), 25.0, 0.01) << "the same second reads again after a failure";
 }
 
+TEST_F(LM95214Test, FirstReadAtClockZeroReadsTheSensor) {
+  nowS = 0;
+  SetRaw(1, 0x1900);
+  EXPECT_NEAR(sensor.ReadTemperature(), 25.0, 0.01);
+  EXPECT_EQ(usb.PacketCount(), 1u);
+}
+
 TEST_F(LM95214Test, ChannelsAboveFourFail) {
   double t = 1.0;
   EXPECT_FALSE(sensor.ReadChannelTemperature(5, &t));

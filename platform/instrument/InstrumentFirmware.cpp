@@ -44,6 +44,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
     : m_spec(spec),
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
+      m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
@@ -73,6 +74,7 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
+  m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
   m_registers.Poke(0x01, 0x0103);  // board identity: PCB revision 3, front end above 3 GHz
   m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
@@ -122,6 +124,7 @@ void InstrumentFirmware::PowerOn() {
 }
 
 void InstrumentFirmware::InstallHooks() {
+  m_smallChips.Install();
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
     const std::uint16_t value = LockStatusNow();
@@ -142,6 +145,7 @@ void InstrumentFirmware::InstallHooks() {
                                m_registers.Peek(REG_SPI_DATA_LOW);
     m_spiTransfers[mask].push_back(word);
     m_spiSelectOrder.push_back(mask);
+    m_smallChips.OnSpiTransfer(mask, word);
   });
   m_registers.OnWrite(REG_CAPTURE_CONTROL, [this](std::uint16_t, std::uint16_t value) {
     if ((value & 0x8000) != 0) {
