@@ -59,6 +59,7 @@ class SmallChipEmulatorTest : public ::testing::Test {
     // The sensors' cache runs on the emulator's clock.
     rf->InstallChips([clock = bench.clock] { return static_cast<std::int64_t>(clock->NowUs() / 1000000); });
     rf->SetPCBRevision(static_cast<std::uint8_t>(rf->QueryPCBRevision()));
+    StartLog(LOG_ERROR);
   }
   InstrumentFirmware& Firmware() { return bench.Firmware(); }
   Words SpiTo(std::uint16_t mask) { return Firmware().SpiTransfers(mask); }
@@ -80,19 +81,23 @@ TEST_F(SmallChipEmulatorTest, BoardTemperatureComesFromTheEmulatedSensor) {
 }
 
 TEST_F(SmallChipEmulatorTest, ExternalReferenceIsDetectedThroughTheEmulatedCounter) {
-  ASSERT_GE(rf->GetPCBRevision(), 3) << "the emulated board reads table A";
   Firmware().SmallChips().SetExternalReferenceMHz(10.0);
   iCGen* cgen = rf->GetClockGenerator();
   cgen->SetExternalReference(true, 0.0);
   EXPECT_DOUBLE_EQ(cgen->GetExternalReferenceFreq(), 10e6);
   EXPECT_EQ(Firmware().Registers().Peek(0x19), 1434);
-  EXPECT_EQ(SpiTo(0x20), (Words{0xA0, 0x1F8842, 0x40, 0xC4F816, 0x100640, 0x004601, 0xC4F812}));
+  // The rows of 10 MHz in the tables of the board revisions from 3 on and below.
+  const Words expected = rf->GetPCBRevision() >= 3
+                             ? Words{0xA0, 0x1F8842, 0x40, 0xC4F816, 0x100640, 0x004601, 0xC4F812}
+                             : Words{0xA0, 0x1F88C2, 0x40, 0x04F896, 0x120028, 0x000E01, 0x04F892};
+  EXPECT_EQ(SpiTo(0x20), expected);
+  EXPECT_FALSE(LogHas("No frequency matched"));
   EXPECT_TRUE(rf->GetExtRefSelect());
   EXPECT_FALSE(rf->GetReferenceCountEnable());
 
-  Firmware().SmallChips().SetExternalReferenceMHz(1.544);
+  Firmware().SmallChips().SetExternalReferenceMHz(2.048);  // a row of both tables
   cgen->SetExternalReference(true, 0.0);
-  EXPECT_DOUBLE_EQ(cgen->GetExternalReferenceFreq(), 1.544e6);
+  EXPECT_DOUBLE_EQ(cgen->GetExternalReferenceFreq(), 2.048e6);
   cgen->DisableExternalReference();
   EXPECT_DOUBLE_EQ(cgen->GetExternalReferenceFreq(), -1.0);
   EXPECT_FALSE(rf->GetExtRefSelect());
