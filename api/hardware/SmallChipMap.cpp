@@ -1,14 +1,12 @@
 #include "api/hardware/SmallChipMap.h"
 
+#include "api/hardware/LoSelectWords.h"
 #include "api/hardware/RFControl.h"
 #include "devices/common/cControlRegisters.h"
 
 namespace VYX_API {
 
-unsigned SmallChipMap::Select(RFControl& rf, int position) {
-  const cControlRegisters* map = rf.GetControlRegisters();
-  return map != nullptr ? map->BitFieldMask(position) : 0u;
-}
+unsigned SmallChipMap::Select(RFControl& rf, int position) { return ChipSelectMaskOf(&rf, position); }
 
 unsigned SmallChipMap::Register(RFControl& rf, int position) {
   const cControlRegisters* map = rf.GetControlRegisters();

@@ -46,8 +46,8 @@ TEST_F(SmallChipDriverTest, InitializeSetsZeroAttenuationAndTheDefaultGains) {
   adl.Initialize();
   EXPECT_EQ(SpiTransfers(usb),
             (std::vector<SpiTransfer>{{0x10, 0xFFFFFFFF}, {0x10, 0xFFFFFFFF}, {0x8, 0}, {0x1, 40}}));
-  EXPECT_EQ(MailboxValues(usb, 20), (std::vector<std::uint16_t>{0, 0}));
-  EXPECT_EQ(MailboxValues(usb, 21), std::vector<std::uint16_t>{10000});
+  EXPECT_EQ(MailboxWrites(usb, 20), (std::vector<std::uint16_t>{0, 0}));
+  EXPECT_EQ(MailboxWrites(usb, 21), std::vector<std::uint16_t>{10000});
   EXPECT_DOUBLE_EQ(adl.GetGain(), 0.0);
 }
 
@@ -59,7 +59,7 @@ TEST_F(SmallChipDriverTest, DacsInitializeWithTheirStoredCodes) {
   ref.Initialize();
   ref18.Initialize();
   EXPECT_EQ(SpiTransfers(usb), (std::vector<SpiTransfer>{{0x200, 2000}, {0x4, 2048}, {0x4, 0x80000}}));
-  EXPECT_EQ(MailboxValues(usb, 24), std::vector<std::uint16_t>{2000});
+  EXPECT_EQ(MailboxWrites(usb, 24), std::vector<std::uint16_t>{2000});
 }
 
 TEST_F(SmallChipDriverTest, LTC1661InitializesToMidScaleAndIgnoresTheMode) {
@@ -104,7 +104,7 @@ TEST_F(SmallChipDriverTest, PE43704ReadsTheStoredCode) {
   EXPECT_DOUBLE_EQ(pe.ReadAttenuation(0x55), 7.5);
   EXPECT_DOUBLE_EQ(pe.GetAttenuation(), 7.5);
   EXPECT_EQ(SpiTransfers(usb), (std::vector<SpiTransfer>{{0x100, 0x121E}}));
-  EXPECT_EQ(MailboxValues(usb, 23), std::vector<std::uint16_t>{760}) << "the clamped request, not the code";
+  EXPECT_EQ(MailboxWrites(usb, 23), std::vector<std::uint16_t>{760}) << "the clamped request, not the code";
 }
 
 TEST_F(SmallChipDriverTest, AD8370CodeSearchAndHighGainMode) {

@@ -124,7 +124,7 @@ TEST(SmallChipGolden, RequestsGiveTheWordsMailboxesAndReadBacks) {
     Rig rig(c.platform);
     const double value = c.request(&rig.rf);
     EXPECT_EQ(SpiTransfers(rig.usb), c.spi);
-    for (const auto& [id, values] : c.mailboxes) EXPECT_EQ(MailboxValues(rig.usb, id), values) << "mailbox " << id;
+    for (const auto& [id, values] : c.mailboxes) EXPECT_EQ(MailboxWrites(rig.usb, id), values) << "mailbox " << id;
     EXPECT_NEAR(value, c.readBack, 1e-9);
   }
 }

@@ -43,12 +43,6 @@ std::vector<std::uint32_t> SpiWordsTo(const RecordingUSBController& usb, std::ui
   return out;
 }
 
-std::vector<std::uint16_t> MailboxValues(const RecordingUSBController& usb, unsigned id) {
-  std::vector<std::uint16_t> out;
-  for (std::uint32_t v : WritesTo(usb, 0x1000u + id)) out.push_back(static_cast<std::uint16_t>(v));
-  return out;
-}
-
 std::vector<std::uint32_t> WritesTo(const RecordingUSBController& usb, std::uint32_t address) {
   std::vector<std::uint32_t> out;
   for (const auto& packet : usb.WritePackets()) {

@@ -11,6 +11,7 @@
 
 #include "api/hardware/MfcBoardRevision.h"
 #include "api/tests/RFControlTestBench.h"
+#include "api/tests/WritePacketEvents.h"
 
 namespace VYX_API::test {
 
@@ -46,8 +47,6 @@ void PrintTo(const SpiTransfer& t, std::ostream* os);
 std::vector<SpiTransfer> SpiTransfers(const RecordingUSBController& usb);
 // Words alone, of transfers to mask.
 std::vector<std::uint32_t> SpiWordsTo(const RecordingUSBController& usb, std::uint32_t mask);
-// Values written to mailbox id (register 0x1000 + id), in order.
-std::vector<std::uint16_t> MailboxValues(const RecordingUSBController& usb, unsigned id);
 // Every written (address, value) pair to address, in order.
 std::vector<std::uint32_t> WritesTo(const RecordingUSBController& usb, std::uint32_t address);
 // Read packets that asked for address.
