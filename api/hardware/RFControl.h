@@ -34,6 +34,7 @@
 #include <mutex>
 #include <vector>
 
+#include "api/hardware/BandSwitchMaps.h"
 #include "api/hardware/FieldDescriptor.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/RegisterEntry.h"
@@ -446,6 +447,84 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   void SetDataInv(bool enable) override;
   bool GetDataInv() override;
 
+  // ---- frequency-converter module (RFControlModule.cpp) ----
+  // Operations on the module's own registers do nothing (setters) or answer
+  // their stated value (getters) without a module, before any log line. A
+  // getter whose read failed never answers an active state.
+  bool IsMFCInterfacePresent() override;
+  // The detection, run once by the Bexel/Cazmir family set-up: the interface
+  // handshake of register 0x28, then the module kind. Sets the present flag.
+  bool DetectMFCModule();
+  bool ProbeMFC18GHzModulePresent() override;
+  MfcBoardRevision GetMFCBoardRevision() override;
+  double GetMFCFPGAVersion() override;  // major + minor / 1000
+  void SetMFCPowerSuppliesEnable(bool enable) override;
+  bool GetMFCPowerSuppliesEnable() override;
+  // The latching relay: a pulse on its set or reset coil; force pulses even
+  // when the stored state (scratch-pad word 231) already matches. A switch
+  // register that cannot be read is not rewritten.
+  void SetMFC10dBEnable(bool enable, bool force) override;
+  bool GetMFC10dBEnable() override;
+  void SetMFC10dBAttenuator(bool enable) override;
+  bool GetMFC10dBAttenuator() override;
+  void SetMFC10dBAttenuatorAlt(bool enable) override;
+  bool GetMFC10dBAttenuatorAlt() override;
+  void SetMFCHighBandSelect(bool enable) override;
+  bool GetMFCHighBandSelect() override;
+  void SetMFCHighBandPath(bool enable) override;
+  bool GetMFCHighBandPath() override;
+  void SetMFCIFSW2SelectMFC(bool enable) override;
+  bool GetMFCIFSW2SelectMFC() override;
+  void SetLO1OutMFCPathSelect(bool enable) override;
+  bool GetLO1OutMFCPathSelect() override;
+  void SetMFCPreampEnable(bool enable) override;
+  bool GetMFCPreampEnable() override;
+  void SetMFCMEAmpEnable(bool enable) override;
+  bool GetMFCMEAmpEnable() override;
+  void SetMFCLOAmpEnable(bool enable) override;
+  bool GetMFCLOAmpEnable() override;
+  void SetMFC20dBSwitchEnable(bool enable) override;
+  bool GetMFC20dBSwitchEnable() override;
+  void SetMFCPreampSwitchEnable(bool enable) override;
+  bool GetMFCPreampSwitchEnable() override;
+  // path: 0 preamplifier, 1 through, 2 20 dB; getters answer 3 for none of them.
+  void SetMFC20dBThruPreampSwitchOut(int path) override;
+  int GetMFC20dBThruPreampSwitchOut() override;
+  void SetMFC20dBThruPreampPath(int path) override;
+  int GetMFC20dBThruPreampPath() override;
+  // Whole dB, truncated toward zero and held to the attenuator's 0 to 31 dB.
+  void SetMFCRFAttenuatorLevel(double attenuationDb) override;
+  double GetMFCRFAttenuatorLevel() override;
+  // path 0 bypass, 1 to 8 filters (18 GHz module: 1 to 5), 9 off; the getter
+  // answers 10 for a state that is none of them.
+  void SetMfcPreselectorPath(int path) override;
+  int GetMfcPreselectorPath() override;
+  void SetMFCMidEngineAmpFilterBandSelect(int band) override;
+  int GetMFCMidEngineAmpFilterBandSelect() override;
+  void SetMfcLO1BandPath(int inputPath, int x2Path) override;
+  void SetMfcLO1InputBandPath(int inputPath) override;
+  void BuildMfcLO1InputBandPathRegValue(int inputPath, std::uint32_t* word) override;
+  int GetMfcLO1InputBandPath() override;
+  void SetMfcLO1X2BandPath(int x2Path) override;
+  void BuildMfcLO1X2BandPathRegValues(int x2Path, std::uint32_t* x2Word, std::uint32_t* x2BandWord) override;
+  int GetMfcLO1X2BandPath() override;
+  // The code goes to the second auxiliary DAC (the module's LO control DAC).
+  void SetMFCLOControlDAC(std::uint16_t code) override;
+
+  // ---- band select (RFControlBands.cpp) ----
+  // Bexel/Cazmir: the filter bank from the PCB revision's map and, with a
+  // module, its band settings for bands 10 to 45.
+  void SetFreqBandSelect(std::int32_t band) override;
+  // Orlin: the three-bit band field.
+  void SetFreqBandSelect(std::uint8_t band) override;
+  unsigned GetFreqBandSelect() override;
+  void ClearMFCBandActive() override;
+  bool GetMfcBandInfo(std::int32_t band, std::int32_t* moduleBandIndex, std::uint8_t* attenuation) override;
+  // The module settings of a band, each register written only when it
+  // differs from the module band cache (all of them after the cache was
+  // invalidated); a band without settings writes nothing and logs an error.
+  void ApplyMfcBandSettings(std::int32_t band);
+
  protected:
   // Deletes the product, the register map, the series constants, every chip
   // object, the GNSS receiver and the external signal generator, in that
@@ -517,6 +596,14 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   CachedWord m_triggerDelay;
   CachedWord m_ifPowerComputation;
 
+  // The module band cache: the last band settings applied; its active flag
+  // marks the module band path as switched on. After a write packet failed
+  // neither the words nor the path are known: the next module band writes
+  // every register, and the next band select switches the path either way.
+  MfcBandSettings m_mfcBandCache{};
+  bool m_mfcBandCacheValid = false;  // false after construction: zeros, which no entry's words equal
+  bool m_mfcBandPathKnown = true;
+
  private:
   // The register channel of a controller: its own when it implements one,
   // else an adapter over cUSBController kept in holder; null for neither.
@@ -558,6 +645,15 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   void WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lowWord, int highWord, const char* name);
   // The scratch-pad words a double takes (id 0, 4 and 26 leave word 0 out).
   static std::vector<RegisterEntry> ScratchPadDoubleWords(unsigned id, double value);
+  // ---- module helpers (RFControlModule.cpp) ----
+  // A module is present and the register map is there.
+  bool ModuleReady() const { return m_mfcPresent && m_controlRegisters != nullptr; }
+  // One field of the map (register and descriptor by position), without a log line.
+  void WriteMapField(int registerWord, int fieldWord, unsigned value);
+  // The field value, or kRegisterReadFailed.
+  std::uint32_t ReadMapField(int registerWord, int fieldWord);
+  // The LOG_INFO_ALL note of an option that forces a path on.
+  static bool ForcedOn(std::uint64_t option, const char* note);
 };
 
 }  // namespace VYX_API

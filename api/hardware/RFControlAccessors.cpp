@@ -89,6 +89,8 @@ void RFControl::InvalidateWriteThroughCaches() {
   m_ifPowerTriggerLow.valid = false;
   m_triggerDelay.valid = false;
   m_ifPowerComputation.valid = false;
+  m_mfcBandCacheValid = false;
+  m_mfcBandPathKnown = false;
 }
 
 // ---- identity and capabilities ----

@@ -58,6 +58,21 @@ bool Number(const std::string& s, unsigned long maxValue, unsigned long& value) 
   return value <= maxValue;
 }
 
+// Decimal number with an optional fraction ("1501000000", "0.5") in [0, maxValue].
+bool Decimal(const std::string& s, double maxValue, double& value) {
+  if (s.empty() || s.size() > 24 || std::count(s.begin(), s.end(), '.') > 1 || s.front() == '.' ||
+      s.back() == '.' ||
+      !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0 || c == '.'; })) {
+    return false;
+  }
+  value = std::strtod(s.c_str(), nullptr);
+  return value <= maxValue;
+}
+
+constexpr std::size_t MAX_TONES = 16;
+constexpr double MAX_TONE_HZ = 1e11;
+constexpr double MAX_TONE_COUNTS = 32767.0;
+
 bool Flag(const std::string& s, bool& value) {
   if (s != "0" && s != "1") return false;
   value = s == "1";
@@ -84,8 +99,37 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
   unsigned long n = 0;
   if (key == "usb2" && !hasValue) {
     spec.superSpeed = false;
-  } else if (key == "mfc" && !hasValue) {
+  } else if (key == "mfc") {
+    static const struct {
+      const char* name;
+      MfcModule module;
+    } kModules[] = {{"18a", MfcModule::Ghz18RevA}, {"18b", MfcModule::Ghz18RevB}, {"32a", MfcModule::Ghz32RevA},
+                    {"32b", MfcModule::Ghz32RevB}, {"32c", MfcModule::Ghz32RevC}};
+    spec.mfcModule = hasValue ? MfcModule::None : MfcModule::Ghz32RevC;
+    for (const auto& m : kModules) {
+      if (hasValue && Lower(value) == m.name) spec.mfcModule = m.module;
+    }
+    if (spec.mfcModule == MfcModule::None) {
+      why = "mfc must be 18a, 18b, 32a, 32b or 32c";
+      return false;
+    }
     spec.mfc = true;
+  } else if (key == "pcb" && hasValue) {
+    if (!Number(value, 15, n)) {
+      why = "pcb must be 0..15";
+      return false;
+    }
+    spec.pcbRevision = static_cast<std::uint8_t>(n);
+  } else if (key == "3ghz" && hasValue) {
+    if (!Flag(value, spec.board3GHz)) {
+      why = "3ghz must be 0 or 1";
+      return false;
+    }
+  } else if (key == "tg" && hasValue) {
+    if (!Flag(value, spec.trackingGenerator)) {
+      why = "tg must be 0 or 1";
+      return false;
+    }
   } else if (key == "model" && hasValue) {
     if (!value.empty() && !IsName(value, 15)) {
       why = "model must be up to 15 of A-Z a-z 0-9 . _ -";
@@ -98,7 +142,7 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       return false;
     }
     (key == "board" ? spec.boardSerial : spec.options) = value;
-  } else if ((key == "fx3" || key == "fpga") && hasValue) {
+  } else if ((key == "fx3" || key == "fpga" || key == "mfcfpga") && hasValue) {
     const std::size_t dot = value.find('.');
     unsigned long major = 0;
     unsigned long minor = 0;
@@ -107,8 +151,10 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       why = key + " must be major.minor, each 0..255";
       return false;
     }
-    (key == "fx3" ? spec.fx3Major : spec.fpgaMajor) = static_cast<std::uint8_t>(major);
-    (key == "fx3" ? spec.fx3Minor : spec.fpgaMinor) = static_cast<std::uint8_t>(minor);
+    std::uint8_t& majorField = key == "fx3" ? spec.fx3Major : key == "fpga" ? spec.fpgaMajor : spec.mfcFpgaMajor;
+    std::uint8_t& minorField = key == "fx3" ? spec.fx3Minor : key == "fpga" ? spec.fpgaMinor : spec.mfcFpgaMinor;
+    majorField = static_cast<std::uint8_t>(major);
+    minorField = static_cast<std::uint8_t>(minor);
   } else if (key == "large" && hasValue) {
     if (!Flag(value, spec.largePackets)) {
       why = "large must be 0 or 1";
@@ -119,6 +165,19 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       why = "ov must be 0 or 1";
       return false;
     }
+  } else if (key == "tone" && hasValue) {
+    const std::size_t colon = value.find(':');
+    InstrumentSpec::RfTone tone;
+    if (colon == std::string::npos || !Decimal(Trim(value.substr(0, colon)), MAX_TONE_HZ, tone.frequencyHz) ||
+        !Decimal(Trim(value.substr(colon + 1)), MAX_TONE_COUNTS, tone.amplitude)) {
+      why = "tone must be hertz:counts (RF frequency up to 1e11 Hz, peak up to 32767 ADC counts)";
+      return false;
+    }
+    if (spec.rfTones.size() >= MAX_TONES) {
+      why = "more than 16 tones";
+      return false;
+    }
+    spec.rfTones.push_back(tone);
   } else if (key == "reboot" && hasValue) {
     if (!Number(value, 600000, n)) {
       why = "reboot must be 0..600000 milliseconds";

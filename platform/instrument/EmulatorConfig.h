@@ -5,6 +5,7 @@
 //   instrument  := kind [ ":" serial ] { "," option }
 //   kind        := "bexel" | "cazmir" | "orlin" | "fx3" | "bootloader"
 //   serial      := 1 to 32 of [A-Za-z0-9._-]
+//   module      := "18a" | "18b" | "32a" | "32b" | "32c"  (kind in GHz, board revision)
 //   option      := "model=" [1 to 15 of A-Za-z0-9._-]   (empty: block 0 absent)
 //                | "board=" text | "options=" text        (block 0 fields, up to 255 of
 //                                                          [ -~] except , and ;)
@@ -13,8 +14,18 @@
 //                | "fpga=" major "." minor              (FPGA version, 0..255 each)
 //                | "large=" ("0" | "1")                 (3,072-byte packets)
 //                | "ov=" ("0" | "1")                    (command 30 accepted)
-//                | "mfc"                                (2 MiB MFC flash)
+//                | "mfc" [ "=" module ]                 (frequency-converter module and its
+//                                                          2 MiB flash; plain "mfc": 32c)
+//                | "mfcfpga=" major "." minor           (the module's FPGA version, 0..255 each)
+//                | "pcb=" 0..15                         (PCB revision in register 0x01)
+//                | "3ghz=" ("0" | "1")                  (front end above 3 GHz, 0x01 bit 8)
+//                | "tg=" ("0" | "1")                    (tracking generator, 0x01 bit 9)
 //                | "reboot=" milliseconds               (0..600000)
+//                | "tone=" hertz ":" counts             (a signal at the RF input: frequency
+//                                                          up to 1e11 Hz and peak ADC counts up
+//                                                          to 32767, decimals with an optional
+//                                                          fraction; up to 16, replacing the
+//                                                          IF test tone)
 //
 // Kinds and option names are case-insensitive; blanks around tokens are ignored.  "" and
 // "1" mean one Bexel instrument with defaults.  At most 16 instruments.

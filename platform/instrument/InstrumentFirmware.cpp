@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/instrument/GnssSentences.h"
@@ -45,9 +46,18 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
       m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
+      m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
+  if (!spec.rfTones.empty()) {
+    FrameGenerator::SignalModel model = m_frames.Model();
+    model.tones.clear();
+    for (const InstrumentSpec::RfTone& tone : spec.rfTones) {
+      model.rfTones.push_back(FrameGenerator::Tone{tone.frequencyHz, tone.amplitude, 0.0});
+    }
+    m_frames.SetModel(model);
+  }
   InstallHooks();
   PowerOn();
 }
@@ -64,7 +74,22 @@ std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
   return m_runStartUs + (ticks + 111u) / 112u;
 }
 
+double InstrumentFirmware::CentreFrequency() const {
+  // Scratch-pad double 4, lowest word first (the host leaves word 0 unwritten: it carries
+  // only the lowest mantissa bits, zero for a whole number of hertz).
+  std::uint64_t bits = 0;
+  for (std::uint16_t word = 0; word < 4; ++word) {
+    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(REG_CENTRE_FREQUENCY + word)))
+            << (16u * word);
+  }
+  double hz = 0.0;
+  std::memcpy(&hz, &bits, sizeof hz);
+  return hz;
+}
+
 void InstrumentFirmware::NextFrame(std::uint8_t* out) {
+  // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
+  if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
 }
 
@@ -76,7 +101,8 @@ void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
-  m_registers.Poke(0x01, 0x0103);  // board identity: PCB revision 3, front end above 3 GHz
+  m_registers.Poke(0x01, m_spec.BoardIdentity());
+  m_module.PowerOn(m_registers);
   m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
   for (std::uint16_t i = 0; i < 4; ++i) {
     const std::uint16_t word = static_cast<std::uint16_t>(m_spec.fpgaSerial >> (16 * i));
@@ -125,6 +151,7 @@ void InstrumentFirmware::PowerOn() {
 
 void InstrumentFirmware::InstallHooks() {
   m_smallChips.Install();
+  m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
     const std::uint16_t value = LockStatusNow();

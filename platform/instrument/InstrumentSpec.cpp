@@ -68,6 +68,14 @@ InstrumentSpec InstrumentSpec::ForKind(InstrumentKind kind, int position) {
   return s;
 }
 
+std::uint16_t InstrumentSpec::BoardIdentity() const {
+  std::uint16_t word = pcbRevision & 0x000F;
+  if (board3GHz) word |= 0x0100;
+  if (trackingGenerator) word |= 0x0200;
+  if (mfcModule != MfcModule::None) word |= 0x8400;
+  return word;
+}
+
 std::uint32_t InstrumentSpec::SystemFlashBytes() const {
   return kind == InstrumentKind::Orlin ? 4u << 20 : 16u << 20;
 }

@@ -4,12 +4,17 @@
 // the VYX_EMULATOR description (EmulatorConfig) or by a test.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/instrument/EmulatorExport.h"
 
 namespace VYX_API {
 
 enum class InstrumentKind { Orlin, Bexel, Cazmir, BareFx3, BootLoader };
+
+// The frequency-converter module in front of a high-band instrument: its kind
+// (18 or 32 GHz) and board revision.
+enum class MfcModule { None, Ghz18RevA, Ghz18RevB, Ghz32RevA, Ghz32RevB, Ghz32RevC };
 
 class EMULATOR_EXPORT InstrumentSpec {
  public:
@@ -32,11 +37,28 @@ class EMULATOR_EXPORT InstrumentSpec {
   bool largePackets = false;   // register 0x10E8 non-zero: 3,072-byte packets
   bool overrideWrite = false;  // register 0x10F8 non-zero: command 30 accepted
   bool mfc = false;            // high-band module fitted: 2 MiB MFC flash
+  MfcModule mfcModule = MfcModule::None;  // the module's kind and revision (with mfc)
+  std::uint8_t mfcFpgaMajor = 2;          // the module's FPGA version (register 0x2804)
+  std::uint8_t mfcFpgaMinor = 3;
+  // Board identity, register 0x01.
+  std::uint8_t pcbRevision = 3;    // bits 3:0
+  bool board3GHz = true;           // bit 8: front end above 3 GHz
+  bool trackingGenerator = false;  // bit 9
   std::uint64_t fpgaSerial = 0;  // FPGA serial number, 57 bits (registers 0x04 to 0x07)
   std::uint32_t rebootMs = 1500;  // time the device is off the bus after a reboot request
+  // Signals at the RF input: frequency in Hz and peak level in ADC counts.  When any is
+  // given they are the whole signal (no IF test tone).
+  struct RfTone {
+    double frequencyHz = 0.0;
+    double amplitude = 0.0;
+  };
+  std::vector<RfTone> rfTones;
 
   // Boot loaders only enumerate; every other kind answers the command protocol.
   bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }
+  // Register 0x01: PCB revision, 3 GHz board bit 8, tracking generator bit 9,
+  // and with a module the interface-present bits 10 and 15.
+  std::uint16_t BoardIdentity() const;
   // 16 MiB (Bexel/Cazmir and bare FX3) or 4 MiB (Orlin).
   std::uint32_t SystemFlashBytes() const;
 };
