@@ -45,6 +45,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
     : m_spec(spec),
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
+      m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
       m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F) {
@@ -98,6 +99,7 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
+  m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
   m_registers.Poke(0x01, m_spec.BoardIdentity());
   m_module.PowerOn(m_registers);
@@ -148,6 +150,7 @@ void InstrumentFirmware::PowerOn() {
 }
 
 void InstrumentFirmware::InstallHooks() {
+  m_smallChips.Install();
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
@@ -169,6 +172,7 @@ void InstrumentFirmware::InstallHooks() {
                                m_registers.Peek(REG_SPI_DATA_LOW);
     m_spiTransfers[mask].push_back(word);
     m_spiSelectOrder.push_back(mask);
+    m_smallChips.OnSpiTransfer(mask, word);
   });
   m_registers.OnWrite(REG_CAPTURE_CONTROL, [this](std::uint16_t, std::uint16_t value) {
     if ((value & 0x8000) != 0) {

@@ -32,6 +32,7 @@
 #include "platform/instrument/FrameGenerator.h"
 #include "platform/instrument/InstrumentSpec.h"
 #include "platform/instrument/RegisterFile.h"
+#include "platform/instrument/SmallChipModels.h"
 
 namespace VYX_API {
 
@@ -97,6 +98,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   FlashMemory& SystemFlash() { return m_systemFlash; }
   FlashMemory* MfcFlash() { return m_mfcFlash.get(); }
   CalibrationBlocks& Blocks() { return m_blocks; }
+  // Temperature sensors, monitor ADCs, reference counter and IF ADC.
+  SmallChipModels& SmallChips() { return m_smallChips; }
 
   bool FlashMode() const { return m_flashMode; }
   bool Running() const { return m_running; }
@@ -182,6 +185,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   FlashMemory m_systemFlash;
   std::unique_ptr<FlashMemory> m_mfcFlash;
   CalibrationBlocks m_blocks;
+  SmallChipModels m_smallChips;
   EmulatedModule m_module;
 
   bool m_flashMode = false;
