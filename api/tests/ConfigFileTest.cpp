@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -522,6 +524,37 @@ TEST_F(ConfigFileTest, ObjectWithoutHardwareOrRFControlReadsAndDumps) {
   EXPECT_EQ(text.str(), std::string("\nPREAMP 1") + kEmptyDump);
   std::filesystem::remove(path);
   std::filesystem::remove(dump);
+}
+
+// Entry of a virtual function in its class's table (the interface has no
+// virtual destructor, so its three operations are entries 0 to 2).
+template <class Pmf>
+std::ptrdiff_t TableEntry(Pmf pmf) {
+  std::uintptr_t raw = 0;
+  std::memcpy(&raw, &pmf, sizeof raw);
+  return (raw & 1u) != 0u ? static_cast<std::ptrdiff_t>((raw - 1u) / sizeof(void*)) : -1;
+}
+
+TEST(ConfigFileInterface, ThreeOperationsInSlotOrderAndTheRecordInFieldOrder) {
+  EXPECT_EQ(TableEntry(&ConfigFileBase::GetSettings), 0);
+  EXPECT_EQ(TableEntry(&ConfigFileBase::Reload), 1);
+  EXPECT_EQ(TableEntry(&ConfigFileBase::Reset), 2);
+
+  using S = HwConfigSettings;
+  const std::size_t order[] = {
+      offsetof(S, Loaded), offsetof(S, ModificationTime), offsetof(S, Stop), offsetof(S, TwentyDbAttenSet),
+      offsetof(S, TwentyDbAtten), offsetof(S, PreampSelectSet), offsetof(S, PreampSelect),
+      offsetof(S, MEAmpSelectSet), offsetof(S, MEAmpSelect), offsetof(S, RFAttenSet), offsetof(S, RFAtten),
+      offsetof(S, MFC10dBAttenSet), offsetof(S, MFC10dBAtten), offsetof(S, FilterBandSet), offsetof(S, FilterBand),
+      offsetof(S, IFVGASet), offsetof(S, IFVGA), offsetof(S, LFVGASet), offsetof(S, LFVGA),
+      offsetof(S, TotalPathGainSet), offsetof(S, TotalPathGain), offsetof(S, CalcADCPower), offsetof(S, DumpSettings),
+      offsetof(S, RefLevelConfigSet), offsetof(S, RefLevelConfig), offsetof(S, ApplyGainAlignSet),
+      offsetof(S, ApplyGainAlign), offsetof(S, ApplyIFCRAlignSet), offsetof(S, ApplyIFCRAlign),
+      offsetof(S, ApplyChanCorrCalibSet), offsetof(S, ApplyChanCorrCalib), offsetof(S, ApplyGainNormSet),
+      offsetof(S, ApplyGainNorm), offsetof(S, DumpGainNorm), offsetof(S, StaticRefLevel)};
+  for (std::size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+  EXPECT_EQ(offsetof(S, ModificationTime), 8u);
+  EXPECT_EQ(offsetof(S, RFAtten), 24u);
 }
 
 // The enable switch runs on a client thread while the tuning thread reloads
