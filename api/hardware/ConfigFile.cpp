@@ -298,51 +298,53 @@ class ConfigFile::Reader {
     return false;
   }
 
-  void CutLog(const char* table, int kept, int total) {
-    VYX_USB_LOG(LOG_ERROR, "ConfigFile::Reload() %s of '%s' holds %d rows, only the first %d are used", table,
-                vyx::os::engineeringFilePath(m_owner.SettingsPath()).c_str(), total, kept);
-  }
-
-  void ReadBandTable() {
-    std::vector<BandRecord> rows;
+  // The rows of a table block, at most maxRows of them (the rest is read and
+  // dropped with a log line); parse(scanner, row) fills one row and tells
+  // whether the line gave all its fields.
+  template <class Row, class Parse>
+  std::vector<Row> ReadRows(const char* table, int maxRows, Parse parse) {
+    std::vector<Row> rows;
     int total = 0;
     std::string line;
     while (NextRow(line)) {
       ++total;
-      if (static_cast<int>(rows.size()) >= kMaxBandRows) continue;
-      BandRecord r{};
+      if (static_cast<int>(rows.size()) >= maxRows) continue;
+      Row row{};
       LineScanner scan(line);
-      std::int32_t lfPath = 0, highSide = 0, swapIQ = 0;
-      const bool complete = scan.Double(r.StartFreq) && scan.Double(r.StopFreq) && scan.Int(lfPath) &&
-                            scan.Int(r.FilterBand) && scan.Int(r.RFPathSelected) && scan.Int(highSide) &&
-                            scan.Int(r.SecondLOSetting) && scan.Int(swapIQ);
-      if (!complete) Malformed(line);
-      r.LFPath = lfPath != 0;
-      r.LO1HighSide = highSide != 0;
-      r.SwapIQ = swapIQ != 0;
-      rows.push_back(r);
+      if (!parse(scan, row)) Malformed(line);
+      rows.push_back(row);
     }
-    if (total > kMaxBandRows) CutLog("FREQBANDTABLE", kMaxBandRows, total);
+    if (total > maxRows) {
+      VYX_USB_LOG(LOG_ERROR, "ConfigFile::Reload() %s of '%s' holds %d rows, only the first %d are used", table,
+                  vyx::os::engineeringFilePath(m_owner.SettingsPath()).c_str(), total, maxRows);
+    }
+    return rows;
+  }
+
+  void ReadBandTable() {
+    const std::vector<BandRecord> rows =
+        ReadRows<BandRecord>("FREQBANDTABLE", kMaxBandRows, [](LineScanner& scan, BandRecord& r) {
+          std::int32_t lfPath = 0, highSide = 0, swapIQ = 0;
+          const bool complete = scan.Double(r.StartFreq) && scan.Double(r.StopFreq) && scan.Int(lfPath) &&
+                                scan.Int(r.FilterBand) && scan.Int(r.RFPathSelected) && scan.Int(highSide) &&
+                                scan.Int(r.SecondLOSetting) && scan.Int(swapIQ);
+          r.LFPath = lfPath != 0;
+          r.LO1HighSide = highSide != 0;
+          r.SwapIQ = swapIQ != 0;
+          return complete;
+        });
     if (m_owner.m_hardware != nullptr) {
       m_owner.m_hardware->SetBandTable(rows.data(), static_cast<std::int32_t>(rows.size()));
     }
   }
 
   void ReadRefLevelTable() {
-    std::vector<FreqGridRecord> rows;
-    int total = 0;
-    std::string line;
-    while (NextRow(line)) {
-      ++total;
-      if (static_cast<int>(rows.size()) >= kMaxRefLevelRows) continue;
-      FreqGridRecord r{};
-      LineScanner scan(line);
-      bool complete = scan.Double(r.Frequency) && scan.Int(r.Value);
-      for (double& value : r.Values) complete = complete && scan.Double(value);
-      if (!complete) Malformed(line);
-      rows.push_back(r);
-    }
-    if (total > kMaxRefLevelRows) CutLog("REFLEVELTABLE", kMaxRefLevelRows, total);
+    const std::vector<FreqGridRecord> rows =
+        ReadRows<FreqGridRecord>("REFLEVELTABLE", kMaxRefLevelRows, [](LineScanner& scan, FreqGridRecord& r) {
+          bool complete = scan.Double(r.Frequency) && scan.Int(r.Value);
+          for (double& value : r.Values) complete = complete && scan.Double(value);
+          return complete;
+        });
     if (m_owner.m_hardware != nullptr) {
       m_owner.m_hardware->SetFreqGridTable(rows.data(), static_cast<std::int32_t>(rows.size()));
     }
