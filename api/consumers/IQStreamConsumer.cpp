@@ -491,6 +491,8 @@ void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
         input.lock();
         ++sleeps;
         if (m_shared->producerStopped.load() != 0) return;
+        // A stop waits for the running lock that this frame holds.
+        if (m_stopping.load()) return;
         if (!m_inputRing) return;
       } while (!(m_inputRing->Count() <= usable / 3 && outputCount() <= outputUsable / 3) &&
                sleeps < kPacingMaxSleeps);
@@ -844,6 +846,8 @@ void IQStreamConsumer::Stop() {
 }
 
 void IQStreamConsumer::StopProcessing() {
+  // A frame held back by the stream-mode 3 pacing gives up the running lock.
+  m_stopping.store(true);
   const bool wasRunning = IsRunning();
   if (wasRunning) {
     SetRunning(false);
@@ -855,6 +859,7 @@ void IQStreamConsumer::StopProcessing() {
   for (std::thread* t : {&m_stage1, &m_stage2I, &m_stage2Q, &m_mix2Eq}) {
     if (t->joinable()) t->join();
   }
+  m_stopping.store(false);
   if (wasRunning) WriteStatusDump();
 }
 
@@ -1159,7 +1164,7 @@ std::uint32_t IQStreamConsumer::ComputeAcqStatus(const ProcBlockInfo& merged) {
   return bits | (sticky << 16);
 }
 
-std::int32_t IQStreamConsumer::GetIQData(void* buffer, IQStreamIQInfo* info) {
+std::int32_t IQStreamConsumer::GetIQData(void* buffer, IQStreamIQInfo* info, ProcBlockInfo* blockInfo) {
   if (!m_clientOutput) return 0;
   const std::int32_t minimum = m_clientBlockMin;
   const std::int32_t maximum = m_clientBlockMax;
@@ -1189,6 +1194,7 @@ std::int32_t IQStreamConsumer::GetIQData(void* buffer, IQStreamIQInfo* info) {
   m_clientInfo.scaleFactor = m_scaleFactor;
   m_clientInfo.acquisitionStatus = ComputeAcqStatus(merged);
   if (info != nullptr) *info = m_clientInfo;
+  if (blockInfo != nullptr) *blockInfo = merged;
   return n;
 }
 

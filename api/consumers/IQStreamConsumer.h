@@ -190,8 +190,10 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // samples, 0 when fewer are stored or for file output.  Without a buffer
   // only reports how many a call would return.  When samples are returned
   // the client info (GetClientAcqInfo) describes them and is copied to info
-  // when given.  buffer holds GetIQDataBufferSize() samples.
-  std::int32_t GetIQData(void* buffer, IQStreamIQInfo* info = nullptr);
+  // when given, and blockInfo (when given) receives the merged info of the
+  // blocks returned (with the 1PPS mark and the footer counts).  buffer holds
+  // GetIQDataBufferSize() samples.
+  std::int32_t GetIQData(void* buffer, IQStreamIQInfo* info = nullptr, ProcBlockInfo* blockInfo = nullptr);
   // The wait of IQSTREAM_WaitForIQDataReady: 1304 when not streaming; else
   // polls GetIQData without a buffer every millisecond until data are
   // available, the status code is not 0 or timeoutMs has passed (0 or less:
@@ -502,6 +504,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   bool m_internalStopRequest = false;
   bool m_stopperQuit = false;
   std::mutex m_startLock;  // Start against Stop's join of the stopper
+  std::atomic<bool> m_stopping{false};  // a Stop waits for the running lock
 };
 
 }  // namespace VYX_API

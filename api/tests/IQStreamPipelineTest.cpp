@@ -489,3 +489,30 @@ TEST(IQStreamBufferTimes, ClampedOrRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame held back by the stream-mode 3 pacing holds the running lock; a
+// stop in the meantime makes it give up at once instead of after its 5 s.
+TEST(IQStreamPacing, StopEndsTheHoldOfAFrameHeldBack) {
+  ConsumerSharedState shared;
+  IQStreamProbe probe(&shared);
+  probe.SetAcqBandwidth(40e6);
+  ASSERT_TRUE(probe.Begin(0.1, 0.1));  // running, no threads: nothing drains the input
+  shared.pacingMode.store(3);
+  std::uint32_t id = 1;
+  std::uint64_t ts = kT0;
+  while (probe.InputCount() <= probe.InputUsable() / 9) probe.Feed(1, id, ts);
+  std::thread stopper;
+  probe.onSleep = [&](IQStreamProbe& p) {
+    if (!stopper.joinable()) stopper = std::thread([&p] { p.Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  probe.sleeps = 0;
+  probe.Feed(1, id, ts);
+  stopper.join();
+  EXPECT_FALSE(probe.IsRunning());
+  EXPECT_LT(probe.sleeps, 500) << "the frame gave up its hold for the stop";
+}
+
+}  // namespace
