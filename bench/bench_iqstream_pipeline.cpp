@@ -23,6 +23,7 @@
 #include "api/tests/IQStreamTestBench.h"
 #include "api/manager/ConsumerSharedState.h"
 #include "platform/instrument/FrameGenerator.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void BM_Pipeline(benchmark::State& state) {
       }
     }
   });
+  // The feeder stands for the producer thread, which runs at the highest priority.
+  vyx::os::requestThreadPriority(pthread_self(), vyx::os::ThreadPriority::TimeCritical, nullptr);
   FrameGenerator g = MakeGenerator();
   std::vector<std::uint8_t> frame(FrameGenerator::FRAME_BYTES);
   const std::int32_t roomLimit = iq.InputUsable() / 2;
@@ -95,6 +98,8 @@ void BM_Pipeline(benchmark::State& state) {
   state.counters["loss_bits"] = static_cast<double>(status.load() & 0x00280028u);
   state.counters["dropped"] = static_cast<double>(iq.GetFramesDropped());
   iq.Stop();
+  sched_param normal{};
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
 }
 
 void BM_GenerateAndCopy(benchmark::State& state) {
