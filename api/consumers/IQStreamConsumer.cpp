@@ -638,7 +638,7 @@ bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t 
   }
   // Only the producer adds to the rings, so what is stored now stays stored.
   const std::int32_t count = m_inputRing->Count();
-  if (!IsRunning() || count < inputBlockSize || m_blockInfoRing->Count() < blockInfoCount) return false;
+  if (!m_running.load() || count < inputBlockSize || m_blockInfoRing->Count() < blockInfoCount) return false;
 
   // 2. Fill statistics.
   const std::int64_t blockNumber = m_processedBlocks.load(std::memory_order_relaxed);
@@ -652,7 +652,7 @@ bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t 
     m_inputRing->Read(samples, inputBlockSize);
     m_blockInfoRing->Read(infos, blockInfoCount);
   }
-  if (m_inputRing->Count() < usable / 3 && outputCount() < outputUsable / 3) SetReady();
+  if (m_inputRing->Count() < usable / 3 && outputCount() < outputUsable / 3) Consumer::SetReady();
 
   // 4. Continuity.
   const std::int32_t f = blockInfoCount;
@@ -763,11 +763,11 @@ double IQStreamConsumer::GetOutputBufferTimeLength() { return g_outputBufferTime
 
 ReturnStatus IQStreamConsumer::Start() {
   std::lock_guard<std::mutex> start(m_startLock);
-  if (IsRunning()) return noError;
+  if (m_running.load()) return noError;
   // The stopper of the last run has served its request or ends now.
   JoinStopper();
   std::lock_guard<std::mutex> stop(m_stopLock);
-  if (IsRunning()) return noError;
+  if (m_running.load()) return noError;
 
   // 1. The processing set-up; a set-up without a valid decimation must not
   //    start processing.
@@ -821,7 +821,7 @@ ReturnStatus IQStreamConsumer::Start() {
 
 void IQStreamConsumer::StartThreads() {
   SetDataReady();
-  SetBlockFrames(kFramesPerProducerBlock);
+  Consumer::SetBlockFrames(kFramesPerProducerBlock);
   SetRunning(true);
   m_stopper = std::thread(&IQStreamConsumer::StopperLoop, this);
   if (m_twoStage) {
@@ -848,13 +848,13 @@ void IQStreamConsumer::Stop() {
 void IQStreamConsumer::StopProcessing() {
   // A frame held back by the stream-mode 3 pacing gives up the running lock.
   m_stopping.store(true);
-  const bool wasRunning = IsRunning();
+  const bool wasRunning = m_running.load();
   if (wasRunning) {
     SetRunning(false);
     SetDataReady();
   }
   // The producer stops sending frames.
-  if (GetBlockFrames() != 0) SetBlockFrames(0);
+  if (Consumer::GetBlockFrames() != 0) Consumer::SetBlockFrames(0);
   m_processingReady.store(false);
   for (std::thread* t : {&m_stage1, &m_stage2I, &m_stage2Q, &m_mix2Eq}) {
     if (t->joinable()) t->join();
@@ -911,7 +911,7 @@ void IQStreamConsumer::WaitAtResetPoint() {
   if (!m_resetRequest.load()) return;
   const std::uint32_t served = m_resetsServed.load();
   m_resetAcks.fetch_add(1);
-  while (m_resetsServed.load() == served && IsRunning()) IdleSleep();
+  while (m_resetsServed.load() == served && m_running.load()) IdleSleep();
 }
 
 bool IQStreamConsumer::SyncReset() {
@@ -919,7 +919,7 @@ bool IQStreamConsumer::SyncReset() {
   m_resetAcks.fetch_add(1);
   const std::int32_t workers = m_twoStage ? 4 : 2;
   while (m_resetAcks.load() < workers) {
-    if (!IsRunning()) return false;
+    if (!m_running.load()) return false;
     IdleSleep();
   }
   // Every worker waits at its reset point: the rings are ours.
@@ -961,11 +961,11 @@ void IQStreamConsumer::_stage1Thread() {
   DSPL::VecReal32 qOut;
   ProcBlockInfo info;
   auto keepTrying = [this] {
-    if (!IsRunning() || m_resetRequest.load()) return false;
+    if (!m_running.load() || m_resetRequest.load()) return false;
     IdleSleep();
     return true;
   };
-  while (IsRunning()) {
+  while (m_running.load()) {
     if (!SyncReset()) break;
     if (!ReadInputBlock(s, f, samples.data(), info)) {
       IdleSleep();
@@ -1005,11 +1005,11 @@ void IQStreamConsumer::CascadeLoop(int rail) {
   DSPL::VecReal32 in(m_inputBlockSize / 2);
   DSPL::VecReal32 out;
   auto keepTrying = [this] {
-    if (!IsRunning() || m_resetRequest.load()) return false;
+    if (!m_running.load() || m_resetRequest.load()) return false;
     IdleSleep();
     return true;
   };
-  while (IsRunning()) {
+  while (m_running.load()) {
     WaitAtResetPoint();
     if (!ReadLocked(inRing, inLock, in.GetPtr(), in.GetSize())) {
       IdleSleep();
@@ -1034,7 +1034,7 @@ void IQStreamConsumer::_mix2EqThread() {
   bool haveI = false;
   bool haveQ = false;
   bool haveInfo = false;
-  while (IsRunning()) {
+  while (m_running.load()) {
     if (m_resetRequest.load()) {
       // What this stage holds belongs to the stream before the reset.
       if (haveI || haveQ || haveInfo) m_blockDroppedAtReset.store(true);
@@ -1200,7 +1200,7 @@ std::int32_t IQStreamConsumer::GetIQData(void* buffer, IQStreamIQInfo* info, Pro
 
 ReturnStatus IQStreamConsumer::WaitForIQDataReady(std::int32_t timeoutMs, bool* ready) {
   if (ready != nullptr) *ready = false;
-  if (!IsRunning()) return kStreamNotRunning;
+  if (!m_running.load()) return kStreamNotRunning;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   bool available = false;
   for (;;) {

@@ -37,7 +37,9 @@
 // the block it holds and waits at its reset point, the first stage empties
 // every ring, and all resume.  The client output limit and later the file
 // writer end a run through one internal stop request, served by the run's
-// stopper thread, which Stop and the destructor join.
+// stopper thread, which Stop and the destructor join.  The workers and the
+// stopper call no virtual function, so that a derived consumer destroyed
+// while streaming is stopped safely by this class's destructor.
 //
 // The IQ block consumer's long-record mode drives a stream through Start,
 // GetIQData (float samples with their merged info) and Stop.

@@ -45,27 +45,13 @@ class IQStreamEmulator : public ::testing::TestWithParam<Case> {
   IQStreamEmulator() : bench("bexel:B0000001", std::make_shared<SystemClock>()), iq(&shared) {}
   void SetUp() override {
     StartLog(LOG_ERROR);
-    UsbDisconnectState::SetDisconnected(false, 0);
-    usb = bench.MakeStreamingController(shared);
-    usb->GetProducer()->AddConsumer(&iq);
-    ASSERT_EQ(usb->Connect(0), 0);
+    usb = bench.ConnectStreamingWith(shared, iq);
   }
   void TearDown() override {
     iq.Stop();
     if (usb) usb->Disconnect();
   }
-  void SetSignal(double offsetHz) {
-    auto lock = bench.bus->Lock();
-    auto model = bench.Firmware().Frames().Model();
-    model.tones = {FrameGenerator::Tone{IF_HZ + offsetHz, TONE_COUNTS, 0.3}};
-    model.noiseRms = 4.0;
-    model.triggerSample = TRIGGER_AFTER_RUN;
-    bench.Firmware().Frames().SetModel(model);
-  }
-  std::uint64_t RunStartTick() {
-    auto lock = bench.bus->Lock();
-    return bench.Firmware().Frames().RunStartTick();
-  }
+  std::uint64_t RunStartTick() { return bench.RunStartTick(); }
   // Amplitude of the component at f (cycles per sample) over x.
   static double Amplitude(const std::vector<std::complex<double>>& x, double f) {
     std::complex<double> sum = 0.0;
@@ -81,7 +67,7 @@ class IQStreamEmulator : public ::testing::TestWithParam<Case> {
 
 TEST_P(IQStreamEmulator, ToneTriggerAnd1ppsArriveWhereTheyArePredicted) {
   const Case c = GetParam();
-  SetSignal(c.toneOffsetHz);
+  bench.SetToneAndTrigger(IF_HZ + c.toneOffsetHz, TONE_COUNTS, TRIGGER_AFTER_RUN);
   iq.SetIFCenterFrequency(IF_HZ);
   iq.SetADCSampleRate(112e6);
   iq.SetGainScaling(1.0);
