@@ -45,9 +45,11 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
-      m_stickyLockModel(spec.productId == 0x6B0F) {
+      m_stickyLockModel(spec.productId == 0x6B0F),
+      m_gnss(clock) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   InstallHooks();
+  if (spec.productId == 0x6B0F) m_gnss.Attach(m_registers);
   PowerOn();
 }
 
@@ -119,6 +121,7 @@ void InstrumentFirmware::PowerOn() {
   m_adcSize = 1024;
   m_adcPosition = 0;
   m_gnssSecondSent = NO_SECOND;
+  m_gnss.PowerOn();
 }
 
 void InstrumentFirmware::InstallHooks() {

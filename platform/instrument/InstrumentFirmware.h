@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/instrument/CalibrationBlocks.h"
+#include "platform/instrument/EmulatedGnssReceiver.h"
 #include "platform/instrument/EmulatorClock.h"
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/FlashMemory.h"
@@ -95,6 +96,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   FlashMemory& SystemFlash() { return m_systemFlash; }
   FlashMemory* MfcFlash() { return m_mfcFlash.get(); }
   CalibrationBlocks& Blocks() { return m_blocks; }
+  // The GNSS receiver behind registers 0x60-0x62 (Bexel/Cazmir instruments only; the
+  // registers of an Orlin instrument are plain storage).
+  EmulatedGnssReceiver& GnssReceiver() { return m_gnss; }
 
   bool FlashMode() const { return m_flashMode; }
   bool Running() const { return m_running; }
@@ -206,6 +210,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::size_t m_adcSize = 1024;
   std::size_t m_adcPosition = 0;
   std::uint64_t m_gnssSecondSent = 0;
+  EmulatedGnssReceiver m_gnss;
 };
 
 }  // namespace VYX_API
