@@ -17,6 +17,7 @@
 // (and GetEnable does not cache), while the FIFO waits see the FIFO full or
 // empty and wait for their time-out.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
