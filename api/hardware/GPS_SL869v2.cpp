@@ -103,16 +103,17 @@ bool GPS_SL869v2::WaitForFieldClear(int fieldWord, std::uint32_t timeoutUs) {
 // ---- switches ----
 
 bool GPS_SL869v2::GetEnable() {
-  if (m_enableCache == 0 || m_enableCache == 1) return m_enableCache == 1;
+  const std::int32_t cached = m_enableCache.load();
+  if (cached == 0 || cached == 1) return cached == 1;
   const std::uint32_t value = ReadField(kEnableField);
   if (value == kReadFailed) return false;  // asked again next time
-  m_enableCache = value != 0 ? 1 : 0;
-  return m_enableCache == 1;
+  m_enableCache.store(value != 0 ? 1 : 0);
+  return value != 0;
 }
 
 void GPS_SL869v2::SetEnable(bool on) {
   WriteField(kEnableField, on ? 1u : 0u);
-  m_enableCache = on ? 1 : 0;
+  m_enableCache.store(on ? 1 : 0);
   if (on) {
     m_rf.Set1PPsEnable(true);
     m_rf.SetSelGps1PpsMode(true);

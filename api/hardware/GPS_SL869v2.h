@@ -17,6 +17,7 @@
 // (and GetEnable does not cache), while the FIFO waits see the FIFO full or
 // empty and wait for their time-out.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -121,7 +122,8 @@ class DEVICE_EXPORT GPS_SL869v2 : public iGPS {
   bool SendConfiguration(const std::string& sentence);
 
   RFControlBase& m_rf;
-  std::int32_t m_enableCache = -1;  // -1 not read yet, 0 off, 1 on
+  // -1 not read yet, 0 off, 1 on; the GNSS handler's thread reads it too.
+  std::atomic<std::int32_t> m_enableCache{-1};
   std::int8_t m_carriedChar = 0;    // 0: none
   std::int64_t m_startCount = 0;
   double m_usPerTick;
