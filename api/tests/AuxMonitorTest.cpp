@@ -18,6 +18,7 @@
 
 #include "api/hardware/AuxDataDecoders.h"
 #include "api/hardware/AuxMonitor.h"
+#include "api/tests/GnssTestWords.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/FakeUSBController.h"
 
@@ -54,16 +55,6 @@ class AuxReply {
  private:
   Words m_words = {7, 0, 25, 0, 0, 0, 0};
 };
-
-Words TextWords(const std::string& text) {
-  Words words;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const auto high = static_cast<std::uint8_t>(text[i]);
-    const auto low = i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : 0;
-    words.push_back(static_cast<std::uint16_t>((high << 8) | low));
-  }
-  return words;
-}
 
 Words StampWords(std::uint64_t stamp) {
   return {1, static_cast<std::uint16_t>(stamp), static_cast<std::uint16_t>(stamp >> 16),
@@ -120,15 +111,6 @@ class ScriptedController : public FakeUSBController {
   Words m_arguments;
 };
 
-template <class Item>
-std::unique_ptr<Item> Take(AuxMonitor& monitor, int key) {
-  std::unique_ptr<AuxDataMessage> message = monitor.GetAuxData(key);
-  auto* item = dynamic_cast<Item*>(message.get());
-  if (item != nullptr) message.release();
-  EXPECT_TRUE(message == nullptr) << "key " << key << " holds an item of another kind";
-  return std::unique_ptr<Item>(item);
-}
-
 std::string TextOf(const GNSSMessageAuxData& item) {
   const AUX_DATA_GNSSMessage& m = item.Payload();
   return std::string(m.text, strnlen(m.text, sizeof m.text));
@@ -169,15 +151,15 @@ TEST_F(AuxMonitorTest, TextAndTimeStampFeedBothQueuesWithEqualItems) {
   // Odd (the next sentence's "$" begun): the last word's low byte is 0.
   ASSERT_EQ(text.size() % 2, 1u);
   const std::uint64_t stamp = 0x0123456789ABCDEFull;
-  PollWith(AuxReply().Record(0, TextWords(text)).Record(4, StampWords(stamp)).Build());
+  PollWith(AuxReply().Record(0, PackTwoPerWord(text)).Record(4, StampWords(stamp)).Build());
   EXPECT_EQ(Filled(), (std::vector<int>{0, 4, 5, 6}));
   for (int key : {0, 5}) {
-    auto item = Take<GNSSMessageAuxData>(monitor, key);
+    auto item = TakeItem<GNSSMessageAuxData>(monitor, key);
     ASSERT_NE(item, nullptr) << key;
     EXPECT_EQ(TextOf(*item), text) << key;
   }
   for (int key : {4, 6}) {
-    auto item = Take<GNSSTimeStampAuxData>(monitor, key);
+    auto item = TakeItem<GNSSTimeStampAuxData>(monitor, key);
     ASSERT_NE(item, nullptr) << key;
     EXPECT_TRUE(item->Payload().valid);
     EXPECT_EQ(item->Payload().timestamp, static_cast<std::int64_t>(stamp)) << key;
@@ -192,17 +174,17 @@ TEST_F(AuxMonitorTest, ItemsKeepTheirPayloadWords) {
                .Record(2, {0x2380, 0x2A00, 0x1F40, 0x2600})
                .Record(3, adc)
                .Build());
-  auto battery = Take<BatteryAuxData>(monitor, 1);
+  auto battery = TakeItem<BatteryAuxData>(monitor, 1);
   ASSERT_NE(battery, nullptr);
   const AUX_DATA_BatteryStatus& b = battery->Payload();
   EXPECT_EQ(Words({b.powerSource, b.chargePercent, b.batteryStatus, b.batteryTemperature, b.batteryWords[0],
                    b.batteryWords[1], b.batteryWords[2]}),
             kBattery);
-  auto temperature = Take<TemperatureAuxData>(monitor, 2);
+  auto temperature = TakeItem<TemperatureAuxData>(monitor, 2);
   ASSERT_NE(temperature, nullptr);
   EXPECT_EQ(Words(temperature->Payload().words, temperature->Payload().words + 4),
             Words({0x2380, 0x2A00, 0x1F40, 0x2600}));
-  auto block = Take<ADCAuxData>(monitor, 3);
+  auto block = TakeItem<ADCAuxData>(monitor, 3);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->Payload().count, 23);
   EXPECT_EQ(Words(block->Payload().readings, block->Payload().readings + 23), adc);
@@ -217,7 +199,7 @@ TEST_F(AuxMonitorTest, RepeatedTimeStampIsQueuedOnce) {
   EXPECT_FALSE(monitor.GetAuxData(4)) << "the same 1PPS stamp in the next poll";
   EXPECT_FALSE(monitor.GetAuxData(6));
   PollWith(AuxReply().Record(4, StampWords(224000000)).Build());
-  auto item = Take<GNSSTimeStampAuxData>(monitor, 4);
+  auto item = TakeItem<GNSSTimeStampAuxData>(monitor, 4);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->Payload().timestamp, 224000000);
   EXPECT_EQ(static_cast<GNSSTimeStampDecoder*>(monitor.Decoder(6))->LastTimeStamp(), 224000000);
@@ -229,7 +211,7 @@ TEST_F(AuxMonitorTest, BatteryRecordShorterThanSevenWordsIsIgnored) {
   Words longer = kBattery;
   longer.push_back(0x7777);
   PollWith(AuxReply().Record(1, longer).Build());
-  auto battery = Take<BatteryAuxData>(monitor, 1);
+  auto battery = TakeItem<BatteryAuxData>(monitor, 1);
   ASSERT_NE(battery, nullptr) << "a longer record gives its first seven words";
   EXPECT_EQ(battery->Payload().batteryWords[2], 4200);
   EXPECT_EQ(battery->Payload().reserved, 0);
@@ -264,11 +246,11 @@ TEST_F(AuxMonitorTest, UnreadTextsKeepTheNewestHundredOldestFirst) {
   for (int i = 0; i < 150; ++i) {
     char line[32];
     std::snprintf(line, sizeof line, "$GPTXT,%03d*00\r\n", i);
-    PollWith(AuxReply().Record(0, TextWords(line)).Build());
+    PollWith(AuxReply().Record(0, PackTwoPerWord(line)).Build());
   }
   EXPECT_EQ(monitor.Decoder(0)->Count(), 100u);
   for (int i = 50; i < 150; ++i) {
-    auto item = Take<GNSSMessageAuxData>(monitor, 0);
+    auto item = TakeItem<GNSSMessageAuxData>(monitor, 0);
     ASSERT_NE(item, nullptr) << i;
     char line[32];
     std::snprintf(line, sizeof line, "$GPTXT,%03d*00\r\n", i);
@@ -279,7 +261,7 @@ TEST_F(AuxMonitorTest, UnreadTextsKeepTheNewestHundredOldestFirst) {
 }
 
 TEST_F(AuxMonitorTest, ClearEmptiesOneQueueClearAllEvery) {
-  const Words reply = AuxReply().Record(0, TextWords("$A*00")).Record(1, kBattery).Build();
+  const Words reply = AuxReply().Record(0, PackTwoPerWord("$A*00")).Record(1, kBattery).Build();
   PollWith(reply);
   monitor.Clear(5);
   EXPECT_EQ(Filled(), (std::vector<int>{0, 1}));
@@ -331,21 +313,21 @@ TEST_F(AuxMonitorTest, MalformedRepliesStayInsideTheMessage) {
     }
     EXPECT_EQ(filled, c.filled);
     if (std::string(c.name) == "ADC record of 40 words") {
-      auto block = Take<ADCAuxData>(fresh, 3);
+      auto block = TakeItem<ADCAuxData>(fresh, 3);
       ASSERT_NE(block, nullptr);
       EXPECT_EQ(block->Payload().count, 23) << "cut to the readings the block holds";
       EXPECT_EQ(Words(block->Payload().readings, block->Payload().readings + 23),
                 Words(adc40.begin(), adc40.begin() + 23));
     }
     if (std::string(c.name) == "ADC record of 20 words") {
-      auto block = Take<ADCAuxData>(fresh, 3);
+      auto block = TakeItem<ADCAuxData>(fresh, 3);
       ASSERT_NE(block, nullptr);
       EXPECT_EQ(block->Payload().count, 20);
       EXPECT_EQ(block->Payload().readings[19], 7);
       EXPECT_EQ(block->Payload().readings[20], 0);
     }
     if (std::string(c.name) == "text of 600 words") {
-      auto item = Take<GNSSMessageAuxData>(fresh, 0);
+      auto item = TakeItem<GNSSMessageAuxData>(fresh, 0);
       ASSERT_NE(item, nullptr);
       std::string expected;
       for (int i = 0; i < 512; ++i) expected += "AB";
@@ -403,7 +385,7 @@ TEST(AuxMonitorFlags, StartAtConnectIsOnUntilCleared) {
 // every queue, a second Start while running changes nothing, and a restart
 // polls again.
 TEST_F(AuxMonitorTest, PollThreadRunsUntilStopAndStopEmptiesTheQueues) {
-  usb.SetReply(AuxReply().Record(0, TextWords("$GPTXT*00\r\n")).Record(1, kBattery).Build());
+  usb.SetReply(AuxReply().Record(0, PackTwoPerWord("$GPTXT*00\r\n")).Record(1, kBattery).Build());
   const auto waitFor = [](const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done() && std::chrono::steady_clock::now() < deadline) {

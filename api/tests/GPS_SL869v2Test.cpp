@@ -14,6 +14,7 @@
 
 #include "api/hardware/GPS_SL869v2.h"
 #include "api/hardware/IRegisterChannel.h"
+#include "api/tests/GnssTestWords.h"
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/support/FakeUSBController.h"
 
@@ -71,13 +72,9 @@ class UartChannel : public FakeUSBController, public IRegisterChannel {
   std::int64_t RegistersPerPacket() const override { return 253; }
   bool IsConnected() override { return true; }
 
-  // Characters into the receive FIFO, two a word (a lone last one with a zero low byte).
+  // Characters into the receive FIFO, two a word.
   void QueueText(const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-      const auto high = static_cast<std::uint8_t>(text[i]);
-      const auto low = i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : 0;
-      rx.push_back(static_cast<std::uint16_t>((high << 8) | low));
-    }
+    for (std::uint16_t word : PackTwoPerWord(text)) rx.push_back(word);
   }
 
   GPS_SL869v2::Timing Timing() {
@@ -104,12 +101,7 @@ class UartChannel : public FakeUSBController, public IRegisterChannel {
 
 // The words a sentence leaves as, the zero word that closes it included.
 std::vector<std::uint16_t> WordsOf(const std::string& text) {
-  std::vector<std::uint16_t> words;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const auto high = static_cast<std::uint8_t>(text[i]);
-    const auto low = i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : 0;
-    words.push_back(static_cast<std::uint16_t>((high << 8) | low));
-  }
+  std::vector<std::uint16_t> words = PackTwoPerWord(text);
   words.push_back(0);
   return words;
 }

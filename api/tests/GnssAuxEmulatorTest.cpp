@@ -15,6 +15,7 @@
 
 #include "api/hardware/AuxMonitor.h"
 #include "api/hardware/GPS_SL869v2.h"
+#include "api/tests/GnssTestWords.h"
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
@@ -24,14 +25,6 @@ namespace {
 using namespace VYX_API;
 using namespace VYX_API::test;
 using Words = std::vector<std::uint16_t>;
-
-template <class Item>
-std::unique_ptr<Item> Take(AuxMonitor& monitor, int key) {
-  std::unique_ptr<AuxDataMessage> message = monitor.GetAuxData(key);
-  auto* item = dynamic_cast<Item*>(message.get());
-  if (item != nullptr) message.release();
-  return std::unique_ptr<Item>(item);
-}
 
 // True when line ends in "*HH" with HH the XOR of the characters between '$' and '*'.
 bool ChecksumHolds(const std::string& line) {
@@ -60,22 +53,22 @@ TEST_F(GnssAuxEmulatorTest, MonitorYieldsTheInstrumentsRecords) {
   bench.clock->AdvanceUs(3500000);
   monitor.Poll();
 
-  auto battery = Take<BatteryAuxData>(monitor, AUX_BATTERY_STATUS);
+  auto battery = TakeItem<BatteryAuxData>(monitor, AUX_BATTERY_STATUS);
   ASSERT_NE(battery, nullptr);
   const AUX_DATA_BatteryStatus& b = battery->Payload();
   EXPECT_EQ(Words({b.powerSource, b.chargePercent, b.batteryStatus, b.batteryTemperature, b.batteryWords[0],
                    b.batteryWords[1], b.batteryWords[2]}),
             Words({0x0003, 87, 0x00C0, 2982, 12100, 500, 4200}));
-  auto temperature = Take<TemperatureAuxData>(monitor, AUX_TEMPERATURE);
+  auto temperature = TakeItem<TemperatureAuxData>(monitor, AUX_TEMPERATURE);
   ASSERT_NE(temperature, nullptr);
   EXPECT_EQ(Words(temperature->Payload().words, temperature->Payload().words + 4),
             Words({0x2380, 0x2A00, 0x1F40, 0x2600}));
-  auto adc = Take<ADCAuxData>(monitor, AUX_ADC_DIAGNOSTICS);
+  auto adc = TakeItem<ADCAuxData>(monitor, AUX_ADC_DIAGNOSTICS);
   ASSERT_NE(adc, nullptr);
   ASSERT_EQ(adc->Payload().count, 23);
   for (int i = 0; i < 23; ++i) EXPECT_EQ(adc->Payload().readings[i], 1000 + 37 * i) << i;
   for (int key : {AUX_GNSS_MESSAGE, AUX_GNSS_MESSAGE_STREAM2}) {
-    auto text = Take<GNSSMessageAuxData>(monitor, key);
+    auto text = TakeItem<GNSSMessageAuxData>(monitor, key);
     ASSERT_NE(text, nullptr) << key;
     const std::string sentence(text->Payload().text);
     EXPECT_EQ(sentence.rfind("$GPGGA,120003.00,", 0), 0u) << sentence;
@@ -84,7 +77,7 @@ TEST_F(GnssAuxEmulatorTest, MonitorYieldsTheInstrumentsRecords) {
     EXPECT_TRUE(ChecksumHolds(sentence.substr(0, sentence.size() - 2))) << sentence;
   }
   for (int key : {AUX_GNSS_TIMESTAMP, AUX_GNSS_TIMESTAMP_STREAM2}) {
-    auto stamp = Take<GNSSTimeStampAuxData>(monitor, key);
+    auto stamp = TakeItem<GNSSTimeStampAuxData>(monitor, key);
     ASSERT_NE(stamp, nullptr) << key;
     EXPECT_TRUE(stamp->Payload().valid);
     EXPECT_EQ(stamp->Payload().timestamp, 3 * 112000000ll);
@@ -99,10 +92,10 @@ TEST_F(GnssAuxEmulatorTest, MonitorYieldsTheInstrumentsRecords) {
   EXPECT_TRUE(monitor.GetAuxData(AUX_BATTERY_STATUS)) << "every poll renews the battery item";
   bench.clock->AdvanceUs(1000000);
   monitor.Poll();
-  auto stamp = Take<GNSSTimeStampAuxData>(monitor, AUX_GNSS_TIMESTAMP);
+  auto stamp = TakeItem<GNSSTimeStampAuxData>(monitor, AUX_GNSS_TIMESTAMP);
   ASSERT_NE(stamp, nullptr);
   EXPECT_EQ(stamp->Payload().timestamp, 4 * 112000000ll);
-  auto text = Take<GNSSMessageAuxData>(monitor, AUX_GNSS_MESSAGE);
+  auto text = TakeItem<GNSSMessageAuxData>(monitor, AUX_GNSS_MESSAGE);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::string(text->Payload().text).rfind("$GPGGA,120004.00,", 0), 0u);
 }
