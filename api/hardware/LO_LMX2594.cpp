@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "api/hardware/EngineeringTextFile.h"
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"
 #include "devices/common/CalibrationBase.h"
 #include "platform/os/EngineeringDir.h"
-#include "platform/os/EngineeringFileWatch.h"
 
 namespace VYX_API {
 
@@ -106,15 +106,6 @@ double DistanceToMultiple(double x, double p) {
 // read the file while another instance tunes.
 std::mutex g_vcoCalLock;
 std::map<double, LO_LMX2594::VcoCalEntry> g_vcoCal;
-
-// The whole engineering file behind windowsPath (regular file, no link
-// followed, size-capped); false when it cannot be read.
-bool ReadEngineeringFile(const char* windowsPath, std::string& content) {
-  vyx::os::EngineeringFileWatch file(windowsPath);
-  if (file.Refresh() != vyx::os::EngineeringFileWatch::State::Changed) return false;
-  content = file.Content();
-  return true;
-}
 
 // The lines of text without their line breaks (a CR before the LF included).
 std::vector<std::string_view> Lines(const std::string& text) {
@@ -692,7 +683,7 @@ void LO_LMX2594::readVcoCalibrationFile() {
   std::lock_guard<std::mutex> lock(g_vcoCalLock);
   g_vcoCal.clear();
   std::string content;
-  if (!ReadEngineeringFile(kVcoCalibrationFile, content)) return;
+  if (!ReadEngineeringTextFile(kVcoCalibrationFile, content)) return;
   const std::string path = vyx::os::engineeringFilePath(kVcoCalibrationFile);
   VYX_USB_LOG(LOG_INFO_ALL, "Found LO1 VCO cal data %s, loading...", path.c_str());
   const std::vector<std::string_view> lines = Lines(content);
@@ -731,7 +722,7 @@ std::size_t LO_LMX2594::VcoCalibrationCount() {
 
 bool LO_LMX2594::readPfdTableOverrideFile() {
   std::string content;
-  if (!ReadEngineeringFile(kPfdTableOverrideFile, content)) return false;
+  if (!ReadEngineeringTextFile(kPfdTableOverrideFile, content)) return false;
   m_overrideIntegerTable.clear();
   m_overrideFractionalTable.clear();
   const std::string path = vyx::os::engineeringFilePath(kPfdTableOverrideFile);

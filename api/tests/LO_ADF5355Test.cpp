@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/tests/RFControlTestBench.h"
+#include "api/tests/WritePacketEvents.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/FakeCalibration.h"
 #include "api/tests/support/FakeDataManager.h"
@@ -139,38 +140,7 @@ class LevelCalibration : public FakeCalibration {
 
 // What the write packets carried, one line per SPI word, pause, mailbox or bulk block.
 std::vector<std::string> Events(const RecordingUSBController& usb) {
-  std::vector<std::string> out;
-  char text[64];
-  std::uint32_t low = 0;  // an SPI word's halves may travel in packets of their own
-  std::uint32_t high = 0;
-  for (const auto& packet : usb.WritePackets()) {
-    for (std::size_t i = 0; i < packet.items.size(); ++i) {
-      const RegisterEntry& e = packet.items[i];
-      if (e.address == 0x22) {
-        low = e.value;
-      } else if (e.address == 0x23) {
-        high = e.value;
-      } else if (e.address == 0x20) {
-        std::snprintf(text, sizeof text, "spi%s 0x%08X", e.value == kSelectTG ? "TG" : "SA", (high << 16) | low);
-        out.push_back(text);
-      } else if (e.address == 0x10F5) {
-        std::snprintf(text, sizeof text, "bulk %u:", e.value >> 8);
-        std::string line = text;
-        for (unsigned k = 0; k < (e.value & 0xFF) && i + 1 < packet.items.size(); ++k) {
-          ++i;
-          std::snprintf(text, sizeof text, " 0x%08X", (packet.items[i].address << 16) | packet.items[i].value);
-          line += text;
-        }
-        out.push_back(line);
-      } else if (e.address == 0x1000 + RFControl::kMailboxPauseUs) {
-        out.push_back("pause " + std::to_string(e.value));
-      } else {
-        std::snprintf(text, sizeof text, "reg 0x%04X=%u", e.address, e.value);
-        out.push_back(text);
-      }
-    }
-  }
-  return out;
+  return WritePacketEvents(usb, [](unsigned mask) { return std::string(mask == kSelectTG ? "TG" : "SA"); });
 }
 
 std::string Spi(std::uint32_t word, bool tg = false) {

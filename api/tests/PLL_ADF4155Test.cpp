@@ -12,6 +12,7 @@
 
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
+#include "api/tests/WritePacketEvents.h"
 #include "api/tests/support/LoOverrideFiles.h"
 
 namespace {
@@ -30,17 +31,6 @@ constexpr std::uint16_t kSelect = 1u << 7;
 // The words of a bulk queue for registers 8 to 0 of a golden case.
 std::vector<std::uint32_t> AllDescending(const std::uint32_t (&w)[9]) {
   return {w[8], w[7], w[6], w[5], w[4], w[3], w[2], w[1], w[0]};
-}
-
-// Values of a mailbox written by the packets (address 0x1000 + mailbox).
-std::vector<std::uint16_t> MailboxWrites(const RecordingUSBController& usb, unsigned mailbox) {
-  std::vector<std::uint16_t> out;
-  for (const auto& packet : usb.WritePackets()) {
-    for (const RegisterEntry& e : packet.items) {
-      if (e.address == 0x1000 + mailbox) out.push_back(static_cast<std::uint16_t>(e.value));
-    }
-  }
-  return out;
 }
 
 class PLL_ADF4155Test : public ::testing::Test {

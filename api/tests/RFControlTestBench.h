@@ -135,6 +135,7 @@ class Testable : public Base {
     this->m_tempSensor = sensor;
   }
   void EnableBulkSpi(bool on) { this->m_bulkSpiEnabled = on; }
+  void EnableSpiReadback(bool on) { this->m_spiReadbackEnabled = on; }
   bool TransactionOpen() { return this->m_transactionOpen; }
   std::size_t QueueLength() { return this->m_transactionQueue.size(); }
   std::size_t ScratchPadQueueLength() { return this->m_scratchPadQueue.size(); }
