@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/consumers/IQConsumer.h"
+#include "bench/BenchFrames.h"
 #include "api/usb/FrameFooter.h"
 #include "meascore/DigitalSource.h"
 
@@ -33,24 +34,7 @@ constexpr double FRAMES_PER_SECOND = FS / 8178.0;
 constexpr int GROUP = 16;  // frames per USB transfer
 
 // A transfer's worth of frames: noise and a tone, consecutive footers.
-std::vector<std::uint8_t> Frames() {
-    std::vector<std::uint8_t> frames(GROUP * FrameFooter::FRAME_BYTES);
-    std::mt19937 gen(11);
-    std::normal_distribution<double> noise(0.0, 30.0);
-    for (int f = 0; f < GROUP; ++f) {
-        std::uint8_t* frame = frames.data() + f * FrameFooter::FRAME_BYTES;
-        for (int j = 0; j < 8178; ++j) {
-            const double t = static_cast<double>(f * 8178 + j);
-            const auto v = static_cast<std::int16_t>(6000.0 * std::cos(2.0 * M_PI * 29.3e6 / FS * t) + noise(gen));
-            std::memcpy(frame + 2 * j, &v, 2);
-        }
-        FrameFooter footer;
-        footer.frameId = static_cast<std::uint32_t>(f);
-        footer.timeStamp = 8178ull * f;
-        footer.Write(frame);
-    }
-    return frames;
-}
+std::vector<std::uint8_t> Frames() { return BenchFrames::ToneFrames(GROUP, 29.3e6, 11); }
 
 void CountFrames(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());

@@ -1,21 +1,91 @@
 /*
  * A small client of the VYX C interface: finds the instruments on the bus,
- * prints what it found and the texts of a few status codes, then enters
- * simulation mode (a device manager without hardware), starts and stops a
- * run there (no frames flow in simulation, but the run state follows) and
- * leaves it.
+ * prints what it found and the texts of a few status codes, connects to the
+ * first instrument, tunes it, takes one IQ block and prints the block's
+ * strongest frequency and its level (or, when the connect fails, its status
+ * and text), then enters simulation mode (a device manager without
+ * hardware), starts and stops a run there (no frames flow in simulation, but
+ * the run state follows) and leaves it.
  *
  * Build against an installed library with
- *   cc vyx_demo.c $(pkg-config --cflags --libs VYX_API) -o vyx_demo
+ *   cc vyx_demo.c $(pkg-config --cflags --libs VYX_API) -lm -o vyx_demo
  * or with find_package(VYX_API) and target_link_libraries(... VYX::VYX_API).
  * Run it against the emulated bus with, for example,
- *   VYX_EMULATOR="bexel:B021234,model=VYXB03A;orlin:O000777" ./vyx_demo
+ *   VYX_EMULATOR="bexel:B021234,model=VYXB03A,tone=1501000000:8000;orlin:O000777" ./vyx_demo
  */
 #include <VYX_API.h>
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
+
+/* 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz. */
+#define BLOCK_SAMPLES 5600
+#define CENTER_HZ 1.5e9
+#define DEMO_PI 3.14159265358979323846
 
 static void PrintStatus(const char* what, ReturnStatus status) {
   printf("%-28s %d \"%s\"\n", what, (int)status, DEVICE_GetErrorString(status));
+}
+
+/* The strongest bin of the block by a direct transform: its offset from the
+   centre (Hz) and its amplitude (volts, peak). */
+static void StrongestBin(const Cplx32* iq, int n, double rate, double* offsetHz, double* amplitude) {
+  double* c = malloc(sizeof(double) * (size_t)n);
+  double* s = malloc(sizeof(double) * (size_t)n);
+  int i, k;
+  *offsetHz = 0.0;
+  *amplitude = 0.0;
+  if (c == NULL || s == NULL) {
+    free(c);
+    free(s);
+    return;
+  }
+  for (i = 0; i < n; ++i) {
+    c[i] = cos(2.0 * DEMO_PI * i / n);
+    s[i] = -sin(2.0 * DEMO_PI * i / n);
+  }
+  for (k = 0; k < n; ++k) {
+    double re = 0.0, im = 0.0, a;
+    long at = 0;
+    for (i = 0; i < n; ++i) {
+      re += iq[i].i * c[at] - iq[i].q * s[at];
+      im += iq[i].i * s[at] + iq[i].q * c[at];
+      at += k;
+      if (at >= n) at -= n;
+    }
+    a = sqrt(re * re + im * im) / n;
+    if (a > *amplitude) {
+      *amplitude = a;
+      *offsetHz = (k < n / 2 ? k : k - n) * rate / n;
+    }
+  }
+  free(c);
+  free(s);
+}
+
+/* Tunes the connected instrument, takes one block and prints its strongest frequency. */
+static void TakeOneBlock(void) {
+  static Cplx32 iq[BLOCK_SAMPLES];
+  int length = 0;
+  bool ready = false;
+  double rate = 0.0, offset = 0.0, amplitude = 0.0;
+  PrintStatus("  CONFIG_SetCenterFreq", CONFIG_SetCenterFreq(CENTER_HZ));
+  PrintStatus("  CONFIG_SetReferenceLevel", CONFIG_SetReferenceLevel(0.0));
+  PrintStatus("  IQBLK_SetIQBandwidth", IQBLK_SetIQBandwidth(40e6));
+  PrintStatus("  IQBLK_SetIQRecordLength", IQBLK_SetIQRecordLength(BLOCK_SAMPLES));
+  PrintStatus("  IQBLK_GetIQSampleRate", IQBLK_GetIQSampleRate(&rate));
+  PrintStatus("  IQBLK_AcquireIQData", IQBLK_AcquireIQData());
+  PrintStatus("  IQBLK_WaitForIQDataReady", IQBLK_WaitForIQDataReady(2000, &ready));
+  if (ready) PrintStatus("  IQBLK_GetIQDataCplx", IQBLK_GetIQDataCplx(iq, &length, BLOCK_SAMPLES));
+  PrintStatus("  DEVICE_Stop", DEVICE_Stop());
+  if (length > 0 && rate > 0.0) {
+    StrongestBin(iq, length, rate, &offset, &amplitude);
+    /* A peak of a volts into 50 ohm: a^2 / 100 W. */
+    printf("  %d samples; strongest at %.6f MHz, %.2f dBm\n", length, (CENTER_HZ + offset) / 1e6,
+           amplitude > 0.0 ? 20.0 * log10(amplitude) + 10.0 : -999.0);
+  } else {
+    printf("  no block\n");
+  }
 }
 
 int main(void) {
@@ -45,6 +115,17 @@ int main(void) {
   printf("\nStatus texts:\n");
   for (i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
     printf("  %5d  %s\n", (int)codes[i], DEVICE_GetErrorString(codes[i]));
+  }
+
+  printf("\nConnect to device ID %d:\n", count > 0 ? ids[0] : 0);
+  status = count > 0 ? DEVICE_Connect(ids[0]) : 101;
+  PrintStatus("  DEVICE_Connect", status);
+  if (status == 0) {
+    TakeOneBlock();
+    PrintStatus("  DEVICE_Disconnect", DEVICE_Disconnect());
+  } else {
+    printf("  (no block: going on with simulation mode)\n");
+    DEVICE_Disconnect();
   }
 
   printf("\nSimulation mode:\n");

@@ -288,6 +288,43 @@ std::int64_t IQConsumer::ReadSamples(float* out, std::int64_t count, float scale
   return written;
 }
 
+ReturnStatus IQConsumer::IQStreamEnable(bool enable) {
+  GlobalLogger& log = GLOGGER();
+  if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) {
+    log.logMessage(LOG_IQCONSUMER, "IQConsumer:IQStreamEnable: %s", enable ? "Enable" : "Disable");
+  }
+  if (!enable) {
+    IQStreamStop();
+    return noError;
+  }
+  // Without the streaming engine the mode cannot serve a record: refuse it
+  // rather than report a mode that is not in effect.
+  if (log.isSetCurrentLogMask(LOG_ERROR)) {
+    log.logMessage(LOG_ERROR, "ERROR: IQConsumer:IQStreamEnable - IQ streaming is not available in this build");
+  }
+  return errorNotSupported;
+}
+
+bool IQConsumer::IQStreamStart(std::int32_t) {
+  // The streaming mode is never on in this build: every record takes the block path.
+  return false;
+}
+
+void IQConsumer::IQStreamStop() {
+  IQStreamStart(-1);
+  GlobalLogger& log = GLOGGER();
+  if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) log.logMessage(LOG_IQCONSUMER, "IQConsumer:IQStreamStop");
+}
+
+bool IQConsumer::WaitForRecord(std::int32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_ringLock);
+  if (timeoutMs > 0) {
+    m_complete.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [this] { return RecordWaitingLocked() || GetStatusCode() != 0; });
+  }
+  return RecordWaitingLocked();
+}
+
 bool IQConsumer::IsDataReady() {
   std::lock_guard<std::mutex> lock(m_ringLock);
   return RecordWaitingLocked();

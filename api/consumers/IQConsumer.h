@@ -116,9 +116,24 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   // the next PrepareRecordBuffer clears it.
   void Stop();
 
+  // IQ blocks through IQ streaming (records longer than the frame ring):
+  // this build has no IQ streaming engine to collect them, so enabling
+  // answers 9901 and every record takes the block path; disabling is 0.
+  ReturnStatus IQStreamEnable(bool enable);
+  // Before every run: true when the record of `recordLength` IQ samples goes
+  // through IQ streaming (the block plan is then skipped); -1 ends a
+  // streamed record.  Always false while the mode cannot be enabled.
+  bool IQStreamStart(std::int32_t recordLength);
+  // IQStreamStart(-1).
+  void IQStreamStop();
+
   // --- retrieval (one caller at a time) ---
   // True while a complete record waits to be read.
   bool IsDataReady();
+  // Blocks until a complete record waits to be read, a non-zero status code
+  // is set or timeoutMs milliseconds have passed (0 or less: the current
+  // state only); true when the record is there.
+  bool WaitForRecord(std::int32_t timeoutMs);
   // The converted record: at most min(length, record length) samples.  303
   // without a complete record (or when the read ended before the record was
   // there: then the status code when it is not 0), 302 for a length below 1

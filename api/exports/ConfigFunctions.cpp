@@ -14,15 +14,9 @@
 
 using VYX_API::cDataManager;
 using VYX_API::ConnectedStatus;
+using VYX_API::WriteResult;
 
 namespace {
-
-// value through out (302 for a null out).
-ReturnStatus Write(double* out, double value) {
-  if (out == nullptr) return VYX_API::errorParameter;
-  *out = value;
-  return VYX_API::noError;
-}
 
 // The hardware model's reading through out: 302 for a null out, 9901 without a hardware model.
 template <class Read>
@@ -42,19 +36,19 @@ ReturnStatus SetCenterFreqBody(double cf) {
 ReturnStatus GetCenterFreqBody(double* cf) {
   return ConnectedStatus("CONFIG_GetCenterFreq", [&](cDataManager& m) {
     VYX_API::MeasurementManager& measurement = m.Measurement();
-    if (measurement.ClientSettingsHeld()) return Write(cf, measurement.ClientCenterFreq());
+    if (measurement.ClientSettingsHeld()) return WriteResult(cf, measurement.ClientCenterFreq());
     return m.GetCenterFreq(cf);
   });
 }
 
 ReturnStatus GetMaxCenterFreqBody(double* cf) {
   return ConnectedStatus("CONFIG_GetMaxCenterFreq",
-                         [&](cDataManager& m) { return Write(cf, m.Limits().MaxCenterFreq); });
+                         [&](cDataManager& m) { return WriteResult(cf, m.Limits().MaxCenterFreq); });
 }
 
 ReturnStatus GetMinCenterFreqBody(double* cf) {
   return ConnectedStatus("CONFIG_GetMinCenterFreq",
-                         [&](cDataManager& m) { return Write(cf, m.Limits().MinCenterFreq); });
+                         [&](cDataManager& m) { return WriteResult(cf, m.Limits().MinCenterFreq); });
 }
 
 ReturnStatus SetReferenceLevelBody(double dBm) {
@@ -160,7 +154,7 @@ ReturnStatus GetTunedCenterFreq(double* cf) {
 
 ReturnStatus GetCenterFrequencyAtSampledIF(double* f) {
   return ConnectedStatus("GetCenterFrequencyAtSampledIF", [&](cDataManager& m) {
-    return FromHardware(m, f, [](VYX_API::cHW& hw, double* out) { return Write(out, hw.GetDigitalIFFreq()); });
+    return FromHardware(m, f, [](VYX_API::cHW& hw, double* out) { return WriteResult(out, hw.GetDigitalIFFreq()); });
   });
 }
 

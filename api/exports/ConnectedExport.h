@@ -2,12 +2,21 @@
 // The body of an exported function that needs a connected instrument: the
 // connection check first (its status when it fails), then body(manager),
 // guarded so that no exception leaves the library.
+#include <type_traits>
 #include <utility>
 
 #include "api/exports/ExportGuard.h"
 #include "api/manager/cDataManager.h"
 
 namespace VYX_API {
+
+// value through an exported function's result pointer: 302 for a null out.
+template <class T>
+ReturnStatus WriteResult(T* out, std::type_identity_t<T> value) {
+  if (out == nullptr) return errorParameter;
+  *out = value;
+  return noError;
+}
 
 template <class Body>
 ReturnStatus ConnectedStatus(const char* name, Body&& body) noexcept {

@@ -313,6 +313,89 @@ VYX_API_EXPORT ReturnStatus TRIG_SetTriggerTime(int64_t startSeconds, uint64_t s
 VYX_API_EXPORT ReturnStatus TRIG_GetTriggerTime(int64_t* startSeconds, uint64_t* startNanoseconds, uint64_t* repeat);
 VYX_API_EXPORT ReturnStatus TRIG_SetTriggerEachStitch(void);
 
+/* ---- IQ blocks -------------------------------------------------------------
+   One block of IQ samples per acquisition: IQBLK_AcquireIQData (DEVICE_Run)
+   starts it, IQBLK_WaitForIQDataReady waits for it, the getters read it.  A
+   block can be read once.  Only one retrieval call runs at a time: a second
+   one (another thread, or any call while DEVICE_Disconnect runs) gets 303
+   "Data Not Ready" at once.  Result pointers must not be NULL (302). */
+typedef struct {
+  float i;
+  float q;
+} Cplx32;
+/* The block's header: centre frequency and IQ bandwidth (Hz); the OR of the
+   status words of the block's frames; the time stamp of its first sample and
+   the id of its first frame; the trigger, second-trigger and 1PPS positions
+   in ADC samples from the first frame's start (0: none, 65,535: beyond). */
+typedef struct {
+  double centerFrequency;
+  double iqBandwidth;
+  uint16_t acqStatus;
+  uint64_t timestamp;
+  uint32_t frameID;
+  uint16_t triggerIndex;
+  uint16_t secondTriggerIndex;
+  uint16_t ppsIndex;
+} IQHeader;
+/* The block's times (112 MHz sample clocks) and trigger: time stamp of sample
+   0, the trigger's index among the IQ samples and its time stamp, and status
+   bits (0x1 ADC overrange, 0x2, 0x4 and 0x8 the instrument's unlock flags). */
+typedef struct {
+  uint64_t sample0Timestamp;
+  uint64_t triggerSampleIndex;
+  uint64_t triggerTimestamp;
+  uint32_t acqStatus;
+} IQBlkAcqInfo;
+/* Held to the instrument's range: 302 when the value had to be held (the held
+   value is applied). */
+VYX_API_EXPORT ReturnStatus IQBLK_SetIQBandwidth(double bw);
+/* Stored as given. */
+VYX_API_EXPORT ReturnStatus SetIQBandwidth(double bw);
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus GetIQBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus IQBLK_GetMaxIQBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus GetMaxIQBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus IQBLK_GetMinIQBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus GetMinIQBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQSampleRate(double* rate);
+VYX_API_EXPORT ReturnStatus GetIQSampleRate(double* rate);
+/* IQ samples of a block. */
+VYX_API_EXPORT ReturnStatus IQBLK_SetIQRecordLength(int samples);
+VYX_API_EXPORT ReturnStatus SetIQRecordLength(int samples);
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQRecordLength(int* samples);
+VYX_API_EXPORT ReturnStatus GetIQRecordLength(int* samples);
+VYX_API_EXPORT ReturnStatus GetMaxAcquisitionSamples(int* samples);
+/* 0 is written when no instrument is connected. */
+VYX_API_EXPORT ReturnStatus IQBLK_GetMaxIQRecordLength(int* samples);
+/* The longest block in seconds, for every connection made afterwards: 1 to 9
+   (2.25 at load); a value outside is held to the range and answered with 302.
+   No connection needed. */
+VYX_API_EXPORT ReturnStatus IQBLK_SetIQRecordMaximumTimeLength(double seconds);
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQRecordMaximumTimeLength(double* seconds);
+VYX_API_EXPORT ReturnStatus GetIQHeader(IQHeader* header);
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQAcqInfo(IQBlkAcqInfo* info);
+VYX_API_EXPORT ReturnStatus GetIQAcqInfo(IQBlkAcqInfo* info);
+/* ready is set false first; a time-out is no error (0, ready false); 0 ms
+   looks once.  A lost instrument answers its status (3101 when removed). */
+VYX_API_EXPORT ReturnStatus IQBLK_WaitForIQDataReady(int timeoutMs, bool* ready);
+VYX_API_EXPORT ReturnStatus WaitForIQDataReady(int timeoutMs, bool* ready);
+/* At most `requested` samples of the block (never more than the record
+   length): iq holds 2 x requested floats (I, Q, I, Q, ...), i and q requested
+   floats each, the complex form requested pairs; length receives the count
+   delivered (0 first). */
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQData(float* iq, int* length, int requested);
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQDataDeinterleaved(float* i, float* q, int* length, int requested);
+VYX_API_EXPORT ReturnStatus IQBLK_GetIQDataCplx(Cplx32* iq, int* length, int requested);
+/* Older forms: exactly `length` samples from startIndex 0 (302 for any other
+   start, and when fewer samples are delivered). */
+VYX_API_EXPORT ReturnStatus GetIQData(float* iq, int startIndex, int length);
+VYX_API_EXPORT ReturnStatus GetIQDataDeinterleaved(float* i, float* q, int startIndex, int length);
+VYX_API_EXPORT ReturnStatus GetIQDataCplx(Cplx32* iq, int startIndex, int length);
+VYX_API_EXPORT ReturnStatus IQBLK_FinishedIQData(void);
+/* Blocks through IQ streaming (records longer than the frame memory): not
+   available in this build, enabling answers 9901; disabling is 0. */
+VYX_API_EXPORT ReturnStatus IQBLK_IQStreamEnable(bool enable);
+
 #ifdef __cplusplus
 }
 #endif

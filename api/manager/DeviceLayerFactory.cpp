@@ -1,5 +1,6 @@
 #include "api/manager/DeviceLayerFactory.h"
 
+#include "api/consumers/IQConsumer.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
@@ -34,8 +35,9 @@ DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManager
   return nullptr;
 }
 
-std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot, ConsumerSharedState&, DataManagerBase&,
-                                                              bool) {
+std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
+                                                              DataManagerBase&, bool) {
+  if (slot == CONSUMER_IQ) return std::make_unique<IQConsumer>(&shared);
   return nullptr;
 }
 

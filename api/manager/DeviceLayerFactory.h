@@ -72,13 +72,13 @@ class DEVICE_EXPORT DeviceLayerFactory {
   // calibration: the Orlin product takes the calibration built before it; null for Bexel/Cazmir.
   virtual DataManagerProduct* CreateDataManagerProduct(std::int32_t family, RFControlBase& rfControl, cHW& hw,
                                                        CalibrationBase* calibration);
-  // iqConsumer: null while the manager has no IQ block consumer.
+  // iqConsumer: the manager's IQ block consumer, null when its slot holds another.
   virtual DiagnosticsBase* CreateDiagnostics(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              IQConsumer* iqConsumer);
   // The consumer of a slot, on the manager's shared record; simMode: the
   // manager runs in simulation or playback.  Null while this build has no
-  // implementation of that consumer (none yet): the manager then leaves the
-  // slot empty and registers nothing for it.
+  // implementation of that consumer (every slot but the IQ block consumer's):
+  // the manager then leaves the slot empty and registers nothing for it.
   virtual std::unique_ptr<IConsumer> CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
                                                     DataManagerBase& manager, bool simMode);
   // The calibration engine; its constructor loads the calibration tables.

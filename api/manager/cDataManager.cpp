@@ -17,6 +17,10 @@
 #include <utility>
 
 #include "api/consumers/ExternalCorrection.h"
+#include "api/consumers/IQBlkAcqInfo.h"
+#include "api/consumers/IQConsumer.h"
+#include "api/consumers/IQRecordTimeLimit.h"
+#include "api/consumers/IQStreamConsumer.h"
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
@@ -24,6 +28,7 @@
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iCGen.h"
 #include "api/hardware/iTempSense.h"
+#include "api/manager/IQHeader.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/WideText.h"
 #include "api/usb/UsbLog.h"
@@ -100,7 +105,8 @@ void SplitVersion(double version, int* major, int* minor) {
 }  // namespace
 
 std::atomic<cDataManager*> cDataManager::s_current{nullptr};
-std::atomic<double> cDataManager::s_maxIQRecordSeconds{cDataManager::kDefaultMaxIQRecordSeconds};
+
+double cDataManager::MaxIQRecordSeconds() { return IQRecordTimeLimit::Get(); }
 
 // ------------------------------------------------------------ process-wide
 
@@ -176,6 +182,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
         m_factory->CreateConsumer(static_cast<DeviceLayerFactory::ConsumerSlot>(slot), m_shared, *this, _simMode);
     IConsumer* consumer = m_consumers[slot].get();
     if (consumer == nullptr) continue;
+    if (slot == DeviceLayerFactory::CONSUMER_IQ) m_iqConsumer = dynamic_cast<IQConsumer*>(consumer);
     if (_simMode) consumer->SetDescriptorCheck(false);
     if (_usb) {
       DM_LOG(LOG_TRACE, "-cUSBController::RegisterConsumer");
@@ -243,12 +250,12 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
     m_hw.reset(factory.CreateHW(cUSBController::FAMILY_ORLIN, *this, *m_rfControl));
     if (m_hw) {
       m_calibration.reset(
-          factory.CreateCalibration(cUSBController::FAMILY_ORLIN, *this, *m_rfControl, *m_hw, *_usb, nullptr));
+          factory.CreateCalibration(cUSBController::FAMILY_ORLIN, *this, *m_rfControl, *m_hw, *_usb, m_iqConsumer));
       m_product.reset(
           factory.CreateDataManagerProduct(cUSBController::FAMILY_ORLIN, *m_rfControl, *m_hw, m_calibration.get()));
       m_hw->GetInstrumentLimits(&m_limits);
     }
-    m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_ORLIN, *this, *m_rfControl, nullptr));
+    m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_ORLIN, *this, *m_rfControl, m_iqConsumer));
   } else if (family == static_cast<std::uint32_t>(cUSBController::FAMILY_BEXEL)) {
     m_hw.reset(factory.CreateHW(cUSBController::FAMILY_BEXEL, *this, *m_rfControl));
     if (m_hw) {
@@ -256,7 +263,7 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
           factory.CreateDataManagerProduct(cUSBController::FAMILY_BEXEL, *m_rfControl, *m_hw, nullptr));
       m_hw->GetInstrumentLimits(&m_limits);
     }
-    m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, nullptr));
+    m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, m_iqConsumer));
   }
 
   m_externalCorrection = CreateExternalCorrection();
@@ -272,7 +279,7 @@ void cDataManager::CreateCalibration(std::uint32_t family) {
   if (family != static_cast<std::uint32_t>(cUSBController::FAMILY_BEXEL) || !m_hw) return;
   DM_LOG(LOG_TRACE, "-cDataManager::CreateCalibration(%u)", family);
   m_calibration.reset(
-      m_factory->CreateCalibration(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, *m_hw, *_usb, nullptr));
+      m_factory->CreateCalibration(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, *m_hw, *_usb, m_iqConsumer));
 }
 
 cDefinitions* cDataManager::SeriesDefinitions() const {
@@ -434,8 +441,13 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   m_frequencyReferenceSource = 0;
 
   m_busy.store(0, std::memory_order_release);
-  if (!_simMode && initialize && m_diagnostics) m_diagnostics->EST_RunPOST(PostLevel::Get());
+  if (!_simMode && initialize) {
+    if (!DM_OPTION(OPT_IGNORE_ERRORS_ON_CONNECT)) PrimingAcquisition();
+    if (m_diagnostics) m_diagnostics->EST_RunPOST(PostLevel::Get());
+  }
   m_busy.store(0, std::memory_order_release);
+  // Simulation: no acquisition is pending until a client waits for one.
+  if (_simMode && m_iqConsumer != nullptr) m_iqConsumer->SetRunning(false);
 
   iTempSense* sensor = m_rfControl->GetTempSensor();
   const double degC = sensor != nullptr ? sensor->ReadTemperature() : 0.0;
@@ -610,7 +622,7 @@ ReturnStatus cDataManager::PlanIQBlock() {
     filterDelay = std::max(correction->GetFilterDelay(), 0);
   }
   const std::int64_t records = m_recordLength;
-  const double position = m_triggerPositionPercent;
+  const double position = GetTriggerPositionPercent();
   DM_LOG(LOG_TRACE, "-cDataManager::GetTriggerPositionPercent()=%1.2f percent", position);
   const std::int64_t total = source.GetRequiredOrigDataLen(records + filterLength);
   const std::int64_t lead = source.GetRequiredOrigDataLen(filterLength);
@@ -630,7 +642,19 @@ ReturnStatus cDataManager::PlanIQBlock() {
   m_plan.totalSamples = total;
   m_plan.preTriggerSamples = preTrigger;
   m_plan.blockFrames = static_cast<std::int32_t>((total + kSamplesPerFrame - 1) / kSamplesPerFrame);
-  if (IConsumer* iq = m_consumers[DeviceLayerFactory::CONSUMER_IQ].get()) {
+  if (auto* stream = dynamic_cast<IQStreamConsumer*>(m_consumers[DeviceLayerFactory::CONSUMER_IQ_STREAM].get())) {
+    stream->GetDownConverter().SetChannelCorrection(correction);
+  }
+  if (m_iqConsumer != nullptr) {
+    m_iqConsumer->SetChannelCorrection(correction);
+    // A record served through IQ streaming needs no block plan.
+    if (m_iqConsumer->IQStreamStart(m_recordLength)) return noError;
+    m_iqConsumer->SetBlockFrames(m_plan.blockFrames);
+    m_iqConsumer->PrepareRecordBuffer(total, preTrigger);
+    m_iqConsumer->SetDecimation(m_plan.decimation);
+    m_iqConsumer->SetRecordLength(m_recordLength);
+    m_iqConsumer->ResetBuffers(false);
+  } else if (IConsumer* iq = m_consumers[DeviceLayerFactory::CONSUMER_IQ].get()) {
     iq->SetBlockFrames(m_plan.blockFrames);
     iq->ResetBuffers(false);
   }
@@ -650,9 +674,16 @@ ReturnStatus cDataManager::StartFrameTransfer() {
 
 ReturnStatus cDataManager::Stop() {
   DM_LOG(LOG_TRACE, "-cDataManager::Stop");
-  // (Swept IQ, the playback pacing and IQ-block streaming add their own stops
-  // here when they come.)
-  if (_usb && _usb->GetRunState() && !_usb->Stop()) {
+  // (Swept IQ adds its own stop here when it comes.)
+  const bool failed = _usb && _usb->GetRunState() && !_usb->Stop();
+  if (m_iqConsumer != nullptr) {
+    // Fast playback without a skip holds the producer until the record is taken: no longer.
+    if (m_shared.pacingMode.load() == 3) m_iqConsumer->SetRunning(false);
+    m_iqConsumer->IQStreamStop();
+    // A trigger-mode read waiting for the rest of its frames ends.
+    m_iqConsumer->Stop();
+  }
+  if (failed) {
     DM_LOG(LOG_ERROR, "ERROR: cDataManager::Stop _usb->Stop() failed");
     return kTransferError;
   }
@@ -1049,6 +1080,10 @@ ReturnStatus cDataManager::SetTriggerMode(std::int32_t mode) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetTriggerMode(%d)", mode);
   if (mode == m_triggerMode) return noError;
   const bool triggered = mode == 1;
+  if (m_iqConsumer != nullptr) m_iqConsumer->SetTriggerMode(triggered);
+  if (auto* stream = dynamic_cast<IQStreamConsumer*>(m_consumers[DeviceLayerFactory::CONSUMER_IQ_STREAM].get())) {
+    stream->SetTriggerMode(triggered);
+  }
   if (_usb) _usb->GetProducer()->SetTimeTriggerMode(triggered);
   m_rfControl->openTransaction();
   m_rfControl->SetTriggerMode(triggered ? 1u : 0u);
@@ -1087,12 +1122,20 @@ ReturnStatus cDataManager::SetTriggerTransition(std::int32_t transition) {
 ReturnStatus cDataManager::SetTriggerPositionPercent(double percent) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetTriggerPositionPercent(%1.2f)", percent);
   if (percent >= 0.0 && percent <= 100.0) {
-    m_triggerPositionPercent = percent;
+    if (m_iqConsumer != nullptr) {
+      m_iqConsumer->SetTriggerPositionPercent(percent);
+    } else {
+      m_triggerPositionPercent = percent;
+    }
   } else {
     DM_LOG(LOG_SWEEP_TIME, "-cDataManager::SetTriggerPositionPercent(%1.2f) must be between 0 and 100%%, ignoring.",
            percent);
   }
   return noError;
+}
+
+double cDataManager::GetTriggerPositionPercent() const {
+  return m_iqConsumer != nullptr ? m_iqConsumer->GetTriggerPositionPercent() : m_triggerPositionPercent;
 }
 
 ReturnStatus cDataManager::SetTriggerTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t repeat) {
@@ -1327,12 +1370,6 @@ double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() :
 // are not part of this build; each answers -1 "Not Implemented".
 
 ReturnStatus cDataManager::SetMFCSerialNumber(std::string) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetIQHeader(IQHeader*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32&, std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t, bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::FinishedIQData() { return errorNotImplemented; }
-ReturnStatus cDataManager::GetIFSamples(float*, std::int32_t, std::int32_t) { return errorNotImplemented; }
 ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t, bool*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetTgBridgeEnable(bool*) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetTgBridgeEnable(bool) { return errorNotImplemented; }

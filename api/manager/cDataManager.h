@@ -29,12 +29,16 @@
 // setting is not written again, and one made while stopped (or one whose
 // tune did not lock) is applied by the next run preparation.
 //
-// Operations whose subsystems are not part of this build yet (IQ retrieval,
-// the spectrum measurement, swept IQ, the tracking generator, VNA, flash
-// file systems, GNSS) answer -1 "Not Implemented", or
-// the base default 9901 where DataManagerBase has one.  The consumers come
-// from the factory (none in this build), so a run plans the IQ block and
-// hands its frame count to whatever IQ block consumer the factory supplied.
+// IQ block retrieval (WaitForIQDataReady, GetIQHeader, GetIQAcqInfo,
+// GetIQData, GetIFSamples) goes through the IQ-retrieval gate: a second
+// caller while one runs, or any caller from the start of a disconnect on,
+// gets 303 at once instead of waiting.  The records come from the IQ block
+// consumer that the factory puts into the IQ slot; without one nothing is
+// ever ready.
+//
+// Operations whose subsystems are not part of this build yet (the spectrum
+// measurement, swept IQ, the tracking generator, VNA, GNSS) answer -1 "Not
+// Implemented", or the base default 9901 where DataManagerBase has one.
 #include <atomic>
 #include <functional>
 #include <cstdint>
@@ -76,6 +80,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   static constexpr ReturnStatus kLo1NotLocked = 3009;
   static constexpr ReturnStatus kVersionReadFailed = 3801;
   static constexpr ReturnStatus kDisconnectFailed = 9999;
+  // IQ samples of the priming acquisition at connect, and how long it waits for them.
+  static constexpr std::int32_t kPrimingRecordLength = 122670;
+  static constexpr std::int32_t kPrimingWaitMs = 10000;
   // Self-test codes read at connect, at most.
   static constexpr std::int32_t kMaxPOSTCodes = 256;
   // The file format of recordings this library writes.
@@ -215,7 +222,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   std::int32_t GetTriggerMode() const { return m_triggerMode; }
   std::int32_t GetTriggerSource() const { return m_triggerSource; }
   std::int32_t GetTriggerTransition() const { return m_triggerTransition; }
-  double GetTriggerPositionPercent() const { return m_triggerPositionPercent; }
+  // Kept in the IQ block consumer (here while there is none).
+  double GetTriggerPositionPercent() const;
   // seconds since 1970, nanoseconds, repeat interval (ns); 302 when the
   // producer refuses them (no reference time, or seconds and repeat both 0).
   ReturnStatus SetTriggerTime(std::int64_t seconds, std::uint64_t nanoseconds, std::uint64_t repeat);
@@ -224,10 +232,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
 
   // --- tuning and levels ---
   static constexpr ReturnStatus kExternalReferenceNotEnabled = 3010;
-  // The longest IQ record GetMaxIQRecordLength allows for, in seconds (process-wide).
-  static constexpr double kDefaultMaxIQRecordSeconds = 2.25;
-  static double MaxIQRecordSeconds() { return s_maxIQRecordSeconds.load(std::memory_order_relaxed); }
-  static void SetMaxIQRecordSeconds(double seconds) { s_maxIQRecordSeconds.store(seconds, std::memory_order_relaxed); }
+  // The longest IQ record GetMaxIQRecordLength allows for, in seconds: the
+  // process-wide limit the IQ block consumer sizes its ring from
+  // (IQRecordTimeLimit, 2.25 s at load, 1 .. 9 s).
+  static double MaxIQRecordSeconds();
   // Stores cf for the next run preparation without writing to the instrument.
   ReturnStatus SetCenterFreqInternal(double cf) override;
   ReturnStatus GetCenterFreq(double* cf) override;
@@ -386,7 +394,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   RFControlBase* GetRFControl() const&& override { return m_rfControl.get(); }
   CalibrationBase* GetCalibration() override { return m_calibration.get(); }
   CalibrationBase* GetCalibration() const override { return m_calibration.get(); }
-  IQConsumer* GetIQConsumer() override { return nullptr; }
+  IQConsumer* GetIQConsumer() override { return m_iqConsumer; }
   SweptConsumer* GetSweptConsumer() override { return nullptr; }
   cUsbDevice* GetUsbDevice() override;
   cUSBControlBase* GetUSBController() override;
@@ -409,6 +417,16 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   void SetupBeforeRun();
   // The IQ block plan (DigitalSource), handed to the IQ block consumer.
   ReturnStatus PlanIQBlock();
+  // One acquisition of the priming record length at connect; its failure is logged only.
+  void PrimingAcquisition();
+  // The common entry of the gated IQ retrievals: 303 while busy or while
+  // another retrieval holds the gate, else op's status (the gate released after it).
+  template <class Operation>
+  ReturnStatus WithIQGate(Operation&& op);
+  // The same for a retrieval from the IQ block consumer, op(IQConsumer&): 303
+  // without one, and for an exception out of it.
+  template <class Operation>
+  ReturnStatus WithIQRecord(Operation&& op);
   // One line appended to the engineering file of tuning failures (with OPT_DEBUG_FILES).
   static void AppendTuneFailure(const std::string& text);
   // The first POST code mapped to its status (201-208, else 302).
@@ -421,7 +439,6 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus WithStrongbox(Operation&& operation);
 
   static std::atomic<cDataManager*> s_current;
-  static std::atomic<double> s_maxIQRecordSeconds;
 
   // Constructed first: the exports reach the settings through it.
   MeasurementManager m_measurementManager{*this};
@@ -437,6 +454,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   // The six consumers by slot (null where the factory made none); deleted
   // after the controller, whose producer holds them.
   std::unique_ptr<IConsumer> m_consumers[DeviceLayerFactory::CONSUMER_COUNT];
+  // The IQ slot's consumer when it is the IQ block consumer, else null.
+  IQConsumer* m_iqConsumer = nullptr;
   std::unique_ptr<CalibrationBase> m_calibration;
   std::unique_ptr<FlashDevice> m_systemFlash;
   // Connect makes them for the Bexel/Cazmir product: 0 on the system flash, 1 on the module's.
@@ -466,7 +485,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   std::int32_t m_triggerSource = TRIGGER_SOURCE_EXTERNAL;
   std::int32_t m_triggerTransition = 1;
   double m_ifPowerTriggerLevel = 0.0;    // dBm
-  // Held here until the IQ block consumer exists to keep it (percent before the trigger).
+  // Percent of the record before the trigger, held here only while there is no IQ block consumer.
   double m_triggerPositionPercent = 50.0;
   std::int64_t m_triggerSeconds = 0;
   std::uint64_t m_triggerNanoseconds = 0;

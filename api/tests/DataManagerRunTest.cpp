@@ -85,8 +85,9 @@ class DataManagerRun : public ::testing::Test {
 
 TEST_F(DataManagerRun, PreparationTravelsAsOneWritePacketBracketedByTheDescriptor) {
   FakeHW& hw = *bench.factory->hw;
-  // The connect's preset tuned already: a centre frequency stored for the
-  // next run is what the first preparation has to tune.
+  // The connect's preset tuned already (and its priming acquisition ran): a
+  // centre frequency stored for the next run is what the first preparation has to tune.
+  const std::size_t connected = bench.Wire().Count();
   hw.calls.clear();
   hw.frameDescriptors.clear();
   ASSERT_EQ(SetCenterFreqInternal(2e9), noError);
@@ -118,7 +119,7 @@ TEST_F(DataManagerRun, PreparationTravelsAsOneWritePacketBracketedByTheDescripto
   int state = -1;
   EXPECT_EQ(GetRunState(&state), noError);
   EXPECT_EQ(state, 0) << "prepared only: no transfer started";
-  EXPECT_EQ(bench.FindCommand(kRun), std::string::npos);
+  EXPECT_EQ(bench.FindCommand(kRun, connected), std::string::npos);
 }
 
 TEST_F(DataManagerRun, ExternalTriggerDelayIsThePathDelayInSamples) {
@@ -130,7 +131,8 @@ TEST_F(DataManagerRun, ExternalTriggerDelayIsThePathDelayInSamples) {
   ASSERT_EQ(Manager().PrepareForRun(), noError);
   const Pairs items = WritePackets(bench, from).at(0);
   EXPECT_EQ(LastWrite(items, 0x47), 140) << "1.25 us at 112 MHz";
-  EXPECT_EQ(LastWrite(items, 0x4040), 0x0020) << "IF-power computation off";
+  // (The connect's priming run switched the IF-power computation off already.)
+  EXPECT_EQ(bench.Firmware().Registers().Read(0x40) & 0x0020, 0) << "IF-power computation off";
   EXPECT_EQ(LastWrite(items, 0x50), -1) << "no IF-power levels for an external trigger";
   EXPECT_DOUBLE_EQ(Manager().CorrectedPathDelay(), 2.5e-7);
 }
@@ -170,7 +172,8 @@ TEST(DataManagerRunTrigger, IFPowerThresholdsLieTwoDecibelsOnTheTransitionsSide)
     EXPECT_EQ(LastWrite(items, 0x51), static_cast<int>(high >> 16));
     EXPECT_EQ(LastWrite(items, 0x52), static_cast<int>(low & 0xFFFF));
     EXPECT_EQ(LastWrite(items, 0x53), static_cast<int>(low >> 16));
-    EXPECT_EQ(LastWrite(items, 0x47), 0) << "no delay for an IF-power trigger";
+    // (The connect's priming run programmed no delay already; a delay left from it would be rewritten.)
+    EXPECT_EQ(bench.Firmware().Registers().Read(0x47), 0) << "no delay for an IF-power trigger";
     EXPECT_EQ(LastWrite(items, 0x8040), 0x0020) << "IF-power computation on";
   }
 }
@@ -224,6 +227,9 @@ TEST_F(DataManagerRun, BlockPlanComesFromTheDigitalSourcesAnswers) {
       {40e6, 122670, 50.0, 0, 0, 0, 56e6, 2, 245389, 24 + 122670, 31},
   };
   FakeCalibration& cal = *bench.factory->calibration;
+  // The connect's priming acquisition prepared one run already.
+  const int updatesAtConnect = cal.correctionStateUpdates;
+  const int tablesAtConnect = cal.channelCorrection.correctionTablesSet;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bandwidth << " Hz, " << c.records << " samples, " << c.position << " %");
     ASSERT_EQ(Manager().SetIQBandwidth(c.bandwidth), noError);
@@ -248,11 +254,12 @@ TEST_F(DataManagerRun, BlockPlanComesFromTheDigitalSourcesAnswers) {
     EXPECT_DOUBLE_EQ(cal.channelCorrection.sampleRate, c.rate);
     EXPECT_DOUBLE_EQ(cal.channelCorrection.bandwidth, c.bandwidth);
   }
-  EXPECT_EQ(cal.correctionStateUpdates, static_cast<int>(std::size(cases)));
-  EXPECT_EQ(cal.channelCorrection.correctionTablesSet, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(cal.correctionStateUpdates - updatesAtConnect, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(cal.channelCorrection.correctionTablesSet - tablesAtConnect, static_cast<int>(std::size(cases)));
 }
 
 TEST_F(DataManagerRun, PlansThatCannotBeMadeAreRefused) {
+  const std::size_t connected = bench.Wire().Count();
   ASSERT_EQ(DEVICE_PrepareForRun(), noError);
   const cDataManager::IQBlockPlan before = Manager().BlockPlan();
   struct Case {
@@ -274,7 +281,7 @@ TEST_F(DataManagerRun, PlansThatCannotBeMadeAreRefused) {
     EXPECT_EQ(Manager().BlockPlan().blockFrames, before.blockFrames) << "the previous plan stays";
     EXPECT_EQ(IQ().GetBlockFrames(), before.blockFrames);
   }
-  EXPECT_EQ(bench.FindCommand(kRun), std::string::npos) << "no transfer for a refused plan";
+  EXPECT_EQ(bench.FindCommand(kRun, connected), std::string::npos) << "no transfer for a refused plan";
 }
 
 TEST(DataManagerRunLock, PendingTuneIsCheckedForLockAndRetunedUpToFiveTimes) {
@@ -400,13 +407,14 @@ TEST(DataManagerRunDisconnect, MinimalConnectSendsNoStop) {
 }
 
 TEST_F(DataManagerRun, FailedRunOrStopCommandIsATransferError) {
+  const std::size_t connected = bench.Wire().Count();
   bench.Instrument().ForceStatus(kRun, 7, 0, 1);
   EXPECT_EQ(DEVICE_Run(), cDataManager::kTransferError);
   bool running = true;
   EXPECT_EQ(DEVICE_GetEnable(&running), noError);
   EXPECT_FALSE(running);
   EXPECT_EQ(DEVICE_Stop(), noError) << "nothing to stop";
-  EXPECT_EQ(bench.FindCommand(kStop), std::string::npos);
+  EXPECT_EQ(bench.FindCommand(kStop, connected), std::string::npos);
 }
 
 // The bus on real time: frames flow while the instrument runs.

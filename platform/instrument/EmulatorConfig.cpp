@@ -58,6 +58,21 @@ bool Number(const std::string& s, unsigned long maxValue, unsigned long& value) 
   return value <= maxValue;
 }
 
+// Decimal number with an optional fraction ("1501000000", "0.5") in [0, maxValue].
+bool Decimal(const std::string& s, double maxValue, double& value) {
+  if (s.empty() || s.size() > 24 || std::count(s.begin(), s.end(), '.') > 1 || s.front() == '.' ||
+      s.back() == '.' ||
+      !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0 || c == '.'; })) {
+    return false;
+  }
+  value = std::strtod(s.c_str(), nullptr);
+  return value <= maxValue;
+}
+
+constexpr std::size_t MAX_TONES = 16;
+constexpr double MAX_TONE_HZ = 1e11;
+constexpr double MAX_TONE_COUNTS = 32767.0;
+
 bool Flag(const std::string& s, bool& value) {
   if (s != "0" && s != "1") return false;
   value = s == "1";
@@ -119,6 +134,19 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       why = "ov must be 0 or 1";
       return false;
     }
+  } else if (key == "tone" && hasValue) {
+    const std::size_t colon = value.find(':');
+    InstrumentSpec::RfTone tone;
+    if (colon == std::string::npos || !Decimal(Trim(value.substr(0, colon)), MAX_TONE_HZ, tone.frequencyHz) ||
+        !Decimal(Trim(value.substr(colon + 1)), MAX_TONE_COUNTS, tone.amplitude)) {
+      why = "tone must be hertz:counts (RF frequency up to 1e11 Hz, peak up to 32767 ADC counts)";
+      return false;
+    }
+    if (spec.rfTones.size() >= MAX_TONES) {
+      why = "more than 16 tones";
+      return false;
+    }
+    spec.rfTones.push_back(tone);
   } else if (key == "reboot" && hasValue) {
     if (!Number(value, 600000, n)) {
       why = "reboot must be 0..600000 milliseconds";

@@ -15,6 +15,11 @@
 //                | "ov=" ("0" | "1")                    (command 30 accepted)
 //                | "mfc"                                (2 MiB MFC flash)
 //                | "reboot=" milliseconds               (0..600000)
+//                | "tone=" hertz ":" counts             (a signal at the RF input: frequency
+//                                                          up to 1e11 Hz and peak ADC counts up
+//                                                          to 32767, decimals with an optional
+//                                                          fraction; up to 16, replacing the
+//                                                          IF test tone)
 //
 // Kinds and option names are case-insensitive; blanks around tokens are ignored.  "" and
 // "1" mean one Bexel instrument with defaults.  At most 16 instruments.

@@ -131,15 +131,32 @@ void FrameGenerator::SetModel(const SignalModel& model) {
   Prepare();
 }
 
+void FrameGenerator::SetCentre(double centreHz) {
+  if (centreHz == m_centreHz) return;
+  m_centreHz = centreHz;
+  if (!m_model.rfTones.empty()) Prepare();
+}
+
+double FrameGenerator::AdcFrequencyOf(double rfHz) const {
+  return m_model.digitalIFHz + (rfHz - m_centreHz);
+}
+
 void FrameGenerator::Prepare() {
   m_tonePeriod = 0;
   m_toneTable.clear();
   m_rotations.clear();
+  // The tones at their ADC frequencies: the RF tones that the IF passes at this centre.
+  std::vector<Tone> tones = m_model.tones;
+  for (const Tone& rf : m_model.rfTones) {
+    const double adcHz = AdcFrequencyOf(rf.frequencyHz);
+    if (!(adcHz > 0.0 && adcHz < SAMPLE_RATE / 2.0)) continue;
+    tones.push_back(Tone{adcHz, rf.amplitude, rf.phaseRad});
+  }
   // Whole-hertz tones are tabled together while their common period stays short; the
   // others rotate per frame.
   std::vector<const Tone*> periodic;
   std::uint64_t period = 1;
-  for (const Tone& tone : m_model.tones) {
+  for (const Tone& tone : tones) {
     const std::uint64_t own = PeriodOf(tone.frequencyHz);
     const std::uint64_t common = own == 0 ? 0 : std::lcm(period, own);
     if (common != 0 && common <= PERIODIC_TABLE_LIMIT) {

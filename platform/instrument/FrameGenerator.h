@@ -12,6 +12,12 @@
 // 16,368 u16 second-trigger index (0x100); 16,370 u16 trigger index (0x80); 16,372 u16
 // 1PPS index (0x40); 16,374 u16 status; 16,376 u64 time stamp.
 //
+// Tones may also be given at a radio frequency: such a tone reaches the converter at the
+// digital IF (28 MHz unless the model says otherwise) plus its distance from the centre
+// frequency the host tuned to (SetCentre; no spectral inversion).  Until a centre is known,
+// and for a tone that would land outside the first Nyquist zone (0 to 56 MHz, what the IF
+// filter passes), it is not in the samples.
+//
 // The stream is made much faster than real time: SetModel precomputes the tones (one table
 // of their sum over its period when every tone has a whole number of hertz and the sum
 // repeats within PERIODIC_TABLE_LIMIT samples, otherwise each tone's rotation over a frame,
@@ -21,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/instrument/EmulatorExport.h"
@@ -42,7 +49,9 @@ class EMULATOR_EXPORT FrameGenerator {
     double phaseRad = 0.0;
   };
   struct SignalModel {
-    std::vector<Tone> tones{Tone{}};
+    std::vector<Tone> tones{Tone{}};      // at ADC frequencies
+    std::vector<Tone> rfTones;             // at radio frequencies (frequencyHz: RF)
+    double digitalIFHz = 28e6;             // where the centre frequency lands in the ADC band
     double noiseRms = 16.0;               // ADC counts
     std::uint16_t extraStatus = 0;        // bits of 0x003E set in every frame
     bool gnss = true;                     // NMEA text, one character per frame
@@ -56,6 +65,12 @@ class EMULATOR_EXPORT FrameGenerator {
   // Takes the model and precomputes its tables.
   void SetModel(const SignalModel& model);
   const SignalModel& Model() const { return m_model; }
+
+  // The centre frequency the host tuned to (Hz): places the RF tones.  A change rebuilds
+  // the tone tables; the tones stay continuous in phase (their phase follows the tick).
+  void SetCentre(double centreHz);
+  // The ADC frequency of an RF tone at the current centre; NaN while no centre is known.
+  double AdcFrequencyOf(double rfHz) const;
 
   // A run starts with its first sample at startTick.
   void Start(std::uint64_t startTick);
@@ -87,6 +102,7 @@ class EMULATOR_EXPORT FrameGenerator {
   void QueueGnss(std::uint64_t second);
 
   SignalModel m_model;
+  double m_centreHz = std::numeric_limits<double>::quiet_NaN();
   std::uint64_t m_runStartTick = 0;
   std::uint64_t m_framesThisRun = 0;
   std::uint32_t m_frameId = 0;

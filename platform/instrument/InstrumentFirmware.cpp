@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/instrument/GnssSentences.h"
@@ -48,6 +49,14 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_stickyLockModel(spec.productId == 0x6B0F),
       m_gnss(clock) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
+  if (!spec.rfTones.empty()) {
+    FrameGenerator::SignalModel model = m_frames.Model();
+    model.tones.clear();
+    for (const InstrumentSpec::RfTone& tone : spec.rfTones) {
+      model.rfTones.push_back(FrameGenerator::Tone{tone.frequencyHz, tone.amplitude, 0.0});
+    }
+    m_frames.SetModel(model);
+  }
   InstallHooks();
   if (spec.productId == 0x6B0F) m_gnss.Attach(m_registers);
   PowerOn();
@@ -65,7 +74,22 @@ std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
   return m_runStartUs + (ticks + 111u) / 112u;
 }
 
+double InstrumentFirmware::CentreFrequency() const {
+  // Scratch-pad double 4, lowest word first (the host leaves word 0 unwritten: it carries
+  // only the lowest mantissa bits, zero for a whole number of hertz).
+  std::uint64_t bits = 0;
+  for (std::uint16_t word = 0; word < 4; ++word) {
+    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(REG_CENTRE_FREQUENCY + word)))
+            << (16u * word);
+  }
+  double hz = 0.0;
+  std::memcpy(&hz, &bits, sizeof hz);
+  return hz;
+}
+
 void InstrumentFirmware::NextFrame(std::uint8_t* out) {
+  // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
+  if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
 }
 

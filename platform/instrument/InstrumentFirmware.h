@@ -58,6 +58,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   static constexpr std::uint16_t REG_LOCK_WAIT_TIME = 0x10CC;  // mailbox 204, µs
   static constexpr std::uint16_t REG_LOCK_TIMEOUT = 0x10CD;    // mailbox 205, µs
   static constexpr std::uint16_t REG_LOCK_WAIT_MASK = 0x10CE;  // mailbox 206: starts the wait
+  static constexpr std::uint16_t REG_CENTRE_FREQUENCY = 0x1004;  // scratch-pad double 4 (4 words)
   static constexpr std::uint16_t REG_LARGE_PACKETS = 0x10E8;   // mailbox 232
   static constexpr std::uint16_t REG_BULK_SPI_HEADER = 0x10F5; // mailbox 245
   static constexpr std::uint16_t REG_OVERRIDE_WRITE = 0x10F8;  // mailbox 248
@@ -116,6 +117,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Clock time (µs) at which `frames` more frames than fetched so far are complete;
   // UINT64_MAX while stopped.
   std::uint64_t FramesDueUs(std::size_t frames) const;
+  // The centre frequency the host tuned to: scratch-pad double 4 (Hz; 0 until written).
+  // The RF tones of the signal model are placed from it, frame by frame.
+  double CentreFrequency() const;
   // Writes the next frame, stamped with the frame-descriptor register.
   void NextFrame(std::uint8_t* out);
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).

@@ -4,6 +4,7 @@
 // the VYX_EMULATOR description (EmulatorConfig) or by a test.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/instrument/EmulatorExport.h"
 
@@ -34,6 +35,13 @@ class EMULATOR_EXPORT InstrumentSpec {
   bool mfc = false;            // high-band module fitted: 2 MiB MFC flash
   std::uint64_t fpgaSerial = 0;  // FPGA serial number, 57 bits (registers 0x04 to 0x07)
   std::uint32_t rebootMs = 1500;  // time the device is off the bus after a reboot request
+  // Signals at the RF input: frequency in Hz and peak level in ADC counts.  When any is
+  // given they are the whole signal (no IF test tone).
+  struct RfTone {
+    double frequencyHz = 0.0;
+    double amplitude = 0.0;
+  };
+  std::vector<RfTone> rfTones;
 
   // Boot loaders only enumerate; every other kind answers the command protocol.
   bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "api/consumers/IQConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
@@ -80,6 +81,12 @@ std::unique_ptr<cUSBController> FakeDeviceLayerFactory::CreateController(DataMan
 std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
                                                                   DataManagerBase&, bool) {
   if (!consumerObjects || slot < 0 || slot >= CONSUMER_COUNT) return nullptr;
+  if (slot == CONSUMER_IQ && realIQConsumer) {
+    auto iq = std::make_unique<IQConsumer>(&shared);
+    iqConsumer = iq.get();
+    consumers[slot] = nullptr;
+    return iq;
+  }
   auto made = std::make_unique<RecordingConsumer>(&shared, 0);
   consumers[slot] = made.get();
   return made;

@@ -5,7 +5,8 @@
 // objects from the fakes (FakeHW, FakeCalibration, FakeDiagnostics and a
 // plain DataManagerProduct), each creation, the post-connect calls and each
 // deletion recorded in one journal, and a RecordingConsumer in every
-// consumer slot (block size 0 until the manager's run plan sets one).  With familyObjects false it answers
+// consumer slot (block size 0 until the manager's run plan sets one), or, with
+// realIQConsumer, the real IQ block consumer in the IQ slot.  With familyObjects false it answers
 // null for every family object, as a build without the device libraries
 // does.  Install it with cDataManager::SetFactory. Not thread-safe.
 #include <cstdint>
@@ -34,6 +35,11 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   bool familyObjects = true;
   // False: no consumer in any slot, as in a build without the consumers.
   bool consumerObjects = true;
+  // True: the IQ slot gets the real IQ block consumer (on the steady clock)
+  // instead of a recording consumer.
+  bool realIQConsumer = false;
+  // The real IQ block consumer made last (owned by its manager), when realIQConsumer.
+  IQConsumer* iqConsumer = nullptr;
   // CreateController throws std::runtime_error (a failing kit, say).
   bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.

@@ -4,7 +4,9 @@
 
 namespace VYX_API::test {
 
-FakeHW::FakeHW(DataManagerBase& manager, RFControlBase* rf) : cHW(manager), rfControl(rf) {}
+FakeHW::FakeHW(DataManagerBase& manager, RFControlBase* rf) : cHW(manager), rfControl(rf) {
+  freqSettings.DigitalIFFreq = kDigitalIFHz;
+}
 
 ReturnStatus FakeHW::Initialize() {
   calls.emplace_back("Initialize");
@@ -32,6 +34,7 @@ ReturnStatus FakeHW::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF
   if (tuneStatus != noError) return tuneStatus;
   freqSettings.CenterFreq = cf;
   freqSettings.TunedCenterFreq = cf + freqSettings.TuningOffset;
+  if (rfControl != nullptr) rfControl->WriteScratchPadDouble(kCentreFrequencyMailbox, cf);
   if (digitalIF >= 0.0) freqSettings.DigitalIFFreq = digitalIF;
   return noError;
 }

@@ -3,7 +3,10 @@
 // the live records are public members, tunes and level changes are stored and
 // recorded, lock checks answer a settable flag (or a list of answers), path
 // delays are settable, and the frame descriptor is recorded and written
-// through RF control (as the device libraries do). Not thread-safe.
+// through RF control (as the device libraries do).  As the device libraries
+// do, a tune writes the centre frequency into scratch-pad double 4 (the
+// instrument places its RF signals from it) and the digital IF is 28 MHz.
+// Not thread-safe.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +35,9 @@ class FakeHW : public cHW {
   double pathDelayCorrected = 0.0;
   double triggerPathDelay = 0.0;
   ReturnStatus tuneStatus = noError;
+  // Scratch-pad double that a tune writes the centre frequency to.
+  static constexpr unsigned kCentreFrequencyMailbox = 4;
+  static constexpr double kDigitalIFHz = 28e6;
   bool preampEnable = false;
   bool forceSettingsUpdate = false;
   // Tunes and level settings made while the forced update was on.

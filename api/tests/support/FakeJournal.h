@@ -18,8 +18,13 @@ struct FakeJournal {
 
   std::vector<Entry> entries;
   std::function<std::size_t()> probe;
+  // Called with every event as it is recorded (a test acting in the middle of a sequence).
+  std::function<void(const std::string&)> onEvent;
 
-  void Add(std::string event) { entries.push_back(Entry{std::move(event), probe ? probe() : 0u}); }
+  void Add(std::string event) {
+    if (onEvent) onEvent(event);
+    entries.push_back(Entry{std::move(event), probe ? probe() : 0u});
+  }
   std::vector<std::string> Events() const {
     std::vector<std::string> out;
     for (const Entry& e : entries) out.push_back(e.event);

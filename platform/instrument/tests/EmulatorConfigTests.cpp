@@ -40,6 +40,14 @@ TEST(EmulatorConfig, DefaultsAndOptions) {
   EXPECT_EQ(s[2].vendorId, 0x04B4);
   EXPECT_EQ(s[2].productId, 0x00F3);
   EXPECT_FALSE(s[2].AnswersCommands());
+  EXPECT_TRUE(s[0].rfTones.empty());
+
+  ASSERT_TRUE(EmulatorConfig::Parse("bexel, tone=1501000000:8000 ,TONE= 950000.25 : 0.5", s, error)) << error;
+  ASSERT_EQ(s[0].rfTones.size(), 2u);
+  EXPECT_EQ(s[0].rfTones[0].frequencyHz, 1501000000.0);
+  EXPECT_EQ(s[0].rfTones[0].amplitude, 8000.0);
+  EXPECT_EQ(s[0].rfTones[1].frequencyHz, 950000.25);
+  EXPECT_EQ(s[0].rfTones[1].amplitude, 0.5);
 }
 
 TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
@@ -59,6 +67,14 @@ TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
       {"bexel,reboot=-1", "reboot"},
       {"bexel,reboot=600001", "reboot"},
       {"bexel,usb3", "unknown option"},
+      {"bexel,tone=1e9:100", "tone"},
+      {"bexel,tone=1000000", "tone"},
+      {"bexel,tone=1000000:40000", "tone"},
+      {"bexel,tone=-5:100", "tone"},
+      {"bexel,tone=200000000000:100", "tone"},
+      {"bexel,tone=1.2.3:100", "tone"},
+      {"bexel,tone=1:1,tone=2:1,tone=3:1,tone=4:1,tone=5:1,tone=6:1,tone=7:1,tone=8:1,tone=9:1,tone=10:1,"
+       "tone=11:1,tone=12:1,tone=13:1,tone=14:1,tone=15:1,tone=16:1,tone=17:1", "more than 16 tones"},
       {"bexel,usb2=1", "unknown option"},
       {"bexel;;orlin", "unknown kind"},
       {"bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel",

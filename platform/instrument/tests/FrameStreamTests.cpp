@@ -3,6 +3,8 @@
 #include "platform/instrument/tests/InstrumentTestBench.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "platform/instrument/FrameGenerator.h"
 #include "platform/usbkit/UsbKitTypes.h"
@@ -160,6 +162,47 @@ TEST(FrameStream, SamplesFollowTheSignalModel) {
   }
   EXPECT_NEAR(sum / 8178, 0.0, 5.0);
   EXPECT_NEAR(std::sqrt(sq / 8178), 100.0, 5.0);
+}
+
+// The words a host writes for scratch-pad double 4 (words 1 to 3 of the double).
+std::vector<std::pair<std::uint16_t, std::uint16_t>> CentreWords(double hz) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &hz, sizeof bits);
+  return {{0x1005, static_cast<std::uint16_t>(bits >> 16)},
+          {0x1006, static_cast<std::uint16_t>(bits >> 32)},
+          {0x1007, static_cast<std::uint16_t>(bits >> 48)}};
+}
+
+TEST(FrameStream, RfTonesSitAtTheDigitalIFPlusTheirOffsetFromTheTunedCentre) {
+  InstrumentTestBench bench("bexel:B0001,tone=1501000000:6000,tone=1497500000.5:2000,tone=1600000000:9000");
+  ASSERT_TRUE(bench.Open());
+  FrameGenerator::SignalModel model = bench.Firmware().Frames().Model();
+  ASSERT_TRUE(model.tones.empty()) << "RF tones replace the IF test tone";
+  ASSERT_EQ(model.rfTones.size(), 3u);
+  model.noiseRms = 0.0;
+  bench.Firmware().Frames().SetModel(model);
+  Stream stream(bench);
+  // Expected samples: tone a at 28 + 1 MHz, tone b at 28 - 2.4999995 MHz; the third lies
+  // 100 MHz away, beyond the IF.
+  auto check = [&](const std::vector<std::uint8_t>& bytes, double centre) {
+    for (int k : {0, 15}) {
+      const std::uint8_t* frame = &bytes[k * FRAME];
+      const std::uint64_t t0 = FooterOf(frame).stamp;
+      for (std::size_t n = 0; n < 8178; n += 211) {
+        const double t = static_cast<double>(t0 + n) / 112e6;
+        const double expect = 6000.0 * std::cos(2 * M_PI * (28e6 + 1501e6 - centre) * t) +
+                              2000.0 * std::cos(2 * M_PI * (28e6 + 1497500000.5 - centre) * t);
+        ASSERT_NEAR(Sample(frame, n), expect, 1.5) << "centre " << centre << " frame " << k << " sample " << n;
+      }
+    }
+  };
+  bench.WriteRegs(CentreWords(1.5e9));
+  EXPECT_DOUBLE_EQ(bench.Firmware().CentreFrequency(), 1.5e9);
+  bench.Send(1);
+  check(stream.Group(), 1.5e9);
+  // A re-tune 5 MHz lower moves both tones up by 5 MHz from the next frame on.
+  bench.WriteRegs(CentreWords(1.495e9));
+  check(stream.Group(), 1.495e9);
 }
 
 TEST(FrameStream, OverrangeIsFlagged) {
