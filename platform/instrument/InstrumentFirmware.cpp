@@ -48,7 +48,8 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
       m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
-      m_stickyLockModel(spec.productId == 0x6B0F) {
+      m_stickyLockModel(spec.productId == 0x6B0F),
+      m_gnss(clock) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   if (!spec.rfTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
@@ -59,6 +60,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
     m_frames.SetModel(model);
   }
   InstallHooks();
+  if (spec.productId == 0x6B0F) m_gnss.Attach(m_registers);
   PowerOn();
 }
 
@@ -147,6 +149,7 @@ void InstrumentFirmware::PowerOn() {
   m_adcSize = 1024;
   m_adcPosition = 0;
   m_gnssSecondSent = NO_SECOND;
+  m_gnss.PowerOn();
 }
 
 void InstrumentFirmware::InstallHooks() {

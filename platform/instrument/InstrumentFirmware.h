@@ -26,6 +26,7 @@
 
 #include "platform/instrument/CalibrationBlocks.h"
 #include "platform/instrument/EmulatedModule.h"
+#include "platform/instrument/EmulatedGnssReceiver.h"
 #include "platform/instrument/EmulatorClock.h"
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/FlashMemory.h"
@@ -100,6 +101,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   CalibrationBlocks& Blocks() { return m_blocks; }
   // Temperature sensors, monitor ADCs, reference counter and IF ADC.
   SmallChipModels& SmallChips() { return m_smallChips; }
+  // The GNSS receiver behind registers 0x60-0x62 (Bexel/Cazmir instruments only; the
+  // registers of an Orlin instrument are plain storage).
+  EmulatedGnssReceiver& GnssReceiver() { return m_gnss; }
 
   bool FlashMode() const { return m_flashMode; }
   bool Running() const { return m_running; }
@@ -216,6 +220,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::size_t m_adcSize = 1024;
   std::size_t m_adcPosition = 0;
   std::uint64_t m_gnssSecondSent = 0;
+  EmulatedGnssReceiver m_gnss;
 };
 
 }  // namespace VYX_API
