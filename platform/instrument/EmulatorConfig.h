@@ -15,6 +15,10 @@
 //                | "ov=" ("0" | "1")                    (command 30 accepted)
 //                | "mfc"                                (2 MiB MFC flash)
 //                | "reboot=" milliseconds               (0..600000)
+//                | "extref=" milliseconds               (0..60000: an external reference is
+//                                                          connected and locks that long after
+//                                                          the reference select is set; without
+//                                                          the option none is connected)
 //
 // Kinds and option names are case-insensitive; blanks around tokens are ignored.  "" and
 // "1" mean one Bexel instrument with defaults.  At most 16 instruments.

@@ -34,6 +34,9 @@ class EMULATOR_EXPORT InstrumentSpec {
   bool mfc = false;            // high-band module fitted: 2 MiB MFC flash
   std::uint64_t fpgaSerial = 0;  // FPGA serial number, 57 bits (registers 0x04 to 0x07)
   std::uint32_t rebootMs = 1500;  // time the device is off the bus after a reboot request
+  // External frequency reference (Bexel/Cazmir): locked this many milliseconds after the
+  // reference select (register 0x14 bit 0) is set; -1: none connected, never locked.
+  std::int32_t extRefLockMs = -1;
 
   // Boot loaders only enumerate; every other kind answers the command protocol.
   bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }

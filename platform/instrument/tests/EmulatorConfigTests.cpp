@@ -33,6 +33,7 @@ TEST(EmulatorConfig, DefaultsAndOptions) {
   EXPECT_EQ(s[0].rebootMs, 20u);
   EXPECT_EQ(s[0].boardSerial, "PCB 7");
   EXPECT_EQ(s[0].options, "TG");
+  EXPECT_EQ(s[0].extRefLockMs, -1) << "no external reference unless described";
   EXPECT_EQ(s[1].kind, InstrumentKind::Orlin);
   EXPECT_EQ(s[1].productId, 0x6B0E);
   EXPECT_EQ(s[1].serial, "O0000002") << "default serial from the place on the bus";
@@ -40,6 +41,10 @@ TEST(EmulatorConfig, DefaultsAndOptions) {
   EXPECT_EQ(s[2].vendorId, 0x04B4);
   EXPECT_EQ(s[2].productId, 0x00F3);
   EXPECT_FALSE(s[2].AnswersCommands());
+
+  ASSERT_TRUE(EmulatorConfig::Parse("bexel,extref=0;cazmir,EXTREF=60000", s, error)) << error;
+  EXPECT_EQ(s[0].extRefLockMs, 0);
+  EXPECT_EQ(s[1].extRefLockMs, 60000);
 }
 
 TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
@@ -58,6 +63,9 @@ TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
       {"bexel,large=2", "large"},
       {"bexel,reboot=-1", "reboot"},
       {"bexel,reboot=600001", "reboot"},
+      {"bexel,extref=-1", "extref"},
+      {"bexel,extref=60001", "extref"},
+      {"bexel,extref", "unknown option"},
       {"bexel,usb3", "unknown option"},
       {"bexel,usb2=1", "unknown option"},
       {"bexel;;orlin", "unknown kind"},
