@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -204,6 +205,29 @@ TEST(BexelFamilyObjects, AManagerConnectWithTheDefaultFactorysObjects) {
   ASSERT_EQ(CONFIG_GetMaxCenterFreq(&maxCf), 0);
   EXPECT_EQ(maxCf, 7.5e9);
   EXPECT_EQ(DEVICE_Disconnect(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The C interface on its own factory and the process's USB kit backend (the
+// emulator the environment describes), in a child process whose backend is
+// made from that environment.
+TEST(BexelFamilyObjects, DeviceConnectThroughTheCInterfaceBuildsAndDeletesTheFamilyObjects) {
+  if (!VYX_API::test::HasPrivateLog()) {
+    ::setenv("VYX_EMULATOR", "bexel:B0000001,model=VYXB03A", 1);
+    const int status = VYX_API::test::RerunWithPrivateLog();
+    ::unsetenv("VYX_EMULATOR");
+    EXPECT_EQ(status, VYX_API::test::kPrivateRunPassed);
+    return;
+  }
+  EXPECT_EQ(DEVICE_Connect(0), 0) << "the hardware model and product part are built, not refused with 9901";
+  double maxCf = 0.0;
+  EXPECT_EQ(CONFIG_GetMaxCenterFreq(&maxCf), 0);
+  EXPECT_GE(maxCf, 3e9);
+  EXPECT_EQ(DEVICE_Disconnect(), 0);
+  VYX_API::test::EndPrivateRun();
 }
 
 }  // namespace
