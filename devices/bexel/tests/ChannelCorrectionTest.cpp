@@ -1,0 +1,757 @@
+// The channel correction's data and computations: the loaders, the minimum
+// phase, the mode-0 and mode-1 response assembly, the RF flatness and
+// external response, the prepared inverse response, the band search and
+// extension, both filter designs and the Lumo trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "api/consumers/ExternalCorrectionBase.h"
+#include "devices/bexel/calibration/ChannelCorrection.h"
+#include "devices/bexel/tests/CalibTableFixture.h"
+#include "devices/bexel/calibration/IFNormCorrection.h"
+#include "devices/bexel/calibration/ReferenceTables.h"
+#include "sigcore/infra/DSPLException.h"
+#include "sigcore/math/Spline.h"
+
+namespace {
+
+using DSPL::VecReal32;
+using DSPL::VecReal64;
+using VYXBexel_API::ChannelCorrection;
+using VYXBexel_API::IFNormCorrection;
+constexpr double kPi = std::numbers::pi;
+
+// The interface's own queries come with the change tracking; the
+// computations are driven directly here.
+class TestChannelCorrection final : public ChannelCorrection {
+ public:
+  void Invalidate() override {}
+  VYX_API::ReturnStatus GetChannel(std::unique_ptr<VYX_API::ChannelCorrectionFilterBase>&) override {
+    return VYX_API::errorNotSupported;
+  }
+};
+
+// External gains from a function of frequency (dB).
+class FunctionExternalCorrection final : public VYX_API::ExternalCorrectionBase {
+ public:
+  explicit FunctionExternalCorrection(std::function<double(double)> gainDb) : m_gainDb(std::move(gainDb)) {}
+  VYX_API::ReturnStatus SetTables(const VYX_API::ExternalCorrectionTable*, const VYX_API::ExternalCorrectionTable*,
+                                  const VYX_API::ExternalCorrectionTable*) override {
+    return 0;
+  }
+  VYX_API::ReturnStatus GetCorrectionAt(double* out, double frequencyHz) override {
+    *out = m_gainDb(frequencyHz);
+    return 0;
+  }
+  VYX_API::ReturnStatus GetCorrection(VecReal64& out, const VecReal64& frequenciesHz) override {
+    out.Resize(frequenciesHz.GetSize());
+    for (int i = 0; i < frequenciesHz.GetSize(); ++i) out[i] = m_gainDb(frequenciesHz[i]);
+    return 0;
+  }
+
+ private:
+  std::function<double(double)> m_gainDb;
+};
+
+VecReal64 Ramp(int n, double start, double step) {
+  VecReal64 v(n);
+  for (int i = 0; i < n; ++i) v[i] = start + i * step;
+  return v;
+}
+
+VecReal64 Map(const VecReal64& x, const std::function<double(double)>& f) {
+  VecReal64 v(x.GetSize());
+  for (int i = 0; i < x.GetSize(); ++i) v[i] = f(x[i]);
+  return v;
+}
+
+VecReal32 Floats(std::vector<float> values) {
+  VecReal32 v(static_cast<int>(values.size()));
+  for (int i = 0; i < v.GetSize(); ++i) v[i] = values[static_cast<std::size_t>(i)];
+  return v;
+}
+
+// Response of the centred taps at frequency f: sum of taps[n] e^(-j 2 pi f (n - half) / fs).
+std::complex<double> TapResponse(const DSPL::VecCplx64& taps, double f, double sampleRate) {
+  const int half = taps.GetSize() / 2;
+  std::complex<double> sum = 0.0;
+  for (int n = 0; n < taps.GetSize(); ++n) {
+    sum += std::complex<double>(taps[n].re, taps[n].im) * std::polar(1.0, -2.0 * kPi * f * (n - half) / sampleRate);
+  }
+  return sum;
+}
+
+std::complex<double> TapSum(const DSPL::VecCplx64& taps) {
+  const DSPL::Cplx64 s = taps.Sum();
+  return {s.re, s.im};
+}
+
+double Db(std::complex<double> v) { return 20.0 * std::log10(std::abs(v)); }
+
+constexpr double kIFCentreHz = 28e6;
+constexpr double kSampleRateHz = 56e6;
+constexpr double kBandwidthHz = 40e6;
+// IF table: +-30 MHz around the centre in 100 kHz steps (601 points, 0 Hz in the middle).
+const VecReal64 kOffsets = Ramp(601, -30e6, 1e5);
+
+// Every log category on, no option set (the calibration tables' fixture).
+class ChannelCorrectionTest : public VYX_API::test::CalibTableFixture {
+ protected:
+  static int LogCount(const std::string& text) {
+    const std::string log = Log();
+    int n = 0;
+    for (auto p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
+    return n;
+  }
+
+  // An RF-path object with the IF table amplitudes `ampl(offset)`, tuned to 1 GHz.
+  void LoadRF(const std::function<double(double)>& ampl, std::uint8_t orientation = 0) {
+    cc.SetIFChannelResponse(ChannelCorrection::kModeRF, Map(kOffsets, [](double g) { return g + kIFCentreHz; }),
+                            Map(kOffsets, ampl), kIFCentreHz, 0.0);
+    cc.SetCenterFreq(1e9);
+    cc.SetIFOffsetFreq(0.0);
+    cc.SetPathIndex(orientation);
+    cc.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
+  }
+  void DesignRF() {
+    ASSERT_EQ(cc.BuildRFResponse(), 0);
+    ASSERT_EQ(cc.PrepareRFResponse(), 0);
+    ASSERT_EQ(cc.DesignRFFilter(), 0);
+  }
+
+  TestChannelCorrection cc;
+};
+
+TEST_F(ChannelCorrectionTest, InitialValues) {
+  EXPECT_FALSE(cc.HasResponse());
+  EXPECT_FALSE(cc.UsesEqualizationData());
+  EXPECT_TRUE(cc.FilterNeedsDesign());
+  EXPECT_TRUE(cc.LumoTraceNeedsUpdate());
+  EXPECT_EQ(cc.GetMode(), ChannelCorrection::kModeRF);
+  EXPECT_EQ(cc.GetIFOffsetFreq(), 1e10);
+  EXPECT_EQ(cc.GetOrientation(), 1);
+  EXPECT_FALSE(cc.GetPhaseCorrectionEnable());
+  EXPECT_FALSE(cc.GetCorrectionEnable());
+  EXPECT_FALSE(cc.GetFlatnessCorrectionEnable());
+  EXPECT_FALSE(cc.GetLevelCorrectionEnable());
+  EXPECT_FALSE(cc.GetHDRMode());
+  EXPECT_FALSE(cc.GetHDREnable());
+  EXPECT_EQ(cc.GetExternalGain().gainDb, 0.0);
+  EXPECT_EQ(cc.GetExternalGain().correctionFactor, 1.0);
+  EXPECT_EQ(cc.GetExternalResponse().dbAtCF, 0.0);
+  EXPECT_EQ(cc.GetExternalResponse().correctionFactorAtCF, 1.0);
+  EXPECT_EQ(cc.GetMeasurementParams().start, -1.0);
+  EXPECT_EQ(cc.GetMeasurementParams().spacing, -1.0);
+  EXPECT_EQ(cc.GetMeasurementParams().count, -1);
+  EXPECT_EQ(cc.GetIFLevelCorrectionAtOffsetFreq(), 1.0);
+  EXPECT_EQ(cc.GetLFLevelAtCF(), 0.0);
+}
+
+TEST_F(ChannelCorrectionTest, SettingsAreStored) {
+  cc.SetMeasurementParams(1e9, 1e5, 801, 0, 0);
+  EXPECT_DOUBLE_EQ(cc.GetMeasurementParams().crCtrFreqHz(), 1.04e9);
+  cc.SetMeasurementParams(2e9, 2e5, 11, 0, 0);
+  EXPECT_EQ(cc.GetMeasurementParams().prevStart, 1e9);
+  EXPECT_EQ(cc.GetMeasurementParams().prevSpacing, 1e5);
+  EXPECT_EQ(cc.GetMeasurementParams().prevCount, 801);
+  EXPECT_DOUBLE_EQ(cc.GetMeasurementParams().crCtrFreqHz(), 2e9 + 5 * 2e5);
+
+  cc.SetExternalGainDb(6.0);
+  EXPECT_EQ(cc.GetExternalGain().gainDb, 6.0);
+  EXPECT_NEAR(cc.GetExternalGain().correctionFactor, std::pow(10.0, -6.0 / 20.0), 1e-15);
+
+  cc.SetEqualizationData(0, Floats({28e6f}), Floats({1.0f}), Floats({0.0f}));
+  ASSERT_TRUE(cc.UsesEqualizationData());
+  cc.SetHDREnable(false);
+  EXPECT_FALSE(cc.UsesEqualizationData());
+  EXPECT_TRUE(cc.HasResponse());
+}
+
+TEST_F(ChannelCorrectionTest, IFTableLoading) {
+  LoadRF([](double) { return 0.0; });
+  EXPECT_TRUE(cc.HasResponse());
+  EXPECT_EQ(cc.GetIFCenterFreq(), kIFCentreHz);
+  ASSERT_EQ(cc.GetGrid().GetSize(), 601);
+  EXPECT_DOUBLE_EQ(cc.GetGrid()[300], 0.0);
+  EXPECT_DOUBLE_EQ(cc.GetGrid()[0], -30e6);
+  EXPECT_EQ(cc.GetFlatness().GetSize(), 601);
+  EXPECT_EQ(cc.GetExternalResponse().onGrid.GetSize(), 601);
+  EXPECT_EQ(cc.GetExternalResponse().atOffset.GetSize(), 601);
+
+  // Empty frequencies (or amplitudes): no response.
+  cc.SetIFChannelResponse(0, VecReal64(), Ramp(3, 0, 1), kIFCentreHz, 0.0);
+  EXPECT_FALSE(cc.HasResponse());
+  LoadRF([](double) { return 0.0; });
+  cc.SetIFChannelResponse(0, Ramp(3, 0, 1), VecReal64(), kIFCentreHz, 0.0);
+  EXPECT_FALSE(cc.HasResponse());
+
+  // Frequencies and amplitudes of different lengths: no response, logged.
+  cc.SetIFChannelResponse(0, Ramp(4, 0, 1), Ramp(3, 0, 1), kIFCentreHz, 0.0);
+  EXPECT_FALSE(cc.HasResponse());
+  EXPECT_EQ(LogCount("different number of amplitudes"), 1);
+
+  // An equalisation table is switched off by the next table load.
+  cc.SetEqualizationData(0, Floats({28e6f}), Floats({1.0f}), Floats({0.0f}));
+  LoadRF([](double) { return 0.0; });
+  EXPECT_FALSE(cc.UsesEqualizationData());
+}
+
+TEST_F(ChannelCorrectionTest, FlatInGivesFlatOut) {
+  LoadRF([](double) { return 1.5; });
+  DesignRF();
+  const auto& taps = cc.GetTaps();
+  ASSERT_EQ(taps.GetSize(), 561);
+  const VecReal64 grid = Ramp(561, -280 * kSampleRateHz / 561, kSampleRateHz / 561);
+  int lower = 0, upper = 0;
+  ChannelCorrection::FilterBand(grid, kBandwidthHz, false, lower, upper);
+  for (int k = lower; k <= upper; ++k) EXPECT_NEAR(Db(TapResponse(taps, grid[k], kSampleRateHz)), 0.0, 0.01) << k;
+  EXPECT_NEAR(std::abs(TapSum(taps)), 1.0, 1e-12);
+  EXPECT_DOUBLE_EQ(cc.GetIFLevelCorrectionAtOffsetFreq(), 1.0);
+}
+
+TEST_F(ChannelCorrectionTest, KnownResponseComesBackInverted) {
+  // 2 dB tilt across the 40 MHz band and a 3 dB dip at +5 MHz.
+  const auto response = [](double g) {
+    return 2.0 * g / kBandwidthHz - 3.0 * std::exp(-0.5 * std::pow((g - 5e6) / 1e6, 2.0));
+  };
+  // Orientation 1 mirrors the response about the channel centre.
+  for (const std::uint8_t orientation : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    LoadRF(response, orientation);
+    DesignRF();
+    const auto& taps = cc.GetTaps();
+    const int ntaps = taps.GetSize();
+    const double df = kSampleRateHz / ntaps;
+    const VecReal64 grid = Ramp(ntaps, -(ntaps / 2) * df, df);
+    int lower = 0, upper = 0;
+    ChannelCorrection::FilterBand(grid, kBandwidthHz, false, lower, upper);
+    const double sign = orientation == 1 ? -1.0 : 1.0;
+    double deepest = 0.0;
+    for (int k = lower; k <= upper; ++k) {
+      const double want = -(response(sign * grid[k]) - response(0.0));
+      EXPECT_NEAR(Db(TapResponse(taps, grid[k], kSampleRateHz)), want, 0.1) << k;
+      deepest = std::max(deepest, want);
+    }
+    EXPECT_GT(deepest, 2.5);  // the dip lies on the grid's band points
+    EXPECT_NEAR(std::abs(TapSum(taps)), 1.0, 1e-9);
+  }
+}
+
+TEST_F(ChannelCorrectionTest, TapsSumToTheLevelAtTheIFOffset) {
+  // A tilt: the level at -offset relative to 0 Hz scales the taps.
+  LoadRF([](double g) { return 2.0 * g / kBandwidthHz; });
+  cc.SetIFOffsetFreq(2e6);
+  DesignRF();
+  // Expected from the assembled response itself (it is shifted by the offset).
+  const auto& r = cc.GetResponse();
+  DSPL::Spline spline;
+  double atOffset = 0.0, atCentre = 0.0;
+  VecReal64 linear = Map(r.ampl, [](double a) { return std::pow(10.0, a / 20.0); });
+  ASSERT_EQ(spline.Interpolate(atOffset, r.grid, linear, -2e6), 0);
+  ASSERT_EQ(spline.Interpolate(atCentre, r.grid, linear, 0.0), 0);
+  EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), atOffset / atCentre, 1e-12);
+  EXPECT_GT(std::fabs(Db(atOffset / atCentre)), 0.05);
+  EXPECT_NEAR(std::abs(TapSum(cc.GetTaps())), cc.GetIFLevelCorrectionAtOffsetFreq(), 1e-12);
+}
+
+// An IF normalisation whose drift and excess phase are given as functions of the offset.
+void Normalise(IFNormCorrection& norm, const std::function<double(double)>& amplDiff,
+               const std::function<double(double)>& excess) {
+  const VecReal64 t = Ramp(121, -30e6, 5e5);
+  VecReal64 zeros(121);
+  zeros.SetZero();
+  norm.SetPrbsNormData(t, Map(t, amplDiff), zeros, Map(t, excess));
+}
+
+TEST_F(ChannelCorrectionTest, OrientationMirrorsAmplitudeAndNegatesMirroredPhase) {
+  IFNormCorrection norm;
+  // An asymmetric drift and excess phase give an asymmetric response with a phase.
+  Normalise(norm, [](double g) { return 0.5 * g / 30e6 + 0.2 * std::sin(g / 7e6); },
+            [](double g) { return 0.1 * std::cos(g / 5e6) + 0.05 * g / 30e6; });
+  VecReal64 ampl[2], phase[2];
+  for (const std::uint8_t orientation : {0, 1}) {
+    LoadRF([](double g) { return 1.5 * g / 30e6; }, orientation);
+    cc.SetIFNormCorrection(&norm);
+    cc.SetPhaseCorrectionEnable(true);
+    ASSERT_EQ(cc.BuildRFResponse(), 0);
+    ampl[orientation] = cc.GetResponse().ampl;
+    phase[orientation] = cc.GetResponse().phase;
+  }
+  const int n = ampl[0].GetSize();
+  ASSERT_EQ(n, 601);
+  double largestPhase = 0.0;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NEAR(ampl[1][i], ampl[0][n - 1 - i], 1e-12) << i;
+    EXPECT_NEAR(phase[1][i], -phase[0][n - 1 - i], 1e-12) << i;
+    largestPhase = std::max(largestPhase, std::fabs(phase[0][i]));
+  }
+  EXPECT_GT(largestPhase, 0.01);
+  EXPECT_GT(std::fabs(ampl[0][0] - ampl[0][n - 1]), 0.1);
+}
+
+TEST_F(ChannelCorrectionTest, HighBandEdgesSwitchTheExcessPhaseSource) {
+  IFNormCorrection norm;
+  // High-band phase table: the reference phase plus a trend-free parabola over the index.
+  DSPL::VecCplx64 reference;
+  VYXBexel_API::LoadChannelReference(reference);
+  const int m = reference.GetSize();
+  const double centre = (m - 1) / 2.0;
+  double meanSquare = 0.0;
+  for (int i = 0; i < m; ++i) meanSquare += (i - centre) * (i - centre) / m;
+  VecReal64 hbPhase(m);
+  for (int i = 0; i < m; ++i) hbPhase[i] = reference[i].im + 0.4 * ((i - centre) * (i - centre) - meanSquare) / meanSquare;
+  const VecReal64 hbX = Ramp(m, -30e6, 60e6 / (m - 1));
+
+  struct Case {
+    double centreHz;
+    bool highBand;
+  };
+  for (const Case c : {Case{4.0005e9, true}, Case{4.0005e9 - 1.0, false}, Case{7.5005e9, false},
+                       Case{7.5005e9 - 1.0, true}}) {
+    SCOPED_TRACE(c.centreHz);
+    // Phase: a constant excess phase outside the high band, the table's inside.
+    Normalise(norm, [](double) { return 0.0; }, [](double) { return 0.3; });
+    TestChannelCorrection local;
+    local.SetIFChannelResponse(0, Map(kOffsets, [](double g) { return g + kIFCentreHz; }), Map(kOffsets, [](double) {
+                                 return 0.0;
+                               }),
+                               kIFCentreHz, 0.0);
+    local.SetHighBandPhase(hbX, hbX, 0.0, 0.0, hbPhase);
+    local.SetIFNormCorrection(&norm);
+    local.SetPhaseCorrectionEnable(true);
+    local.SetPathIndex(0);
+    local.SetIFOffsetFreq(0.0);
+    local.SetCenterFreq(c.centreHz);
+    ASSERT_EQ(local.BuildRFResponse(), 0);
+    double offConstant = 0.0;
+    for (int i = 0; i < 601; ++i) offConstant = std::max(offConstant, std::fabs(local.GetResponse().phase[i] - 0.3));
+    if (c.highBand) {
+      EXPECT_GT(offConstant, 0.1);
+      // Centre of the parabola: about -0.4.
+      EXPECT_NEAR(local.GetResponse().phase[300], -0.4, 0.02);
+    } else {
+      EXPECT_LT(offConstant, 1e-9);
+    }
+
+    // Amplitude: a linear drift is kept outside the high band and loses its
+    // slow trend inside it.
+    Normalise(norm, [](double g) { return g / 30e6; }, [](double) { return 0.0; });
+    ASSERT_EQ(local.BuildRFResponse(), 0);
+    const auto& a = local.GetResponse().ampl;
+    if (c.highBand) {
+      for (int i = 0; i < 601; ++i) EXPECT_NEAR(a[i], 0.0, 1e-9) << i;
+    } else {
+      EXPECT_NEAR(a[600] - a[0], -2.0, 1e-6);  // the drift is subtracted
+    }
+  }
+}
+
+TEST_F(ChannelCorrectionTest, HighBandPhaseLosesTheReferenceAndItsTrend) {
+  DSPL::VecCplx64 reference;
+  VYXBexel_API::LoadChannelReference(reference);
+  const int m = reference.GetSize();
+  VecReal64 phase(m);
+  for (int i = 0; i < m; ++i) phase[i] = reference[i].im + 0.7 + 0.001 * i + 0.05 * std::sin(i * 0.3);
+  const VecReal64 x = Ramp(m, 0, 1);
+  cc.SetHighBandPhase(x, x, 1.0, 2.0, phase);
+  const auto& hb = cc.GetHighBandPhase();
+  EXPECT_TRUE(hb.present);
+  EXPECT_EQ(hb.a, 1.0);
+  EXPECT_EQ(hb.b, 2.0);
+  ASSERT_EQ(hb.phase.GetSize(), m);
+  double sum = 0.0;
+  for (int i = 0; i < m; ++i) {
+    sum += hb.phase[i];
+    EXPECT_NEAR(hb.phase[i], 0.05 * std::sin(i * 0.3), 0.01) << i;
+  }
+  EXPECT_NEAR(sum / m, 0.0, 1e-12);
+
+  // A table shorter than the reference is used as far as it goes.
+  VecReal64 shorter(10);
+  for (int i = 0; i < 10; ++i) shorter[i] = reference[i].im;
+  cc.SetHighBandPhase(Ramp(10, 0, 1), Ramp(10, 0, 1), 0.0, 0.0, shorter);
+  EXPECT_EQ(cc.GetHighBandPhase().phase.GetSize(), 10);
+}
+
+TEST(ChannelCorrectionTapCount, FollowsTheResolution) {
+  struct Case {
+    double sampleRate;
+    double spacing;
+    int rf;
+    int lf;
+  };
+  for (const Case c : {Case{56e6, 1e5, 561, 561}, Case{56e6, 1e6, 101, 101}, Case{56e6, 1e3, 1001, 1001},
+                       // Mode 1 resolves no finer than 5 kHz: 2 MHz / 5 kHz = 400, made odd.
+                       Case{2e6, 1e3, 1001, 401}, Case{2e6, 0.0, 1001, 401}}) {
+    SCOPED_TRACE(c.spacing);
+    const VecReal64 freqs = Ramp(50, -1e6, c.spacing);
+    EXPECT_EQ(ChannelCorrection::RFTapCount(c.sampleRate, freqs), c.rf);
+    EXPECT_EQ(ChannelCorrection::LFTapCount(c.sampleRate, freqs), c.lf);
+  }
+  // A single prepared point: resolution 1 GHz, the minimum.
+  EXPECT_EQ(ChannelCorrection::RFTapCount(56e6, Ramp(1, 0, 0)), 101);
+}
+
+TEST(ChannelCorrectionBand, EdgeSearchAndHDRWidening) {
+  const VecReal64 f = Ramp(11, -5, 1);  // -5 ... 5
+  int lower = 0, upper = 0;
+  ChannelCorrection::FindBandEdges(f, -2.5, 2.5, lower, upper);
+  EXPECT_EQ(lower, 2);  // first above -2.5 is -2 (index 3)
+  EXPECT_EQ(upper, 8);  // last below 2.5 is 2 (index 7)
+  ChannelCorrection::FindBandEdges(f, 10.0, 20.0, lower, upper);
+  EXPECT_EQ(lower, -1);
+  EXPECT_EQ(upper, 11);
+  ChannelCorrection::FindBandEdges(f, -20.0, -10.0, lower, upper);
+  EXPECT_EQ(lower, -1);
+  EXPECT_EQ(upper, -1);
+
+  const VecReal64 grid = Ramp(101, -50, 1);
+  struct Case {
+    double bandwidth;
+    bool hdr;
+    int lower;
+    int upper;
+  };
+  for (const Case c : {Case{40.0, false, 30, 70}, Case{40.0, true, 25, 75},
+                       // Widened, but never to the grid's end points.
+                       Case{94.0, true, 1, 99}, Case{500.0, true, 1, 99}, Case{500.0, false, 0, 100}}) {
+    SCOPED_TRACE(c.bandwidth);
+    ChannelCorrection::FilterBand(grid, c.bandwidth, c.hdr, lower, upper);
+    EXPECT_EQ(lower, c.lower);
+    EXPECT_EQ(upper, c.upper);
+  }
+}
+
+TEST_F(ChannelCorrectionTest, HDRDesignWindowsAroundTheIFOffset) {
+  LoadRF([](double) { return 0.0; });
+  cc.SetHDRMode(true);
+  cc.SetIFOffsetFreq(5e6);
+  cc.SetSampleRateAndBandwidth(kSampleRateHz, 1e6);
+  ASSERT_EQ(cc.BuildRFResponse(), 0);
+  ASSERT_EQ(cc.PrepareRFResponse(), 0);
+  // 5 MHz +- 0.6 MHz with the grid points on the edges, moved to 0 Hz.
+  const auto& p = cc.GetPreparedResponse();
+  ASSERT_EQ(p.freqs.GetSize(), 13);
+  EXPECT_NEAR(p.freqs[0], -0.6e6, 1e-3);
+  EXPECT_NEAR(p.freqs[12], 0.6e6, 1e-3);
+  ASSERT_EQ(cc.DesignRFFilter(), 0);
+  EXPECT_EQ(cc.GetTaps().GetSize(), 561);
+  // A flat response windowed by Blackman-Harris: the sum carries the level.
+  EXPECT_NEAR(std::abs(TapSum(cc.GetTaps())), cc.GetIFLevelCorrectionAtOffsetFreq(), 1e-12);
+  // The window tapers the ends.
+  const auto magnitude = [&](int i) { return std::hypot(cc.GetTaps()[i].re, cc.GetTaps()[i].im); };
+  EXPECT_LT(magnitude(0), 1e-3 * magnitude(280));
+  EXPECT_LT(magnitude(560), 1e-3 * magnitude(280));
+}
+
+TEST_F(ChannelCorrectionTest, PreparedResponseIsTheInverseOnTheWindow) {
+  LoadRF([](double g) { return 0.5 * std::sin(g / 4e6); });
+  ASSERT_EQ(cc.BuildRFResponse(), 0);
+  ASSERT_EQ(cc.PrepareRFResponse(), 0);
+  const auto& p = cc.GetPreparedResponse();
+  // +-(20 + 3) MHz, with the grid point on each edge.
+  ASSERT_EQ(p.freqs.GetSize(), 461);
+  EXPECT_NEAR(p.freqs[0], -23e6, 1e-3);
+  EXPECT_NEAR(p.freqs[460], 23e6, 1e-3);
+  const auto& r = cc.GetResponse();
+  for (int i = 0; i < p.freqs.GetSize(); ++i) {
+    EXPECT_DOUBLE_EQ(p.ampl[i], -r.ampl[70 + i]);
+    const std::complex<double> c = std::polar(std::pow(10.0, p.ampl[i] / 20.0), p.phase[i]);
+    EXPECT_NEAR(p.re[i], c.real(), 1e-12);
+    EXPECT_NEAR(p.im[i], c.imag(), 1e-12);
+  }
+}
+
+TEST(ChannelCorrectionMinimumPhase, SingleRealPoleMatchesItsAnalyticPhase) {
+  // H(w) = 1 / (1 - a e^-jw) over w in [0, pi], laid out on a grid of 301 points.
+  TestChannelCorrection cc;
+  for (const double a : {0.5, -0.3, 0.8}) {
+    SCOPED_TRACE(a);
+    const VecReal64 grid = Ramp(301, -15e6, 1e5);
+    const auto omega = [&](double g) { return kPi * (g - grid[0]) / (grid[300] - grid[0]); };
+    const VecReal64 ampl = Map(grid, [&](double g) {
+      return -20.0 * std::log10(std::abs(1.0 - a * std::polar(1.0, -omega(g))));
+    });
+    VecReal64 phase;
+    ASSERT_EQ(cc.MinimumPhaseFromAmplitude(grid, ampl, phase), 0);
+    ASSERT_EQ(phase.GetSize(), 301);
+    for (int i = 0; i < 301; ++i) {
+      const double w = omega(grid[i]);
+      EXPECT_NEAR(phase[i], -std::atan2(a * std::sin(w), 1.0 - a * std::cos(w)), 1e-3) << i;
+    }
+  }
+  // A grid of fewer than 2 points has no phase.
+  VecReal64 phase;
+  EXPECT_NE(cc.MinimumPhaseFromAmplitude(Ramp(1, 0, 1), Ramp(1, 0, 1), phase), 0);
+}
+
+TEST_F(ChannelCorrectionTest, FlatnessFromTheNearestRowsAtTheWholeMegahertz) {
+  // Bilinear records: ampl = gain * (rf - 1 GHz) / 1 MHz * ifOffset / 1 MHz.
+  const VecReal64 rf = Ramp(20, 1e9, 1e6);
+  const VecReal64 ifOffsets = Ramp(41, -20e6, 1e6);
+  for (int record = 0; record < 2; ++record) {
+    const double gain = record == 0 ? 0.01 : -0.02;
+    DSPL::MatReal64 m(rf.GetSize(), ifOffsets.GetSize());
+    for (int r = 0; r < rf.GetSize(); ++r) {
+      for (int c = 0; c < ifOffsets.GetSize(); ++c) m[r][c] = gain * (rf[r] - 1e9) / 1e6 * ifOffsets[c] / 1e6;
+    }
+    cc.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
+  }
+  LoadRF([](double) { return 0.0; });
+  cc.SetCenterFreq(1.0034567e9);  // counts as 1.003 GHz
+  for (const int preamp : {0, 1}) {
+    cc.SetPreampSetting(preamp);
+    ASSERT_EQ(cc.UpdateFlatness(), 0);
+    const double gain = preamp == 0 ? 0.01 : -0.02;
+    const auto& f = cc.GetFlatness();
+    ASSERT_EQ(f.GetSize(), 601);
+    for (int i = 0; i < 601; i += 25) EXPECT_NEAR(f[i], gain * 3.0 * cc.GetGrid()[i] / 1e6, 1e-9) << i;
+  }
+  // A matrix smaller than its axes is refused.
+  cc.SetRFResponseRecord(0, ifOffsets, rf, DSPL::MatReal64(3, 3));
+  cc.SetPreampSetting(0);
+  EXPECT_NE(cc.UpdateFlatness(), 0);
+}
+
+TEST_F(ChannelCorrectionTest, ExternalResponseRelativeToTheCentre) {
+  // 2 dB + 1 dB per 10 MHz above 1 GHz.
+  const auto table =
+      std::make_shared<FunctionExternalCorrection>([](double f) { return 2.0 + (f - 1e9) / 10e6; });
+  for (const std::uint8_t orientation : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    LoadRF([](double) { return 0.0; }, orientation);
+    cc.SetCorrectionTable(table);
+    ASSERT_EQ(cc.UpdateExternalResponse(), 0);
+    const auto& e = cc.GetExternalResponse();
+    EXPECT_DOUBLE_EQ(e.dbAtCF, -2.0);
+    EXPECT_NEAR(e.correctionFactorAtCF, std::pow(10.0, 2.0 / 20.0), 1e-12);
+    for (int i = 0; i < 601; i += 50) EXPECT_NEAR(e.onGrid[i], -cc.GetGrid()[i] / 10e6, 1e-12) << i;
+
+    // Assembled at an IF offset: the external response there, relative to
+    // its middle, and its middle in the factor; set, not compounded, on each
+    // assembly.
+    cc.SetIFOffsetFreq(2e6);
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_EQ(cc.BuildRFResponse(), 0);
+      EXPECT_NEAR(cc.GetExternalResponse().correctionFactorAtCF, std::pow(10.0, (2.0 + 0.2) / 20.0), 1e-12)
+          << pass;
+    }
+    // Orientation 1 mirrors it with the rest of the response.
+    const double sign = orientation == 1 ? -1.0 : 1.0;
+    const auto& r = cc.GetResponse();
+    for (int i = 0; i < 601; i += 50) EXPECT_NEAR(r.ampl[i], -sign * cc.GetGrid()[i] / 10e6, 1e-9) << i;
+    // The filter's level leaves the external response out (in either
+    // orientation): the IF table is flat.
+    ASSERT_EQ(cc.PrepareRFResponse(), 0);
+    ASSERT_EQ(cc.DesignRFFilter(), 0);
+    EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), 1.0, 1e-9);
+  }
+}
+
+TEST_F(ChannelCorrectionTest, AbsoluteExternalTermsAddTheCentreValueAndTheGain) {
+  LoadRF([](double) { return 0.0; });
+  cc.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>([](double) { return 2.0; }));
+  cc.SetExternalGainDb(5.0);
+  ASSERT_EQ(cc.UpdateExternalResponse(), 0);
+  VecReal64 grid, ampl, phase;
+  ASSERT_EQ(cc.BuildRFResponse(grid, ampl, phase, 0.0, cc.GetGrid(), cc.GetTableAmpl(), 0.0, true), 0);
+  ASSERT_EQ(ampl.GetSize(), 601);
+  for (int i = 0; i < 601; i += 50) EXPECT_NEAR(ampl[i], -2.0 + 5.0, 1e-12);
+}
+
+TEST_F(ChannelCorrectionTest, LFResponseOnAThreePointTable) {
+  cc.SetIFChannelResponse(ChannelCorrection::kModeLF, Ramp(3, 1e5, 1e5), Ramp(3, 1.0, 0.5), 0.0, 0.0);
+  ASSERT_TRUE(cc.HasResponse());
+  cc.SetCenterFreq(150400.0);
+  cc.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>([](double) { return 3.0; }));
+  ASSERT_EQ(cc.BuildLFResponse(false), 0);
+  const auto& r = cc.GetResponse();
+  // Only the near-DC model: -300 kHz ... 300 kHz in 1 kHz steps.
+  ASSERT_EQ(r.grid.GetSize(), 601);
+  EXPECT_DOUBLE_EQ(r.grid[0], -3e5);
+  EXPECT_DOUBLE_EQ(r.grid[600], 3e5);
+  struct Point {
+    int index;
+    double ampl;
+  };
+  // The knots: g[2], g[1], g[0], g[0] - 0.5 at 0 Hz, mirrored.
+  for (const Point p : {Point{0, 2.0}, Point{100, 1.5}, Point{200, 1.0}, Point{300, 0.5}, Point{400, 1.0},
+                        Point{500, 1.5}, Point{600, 2.0}}) {
+    EXPECT_NEAR(r.ampl[p.index], p.ampl, 1e-12) << p.index;
+  }
+  for (int i = 0; i < 601; ++i) ASSERT_TRUE(std::isfinite(r.phase[i])) << i;
+  // Relative external terms: a flat external gain changes only the factor.
+  EXPECT_DOUBLE_EQ(cc.GetIFOffsetFreq(), 400.0);
+  EXPECT_DOUBLE_EQ(cc.GetExternalResponse().dbAtCF, -3.0);
+  EXPECT_NEAR(cc.GetExternalResponse().correctionFactorAtCF, std::pow(10.0, 3.0 / 20.0), 1e-12);
+
+  // Absolute: the LF level at the centre, the external response and the gain.
+  cc.SetExternalGainDb(1.0);
+  ASSERT_EQ(cc.BuildLFResponse(true), 0);
+  EXPECT_NEAR(cc.GetResponse().ampl[300], 0.5 - 3.0 + 1.0, 1e-12);
+}
+
+TEST_F(ChannelCorrectionTest, LFTableOfFewerThanThreePointsGivesNoResponse) {
+  cc.SetIFChannelResponse(ChannelCorrection::kModeLF, Ramp(2, 1e5, 1e5), Ramp(2, 1.0, 0.5), 0.0, 0.0);
+  EXPECT_FALSE(cc.HasResponse());
+  EXPECT_EQ(LogCount("LF table of 2 points (3 needed)"), 1);
+  EXPECT_NE(cc.BuildLFResponse(false), 0);
+}
+
+TEST_F(ChannelCorrectionTest, LFDesignReproducesThePreparedResponseOnItsGrid) {
+  // A tilted LF table: a one-bin slip of the spectrum would show.
+  const VecReal64 f = Ramp(40, 1e5, 1e5);
+  cc.SetIFChannelResponse(ChannelCorrection::kModeLF, f, Map(f, [](double x) { return x / 1e6; }), 0.0, 0.0);
+  cc.SetCenterFreq(1.5e6);
+  cc.SetSampleRateAndBandwidth(2e6, 1e6);
+  ASSERT_EQ(cc.BuildLFResponse(false), 0);
+  ASSERT_EQ(cc.PrepareLFResponse(), 0);
+  const auto& p = cc.GetPreparedResponse();
+  // The centre lies on a grid point: no offset, the prepared grid is relative to it.
+  EXPECT_DOUBLE_EQ(cc.GetIFOffsetFreq(), 0.0);
+  EXPECT_NEAR(cc.GetLFLevelAtCF(), -1.5, 1e-9);
+  ASSERT_EQ(cc.DesignLFFilter(), 0);
+  const auto& taps = cc.GetTaps();
+  ASSERT_EQ(taps.GetSize(), 401);
+  const double df = 2e6 / 401;
+  DSPL::Spline spline;
+  int checked = 0;
+  for (int k = 0; k < 401; ++k) {
+    const double freq = (k - 200) * df;
+    if (std::fabs(freq) >= 0.5e6) continue;
+    double re = 0.0, im = 0.0;
+    ASSERT_EQ(spline.Interpolate(re, p.freqs, p.re, freq), 0);
+    ASSERT_EQ(spline.Interpolate(im, p.freqs, p.im, freq), 0);
+    const std::complex<double> got = TapResponse(taps, freq, 2e6);
+    EXPECT_NEAR(got.real(), re, 1e-9) << k;
+    EXPECT_NEAR(got.imag(), im, 1e-9) << k;
+    ++checked;
+  }
+  EXPECT_GT(checked, 150);
+}
+
+TEST(ChannelCorrectionExtendBand, FallsToZeroAtTheGridEnds) {
+  TestChannelCorrection cc;
+  const VecReal64 grid = Ramp(101, -50, 1);
+  const auto parabola = [](double x) { return 2500.0 - x * x; };  // zero at both ends
+  struct Case {
+    int lo;
+    int hi;
+  };
+  // 41, 5 and 3 band points: the quadratic through the points there are.
+  for (const Case c : {Case{30, 70}, Case{48, 52}, Case{10, 12}}) {
+    SCOPED_TRACE(c.lo);
+    const VecReal64 band = Ramp(c.hi - c.lo + 1, grid[c.lo], 1);
+    VecReal64 out;
+    ASSERT_EQ(cc.ExtendBand(out, band, Map(band, parabola), grid, c.lo, c.hi), 0);
+    ASSERT_EQ(out.GetSize(), 101);
+    for (int i = 0; i < 101; ++i) EXPECT_NEAR(out[i], parabola(grid[i]), 1e-6) << i;
+  }
+  // Fewer than 3 band points: straight lines to zero at the grid ends.
+  for (const Case c : {Case{40, 41}, Case{60, 60}}) {
+    SCOPED_TRACE(c.lo);
+    const VecReal64 band = Ramp(c.hi - c.lo + 1, grid[c.lo], 1);
+    const VecReal64 values = Map(band, [](double x) { return 10.0 + x; });
+    VecReal64 out;
+    ASSERT_EQ(cc.ExtendBand(out, band, values, grid, c.lo, c.hi), 0);
+    for (int i = 0; i < c.lo; ++i) {
+      EXPECT_NEAR(out[i], values[0] * (grid[i] - grid[0]) / (band[0] - grid[0]), 1e-9) << i;
+    }
+    for (int i = c.lo; i <= c.hi; ++i) EXPECT_EQ(out[i], values[i - c.lo]);
+    const double last = values[values.GetSize() - 1];
+    for (int i = c.hi + 1; i < 101; ++i) {
+      EXPECT_NEAR(out[i], last * (grid[100] - grid[i]) / (grid[100] - band[band.GetSize() - 1]), 1e-9) << i;
+    }
+  }
+  // A band outside the grid is refused.
+  VecReal64 out;
+  EXPECT_NE(cc.ExtendBand(out, Ramp(3, 0, 1), Ramp(3, 0, 1), grid, 99, 101), 0);
+}
+
+TEST_F(ChannelCorrectionTest, EqualizationDataAreStoredNegatedAndReshifted) {
+  cc.SetEqualizationData(ChannelCorrection::kModeRF, Floats({27e6f, 28e6f, 29e6f, 30e6f, 31e6f}),
+                         Floats({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}), Floats({90.0f, 0.0f, -90.0f, 45.0f, 0.0f, 7.0f}));
+  EXPECT_TRUE(cc.UsesEqualizationData());
+  EXPECT_TRUE(cc.FilterNeedsDesign());
+  EXPECT_TRUE(cc.LumoTraceNeedsUpdate());
+  const auto& s = cc.GetEqualizationTable();
+  ASSERT_EQ(s.grid.GetSize(), 5);
+  EXPECT_EQ(s.grid[0], -1e6);
+  EXPECT_EQ(s.grid[4], 3e6);
+  EXPECT_EQ(s.ampl[1], -2.0);
+  EXPECT_NEAR(s.phase[0], -kPi / 2.0, 1e-7);
+
+  cc.SetIFOffsetFreq(0.0);
+  cc.ReshiftStoredResponse();
+  EXPECT_EQ(cc.GetResponse().ampl[4], -5.0);
+
+  // A shift along a straight amplitude line, centred on the middle element.
+  cc.SetIFOffsetFreq(0.5e6);
+  cc.ReshiftStoredResponse();
+  const auto& r = cc.GetResponse();
+  ASSERT_EQ(r.ampl.GetSize(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(r.ampl[i], -(i - 2.0), 1e-9) << i;
+  EXPECT_EQ(r.grid[0], -1e6);
+
+  // Mode 1 keeps the frequencies; columns of different lengths keep the entries all hold.
+  cc.SetEqualizationData(ChannelCorrection::kModeLF, Floats({1e6f, 2e6f}), Floats({1.0f}), Floats({0.0f, 0.0f}));
+  EXPECT_EQ(cc.GetEqualizationTable().grid.GetSize(), 1);
+  EXPECT_EQ(cc.GetEqualizationTable().grid[0], 1e6);
+}
+
+TEST_F(ChannelCorrectionTest, LumoTraceCorrection) {
+  LoadRF([](double) { return 0.0; });
+  ASSERT_EQ(cc.BuildRFResponse(), 0);
+  cc.SetMeasurementParams(-10e6, 1e5, 201, 0, 0);
+  ASSERT_EQ(cc.BuildLumoTraceCorrection(), 0);
+  ASSERT_EQ(cc.LumoTraceCorrection().GetSize(), 201);
+  for (int i = 0; i < 201; ++i) EXPECT_NEAR(cc.LumoTraceCorrection()[i], 1.0, 1e-12) << i;
+
+  // The external factors enter squared: response at CF 3 dB, gain 6 dB.
+  cc.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>([](double) { return 3.0; }));
+  ASSERT_EQ(cc.UpdateExternalResponse(), 0);
+  cc.SetExternalGainDb(6.0);
+  ASSERT_EQ(cc.BuildLumoTraceCorrection(), 0);
+  for (int i = 0; i < 201; i += 20) EXPECT_NEAR(cc.LumoTraceCorrection()[i], std::pow(10.0, (3.0 - 6.0) / 10.0), 1e-12);
+  EXPECT_EQ(LogCount("LUMO: ExtGain  3.00  ExtResonseGain  -6.00 ,  LUMO Ctr Freq: 0.00 MHz , m_ctrFreqHz = 1000.00"),
+            1);
+
+  // A tilted response: the power ratio of the inverse relative to the trace centre.
+  LoadRF([](double g) { return g / 10e6; });
+  cc.SetExternalGainDb(0.0);
+  cc.SetCorrectionTable(nullptr);
+  ASSERT_EQ(cc.UpdateExternalResponse(), 0);
+  ASSERT_EQ(cc.BuildRFResponse(), 0);
+  ASSERT_EQ(cc.BuildLumoTraceCorrection(), 0);
+  EXPECT_NEAR(cc.LumoTraceCorrection()[0], std::pow(10.0, 1.0 / 10.0), 1e-9);
+  EXPECT_NEAR(cc.LumoTraceCorrection()[200], std::pow(10.0, -1.0 / 10.0), 1e-9);
+}
+
+TEST_F(ChannelCorrectionTest, FailingStepsReturnTheirStatus) {
+  // No table: nothing to assemble, prepare or design.
+  EXPECT_NE(cc.BuildRFResponse(), 0);
+  EXPECT_NE(cc.PrepareRFResponse(), 0);
+  EXPECT_NE(cc.DesignRFFilter(), 0);
+  EXPECT_NE(cc.PrepareLFResponse(), 0);
+  EXPECT_NE(cc.DesignLFFilter(), 0);
+  cc.SetMeasurementParams(0.0, 1.0, 3, 0, 0);
+  EXPECT_NE(cc.BuildLumoTraceCorrection(), 0);
+  EXPECT_EQ(cc.LumoTraceCorrection().GetSize(), 0);
+  // An IF normalisation whose abscissae do not ascend stops the assembly.
+  LoadRF([](double) { return 0.0; });
+  IFNormCorrection norm;
+  VecReal64 t = Ramp(5, 0, -1);
+  norm.SetPrbsNormData(t, t, t, t);
+  cc.SetIFNormCorrection(&norm);
+  cc.SetPhaseCorrectionEnable(true);
+  EXPECT_EQ(cc.BuildRFResponse(), DSPL::DSPL_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(cc.GetResponse().grid.GetSize(), 0);
+}
+
+}  // namespace
