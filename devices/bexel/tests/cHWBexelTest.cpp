@@ -476,35 +476,36 @@ std::vector<std::string> InitializeJournal(Bench& bench) {
   return bench.rf.Journal();
 }
 
+// The writes of the initial state common to every board: the path switches,
+// the 20 dB pad and its module path, then (after the ME amplifier on old boards)
+// the attenuators and the IF gain at the reset values.
+const std::vector<std::string> kPathSwitchWrites = {
+    "SetLFPathPowerUp 0",   "SetLFPathEnable 0",          "SetLFAmpEnable 0",
+    "SetFreqBandSelect 1",  "SetRFLowPathSelect 1",       "SetLO1RFLowbandSelect 1",
+    "SetLO2RFHighbandSelect 0", "SetIF2LowSelect 1",      "SetDataInv 1",
+    "SetLO1RfOutput 0",     "SetLO1Clock2Disable 0",      "SetLO1ClockInHighFreqPathSelect 1",
+    "Set20dBAttenSelect 0", "SetMFC20dBThruPreampPath 1",
+};
+const std::vector<std::string> kGainChipWrites = {
+    "RFAtten.SetAttenuation(ch0) 0",
+    "StepAtten.SetAttenuation 0",
+    "IFAtten.SetAttenuation 0",
+    "IFGain.SetGain 0",
+};
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
 TEST(cHWBexelInitialize, GoldenInitialStateOnLOArchitecture1) {
   Bench bench;
   bench.rf.loArchitecture = 1;
   bench.rf.pcbRevision = 7;
   bench.rf.digitalPathDelaySamples = 224;
-  const std::vector<std::string> expected = {
-      "{",
-      "S 204 40",
-      "SetLO1ClockBypass 0",
-      "SetLFPathPowerUp 0",
-      "SetLFPathEnable 0",
-      "SetLFAmpEnable 0",
-      "SetFreqBandSelect 1",
-      "SetRFLowPathSelect 1",
-      "SetLO1RFLowbandSelect 1",
-      "SetLO2RFHighbandSelect 0",
-      "SetIF2LowSelect 1",
-      "SetDataInv 1",
-      "SetLO1RfOutput 0",
-      "SetLO1Clock2Disable 0",
-      "SetLO1ClockInHighFreqPathSelect 1",
-      "Set20dBAttenSelect 0",
-      "SetMFC20dBThruPreampPath 1",
-      "RFAtten.SetAttenuation(ch0) 0",
-      "StepAtten.SetAttenuation 0",
-      "IFAtten.SetAttenuation 0",
-      "IFGain.SetGain 0",
-      "}",
-  };
+  std::vector<std::string> expected = {"{", "S 204 40", "SetLO1ClockBypass 0"};
+  Append(expected, kPathSwitchWrites);
+  Append(expected, kGainChipWrites);
+  expected.push_back("}");
   EXPECT_EQ(InitializeJournal(bench), expected);
   cHWBexel& hw = *bench.hw;
   EXPECT_EQ(hw.GetHWSettings()->LO1ClockFreq, 98 * kMHz);
@@ -519,32 +520,11 @@ TEST(cHWBexelInitialize, GoldenInitialStateOnLOArchitecture0BelowRevision6WithAT
   bench.rf.loArchitecture = 0;
   bench.rf.pcbRevision = 5;
   bench.rf.tgPresent = true;
-  const std::vector<std::string> expected = {
-      "{",
-      "S 204 40",
-      "SetLFPathPowerUp 0",
-      "SetLFPathEnable 0",
-      "SetLFAmpEnable 0",
-      "SetFreqBandSelect 1",
-      "SetRFLowPathSelect 1",
-      "SetLO1RFLowbandSelect 1",
-      "SetLO2RFHighbandSelect 0",
-      "SetIF2LowSelect 1",
-      "SetDataInv 1",
-      "SetLO1RfOutput 0",
-      "SetLO1Clock2Disable 0",
-      "SetLO1ClockInHighFreqPathSelect 1",
-      "Set20dBAttenSelect 0",
-      "SetMFC20dBThruPreampPath 1",
-      "SetMEAmpEnable 0",
-      "SetMEAmpSelect 1",
-      "RFAtten.SetAttenuation(ch0) 0",
-      "StepAtten.SetAttenuation 0",
-      "IFAtten.SetAttenuation 0",
-      "IFGain.SetGain 0",
-      "SetTGEnable 0",
-      "}",
-  };
+  std::vector<std::string> expected = {"{", "S 204 40"};
+  Append(expected, kPathSwitchWrites);
+  Append(expected, {"SetMEAmpEnable 0", "SetMEAmpSelect 1"});
+  Append(expected, kGainChipWrites);
+  Append(expected, {"SetTGEnable 0", "}"});
   EXPECT_EQ(InitializeJournal(bench), expected);
   EXPECT_EQ(bench.hw->GetHWSettings()->LO1ClockFreq, 0.0) << "no LO1 clock synthesizer on architecture 0";
   const VYX_API::GainSettings& g = *bench.hw->GetGainSettings();
