@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "devices/common/CalibrationTableInterfaces.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
+#include "platform/os/EngineeringDir.h"
 
 namespace {
 
@@ -539,6 +541,22 @@ TEST(cHWBexelInitialize, LOArchitecture2WritesNoLO1RfOutput) {
   const auto journal = InitializeJournal(bench);
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "SetLO1RfOutput 0"), 0);
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "SetLO1ClockBypass 0"), 0);
+}
+
+TEST(cHWBexelInitialize, DebugFilesOptionCreatesTheEngineeringFolder) {
+  const std::filesystem::path folder = std::filesystem::path(vyx::os::engineeringRoot()) / "_pelterra";
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  {
+    Bench bench;
+    ASSERT_EQ(bench.Make().Initialize(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "only with the option";
+  }
+  OptionScope options(VYX_API::OPT_DEBUG_FILES);
+  Bench bench;
+  ASSERT_EQ(bench.Make().Initialize(), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::remove_all(folder, ec);
 }
 
 struct QualCase {
