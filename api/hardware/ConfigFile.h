@@ -49,6 +49,9 @@
 // Every (re)read and a file that disappeared write the dump: the settings in
 // force and the hardware class's current tables, in the file's own syntax.
 //
+// The device libraries reach the object through ConfigFileBase only (by
+// slot: no symbol of the interface library is needed there).
+//
 // Its own lock serialises the enable switch (any client thread) with Reload
 // and GetSettings (the tuning thread, the IQ block consumer).
 #include <atomic>
@@ -67,7 +70,7 @@ namespace VYX_API {
 class RFControlBase;
 class cHW;
 
-class DEVICE_EXPORT ConfigFile final : public ConfigFileBase {
+class DEVICE_EXPORT ConfigFile : public ConfigFileBase {
  public:
   static constexpr const char* kSettingsBaseName = "c:\\temp\\qx_hwConfig";
   static constexpr const char* kDumpBaseName = "c:\\temp\\dump_qx_hwConfig";
