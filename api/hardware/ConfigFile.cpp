@@ -44,11 +44,13 @@ class LineScanner {
     word.assign(start, m_pos);
     return !word.empty();
   }
+  // A finite number: "nan" and "inf" do not convert, so that no chip driver
+  // is handed a value it cannot clamp.
   bool Double(double& value) {
     SkipSpace();
     char* end = nullptr;
     const double v = std::strtod(m_pos, &end);
-    if (end == m_pos) return false;
+    if (end == m_pos || !std::isfinite(v)) return false;
     value = v;
     m_pos = end;
     return true;

@@ -17,8 +17,8 @@
 // and the dump "c:\temp\dump_qx_hwConfig_n.txt".
 //
 // One line per keyword, the first word compared without regard to case, the
-// next word read as the number v (a keyword that needs a number and has none
-// is ignored); "(v is 1)" is v truncated to an integer equal to 1:
+// next word read as the number v (a keyword that needs a number and has none,
+// or one that is not finite, is ignored); "(v is 1)" is v truncated to an integer equal to 1:
 //   NOREAD          the rest of the file is not read
 //   RESET           forget every setting read before this line
 //   20DBATTEN v     (v is 1) -> RFControlBase::Set20dBAttenEnable

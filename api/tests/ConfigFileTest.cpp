@@ -407,6 +407,8 @@ TEST_F(ConfigFileTest, CommentsUnknownWordsAndMissingNumbersAreIgnoredAndLoggedO
         "PREAMP\n"
         "RFATTEN abc\n"
         "FOO 1\n"
+        "IFVGA nan\n"
+        "LFVGA -inf\n"
         "MEAMP 1\n");
   ASSERT_TRUE(file.Reload());
   const HwConfigSettings s = Settings();
@@ -415,8 +417,11 @@ TEST_F(ConfigFileTest, CommentsUnknownWordsAndMissingNumbersAreIgnoredAndLoggedO
   EXPECT_TRUE(s.MEAmpSelectSet);
   EXPECT_EQ(rf.AccessorCallCount("SetPreampSelect"), 0u);
   EXPECT_TRUE(rfAttenuator.set.empty());
+  EXPECT_TRUE(ifGain.set.empty()) << "a number that is not finite counts as none";
+  EXPECT_TRUE(lfGain.set.empty());
+  EXPECT_FALSE(s.IFVGASet);
   const std::string log = LogText();
-  EXPECT_NE(log.find("ConfigFile::Reload() 3 line(s) of '"), std::string::npos) << log;
+  EXPECT_NE(log.find("ConfigFile::Reload() 5 line(s) of '"), std::string::npos) << log;
   EXPECT_NE(log.find("the first at line 4: 'PREAMP'"), std::string::npos) << log;
   EXPECT_EQ(log.find("line(s) of", log.find("line(s) of") + 1), std::string::npos) << "one line per read";
 }
