@@ -217,6 +217,8 @@ void cDataManager::Initialize(const StreamingParameters* params) {
 cDataManager::~cDataManager() {
   cDataManager* self = this;
   s_current.compare_exchange_strong(self, nullptr);
+  // The measurement thread drives this manager: it ends before anything goes.
+  m_measurementManager.StopThread();
   m_strongbox.reset();
   // The controller (which joins the producer thread) and the RF control go
   // first, then the family objects and the consumers; a family object's
@@ -485,6 +487,9 @@ ReturnStatus cDataManager::Disconnect() {
 
   std::unique_lock<std::timed_mutex> gate(m_iqGate, std::try_to_lock);
   m_busy.store(1, std::memory_order_release);
+
+  // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
+  m_measurementManager.StopThread();
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
     DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");

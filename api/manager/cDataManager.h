@@ -36,9 +36,9 @@
 // consumer that the factory puts into the IQ slot; without one nothing is
 // ever ready.
 //
-// Operations whose subsystems are not part of this build yet (the spectrum
-// measurement, swept IQ, the tracking generator, VNA, GNSS) answer -1 "Not
-// Implemented", or the base default 9901 where DataManagerBase has one.
+// Operations whose subsystems are not part of this build yet (swept IQ, the
+// tracking generator, VNA, GNSS) answer -1 "Not Implemented", or the base
+// default 9901 where DataManagerBase has one.
 #include <atomic>
 #include <functional>
 #include <cstdint>
