@@ -49,9 +49,14 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
   bool orlinFamilyObjects = false;
+  // True: the Bexel/Cazmir hardware model and product part come from the
+  // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
+  // "new product(1)"); calibration and self tests stay the fakes.
+  bool defaultBexelObjects = false;
   // True: the RF control is the real one (DeviceLayerFactory::CreateRFControl,
   // with its own family set-up and component initialisation), kept in
-  // madeRFControl; rfControl stays null and the knobs above do not apply.
+  // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
+  // above (versions, GPIF, Orlin objects) do not apply.
   bool realRFControl = false;
   // What the hardware objects report as their limits (those of a 6.2 GHz
   // instrument with a 112 MS/s ADC).
@@ -60,7 +65,8 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // The objects made last (owned by the manager that took them; stale once it is deleted).
   FakeSeriesRFControl* rfControl = nullptr;
   RFControlBase* madeRFControl = nullptr;  // the RF control made last, whichever kind
-  FakeHW* hw = nullptr;
+  FakeHW* hw = nullptr;            // null while the default factory made the hardware model
+  cHW* madeHW = nullptr;           // the hardware model made last, whichever factory made it
   DataManagerProduct* product = nullptr;
   FakeCalibration* calibration = nullptr;
   FakeDiagnostics* diagnostics = nullptr;
