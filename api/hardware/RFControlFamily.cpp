@@ -16,6 +16,7 @@
 #include "api/hardware/DAC_AD5680.h"
 #include "api/hardware/DAC_LTC1661.h"
 #include "api/hardware/External_SigGen.h"
+#include "api/hardware/GPS_SL869v2.h"
 #include "api/hardware/IFAttenuator_DAT31R5.h"
 #include "api/hardware/IFAttenuator_HMC759LP3E.h"
 #include "api/hardware/IFGain_ADL5201.h"
@@ -203,6 +204,7 @@ void RFControl::BuildBexelChips() {
   m_rfAttenuator = new Attenuator_PE43704(this, select(SmallChipMap::kRFAttenuatorSelect));
   m_rfAttenuator2 = new Attenuator_PE43704(this, select(SmallChipMap::kRFAttenuator2Select));
   m_stepAttenuator = new Attenuator_HMC939A(this, registerAt(RegisterMapWords::kMfcRFAttenuator));
+  m_gnssReceiver = new GPS_SL869v2(*this);
 }
 
 void RFControl::InitializeComponents() {

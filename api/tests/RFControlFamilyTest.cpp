@@ -22,6 +22,7 @@
 #include "api/hardware/DAC_AD5680.h"
 #include "api/hardware/DAC_LTC1661.h"
 #include "api/hardware/External_SigGen.h"
+#include "api/hardware/GPS_SL869v2.h"
 #include "api/hardware/IFAttenuator_DAT31R5.h"
 #include "api/hardware/IFAttenuator_HMC759LP3E.h"
 #include "api/hardware/IFGain_ADL5201.h"
@@ -175,6 +176,7 @@ TEST_F(RFControlFamily, BexelFamilyBuildsEveryOtherChipWhateverTheRevision) {
   EXPECT_TRUE(Is<Attenuator_PE43704>(rf.GetRFAttenuator2()));
   EXPECT_NE(rf.GetRFAttenuator(), rf.GetRFAttenuator2());
   EXPECT_TRUE(Is<Attenuator_HMC939A>(rf.GetStepAttenuator()));
+  EXPECT_TRUE(Is<GPS_SL869v2>(rf.GnssReceiver()));
   EXPECT_EQ(rf.GetLFGain(), nullptr);
   EXPECT_EQ(rf.GetVoltageMonitor(), nullptr);
   EXPECT_EQ(rf.GetExternalSigGen(), nullptr) << "only with OPT_USE_EXTERNAL_LO1";
