@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -50,8 +51,12 @@ std::vector<std::string> PacketLines(UsbKitTapRecord& wire, std::size_t first) {
 }
 
 std::vector<std::string> GoldenLines(const std::string& name) {
+  // The source tree from the environment, else the folder of this file.
   const char* root = std::getenv("VYX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root != nullptr ? root : ".") + "/api/tests/golden/" + name);
+  const std::string file = __FILE__;
+  const std::string folder =
+      root != nullptr ? std::string(root) + "/api/tests" : file.substr(0, file.find_last_of('/'));
+  std::ifstream in(folder + "/golden/" + name);
   EXPECT_TRUE(in.good()) << name;
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
@@ -66,6 +71,9 @@ struct GoldenCase {
   unsigned family;
   const char* golden;
 };
+
+// The case's name in the test list (its bytes would hold addresses).
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class ComponentPackets : public ::testing::TestWithParam<GoldenCase> {};
 
