@@ -17,6 +17,11 @@ struct LoSelectWords {
   static constexpr int kLO1ClockSynthSelectField = 256;  // LO_LMX2571
   static constexpr int kLO2SelectField = 259;            // LO2_HMC704LP4E, LO2_HMC833LP6GE, LO2_ADF4360
   static constexpr int kLO1SelectField = 262;            // LO1_MAX2870 (the ADF5355 of the other series)
+  // Read by the family set-up for the drivers that take their select or
+  // window from RF control (the Bexel/Cazmir map only).
+  static constexpr int kLO1PllSelectField = 235;  // PLL_ADF4155, bit 12
+  static constexpr int kTGLOSelectField = 247;    // tracking-generator LO_ADF5355, bit 10
+  static constexpr int kLO1WindowWord = 651;      // LO_LMX2594: FPGA address of chip register 0 (0x3000)
 };
 
 // All ones of the descriptor's width shifted to its lsb, as spiWriteRegister

@@ -28,6 +28,7 @@
 // objects are owned here and built by the family set-up; until then the
 // operations that need the register map log an error and do nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +86,25 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   ~RFControl() override;
   RFControl(const RFControl&) = delete;
   RFControl& operator=(const RFControl&) = delete;
+
+  // ---- family set-up (RFControlFamily.cpp) ----
+  // Storage the family objects are built in: the sizes the device libraries'
+  // exported constructors are made for.
+  static constexpr std::size_t kRegisterMapBytes = 4024;
+  static constexpr std::size_t kDefinitionsBytes = 40;
+  static constexpr std::size_t kOrlinProductBytes = 16;
+  static constexpr std::size_t kBexelProductBytes = 24;
+  // Replaces the whole set: the teardown, then for family 0 (Orlin) or 1
+  // (Bexel/Cazmir) the register map, series constants and product, the
+  // cached capabilities and one driver per chip of the board (by PCB
+  // revision); any other family builds nothing.  A capability read that
+  // fails is tried once more; a PCB revision that still cannot be read is
+  // logged and taken as 0 (the chip set of a minimal connect).
+  void InitializeFamily(unsigned family) override;
+  // Brings every chip to its power-on settings in one register transaction;
+  // once per connection, after InitializeFamily.  Virtual only so that the
+  // device manager's tests can stand in for it (no slot of RFControlBase).
+  virtual void InitializeComponents();
 
   // Cached capabilities and series objects.
   int GetPlatformType() override;
@@ -531,6 +551,12 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // order, each through its virtual destructor, and nulls each pointer. The
   // family set-up runs it before it builds a new set; so does the destructor.
   void ReleaseFamilyObjects();
+
+  // The capability reads of the family set-up (nothing under OPT_MINIMAL_CONNECT).
+  void CacheCapabilities();
+  // The chip sets of the two families.
+  void BuildOrlinChips();
+  void BuildBexelChips();
 
   // Forgets what the write-through caches hold, so that the next call writes
   // again: run when a write packet did not reach the instrument.

@@ -433,6 +433,8 @@ ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
 ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initialize) {
   DM_LOG(LOG_TRACE, "-cDataManager::PostConnectSetup");
   if (initialize) {
+    // Every chip at its power-on settings before the hardware model sets its own.
+    if (auto* rf = dynamic_cast<RFControl*>(m_rfControl.get())) rf->InitializeComponents();
     if (m_hw) m_hw->Initialize();
     Preset();
   }

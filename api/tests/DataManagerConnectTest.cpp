@@ -36,6 +36,7 @@ TEST(DataManagerConnect, BexelFamilySequenceRunsInOrder) {
       "hw GetInstrumentLimits",
       "new diagnostics(1)",
       "new calibration(1)",
+      "rfcontrol InitializeComponents",
       "hw Initialize",
       "hw GetInstrumentLimits",  // the preset's
       "calibration LoadNormalizationCache",
@@ -80,6 +81,7 @@ TEST(DataManagerConnect, OrlinFamilyBuildsCalibrationBeforeItsProduct) {
       "new product(0) with calibration",
       "hw GetInstrumentLimits",
       "new diagnostics(0)",
+      "rfcontrol InitializeComponents",
       "hw Initialize",
       "hw GetInstrumentLimits",  // the preset's
       "calibration LoadNormalizationCache",

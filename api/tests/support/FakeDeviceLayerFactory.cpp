@@ -93,7 +93,13 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
 }
 
 std::unique_ptr<RFControlBase> FakeDeviceLayerFactory::CreateRFControl(DataManagerBase* manager,
-                                                                       cUSBController* controller, bool) {
+                                                                       cUSBController* controller, bool simulated) {
+  if (realRFControl) {
+    rfControl = nullptr;
+    std::unique_ptr<RFControlBase> real = DeviceLayerFactory::CreateRFControl(manager, controller, simulated);
+    madeRFControl = real.get();
+    return real;
+  }
   auto rf = std::make_unique<FakeSeriesRFControl>(manager, controller, &journal);
   rf->minFPGAVersion = minFPGAVersion;
   rf->minFX3Version = minFX3Version;
@@ -102,6 +108,7 @@ std::unique_ptr<RFControlBase> FakeDeviceLayerFactory::CreateRFControl(DataManag
   rf->gpifBusy = gpifBusy;
   rf->orlinFamilyObjects = orlinFamilyObjects;
   rfControl = rf.get();
+  madeRFControl = rf.get();
   return rf;
 }
 

@@ -53,12 +53,18 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
   bool defaultBexelObjects = false;
+  // True: the RF control is the real one (DeviceLayerFactory::CreateRFControl,
+  // with its own family set-up and component initialisation), kept in
+  // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
+  // above (versions, GPIF, Orlin objects) do not apply.
+  bool realRFControl = false;
   // What the hardware objects report as their limits (those of a 6.2 GHz
   // instrument with a 112 MS/s ADC).
   InstrumentLimits limits{40e6, 100.0, 6.2e9, 9e3, 112e6, 1.5e9, 40e6, 0.0, 1024, 15.0, 10e6, 6.2e9};
 
   // The objects made last (owned by the manager that took them; stale once it is deleted).
   FakeSeriesRFControl* rfControl = nullptr;
+  RFControlBase* madeRFControl = nullptr;  // the RF control made last, whichever kind
   FakeHW* hw = nullptr;            // null while the default factory made the hardware model
   cHW* madeHW = nullptr;           // the hardware model made last, whichever factory made it
   DataManagerProduct* product = nullptr;

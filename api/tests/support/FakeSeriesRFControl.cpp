@@ -35,6 +35,10 @@ void FakeSeriesRFControl::InitializeFamily(unsigned family) {
   m_controlRegisters = new BexelTestRegisterMap();
 }
 
+void FakeSeriesRFControl::InitializeComponents() {
+  if (m_journal) m_journal->Add("rfcontrol InitializeComponents");
+}
+
 void FakeSeriesRFControl::RecordTrigger(const char* name, unsigned value) {
   triggerCalls.push_back(std::string(name) + "(" + std::to_string(value) + ")" +
                          (m_transactionOpen ? " in transaction" : ""));

@@ -6,7 +6,8 @@
 // (family 0 or 1 only), the FPGA version and the data-interface-in-use
 // answer come from public members, the trigger-mode, source and transition
 // settings (not yet RF control's own) are recorded, and the family set-up,
-// the power-down and the destruction are recorded in an optional journal.
+// the component initialisation (which does nothing else here), the
+// power-down and the destruction are recorded in an optional journal.
 // Not thread-safe.
 #include <cstdint>
 #include <string>
@@ -43,6 +44,8 @@ class FakeSeriesRFControl : public RFControl {
   iCGen* clockGenerator = nullptr;
 
   void InitializeFamily(unsigned family) override;
+  // Recorded only: the stand-in family has no chips to initialise.
+  void InitializeComponents() override;
   unsigned GetFWMajorRev() override { return fpgaMajor; }
   unsigned GetFWMinorRev() override { return fpgaMinor; }
   bool CheckIfBusyGPIF() override { return gpifBusy; }

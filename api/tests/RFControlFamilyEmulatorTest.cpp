@@ -1,0 +1,161 @@
+// The family set-up and the component initialisation of the real RF control
+// over the live USB controller and the emulated instrument: the command
+// packets InitializeComponents sends for a Bexel/Cazmir board of revision 9
+// and 6 and for an Orlin instrument, against golden lists (api/tests/golden/,
+// one packet a line: the command, then the request words after it in hex;
+// the sequence word is left out), and the device manager's connect of an
+// emulated instrument of each family with the real family set-up.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "api/hardware/LO1_MAX2870.h"
+#include "api/hardware/LO_LMX2594.h"
+#include "api/hardware/RFControl.h"
+#include "api/tests/ManagerTestBench.h"
+#include "api/tests/USBTestBench.h"
+#include "api/tests/support/CalibratedManager.h"
+#include "api/usb/cUSBController.h"
+
+namespace {
+
+using namespace VYX_API;
+using namespace VYX_API::test;
+
+// One line per packet sent from `first` on: "cmd w3 w4 ..." (words after the
+// command up to the terminator, in hex).
+std::vector<std::string> PacketLines(UsbKitTapRecord& wire, std::size_t first) {
+  std::vector<std::string> lines;
+  for (std::size_t i = first; i < wire.Count(); ++i) {
+    const std::vector<std::uint16_t> words = wire.Words(i);
+    if (words.size() < 3) continue;
+    const std::size_t used = std::min<std::size_t>(words.size(), words[1] / 2u);
+    std::string line = std::to_string(words[2]);
+    char hex[8];
+    for (std::size_t k = 3; k < used; ++k) {
+      std::snprintf(hex, sizeof hex, " %04X", words[k]);
+      line += hex;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> GoldenLines(const std::string& name) {
+  // The source tree from the environment, else the folder of this file.
+  const char* root = std::getenv("VYX_TEST_SOURCE_DIR");
+  const std::string file = __FILE__;
+  const std::string folder =
+      root != nullptr ? std::string(root) + "/api/tests" : file.substr(0, file.find_last_of('/'));
+  std::ifstream in(folder + "/golden/" + name);
+  EXPECT_TRUE(in.good()) << name;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+struct GoldenCase {
+  const char* name;
+  const char* bus;
+  unsigned family;
+  const char* golden;
+};
+
+// The case's name in the test list (its bytes would hold addresses).
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class ComponentPackets : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(ComponentPackets, MatchTheGoldenList) {
+  const GoldenCase& c = GetParam();
+  StartLog(LOG_ERROR);
+  USBTestBench bench(c.bus);
+  std::unique_ptr<cUSBController> usb = bench.MakeController();
+  ASSERT_EQ(usb->Connect(0), 0);
+  CalibratedManager calibrated;
+  RFControl rf(&calibrated.manager, usb.get());
+  rf.SetMillisecondSleep([](unsigned) {});
+  rf.InitializeFamily(c.family);
+  const std::size_t first = bench.Wire().Count();
+  rf.InitializeComponents();
+  const std::vector<std::string> sent = PacketLines(bench.Wire(), first);
+  const std::vector<std::string> golden = GoldenLines(c.golden);
+  std::string all;
+  for (const std::string& line : sent) all += line + "\n";
+  ASSERT_EQ(sent.size(), golden.size()) << "sent:\n" << all;
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], golden[i]) << "packet " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ComponentPackets,
+                         ::testing::Values(GoldenCase{"BexelRevision9", "bexel:B0000001,pcb=9", 1,
+                                                      "InitializeComponents_Bexel_PCB9.txt"},
+                                           GoldenCase{"BexelRevision6", "bexel:B0000001,pcb=6", 1,
+                                                      "InitializeComponents_Bexel_PCB6.txt"},
+                                           GoldenCase{"Orlin", "orlin:O0000001", 0,
+                                                      "InitializeComponents_Orlin.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the device manager's connect with the real family set-up ----
+
+// Index of the first packet from `from` on that writes (or reads) an item at address.
+std::size_t FindItem(ManagerTestBench& bench, std::uint16_t address, std::size_t from = 0) {
+  for (std::size_t i = from; i < bench.Wire().Count(); ++i) {
+    const std::vector<std::uint16_t> words = bench.Wire().Words(i);
+    if (words.size() < 4 || (words[2] != cUSBController::CMD_WR_REG && words[2] != cUSBController::CMD_WR_REG_OV)) {
+      continue;
+    }
+    for (std::size_t k = 4; k + 1 < words.size() && k < 4u + 2u * words[3]; k += 2) {
+      if (words[k] == address) return i;
+    }
+  }
+  return std::string::npos;
+}
+
+TEST(RFControlFamilyConnect, BexelConnectRunsTheRealSetUpAndInitialisesTheChipsBeforeTheHardwareModel) {
+  ManagerTestBench bench("bexel:B0000001,pcb=9");
+  bench.factory->realRFControl = true;
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  RFControlBase* rf = cDataManager::Current()->GetRFControl();
+  ASSERT_EQ(rf, bench.factory->madeRFControl);
+  EXPECT_EQ(typeid(*rf), typeid(RFControl));
+  EXPECT_EQ(rf->GetPCBRevision(), 9);
+  EXPECT_EQ(rf->GetLOArchitecture(), 2);
+  ASSERT_NE(rf->GetLO1(), nullptr);
+  EXPECT_EQ(typeid(*rf->GetLO1()), typeid(LO_LMX2594));
+  const FakeJournal::Entry* hwInit = bench.factory->journal.Find("hw Initialize");
+  ASSERT_NE(hwInit, nullptr);
+  const std::size_t lmxWrite = FindItem(bench, 0x3000);
+  ASSERT_NE(lmxWrite, std::string::npos) << "the LMX2594 was programmed";
+  EXPECT_LT(lmxWrite, hwInit->mark) << "components before the hardware model";
+  EXPECT_EQ(cDataManager::CheckConnection(), noError);
+}
+
+TEST(RFControlFamilyConnect, OrlinConnectRunsTheRealSetUp) {
+  ManagerTestBench bench("orlin:O0000001");
+  bench.factory->realRFControl = true;
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  RFControlBase* rf = cDataManager::Current()->GetRFControl();
+  ASSERT_NE(rf, nullptr);
+  EXPECT_EQ(rf->GetLOArchitecture(), -1);
+  ASSERT_NE(rf->GetLO1(), nullptr);
+  EXPECT_EQ(typeid(*rf->GetLO1()), typeid(LO1_MAX2870));
+  const FakeJournal::Entry* hwInit = bench.factory->journal.Find("hw Initialize");
+  ASSERT_NE(hwInit, nullptr);
+  const std::size_t triggerDelay = FindItem(bench, 0x0047);
+  ASSERT_NE(triggerDelay, std::string::npos) << "the trigger defaults were written";
+  EXPECT_LT(triggerDelay, hwInit->mark) << "components before the hardware model";
+  EXPECT_EQ(cDataManager::CheckConnection(), noError);
+}
+
+}  // namespace
