@@ -6,7 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <complex>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
@@ -43,6 +47,53 @@ inline void TimeFftwForward(benchmark::State& state, const DSPL::VecCplx32& in) 
         benchmark::DoNotOptimize(out.DataPtr());
     }
     fftwf_destroy_plan(plan);
+}
+
+// Times an FFTW overlap-save fast convolution of in with the taps h
+// (transform size fftSize, plans made with FFTW_MEASURE outside the loop),
+// each block started afresh (zero history), the output as long as the input.
+inline void TimeFftwOverlapSave(benchmark::State& state, const DSPL::VecCplx32& h, const DSPL::VecCplx32& in,
+                                int fftSize) {
+    const int taps = h.GetSize();
+    const int block = in.GetSize();
+    const int hop = fftSize - taps + 1;
+    auto* seg = fftwf_alloc_complex(fftSize);
+    auto* spec = fftwf_alloc_complex(fftSize);
+    auto* resp = fftwf_alloc_complex(fftSize);
+    fftwf_plan fwd = fftwf_plan_dft_1d(fftSize, seg, spec, FFTW_FORWARD, FFTW_MEASURE);
+    fftwf_plan inv = fftwf_plan_dft_1d(fftSize, spec, seg, FFTW_BACKWARD, FFTW_MEASURE);
+    std::memset(static_cast<void*>(seg), 0, sizeof(fftwf_complex) * fftSize);
+    for (int k = 0; k < taps; ++k) {
+        seg[k][0] = h[k].re / fftSize;
+        seg[k][1] = h[k].im / fftSize;
+    }
+    fftwf_execute_dft(fwd, seg, resp);
+    const std::size_t hist = static_cast<std::size_t>(taps - 1);
+    std::vector<std::complex<float>> buf(hist + static_cast<std::size_t>(block) + fftSize);
+    std::vector<std::complex<float>> out(static_cast<std::size_t>(block));
+    for (auto _ : state) {
+        std::fill(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(hist), std::complex<float>());
+        std::memcpy(static_cast<void*>(buf.data() + hist), in.DataPtr(), sizeof(DSPL::Cplx32) * block);
+        for (int first = 0; first < block; first += hop) {
+            std::memcpy(static_cast<void*>(seg), buf.data() + first, sizeof(fftwf_complex) * fftSize);
+            fftwf_execute_dft(fwd, seg, spec);
+            for (int k = 0; k < fftSize; ++k) {
+                const float re = spec[k][0] * resp[k][0] - spec[k][1] * resp[k][1];
+                const float im = spec[k][0] * resp[k][1] + spec[k][1] * resp[k][0];
+                spec[k][0] = re;
+                spec[k][1] = im;
+            }
+            fftwf_execute_dft(inv, spec, seg);
+            const int count = std::min(hop, block - first);
+            std::memcpy(static_cast<void*>(out.data() + first), seg + taps - 1, sizeof(fftwf_complex) * count);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    fftwf_destroy_plan(fwd);
+    fftwf_destroy_plan(inv);
+    fftwf_free(seg);
+    fftwf_free(spec);
+    fftwf_free(resp);
 }
 
 }  // namespace BenchSupport

@@ -30,6 +30,8 @@ namespace {
 constexpr ReturnStatus kBandwidthOutOfRange = 1303;
 constexpr ReturnStatus kFileTypeNotSupported = 1301;
 constexpr ReturnStatus kAllocationFailed = 301;
+constexpr ReturnStatus kFileCannotBeCreated = 1302;
+constexpr ReturnStatus kStreamNotRunning = 1304;
 
 // Status bits of a frame footer that a block record collects.
 constexpr std::uint16_t kFooterStatusBits = 0x003F;
@@ -46,6 +48,60 @@ constexpr std::int32_t kMaxBlockInfosPerRead = 64;
 
 // The status-file switch of the process.
 std::atomic<bool> g_statusFileEnabled{true};
+
+// The process-wide buffer times of the rings (s).
+std::atomic<double> g_inputBufferTimeS{IQStreamConsumer::kDefaultInputBufferTimeS};
+std::atomic<double> g_outputBufferTimeS{IQStreamConsumer::kDefaultOutputBufferTimeS};
+
+ReturnStatus SetBufferTime(std::atomic<double>& slot, double seconds, double fallback) {
+  if (std::isnan(seconds)) return errorParameter;
+  if (seconds < 0.0) {
+    slot.store(fallback);
+    return noError;
+  }
+  const double kept = std::clamp(seconds, IQStreamConsumer::kMinBufferTimeS, IQStreamConsumer::kMaxBufferTimeS);
+  slot.store(kept);
+  return kept == seconds ? noError : errorParameter;
+}
+
+std::uint64_t NowNs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+// Writes n elements into a stage ring under its lock, retrying while
+// keepTrying() (which pauses) allows; true when stored.
+template <typename T, typename KeepTrying>
+bool StoreRetrying(CircularBuffer<T>& ring, std::mutex& lock, const T* src, int n, KeepTrying&& keepTrying) {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (ring.Write(src, n)) return true;
+    }
+    if (!keepTrying()) return false;
+  }
+}
+
+template <typename T>
+bool ReadLocked(CircularBuffer<T>& ring, std::mutex& lock, T* dst, int n) {
+  std::lock_guard<std::mutex> guard(lock);
+  return ring.Read(dst, n);
+}
+
+// Empties a stage ring under its lock; true when it held data.
+template <typename T>
+bool EmptyLocked(CircularBuffer<T>& ring, std::mutex& lock) {
+  std::lock_guard<std::mutex> guard(lock);
+  const bool held = ring.Count() > 0;
+  ring.Clear();
+  return held;
+}
+
+// A counter that stops at limit.
+void CountUpTo(std::atomic<std::int64_t>& counter, std::int64_t limit) {
+  if (counter.load(std::memory_order_relaxed) < limit) counter.fetch_add(1, std::memory_order_relaxed);
+}
 
 constexpr const char* kStatusFileName = "iqsstatus.txt";
 constexpr const char* kEngineeringStatusFile = "c:\\temp\\iqsstatus.txt";
@@ -127,7 +183,10 @@ IQStreamConsumer::IQStreamConsumer(ConsumerSharedState* shared)
   InitDefaults();
 }
 
-IQStreamConsumer::~IQStreamConsumer() { FreeBuffers(); }
+IQStreamConsumer::~IQStreamConsumer() {
+  Stop();
+  FreeBuffers();
+}
 
 void IQStreamConsumer::InitDefaults() {
   m_statusCode.store(0);
@@ -365,7 +424,7 @@ std::int32_t IQStreamConsumer::GetOutputRingSize() const { return m_outputRingSi
 
 void IQStreamConsumer::SetEnableProcessing(bool enabled) {
   m_processingEnabled.store(enabled);
-  if (!enabled && IsRunning()) {
+  if (!enabled && IsRunning() && !m_resetRequest.load()) {
     m_resetAcks.store(0);
     m_resetRequest.store(true);
   }
@@ -374,7 +433,8 @@ void IQStreamConsumer::SetEnableProcessing(bool enabled) {
 bool IQStreamConsumer::GetEnableProcessing() const { return m_processingEnabled.load() && !m_resetRequest.load(); }
 
 void IQStreamConsumer::ClearAllBuffers() {
-  if (!IsRunning()) return;
+  // A request already pending keeps the acknowledgements it has collected.
+  if (!IsRunning() || m_resetRequest.load()) return;
   m_resetAcks.store(0);
   m_resetRequest.store(true);
 }
@@ -431,6 +491,8 @@ void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
         input.lock();
         ++sleeps;
         if (m_shared->producerStopped.load() != 0) return;
+        // A stop waits for the running lock that this frame holds.
+        if (m_stopping.load()) return;
         if (!m_inputRing) return;
       } while (!(m_inputRing->Count() <= usable / 3 && outputCount() <= outputUsable / 3) &&
                sleeps < kPacingMaxSleeps);
@@ -554,7 +616,9 @@ void IQStreamConsumer::ResetInputPipeline() {
   m_blockFill = 0;
   m_pendingTriggerCount = 0;
   m_pendingPps = -1;
-  m_prevTimestamp = 0;
+  // The previous time stamp stays: the first block after the reset is
+  // checked against the last one taken before it, so that frames refused
+  // while the reset was pending or processing was off show as a gap.
 }
 
 bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t blockInfoCount,
@@ -574,7 +638,7 @@ bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t 
   }
   // Only the producer adds to the rings, so what is stored now stays stored.
   const std::int32_t count = m_inputRing->Count();
-  if (!IsRunning() || count < inputBlockSize || m_blockInfoRing->Count() < blockInfoCount) return false;
+  if (!m_running.load() || count < inputBlockSize || m_blockInfoRing->Count() < blockInfoCount) return false;
 
   // 2. Fill statistics.
   const std::int64_t blockNumber = m_processedBlocks.load(std::memory_order_relaxed);
@@ -588,7 +652,7 @@ bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t 
     m_inputRing->Read(samples, inputBlockSize);
     m_blockInfoRing->Read(infos, blockInfoCount);
   }
-  if (m_inputRing->Count() < usable / 3 && outputCount() < outputUsable / 3) SetReady();
+  if (m_inputRing->Count() < usable / 3 && outputCount() < outputUsable / 3) Consumer::SetReady();
 
   // 4. Continuity.
   const std::int32_t f = blockInfoCount;
@@ -599,6 +663,9 @@ bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t 
   info.outputSamples = m_decimation > 0 ? inputBlockSize / m_decimation : 0;
   info.discontinuityBefore =
       (blockNumber > 0 && m_prevTimestamp != 0 && infos[0].timeStamp - m_prevTimestamp != kBlockSamples) ? 1 : 0;
+  // A reset that threw processed samples away also leaves a gap before this block.
+  if (m_gapBeforeNextBlock) info.discontinuityBefore = 1;
+  m_gapBeforeNextBlock = false;
   info.discontinuityInside =
       (infos[f - 1].timeStamp - infos[0].timeStamp != static_cast<std::uint64_t>(f - 1) * kBlockSamples) ? 1 : 0;
   if (info.discontinuityBefore || info.discontinuityInside) {
@@ -676,6 +743,493 @@ void IQStreamConsumer::PlaceMarks(ProcBlockInfo& info, std::int32_t ppsInput, co
   for (std::int32_t i = 0; i < triggerCount; ++i) place(RoundIndex((triggersInput[i] + x) / d));
   std::copy(stillPending, stillPending + kept, m_pendingTriggers);
   m_pendingTriggerCount = kept;
+}
+
+// ---- process-wide buffer times --------------------------------------------------
+
+ReturnStatus IQStreamConsumer::SetInputBufferTimeLength(double seconds) {
+  return SetBufferTime(g_inputBufferTimeS, seconds, kDefaultInputBufferTimeS);
+}
+
+ReturnStatus IQStreamConsumer::SetOutputBufferTimeLength(double seconds) {
+  return SetBufferTime(g_outputBufferTimeS, seconds, kDefaultOutputBufferTimeS);
+}
+
+double IQStreamConsumer::GetInputBufferTimeLength() { return g_inputBufferTimeS.load(); }
+
+double IQStreamConsumer::GetOutputBufferTimeLength() { return g_outputBufferTimeS.load(); }
+
+// ---- start and stop ---------------------------------------------------------------
+
+ReturnStatus IQStreamConsumer::Start() {
+  std::lock_guard<std::mutex> start(m_startLock);
+  if (m_running.load()) return noError;
+  // The stopper of the last run has served its request or ends now.
+  JoinStopper();
+  std::lock_guard<std::mutex> stop(m_stopLock);
+  if (m_running.load()) return noError;
+
+  // 1. The processing set-up; a set-up without a valid decimation must not
+  //    start processing.
+  if (!ConfigureProcessing()) return errorParameter;
+  if (m_fileJiq && m_floatSamples) return kFileTypeNotSupported;
+
+  // 2. The rings.
+  const ReturnStatus allocated = AllocateBuffers(GetInputBufferTimeLength(), GetOutputBufferTimeLength());
+  if (allocated != noError) {
+    FreeBuffers();
+    return allocated;
+  }
+  m_clientInfos.resize(static_cast<std::size_t>(m_clientBlockMax / std::max(m_outputBlockSize, 1) + 1));
+
+  // 3. The client output limit: a positive length applies to this start only.
+  m_outputSampleLimit = 0;
+  m_outputSamplesWritten = 0;
+  if (m_clientOutput && (m_clientOutputLengthMs != 0.0 || m_clientOutputSamples != 0)) {
+    std::uint64_t limit = m_clientOutputSamples;
+    if (limit == 0) {
+      limit = static_cast<std::uint64_t>(std::llround(std::fabs(m_clientOutputLengthMs) * 0.001 * m_outputSampleRate));
+    }
+    m_outputSampleLimit = std::max<std::uint64_t>(limit, 100);
+    if (m_clientOutputLengthMs > 0.0) m_clientOutputLengthMs = 0.0;
+  }
+
+  // 4. Files: this build has no file writer, so a file destination cannot
+  //    be created (the rings stay).
+  if (m_fileOutput) return kFileCannotBeCreated;
+
+  // 5. The start state.
+  ResetIntake();
+  m_stickyStatus.store(0);
+  m_outputOverflow.store(false);
+  m_resetRequest.store(false);
+  m_resetAcks.store(0);
+  m_processingReady.store(false);
+  m_gapBeforeNextBlock = false;
+  m_blockDroppedAtReset.store(false);
+  m_clientInfo = IQStreamIQInfo{};
+  {
+    std::lock_guard<std::mutex> lock(m_stopperLock);
+    m_internalStopRequest = false;
+    m_stopperQuit = false;
+  }
+
+  // 6. The threads.
+  StartThreads();
+  return noError;
+}
+
+void IQStreamConsumer::StartThreads() {
+  SetDataReady();
+  Consumer::SetBlockFrames(kFramesPerProducerBlock);
+  SetRunning(true);
+  m_stopper = std::thread(&IQStreamConsumer::StopperLoop, this);
+  if (m_twoStage) {
+    m_stage2I = std::thread(&IQStreamConsumer::_stage2IThread, this);
+    RaiseWorkerPriority(m_stage2I, "IQStream Stage2I");
+    m_stage2Q = std::thread(&IQStreamConsumer::_stage2QThread, this);
+    RaiseWorkerPriority(m_stage2Q, "IQStream Stage2Q");
+  }
+  m_mix2Eq = std::thread(&IQStreamConsumer::_mix2EqThread, this);
+  RaiseWorkerPriority(m_mix2Eq, "IQStream Mix2EQ");
+  m_stage1 = std::thread(&IQStreamConsumer::_stage1Thread, this);
+  RaiseWorkerPriority(m_stage1, "IQStream Stage1");
+}
+
+void IQStreamConsumer::Stop() {
+  {
+    std::lock_guard<std::mutex> stop(m_stopLock);
+    StopProcessing();
+  }
+  std::lock_guard<std::mutex> start(m_startLock);
+  JoinStopper();
+}
+
+void IQStreamConsumer::StopProcessing() {
+  // A frame held back by the stream-mode 3 pacing gives up the running lock.
+  m_stopping.store(true);
+  const bool wasRunning = m_running.load();
+  if (wasRunning) {
+    SetRunning(false);
+    SetDataReady();
+  }
+  // The producer stops sending frames.
+  if (Consumer::GetBlockFrames() != 0) Consumer::SetBlockFrames(0);
+  m_processingReady.store(false);
+  for (std::thread* t : {&m_stage1, &m_stage2I, &m_stage2Q, &m_mix2Eq}) {
+    if (t->joinable()) t->join();
+  }
+  m_stopping.store(false);
+  if (wasRunning) WriteStatusDump();
+}
+
+void IQStreamConsumer::_InitiateInternalStop() {
+  {
+    std::lock_guard<std::mutex> lock(m_stopperLock);
+    if (m_internalStopRequest) return;
+    m_internalStopRequest = true;
+  }
+  m_stopperWake.notify_all();
+  GlobalLogger& log = GlobalLogger::use();
+  if (log.isSetCurrentLogMask(LOG_IQSTREAMCONSUMER)) {
+    log.logMessage(LOG_IQSTREAMCONSUMER, "IQStreamConsumer::_InitiateInternalStop() - AutoStop");
+  }
+}
+
+void IQStreamConsumer::StopperLoop() {
+  {
+    std::unique_lock<std::mutex> lock(m_stopperLock);
+    m_stopperWake.wait(lock, [this] { return m_internalStopRequest || m_stopperQuit; });
+    // A stop from outside has already done the work.
+    if (m_stopperQuit) return;
+  }
+  std::lock_guard<std::mutex> stop(m_stopLock);
+  StopProcessing();
+}
+
+void IQStreamConsumer::JoinStopper() {
+  {
+    std::lock_guard<std::mutex> lock(m_stopperLock);
+    m_stopperQuit = true;
+  }
+  m_stopperWake.notify_all();
+  if (m_stopper.joinable()) m_stopper.join();
+}
+
+// ---- pipeline threads -----------------------------------------------------------
+
+void IQStreamConsumer::IdleSleep() {
+  const std::int32_t s = m_sleepControl.load(std::memory_order_relaxed);
+  if (s > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(s));
+  } else if (s == 0) {
+    std::this_thread::yield();
+  }
+}
+
+void IQStreamConsumer::WaitAtResetPoint() {
+  if (!m_resetRequest.load()) return;
+  const std::uint32_t served = m_resetsServed.load();
+  m_resetAcks.fetch_add(1);
+  while (m_resetsServed.load() == served && m_running.load()) IdleSleep();
+}
+
+bool IQStreamConsumer::SyncReset() {
+  if (!m_resetRequest.load()) return true;
+  m_resetAcks.fetch_add(1);
+  const std::int32_t workers = m_twoStage ? 4 : 2;
+  while (m_resetAcks.load() < workers) {
+    if (!m_running.load()) return false;
+    IdleSleep();
+  }
+  // Every worker waits at its reset point: the rings are ours.
+  bool lost = m_blockDroppedAtReset.exchange(false);
+  lost = lost || (m_inputRing && m_inputRing->Count() > 0);
+  ResetInputPipeline();
+  lost = EmptyLocked(*m_stage1IRing, m_stage1ILock) || lost;
+  lost = EmptyLocked(*m_stage1QRing, m_stage1QLock) || lost;
+  lost = EmptyLocked(*m_finalIRing, m_finalILock) || lost;
+  lost = EmptyLocked(*m_finalQRing, m_finalQLock) || lost;
+  lost = EmptyLocked(*m_stageInfoRing, m_stageInfoLock) || lost;
+  {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    lost = lost || m_outputRing->Count() > 0;
+    m_outputRing->Clear();
+    m_outputInfoRing->Clear();
+    m_outputOverflow.store(false);
+  }
+  m_stickyStatus.store(0);
+  if (lost) m_gapBeforeNextBlock = true;
+  m_resetAcks.store(0);
+  m_resetRequest.store(false);
+  m_resetsServed.fetch_add(1);
+  return true;
+}
+
+void IQStreamConsumer::_stage1Thread() {
+  ResetIntakeStatistics();
+  m_processingReady.store(true);
+  const std::int32_t s = m_inputBlockSize;
+  const std::int32_t f = s / kBlockSamples;
+  const bool quarter = m_downConverter->IsQuarterRatePath();
+  CircularBuffer<float>& iRing = m_twoStage ? *m_stage1IRing : *m_finalIRing;
+  CircularBuffer<float>& qRing = m_twoStage ? *m_stage1QRing : *m_finalQRing;
+  std::mutex& iLock = m_twoStage ? m_stage1ILock : m_finalILock;
+  std::mutex& qLock = m_twoStage ? m_stage1QLock : m_finalQLock;
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(s));
+  DSPL::VecReal32 iOut;
+  DSPL::VecReal32 qOut;
+  ProcBlockInfo info;
+  auto keepTrying = [this] {
+    if (!m_running.load() || m_resetRequest.load()) return false;
+    IdleSleep();
+    return true;
+  };
+  while (m_running.load()) {
+    if (!SyncReset()) break;
+    if (!ReadInputBlock(s, f, samples.data(), info)) {
+      IdleSleep();
+      continue;
+    }
+    const std::uint64_t t0 = NowNs();
+    const bool done = quarter ? m_downConverter->Stage1Quarter(samples.data(), s, iOut, qOut)
+                              : m_downConverter->Stage1General(samples.data(), s, iOut, qOut);
+    m_stageStats.Add(IQStreamStageStats::kStage1, IQStreamStageStats::ElapsedUs(t0, NowNs()));
+    if (!done) continue;
+    // I and Q are stored together; a reset drops the block.
+    bool iStored = false;
+    bool qStored = false;
+    for (;;) {
+      if (!iStored) iStored = StoreRetrying(iRing, iLock, iOut.GetPtr(), iOut.GetSize(), [] { return false; });
+      if (!qStored) qStored = StoreRetrying(qRing, qLock, qOut.GetPtr(), qOut.GetSize(), [] { return false; });
+      if ((iStored && qStored) || !keepTrying()) break;
+    }
+    if (!(iStored && qStored) ||
+        !StoreRetrying(*m_stageInfoRing, m_stageInfoLock, &info, 1, keepTrying)) {
+      if (m_resetRequest.load()) m_blockDroppedAtReset.store(true);
+      continue;
+    }
+  }
+}
+
+void IQStreamConsumer::_stage2IThread() { CascadeLoop(0); }
+
+void IQStreamConsumer::_stage2QThread() { CascadeLoop(1); }
+
+void IQStreamConsumer::CascadeLoop(int rail) {
+  CircularBuffer<float>& inRing = rail == 0 ? *m_stage1IRing : *m_stage1QRing;
+  CircularBuffer<float>& outRing = rail == 0 ? *m_finalIRing : *m_finalQRing;
+  std::mutex& inLock = rail == 0 ? m_stage1ILock : m_stage1QLock;
+  std::mutex& outLock = rail == 0 ? m_finalILock : m_finalQLock;
+  const int stage = rail == 0 ? IQStreamStageStats::kStage2I : IQStreamStageStats::kStage2Q;
+  DSPL::VecReal32 in(m_inputBlockSize / 2);
+  DSPL::VecReal32 out;
+  auto keepTrying = [this] {
+    if (!m_running.load() || m_resetRequest.load()) return false;
+    IdleSleep();
+    return true;
+  };
+  while (m_running.load()) {
+    WaitAtResetPoint();
+    if (!ReadLocked(inRing, inLock, in.GetPtr(), in.GetSize())) {
+      IdleSleep();
+      continue;
+    }
+    const std::uint64_t t0 = NowNs();
+    const bool done = m_downConverter->DecimateStages(rail, in, out);
+    m_stageStats.Add(stage, IQStreamStageStats::ElapsedUs(t0, NowNs()));
+    if (!done) continue;
+    if (!StoreRetrying(outRing, outLock, out.GetPtr(), out.GetSize(), keepTrying) && m_resetRequest.load()) {
+      m_blockDroppedAtReset.store(true);
+    }
+  }
+}
+
+void IQStreamConsumer::_mix2EqThread() {
+  const std::int32_t b = m_outputBlockSize;
+  DSPL::VecReal32 iIn(b);
+  DSPL::VecReal32 qIn(b);
+  DSPL::VecCplx32 block(b);
+  ProcBlockInfo info;
+  bool haveI = false;
+  bool haveQ = false;
+  bool haveInfo = false;
+  while (m_running.load()) {
+    if (m_resetRequest.load()) {
+      // What this stage holds belongs to the stream before the reset.
+      if (haveI || haveQ || haveInfo) m_blockDroppedAtReset.store(true);
+      haveI = haveQ = haveInfo = false;
+      WaitAtResetPoint();
+      continue;
+    }
+    if (!haveI) haveI = ReadLocked(*m_finalIRing, m_finalILock, iIn.GetPtr(), b);
+    if (!haveQ) haveQ = ReadLocked(*m_finalQRing, m_finalQLock, qIn.GetPtr(), b);
+    if (haveI && haveQ && !haveInfo) haveInfo = ReadLocked(*m_stageInfoRing, m_stageInfoLock, &info, 1);
+    if (!(haveI && haveQ && haveInfo)) {
+      IdleSleep();
+      continue;
+    }
+    haveI = haveQ = haveInfo = false;
+    DSPL::TargetLib::RealToCplx_32f(iIn.GetPtr(), qIn.GetPtr(), block.GetPtr(), b);
+    const std::uint64_t t0 = NowNs();
+    m_downConverter->Mix2AndEqualise(block);
+    m_stageStats.Add(IQStreamStageStats::kMix2Eq, IQStreamStageStats::ElapsedUs(t0, NowNs()));
+
+    bool limitReached = false;
+    std::int32_t fill = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_outputLock);
+      if (m_outputClearRequest.exchange(false)) {
+        m_outputRing->Clear();
+        m_outputInfoRing->Clear();
+      }
+      if (m_outputEnabled.load()) {
+        if (m_outputRing->Write(block.GetPtr(), b)) {
+          info.outputFill = m_outputRing->Count();
+          info.outputOverflow = m_outputOverflow.load() ? 1 : 0;
+          m_outputInfoRing->Write(&info, 1);
+          m_outputSamplesWritten += static_cast<std::uint64_t>(b);
+          limitReached = m_outputSampleLimit != 0 && m_outputSamplesWritten >= m_outputSampleLimit;
+          m_outputOverflow.store(false);
+        } else {
+          CountUpTo(m_outputWriteFailures, kOutputCounterLimit);
+          m_outputOverflow.store(true);
+        }
+      }
+      fill = m_outputRing->Count();
+    }
+    if (limitReached) _InitiateInternalStop();
+    if (fill > m_maxOutputFill.load(std::memory_order_relaxed)) m_maxOutputFill.store(fill, std::memory_order_relaxed);
+    CountUpTo(m_outputWriteTries, kOutputCounterLimit);
+  }
+}
+
+// ---- client delivery ----------------------------------------------------------------
+
+std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, DSPL::Cplx32* out,
+                                                ProcBlockInfo* merged) {
+  std::int32_t n = 0;
+  const std::int32_t a = m_outputBlockSize;
+  {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    if (!m_outputRing || !m_outputInfoRing || a <= 0) return 0;
+    const std::int32_t stored = m_outputRing->Count();
+    if (stored < minimum) return 0;
+    n = std::min(maximum, stored) / a;
+    if (n <= 0) return 0;
+    if (out == nullptr) return n * a;
+    if (!m_outputRing->Read(out, n * a)) return 0;
+    if (merged == nullptr) {
+      m_outputInfoRing->Skip(n);
+    } else {
+      if (m_clientInfos.size() < static_cast<std::size_t>(n)) m_clientInfos.resize(static_cast<std::size_t>(n));
+      if (!m_outputInfoRing->Read(m_clientInfos.data(), n)) return 0;
+    }
+  }
+  if (merged != nullptr) *merged = MergeBlockInfos(m_clientInfos.data(), n, a);
+  return n * a;
+}
+
+ProcBlockInfo IQStreamConsumer::MergeBlockInfos(const ProcBlockInfo* infos, std::int32_t n, std::int32_t blockSize) {
+  ProcBlockInfo m;
+  m.Clear();
+  if (infos == nullptr || n <= 0) return m;
+  m.timestamp = infos[0].timestamp;
+  m.blockNumber = infos[0].blockNumber;
+  m.discontinuityBefore = infos[0].discontinuityBefore;
+  m.discontinuityInside = infos[0].discontinuityInside;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ProcBlockInfo& b = infos[i];
+    const std::int32_t shift = i * blockSize;
+    if (i > 0 && (b.discontinuityBefore || b.discontinuityInside ||
+                  b.timestamp - infos[i - 1].timestamp != static_cast<std::uint64_t>(b.inputSamples))) {
+      m.discontinuityInside = 1;
+    }
+    m.inputSamples += b.inputSamples;
+    m.outputSamples += b.outputSamples;
+    m.statusBit20Blocks += b.statusBit20Blocks;
+    m.overrangeBlocks += b.overrangeBlocks;
+    m.statusBlocks += b.statusBlocks;
+    if (m.ppsIndex < 0 && b.ppsIndex >= 0) m.ppsIndex = b.ppsIndex + shift;
+    const std::int32_t count = std::clamp(b.triggerCount, 0, kMaxTriggers);
+    for (std::int32_t k = 0; k < count && m.triggerCount < kMaxTriggers; ++k) {
+      m.triggerIndices[m.triggerCount++] = b.triggerIndices[k] + shift;
+    }
+    m.inputFill = std::max(m.inputFill, b.inputFill);
+    m.outputFill = std::max(m.outputFill, b.outputFill);
+    if (b.inputOverflow) m.inputOverflow = 1;
+    if (b.outputOverflow) m.outputOverflow = 1;
+  }
+  return m;
+}
+
+std::uint32_t IQStreamConsumer::ComputeAcqStatus(const ProcBlockInfo& merged) {
+  std::uint32_t bits = 0;
+  const bool before = merged.discontinuityBefore != 0;
+  const bool inside = merged.discontinuityInside != 0;
+  const std::int32_t inputUsable = m_inputRingSize.load();
+  const std::int32_t outputUsable = m_outputRingSize.load();
+  if (merged.overrangeBlocks > 0) bits |= 0x1;
+  if (before || inside) bits |= 0x2;
+  if (inputUsable > 0 && merged.inputFill > 0.75 * inputUsable) bits |= 0x4;
+  if (merged.inputOverflow) bits |= 0x8;
+  if (outputUsable > 0 && merged.outputFill > 0.75 * outputUsable) bits |= 0x10;
+  if (merged.outputOverflow) bits |= 0x20;
+  if (m_extendedStatus) {
+    if (before) bits |= 0x2000;
+    if (inside) bits |= 0x4000;
+    if (merged.statusBit20Blocks > 0) bits |= 0x8000;
+  }
+  const std::uint32_t sticky = m_stickyStatus.fetch_or(bits) | bits;
+  return bits | (sticky << 16);
+}
+
+std::int32_t IQStreamConsumer::GetIQData(void* buffer, IQStreamIQInfo* info, ProcBlockInfo* blockInfo) {
+  if (!m_clientOutput) return 0;
+  const std::int32_t minimum = m_clientBlockMin;
+  const std::int32_t maximum = m_clientBlockMax;
+  if (buffer == nullptr) return ReadOutputBlocks(minimum, maximum, nullptr, nullptr);
+
+  DSPL::Cplx32* target = static_cast<DSPL::Cplx32*>(buffer);
+  if (!m_floatSamples) {
+    if (m_clientScratch.GetSize() < maximum) m_clientScratch.Resize(maximum);
+    target = m_clientScratch.GetPtr();
+  }
+  ProcBlockInfo merged;
+  const std::int32_t n = ReadOutputBlocks(minimum, maximum, target, &merged);
+  if (n <= 0) return 0;
+  const float* values = reinterpret_cast<const float*>(target);
+  if (m_int32Samples) {
+    DSPL::TargetLib::Convert_32f32s(values, static_cast<int*>(buffer), 2 * n);
+  } else if (m_int16Samples) {
+    DSPL::TargetLib::Convert_32f16s(values, static_cast<short*>(buffer), 2 * n,
+                                    DSPL::TargetLib::ConvertRoundNearest, 0);
+  }
+  m_clientInfo.timestamp = merged.timestamp;
+  m_clientInfo.triggerCount = std::min(merged.triggerCount, kMaxTriggers);
+  for (std::int32_t k = 0; k < kMaxTriggers; ++k) {
+    m_clientTriggers[k] = k < m_clientInfo.triggerCount ? merged.triggerIndices[k] : -1;
+  }
+  m_clientInfo.triggerIndices = m_clientTriggers;
+  m_clientInfo.scaleFactor = m_scaleFactor;
+  m_clientInfo.acquisitionStatus = ComputeAcqStatus(merged);
+  if (info != nullptr) *info = m_clientInfo;
+  if (blockInfo != nullptr) *blockInfo = merged;
+  return n;
+}
+
+ReturnStatus IQStreamConsumer::WaitForIQDataReady(std::int32_t timeoutMs, bool* ready) {
+  if (ready != nullptr) *ready = false;
+  if (!m_running.load()) return kStreamNotRunning;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  bool available = false;
+  for (;;) {
+    available = GetIQData(nullptr) > 0;
+    if (available || m_statusCode.load() != 0 || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (ready != nullptr) *ready = available;
+  return m_statusCode.load();
+}
+
+// ---- equaliser --------------------------------------------------------------------
+
+void IQStreamConsumer::GetEQCoefficients(std::int32_t* count, DSPL::Cplx32** taps) {
+  m_downConverter->BuildEqualiser();
+  m_eqCopy = m_downConverter->GetEqualiserTaps();
+  const std::int32_t n = m_eqCopy.GetSize();
+  if (count != nullptr) *count = n;
+  if (taps != nullptr) *taps = n > 0 ? m_eqCopy.GetPtr() : nullptr;
+}
+
+void IQStreamConsumer::ApplyEQExternalData(std::int32_t count, DSPL::Cplx32* data, bool reset, double* delay) {
+  const bool streamedEqualised = m_downConverter->GetEnableEQ();
+  if (delay != nullptr) *delay = streamedEqualised ? 0.0 : m_downConverter->GetEqualiserDelay();
+  if (streamedEqualised || count <= 0 || data == nullptr) return;
+  m_eqWork.Import(data, count);
+  if (reset) m_downConverter->FlushEqualiser();
+  m_downConverter->Equalise(m_eqWork);
+  DSPL::TargetLib::Copy_32fc(m_eqWork.GetPtr(), data, count);
 }
 
 // ---- diagnostics --------------------------------------------------------------

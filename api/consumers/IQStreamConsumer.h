@@ -25,8 +25,27 @@
 // input lock, the intake statistics only by the first stage (and by the
 // start and reset code while it is stopped or waiting).  Counters that other
 // threads read while streaming are atomics.
+//
+// Start runs up to four processing threads at raised priority: the first
+// stage (mixer and first decimation by 2), the I and Q cascades (the further
+// decimations, only when the decimation is above 2) and the final stage
+// (second mixer, equaliser, output ring).  Each stage ring has a mutex of its
+// own that is never held together with another lock; the output lock guards
+// the output rings against the client's reads.  The workers poll with short
+// sleeps (SetThreadSleepControl).  A reset (ClearAllBuffers, processing
+// disabled) is served by the first stage in SyncReset: every worker drops
+// the block it holds and waits at its reset point, the first stage empties
+// every ring, and all resume.  The client output limit and later the file
+// writer end a run through one internal stop request, served by the run's
+// stopper thread, which Stop and the destructor join.  The workers and the
+// stopper call no virtual function, so that a derived consumer destroyed
+// while streaming is stopped safely by this class's destructor.
+//
+// The IQ block consumer's long-record mode drives a stream through Start,
+// GetIQData (float samples with their merged info) and Stop.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -100,6 +119,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
                                     std::int32_t outputBlockSize);
 
   explicit IQStreamConsumer(ConsumerSharedState* shared);
+  // Stops the stream (joining every thread) and frees the rings.
   ~IQStreamConsumer() override;
 
   // ---- IConsumer -----------------------------------------------------------
@@ -155,8 +175,65 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::int32_t GetInputRingSize() const;   // usable samples; 0 without a ring
   std::int32_t GetOutputRingSize() const;  // usable samples; 0 without a ring
 
+  // ---- streaming ---------------------------------------------------------
+  // Starts streaming with the current settings (0 at once when running): the
+  // processing set-up for the output type, the rings for the process-wide
+  // buffer times, the client output limit, the start state and the threads.
+  // 302 for a set-up that cannot stream (no valid decimation), 1301 for
+  // ".jiq" with float samples, 1302 for file output (no file writer in this
+  // build), 301 when the rings cannot be made.
+  ReturnStatus Start();
+  // Ends streaming and joins every thread; the stored output stays readable.
+  void Stop();
+  // Client output: takes whole output blocks, at least the client block
+  // minimum and at most its maximum, from the output ring into buffer
+  // (interleaved I/Q: float for data types 0 and 3, int32 truncated for 1,
+  // int16 rounded and saturated for 2) and returns the number of complex
+  // samples, 0 when fewer are stored or for file output.  Without a buffer
+  // only reports how many a call would return.  When samples are returned
+  // the client info (GetClientAcqInfo) describes them and is copied to info
+  // when given, and blockInfo (when given) receives the merged info of the
+  // blocks returned (with the 1PPS mark and the footer counts).  buffer holds
+  // GetIQDataBufferSize() samples.
+  std::int32_t GetIQData(void* buffer, IQStreamIQInfo* info = nullptr, ProcBlockInfo* blockInfo = nullptr);
+  // The wait of IQSTREAM_WaitForIQDataReady: 1304 when not streaming; else
+  // polls GetIQData without a buffer every millisecond until data are
+  // available, the status code is not 0 or timeoutMs has passed (0 or less:
+  // one look); *ready (optional) tells whether data are available; returns
+  // the status code.
+  ReturnStatus WaitForIQDataReady(std::int32_t timeoutMs, bool* ready);
+  // The info of the last samples returned (trigger indices valid until the
+  // next GetIQData).
+  const IQStreamIQInfo& GetClientAcqInfo() const { return m_clientInfo; }
+  // The status word of merged: the low half for these data, the high half
+  // the sticky OR since the start or the last ClearAcqStatus (updated).
+  std::uint32_t ComputeAcqStatus(const ProcBlockInfo& merged);
+  // Combines the infos of n consecutive output blocks of blockSize samples
+  // into one (first time stamp, sums, maxima, marks shifted by block).
+  static ProcBlockInfo MergeBlockInfos(const ProcBlockInfo* infos, std::int32_t n, std::int32_t blockSize);
+  // The equaliser taps derived from the channel correction now (count out;
+  // a pointer to a copy valid until the next call, null when there are none).
+  void GetEQCoefficients(std::int32_t* count, DSPL::Cplx32** taps);
+  // Equalises count samples of data in place with the equaliser of the last
+  // start while the equaliser is disabled (streamed data were not
+  // equalised); with it enabled the data pass unchanged.  reset flushes the
+  // filter first.  delay (optional): the equaliser delay in output samples
+  // (0 while enabled).
+  void ApplyEQExternalData(std::int32_t count, DSPL::Cplx32* data, bool reset, double* delay);
+  // The channel correction the equaliser is derived from (not owned).
+  void SetChannelCorrection(ChannelCorrectionBase* correction) { m_downConverter->SetChannelCorrection(correction); }
+
+  // Process-wide buffer times (s) of the input and output rings that Start
+  // uses: a value outside 0.1 .. 10 s is clamped and answered with 302, a
+  // negative one restores the default and answers 0.
+  static ReturnStatus SetInputBufferTimeLength(double seconds);
+  static ReturnStatus SetOutputBufferTimeLength(double seconds);
+  static double GetInputBufferTimeLength();
+  static double GetOutputBufferTimeLength();
+
   // ---- the export accessors -----------------------------------------------
-  // false while running sets a reset request.
+  // false while running sets a reset request; true after a refusal lets the
+  // next frame open a new first block.
   void SetEnableProcessing(bool enabled);
   bool GetEnableProcessing() const;  // enabled and no reset pending
   void ClearAllBuffers();            // while running: a reset request
@@ -255,6 +332,36 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
                   std::int32_t triggerCount);
   // The stream-mode 3 pause of the producer (ms); tests replace it.
   virtual void PacingSleep(std::int32_t ms);
+
+  // ---- pipeline ------------------------------------------------------------
+  void StartThreads();
+  // Stop's work under the stop lock: ends running and joins the workers.
+  void StopProcessing();
+  void _stage1Thread();
+  void _stage2IThread();
+  void _stage2QThread();
+  void _mix2EqThread();
+  // The I or Q cascade (rail 0 or 1).
+  void CascadeLoop(int rail);
+  // The first stage's reset protocol: when a reset is requested, waits for
+  // every worker at its reset point, empties every ring and clears the
+  // request; false when running ended during the wait.
+  bool SyncReset();
+  // A worker's reset point: acknowledges a pending reset and waits until it
+  // is served or running ends.
+  void WaitAtResetPoint();
+  // The idle pause of the workers (sleep control).
+  void IdleSleep();
+  // Asks the run's stopper to stop the stream (once per run).
+  void _InitiateInternalStop();
+  void StopperLoop();
+  // Ends the stopper of the last run and joins it (under m_startLock).
+  void JoinStopper();
+  // Takes whole output blocks (at least minimum, at most maximum samples)
+  // into out (null: only counts) and their infos merged into merged (null:
+  // the infos are skipped); the number of samples.
+  std::int32_t ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, DSPL::Cplx32* out,
+                                ProcBlockInfo* merged);
 
   // Percent of a ring's usable size (0 without the ring).
   static double FillPercent(std::int64_t fill, std::int32_t usable);
@@ -369,6 +476,37 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::atomic<std::uint32_t> m_stickyStatus{0};
   bool m_extendedStatus = true;
   std::atomic<std::int32_t> m_sleepControl{1};
+  DSPL::VecCplx32 m_clientScratch;             // integer output before conversion
+  std::vector<ProcBlockInfo> m_clientInfos;    // the infos of one read
+  DSPL::VecCplx32 m_eqCopy;                    // GetEQCoefficients
+  DSPL::VecCplx32 m_eqWork;                    // ApplyEQExternalData
+
+  // ---- pipeline ------------------------------------------------------------
+  std::thread m_stage1;
+  std::thread m_stage2I;
+  std::thread m_stage2Q;
+  std::thread m_mix2Eq;
+  // The stage rings' locks, each held alone.
+  std::mutex m_stage1ILock;
+  std::mutex m_finalILock;
+  std::mutex m_stage1QLock;
+  std::mutex m_finalQLock;
+  std::mutex m_stageInfoLock;
+  // Set by the first stage's reset: the next processing block reports a
+  // discontinuity before it (the reset lost samples).  First stage only.
+  bool m_gapBeforeNextBlock = false;
+  // A worker dropped the block it held at a reset.
+  std::atomic<bool> m_blockDroppedAtReset{false};
+  // Resets served so far: a worker waits at its reset point until it grows.
+  std::atomic<std::uint32_t> m_resetsServed{0};
+  // One internal stop request per run, served by the run's stopper thread.
+  std::thread m_stopper;
+  std::mutex m_stopperLock;  // the request flags
+  std::condition_variable m_stopperWake;
+  bool m_internalStopRequest = false;
+  bool m_stopperQuit = false;
+  std::mutex m_startLock;  // Start against Stop's join of the stopper
+  std::atomic<bool> m_stopping{false};  // a Stop waits for the running lock
 };
 
 }  // namespace VYX_API

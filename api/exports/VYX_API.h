@@ -62,6 +62,35 @@ typedef struct {
   DataTransferResetEventCallback resetEvent;
 } DataTransferEventCallbacks;
 
+/* ---- Auxiliary data records (Bexel/Cazmir instruments) ------------------ */
+/* What the instrument reports beside the sample data, as the auxiliary-data
+   monitor decodes it from the instrument's words (passed through unchanged). */
+#define AUX_DATA_GNSS_MESSAGE_CHARS 1024 /* characters of one GNSS receiver text */
+#define AUX_DATA_ADC_READINGS 23         /* readings of one ADC diagnostics block */
+typedef struct {
+  /* Receiver text; NUL-terminated when shorter than the field. */
+  char text[AUX_DATA_GNSS_MESSAGE_CHARS];
+} AUX_DATA_GNSSMessage;
+typedef struct {
+  uint16_t powerSource;        /* power-source flags: bits 0, 1 and 2 */
+  uint16_t chargePercent;      /* charge level, percent */
+  uint16_t batteryStatus;      /* smart-battery status word: bits 5 and 12 */
+  uint16_t batteryTemperature; /* as the battery reports it */
+  uint16_t batteryWords[3];    /* further battery words */
+  uint16_t reserved;
+} AUX_DATA_BatteryStatus;
+typedef struct {
+  uint16_t words[4]; /* the instrument's four temperature words */
+} AUX_DATA_Temperature;
+typedef struct {
+  uint16_t count; /* readings that follow, at most AUX_DATA_ADC_READINGS */
+  uint16_t readings[AUX_DATA_ADC_READINGS];
+} AUX_DATA_ADCDataBlock;
+typedef struct {
+  bool valid;
+  int64_t timestamp; /* the last 1PPS edge, instrument ticks (112 MHz) */
+} AUX_DATA_GNSSTimeStamp;
+
 /* ---- Search: at most DEVSRCH_MAX_NUM_DEVICES instruments ---------------- */
 /* numFound: required (302 when null).  The arrays are optional (NULL: not
    filled); each has DEVSRCH_MAX_NUM_DEVICES slots.  deviceIDs[i] is what

@@ -181,6 +181,25 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   bool spiWriteRegister(unsigned chipSelectMask, std::uint32_t word);
   // The FPGA's shadow copy of the last word shifted into that chip for subaddress.
   std::uint32_t readbackSPIShadowRegister(unsigned chipSelectMask, unsigned subaddress);
+  // Holds the register lock while it lives and opens a transaction; at its
+  // end closes the transaction again unless the caller had one open on entry
+  // (the rule above, for a chip driver's own sequence of writes and reads).
+  class OwnTransaction {
+   public:
+    explicit OwnTransaction(RFControl& rf) : m_rf(rf), m_hold(rf.m_lock), m_callerTransaction(rf.m_transactionOpen) {
+      rf.openTransaction();
+    }
+    ~OwnTransaction() {
+      if (!m_callerTransaction) m_rf.closeTransaction();
+    }
+    OwnTransaction(const OwnTransaction&) = delete;
+    OwnTransaction& operator=(const OwnTransaction&) = delete;
+
+   private:
+    RFControl& m_rf;
+    std::unique_lock<std::recursive_mutex> m_hold;
+    bool m_callerTransaction;
+  };
   // words: fewer than 256, and fewer than the packet limit minus one, to travel as one bulk block.
   void spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelectMask,
                          const std::vector<std::uint32_t>& words) override;

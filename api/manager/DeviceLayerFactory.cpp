@@ -6,6 +6,8 @@
 #include "api/manager/IConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
+#include "devices/bexel/hw/DataManagerBexel.h"
+#include "devices/bexel/hw/cHWBexel.h"
 
 namespace VYX_API {
 
@@ -24,10 +26,14 @@ std::unique_ptr<RFControlBase> DeviceLayerFactory::CreateRFControl(DataManagerBa
   return std::make_unique<RFControl>(manager, controller);
 }
 
-cHW* DeviceLayerFactory::CreateHW(std::int32_t, DataManagerBase&, RFControlBase&) { return nullptr; }
+cHW* DeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl) {
+  if (family == cUSBController::FAMILY_BEXEL) return new VYXBexel_API::cHWBexel(manager, rfControl);
+  return nullptr;
+}
 
-DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t, RFControlBase&, cHW&,
-                                                                 CalibrationBase*) {
+DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t family, RFControlBase& rfControl,
+                                                                 cHW& hw, CalibrationBase*) {
+  if (family == cUSBController::FAMILY_BEXEL) return new VYXBexel_API::DataManagerBexel(rfControl, hw);
   return nullptr;
 }
 

@@ -33,10 +33,7 @@ class IQConsumerEmulator : public ::testing::Test {
   IQConsumerEmulator() : bench("bexel:B0000001", std::make_shared<SystemClock>()), iq(&shared) {}
   void SetUp() override {
     StartLog(LOG_ERROR);
-    UsbDisconnectState::SetDisconnected(false, 0);
-    usb = bench.MakeStreamingController(shared);
-    usb->GetProducer()->AddConsumer(&iq);
-    ASSERT_EQ(usb->Connect(0), 0);
+    usb = bench.ConnectStreamingWith(shared, iq);
   }
   void TearDown() override {
     if (usb) usb->Disconnect();
@@ -44,12 +41,7 @@ class IQConsumerEmulator : public ::testing::Test {
 
   // One tone on the digital IF + offsetHz, and a trigger triggerSample samples into each run.
   void SetSignal(double offsetHz, std::int64_t triggerSample) {
-    auto lock = bench.bus->Lock();
-    auto model = bench.Firmware().Frames().Model();
-    model.tones = {FrameGenerator::Tone{IF_HZ + offsetHz, TONE_COUNTS, 0.3}};
-    model.noiseRms = 4.0;
-    model.triggerSample = triggerSample;
-    bench.Firmware().Frames().SetModel(model);
+    bench.SetToneAndTrigger(IF_HZ + offsetHz, TONE_COUNTS, triggerSample);
   }
   // Runs the instrument until the record is complete.
   void Acquire() {
@@ -57,10 +49,7 @@ class IQConsumerEmulator : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return iq.IsDataReady(); }));
     ASSERT_TRUE(usb->Stop());
   }
-  std::uint64_t RunStartTick() {
-    auto lock = bench.bus->Lock();
-    return bench.Firmware().Frames().RunStartTick();
-  }
+  std::uint64_t RunStartTick() { return bench.RunStartTick(); }
   // Magnitude of bin k of the record, divided by its length: a tone's amplitude on its bin.
   static double BinAmplitude(const DSPL::VecCplx32& x, int k) {
     std::complex<double> sum = 0.0;

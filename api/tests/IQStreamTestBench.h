@@ -5,8 +5,10 @@
 // ReadInputBlock itself, and that reads and sets the repacking state.
 
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "api/consumers/IQStreamConsumer.h"
@@ -147,6 +149,58 @@ class IQStreamProbe : public VYX_API::IQStreamConsumer {
     m_overrangeFileBlocks.store(overrange);
   }
   void SetClientInfo(const VYX_API::IQStreamIQInfo& info) { m_clientInfo = info; }
+
+  // ---- the pipeline --------------------------------------------------------
+  std::uint64_t OutputSampleLimit() const { return m_outputSampleLimit; }
+  bool AnyThreadJoinable() const {
+    return m_stage1.joinable() || m_stage2I.joinable() || m_stage2Q.joinable() || m_mix2Eq.joinable() ||
+           m_stopper.joinable();
+  }
+  bool TwoStage() const { return m_twoStage; }
+  bool ResetPending() const { return m_resetRequest.load(); }
+  void SetSticky(std::uint32_t bits) { m_stickyStatus.store(bits); }
+  std::uint32_t Sticky() const { return m_stickyStatus.load(); }
+  // Stored elements of every ring, in the order input, block infos, stage-1
+  // I and Q, final I and Q, stage infos, output, output infos.
+  std::vector<std::int32_t> RingCounts() {
+    std::vector<std::int32_t> c;
+    {
+      std::lock_guard<std::mutex> lock(m_inputLock);
+      c.push_back(m_inputRing->Count());
+      c.push_back(m_blockInfoRing->Count());
+    }
+    for (auto* r : {m_stage1IRing.get(), m_stage1QRing.get(), m_finalIRing.get(), m_finalQRing.get()})
+      c.push_back(r->Count());
+    c.push_back(m_stageInfoRing->Count());
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    c.push_back(m_outputRing->Count());
+    c.push_back(m_outputInfoRing->Count());
+    return c;
+  }
+  std::int32_t OutputCount() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_outputRing->Count();
+  }
+  // Stores one crafted output block and its info as the final stage would.
+  bool StoreOutputBlock(const std::vector<DSPL::Cplx32>& block, const VYX_API::ProcBlockInfo& info) {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_outputRing->Write(block.data(), static_cast<int>(block.size())) && m_outputInfoRing->Write(&info, 1);
+  }
+  // The processing set-up of a start without rings or threads.
+  bool Configure() { return ConfigureProcessing(); }
+
+  // Frames as the producer hands them, each only once the input ring has
+  // room for it (so that a slow pipeline drops nothing).
+  void FeedPaced(int frames, std::uint32_t& id, std::uint64_t& timestamp) {
+    for (int i = 0; i < frames; ++i) {
+      while (IsRunning() && InputCount() > InputUsable() / 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      FrameSpec s;
+      s.id = id++;
+      s.timestamp = timestamp;
+      timestamp += FrameFooter::SAMPLES_PER_FRAME;
+      CopyFrame(MakeFrame(s).data());
+    }
+  }
   std::string StatusText() { return BuildStatusText(); }
 
  protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/tests/support/UsbKitTap.h"
+#include "api/usb/UsbDisconnectState.h"
 #include "api/usb/UsbWaitClock.h"
 #include "api/usb/cUSBController.h"
 #include "hostutil/GlobalLogger.h"
@@ -64,6 +65,30 @@ class USBTestBench {
   // A live-stream controller whose producer and consumers share `shared`.
   std::unique_ptr<cUSBController> MakeStreamingController(ConsumerSharedState& shared) {
     return std::make_unique<cUSBController>(nullptr, StreamingParameters{}, &shared, tap, FakeClock());
+  }
+
+  // A live-stream controller with consumer registered at its producer,
+  // connected to device 0 (the disconnect state cleared first).
+  std::unique_ptr<cUSBController> ConnectStreamingWith(ConsumerSharedState& shared, IConsumer& consumer) {
+    UsbDisconnectState::SetDisconnected(false, 0);
+    auto usb = MakeStreamingController(shared);
+    usb->GetProducer()->AddConsumer(&consumer);
+    EXPECT_EQ(usb->Connect(0), 0);
+    return usb;
+  }
+  // The instrument's signal: one tone of amplitude counts at toneHz, noise
+  // of 4 counts rms, and a trigger triggerSample samples into each run (-1: none).
+  void SetToneAndTrigger(double toneHz, double counts, std::int64_t triggerSample) {
+    auto lock = bus->Lock();
+    auto model = Firmware().Frames().Model();
+    model.tones = {FrameGenerator::Tone{toneHz, counts, 0.3}};
+    model.noiseRms = 4.0;
+    model.triggerSample = triggerSample;
+    Firmware().Frames().SetModel(model);
+  }
+  std::uint64_t RunStartTick() {
+    auto lock = bus->Lock();
+    return Firmware().Frames().RunStartTick();
   }
 
   EmulatedInstrument& Instrument(std::size_t place = 0) { return bus->Instrument(place); }

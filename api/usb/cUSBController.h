@@ -134,6 +134,11 @@ class DEVICE_EXPORT cUSBController : public cUSBControlBase {
   ReturnStatus CalConfigRead(std::int32_t blockId, std::int32_t* length, std::uint8_t* buffer) override;
   // Brackets the write with flash mode (3006 / 3007 when a switch fails).
   ReturnStatus CalConfigWrite(std::int32_t blockId, std::int32_t length, const std::uint8_t* data) override;
+  // One auxiliary-data reply (ReadAux with the item mask and argument): words
+  // receives the reply's words from its first, the presence mask in word 6 and
+  // the records from word 7; empty when the transfer failed (logged).  0.
+  ReturnStatus ReadAuxilliaryData(std::uint16_t itemMask, std::uint16_t argument,
+                                  std::vector<std::uint16_t>& words) override;
   // The ten 64-bit inline time stamps of registers 0x1100-0x1127; 0 or 3004.
   ReturnStatus ReadInlineTimestamps(std::vector<std::uint64_t>& values) override;
   // buffer: samples entries (1,024 ... 8,192), filled only when the capture has

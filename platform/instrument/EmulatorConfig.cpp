@@ -184,6 +184,12 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       return false;
     }
     spec.rebootMs = static_cast<std::uint32_t>(n);
+  } else if (key == "extref" && hasValue) {
+    if (!Number(value, 60000, n)) {
+      why = "extref must be 0..60000 milliseconds";
+      return false;
+    }
+    spec.extRefLockMs = static_cast<std::int32_t>(n);
   } else {
     why = "unknown option";
     return false;

@@ -26,6 +26,10 @@
 //                                                          to 32767, decimals with an optional
 //                                                          fraction; up to 16, replacing the
 //                                                          IF test tone)
+//                | "extref=" milliseconds               (0..60000: an external reference is
+//                                                          connected and locks that long after
+//                                                          the reference select is set; without
+//                                                          the option none is connected)
 //
 // Kinds and option names are case-insensitive; blanks around tokens are ignored.  "" and
 // "1" mean one Bexel instrument with defaults.  At most 16 instruments.

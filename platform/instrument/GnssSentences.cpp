@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace VYX_API {
 
@@ -18,8 +19,7 @@ std::size_t GnssSentences::Sentence(const char* bodyFormat, std::uint64_t second
   const unsigned t = static_cast<unsigned>((second + 12 * 3600) % 86400);
   char body[96];
   std::snprintf(body, sizeof body, bodyFormat, t / 3600, (t / 60) % 60, t % 60);
-  unsigned sum = 0;
-  for (const char* c = body; *c != '\0'; ++c) sum ^= static_cast<unsigned char>(*c);
+  const unsigned sum = Checksum(body, std::strlen(body));
   const int n = std::snprintf(out, capacity, "$%s*%02X\r\n", body, sum);
   return n < 0 ? 0 : std::min(static_cast<std::size_t>(n), capacity - 1);
 }
@@ -36,6 +36,18 @@ std::string GnssSentences::Rmc(std::uint64_t second) {
 
 std::size_t GnssSentences::Rmc(std::uint64_t second, char* out, std::size_t capacity) {
   return Sentence(RMC_BODY, second, out, capacity);
+}
+
+unsigned GnssSentences::Checksum(const char* body, std::size_t length) {
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < length; ++i) sum ^= static_cast<unsigned char>(body[i]);
+  return sum;
+}
+
+std::string GnssSentences::Complete(const std::string& body) {
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", Checksum(body.data(), body.size()));
+  return "$" + body + tail;
 }
 
 }  // namespace VYX_API

@@ -20,6 +20,10 @@ class EMULATOR_EXPORT GnssSentences {
   // The RMC sentence into out (capacity bytes, NUL-terminated, cut to fit); its length.
   // Allocates nothing: the frame stream writes one every second.
   static std::size_t Rmc(std::uint64_t second, char* out, std::size_t capacity);
+  // "$" body "*" checksum "\r\n" of any body (the receiver's answers to the host).
+  static std::string Complete(const std::string& body);
+  // The XOR of the characters of body.
+  static unsigned Checksum(const char* body, std::size_t length);
 
  private:
   // "$" body "*" checksum "\r\n"; the body's "%02u%02u%02u" takes the time of day.

@@ -45,9 +45,11 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
     : m_spec(spec),
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
+      m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
       m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
-      m_stickyLockModel(spec.productId == 0x6B0F) {
+      m_stickyLockModel(spec.productId == 0x6B0F),
+      m_gnss(clock) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   if (!spec.rfTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
@@ -58,6 +60,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
     m_frames.SetModel(model);
   }
   InstallHooks();
+  if (spec.productId == 0x6B0F) m_gnss.Attach(m_registers);
   PowerOn();
 }
 
@@ -98,6 +101,7 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
+  m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
   m_registers.Poke(0x01, m_spec.BoardIdentity());
   m_module.PowerOn(m_registers);
@@ -111,6 +115,8 @@ void InstrumentFirmware::PowerOn() {
   if (!m_stickyLockModel) m_registers.Poke(REG_REFERENCE_STICKY, 0x0001);
   m_stickyFlags = 0;
   m_referenceLost = false;
+  m_extRefSelected = false;
+  m_extRefSelectedUs = 0;
   m_spiTransfers.clear();
   m_spiSelectOrder.clear();
   m_registers.Poke(REG_LARGE_PACKETS, m_spec.largePackets ? 1 : 0);
@@ -145,9 +151,11 @@ void InstrumentFirmware::PowerOn() {
   m_adcSize = 1024;
   m_adcPosition = 0;
   m_gnssSecondSent = NO_SECOND;
+  m_gnss.PowerOn();
 }
 
 void InstrumentFirmware::InstallHooks() {
+  m_smallChips.Install();
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
@@ -158,9 +166,18 @@ void InstrumentFirmware::InstallHooks() {
   });
   if (m_stickyLockModel) {
     m_registers.OnRead(REG_REFERENCE_STICKY, [this](std::uint16_t, std::uint16_t) {
-      const std::uint16_t value = m_referenceLost ? 1 : 0;
-      m_referenceLost = (m_lockStatus & 0x0001) == 0;
+      const bool locked = ReferenceLockedNow();
+      const std::uint16_t value = m_referenceLost || !locked ? 1 : 0;
+      m_referenceLost = !locked;
       return value;
+    });
+    // Switching between the references loses the lock for a moment.
+    m_registers.OnWrite(REG_REFERENCE_SELECT, [this](std::uint16_t, std::uint16_t value) {
+      const bool selected = (value & 0x0001) != 0;
+      if (selected == m_extRefSelected) return;
+      m_extRefSelected = selected;
+      m_extRefSelectedUs = m_clock.NowUs();
+      m_referenceLost = true;
     });
   }
   m_registers.OnWrite(REG_SPI_CONTROL, [this](std::uint16_t, std::uint16_t mask) {
@@ -169,6 +186,7 @@ void InstrumentFirmware::InstallHooks() {
                                m_registers.Peek(REG_SPI_DATA_LOW);
     m_spiTransfers[mask].push_back(word);
     m_spiSelectOrder.push_back(mask);
+    m_smallChips.OnSpiTransfer(mask, word);
   });
   m_registers.OnWrite(REG_CAPTURE_CONTROL, [this](std::uint16_t, std::uint16_t value) {
     if ((value & 0x8000) != 0) {
@@ -436,6 +454,13 @@ std::uint16_t InstrumentFirmware::StickyOfLost(std::uint16_t lost) {
   if ((lost & 0x0008) != 0) sticky |= 0x0080;  // tracking generator
   if ((lost & 0x0400) != 0) sticky |= 0x0800;  // LO1 clock
   return sticky;
+}
+
+bool InstrumentFirmware::ReferenceLockedNow() const {
+  if ((m_lockStatus & 0x0001) == 0) return false;
+  if (!m_extRefSelected) return true;
+  if (m_spec.extRefLockMs < 0) return false;
+  return m_clock.NowUs() - m_extRefSelectedUs >= static_cast<std::uint64_t>(m_spec.extRefLockMs) * 1000u;
 }
 
 std::uint16_t InstrumentFirmware::LockStatusNow() const {

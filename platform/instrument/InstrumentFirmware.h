@@ -26,12 +26,14 @@
 
 #include "platform/instrument/CalibrationBlocks.h"
 #include "platform/instrument/EmulatedModule.h"
+#include "platform/instrument/EmulatedGnssReceiver.h"
 #include "platform/instrument/EmulatorClock.h"
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/FlashMemory.h"
 #include "platform/instrument/FrameGenerator.h"
 #include "platform/instrument/InstrumentSpec.h"
 #include "platform/instrument/RegisterFile.h"
+#include "platform/instrument/SmallChipModels.h"
 
 namespace VYX_API {
 
@@ -76,6 +78,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Reference-clock sticky flag of the Bexel/Cazmir family: bit 0 reads 1 once the
   // reference was lost since the last read, 0 while it stayed locked.
   static constexpr std::uint16_t REG_REFERENCE_STICKY = 0x1B;
+  // Reference select of the Bexel/Cazmir family: bit 0 set selects the external reference.
+  static constexpr std::uint16_t REG_REFERENCE_SELECT = 0x14;
   // SPI engine: data low, data high, then the chip-select mask written to the control
   // register starts one transfer (bit 15 of the mask asks for a shadow read-back instead).
   static constexpr std::uint16_t REG_SPI_CONTROL = 0x20;
@@ -97,6 +101,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   FlashMemory& SystemFlash() { return m_systemFlash; }
   FlashMemory* MfcFlash() { return m_mfcFlash.get(); }
   CalibrationBlocks& Blocks() { return m_blocks; }
+  // Temperature sensors, monitor ADCs, reference counter and IF ADC.
+  SmallChipModels& SmallChips() { return m_smallChips; }
+  // The GNSS receiver behind registers 0x60-0x62 (Bexel/Cazmir instruments only; the
+  // registers of an Orlin instrument are plain storage).
+  EmulatedGnssReceiver& GnssReceiver() { return m_gnss; }
 
   bool FlashMode() const { return m_flashMode; }
   bool Running() const { return m_running; }
@@ -156,6 +165,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Bexel/Cazmir lock model: what 0x16 reads now (without clearing anything), and the
   // bits of mask that keep a wait-for-lock from succeeding.
   std::uint16_t LockStatusNow() const;
+  // Whether the reference clock is locked now: the internal one unless the fault switch
+  // clears lock bit 0, the external one only when connected and its lock time has passed.
+  bool ReferenceLockedNow() const;
   std::uint16_t UnlockedOf(std::uint16_t mask) const;
   // The sticky positions of the lock bits that are clear in live.
   static std::uint16_t StickyOfLost(std::uint16_t lost);
@@ -182,6 +194,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   FlashMemory m_systemFlash;
   std::unique_ptr<FlashMemory> m_mfcFlash;
   CalibrationBlocks m_blocks;
+  SmallChipModels m_smallChips;
   EmulatedModule m_module;
 
   bool m_flashMode = false;
@@ -193,6 +206,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   bool m_stickyLockModel = false;  // the Bexel/Cazmir lock model
   std::uint16_t m_stickyFlags = 0;  // raised loss-of-lock flags, cleared by a read
   bool m_referenceLost = false;     // the reference-clock sticky flag
+  bool m_extRefSelected = false;    // register 0x14 bit 0
+  std::uint64_t m_extRefSelectedUs = 0;  // clock time of the last select
   std::map<std::uint16_t, std::vector<std::uint32_t>> m_spiTransfers;
   std::vector<std::uint16_t> m_spiSelectOrder;
   std::uint16_t m_lockTimeUs = 40;
@@ -212,6 +227,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::size_t m_adcSize = 1024;
   std::size_t m_adcPosition = 0;
   std::uint64_t m_gnssSecondSent = 0;
+  EmulatedGnssReceiver m_gnss;
 };
 
 }  // namespace VYX_API

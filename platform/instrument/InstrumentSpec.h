@@ -53,6 +53,9 @@ class EMULATOR_EXPORT InstrumentSpec {
     double amplitude = 0.0;
   };
   std::vector<RfTone> rfTones;
+  // External frequency reference (Bexel/Cazmir): locked this many milliseconds after the
+  // reference select (register 0x14 bit 0) is set; -1: none connected, never locked.
+  std::int32_t extRefLockMs = -1;
 
   // Boot loaders only enumerate; every other kind answers the command protocol.
   bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }

@@ -226,6 +226,23 @@ ReturnStatus FakeDataManager::GetSerialNumber(std::u16string& out) {
   return identityStatus;
 }
 
+ReturnStatus FakeDataManager::GetFlashProductInfoData(char* nomenclature, char* product, char* serial,
+                                                      char* option, std::int32_t length) {
+  Record("GetFlashProductInfoData");
+  if (nomenclature == nullptr || product == nullptr || serial == nullptr || option == nullptr || length < 1)
+    return errorParameter;
+  const auto put = [length](char* out, const std::string& text) {
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(length - 1));
+    text.copy(out, n);
+    out[n] = '\0';
+  };
+  put(nomenclature, this->nomenclature);
+  put(product, serialNumber);
+  put(serial, serialNumber);
+  put(option, std::string());
+  return identityStatus;
+}
+
 ReturnStatus FakeDataManager::GetNomenclature(std::string& out) {
   Record("GetNomenclature");
   out = nomenclature;

@@ -104,6 +104,11 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus GetFPGAVersion(std::uint8_t* major, std::uint8_t* minor) override;
   ReturnStatus GetHWVersion(std::uint8_t* version) override;
   ReturnStatus GetSerialNumber(std::string& out) override;
+  // The nomenclature as the model text (and the serial number as the product
+  // serial), each cut to length - 1 characters; 302 for a null buffer or a
+  // length below 1; identityStatus when that is set.
+  ReturnStatus GetFlashProductInfoData(char* nomenclature, char* product, char* serial, char* option,
+                                       std::int32_t length) override;
   ReturnStatus GetSerialNumber(std::u16string& out) override;
   ReturnStatus GetNomenclature(std::string& out) override;
   ReturnStatus GetNomenclature(std::u16string& out) override;

@@ -108,16 +108,26 @@ std::unique_ptr<RFControlBase> FakeDeviceLayerFactory::CreateRFControl(DataManag
 cHW* FakeDeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rf) {
   if (!familyObjects) return nullptr;
   journal.Add("new hw" + Family(family));
+  if (defaultBexelObjects && family == cUSBController::FAMILY_BEXEL) {
+    hw = nullptr;
+    madeHW = DeviceLayerFactory::CreateHW(family, manager, rf);
+    return madeHW;
+  }
   auto* made = new JournalHW(manager, &rf, journal);
   made->limits = limits;
   hw = made;
+  madeHW = made;
   return made;
 }
 
-DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_t family, RFControlBase&, cHW&,
+DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_t family, RFControlBase& rf, cHW& made,
                                                                      CalibrationBase* cal) {
   if (!familyObjects) return nullptr;
   journal.Add("new product" + Family(family) + (cal != nullptr ? " with calibration" : ""));
+  if (defaultBexelObjects && family == cUSBController::FAMILY_BEXEL) {
+    product = DeviceLayerFactory::CreateDataManagerProduct(family, rf, made, cal);
+    return product;
+  }
   product = new JournalProduct(journal);
   return product;
 }

@@ -49,13 +49,18 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
   bool orlinFamilyObjects = false;
+  // True: the Bexel/Cazmir hardware model and product part come from the
+  // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
+  // "new product(1)"); calibration and self tests stay the fakes.
+  bool defaultBexelObjects = false;
   // What the hardware objects report as their limits (those of a 6.2 GHz
   // instrument with a 112 MS/s ADC).
   InstrumentLimits limits{40e6, 100.0, 6.2e9, 9e3, 112e6, 1.5e9, 40e6, 0.0, 1024, 15.0, 10e6, 6.2e9};
 
   // The objects made last (owned by the manager that took them; stale once it is deleted).
   FakeSeriesRFControl* rfControl = nullptr;
-  FakeHW* hw = nullptr;
+  FakeHW* hw = nullptr;            // null while the default factory made the hardware model
+  cHW* madeHW = nullptr;           // the hardware model made last, whichever factory made it
   DataManagerProduct* product = nullptr;
   FakeCalibration* calibration = nullptr;
   FakeDiagnostics* diagnostics = nullptr;

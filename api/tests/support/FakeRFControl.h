@@ -8,6 +8,7 @@
 // are plain public members. Not thread-safe: one test thread drives it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -59,6 +60,13 @@ class FakeRFControl : public RFControlBase {
   int fx3Version = 0;
   bool mfcPresent = false;
   bool mfc18GHzModule = false;
+  MfcBoardRevision mfcBoardRevision = MfcBoardRevision_Unknown;
+  bool is3GHzBoard = false;  // the board-identity bit (set: the front end goes above 3 GHz)
+  bool tgPresent = false;
+  int digitalPathDelaySamples = 0;
+  // What each read of the reference-clock sticky flag answers (true: lost
+  // since the last read); false when unset.
+  std::function<bool()> refClkSticky;
   int loArchitecture = -1;
   double temperatureC = 0.0;
   bool lastLockWaitResult = true;
@@ -123,6 +131,11 @@ class FakeRFControl : public RFControlBase {
   int GetFX3Version() override { return fx3Version; }
   bool IsMFCPresent() override { return mfcPresent; }
   bool IsMFC18GHzModule() override { return mfc18GHzModule; }
+  MfcBoardRevision GetMFCBoardRevision() override { return mfcBoardRevision; }
+  bool Is3GHzBoard() override { return is3GHzBoard; }
+  bool IsTGPresent() override { return tgPresent; }
+  int GetDigitalPathDelaySamples() override { return digitalPathDelaySamples; }
+  bool RefClkLockedSticky() override { return refClkSticky ? refClkSticky() : false; }
   int GetLOArchitecture() override { return loArchitecture; }
   bool GetLastLockWaitResult() override { return lastLockWaitResult; }
   std::uint16_t GetLastLockWaitMask() override { return lastLockWaitMask; }

@@ -17,6 +17,7 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "meascore/MinimumPhase.h"
+#include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/math/InterpolationFactory.h"
 #include "sigcore/math/UnitConversion.h"
 
@@ -56,7 +57,10 @@ void Zeros(DSPL::VecReal64& v, int n) {
 ChannelCorrection::ChannelCorrection()
     : m_spline(MakeInterpolator(DSPL::InterpSpline)),
       m_hermite(MakeInterpolator(DSPL::InterpCubicHermite)),
-      m_minimumPhase(std::make_unique<DSPL::MinimumPhase>()) {}
+      m_minimumPhase(std::make_unique<DSPL::MinimumPhase>()),
+      m_blockFilter(std::make_unique<DSPL::SFIRFilter>()) {
+  m_blockFilter->EnableFastConvolution();
+}
 
 ChannelCorrection::~ChannelCorrection() = default;
 

@@ -17,9 +17,18 @@
 //   1  LF path: the response is a gain table over absolute input frequency,
 //      mirrored about 0 Hz, with a modelled dip at DC.
 //
+// Settings arrive in any order and nothing is computed until a query
+// (GetChannel, ApplyToIQ, GetLumoTraceCorrection, GetEqualizationData)
+// needs it; the change tracking then recomputes only what the changed
+// inputs invalidated: the response when the tuning, the preamp setting, the
+// orientation, the external corrections or an attached normalisation
+// changed, the filter when the response, the sample rate or the bandwidth
+// changed, the Lumo trace when the response or the trace's settings changed.
+//
 // Every computation returns 0 or the status of its first failing step
 // (interpolation, minimum phase, transform, fit); the working vectors it
-// had written by then stay as they are.  Frequencies are hertz, amplitudes
+// had written by then stay as they are.  A query turns a failure into 3008
+// and leaves the needs flags set, so that the next query tries again.  Frequencies are hertz, amplitudes
 // dB, phases radians.  Not safe for concurrent use; the interface library
 // serialises configuration and acquisition preparation.
 #include <cstdint>
@@ -27,9 +36,9 @@
 
 #include "devices/common/ChannelCorrectionBase.h"
 #include "devices/common/DeviceExport.h"
-#include "sigcore/dsp/FIRFilter.h"
 #include "sigcore/dsp/FT.h"
 #include "sigcore/infra/MatReal64.h"
+#include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecCplx64.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
@@ -37,6 +46,7 @@
 
 namespace DSPL {
 class MinimumPhase;
+class SFIRFilter;
 }
 
 namespace VYXBexel_API {
@@ -70,6 +80,10 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   static constexpr double kLFModelStepHz = 1000.0;
   // Points added on each side of the filter band in HDR mode.
   static constexpr int kHDRBandWidening = 5;
+  // Knots on each side of the level points that the level's spline takes
+  // in: the influence of a knot on a natural cubic spline falls by about
+  // 2 - sqrt(3) per knot, so 40 knots away it lies far below double rounding.
+  static constexpr int kLevelSplineMargin = 40;
 
   // An assembled (or stored) response: grid, amplitude, phase.
   struct Response {
@@ -123,8 +137,61 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
     double crCtrFreqHz() const { return start + static_cast<double>((count - 1) / 2) * spacing; }
   };
 
+  // Work done by the change tracking, counted for tests and diagnostics.
+  struct WorkCounts {
+    int responseAssemblies = 0;  // mode-0 or mode-1 response (or the HDR data) taken anew
+    int flatnessUpdates = 0;
+    int externalResponseUpdates = 0;
+    int filterDesigns = 0;       // prepared response and FIR design
+    int lumoTraceBuilds = 0;
+  };
+
   ChannelCorrection();
   ~ChannelCorrection() override;
+
+  // ---- queries ----------------------------------------------------------------------------
+  // The correction as a table for the interface library's equaliser and
+  // recordings: frequencies (Hz; plus the 28 MHz IF centre in mode 0),
+  // amplitudes (dB) and phases (degrees) of the correction, with the
+  // external terms absolute.  A failed computation gives the grid with zero
+  // amplitudes and phases.  Returns 0.
+  VYX_API::ReturnStatus GetEqualizationData(DSPL::VecReal32& freq, DSPL::VecReal32& ampl,
+                                            DSPL::VecReal32& phaseDeg) override;
+  // The extra samples to acquire (2 x the delay) and the trigger shift: the
+  // maximum tap count when the bandwidth lies above the mode's threshold, else 0.
+  int GetFilterLength() override;
+  int GetFilterDelay() override;
+  // The external response and the response are rebuilt at the next query.
+  void Invalidate() override;
+  // The IF normalisation changed: the response is rebuilt at the next query
+  // when normalised IF data are attached.
+  void InvalidateExternal() override;
+  // The HDR normalisation changed: the response is rebuilt at the next query
+  // in HDR mode when HDR data are attached.
+  void hdrNormChanged();
+  // out (measurement-parameter count): the Lumo power-correction trace, or
+  // ones without a response, with correction disabled or under
+  // OPT_BYPASS_CHANNEL_CORR.  0 or 3008.
+  VYX_API::ReturnStatus GetLumoTraceCorrection(DSPL::VecReal64& out) override;
+  // out: in corrected, advanced by GetFilterDelay() samples; filtered (the
+  // FIR group delay removed, in.size - GetFilterLength() samples) above the
+  // bandwidth threshold with correction enabled, otherwise in from index
+  // GetFilterDelay() on times the level factor.  A copy of in without a
+  // response.  0 or 3008.
+  VYX_API::ReturnStatus ApplyToIQ(DSPL::VecCplx32& out, const DSPL::VecCplx32& in) override;
+  // out: a new ChannelCorrectionFilter (the previous object deleted):
+  // enabled with the taps and the delay (ntaps - 1) / 2 when filtering,
+  // otherwise disabled with the level gain only.  0 or 3008.
+  VYX_API::ReturnStatus GetChannel(std::unique_ptr<VYX_API::ChannelCorrectionFilterBase>& out) override;
+
+  // ---- change tracking -------------------------------------------------------------------
+  // Rebuilds the response when an input it depends on changed (changed
+  // tells); sets the needs flags then.  0 or the failing step's status.
+  int UpdateResponse(bool& changed);
+  // Brings the response up to date and redesigns the filter when the
+  // response, the sample rate or the bandwidth changed.  0 or the failing
+  // step's status.
+  int RefreshFilter();
 
   // ---- loaders of the calibration engine ---------------------------------------
   // The IF (mode 0) or LF (mode 1) channel-response table: frequencies and
@@ -205,12 +272,13 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   // The external response on the grid at the centre frequency, relative to
   // its value there, and that value's correction factor.
   int UpdateExternalResponse();
-  // The mode-1 response from the LF table into the object's response; with
+  // The mode-1 response from the LF table into out (by default the object's response); with
   // absolute, the LF level at the centre, the external response and the
   // external gain are added, otherwise the external response relative to
   // its value at the centre frequency.  Also sets the IF offset to the
   // distance of the centre frequency from its nearest grid point.
-  int BuildLFResponse(bool absolute);
+  int BuildLFResponse(bool absolute, Response& out);
+  int BuildLFResponse(bool absolute) { return BuildLFResponse(absolute, m_response); }
   // The equalisation data, shifted by the IF offset, as the object's response.
   void ReshiftStoredResponse();
   // The inverse of the response on the filter's window (mode 0, mode 1).
@@ -266,6 +334,9 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   double GetIFLevelCorrectionAtOffsetFreq() const { return m_ifLevelCorrectionAtOffsetFreq; }
   double GetLFLevelAtCF() const { return m_lfLevelAtCF; }
   const DSPL::VecReal64& LumoTraceCorrection() const { return m_lumoTrace; }
+  const WorkCounts& GetWorkCounts() const { return m_workCounts; }
+  // Prepared transform set-ups of the FIR design (one per tap count used).
+  int GetDesignTransformCount() const { return m_ft.GetCacheEntryCount(); }
 
  private:
   // Status-returning forms of the two interpolators (a table without
@@ -279,6 +350,15 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   // Taps of ntaps points from the prepared response: interpolated on the
   // filter band of the design grid (hdrBand: widened), extended to the rest.
   int DesignTaps(DSPL::VecCplx64& taps, int ntaps, bool hdrBand);
+  // The HDR normalisation data as a response; without them the grid with
+  // zero amplitude and phase (no correction).
+  void HDRResponse(Response& out) const;
+  bool BypassOptionSet() const;
+  // The mode's threshold: filtering only above it.
+  double BandwidthThreshold() const;
+  // The linear level of the response (less the relative external
+  // response) at a and b by Spline, from the knots around the two points.
+  int LevelSpline(double& atA, double& atB, double a, double b);
   // Real and imaginary parts of the prepared (negated) amplitude and phase.
   void PreparedToCartesian();
   // The sub-range lower .. upper of the response, negated, as the prepared response.
@@ -308,11 +388,24 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   HDRNormCorrection* m_hdrNorm = nullptr;  // not owned
   std::shared_ptr<VYX_API::ExternalCorrectionBase> m_externalCorrection;
 
-  // Activity.
+  // Activity and change tracking.
   bool m_hasResponse = false;
   bool m_useEqualizationData = false;
   bool m_filterNeedsDesign = true;
   bool m_lumoTraceNeedsUpdate = true;
+  bool m_invalidated = false;
+  bool m_ifNormChanged = false;
+  bool m_hdrNormChanged = false;
+  double m_lastIFOffsetHz = -1.0;
+  int m_lastPreampSetting = -1;
+  double m_lastFilterSampleRate = -1.0;
+  double m_lastFilterBandwidth = -1.0;
+  double m_lastCtrFreqHz = -1.0;  // negative: never assembled
+  int m_lastOrientation = -1;
+  int m_lastHdrMode = -1;
+  double m_lumoKeyCtrFreqHz = -1.0;
+  int m_lumoKeyPreampSetting = -1;
+  WorkCounts m_workCounts;
 
   // Calibration data.
   DSPL::VecReal64 m_tableFreqs;
@@ -329,6 +422,7 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   DSPL::VecReal64 m_flatness;
   PreparedResponse m_prepared;
   DSPL::VecCplx64 m_taps;
+  DSPL::VecCplx32 m_taps32;  // the taps as handed out and applied
   double m_ifLevelCorrectionAtOffsetFreq = 1.0;
   DSPL::VecReal64 m_lumoTrace;
   double m_lfLevelAtCF = 0.0;
@@ -336,7 +430,11 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   // Auxiliary objects.
   std::unique_ptr<DSPL::Interpolation> m_spline;
   std::unique_ptr<DSPL::Interpolation> m_hermite;
-  DSPL::FIRFilter m_firFilter;
+  // ApplyToIQ's FIR: each block is filtered afresh (zero history, the start-up
+  // transient included) by overlap-save fast convolution; it takes the taps
+  // again only after a new design.
+  std::unique_ptr<DSPL::SFIRFilter> m_blockFilter;
+  bool m_blockFilterHasTaps = false;
   DSPL::FT m_ft;
   std::unique_ptr<DSPL::MinimumPhase> m_minimumPhase;
 };

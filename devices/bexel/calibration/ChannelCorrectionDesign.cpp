@@ -158,8 +158,9 @@ void ChannelCorrection::PreparedToCartesian() {
   m_prepared.im.Resize(n);
   for (int i = 0; i < n; ++i) {
     const double magnitude = DSPL::UnitConversion::dB2VoltageRatio(m_prepared.ampl[i]);
-    m_prepared.re[i] = magnitude * std::cos(m_prepared.phase[i]);
-    m_prepared.im[i] = magnitude * std::sin(m_prepared.phase[i]);
+    const double phase = m_prepared.phase[i];  // one value: cosine and sine in one call
+    m_prepared.re[i] = magnitude * std::cos(phase);
+    m_prepared.im[i] = magnitude * std::sin(phase);
   }
 }
 
@@ -282,6 +283,33 @@ void ChannelCorrection::TapsFromCentredSpectrum(DSPL::VecCplx64& taps, const DSP
   for (int i = 0; i < ntaps; ++i) taps[(i + half) % ntaps] = impulse[i];
 }
 
+int ChannelCorrection::LevelSpline(double& atA, double& atB, double a, double b) {
+  const DSPL::VecReal64& grid = m_response.grid;
+  const int n = std::min(grid.GetSize(), m_response.ampl.GetSize());
+  if (n == 0) return DSPL::DSPL_ERR_INVALID_PARAMETER;
+  // The knots within kLevelSplineMargin of the two points: beyond them the
+  // spline's values at the points change by less than double rounding.
+  int lower = 0, upper = 0;
+  FindBandEdges(grid, std::min(a, b), std::max(a, b), lower, upper);
+  // (-1: the points lie beyond that end; the window then reaches the other.)
+  const int first = std::max(0, (lower < 0 ? 0 : lower) - kLevelSplineMargin);
+  const int last = std::min(n - 1, (upper < 0 ? n - 1 : upper) + kLevelSplineMargin);
+  const int count = last - first + 1;
+  const bool external = m_externalCorrectionEnable == 1 && m_extResponse.atOffset.GetSize() == m_response.ampl.GetSize();
+  DSPL::VecReal64 x(count), linear(count), points(2), level;
+  for (int i = 0; i < count; ++i) {
+    x[i] = grid[first + i];
+    const double db = m_response.ampl[first + i] - (external ? m_extResponse.atOffset[first + i] : 0.0);
+    linear[i] = DSPL::UnitConversion::dB2VoltageRatio(db);
+  }
+  points[0] = a;
+  points[1] = b;
+  if (const int status = Spline(level, x, linear, points)) return status;
+  atA = level[0];
+  atB = level[1];
+  return 0;
+}
+
 int ChannelCorrection::DesignRFFilter() {
   return Guarded([&]() -> int {
     if (m_prepared.freqs.GetSize() == 0) return DSPL::DSPL_ERR_INVALID_PARAMETER;
@@ -305,13 +333,8 @@ int ChannelCorrection::DesignRFFilter() {
 
     // The level at the IF offset relative to the centre, without the
     // external response (which the external factors carry).
-    DSPL::VecReal64 a(m_response.ampl);
-    if (m_externalCorrectionEnable == 1 && m_extResponse.atOffset.GetSize() == a.GetSize()) a -= m_extResponse.atOffset;
-    DSPL::VecReal64 linear;
-    DSPL::UnitConversion::dB2VoltageRatio(linear, a);
     double atOffset = 0.0, atCentre = 0.0;
-    if (const int status = Spline(atOffset, m_response.grid, linear, -m_ifOffsetHz)) return status;
-    if (const int status = Spline(atCentre, m_response.grid, linear, 0.0)) return status;
+    if (const int status = LevelSpline(atOffset, atCentre, -m_ifOffsetHz, 0.0)) return status;
     m_ifLevelCorrectionAtOffsetFreq = atOffset / atCentre;
 
     const DSPL::Cplx64 sum = taps.Sum();

@@ -34,6 +34,13 @@ DSPL::VecReal64 MovingAverage(const DSPL::VecReal64& in, int width) {
 
 double CorrectionFactor(double db) { return 1.0 / DSPL::UnitConversion::dB2VoltageRatio(db); }
 
+bool AllZero(const DSPL::VecReal64& v) {
+  for (int i = 0; i < v.GetSize(); ++i) {
+    if (v[i] != 0.0) return false;
+  }
+  return true;
+}
+
 bool StrictlyAscending(const DSPL::VecReal64& v) {
   for (int i = 1; i < v.GetSize(); ++i) {
     if (!(v[i] > v[i - 1])) return false;
@@ -108,9 +115,19 @@ int ChannelCorrection::BuildRFResponse(DSPL::VecReal64& outGrid, DSPL::VecReal64
     if (mirrored) shift = -shift;
     r += shift;
 
+    // A spline evaluated at its own knots gives the knot values, and one
+    // through zeros gives zeros: both are taken as they are.
     DSPL::VecReal64 l, h;
-    if (const int status = Spline(l, grid, o, r)) return status;
-    if (const int status = Spline(h, grid, m, r)) return status;
+    if (shift == 0.0) {
+      l = o;
+    } else if (const int status = Spline(l, grid, o, r)) {
+      return status;
+    }
+    if (shift == 0.0 || AllZero(m)) {
+      h = m;
+    } else if (const int status = Spline(h, grid, m, r)) {
+      return status;
+    }
 
     if (m_flatnessCorrectionEnable == 1) {
       DSPL::VecReal64 f, e;
@@ -130,7 +147,11 @@ int ChannelCorrection::BuildRFResponse(DSPL::VecReal64& outGrid, DSPL::VecReal64
         l += m_extResponse.dbAtCF + m_extGain.gainDb;
       } else {
         DSPL::VecReal64 x;
-        if (const int status = Hermite(x, grid, m_extResponse.onGrid, Plus(grid, ifOffset))) return status;
+        if (m_extResponse.onGrid.GetSize() == n && AllZero(m_extResponse.onGrid)) {
+          x = m_extResponse.onGrid;  // no external response: nothing to interpolate
+        } else if (const int status = Hermite(x, grid, m_extResponse.onGrid, Plus(grid, ifOffset))) {
+          return status;
+        }
         const double atMiddle = x[mid];
         x -= atMiddle;
         l += x;
@@ -208,7 +229,7 @@ int ChannelCorrection::UpdateExternalResponse() {
   });
 }
 
-int ChannelCorrection::BuildLFResponse(bool absolute) {
+int ChannelCorrection::BuildLFResponse(bool absolute, Response& out) {
   return Guarded([&]() -> int {
     const DSPL::VecReal64& f = m_tableFreqs;
     const DSPL::VecReal64& g = m_tableAmpl;
@@ -268,9 +289,9 @@ int ChannelCorrection::BuildLFResponse(bool absolute) {
       }
     }
 
-    m_response.grid = grid;
-    m_response.ampl = ampl;
-    m_response.phase = phase;
+    out.grid = grid;
+    out.ampl = ampl;
+    out.phase = phase;
     return 0;
   });
 }

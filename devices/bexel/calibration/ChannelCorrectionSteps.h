@@ -1,7 +1,9 @@
 #pragma once
 // Small vector steps and the status rule shared by the sources of
 // ChannelCorrection; not part of the library's interface.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "sigcore/infra/DSPLException.h"
@@ -28,6 +30,10 @@ int Guarded(F&& computation) {
     return DSPL::DSPL_ERR_MEMORY_ALLOCATION;
   }
 }
+
+// The change tracking compares settings bit for bit: any change counts,
+// and a NaN setting compares equal to itself.
+inline bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // The middle element of a response: (n - 1) / 2 for odd n, n / 2 for even n.
 inline int MiddleIndex(int n) { return n / 2; }

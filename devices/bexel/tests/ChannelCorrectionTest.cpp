@@ -1,21 +1,29 @@
 // The channel correction's data and computations: the loaders, the minimum
 // phase, the mode-0 and mode-1 response assembly, the RF flatness and
 // external response, the prepared inverse response, the band search and
-// extension, both filter designs and the Lumo trace.
+// extension, both filter designs and the Lumo trace; the change tracking and
+// the queries of the interface (filter object, corrected IQ samples, Lumo
+// trace, equalisation table).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "api/consumers/ExternalCorrectionBase.h"
 #include "devices/bexel/calibration/ChannelCorrection.h"
-#include "devices/bexel/tests/CalibTableFixture.h"
+#include "devices/bexel/calibration/HDRNormCorrection.h"
 #include "devices/bexel/calibration/IFNormCorrection.h"
 #include "devices/bexel/calibration/ReferenceTables.h"
+#include "devices/bexel/tests/CalibTableFixture.h"
+#include "devices/common/ChannelCorrectionFilter.h"
+#include "hostutil/LogMasks.h"
+#include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/math/Spline.h"
 
@@ -24,18 +32,9 @@ namespace {
 using DSPL::VecReal32;
 using DSPL::VecReal64;
 using VYXBexel_API::ChannelCorrection;
+using VYXBexel_API::HDRNormCorrection;
 using VYXBexel_API::IFNormCorrection;
 constexpr double kPi = std::numbers::pi;
-
-// The interface's own queries come with the change tracking; the
-// computations are driven directly here.
-class TestChannelCorrection final : public ChannelCorrection {
- public:
-  void Invalidate() override {}
-  VYX_API::ReturnStatus GetChannel(std::unique_ptr<VYX_API::ChannelCorrectionFilterBase>&) override {
-    return VYX_API::errorNotSupported;
-  }
-};
 
 // External gains from a function of frequency (dB).
 class FunctionExternalCorrection final : public VYX_API::ExternalCorrectionBase {
@@ -111,13 +110,29 @@ class ChannelCorrectionTest : public VYX_API::test::CalibTableFixture {
   }
 
   // An RF-path object with the IF table amplitudes `ampl(offset)`, tuned to 1 GHz.
-  void LoadRF(const std::function<double(double)>& ampl, std::uint8_t orientation = 0) {
-    cc.SetIFChannelResponse(ChannelCorrection::kModeRF, Map(kOffsets, [](double g) { return g + kIFCentreHz; }),
-                            Map(kOffsets, ampl), kIFCentreHz, 0.0);
-    cc.SetCenterFreq(1e9);
-    cc.SetIFOffsetFreq(0.0);
-    cc.SetPathIndex(orientation);
-    cc.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
+  static void LoadRF(ChannelCorrection& c, const std::function<double(double)>& ampl, std::uint8_t orientation = 0) {
+    c.SetIFChannelResponse(ChannelCorrection::kModeRF, Map(kOffsets, [](double g) { return g + kIFCentreHz; }),
+                           Map(kOffsets, ampl), kIFCentreHz, 0.0);
+    c.SetCenterFreq(1e9);
+    c.SetIFOffsetFreq(0.0);
+    c.SetPathIndex(orientation);
+    c.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
+  }
+  void LoadRF(const std::function<double(double)>& ampl, std::uint8_t orientation = 0) { LoadRF(cc, ampl, orientation); }
+  // RF flatness records over 1 GHz ... 1.019 GHz and +-20 MHz, bilinear:
+  // gain * (rf - 1 GHz) / 1 MHz * ifOffset / 1 MHz with gain 0.01 (preamp
+  // off) and -0.02 (on).
+  void LoadBilinearFlatness() {
+    const VecReal64 rf = Ramp(20, 1e9, 1e6);
+    const VecReal64 ifOffsets = Ramp(41, -20e6, 1e6);
+    for (int record = 0; record < 2; ++record) {
+      const double gain = record == 0 ? 0.01 : -0.02;
+      DSPL::MatReal64 m(rf.GetSize(), ifOffsets.GetSize());
+      for (int r = 0; r < rf.GetSize(); ++r) {
+        for (int c = 0; c < ifOffsets.GetSize(); ++c) m[r][c] = gain * (rf[r] - 1e9) / 1e6 * ifOffsets[c] / 1e6;
+      }
+      cc.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
+    }
   }
   void DesignRF() {
     ASSERT_EQ(cc.BuildRFResponse(), 0);
@@ -125,7 +140,7 @@ class ChannelCorrectionTest : public VYX_API::test::CalibTableFixture {
     ASSERT_EQ(cc.DesignRFFilter(), 0);
   }
 
-  TestChannelCorrection cc;
+  ChannelCorrection cc;
 };
 
 TEST_F(ChannelCorrectionTest, InitialValues) {
@@ -255,7 +270,8 @@ TEST_F(ChannelCorrectionTest, TapsSumToTheLevelAtTheIFOffset) {
   VecReal64 linear = Map(r.ampl, [](double a) { return std::pow(10.0, a / 20.0); });
   ASSERT_EQ(spline.Interpolate(atOffset, r.grid, linear, -2e6), 0);
   ASSERT_EQ(spline.Interpolate(atCentre, r.grid, linear, 0.0), 0);
-  EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), atOffset / atCentre, 1e-12);
+  // (the level's spline takes in the knots around the two points only)
+  EXPECT_NEAR(cc.GetIFLevelCorrectionAtOffsetFreq(), atOffset / atCentre, 1e-15);
   EXPECT_GT(std::fabs(Db(atOffset / atCentre)), 0.05);
   EXPECT_NEAR(std::abs(TapSum(cc.GetTaps())), cc.GetIFLevelCorrectionAtOffsetFreq(), 1e-12);
 }
@@ -317,7 +333,7 @@ TEST_F(ChannelCorrectionTest, HighBandEdgesSwitchTheExcessPhaseSource) {
     SCOPED_TRACE(c.centreHz);
     // Phase: a constant excess phase outside the high band, the table's inside.
     Normalise(norm, [](double) { return 0.0; }, [](double) { return 0.3; });
-    TestChannelCorrection local;
+    ChannelCorrection local;
     local.SetIFChannelResponse(0, Map(kOffsets, [](double g) { return g + kIFCentreHz; }), Map(kOffsets, [](double) {
                                  return 0.0;
                                }),
@@ -470,7 +486,7 @@ TEST_F(ChannelCorrectionTest, PreparedResponseIsTheInverseOnTheWindow) {
 
 TEST(ChannelCorrectionMinimumPhase, SingleRealPoleMatchesItsAnalyticPhase) {
   // H(w) = 1 / (1 - a e^-jw) over w in [0, pi], laid out on a grid of 301 points.
-  TestChannelCorrection cc;
+  ChannelCorrection cc;
   for (const double a : {0.5, -0.3, 0.8}) {
     SCOPED_TRACE(a);
     const VecReal64 grid = Ramp(301, -15e6, 1e5);
@@ -493,16 +509,9 @@ TEST(ChannelCorrectionMinimumPhase, SingleRealPoleMatchesItsAnalyticPhase) {
 
 TEST_F(ChannelCorrectionTest, FlatnessFromTheNearestRowsAtTheWholeMegahertz) {
   // Bilinear records: ampl = gain * (rf - 1 GHz) / 1 MHz * ifOffset / 1 MHz.
+  LoadBilinearFlatness();
   const VecReal64 rf = Ramp(20, 1e9, 1e6);
   const VecReal64 ifOffsets = Ramp(41, -20e6, 1e6);
-  for (int record = 0; record < 2; ++record) {
-    const double gain = record == 0 ? 0.01 : -0.02;
-    DSPL::MatReal64 m(rf.GetSize(), ifOffsets.GetSize());
-    for (int r = 0; r < rf.GetSize(); ++r) {
-      for (int c = 0; c < ifOffsets.GetSize(); ++c) m[r][c] = gain * (rf[r] - 1e9) / 1e6 * ifOffsets[c] / 1e6;
-    }
-    cc.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
-  }
   LoadRF([](double) { return 0.0; });
   cc.SetCenterFreq(1.0034567e9);  // counts as 1.003 GHz
   for (const int preamp : {0, 1}) {
@@ -637,7 +646,7 @@ TEST_F(ChannelCorrectionTest, LFDesignReproducesThePreparedResponseOnItsGrid) {
 }
 
 TEST(ChannelCorrectionExtendBand, FallsToZeroAtTheGridEnds) {
-  TestChannelCorrection cc;
+  ChannelCorrection cc;
   const VecReal64 grid = Ramp(101, -50, 1);
   const auto parabola = [](double x) { return 2500.0 - x * x; };  // zero at both ends
   struct Case {
@@ -752,6 +761,590 @@ TEST_F(ChannelCorrectionTest, FailingStepsReturnTheirStatus) {
   cc.SetPhaseCorrectionEnable(true);
   EXPECT_EQ(cc.BuildRFResponse(), DSPL::DSPL_ERR_INVALID_PARAMETER);
   EXPECT_EQ(cc.GetResponse().grid.GetSize(), 0);
+}
+
+// ---- change tracking and queries ------------------------------------------------------------
+
+using DSPL::VecCplx32;
+using FilterPtr = std::unique_ptr<VYX_API::ChannelCorrectionFilterBase>;
+
+// The channel correction hands out ChannelCorrectionFilter objects only.
+const VYX_API::ChannelCorrectionFilter& AsFilter(const FilterPtr& f) {
+  return *static_cast<const VYX_API::ChannelCorrectionFilter*>(f.get());
+}
+
+VecCplx32 RandomBlock(int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  VecCplx32 v(n);
+  for (int i = 0; i < n; ++i) v[i] = {u(gen), u(gen)};
+  return v;
+}
+
+double VoltageFactor(double db) { return std::pow(10.0, -db / 20.0); }
+
+// A tilt of 2 dB across the band and a 3 dB dip at +5 MHz.
+double ShapedResponse(double g) {
+  return 2.0 * g / kBandwidthHz - 3.0 * std::exp(-0.5 * std::pow((g - 5e6) / 1e6, 2.0));
+}
+
+// An LF-path object: 1 dB per MHz from 100 kHz in 100 kHz steps, tuned to
+// 1.5 MHz, 2 MS/s and 1 MHz bandwidth.
+void LoadLF(ChannelCorrection& c) {
+  const VecReal64 f = Ramp(40, 1e5, 1e5);
+  c.SetIFChannelResponse(ChannelCorrection::kModeLF, f, Map(f, [](double x) { return x / 1e6; }), 0.0, 0.0);
+  c.SetCenterFreq(1.5e6);
+  c.SetSampleRateAndBandwidth(2e6, 1e6);
+}
+
+TEST_F(ChannelCorrectionTest, QueryEdgeCases) {
+  struct Case {
+    const char* name;
+    std::function<void(ChannelCorrection&)> setup;
+    int filterDelay;   // GetFilterDelay (the filter length is twice that)
+    int channelDelay;  // delay of the disabled filter from GetChannel; ApplyToIQ's advance
+    std::function<double(const ChannelCorrection&)> gain;  // of the filter and of ApplyToIQ
+    bool applyCopies;  // ApplyToIQ hands back the block unchanged
+    bool lumoOnes;
+  };
+  const auto one = [](const ChannelCorrection&) { return 1.0; };
+  const auto ifLevel = [](const ChannelCorrection& c) { return c.GetIFLevelCorrectionAtOffsetFreq(); };
+  // An RF object whose IF level at the offset is not 1, with 6 dB of external gain.
+  const auto tiltedRF = [](ChannelCorrection& c) {
+    LoadRF(c, [](double g) { return 2.0 * g / kBandwidthHz; });
+    c.SetIFOffsetFreq(2e6);
+    c.SetExternalGainDb(6.0);
+    c.SetCorrectionEnable(true);
+  };
+  const Case cases[] = {
+      {"no table",
+       [](ChannelCorrection& c) {
+         c.SetCorrectionEnable(true);
+         c.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
+       },
+       1001, 0, one, true, true},
+      {"mode 0 at exactly 40 kHz",
+       [&](ChannelCorrection& c) {
+         tiltedRF(c);
+         c.SetSampleRateAndBandwidth(kSampleRateHz / 1024, 40000.0);
+       },
+       0, 0, [&](const ChannelCorrection& c) { return VoltageFactor(6.0) * ifLevel(c); }, false, false},
+      {"mode 0, correction disabled",
+       [&](ChannelCorrection& c) {
+         tiltedRF(c);
+         c.SetCorrectionEnable(false);
+       },
+       1001, 1001, ifLevel, false, true},
+      {"mode 0, OPT_BYPASS_CHANNEL_CORR",
+       [&](ChannelCorrection& c) {
+         tiltedRF(c);
+         VYX_API::GLOGGER().setCurrentOptionMask(VYX_API::OPT_BYPASS_CHANNEL_CORR);
+       },
+       1001, 1001, ifLevel, false, true},
+      {"mode 1 at exactly 10 kHz",
+       [](ChannelCorrection& c) {
+         LoadLF(c);
+         c.SetSampleRateAndBandwidth(2e6, 10000.0);
+         c.SetExternalGainDb(6.0);
+         c.SetCorrectionEnable(true);
+       },
+       0, 0, [](const ChannelCorrection&) { return VoltageFactor(6.0); }, false, false},
+      {"mode 1, OPT_BYPASS_CHANNEL_CORR",
+       [](ChannelCorrection& c) {
+         LoadLF(c);
+         c.SetExternalGainDb(6.0);
+         c.SetCorrectionEnable(true);
+         VYX_API::GLOGGER().setCurrentOptionMask(VYX_API::OPT_BYPASS_CHANNEL_CORR);
+       },
+       1001, 1001, one, false, true},
+  };
+  const VecCplx32 in = RandomBlock(3000, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VYX_API::GLOGGER().setCurrentOptionMask(0);
+    ChannelCorrection cc;
+    c.setup(cc);
+    EXPECT_EQ(cc.GetFilterDelay(), c.filterDelay);
+    EXPECT_EQ(cc.GetFilterLength(), 2 * c.filterDelay);
+
+    FilterPtr filter;
+    ASSERT_EQ(cc.GetChannel(filter), 0);
+    ASSERT_TRUE(filter);
+    EXPECT_FALSE(filter->IsEnabled());
+    EXPECT_EQ(filter->GetDelay(), c.channelDelay);
+    const double gain = c.gain(cc);
+    EXPECT_NEAR(AsFilter(filter).GetGain(), gain, 1e-6 * gain);
+    EXPECT_EQ(AsFilter(filter).GetTaps().GetSize(), 0);
+    if (gain != 1.0) EXPECT_GT(std::fabs(gain - 1.0), 1e-3);  // the case shows its factor
+
+    VecCplx32 out;
+    ASSERT_EQ(cc.ApplyToIQ(out, in), 0);
+    const int start = c.applyCopies ? 0 : c.channelDelay;
+    ASSERT_EQ(out.GetSize(), in.GetSize() - start);
+    for (int i = 0; i < out.GetSize(); i += 97) {
+      EXPECT_NEAR(out[i].re, in[i + start].re * gain, 1e-6) << i;
+      EXPECT_NEAR(out[i].im, in[i + start].im * gain, 1e-6) << i;
+    }
+
+    cc.SetMeasurementParams(-5e6, 1e5, 101, 0, 0);
+    VecReal64 trace;
+    ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+    ASSERT_EQ(trace.GetSize(), 101);
+    if (c.lumoOnes) {
+      for (int i = 0; i < 101; ++i) EXPECT_EQ(trace[i], 1.0) << i;
+    }
+  }
+  VYX_API::GLOGGER().setCurrentOptionMask(0);
+
+  // Just above the threshold the filter is enabled and the delay reported.
+  LoadRF([](double) { return 0.0; });
+  cc.SetCorrectionEnable(true);
+  cc.SetSampleRateAndBandwidth(kSampleRateHz / 1024, std::nextafter(40000.0, 1e9));
+  EXPECT_EQ(cc.GetFilterDelay(), 1001);
+  FilterPtr filter;
+  ASSERT_EQ(cc.GetChannel(filter), 0);
+  EXPECT_TRUE(filter->IsEnabled());
+
+  cc.SetMeasurementParams(1e9, 1e5, 801, 0, 0);
+  EXPECT_EQ(cc.GetMeasurementParams().crCtrFreqHz(), 1.04e9);
+}
+
+TEST_F(ChannelCorrectionTest, EnabledFilterCarriesTheTapsAndTheExternalFactors) {
+  LoadRF(ShapedResponse);
+  cc.SetCorrectionEnable(true);
+  cc.SetExternalGainDb(4.0);
+  cc.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>([](double) { return 1.5; }));
+  FilterPtr filter = std::make_unique<VYX_API::ChannelCorrectionFilter>(false, 7, 2.0f);
+  ASSERT_EQ(cc.GetChannel(filter), 0);
+  ASSERT_TRUE(filter->IsEnabled());
+  const auto& taps = cc.GetTaps();
+  ASSERT_EQ(taps.GetSize(), 561);
+  EXPECT_EQ(filter->GetDelay(), 280);
+  EXPECT_NEAR(AsFilter(filter).GetGain(), VoltageFactor(4.0) * VoltageFactor(-1.5), 1e-6);
+  const auto& handed = AsFilter(filter).GetTaps();
+  ASSERT_EQ(handed.GetSize(), 561);
+  for (int k = 0; k < 561; ++k) {
+    EXPECT_EQ(handed[k].re, static_cast<float>(taps[k].re)) << k;
+    EXPECT_EQ(handed[k].im, static_cast<float>(taps[k].im)) << k;
+  }
+  EXPECT_EQ(LogCount("GetChannel(): Level Correction: m_extGain.correctionFactor -4.00  "
+                     "m_extResponse.correctionFactorAtCF 1.50  cf: 1000.00 MHz"),
+            1);
+  EXPECT_EQ(LogCount("GetChannel(): Level Correction: add m_ifLevelCorrectionAtOffsetFreq 0.00  cf: 1000.00 MHz"), 1);
+  EXPECT_EQ(LogCount("CC: Channel response was updated"), 1);
+}
+
+TEST_F(ChannelCorrectionTest, QueriesRecomputeOnlyWhatChanged) {
+  // Flatness records that differ between the preamp settings at 1.003 GHz.
+  LoadBilinearFlatness();
+  LoadRF(ShapedResponse);
+  cc.SetCenterFreq(1.003e9);
+  cc.SetFlatnessCorrectionEnable(true);
+  cc.SetCorrectionEnable(true);
+  cc.SetMeasurementParams(-10e6, 1e5, 201, 0, 0);
+
+  struct Counts {
+    int assemblies, flatness, external, designs, lumo;
+  };
+  const auto expectCounts = [&](Counts want, int line) {
+    const auto& got = cc.GetWorkCounts();
+    EXPECT_EQ(got.responseAssemblies, want.assemblies) << "line " << line;
+    EXPECT_EQ(got.flatnessUpdates, want.flatness) << "line " << line;
+    EXPECT_EQ(got.externalResponseUpdates, want.external) << "line " << line;
+    EXPECT_EQ(got.filterDesigns, want.designs) << "line " << line;
+    EXPECT_EQ(got.lumoTraceBuilds, want.lumo) << "line " << line;
+  };
+  FilterPtr f;
+  VecReal64 trace;
+  VecCplx32 out;
+  const VecCplx32 in = RandomBlock(4000, 5);
+
+  // Two queries with unchanged settings: one assembly, one design.
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  ASSERT_EQ(cc.ApplyToIQ(out, in), 0);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({1, 1, 1, 1, 0}, __LINE__);
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  expectCounts({1, 1, 1, 1, 1}, __LINE__);
+
+  // The bandwidth: a redesign without an assembly; the same values again: nothing.
+  cc.SetSampleRateAndBandwidth(kSampleRateHz, 30e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({1, 1, 1, 2, 1}, __LINE__);
+  cc.SetSampleRateAndBandwidth(kSampleRateHz, 30e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  expectCounts({1, 1, 1, 2, 1}, __LINE__);
+
+  // The preamp setting: flatness and response, and the Lumo trace at its next query.
+  const VecReal64 tracePreampOff = trace;
+  cc.SetPreampSetting(1);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({2, 2, 1, 3, 1}, __LINE__);
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  expectCounts({2, 2, 1, 3, 2}, __LINE__);
+  EXPECT_GT(std::fabs(trace[0] - tracePreampOff[0]), 1e-3);
+
+  // The IF offset: the response only.
+  cc.SetIFOffsetFreq(1e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({3, 2, 1, 4, 2}, __LINE__);
+
+  // The Lumo trace's own settings: the trace only, and only when they differ.
+  // (the rebuild also takes in the IF offset changed above).
+  cc.SetMeasurementParams(-5e6, 1e5, 101, 0, 0);
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  EXPECT_EQ(trace.GetSize(), 101);
+  cc.SetMeasurementParams(-5e6, 1e5, 101, 0, 0);
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  expectCounts({3, 2, 1, 4, 3}, __LINE__);
+  cc.SetMeasurementParams(-5e6, 1e5, 103, 0, 0);
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  expectCounts({3, 2, 1, 4, 4}, __LINE__);
+
+  // The IF normalisation notice counts only with normalised data attached.
+  cc.InvalidateExternal();
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  IFNormCorrection norm;
+  cc.SetIFNormCorrection(&norm);
+  cc.InvalidateExternal();
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({3, 2, 1, 4, 4}, __LINE__);
+  Normalise(norm, [](double) { return 0.0; }, [](double) { return 0.0; });
+  cc.InvalidateExternal();
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({4, 2, 1, 5, 4}, __LINE__);
+
+  // Invalidate: the external response and the response.
+  cc.Invalidate();
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({5, 2, 2, 6, 4}, __LINE__);
+
+  // The orientation: the response.
+  cc.SetPathIndex(1);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({6, 2, 2, 7, 4}, __LINE__);
+
+  // A re-tune: flatness, external response, response and filter.
+  cc.SetCenterFreq(1.005e9);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({7, 3, 3, 8, 4}, __LINE__);
+
+  // The sample rate: a redesign of another length.
+  cc.SetSampleRateAndBandwidth(50e6, 30e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  expectCounts({7, 3, 3, 9, 4}, __LINE__);
+  EXPECT_EQ(cc.GetTaps().GetSize(), 501);
+  // One transform set-up per tap count, however often each was designed.
+  EXPECT_EQ(cc.GetDesignTransformCount(), 2);
+}
+
+TEST_F(ChannelCorrectionTest, ModeOneTracksTheCentreFrequencyAndInvalidation) {
+  LoadLF(cc);
+  cc.SetCorrectionEnable(true);
+  FilterPtr f;
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 1);
+  EXPECT_EQ(cc.GetWorkCounts().filterDesigns, 1);
+  // Neither the preamp setting nor the IF offset is an input of the LF response.
+  cc.SetPreampSetting(1);
+  cc.SetIFOffsetFreq(3e5);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 1);
+  cc.SetSampleRateAndBandwidth(2e6, 0.8e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 1);
+  EXPECT_EQ(cc.GetWorkCounts().filterDesigns, 2);
+  cc.Invalidate();
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  cc.SetCenterFreq(1.6e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 3);
+  EXPECT_EQ(cc.GetWorkCounts().filterDesigns, 4);
+  EXPECT_EQ(LogCount("CC: m_msmtParams.crCtrFreqHz()  prev: 1.50 MHz, new: 1.60 MHz"), 1);
+}
+
+TEST_F(ChannelCorrectionTest, ImpulseThroughApplyToIQGivesTheTaps) {
+  // The IQ streaming consumer's probe of the filter's extent.
+  LoadRF(ShapedResponse);
+  cc.SetCorrectionEnable(true);
+  cc.SetExternalGainDb(6.0);
+  VecCplx32 impulse(10000);
+  impulse.SetZero();
+  impulse[5000] = {1.0f, 0.0f};
+  VecCplx32 out;
+  ASSERT_EQ(cc.ApplyToIQ(out, impulse), 0);
+  ASSERT_EQ(out.GetSize(), 10000 - 2002);
+  const auto& taps = cc.GetTaps();
+  const int ntaps = taps.GetSize();
+  ASSERT_EQ(ntaps, 561);
+  // Output i is input i + 1001: the peak (tap 280) lands at 5000 - 1001.
+  const int first = 5000 - cc.GetFilterDelay() - (ntaps - 1) / 2;
+  const float factor = static_cast<float>(VoltageFactor(6.0));
+  double peak = 0.0;
+  for (int k = 0; k < ntaps; ++k) peak = std::max(peak, std::hypot(taps[k].re, taps[k].im));
+  for (int i = 0; i < out.GetSize(); ++i) {
+    const int k = i - first;
+    const bool inside = k >= 0 && k < ntaps;
+    const float re = inside ? static_cast<float>(taps[k].re) * factor : 0.0f;
+    const float im = inside ? static_cast<float>(taps[k].im) * factor : 0.0f;
+    ASSERT_NEAR(out[i].re, re, 1e-6 * peak) << i;
+    ASSERT_NEAR(out[i].im, im, 1e-6 * peak) << i;
+  }
+}
+
+TEST_F(ChannelCorrectionTest, ApplyToIQAgreesWithTheFilterObject) {
+  for (const std::uint8_t orientation : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    LoadRF(ShapedResponse, orientation);
+    cc.SetIFOffsetFreq(1e6);
+    cc.SetExternalGainDb(3.0);
+    cc.SetCorrectionEnable(true);
+    const VecCplx32 in = RandomBlock(20000, 11 + orientation);
+    VecCplx32 applied, filtered;
+    ASSERT_EQ(cc.ApplyToIQ(applied, in), 0);
+    FilterPtr f;
+    ASSERT_EQ(cc.GetChannel(f), 0);
+    ASSERT_TRUE(f->IsEnabled());
+    std::unique_ptr<DSPL::SFIRFilter> state;
+    ASSERT_EQ(f->Apply(filtered, in, state), 0);
+    // ApplyToIQ's output starts at input GetFilterDelay(), the filter's at its own delay.
+    const int offset = cc.GetFilterDelay() - f->GetDelay();
+    ASSERT_EQ(applied.GetSize(), in.GetSize() - cc.GetFilterLength());
+    ASSERT_EQ(filtered.GetSize(), in.GetSize() - f->GetTotalDelay());
+    double power = 0.0;
+    for (int i = 0; i < applied.GetSize(); ++i) power += std::norm(std::complex<double>(applied[i].re, applied[i].im));
+    const double rms = std::sqrt(power / applied.GetSize());
+    ASSERT_GT(rms, 0.1);
+    for (int i = 0; i < applied.GetSize(); ++i) {
+      ASSERT_NEAR(applied[i].re, filtered[i + offset].re, 1e-5 * rms) << i;
+      ASSERT_NEAR(applied[i].im, filtered[i + offset].im, 1e-5 * rms) << i;
+    }
+    // In place gives the same samples.
+    VecCplx32 inPlace(in);
+    ASSERT_EQ(cc.ApplyToIQ(inPlace, inPlace), 0);
+    ASSERT_EQ(inPlace.GetSize(), applied.GetSize());
+    for (int i = 0; i < applied.GetSize(); i += 101) EXPECT_EQ(inPlace[i].re, applied[i].re) << i;
+  }
+}
+
+TEST_F(ChannelCorrectionTest, ApplyToIQOnABlockShorterThanTheFilter) {
+  LoadRF(ShapedResponse);
+  cc.SetCorrectionEnable(true);
+  VecCplx32 out(5);
+  ASSERT_EQ(cc.ApplyToIQ(out, RandomBlock(1500, 2)), 0);
+  EXPECT_EQ(out.GetSize(), 0);
+  ASSERT_EQ(cc.ApplyToIQ(out, RandomBlock(2003, 2)), 0);
+  EXPECT_EQ(out.GetSize(), 1);
+}
+
+TEST_F(ChannelCorrectionTest, FailedComputationGives3008AndTheNextQueryRetries) {
+  LoadRF([](double) { return 0.0; });
+  cc.SetCorrectionEnable(true);
+  cc.SetMeasurementParams(-10e6, 1e5, 201, 0, 0);
+  // IF normalisation abscissae that do not ascend: the interpolation fails.
+  IFNormCorrection norm;
+  const VecReal64 bad = Ramp(5, 0, -1);
+  norm.SetPrbsNormData(bad, bad, bad, bad);
+  cc.SetIFNormCorrection(&norm);
+  cc.SetPhaseCorrectionEnable(true);
+  FilterPtr f;
+  VecCplx32 out;
+  VecReal64 trace;
+  const VecCplx32 in = RandomBlock(4000, 9);
+  EXPECT_EQ(cc.GetChannel(f), 3008);
+  EXPECT_FALSE(f);
+  EXPECT_EQ(cc.ApplyToIQ(out, in), 3008);
+  EXPECT_EQ(cc.GetLumoTraceCorrection(trace), 3008);
+  EXPECT_TRUE(cc.FilterNeedsDesign());
+  EXPECT_TRUE(cc.LumoTraceNeedsUpdate());
+  // The equalisation table of a failed computation: the grid, zeros.
+  VecReal32 freq, ampl, phase;
+  ASSERT_EQ(cc.GetEqualizationData(freq, ampl, phase), 0);
+  ASSERT_EQ(freq.GetSize(), 601);
+  ASSERT_EQ(ampl.GetSize(), 601);
+  ASSERT_EQ(phase.GetSize(), 601);
+  EXPECT_EQ(freq[0], static_cast<float>(-30e6 + 28e6));
+  for (int i = 0; i < 601; ++i) ASSERT_TRUE(ampl[i] == 0.0f && phase[i] == 0.0f) << i;
+
+  // The input fixed, the next query succeeds.
+  Normalise(norm, [](double) { return 0.0; }, [](double) { return 0.0; });
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->IsEnabled());
+  EXPECT_FALSE(cc.FilterNeedsDesign());
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  EXPECT_FALSE(cc.LumoTraceNeedsUpdate());
+  ASSERT_EQ(cc.ApplyToIQ(out, in), 0);
+
+  // Broken again after a success: the previous taps stay, the notice waits
+  // for the next query.
+  const DSPL::VecCplx64 taps = cc.GetTaps();
+  norm.SetPrbsNormData(bad, bad, bad, bad);
+  cc.InvalidateExternal();
+  EXPECT_EQ(cc.GetChannel(f), 3008);
+  EXPECT_EQ(cc.GetChannel(f), 3008);
+  ASSERT_EQ(cc.GetTaps().GetSize(), taps.GetSize());
+  for (int k = 0; k < taps.GetSize(); ++k) ASSERT_EQ(cc.GetTaps()[k].re, taps[k].re) << k;
+  Normalise(norm, [](double g) { return 0.5 * g / 30e6; }, [](double) { return 0.0; });
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  double moved = 0.0;
+  for (int k = 0; k < taps.GetSize(); ++k) moved = std::max(moved, std::fabs(cc.GetTaps()[k].re - taps[k].re));
+  EXPECT_GT(moved, 1e-6);
+}
+
+TEST_F(ChannelCorrectionTest, EqualizationDataOfTheRFPath) {
+  LoadRF([](double g) { return 0.5 * g / 10e6; });
+  IFNormCorrection norm;
+  Normalise(norm, [](double) { return 0.0; }, [](double) { return 0.3; });
+  cc.SetIFNormCorrection(&norm);
+  cc.SetPhaseCorrectionEnable(true);
+  cc.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>([](double f) { return 2.0 + (f - 1e9) / 10e6; }));
+  cc.SetExternalGainDb(5.0);
+  cc.SetIFOffsetFreq(2e6);  // not used: the table lies at offset 0
+  VecReal32 freq, ampl, phase;
+  ASSERT_EQ(cc.GetEqualizationData(freq, ampl, phase), 0);
+  ASSERT_EQ(freq.GetSize(), 601);
+  ASSERT_EQ(ampl.GetSize(), 601);
+  ASSERT_EQ(phase.GetSize(), 601);
+  const auto& grid = cc.GetGrid();
+  for (int i = 10; i < 591; i += 10) {
+    const double g = grid[i];
+    EXPECT_EQ(freq[i], static_cast<float>(g + 28e6)) << i;
+    // Table relative to the centre, the external response (-2 dB at the
+    // centre, -1 dB per 10 MHz) and the external gain, all negated.
+    EXPECT_NEAR(ampl[i], -(0.5 * g / 10e6 - 2.0 - g / 10e6 + 5.0), 1e-4) << i;
+    EXPECT_NEAR(phase[i], -0.3 * 180.0 / kPi, 1e-3) << i;
+  }
+  // Computed beside the object's response: no query has assembled one yet.
+  EXPECT_EQ(cc.GetResponse().grid.GetSize(), 0);
+
+  // Re-tuned with no query in between: the external terms of the new centre.
+  FilterPtr f;
+  cc.SetCorrectionEnable(true);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  cc.SetCenterFreq(1.1e9);
+  ASSERT_EQ(cc.GetEqualizationData(freq, ampl, phase), 0);
+  EXPECT_NEAR(ampl[300], -(-12.0 + 5.0), 1e-4);
+  // ... and the next query still rebuilds for the new centre.
+  const int assemblies = cc.GetWorkCounts().responseAssemblies;
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, assemblies + 1);
+}
+
+TEST_F(ChannelCorrectionTest, EqualizationDataOfTheLFPathLeaveTheFilterResponse) {
+  LoadLF(cc);
+  cc.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>([](double) { return 3.0; }));
+  cc.SetExternalGainDb(1.0);
+  cc.SetCorrectionEnable(true);
+  FilterPtr f;
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  const ChannelCorrection::Response before = cc.GetResponse();
+  const double lfLevel = cc.GetLFLevelAtCF();
+  const DSPL::VecCplx64 taps = cc.GetTaps();
+
+  VecReal32 freq, ampl, phase;
+  ASSERT_EQ(cc.GetEqualizationData(freq, ampl, phase), 0);
+  const int n = before.grid.GetSize();
+  ASSERT_EQ(freq.GetSize(), n);
+  for (int i = 0; i < n; i += 25) {
+    EXPECT_EQ(freq[i], static_cast<float>(before.grid[i])) << i;
+    // The relative response had the external response taken out; the
+    // absolute one adds the LF level, the external response and the gain.
+    EXPECT_NEAR(ampl[i], -(before.ampl[i] + lfLevel - 3.0 + 1.0), 1e-4) << i;
+    EXPECT_NEAR(phase[i], -before.phase[i] * 180.0 / kPi, 1e-3) << i;
+  }
+  // The filter's response is untouched: a redesign for another bandwidth
+  // starts from it and finds the same LF level.
+  for (int i = 0; i < n; ++i) ASSERT_EQ(cc.GetResponse().ampl[i], before.ampl[i]) << i;
+  cc.SetSampleRateAndBandwidth(2e6, 0.9e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_NEAR(cc.GetLFLevelAtCF(), lfLevel, 1e-12);
+  cc.SetSampleRateAndBandwidth(2e6, 1e6);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  for (int k = 0; k < taps.GetSize(); ++k) ASSERT_NEAR(cc.GetTaps()[k].re, taps[k].re, 1e-12) << k;
+}
+
+TEST_F(ChannelCorrectionTest, HDRModeTakesTheHDRDataAndFollowsItsNotice) {
+  LoadRF([](double) { return 0.0; });
+  cc.SetHDRMode(true);
+  cc.SetHDREnable(true);
+  cc.SetCorrectionEnable(true);
+  cc.SetSampleRateAndBandwidth(kSampleRateHz, 1e6);
+  FilterPtr f;
+  // No HDR data: no correction (the grid with zero amplitude and phase).
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_TRUE(f->IsEnabled());
+  ASSERT_EQ(cc.GetResponse().grid.GetSize(), 601);
+  for (int i = 0; i < 601; ++i) ASSERT_EQ(cc.GetResponse().ampl[i], 0.0) << i;
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 1);
+
+  // The notice counts only with HDR data attached.
+  HDRNormCorrection hdr;
+  cc.SetHDRNormCorrection(&hdr);
+  cc.hdrNormChanged();
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 1);
+  const VecReal64 hf = Ramp(121, -30e6, 5e5);
+  VecReal64 zeros(121);
+  zeros.SetZero();
+  hdr.SetHdrNormData(hf, Map(hf, [](double g) { return g / 30e6; }), zeros);
+  cc.hdrNormChanged();
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 2);
+  EXPECT_EQ(cc.GetWorkCounts().filterDesigns, 2);
+  ASSERT_EQ(cc.GetResponse().grid.GetSize(), 121);
+  EXPECT_EQ(cc.GetResponse().ampl[120], 1.0);
+
+  VecReal32 freq, ampl, phase;
+  ASSERT_EQ(cc.GetEqualizationData(freq, ampl, phase), 0);
+  ASSERT_EQ(freq.GetSize(), 121);
+  EXPECT_EQ(freq[0], static_cast<float>(-30e6 + 28e6));
+  EXPECT_EQ(ampl[120], -1.0f);
+
+  // Leaving HDR mode rebuilds from the table; without the HDR enable, HDR
+  // mode has nothing to correct.
+  cc.SetHDRMode(false);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 3);
+  EXPECT_EQ(cc.GetResponse().grid.GetSize(), 601);
+  cc.SetHDRMode(true);
+  cc.SetHDREnable(false);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_FALSE(f->IsEnabled());
+  EXPECT_EQ(f->GetDelay(), 0);
+}
+
+TEST_F(ChannelCorrectionTest, EqualizationDataDriveTheQueries) {
+  // A recording's table: the response comes from it, re-shifted when the filter needs a design.
+  std::vector<float> f, a, p;
+  for (int i = 0; i < 601; ++i) {
+    const double g = -30e6 + i * 1e5;
+    f.push_back(static_cast<float>(g + 28e6));
+    a.push_back(static_cast<float>(-2.0 * g / kBandwidthHz));  // stored negated: the response is the tilt
+    p.push_back(0.0f);
+  }
+  cc.SetEqualizationData(ChannelCorrection::kModeRF, Floats(f), Floats(a), Floats(p));
+  cc.SetIFOffsetFreq(0.0);
+  cc.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
+  cc.SetCorrectionEnable(true);
+  cc.SetMeasurementParams(-10e6, 1e5, 201, 0, 0);
+  FilterPtr filter;
+  ASSERT_EQ(cc.GetChannel(filter), 0);
+  EXPECT_TRUE(filter->IsEnabled());
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 0);  // no table assembly
+  EXPECT_EQ(cc.GetWorkCounts().filterDesigns, 1);
+  ASSERT_EQ(cc.GetChannel(filter), 0);
+  EXPECT_EQ(cc.GetWorkCounts().filterDesigns, 1);
+  VecReal64 trace;
+  ASSERT_EQ(cc.GetLumoTraceCorrection(trace), 0);
+  ASSERT_EQ(trace.GetSize(), 201);
+  EXPECT_NEAR(trace[0], std::pow(10.0, 0.5 / 10.0), 1e-6);  // -(-0.5 dB) at -10 MHz, as power
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(EmulatorConfig, DefaultsAndOptions) {
   EXPECT_EQ(s[0].rebootMs, 20u);
   EXPECT_EQ(s[0].boardSerial, "PCB 7");
   EXPECT_EQ(s[0].options, "TG");
+  EXPECT_EQ(s[0].extRefLockMs, -1) << "no external reference unless described";
   EXPECT_EQ(s[1].kind, InstrumentKind::Orlin);
   EXPECT_EQ(s[1].productId, 0x6B0E);
   EXPECT_EQ(s[1].serial, "O0000002") << "default serial from the place on the bus";
@@ -48,6 +49,10 @@ TEST(EmulatorConfig, DefaultsAndOptions) {
   EXPECT_EQ(s[0].rfTones[0].amplitude, 8000.0);
   EXPECT_EQ(s[0].rfTones[1].frequencyHz, 950000.25);
   EXPECT_EQ(s[0].rfTones[1].amplitude, 0.5);
+
+  ASSERT_TRUE(EmulatorConfig::Parse("bexel,extref=0;cazmir,EXTREF=60000", s, error)) << error;
+  EXPECT_EQ(s[0].extRefLockMs, 0);
+  EXPECT_EQ(s[1].extRefLockMs, 60000);
 }
 
 TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
@@ -66,6 +71,9 @@ TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
       {"bexel,large=2", "large"},
       {"bexel,reboot=-1", "reboot"},
       {"bexel,reboot=600001", "reboot"},
+      {"bexel,extref=-1", "extref"},
+      {"bexel,extref=60001", "extref"},
+      {"bexel,extref", "unknown option"},
       {"bexel,usb3", "unknown option"},
       {"bexel,tone=1e9:100", "tone"},
       {"bexel,tone=1000000", "tone"},

@@ -84,6 +84,39 @@ TEST(RegisterFile, BexelStickyFlagsLatchALossOfLockUntilRead) {
   EXPECT_EQ(bench.ReadReg(0x16), InstrumentFirmware::LOCK_BITS);
 }
 
+TEST(RegisterFile, BexelExternalReferenceLocksItsTimeAfterTheSelectOrNever) {
+  // Bit 0 of 0x14 selects the external reference; the sticky flag in 0x1B reads 1 while
+  // the selected reference is not locked, and once more after a switch-over.
+  InstrumentTestBench present("bexel:B1,extref=300");
+  ASSERT_TRUE(present.Open());
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 0) << "the internal reference is locked";
+  present.WriteRegs({{0x8014, 0x0001}});
+  present.clock->AdvanceMs(299);
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 1);
+  present.clock->AdvanceMs(1);
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 1) << "locked now, but the loss waits for a read";
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 0);
+  present.WriteRegs({{0x8014, 0x0001}});  // no change: no loss
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 0);
+  present.WriteRegs({{0x4014, 0x0001}});
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 1) << "the switch back is a loss";
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 0) << "the internal reference locks at once";
+  present.WriteRegs({{0x0014, 0x0001}});
+  present.clock->AdvanceMs(100);
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 1);
+  EXPECT_EQ(present.ReadReg(0x1B) & 0x0001, 1) << "the lock time counts from the newest select";
+
+  InstrumentTestBench absent("bexel:B1");
+  ASSERT_TRUE(absent.Open());
+  absent.WriteRegs({{0x8014, 0x0001}});
+  absent.clock->AdvanceMs(60000);
+  EXPECT_EQ(absent.ReadReg(0x1B) & 0x0001, 1);
+  EXPECT_EQ(absent.ReadReg(0x1B) & 0x0001, 1) << "no reference connected: never locked";
+  absent.WriteRegs({{0x4014, 0x0001}});
+  absent.ReadReg(0x1B);
+  EXPECT_EQ(absent.ReadReg(0x1B) & 0x0001, 0);
+}
+
 TEST(RegisterFile, FpgaSerialRegistersCarryTheInstrumentsSerial) {
   InstrumentSpec spec = InstrumentSpec::ForKind(InstrumentKind::Bexel);
   spec.fpgaSerial = 0x01FF333322221111ull;

@@ -1,0 +1,149 @@
+#pragma once
+// The hardware model of the Bexel/Cazmir series (cHW): what it holds, how it
+// comes up (construction, Initialize, calibration overrides and constants,
+// instrument limits), the built-in band plans with their look-ups and the
+// small accessors.  The interface library builds it at connect with the
+// exported constructor, right after the RF control's family set-up, and
+// deletes it through its virtual destructor; every call arrives on an
+// interface-library thread, serialised by the caller.  Construction touches
+// no hardware.
+#include <cstdint>
+#include <vector>
+
+#include "devices/bexel/RefClockMap.h"
+#include "devices/bexel/hw/BandPlansBexel.h"
+#include "devices/common/DeviceExport.h"
+#include "devices/common/cHW.h"
+
+namespace VYX_API {
+class DataManagerBase;
+class RFControlBase;
+}  // namespace VYX_API
+
+namespace VYXBexel_API {
+
+class cHWBexel : public VYX_API::cHW {
+ public:
+  // Nominal frequencies of the series, Hz.
+  static constexpr double kHighFirstIFHz = 4.62e9;
+  static constexpr double kLowFirstIFHz = 1.26e9;
+  static constexpr double kDigitalIFHz = 28e6;
+  static constexpr double kLFPathCrossoverHz = 22e6;
+  static constexpr double kMinCenterFreqHz = 9e3;
+  static constexpr double kADCSampleRateHz = 112e6;
+  // The LO1 clock words the qualification units run with (register 38).
+  static constexpr unsigned kLO1ClockPlanRegister = 38;
+  // Scratch-pad word that tells the instrument how long a lock wait lasts.
+  static constexpr unsigned kLockWaitTimeWord = 204;
+  // The serial number of the qualification unit that runs the qualification LO1 clock plan.
+  static constexpr const char* kQualificationSerial = "T0CLX8";
+
+  DEVICE_EXPORT cHWBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rfControl);
+  /*  0 */ DEVICE_EXPORT ~cHWBexel() override;
+
+  /*  1 */ VYX_API::ReturnStatus Initialize() override;
+  /*  2 */ VYX_API::ReturnStatus LoadCalibrationOverrides() override;
+  /*  3 */ void SetCalibrationConstants(VYX_API::CalibrationBaseConstants* constants) override;
+  /*  4 */ void GetInstrumentLimits(VYX_API::InstrumentLimits* out) override;
+  /* 12 */ VYX_API::ReturnStatus GetCenterFreq(double* out) override;
+  /* 13 */ VYX_API::ReturnStatus GetTunedCenterFreq(double* out) override;
+  /* 14 */ double GetTuningConstant() override;
+  /* 15 */ double GetTuningOffset() override;
+  /* 18 */ double GetDigitalIFFreq() override;
+  /* 19 */ double GetLFPathCrossoverFreq() override;
+  /* 20 */ bool GetLFPathSelected() override;
+  // The live table, not a copy.
+  /* 22 */ void GetBandTable(std::int32_t* count, VYX_API::BandRecord** table) override;
+  // Keeps a copy of the rows (a null table or a count below 1 leaves no table).
+  /* 24 */ void SetBandTable(const VYX_API::BandRecord* table, std::int32_t count) override;
+  // 0; 3004 without a band table; 302 outside it.
+  /* 25 */ VYX_API::ReturnStatus GetCenterFreqSettings(double cf, VYX_API::FreqSettings* out) override;
+  /* 26 */ void SetSignalPathMode(std::int32_t mode) override;
+  /* 27 */ std::int32_t GetSignalPathMode() override;
+  /* 29 */ bool IsRFPathDeselected() override;
+  /* 33 */ bool IsHighBandIndex(std::int32_t band) override;
+  /* 67 */ VYX_API::RFControlBase* GetRFControl() override;
+  /* 68 */ const VYX_API::FreqSettings* GetHWSettings() override;
+  /* 69 */ std::int32_t GetBandIndex(double hz) override;
+  /* 70 */ void GetBandRange(double hz, double* start, double* stop) override;
+  /* 71 */ const VYX_API::GainSettings* GetGainSettings() override;
+  /* 72 */ VYX_API::LevelConstants* GetLevelConstants(VYX_API::LevelConstants* out) override;
+  /* 73 */ const VYX_API::HardwareInfo* GetHardwareInfo() override;
+  /* 74 */ bool Is3GHzBoard() override;
+  /* 75 */ bool GetTgInstalled() override;
+  /* 76 */ bool GetMFCInstalled() override;
+  /* 77 */ bool IsMFC18GHzModule() override;
+  /* 78 */ bool GetGNSSInstalled() override;
+
+  // The maximum centre frequency (Hz) of a model name on the hardware that
+  // HardwareInfo describes; the name is matched as a whole.
+  DEVICE_EXPORT static double ModelMaxCenterFreq(const char* modelName, const VYX_API::HardwareInfo& hw);
+
+  // The library's working LO1 reference-clock map (shared by every object of
+  // the process): a copy of the built-in map, replaced by calibration data.
+  DEVICE_EXPORT static RefClockMap& WorkingRefClockMap();
+
+  // State the tuning and gain plan build on (read-only views for their users).
+  VYX_API::CalibrationBaseConstants* CalibrationConstants() const { return m_calibrationConstants; }
+  double PathDelayCorrectionSeconds() const { return m_pathDelayCorrection; }
+  bool TgLevelCorrectionEnabled() const { return m_tgLevelCorrection; }
+  std::uint8_t VnaModeFlag() const { return m_vnaMode; }
+
+ protected:
+  // Reset of the gain state (with the configuration file's reset) and the
+  // band plan of the fitted module.
+  void ResetGainState(bool configLoaded);
+  void InstallBandPlan(BandPlan plan);
+
+ private:
+  void RunQualificationLO1ClockPlan();
+  void WriteInitialHardwareState();
+  // The configuration file's FILTERBAND entry: true with the band when it is active.
+  bool ConfigFileFilterBand(std::int32_t* band) const;
+  // The configuration file's reset (clears every override, stores loaded).
+  void ResetConfigFile(bool loaded);
+  // The row of the band table that holds hz (GetBandIndex's rule), or -1.
+  std::int32_t BandRow(double hz) const;
+
+  double m_defaultRefFreq;        // Hz, LO1 reference clock when the search finds nothing
+  double m_minSpurDistance;       // Hz
+  double m_spurCheckCeiling;      // Hz
+  double m_minIntegerDistance;    // Hz
+  VYX_API::BandRecord* m_bandTable;  // owned
+  std::int32_t m_bandCount;
+  double m_tgFreqResolution;      // Hz
+  std::vector<double> m_vnaBandList;
+  VYX_API::RFControlBase* m_rfControl;
+  std::int32_t m_signalPathMode;
+  VYX_API::FreqSettings m_freqSettings;
+  VYX_API::TgSettings m_tgSettings;
+  VYX_API::GainSettings m_gainSettings;
+  VYX_API::HardwareInfo m_hwInfo;  // with the series' limits that follow it
+  bool m_flag;
+  VYX_API::CalibrationBaseConstants* m_calibrationConstants;  // not owned
+  // Last values written to the path switches.
+  bool m_cacheLFPath;
+  std::int32_t m_cacheFilterBand;
+  std::int32_t m_cacheRFPathSelected;
+  bool m_cacheSwapIQ;
+  std::int32_t m_cacheLo1RfOutput;
+  VYX_API::GainSettings m_prevGainSettings;  // last gain state written
+  double m_tgLO1DerivedBelow;     // Hz, TG derived from the LO1 difference below this
+  double m_tgAbove6800Threshold;  // Hz
+  bool m_preampRequest;
+  bool m_narrowFilterSelect;
+  double m_userRFAttenuation;     // dB, gain form (0 to -51)
+  bool m_autoAttenuation;
+  std::int32_t m_signalPathOptimizationMode;
+  bool m_tgLevelCorrection;
+  bool m_forceSettingsUpdate;
+  double m_pathDelayCorrection;   // s
+  double m_refFreqOverride;       // Hz
+  std::uint8_t m_vnaMode;
+  bool m_tgHighBand;
+  bool m_sweepTuningMode;
+  std::uint8_t m_lastMfcBandAttenuation;  // dB
+  double m_externalLO1Reading;
+};
+
+}  // namespace VYXBexel_API
