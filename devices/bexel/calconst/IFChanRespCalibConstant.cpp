@@ -20,9 +20,6 @@ using namespace PayloadBytes;
 
 namespace {
 
-constexpr ReturnStatus kConfigFileSize = 3306;
-constexpr ReturnStatus kInvalidFormat = 3307;
-
 // Measurement settings (RF attenuation, IF VGA gain, IF attenuation, dB) of
 // records 0 and 1 by board.
 struct MeasurementSettings {
@@ -66,20 +63,12 @@ IFChanRespCalibConstant::PointRecord GetRecord(const std::uint8_t* p) {
 }  // namespace
 
 IFChanRespCalibConstant::IFChanRespCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
-    : CalibConstantBase(manager, hw), m_responses(1, 1) {
-    m_expectedVersion = kVersion;
-    m_description = "IF channel response calibration constants";
-    SetFileName(kFlashFileName);
+    : CalibTable(manager, hw, kVersion, "IF channel response calibration constants", kFlashFileName, kDebugPath),
+      m_responses(1, 1) {
     m_responses.SetZero();
 }
 
 IFChanRespCalibConstant::~IFChanRespCalibConstant() = default;
-
-bool IFChanRespCalibConstant::GetEnable() { return CalibConstantBase::GetEnable(); }
-ReturnStatus IFChanRespCalibConstant::ReadFromDevice() { return CalibConstantBase::ReadFromDevice(); }
-ReturnStatus IFChanRespCalibConstant::WriteToDevice() { return CalibConstantBase::WriteToDevice(); }
-ReturnStatus IFChanRespCalibConstant::LoadDebugFile() { return CalibConstantBase::LoadFromFile(kDebugPath); }
-ReturnStatus IFChanRespCalibConstant::SaveDebugFile() { return CalibConstantBase::SaveToFile(kDebugPath); }
 
 ReturnStatus IFChanRespCalibConstant::InitCalibData(std::int32_t count, std::int32_t bins) {
     // Records 0 and 1 always receive their settings.

@@ -23,14 +23,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/calconst/CalibTable.h"
 #include "devices/common/DeviceExport.h"
 #include "devices/common/iIFChanRespCalibConstant.h"
 #include "sigcore/infra/MatReal32.h"
 
 namespace VYXBexel_API {
 
-class DEVICE_EXPORT IFChanRespCalibConstant : public CalibConstantBase, public DSPL::iIFChanRespCalibConstant {
+class DEVICE_EXPORT IFChanRespCalibConstant : public CalibTable<DSPL::iIFChanRespCalibConstant> {
 public:
     // The settings one response was measured with (88 bytes in the payload).
     struct PointRecord {
@@ -60,14 +60,6 @@ public:
     IFChanRespCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw);
     ~IFChanRespCalibConstant() override;
 
-    // Both bases have these; one body serves both slots.
-    bool GetEnable() override;
-    ReturnStatus ReadFromDevice() override;
-    ReturnStatus WriteToDevice() override;
-
-    // The engineering copy, kDebugPath.
-    ReturnStatus LoadDebugFile() override;
-    ReturnStatus SaveDebugFile() override;
     // n = response rows, k = response columns; 3306 when there is not one
     // point record per response (nothing calibrated or loaded yet).
     ReturnStatus Serialize(std::uint8_t** payload, std::int32_t* size) override;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "api/hardware/RFControlBase.h"
+#include "devices/bexel/calconst/CalibTable.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
@@ -22,9 +23,6 @@ using namespace PayloadBytes;
 
 namespace {
 
-constexpr ReturnStatus kConfigFileSize = 3306;
-constexpr ReturnStatus kInvalidFormat = 3307;
-constexpr ReturnStatus kConfigInvalid = 3309;
 constexpr float kNominalSteps[LFPathGainCalibConstant::kStepCount] = {0.0f, 7.0f, 8.0f, 31.0f};
 constexpr float kMaxGain_dB = 100.0f;
 constexpr double kNormFrequency = 10e6;

@@ -16,34 +16,12 @@ namespace VYXBexel_API {
 using VYX_API::GLOGGER;
 using namespace PayloadBytes;
 
-namespace {
-
-constexpr ReturnStatus kConfigFileSize = 3306;
-constexpr ReturnStatus kInvalidFormat = 3307;
-
-}  // namespace
-
 Lo1MFCVgaDacSetting::Lo1MFCVgaDacSetting(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
-    : CalibConstantBase(manager, hw) {
-    m_expectedVersion = kVersion;
-    m_description = "LO1 MFC VGA DAC Amplitude Setting";
-    SetFileName(kFlashFileName);
+    : CalibTable(manager, hw, kVersion, "LO1 MFC VGA DAC Amplitude Setting", kFlashFileName, kDebugPath) {
     CalibConstantBase::SetEnable(false);
 }
 
 Lo1MFCVgaDacSetting::~Lo1MFCVgaDacSetting() = default;
-
-bool Lo1MFCVgaDacSetting::GetEnable() { return CalibConstantBase::GetEnable(); }
-ReturnStatus Lo1MFCVgaDacSetting::ReadFromDevice() { return CalibConstantBase::ReadFromDevice(); }
-ReturnStatus Lo1MFCVgaDacSetting::WriteToDevice() { return CalibConstantBase::WriteToDevice(); }
-ReturnStatus Lo1MFCVgaDacSetting::LoadDebugFile() { return CalibConstantBase::LoadFromFile(kDebugPath); }
-ReturnStatus Lo1MFCVgaDacSetting::SaveDebugFile() { return CalibConstantBase::SaveToFile(kDebugPath); }
-
-ReturnStatus Lo1MFCVgaDacSetting::GetEnable(bool* enabled) {
-    if (!enabled) return VYX_API::errorParameter;
-    *enabled = GetEnable();
-    return VYX_API::noError;
-}
 
 std::int32_t Lo1MFCVgaDacSetting::GetCount() {
     return GetEnable() ? static_cast<std::int32_t>(m_entries.size()) : 0;

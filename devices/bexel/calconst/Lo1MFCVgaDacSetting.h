@@ -20,15 +20,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/calconst/CalibTable.h"
 #include "devices/bexel/calconst/InterfaceSetEnable.h"
 #include "devices/common/DeviceExport.h"
 #include "devices/common/iLo1MFCVgaDacSetting.h"
 
 namespace VYXBexel_API {
 
-class DEVICE_EXPORT Lo1MFCVgaDacSetting : public CalibConstantBase,
-                                          public InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting> {
+class DEVICE_EXPORT Lo1MFCVgaDacSetting : public CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>> {
 public:
     struct Entry {
         double Freq_MHz;
@@ -46,16 +45,6 @@ public:
 
     Lo1MFCVgaDacSetting(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw);
     ~Lo1MFCVgaDacSetting() override;
-
-    // Both bases have these; one body serves both slots.
-    bool GetEnable() override;
-    ReturnStatus ReadFromDevice() override;
-    ReturnStatus WriteToDevice() override;
-    // *enabled := the enable flag; 302 for a null pointer.
-    ReturnStatus GetEnable(bool* enabled) override;
-    // The engineering copy, kDebugPath.
-    ReturnStatus LoadDebugFile() override;
-    ReturnStatus SaveDebugFile() override;
 
     // The number of entries while enabled, else 0.
     std::int32_t GetCount() override;

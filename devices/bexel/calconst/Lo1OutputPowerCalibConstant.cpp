@@ -13,7 +13,7 @@ Lo1OutputPowerCalibConstant::Lo1OutputPowerCalibConstant(VYX_API::DataManagerBas
 Lo1OutputPowerCalibConstant::~Lo1OutputPowerCalibConstant() = default;
 
 ReturnStatus Lo1OutputPowerCalibConstant::ReplaceLowBandEntries() {
-    if (!GetEnable()) return 3309;
+    if (!GetEnable()) return kConfigInvalid;
     std::int32_t edgeCode = 0, edgeSel = 0;
     const ReturnStatus looked = GetOutputLevel(kLowBandEdge_Hz, &edgeCode, &edgeSel);
     if (looked != VYX_API::noError) return looked;
@@ -36,7 +36,7 @@ ReturnStatus Lo1OutputPowerCalibConstant::ReplaceLowBandEntries() {
             }
         }
     } catch (const std::bad_alloc&) {
-        return 301;
+        return kAllocationFailed;
     }
     const ReturnStatus stored = SetCalibData(static_cast<std::int32_t>(newFreqs.size()), newFreqs.data(),
                                              newCodes.data(), nullptr);

@@ -16,10 +16,6 @@ using namespace PayloadBytes;
 
 namespace {
 
-constexpr ReturnStatus kAllocationFailed = 301;
-constexpr ReturnStatus kConfigFileSize = 3306;
-constexpr ReturnStatus kInvalidFormat = 3307;
-constexpr ReturnStatus kConfigInvalid = 3309;
 // The override's log lines go out under either category.
 constexpr std::uint64_t kOverrideMask = VYX_API::LOG_CAL | VYX_API::LOG_LO_DETAIL;
 
@@ -29,46 +25,11 @@ template <class Interface>
 Lo1OutputPowerTable<Interface>::Lo1OutputPowerTable(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw,
                                                     const char* description, const char* fileName,
                                                     const char* debugPath, const char* logWord, bool logEntries)
-    : CalibConstantBase(manager, hw), m_debugPath(debugPath), m_logWord(logWord), m_logEntries(logEntries) {
-    m_expectedVersion = kVersion;
-    m_description = description;
-    SetFileName(fileName);
-}
+    : CalibTable<InterfaceSetEnable<Interface>>(manager, hw, kVersion, description, fileName, debugPath),
+      m_logWord(logWord), m_logEntries(logEntries) {}
 
 template <class Interface>
 Lo1OutputPowerTable<Interface>::~Lo1OutputPowerTable() = default;
-
-template <class Interface>
-bool Lo1OutputPowerTable<Interface>::GetEnable() {
-    return CalibConstantBase::GetEnable();
-}
-
-template <class Interface>
-ReturnStatus Lo1OutputPowerTable<Interface>::ReadFromDevice() {
-    return CalibConstantBase::ReadFromDevice();
-}
-
-template <class Interface>
-ReturnStatus Lo1OutputPowerTable<Interface>::WriteToDevice() {
-    return CalibConstantBase::WriteToDevice();
-}
-
-template <class Interface>
-ReturnStatus Lo1OutputPowerTable<Interface>::GetEnable(bool* enabled) {
-    if (!enabled) return VYX_API::errorParameter;
-    *enabled = GetEnable();
-    return VYX_API::noError;
-}
-
-template <class Interface>
-ReturnStatus Lo1OutputPowerTable<Interface>::LoadDebugFile() {
-    return CalibConstantBase::LoadFromFile(m_debugPath);
-}
-
-template <class Interface>
-ReturnStatus Lo1OutputPowerTable<Interface>::SaveDebugFile() {
-    return CalibConstantBase::SaveToFile(m_debugPath);
-}
 
 template <class Interface>
 ReturnStatus Lo1OutputPowerTable<Interface>::GetOutputLevel(double freq_Hz, std::int32_t* powerCode,
@@ -82,7 +43,7 @@ ReturnStatus Lo1OutputPowerTable<Interface>::GetOutputLevel(double freq_Hz, std:
                                  m_logWord, freq_Hz / 1e6, m_overridePowerCode, m_overrideCurrentSel);
         return VYX_API::noError;
     }
-    if (!GetEnable()) return kConfigInvalid;
+    if (!this->GetEnable()) return kConfigInvalid;
     const int n = m_freqs.GetSize();
     if (n < 1) return VYX_API::errorParameter;
     int i = 0;
@@ -111,8 +72,8 @@ ReturnStatus Lo1OutputPowerTable<Interface>::SetCalibData(std::int32_t n, const 
                                                           const std::int32_t* currentSel) {
     CalibConstantBase::SetEnable(false);
     if (n < 1 || !freqs_Hz || !powerCodes) return VYX_API::errorParameter;
-    RecordStartTemp();
-    BuildHeader();
+    this->RecordStartTemp();
+    this->BuildHeader();
     VYX_API::GlobalLogger& log = GLOGGER();
     if (m_logEntries && log.isSetCurrentLogMask(VYX_API::LOG_CAL_DATA))
         for (std::int32_t i = 0; i < n; ++i)
@@ -143,7 +104,7 @@ ReturnStatus Lo1OutputPowerTable<Interface>::SetCalibData(std::int32_t n, const 
 template <class Interface>
 ReturnStatus Lo1OutputPowerTable<Interface>::GetCalibData(std::int32_t* n, double** freqs_Hz,
                                                           std::int32_t** powerCodes, std::int32_t** currentSel) {
-    if (!GetEnable() || !n || !freqs_Hz || !powerCodes || (m_hasCurrentSel && !currentSel))
+    if (!this->GetEnable() || !n || !freqs_Hz || !powerCodes || (m_hasCurrentSel && !currentSel))
         return VYX_API::errorParameter;
     const int count = m_freqs.GetSize();
     if (count < 1) return VYX_API::errorParameter;
@@ -172,7 +133,7 @@ ReturnStatus Lo1OutputPowerTable<Interface>::Serialize(std::uint8_t** payload, s
     const std::int32_t version = m_hasCurrentSel ? 1 : 0;
     const std::int64_t codesAt = kHeaderSize + 8 * std::int64_t{n}, selAt = codesAt + 4 * std::int64_t{n};
     const std::int64_t total = selAt + (m_hasCurrentSel ? 4 * std::int64_t{n} : 0);
-    if (total > kMaxFileBytes || m_powerCodes.GetSize() != n || m_currentSel.GetSize() != n) return kConfigFileSize;
+    if (total > this->kMaxFileBytes || m_powerCodes.GetSize() != n || m_currentSel.GetSize() != n) return kConfigFileSize;
     std::uint8_t* buffer = new std::uint8_t[static_cast<std::size_t>(total)];
     PutI32(buffer + 0, version);
     PutI32(buffer + 4, n);
@@ -200,7 +161,7 @@ ReturnStatus Lo1OutputPowerTable<Interface>::ParsePayload(const std::uint8_t* pa
     CalibConstantBase::SetEnable(false);
     if (!payload || size < 4) return kInvalidFormat;
     const std::int32_t version = GetI32(payload);
-    m_versionRead = version;
+    this->m_versionRead = version;
     if (version > kVersion || size < kHeaderSize) return kInvalidFormat;
     const bool hasSel = version == 1;
     const std::int32_t n = GetI32(payload + 4);

@@ -26,7 +26,7 @@
 // Interface: iLo1OutputPowerCalibConstant or iLo1MFCOutputPowerCalibConstant.
 #include <cstdint>
 
-#include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/calconst/CalibTable.h"
 #include "devices/bexel/calconst/InterfaceSetEnable.h"
 #include "devices/common/DeviceExport.h"
 #include "sigcore/infra/VecInt32.h"
@@ -35,22 +35,12 @@
 namespace VYXBexel_API {
 
 template <class Interface>
-class DEVICE_EXPORT Lo1OutputPowerTable : public CalibConstantBase, public InterfaceSetEnable<Interface> {
+class DEVICE_EXPORT Lo1OutputPowerTable : public CalibTable<InterfaceSetEnable<Interface>> {
 public:
     static constexpr std::int32_t kVersion = 1;
     static constexpr std::int32_t kHeaderSize = 20;
 
     ~Lo1OutputPowerTable() override;
-
-    // Both bases have these; one body serves both slots.
-    bool GetEnable() override;
-    ReturnStatus ReadFromDevice() override;
-    ReturnStatus WriteToDevice() override;
-    // *enabled := the enable flag; 302 for a null pointer.
-    ReturnStatus GetEnable(bool* enabled) override;
-    // The table's engineering copy.
-    ReturnStatus LoadDebugFile() override;
-    ReturnStatus SaveDebugFile() override;
 
     // The entry with the largest frequency not above freq_Hz (entry 0 below
     // the second entry, the last one above the table), no interpolation.
@@ -95,7 +85,6 @@ protected:
     void SetTableEnable(bool enable) override { CalibConstantBase::SetEnable(enable); }
 
 private:
-    const char* m_debugPath;
     const char* m_logWord;
     bool m_logEntries;
     DSPL::VecReal64 m_freqs;

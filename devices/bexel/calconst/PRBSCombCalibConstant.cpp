@@ -12,53 +12,18 @@ namespace VYXBexel_API {
 
 using namespace PayloadBytes;
 
-namespace {
-
-constexpr ReturnStatus kConfigFileSize = 3306;
-constexpr ReturnStatus kInvalidFormat = 3307;
-
-}  // namespace
-
 template <class Interface>
 PRBSCombCalibConstant<Interface>::PRBSCombCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw,
                                                         std::int32_t version, const char* description,
                                                         const char* fileName, const char* debugPath)
-    : CalibConstantBase(manager, hw), m_debugPath(debugPath), m_rowSettings(1, RowSettings{}),
+    : CalibTable<Interface>(manager, hw, version, description, fileName, debugPath), m_rowSettings(1, RowSettings{}),
       m_magnitude(1, kDefaultLines), m_phase(1, kDefaultLines) {
-    m_expectedVersion = version;
-    m_description = description;
-    SetFileName(fileName);
     m_magnitude.SetZero();
     m_phase.SetZero();
 }
 
 template <class Interface>
 PRBSCombCalibConstant<Interface>::~PRBSCombCalibConstant() = default;
-
-template <class Interface>
-bool PRBSCombCalibConstant<Interface>::GetEnable() {
-    return CalibConstantBase::GetEnable();
-}
-
-template <class Interface>
-ReturnStatus PRBSCombCalibConstant<Interface>::ReadFromDevice() {
-    return CalibConstantBase::ReadFromDevice();
-}
-
-template <class Interface>
-ReturnStatus PRBSCombCalibConstant<Interface>::WriteToDevice() {
-    return CalibConstantBase::WriteToDevice();
-}
-
-template <class Interface>
-ReturnStatus PRBSCombCalibConstant<Interface>::LoadDebugFile() {
-    return CalibConstantBase::LoadFromFile(m_debugPath);
-}
-
-template <class Interface>
-ReturnStatus PRBSCombCalibConstant<Interface>::SaveDebugFile() {
-    return CalibConstantBase::SaveToFile(m_debugPath);
-}
 
 template <class Interface>
 void PRBSCombCalibConstant<Interface>::Resize(std::int32_t rows, std::int32_t lines) {
@@ -80,15 +45,15 @@ ReturnStatus PRBSCombCalibConstant<Interface>::SetCalibData(std::int32_t row, co
                                                             const DSPL::VecReal32& phase, double centre_Hz,
                                                             double firstLine_Hz, double spacing_Hz, double reserved,
                                                             bool lo1HighSide) {
-    const int lines = GetLines();
-    if (row < 0 || row >= GetRows() || magnitude.GetSize() != lines || phase.GetSize() != lines)
+    const int lines = this->GetLines();
+    if (row < 0 || row >= this->GetRows() || magnitude.GetSize() != lines || phase.GetSize() != lines)
         return VYX_API::errorParameter;
-    RecordStartTemp();
-    BuildHeader();
+    this->RecordStartTemp();
+    this->BuildHeader();
     m_rowSettings[static_cast<std::size_t>(row)] = RowSettings{centre_Hz, firstLine_Hz, spacing_Hz, reserved, lo1HighSide};
     m_magnitude.Import(row, magnitude);
     m_phase.Import(row, phase);
-    SetEnable(true);
+    this->SetEnable(true);
     return VYX_API::noError;
 }
 
@@ -105,12 +70,12 @@ ReturnStatus PRBSCombCalibConstant<Interface>::GetCalibData(std::int32_t row, st
                                                             float** magnitude, float** phase, double* centre_Hz,
                                                             double* firstLine_Hz, double* spacing_Hz,
                                                             double* reserved, bool* lo1HighSide) {
-    if (row < 0 || row >= GetRows() || !lines || !freqs || !magnitude || !phase || !centre_Hz || !firstLine_Hz ||
+    if (row < 0 || row >= this->GetRows() || !lines || !freqs || !magnitude || !phase || !centre_Hz || !firstLine_Hz ||
         !spacing_Hz || !reserved || !lo1HighSide)
         return VYX_API::errorParameter;
-    if (!GetEnable()) return VYX_API::errorFailed;
+    if (!this->GetEnable()) return VYX_API::errorFailed;
     const RowSettings& s = m_rowSettings[static_cast<std::size_t>(row)];
-    const int c = GetLines();
+    const int c = this->GetLines();
     const auto n = static_cast<std::size_t>(c);
     double* f = new double[n];
     float* m = new float[n];
@@ -137,12 +102,12 @@ ReturnStatus PRBSCombCalibConstant<Interface>::Serialize(std::uint8_t** payload,
     if (!payload || !size) return VYX_API::errorParameter;
     *payload = nullptr;
     *size = 0;
-    const std::int32_t c = GetLines();
+    const std::int32_t c = this->GetLines();
     const std::int64_t phasesAt = kDataOffset + 4 * std::int64_t{c};
     const std::int64_t total = phasesAt + 4 * std::int64_t{c};
-    if (total > kMaxFileBytes) return kConfigFileSize;
+    if (total > this->kMaxFileBytes) return kConfigFileSize;
     std::uint8_t* buffer = new std::uint8_t[static_cast<std::size_t>(total)];
-    PutI32(buffer + 0, m_expectedVersion);
+    PutI32(buffer + 0, this->m_expectedVersion);
     PutI32(buffer + 4, c);
     PutI32(buffer + 8, kHeaderSize);
     PutI32(buffer + 12, kDataOffset);
@@ -166,10 +131,10 @@ ReturnStatus PRBSCombCalibConstant<Interface>::Serialize(std::uint8_t** payload,
 
 template <class Interface>
 ReturnStatus PRBSCombCalibConstant<Interface>::ParsePayload(const std::uint8_t* payload, std::int32_t size) {
-    SetEnable(false);
+    this->SetEnable(false);
     if (!payload || size < 4) return kInvalidFormat;
     const std::int32_t version = GetI32(payload);
-    m_versionRead = version;
+    this->m_versionRead = version;
     if (!AcceptsVersion(version) || size < kHeaderSize) return kInvalidFormat;
     const std::int32_t c = GetI32(payload + 4);
     const std::int32_t recordAt = GetI32(payload + 8), magnitudesAt = GetI32(payload + 12),
@@ -197,7 +162,7 @@ ReturnStatus PRBSCombCalibConstant<Interface>::ParsePayload(const std::uint8_t* 
         return kInvalidFormat;
     }
     VersionAccepted(version);
-    SetEnable(true);
+    this->SetEnable(true);
     return VYX_API::noError;
 }
 

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/calconst/CalibTable.h"
 #include "devices/common/DeviceExport.h"
 #include "sigcore/infra/MatReal32.h"
 #include "sigcore/infra/VecReal32.h"
@@ -32,7 +32,7 @@
 namespace VYXBexel_API {
 
 template <class Interface>
-class DEVICE_EXPORT PRBSCombCalibConstant : public CalibConstantBase, public Interface {
+class DEVICE_EXPORT PRBSCombCalibConstant : public CalibTable<Interface> {
 public:
     // The tuning one row was measured with (40 bytes in the payload).
     struct RowSettings {
@@ -60,13 +60,6 @@ public:
 
     ~PRBSCombCalibConstant() override;
 
-    // Both bases have these; one body serves both slots.
-    bool GetEnable() override;
-    ReturnStatus ReadFromDevice() override;
-    ReturnStatus WriteToDevice() override;
-    // The table's engineering copy.
-    ReturnStatus LoadDebugFile() override;
-    ReturnStatus SaveDebugFile() override;
 
     // The row settings become rows records (new ones zero) and both tables
     // rows x lines (the values kept in flat order, as matrices resize).  A
@@ -116,7 +109,6 @@ protected:
     virtual void VersionAccepted(std::int32_t version) {}
 
 private:
-    const char* m_debugPath;
     std::vector<RowSettings> m_rowSettings;
     DSPL::MatReal32 m_magnitude;
     DSPL::MatReal32 m_phase;
