@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "api/hardware/RFControlBase.h"
+#include "devices/bexel/calconst/CalibTable.h"
+#include "devices/bexel/calconst/PayloadBytes.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
@@ -17,12 +19,10 @@
 namespace VYXBexel_API {
 
 using VYX_API::GLOGGER;
+using namespace PayloadBytes;
 
 namespace {
 
-constexpr ReturnStatus kConfigFileSize = 3306;
-constexpr ReturnStatus kInvalidFormat = 3307;
-constexpr ReturnStatus kConfigInvalid = 3309;
 constexpr float kNominalSteps[LFPathGainCalibConstant::kStepCount] = {0.0f, 7.0f, 8.0f, 31.0f};
 constexpr float kMaxGain_dB = 100.0f;
 constexpr double kNormFrequency = 10e6;
@@ -50,25 +50,6 @@ const char* DumpPath(bool temperature, std::int32_t type, bool preamp) {
         {"c:\\temp\\_pelterra\\qz__lf_Temp20dBPAOFF.csv", "c:\\temp\\_pelterra\\qz__lf_Temp20dBPAON.csv"},
         {"c:\\temp\\_pelterra\\qz__lf_Temp10dBPAOFF.csv", "c:\\temp\\_pelterra\\qz__lf_Temp10dBPAON.csv"}};
     return (temperature ? temps : gains)[type][preamp ? 1 : 0];
-}
-
-std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                     std::uint32_t{p[3]} << 24);
-}
-
-void PutI32(std::uint8_t* p, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// A block of rows x cols elements of elementSize bytes at offset lies inside
-// a payload of size bytes; no product can overflow.
-bool BlockInside(std::int32_t offset, std::int32_t rows, std::int32_t cols, std::uint64_t elementSize,
-                 std::int32_t size) {
-    if (offset < 0 || rows < 0 || cols < 0 || offset > size) return false;
-    const std::uint64_t room = static_cast<std::uint64_t>(size - offset) / elementSize;
-    return static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols) <= room;
 }
 
 template <class T, class M>

@@ -1,0 +1,62 @@
+#include "devices/bexel/calconst/CalibTable.h"
+
+namespace VYXBexel_API {
+
+template <class Interface>
+VYX_API::ReturnStatus InterfaceSetEnable<Interface>::GetEnable(bool* enabled) {
+    if (!enabled) return VYX_API::errorParameter;
+    *enabled = GetEnable();
+    return VYX_API::noError;
+}
+
+template <class Interface>
+VYX_API::ReturnStatus InterfaceSetEnable<Interface>::SetEnable(bool enable) {
+    SetTableEnable(enable);
+    return VYX_API::noError;
+}
+
+template <class Interface>
+CalibTable<Interface>::CalibTable(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw, std::int32_t version,
+                                  const char* description, const char* fileName, const char* debugPath)
+    : CalibConstantBase(manager, hw), m_debugPath(debugPath) {
+    m_expectedVersion = version;
+    m_description = description;
+    SetFileName(fileName);
+}
+
+template <class Interface>
+bool CalibTable<Interface>::GetEnable() {
+    return CalibConstantBase::GetEnable();
+}
+
+template <class Interface>
+ReturnStatus CalibTable<Interface>::ReadFromDevice() {
+    return CalibConstantBase::ReadFromDevice();
+}
+
+template <class Interface>
+ReturnStatus CalibTable<Interface>::WriteToDevice() {
+    return CalibConstantBase::WriteToDevice();
+}
+
+template <class Interface>
+ReturnStatus CalibTable<Interface>::LoadDebugFile() {
+    return CalibConstantBase::LoadFromFile(m_debugPath);
+}
+
+template <class Interface>
+ReturnStatus CalibTable<Interface>::SaveDebugFile() {
+    return CalibConstantBase::SaveToFile(m_debugPath);
+}
+
+template class DEVICE_EXPORT CalibTable<DSPL::iIFChanRespCalibConstant>;
+template class DEVICE_EXPORT CalibTable<DSPL::iPRBSNormCalibConstant>;
+template class DEVICE_EXPORT CalibTable<DSPL::iHighPhaseCalibConstant>;
+template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>;
+template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>;
+template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>;
+template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>>;
+template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>>;
+template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>>;
+
+}  // namespace VYXBexel_API
