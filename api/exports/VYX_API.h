@@ -194,6 +194,12 @@ VYX_API_EXPORT ReturnStatus ClearStrongbox(void);
 /* size: in, the buffer's capacity (at least 65,280 bytes); out, the blob's length. */
 VYX_API_EXPORT ReturnStatus ReadStrongbox(void* buffer, uint32_t* size);
 
+/* The hardware configuration file "qx_hwConfig_n.txt" in the engineering
+   folder (n counts the connections of the process from 0): true reads it at
+   every tune and level change; false stops that and forgets its settings.
+   0; 101 when there is no device manager. */
+VYX_API_EXPORT ReturnStatus SetHwConfigFileEnable(bool enable);
+
 /* Reference time: the point that ties the instrument's time stamps to calendar
    time (seconds since 1970-01-01 00:00:00 UTC and nanoseconds). */
 VYX_API_EXPORT ReturnStatus REFTIME_GetReferenceTimeSource(int* source);
