@@ -1,5 +1,7 @@
 #include "api/manager/cDataManager.h"
 
+#include "api/consumers/VYXVersionInfo.h"
+
 #include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -166,6 +168,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
   }
 
   m_refTime = std::make_unique<RefTime>(m_factory->ReferenceClock());
+  m_versionInfo = std::make_shared<VYXVersionInfo>(this);
   ResetReferenceTime();
   _usb = m_factory->CreateController(this, m_streamParams, &m_shared, _simMode);
   if (_usb) _usb->GetProducer()->SetTimeReference(m_refTime.get());

@@ -47,6 +47,8 @@
 #include <string>
 #include <vector>
 
+#include "api/consumers/AbstractRevisionInfo.h"
+#include "api/consumers/RecordingHeaderSource.h"
 #include "api/manager/CachedValue.h"
 #include "api/manager/ConsumerSharedState.h"
 #include "api/manager/DataManagerBase.h"
@@ -70,7 +72,7 @@ class Strongbox;
 class cDefinitions;
 class cUSBController;
 
-class DEVICE_EXPORT cDataManager : public DataManagerBase {
+class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeaderSource {
  public:
   static constexpr const char* kAPIVersion = "3.23.0022.0";
   // Characters GetAPIVersion writes at most (plus the terminating zero).
@@ -222,10 +224,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus SetTriggerTransition(std::int32_t transition);
   // Stored without a range check; the next run programs it (dBm).
   void SetIFPowerTriggerLevel(double dBm) { m_ifPowerTriggerLevel = dBm; }
-  double GetIFPowerTriggerLevel() const { return m_ifPowerTriggerLevel; }
-  std::int32_t GetTriggerMode() const { return m_triggerMode; }
-  std::int32_t GetTriggerSource() const { return m_triggerSource; }
-  std::int32_t GetTriggerTransition() const { return m_triggerTransition; }
+  double GetIFPowerTriggerLevel() const override { return m_ifPowerTriggerLevel; }
+  std::int32_t GetTriggerMode() const override { return m_triggerMode; }
+  std::int32_t GetTriggerSource() const override { return m_triggerSource; }
+  std::int32_t GetTriggerTransition() const override { return m_triggerTransition; }
   // Kept in the IQ block consumer (here while there is none).
   double GetTriggerPositionPercent() const;
   // seconds since 1970, nanoseconds, repeat interval (ns); 302 when the
@@ -411,7 +413,12 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   MeasurementManager* GetMeasurementManager() override { return &m_measurementManager; }
   DiagnosticsBase* GetDiagnostics() override { return m_diagnostics.get(); }
   DataManagerProduct* GetDataManagerProduct() override { return m_product.get(); }
-  AbstractRevisionInfo* GetVersionInfo() override { return nullptr; }
+  AbstractRevisionInfo* GetVersionInfo() override { return m_versionInfo.get(); }
+  // What the recording header reads (cDataManagerRecording.cpp).
+  ReturnStatus HeaderConnectionCheck() override { return CheckConnection(); }
+  ReturnStatus HeaderCenterFreq(double* hz) override;
+  double HeaderSignalPathDelay() override { return m_pathDelayCorrected; }
+  ReferencePoint HeaderReferenceTime() override;
   VNAMeas* GetVNAMeas() override { return nullptr; }
   VNAMeas* GetVNAMeas() const override { return nullptr; }
 
@@ -455,6 +462,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
 
   // Read by the producer's time trigger: made before the controller, deleted after it.
   std::unique_ptr<RefTime> m_refTime;
+  std::shared_ptr<AbstractRevisionInfo> m_versionInfo;  // the live record, or a recording's
   std::unique_ptr<cUSBController> _usb;
   std::unique_ptr<RFControlBase> m_rfControl;
   std::unique_ptr<cHW> m_hw;
