@@ -55,6 +55,7 @@ template class DEVICE_EXPORT CalibTable<DSPL::iHighPhaseCalibConstant>;
 template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>;
 template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>;
 template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>;
+template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1VcoFreqOverrideCalibConstant>;
 template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>>;
 template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>>;
 template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>>;

@@ -17,6 +17,7 @@
 #include "devices/common/iLo1MFCOutputPowerCalibConstant.h"
 #include "devices/common/iLo1MFCVgaDacSetting.h"
 #include "devices/common/iLo1OutputPowerCalibConstant.h"
+#include "devices/common/iLo1VcoFreqOverrideCalibConstant.h"
 #include "devices/common/iPRBSNormCalibConstant.h"
 
 namespace VYXBexel_API {
@@ -55,6 +56,7 @@ extern template class DEVICE_EXPORT CalibTable<DSPL::iHighPhaseCalibConstant>;
 extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>;
 extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>;
 extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>;
+extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1VcoFreqOverrideCalibConstant>;
 extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>>;
 extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>>;
 extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>>;

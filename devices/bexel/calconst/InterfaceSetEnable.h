@@ -21,6 +21,10 @@ public:
     VYX_API::ReturnStatus GetEnable(bool* enabled) override;
     VYX_API::ReturnStatus SetEnable(bool enable) override;
 
+    // The table's enable flag (CalibConstantBase::GetEnable); an interface
+    // without this slot gets it after its own.
+    virtual bool GetEnable() = 0;
+
 protected:
     // Sets the table's enable flag (CalibConstantBase::SetEnable).
     virtual void SetTableEnable(bool enable) = 0;
