@@ -2,7 +2,8 @@
  * A small client of the VYX C interface: finds the instruments on the bus,
  * prints what it found and the texts of a few status codes, connects to the
  * first instrument, tunes it, takes one IQ block and prints the block's
- * strongest frequency and its level (or, when the connect fails, its status
+ * strongest frequency and its level, takes one 40 MHz-wide spectrum trace
+ * and prints its strongest points (or, when the connect fails, its status
  * and text), then enters simulation mode (a device manager without
  * hardware), starts and stops a run there (no frames flow in simulation, but
  * the run state follows) and leaves it.
@@ -11,17 +12,22 @@
  *   cc vyx_demo.c $(pkg-config --cflags --libs VYX_API) -lm -o vyx_demo
  * or with find_package(VYX_API) and target_link_libraries(... VYX::VYX_API).
  * Run it against the emulated bus with, for example,
- *   VYX_EMULATOR="bexel:B021234,model=VYXB03A,tone=1501000000:8000;orlin:O000777" ./vyx_demo
+ *   VYX_EMULATOR="bexel:B021234,model=VYXB03A,tone=1501000000:8000,tone=1490000000:2000;orlin:O000777" ./vyx_demo
  */
 #include <VYX_API.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz. */
 #define BLOCK_SAMPLES 5600
 #define CENTER_HZ 1.5e9
 #define DEMO_PI 3.14159265358979323846
+/* The spectrum trace: 40 MHz around the centre, 801 points, 300 kHz RBW. */
+#define TRACE_POINTS 801
+#define TRACE_SPAN_HZ 40e6
+#define TRACE_PEAKS 3
 
 static void PrintStatus(const char* what, ReturnStatus status) {
   printf("%-28s %d \"%s\"\n", what, (int)status, DEVICE_GetErrorString(status));
@@ -88,6 +94,43 @@ static void TakeOneBlock(void) {
   }
 }
 
+/* One spectrum trace around the centre; prints its strongest local maxima. */
+static void TakeOneTrace(void) {
+  static float trace[TRACE_POINTS];
+  SpectrumSettings settings;
+  int points = 0, i, p, best[TRACE_PEAKS];
+  bool ready = false;
+  memset(&settings, 0, sizeof settings);
+  settings.span = TRACE_SPAN_HZ;
+  settings.rbw = 300e3;
+  settings.vbw = 300e3;
+  settings.traceLength = TRACE_POINTS;
+  PrintStatus("  SPECTRUM_SetEnable", SPECTRUM_SetEnable(true));
+  PrintStatus("  SPECTRUM_SetSettings", SPECTRUM_SetSettings(&settings));
+  PrintStatus("  SPECTRUM_AcquireTrace", SPECTRUM_AcquireTrace());
+  PrintStatus("  SPECTRUM_WaitForTraceReady", SPECTRUM_WaitForTraceReady(5000, &ready));
+  if (ready) PrintStatus("  SPECTRUM_GetTrace", SPECTRUM_GetTrace(0, TRACE_POINTS, trace, &points));
+  PrintStatus("  DEVICE_Stop", DEVICE_Stop());
+  PrintStatus("  SPECTRUM_SetEnable", SPECTRUM_SetEnable(false));
+  if (points < 3) {
+    printf("  no trace\n");
+    return;
+  }
+  /* The strongest local maxima, strongest first. */
+  for (p = 0; p < TRACE_PEAKS; ++p) {
+    best[p] = -1;
+    for (i = 1; i + 1 < points; ++i) {
+      int q, taken = 0;
+      if (trace[i] < trace[i - 1] || trace[i] < trace[i + 1]) continue;
+      for (q = 0; q < p; ++q) taken |= best[q] == i;
+      if (!taken && (best[p] < 0 || trace[i] > trace[best[p]])) best[p] = i;
+    }
+    if (best[p] < 0) break;
+    printf("  peak %d: %.6f MHz, %.2f dBm\n", p + 1,
+           (CENTER_HZ - TRACE_SPAN_HZ / 2 + best[p] * TRACE_SPAN_HZ / (points - 1)) / 1e6, trace[best[p]]);
+  }
+}
+
 int main(void) {
   char text[DEVINFO_MAX_STRLEN];
   int count = 0;
@@ -122,6 +165,7 @@ int main(void) {
   PrintStatus("  DEVICE_Connect", status);
   if (status == 0) {
     TakeOneBlock();
+    TakeOneTrace();
     PrintStatus("  DEVICE_Disconnect", DEVICE_Disconnect());
   } else {
     printf("  (no block: going on with simulation mode)\n");

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the example C client (examples/vyx_demo.c) and runs it against the
 # emulated bus: two instruments, one of each family, the Bexel one with a
-# tone 1 MHz above the demo's centre frequency.  Set VYX_EMULATOR to
-# describe another bus (see README); arguments go to the client.
+# tone 1 MHz above the demo's centre frequency and a weaker one 10 MHz
+# below.  Set VYX_EMULATOR to describe another bus (see README); arguments
+# go to the client.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 root=$(vyx_root)
@@ -11,7 +12,7 @@ build="$root/build"
 vyx_configure "$build" -DCMAKE_BUILD_TYPE=Release -DVYX_SANITIZE=
 cmake --build "$build" -j "$(vyx_jobs)" --target vyx_demo VyxEmulator
 
-export VYX_EMULATOR="${VYX_EMULATOR-bexel:B021234,model=VYXB03A,tone=1501000000:8000;orlin:O000777}"
+export VYX_EMULATOR="${VYX_EMULATOR-bexel:B021234,model=VYXB03A,tone=1501000000:8000,tone=1490000000:2000;orlin:O000777}"
 # The emulated instrument's library sits in the build tree's platform folder.
 export LD_LIBRARY_PATH="$build/platform/instrument${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 echo "== VYX_EMULATOR=\"$VYX_EMULATOR\""

@@ -182,16 +182,15 @@ ReturnStatus DEVICE_AllowResetOnError(bool* allow) {
 }
 
 // ------------------------------------------------------------ run control
-// Run and Stop go to the manager's run path directly: the measurement manager
-// that stands between them (restoring the client's IQ settings after a
-// spectrum trace) is not part of this build, and without spectrum traces its
-// IQ path is exactly this one.
+// Run and Stop go through the measurement manager: a plain run after a
+// spectrum trace gets the client's IQ settings back first, and a stop ends a
+// trace in progress.
 
 ReturnStatus DEVICE_Run(void) {
   return GuardedStatus("DEVICE_Run", []() -> ReturnStatus {
     ReturnStatus status;
     cDataManager* manager = Checked(&status);
-    return manager == nullptr ? status : manager->Run(false);
+    return manager == nullptr ? status : manager->Measurement().Run();
   });
 }
 ReturnStatus Run(void) { return DEVICE_Run(); }
@@ -201,7 +200,7 @@ ReturnStatus DEVICE_Stop(void) {
   return GuardedStatus("DEVICE_Stop", []() -> ReturnStatus {
     ReturnStatus status;
     cDataManager* manager = Checked(&status);
-    return manager == nullptr ? status : manager->Stop();
+    return manager == nullptr ? status : manager->Measurement().Stop();
   });
 }
 ReturnStatus Stop(void) { return DEVICE_Stop(); }

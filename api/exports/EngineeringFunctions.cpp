@@ -1,12 +1,21 @@
 // The engineering functions of the C interface: the client's strongbox in the
-// instrument's flash.  They check the connection first, so that only a
-// client connected to the instrument rewrites or clears its data.
+// instrument's flash (they check the connection first, so that only a client
+// connected to the instrument rewrites or clears its data) and the switch of
+// the hardware configuration file (no connection check).
 #include "api/exports/ConnectedExport.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/cDataManager.h"
 
 using VYX_API::cDataManager;
 using VYX_API::ConnectedStatus;
+
+ReturnStatus SetHwConfigFileEnable(bool enable) {
+  return VYX_API::GuardedStatus("SetHwConfigFileEnable", [&]() -> ReturnStatus {
+    cDataManager* manager = cDataManager::Current();
+    if (manager == nullptr) return VYX_API::errorNotConnected;
+    return manager->SetHwConfigFileEnable(enable);
+  });
+}
 
 ReturnStatus UpdateStrongbox(const void* data, int size) {
   return ConnectedStatus("UpdateStrongbox", [&](cDataManager& m) -> ReturnStatus {

@@ -194,6 +194,12 @@ VYX_API_EXPORT ReturnStatus ClearStrongbox(void);
 /* size: in, the buffer's capacity (at least 65,280 bytes); out, the blob's length. */
 VYX_API_EXPORT ReturnStatus ReadStrongbox(void* buffer, uint32_t* size);
 
+/* The hardware configuration file "qx_hwConfig_n.txt" in the engineering
+   folder (n counts the connections of the process from 0): true reads it at
+   every tune and level change; false stops that and forgets its settings.
+   0; 101 when there is no device manager. */
+VYX_API_EXPORT ReturnStatus SetHwConfigFileEnable(bool enable);
+
 /* Reference time: the point that ties the instrument's time stamps to calendar
    time (seconds since 1970-01-01 00:00:00 UTC and nanoseconds). */
 VYX_API_EXPORT ReturnStatus REFTIME_GetReferenceTimeSource(int* source);
@@ -395,6 +401,71 @@ VYX_API_EXPORT ReturnStatus IQBLK_FinishedIQData(void);
 /* Blocks through IQ streaming (records longer than the frame memory): not
    available in this build, enabling answers 9901; disabling is 0. */
 VYX_API_EXPORT ReturnStatus IQBLK_IQStreamEnable(bool enable);
+
+/* ---- Spectrum traces -------------------------------------------------------
+   Swept spectrum traces around the centre frequency (CONFIG_SetCenterFreq):
+   SPECTRUM_SetEnable(true), the settings, then SPECTRUM_AcquireTrace (or
+   DEVICE_Run) starts a trace, SPECTRUM_WaitForTraceReady waits for it and
+   SPECTRUM_GetTrace reads it.  A trace re-tunes the instrument to its own
+   steps; the client's centre frequency, IQ bandwidth and record length are
+   reported throughout and restored by the next plain IQ block run. */
+/* Window numbers: 0 Kaiser, 1 -6 dB (Mil), 2 Blackman-Harris, 3 rectangle,
+   4 flat top, 5 Hann.  Vertical units: 0 dBm, 1 W, 2 V, 3 A, 4 dBmV.
+   Detector numbers: 0 positive peak, 1 negative peak, 2 RMS, 3 sample. */
+typedef struct {
+  double span;                /* Hz */
+  double rbw;                 /* Hz */
+  bool enableVBW;
+  double vbw;                 /* Hz */
+  int traceLength;            /* points: odd, 801 to 64,001 */
+  int window;
+  int verticalUnit;
+  /* Filled by SPECTRUM_GetSettings from the plan: */
+  double actualStartFreq;     /* Hz */
+  double actualStopFreq;      /* Hz */
+  double actualFreqStepSize;  /* Hz between trace points */
+  double actualRBW;           /* Hz */
+  double actualVBW;           /* Hz */
+  int actualNumIQSamples;     /* IQ samples per acquisition */
+} SpectrumSettings;
+typedef struct {
+  double maxSpan;
+  double minSpan;
+  double maxRBW;
+  double minRBW;
+  double maxVBW;
+  double minVBW;
+  int maxTraceLength;
+  int minTraceLength;
+} SpectrumLimits;
+/* The last trace: time stamp of its first acquisition (112 MHz sample
+   clocks) and the OR of its acquisitions' status words. */
+typedef struct {
+  uint64_t timestamp;
+  uint16_t acqDataStatus;
+} SpectrumTraceInfo;
+#define SPECTRUM_TRACES 3 /* trace numbers 0 to 2 */
+VYX_API_EXPORT ReturnStatus SPECTRUM_SetEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SPECTRUM_GetEnable(bool* enable);
+/* The default settings, and the measurement disabled. */
+VYX_API_EXPORT ReturnStatus SPECTRUM_SetDefault(void);
+/* 302 out of the limits, 1101 trace length even or out of its limits, 1103
+   RBW above the span, 1104 span beyond the instrument's frequency range. */
+VYX_API_EXPORT ReturnStatus SPECTRUM_SetSettings(const SpectrumSettings* settings);
+VYX_API_EXPORT ReturnStatus SPECTRUM_GetSettings(SpectrumSettings* settings);
+/* trace: 0 to 2 (302 otherwise). */
+VYX_API_EXPORT ReturnStatus SPECTRUM_SetTraceType(int trace, bool enable, int detector);
+VYX_API_EXPORT ReturnStatus SPECTRUM_GetTraceType(int trace, bool* enable, int* detector);
+VYX_API_EXPORT ReturnStatus SPECTRUM_GetLimits(SpectrumLimits* limits);
+/* 1102 with ready false while the spectrum is disabled; 0 ms looks once. */
+VYX_API_EXPORT ReturnStatus SPECTRUM_WaitForTraceReady(int timeoutMs, bool* ready);
+VYX_API_EXPORT ReturnStatus SPECTRUM_WaitForDataReady(int timeoutMs, bool* ready);
+/* Several acquisition steps (a span wider than the IQ bandwidth) need the
+   auto-step mode, which this build lacks: such a trace answers -1. */
+VYX_API_EXPORT ReturnStatus SPECTRUM_AcquireTrace(void);
+/* points: the count written, at most maxPoints and the trace length. */
+VYX_API_EXPORT ReturnStatus SPECTRUM_GetTrace(int trace, int maxPoints, float* data, int* points);
+VYX_API_EXPORT ReturnStatus SPECTRUM_GetTraceInfo(SpectrumTraceInfo* info);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,7 @@
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
+#include "api/hardware/ConfigFile.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iCGen.h"
@@ -221,6 +222,8 @@ void cDataManager::Initialize(const StreamingParameters* params) {
 cDataManager::~cDataManager() {
   cDataManager* self = this;
   s_current.compare_exchange_strong(self, nullptr);
+  // The measurement thread drives this manager: it ends before anything goes.
+  m_measurementManager.StopThread();
   m_strongbox.reset();
   // The controller (which joins the producer thread) and the RF control go
   // first, then the family objects and the consumers; a family object's
@@ -231,6 +234,7 @@ cDataManager::~cDataManager() {
   m_product.reset();
   if (m_iqConsumer != nullptr) m_iqConsumer->SetIQStream({});
   for (std::unique_ptr<IConsumer>& consumer : m_consumers) consumer.reset();
+  m_configFile.reset();
   if (m_systemFlash && m_systemFlash->IsSimulated()) m_systemFlash->SaveImage();
   // A file system only borrows its device and never touches it when it goes.
   m_systemFlash.reset();
@@ -246,6 +250,7 @@ cDataManager::~cDataManager() {
 void cDataManager::CreateProductObjects(std::uint32_t family) {
   DM_LOG(LOG_TRACE, "-cDataManager::CreateProductObjects(%u)", family);
   m_rfControl->InitializeFamily(family);
+  DeleteConfigFile();
   m_hw.reset();
   m_calibration.reset();
   m_product.reset();
@@ -274,7 +279,24 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
 
   m_externalCorrection = CreateExternalCorrection();
 
+  m_configFile = std::make_unique<ConfigFile>(m_hw.get(), m_rfControl.get());
+  if (m_hw) m_hw->SetConfigFile(m_configFile.get());
+  if (m_iqConsumer != nullptr) m_iqConsumer->SetConfigFile(m_configFile.get());
+
   if (!DM_OPTION(OPT_MINIMAL_CONNECT)) _usb->UpdateDeviceNomenclature();
+}
+
+void cDataManager::DeleteConfigFile() {
+  if (!m_configFile) return;
+  if (m_hw && m_hw->GetConfigFile() == m_configFile.get()) m_hw->SetConfigFile(nullptr);
+  if (m_iqConsumer != nullptr) m_iqConsumer->SetConfigFile(nullptr);
+  m_configFile.reset();
+}
+
+ReturnStatus cDataManager::SetHwConfigFileEnable(bool enable) {
+  DM_LOG(LOG_TRACE, "-cDataManager::SetHwConfigFileEnable(%d)", enable ? 1 : 0);
+  if (m_configFile) m_configFile->SetEnabled(enable);
+  return noError;
 }
 
 std::shared_ptr<ExternalCorrection> cDataManager::CreateExternalCorrection() {
@@ -472,6 +494,9 @@ ReturnStatus cDataManager::Disconnect() {
   std::unique_lock<std::timed_mutex> gate(m_iqGate, std::try_to_lock);
   m_busy.store(1, std::memory_order_release);
 
+  // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
+  m_measurementManager.StopThread();
+
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
     DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");
   } else {
@@ -481,6 +506,7 @@ ReturnStatus cDataManager::Disconnect() {
   }
 
   const bool stillOpen = _usb->Disconnect();
+  DeleteConfigFile();
   if (stillOpen) {
     DM_LOG(LOG_ERROR, "ERROR: unexpected failure at disconnect");
     return kDisconnectFailed;

@@ -36,9 +36,9 @@
 // consumer that the factory puts into the IQ slot; without one nothing is
 // ever ready.
 //
-// Operations whose subsystems are not part of this build yet (the spectrum
-// measurement, swept IQ, the tracking generator, VNA, GNSS) answer -1 "Not
-// Implemented", or the base default 9901 where DataManagerBase has one.
+// Operations whose subsystems are not part of this build yet (swept IQ, the
+// tracking generator, VNA, GNSS) answer -1 "Not Implemented", or the base
+// default 9901 where DataManagerBase has one.
 #include <atomic>
 #include <functional>
 #include <cstdint>
@@ -62,6 +62,7 @@
 
 namespace VYX_API {
 
+class ConfigFile;
 class ExternalCorrection;
 class IQStreamConsumer;
 class FlashDevice;
@@ -156,6 +157,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus Disconnect();
   ReturnStatus PostConnectSetup(bool singleCorrection, bool initialize);
   void CreateProductObjects(std::uint32_t family);
+  // Detaches the configuration file from the hardware model and the IQ block
+  // consumer and deletes it.
+  void DeleteConfigFile();
   void CreateCalibration(std::uint32_t family);
   // The flash file systems of a Bexel/Cazmir product (family 1); the system one mounted.
   void CreateFlashFileSystems(std::int32_t family);
@@ -265,6 +269,12 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTable* table1, const ExternalCorrectionTable* table2,
                                            const ExternalCorrectionTable* table3) override;
   ExternalCorrection* GetExternalCorrection() const { return m_externalCorrection.get(); }
+  // The hardware configuration file made with the family objects (null
+  // before the first connect and after a disconnect).
+  ConfigFile* GetConfigFile() const { return m_configFile.get(); }
+  // true enables the configuration file; false disables it and resets its
+  // record.  Nothing without one; 0.
+  ReturnStatus SetHwConfigFileEnable(bool enable);
   MeasurementManager& Measurement() { return m_measurementManager; }
   // The next group of frames the producer hands out starts with a trigger.
   void ForceTrigger();
@@ -457,6 +467,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase {
   std::unique_ptr<cHW> m_hw;
   std::unique_ptr<DataManagerProduct> m_product;
   std::unique_ptr<DiagnosticsBase> m_diagnostics;
+  // Referenced (not owned) by the hardware model and the IQ block consumer.
+  std::unique_ptr<ConfigFile> m_configFile;
   ConsumerSharedState m_shared;
   // The six consumers by slot (null where the factory made none); deleted
   // after the controller, whose producer holds them.

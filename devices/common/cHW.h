@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "api/hardware/ConfigFileBase.h"
 #include "api/manager/ReturnStatus.h"
 #include "devices/common/DsplForward.h"
 #include "devices/common/HardwareRecords.h"
@@ -16,7 +17,6 @@
 namespace VYX_API {
 
 class CalibrationBaseConstants;
-class ConfigFile;
 class DataManagerBase;
 class RFControlBase;
 
@@ -129,13 +129,13 @@ class cHW {
 
   // The engineering hardware-configuration file of the interface library:
   // owned by it, stored here before the first tune (null until then).
-  void SetConfigFile(ConfigFile* configFile) { m_configFile = configFile; }
-  ConfigFile* GetConfigFile() const { return m_configFile; }
+  void SetConfigFile(ConfigFileBase* configFile) { m_configFile = configFile; }
+  ConfigFileBase* GetConfigFile() const { return m_configFile; }
   DataManagerBase& GetDataManager() const { return *m_manager; }
 
  protected:
   DataManagerBase* m_manager;  // never null
-  ConfigFile* m_configFile;    // not owned
+  ConfigFileBase* m_configFile;  // not owned
 };
 
 }  // namespace VYX_API

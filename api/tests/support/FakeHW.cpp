@@ -1,5 +1,6 @@
 #include "api/tests/support/FakeHW.h"
 
+#include "api/hardware/ConfigFile.h"
 #include "api/hardware/RFControlBase.h"
 
 namespace VYX_API::test {
@@ -36,6 +37,7 @@ ReturnStatus FakeHW::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF
   freqSettings.TunedCenterFreq = cf + freqSettings.TuningOffset;
   if (rfControl != nullptr) rfControl->WriteScratchPadDouble(kCentreFrequencyMailbox, cf);
   if (digitalIF >= 0.0) freqSettings.DigitalIFFreq = digitalIF;
+  ReloadConfigFile();
   return noError;
 }
 
@@ -58,6 +60,7 @@ void FakeHW::SetFrameDescriptor(std::uint16_t descriptor) {
 
 ReturnStatus FakeHW::SetReferenceLevel(double dBm) {
   calls.emplace_back("SetReferenceLevel");
+  ReloadConfigFile();
   if (forceSettingsUpdate) ++forcedWrites;
   gainSettings.RefLevel = dBm;
   gainSettings.PreampEnable = preampEnable;
@@ -95,6 +98,32 @@ void FakeHW::SetAutoAttenuationMode(bool on) {
 void FakeHW::SetSignalPathOptimizationMode(std::int32_t mode) {
   calls.emplace_back("SetSignalPathOptimizationMode");
   optimizationMode = mode;
+}
+
+void FakeHW::ReloadConfigFile() {
+  if (ConfigFile* file = GetConfigFile()) configReloads.push_back(file->Reload());
+}
+
+void FakeHW::GetFreqGridTable(std::int32_t* count, FreqGridRecord** table) {
+  if (count == nullptr || table == nullptr) return;
+  *count = static_cast<std::int32_t>(freqGridTable.size());
+  *table = freqGridTable.empty() ? nullptr : freqGridTable.data();
+}
+
+void FakeHW::GetBandTable(std::int32_t* count, BandRecord** table) {
+  if (count == nullptr || table == nullptr) return;
+  *count = static_cast<std::int32_t>(bandTable.size());
+  *table = bandTable.empty() ? nullptr : bandTable.data();
+}
+
+void FakeHW::SetFreqGridTable(const FreqGridRecord* table, std::int32_t count) {
+  calls.emplace_back("SetFreqGridTable");
+  freqGridTable.assign(table, table + (table != nullptr && count > 0 ? count : 0));
+}
+
+void FakeHW::SetBandTable(const BandRecord* table, std::int32_t count) {
+  calls.emplace_back("SetBandTable");
+  bandTable.assign(table, table + (table != nullptr && count > 0 ? count : 0));
 }
 
 LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {

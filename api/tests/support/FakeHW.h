@@ -6,6 +6,9 @@
 // through RF control (as the device libraries do).  As the device libraries
 // do, a tune writes the centre frequency into scratch-pad double 4 (the
 // instrument places its RF signals from it) and the digital IF is 28 MHz.
+// The band and frequency-grid tables are kept (copied in, reported as they
+// are), and, as the device libraries do, a tune ends and a level change
+// starts with the hardware configuration file's Reload.
 // Not thread-safe.
 
 #include <cstdint>
@@ -52,6 +55,10 @@ class FakeHW : public cHW {
   std::uint8_t loRfOutput = 0;
   std::vector<std::uint16_t> frameDescriptors;
   std::vector<std::string> calls;
+  std::vector<BandRecord> bandTable;
+  std::vector<FreqGridRecord> freqGridTable;
+  // Reload answers of the configuration file, in call order.
+  std::vector<bool> configReloads;
 
   ReturnStatus Initialize() override;
   ReturnStatus LoadCalibrationOverrides() override;
@@ -65,6 +72,10 @@ class FakeHW : public cHW {
   double GetTuningOffset() override { return freqSettings.TuningOffset; }
   double GetDigitalIFFreq() override { return freqSettings.DigitalIFFreq; }
   bool GetLFPathSelected() override { return freqSettings.LFPath; }
+  void GetFreqGridTable(std::int32_t* count, FreqGridRecord** table) override;
+  void GetBandTable(std::int32_t* count, BandRecord** table) override;
+  void SetFreqGridTable(const FreqGridRecord* table, std::int32_t count) override;
+  void SetBandTable(const BandRecord* table, std::int32_t count) override;
   void SetFrameDescriptor(std::uint16_t descriptor) override;
   void SetLoRfOutput(std::uint8_t value) override { loRfOutput = value; }
   std::uint8_t GetLoRfOutput() override { return loRfOutput; }
@@ -93,6 +104,9 @@ class FakeHW : public cHW {
   double GetPathDelayWithOffset(const FreqSettings*) override { return pathDelayWithOffset; }
   double GetPathDelayCorrected(const FreqSettings*) override { return pathDelayCorrected; }
   double GetTriggerPathDelay(const FreqSettings*) override { return triggerPathDelay; }
+
+ private:
+  void ReloadConfigFile();
 };
 
 }  // namespace VYX_API::test

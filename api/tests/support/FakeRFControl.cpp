@@ -550,6 +550,11 @@ void FakeRFControl::SetMFCPowerSuppliesEnable(bool enable) { RecordAccessor("Set
 
 bool FakeRFControl::GetMFCPowerSuppliesEnable() { return AccessorValue("SetMFCPowerSuppliesEnable", false ? 1.0 : 0.0) != 0.0; }
 
+void FakeRFControl::SetMFC10dBEnable(bool enable, bool force) {
+  RecordAccessor("SetMFC10dBEnable", static_cast<double>(enable));
+  if (force) RecordAccessor("SetMFC10dBEnable(force)", static_cast<double>(enable));
+}
+
 bool FakeRFControl::GetMFC10dBEnable() { return AccessorValue("SetMFC10dBEnable", false ? 1.0 : 0.0) != 0.0; }
 
 void FakeRFControl::SetMFC10dBAttenuator(bool enable) { RecordAccessor("SetMFC10dBAttenuator", static_cast<double>(enable)); }

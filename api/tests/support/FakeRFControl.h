@@ -379,6 +379,8 @@ class FakeRFControl : public RFControlBase {
   bool GetMFCHighBandPath() override;
   void SetMFCPowerSuppliesEnable(bool enable) override;
   bool GetMFCPowerSuppliesEnable() override;
+  // A forced write is also recorded as "SetMFC10dBEnable(force)".
+  void SetMFC10dBEnable(bool enable, bool force) override;
   bool GetMFC10dBEnable() override;
   void SetMFC10dBAttenuator(bool enable) override;
   bool GetMFC10dBAttenuator() override;

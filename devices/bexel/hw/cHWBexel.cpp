@@ -357,14 +357,20 @@ void cHWBexel::GetInstrumentLimits(InstrumentLimits* out) {
 
 // The file object of the interface library (cHW::GetConfigFile) is the only
 // way to its entries: with none attached every entry counts as absent and
-// there is nothing to reset.  This build has no file object class yet, so an
-// attached pointer is not dereferenced either.
+// there is nothing to reset.
 bool cHWBexel::ConfigFileFilterBand(std::int32_t* band) const {
-  (void)band;
-  return false;
+  VYX_API::ConfigFileBase* file = GetConfigFile();
+  if (file == nullptr) return false;
+  VYX_API::HwConfigSettings settings{};
+  file->GetSettings(&settings);
+  if (!settings.FilterBandSet) return false;
+  *band = settings.FilterBand;
+  return true;
 }
 
-void cHWBexel::ResetConfigFile(bool loaded) { (void)loaded; }
+void cHWBexel::ResetConfigFile(bool loaded) {
+  if (VYX_API::ConfigFileBase* file = GetConfigFile()) file->Reset(loaded);
+}
 
 // ------------------------------------------------------------ band plan
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "api/hardware/ConfigFileBase.h"
 #include "api/hardware/iAttenuator.h"
 #include "api/hardware/iGain.h"
 #include "api/hardware/iLO.h"
@@ -636,6 +637,43 @@ TEST(cHWBexelInitialize, TheGainStateResetTakesTheModuleAttenuatorFromTheHardwar
   EXPECT_EQ(g.RF1dBAttenSetting, 0.0);
   EXPECT_FALSE(g.PreampEnable);
   EXPECT_FALSE(g.RF20dBAttenSetting);
+}
+
+// A hardware configuration file as the interface library attaches it: its
+// FILTERBAND entry overrides the band row's filter, and the gain-state reset
+// of Initialize resets the file's record.
+class FakeConfigFile : public VYX_API::ConfigFileBase {
+ public:
+  VYX_API::HwConfigSettings settings{};
+  std::vector<bool> resets;
+  VYX_API::HwConfigSettings* GetSettings(VYX_API::HwConfigSettings* out) override {
+    if (out != nullptr) *out = settings;
+    return out;
+  }
+  bool Reload() override { return false; }
+  void Reset(bool loaded) override { resets.push_back(loaded); }
+};
+
+TEST(cHWBexelConfigFile, FilterBandEntryOverridesTheRowAndInitializeResetsTheFile) {
+  Bench bench;
+  cHWBexel& hw = bench.Make();
+  FakeConfigFile file;
+  hw.SetConfigFile(&file);
+  FreqSettings fs{};
+  file.settings.FilterBand = 9;
+  ASSERT_EQ(hw.GetCenterFreqSettings(5 * kGHz, &fs), 0);
+  EXPECT_EQ(fs.FilterBand, 2) << "an entry without its set flag is absent";
+  file.settings.FilterBandSet = true;
+  ASSERT_EQ(hw.GetCenterFreqSettings(5 * kGHz, &fs), 0);
+  EXPECT_EQ(fs.FilterBand, 9);
+  EXPECT_EQ(fs.IF1Freq, 1.26e9) << "only the filter changes";
+
+  ASSERT_EQ(hw.Initialize(), 0);
+  ASSERT_EQ(file.resets.size(), 1u);
+  EXPECT_FALSE(file.resets[0]) << "the reset leaves the record unloaded, so the next Reload reads the file";
+  hw.SetConfigFile(nullptr);
+  ASSERT_EQ(hw.GetCenterFreqSettings(5 * kGHz, &fs), 0);
+  EXPECT_EQ(fs.FilterBand, 2) << "without a file every entry is absent";
 }
 
 // ------------------------------------------------------------ calibration
