@@ -101,7 +101,7 @@ void FakeHW::SetSignalPathOptimizationMode(std::int32_t mode) {
 }
 
 void FakeHW::ReloadConfigFile() {
-  if (ConfigFile* file = GetConfigFile()) configReloads.push_back(file->Reload());
+  if (ConfigFileBase* file = GetConfigFile()) configReloads.push_back(file->Reload());
 }
 
 void FakeHW::GetFreqGridTable(std::int32_t* count, FreqGridRecord** table) {

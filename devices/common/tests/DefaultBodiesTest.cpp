@@ -181,7 +181,7 @@ TEST(DeviceDefaults, HardwareModelHoldsManagerAndConfigFile) {
   Fixture f;
   EXPECT_EQ(&f.hw.GetDataManager(), &f.manager);
   EXPECT_EQ(f.hw.GetConfigFile(), nullptr);
-  auto* config = reinterpret_cast<ConfigFile*>(&f.usb);  // only the pointer value is stored
+  auto* config = reinterpret_cast<ConfigFileBase*>(&f.usb);  // only the pointer value is stored
   f.hw.SetConfigFile(config);
   EXPECT_EQ(f.hw.GetConfigFile(), config);
 }
