@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "api/consumers/IQRecordTimeLimit.h"
+#include "api/consumers/IQStreamConsumer.h"
 #include "api/usb/FrameFooter.h"
 #include "devices/common/ChannelCorrectionBase.h"
 #include "hostutil/GlobalLogger.h"
@@ -86,7 +87,11 @@ IQConsumer::IQConsumer(ConsumerSharedState* shared, UsbWaitClock clock)
   AllocateRing(full ? m_configuredRingBytes : m_configuredRingBytes / 4);
 }
 
-IQConsumer::~IQConsumer() = default;
+IQConsumer::~IQConsumer() {
+  // (A join from the collecting thread itself would be a usage error.)
+  m_streamThreadRunning.store(false);
+  if (m_streamThread.joinable()) m_streamThread.join();
+}
 
 void IQConsumer::AllocateRing(std::int64_t usableBytes) {
   // The ring counts in 32 bits; the 9 s configuration (about 2.04 GB) still fits.
@@ -165,6 +170,7 @@ bool IQConsumer::PaceProducer() {
 
 void IQConsumer::CopyFrame(const std::uint8_t* frame) {
   if (frame == nullptr) return;
+  if (m_streamRecord.load()) return;  // the stream collects this record
   const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
   if (mode == kModeSkip || mode == kModeNoSkip) {
     if (!PaceProducer()) return;
@@ -288,32 +294,205 @@ std::int64_t IQConsumer::ReadSamples(float* out, std::int64_t count, float scale
   return written;
 }
 
+void IQConsumer::SetIQStream(IQStreamLink link) {
+  std::lock_guard<std::mutex> lock(m_streamLock);
+  StopStreamLocked();
+  m_streamLink = std::move(link);
+}
+
+bool IQConsumer::StreamConnectedLocked() {
+  return m_streamLink.stream != nullptr && (!m_streamLink.connected || m_streamLink.connected());
+}
+
+void IQConsumer::StopStreamLocked() {
+  if (!m_streamStarted) return;
+  if (StreamConnectedLocked()) m_streamLink.stream->Stop();
+  m_streamStarted = false;
+}
+
+void IQConsumer::FreeRecordBufferLocked() {
+  std::vector<DSPL::Cplx32>().swap(m_recordBuffer);
+  m_recordBufferSize = 0;
+  m_collected = 0;
+  if (m_streamRecord.exchange(false)) {
+    // The stream record is gone with its buffer: nothing is left to read.
+    std::lock_guard<std::mutex> ring(m_ringLock);
+    m_dataReady.store(0);
+  }
+}
+
 ReturnStatus IQConsumer::IQStreamEnable(bool enable) {
   GlobalLogger& log = GLOGGER();
   if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) {
     log.logMessage(LOG_IQCONSUMER, "IQConsumer:IQStreamEnable: %s", enable ? "Enable" : "Disable");
   }
-  if (!enable) {
-    IQStreamStop();
+  std::lock_guard<std::mutex> threads(m_streamThreadLock);
+  m_streamMode.store(enable);
+  if (enable) {
+    if (!m_streamThread.joinable()) {
+      m_streamThreadRunning.store(true);
+      m_streamThread = std::thread([this] { _iqStreamThread(); });
+    }
     return noError;
   }
-  // Without the streaming engine the mode cannot serve a record: refuse it
-  // rather than report a mode that is not in effect.
-  if (log.isSetCurrentLogMask(LOG_ERROR)) {
-    log.logMessage(LOG_ERROR, "ERROR: IQConsumer:IQStreamEnable - IQ streaming is not available in this build");
-  }
-  return errorNotSupported;
+  IQStreamStop();
+  m_streamThreadRunning.store(false);
+  if (m_streamThread.joinable()) m_streamThread.join();
+  return noError;
 }
 
-bool IQConsumer::IQStreamStart(std::int32_t) {
-  // The streaming mode is never on in this build: every record takes the block path.
-  return false;
+bool IQConsumer::IQStreamStart(std::int32_t recordLength) {
+  GlobalLogger& log = GLOGGER();
+  std::lock_guard<std::mutex> lock(m_streamLock);
+  StopStreamLocked();
+  if (!m_streamMode.load() || recordLength <= 0 || m_triggerMode.load() || !StreamConnectedLocked()) {
+    FreeRecordBufferLocked();
+    return false;
+  }
+  IQStreamConsumer& stream = *m_streamLink.stream;
+  double bandwidth = 0.0, rate = 0.0;
+  stream.GetAcqParameters(&bandwidth, &rate);
+  stream.SetOutputConfiguration(0, 0);  // client output, float samples
+  stream.SetIQDataBufferSize(1, 1);     // the smallest client block
+  const std::int64_t block = stream.GetIQDataBufferSize();
+  if (block <= 0 || !(rate > 0.0)) {
+    FreeRecordBufferLocked();
+    return false;
+  }
+  const std::int64_t size = block * ((recordLength + block - 1) / block);
+  if (size != m_recordBufferSize) {
+    std::vector<DSPL::Cplx32>().swap(m_recordBuffer);
+    m_recordBufferSize = 0;
+  }
+  if (m_recordBuffer.empty()) {
+    m_recordBuffer.resize(static_cast<std::size_t>(size + block));
+    m_recordBufferSize = size;
+  }
+  const double runMs =
+      std::trunc((static_cast<double>(recordLength) + 2.0 * static_cast<double>(block)) / rate * 1000.0 + 0.99);
+  stream.SetClientOutputLength(runMs);
+  m_streamBandwidth = bandwidth;
+  m_streamSampleRate = rate;
+  m_streamClientBlock = block;
+  {
+    std::lock_guard<std::mutex> ring(m_ringLock);
+    m_recordFlags = 0;
+    m_firstFrameId = 666;
+    m_triggerSample = 0;
+    m_firstFrameTimestamp = 0;
+    m_recordStart = 0;
+    m_secondTriggerSample = 0;
+    m_ppsSample = 0;
+    m_dataReady.store(0);
+    m_recordTaken = false;
+  }
+  m_decimation.store(std::trunc(kADCSampleRate / rate + 0.1));
+  m_recordLength.store(recordLength);
+  m_collected = 0;
+  m_streamBlocks = -1;
+  m_streamStarted = true;
+  m_streamRecord.store(true);
+  if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) {
+    log.logMessage(LOG_IQCONSUMER, "IQConsumer:IQStreamStart: BW:%.3f SR:%.3f IQLen:%i Trun:%.3f Nbuff:%i Tbuff:%.2e",
+                   bandwidth / 1e6, rate / 1e6, recordLength, runMs / 1000.0, static_cast<int>(block),
+                   static_cast<double>(block) / rate);
+  }
+  const ReturnStatus status = m_streamLink.start ? m_streamLink.start() : stream.Start();
+  if (status != noError) {
+    // No stream, no record: the block path serves the run instead of a
+    // wait that could only time out.
+    if (log.isSetCurrentLogMask(LOG_ERROR)) {
+      log.logMessage(LOG_ERROR, "ERROR: IQConsumer:IQStreamStart - IQ streaming did not start (%d)", status);
+    }
+    StopStreamLocked();
+    FreeRecordBufferLocked();
+    return false;
+  }
+  return true;
 }
 
 void IQConsumer::IQStreamStop() {
   IQStreamStart(-1);
   GlobalLogger& log = GLOGGER();
   if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) log.logMessage(LOG_IQCONSUMER, "IQConsumer:IQStreamStop");
+}
+
+void IQConsumer::_iqStreamThread() {
+  GlobalLogger& log = GLOGGER();
+  while (m_streamThreadRunning.load()) {
+    bool arrived = false;
+    if (m_dataReady.load() == 0) {
+      std::lock_guard<std::mutex> lock(m_streamLock);
+      const std::int32_t length = m_recordLength.load();
+      if (m_streamStarted && !m_recordBuffer.empty() && m_collected < length && StreamConnectedLocked()) {
+        IQStreamConsumer& stream = *m_streamLink.stream;
+        IQStreamIQInfo info{};
+        const std::int32_t n = stream.GetIQData(m_recordBuffer.data() + m_collected, &info, nullptr);
+        if (n > 0) {
+          arrived = true;
+          const std::uint32_t status = info.acquisitionStatus;
+          const unsigned high = status >> 16, low = status & 0xFFFF;
+          if (++m_streamBlocks == 0) {
+            // The first block of a run is thrown away (the next overwrites it).
+            stream.ClearAcqStatus();
+          } else {
+            std::lock_guard<std::mutex> ring(m_ringLock);
+            if (m_streamBlocks == 1) {
+              m_streamFirstTimestamp = info.timestamp;
+              m_firstFrameTimestamp = info.timestamp;
+              const double position = static_cast<double>(length) * m_decimation.load() * m_triggerPosition.load();
+              m_triggerSample = static_cast<std::int64_t>(position / 100.0 + 0.5);
+              m_recordFlags = 0;
+              if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) {
+                log.logMessage(LOG_IQCONSUMER, "IQConsumer:_iqStreamThread:BLOCK0 TS0:%015llu AS:0x%04X:%04X",
+                               static_cast<unsigned long long>(info.timestamp), high, low);
+              }
+            }
+            m_collected += n;
+            if (status & 0x1) m_recordFlags |= 0x1;
+            if (status & (0x2 | 0x20)) m_recordFlags |= 0x20;
+            const unsigned long long elapsed = info.timestamp - m_streamFirstTimestamp;
+            if ((status & (0x2 | 0x8 | 0x20)) && log.isSetCurrentLogMask(LOG_IQCONSUMER)) {
+              log.logMessage(LOG_IQCONSUMER, "IQConsumer:_iqStreamThread:BREAK TSe:%llu Te:%.6f AS:0x%04X:%04X Blk:%i Niq:%i",
+                             elapsed, static_cast<double>(elapsed) / kADCSampleRate, high, low, m_streamBlocks,
+                             static_cast<int>(m_collected));
+            }
+            if (m_collected >= length) {
+              if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) {
+                log.logMessage(LOG_IQCONSUMER,
+                               "IQConsumer:_iqStreamThread:STOP TSe:%llu Te:%.6f AS:0x%04X:%04X Blk:%i Nacq:%i", elapsed,
+                               static_cast<double>(elapsed) / kADCSampleRate, high, low, m_streamBlocks,
+                               static_cast<int>(m_collected));
+              }
+              m_recordTaken = false;
+              m_dataReady.store(1);
+              m_complete.notify_all();
+            }
+          }
+          if (m_dataReady.load() != 0) StopStreamLocked();
+        }
+      }
+    }
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool IQConsumer::IsIQStreamRecord() { return m_streamRecord.load(); }
+std::int64_t IQConsumer::GetIQStreamBufferSize() {
+  std::lock_guard<std::mutex> lock(m_streamLock);
+  return m_recordBufferSize;
+}
+std::int64_t IQConsumer::GetIQStreamCollected() {
+  std::lock_guard<std::mutex> lock(m_streamLock);
+  return m_collected;
+}
+std::int32_t IQConsumer::GetIQStreamBlockCount() {
+  std::lock_guard<std::mutex> lock(m_streamLock);
+  return m_streamBlocks;
+}
+double IQConsumer::GetIQStreamSampleRate() {
+  std::lock_guard<std::mutex> lock(m_streamLock);
+  return m_streamSampleRate;
 }
 
 bool IQConsumer::WaitForRecord(std::int32_t timeoutMs) {
@@ -335,6 +514,26 @@ ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, do
   if (!IsDataReady()) return errorDataNotReady;
   if (length < 1) return errorParameter;
   GlobalLogger& log = GLOGGER();
+  if (m_streamRecord.load()) {
+    std::lock_guard<std::mutex> lock(m_streamLock);
+    // A record stopped before it was read is gone (FreeRecordBufferLocked).
+    if (!m_streamRecord.load()) return errorDataNotReady;
+    const std::int64_t n = std::min<std::int64_t>({length, m_recordLength.load(), m_collected});
+    out.Resize(static_cast<int>(n));
+    std::copy_n(m_recordBuffer.data(), n, out.GetPtr());
+    std::uint16_t flags = 0;
+    {
+      std::lock_guard<std::mutex> ring(m_ringLock);
+      flags = m_recordFlags;
+      RefreshConsumerAcqInfoLocked();
+    }
+    if (log.isSetCurrentLogMask(LOG_IQCONSUMER)) {
+      const std::int32_t records = m_recordLength.load();
+      log.logMessage(LOG_IQCONSUMER, "IQConsumer:GetIQData(): Niq:%i Jiq:%.6f  AS:0x%04X", records,
+                     m_streamSampleRate > 0.0 ? records / m_streamSampleRate : 0.0, flags);
+    }
+    return noError;
+  }
   try {
     m_downConverter.SetSource(ifCenterHz, 2.0 * iqBandwidthHz, adcRateHz);
     m_downConverter.SetParameters(0.0, iqBandwidthHz);

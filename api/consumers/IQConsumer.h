@@ -24,8 +24,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "api/consumers/CircularBuffer.h"
@@ -43,6 +45,18 @@ namespace VYX_API {
 
 class ChannelCorrectionBase;
 class ConfigFile;
+class IQStreamConsumer;
+
+// The IQ streaming engine that the long-record mode drives, and the device
+// manager's side of it: connected answers the manager's connection check
+// (every call into the stream is skipped while it fails; empty: always
+// connected); start pushes the instrument settings into the stream and starts
+// it (empty: the stream's own Start).
+struct IQStreamLink {
+  IQStreamConsumer* stream = nullptr;
+  std::function<bool()> connected;
+  std::function<ReturnStatus()> start;
+};
 
 class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
  public:
@@ -116,16 +130,33 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   // the next PrepareRecordBuffer clears it.
   void Stop();
 
-  // IQ blocks through IQ streaming (records longer than the frame ring):
-  // this build has no IQ streaming engine to collect them, so enabling
-  // answers 9901 and every record takes the block path; disabling is 0.
+  // IQ blocks through IQ streaming (records longer than the frame ring): a
+  // thread of this consumer collects whole client blocks of the stream into
+  // a record buffer.  The manager links the stream once; a new link stops a
+  // stream record running on the old one.
+  void SetIQStream(IQStreamLink link);
+  // Enabling starts the collecting thread, disabling ends a stream record
+  // (IQStreamStop) and joins the thread; 0.
   ReturnStatus IQStreamEnable(bool enable);
+  bool IsIQStreamEnabled() const { return m_streamMode.load(); }
   // Before every run: true when the record of `recordLength` IQ samples goes
-  // through IQ streaming (the block plan is then skipped); -1 ends a
-  // streamed record.  Always false while the mode cannot be enabled.
+  // through IQ streaming (the block plan is then skipped): the stream is set
+  // to float client output in its smallest blocks, to stop by itself after
+  // the record, and started.  False (the block path applies) when the mode
+  // is off, recordLength <= 0, in trigger mode, without a connected stream
+  // or when the stream does not start.  Ends the stream record of the
+  // previous run first; a record that was not read is gone with it.
   bool IQStreamStart(std::int32_t recordLength);
   // IQStreamStart(-1).
   void IQStreamStop();
+  // The current record goes (or went) through IQ streaming.
+  bool IsIQStreamRecord();
+  // Capacity of the record buffer in IQ samples (a whole number of client
+  // blocks), samples collected and stream blocks taken (-1 before the first).
+  std::int64_t GetIQStreamBufferSize();
+  std::int64_t GetIQStreamCollected();
+  std::int32_t GetIQStreamBlockCount();
+  double GetIQStreamSampleRate();
 
   // --- retrieval (one caller at a time) ---
   // True while a complete record waits to be read.
@@ -201,6 +232,12 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   // Complete and not yet read.
   bool RecordWaitingLocked() const { return m_dataReady.load() != 0 && !m_recordTaken; }
   void AllocateRing(std::int64_t usableBytes);
+  // The collecting thread of the streaming mode.
+  void _iqStreamThread();
+  // Stops the running stream record (streaming lock held).
+  void StopStreamLocked();
+  bool StreamConnectedLocked();
+  void FreeRecordBufferLocked();
   // The bytes that frames occupy in the ring, as a count of frames.
   std::int64_t HeldFramesLocked() const { return m_ring->Count() / kFrameBytes; }
 
@@ -240,6 +277,28 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   alignas(64) std::uint8_t m_readFrame[kFrameBytes];
   DSPL::VecReal32 m_samples;  // the record's scaled ADC samples
   DSPL::VecCplx32 m_corrected;
+
+  // --- IQ blocks through IQ streaming (guarded by m_streamLock) ---
+  std::atomic<bool> m_streamMode{false};
+  bool m_streamStarted = false;
+  // The current record is a stream record: frames are ignored and GetIQData
+  // serves the record buffer.  Atomic for CopyFrame.
+  std::atomic<bool> m_streamRecord{false};
+  IQStreamLink m_streamLink;
+  double m_streamBandwidth = 0.0;
+  double m_streamSampleRate = 0.0;
+  std::int64_t m_recordBufferSize = 0;
+  // Capacity of one client block beyond the record buffer size, so that the
+  // last block always fits.
+  std::vector<DSPL::Cplx32> m_recordBuffer;
+  std::mutex m_streamLock;
+  std::int64_t m_collected = 0;
+  std::int32_t m_streamBlocks = -1;
+  std::int64_t m_streamClientBlock = 0;
+  std::uint64_t m_streamFirstTimestamp = 0;
+  std::thread m_streamThread;
+  std::atomic<bool> m_streamThreadRunning{false};
+  std::mutex m_streamThreadLock;  // one enable or disable at a time
 };
 
 }  // namespace VYX_API

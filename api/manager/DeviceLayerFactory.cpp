@@ -1,6 +1,7 @@
 #include "api/manager/DeviceLayerFactory.h"
 
 #include "api/consumers/IQConsumer.h"
+#include "api/consumers/IQStreamConsumer.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
@@ -44,6 +45,7 @@ DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManager
 std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
                                                               DataManagerBase&, bool) {
   if (slot == CONSUMER_IQ) return std::make_unique<IQConsumer>(&shared);
+  if (slot == CONSUMER_IQ_STREAM) return std::make_unique<IQStreamConsumer>(&shared);
   return nullptr;
 }
 

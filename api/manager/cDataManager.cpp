@@ -193,6 +193,11 @@ void cDataManager::Initialize(const StreamingParameters* params) {
       _usb->GetProducer()->AddConsumer(consumer);
     }
   }
+  // IQ blocks through IQ streaming: the block consumer drives the stream.
+  if (m_iqConsumer != nullptr && GetIQStreamConsumer() != nullptr) {
+    m_iqConsumer->SetIQStream({GetIQStreamConsumer(), [this] { return _simMode || (_usb && _usb->IsConnected()); },
+                               [this] { return UpdateIQStreamAcqParameters(); }});
+  }
 
   // The limits until the hardware object reports its own.
   m_limits.MaxIQBandwidth = 40e6;
@@ -230,6 +235,7 @@ cDataManager::~cDataManager() {
   m_rfControl.reset();
   m_hw.reset();
   m_product.reset();
+  if (m_iqConsumer != nullptr) m_iqConsumer->SetIQStream({});
   for (std::unique_ptr<IConsumer>& consumer : m_consumers) consumer.reset();
   m_configFile.reset();
   if (m_systemFlash && m_systemFlash->IsSimulated()) m_systemFlash->SaveImage();
@@ -673,7 +679,7 @@ ReturnStatus cDataManager::PlanIQBlock() {
   m_plan.totalSamples = total;
   m_plan.preTriggerSamples = preTrigger;
   m_plan.blockFrames = static_cast<std::int32_t>((total + kSamplesPerFrame - 1) / kSamplesPerFrame);
-  if (auto* stream = dynamic_cast<IQStreamConsumer*>(m_consumers[DeviceLayerFactory::CONSUMER_IQ_STREAM].get())) {
+  if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
     stream->GetDownConverter().SetChannelCorrection(correction);
   }
   if (m_iqConsumer != nullptr) {
@@ -690,6 +696,23 @@ ReturnStatus cDataManager::PlanIQBlock() {
     iq->ResetBuffers(false);
   }
   return noError;
+}
+
+IQStreamConsumer* cDataManager::GetIQStreamConsumer() {
+  return dynamic_cast<IQStreamConsumer*>(m_consumers[DeviceLayerFactory::CONSUMER_IQ_STREAM].get());
+}
+
+ReturnStatus cDataManager::UpdateIQStreamAcqParameters() {
+  IQStreamConsumer* stream = GetIQStreamConsumer();
+  if (stream == nullptr) return errorNotSupported;
+  if (stream->IsRunning()) return noError;
+  if (_simMode && _usb) m_gainScaling = _usb->GetSampleScaling();
+  stream->SetReferenceLevel(m_cachedRefLevel.value);
+  stream->SetCenterFrequency(m_cachedCenterFreq.value);
+  stream->SetIFCenterFrequency(m_hw ? m_hw->GetDigitalIFFreq() : 0.0);
+  stream->SetADCSampleRate(m_limits.ADCSampleRate);
+  stream->SetGainScaling(m_gainScaling);
+  return stream->Start();
 }
 
 ReturnStatus cDataManager::StartFrameTransfer() {
@@ -799,8 +822,11 @@ ReturnStatus cDataManager::SetIQBandwidth(double hz) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetIQBandwidth(%1.1f)", hz);
   if (m_cachedIQBandwidth.value == hz) return noError;
   m_cachedIQBandwidth.value = hz;
-  // (The audio and IQ streaming consumers take the new bandwidth here when
-  // they exist; nothing else needs it before the next run.)
+  if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
+    stream->SetAcqBandwidth(hz);
+    stream->SetADCSampleRate(m_limits.ADCSampleRate);
+  }
+  // (The audio consumer takes the new bandwidth here when it exists.)
   m_cachedIQBandwidth.ClearChanged();
   return noError;
 }
@@ -1112,7 +1138,7 @@ ReturnStatus cDataManager::SetTriggerMode(std::int32_t mode) {
   if (mode == m_triggerMode) return noError;
   const bool triggered = mode == 1;
   if (m_iqConsumer != nullptr) m_iqConsumer->SetTriggerMode(triggered);
-  if (auto* stream = dynamic_cast<IQStreamConsumer*>(m_consumers[DeviceLayerFactory::CONSUMER_IQ_STREAM].get())) {
+  if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
     stream->SetTriggerMode(triggered);
   }
   if (_usb) _usb->GetProducer()->SetTimeTriggerMode(triggered);

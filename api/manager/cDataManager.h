@@ -66,6 +66,7 @@ namespace VYX_API {
 
 class ConfigFile;
 class ExternalCorrection;
+class IQStreamConsumer;
 class FlashDevice;
 class FlashFileSystem;
 class Strongbox;
@@ -407,6 +408,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   CalibrationBase* GetCalibration() override { return m_calibration.get(); }
   CalibrationBase* GetCalibration() const override { return m_calibration.get(); }
   IQConsumer* GetIQConsumer() override { return m_iqConsumer; }
+  // The IQ streaming consumer of the IQ streaming slot; null without one.
+  IQStreamConsumer* GetIQStreamConsumer();
   SweptConsumer* GetSweptConsumer() override { return nullptr; }
   cUsbDevice* GetUsbDevice() override;
   cUSBControlBase* GetUSBController() override;
@@ -434,6 +437,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   void SetupBeforeRun();
   // The IQ block plan (DigitalSource), handed to the IQ block consumer.
   ReturnStatus PlanIQBlock();
+  // Pushes the reference level, the centre frequencies, the ADC rate and the
+  // gain scaling into the IQ streaming consumer and starts it; 0 at once
+  // when it streams already, 9901 without one.
+  ReturnStatus UpdateIQStreamAcqParameters();
   // One acquisition of the priming record length at connect; its failure is logged only.
   void PrimingAcquisition();
   // The common entry of the gated IQ retrievals: 303 while busy or while

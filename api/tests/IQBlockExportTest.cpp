@@ -21,6 +21,7 @@
 
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQRecordTimeLimit.h"
+#include "api/consumers/IQStreamConsumer.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/usb/cUSBController.h"
@@ -128,6 +129,30 @@ TEST_F(IQBlockExports, ToneAppearsAtItsOffsetAndLevelAndFollowsARetune) {
   ExpectTone(Acquire(kRecord), 6e6);
   ASSERT_EQ(GetIQHeader(&header), noError);
   EXPECT_DOUBLE_EQ(header.centerFrequency, kCentreHz - 5e6);
+}
+
+// The same manager with the real IQ streaming consumer in its slot as well.
+class IQBlockThroughStreaming : public IQBlockExports {
+ protected:
+  IQBlockThroughStreaming() { bench.factory->realIQStreamConsumer = true; }
+};
+
+TEST_F(IQBlockThroughStreaming, RecordThroughIQStreamingShowsTheToneAndTheBlockPathReturns) {
+  IQConsumer* iq = Manager().GetIQConsumer();
+  ASSERT_NE(Manager().GetIQStreamConsumer(), nullptr);
+  ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+  ASSERT_EQ(IQBLK_IQStreamEnable(true), noError);
+  // 50 records' worth (5 ms): the first and the last 5,600 samples carry the tone.
+  const std::vector<::Cplx32> record = Acquire(50 * kRecord);
+  EXPECT_GE(iq->GetIQStreamBlockCount(), 1) << "collected from the stream";
+  ExpectTone(std::vector<::Cplx32>(record.begin(), record.begin() + kRecord), 1e6);
+  ExpectTone(std::vector<::Cplx32>(record.end() - kRecord, record.end()), 1e6);
+  EXPECT_FALSE(Manager().GetIQStreamConsumer()->IsRunning()) << "the stop ends the stream";
+
+  ASSERT_EQ(IQBLK_IQStreamEnable(false), noError);
+  EXPECT_FALSE(iq->IsIQStreamEnabled());
+  ExpectTone(Acquire(kRecord), 1e6);
+  EXPECT_FALSE(iq->IsIQStreamRecord());
 }
 
 TEST_F(IQBlockExports, BlockCopiesNeverExceedTheRequestAndAgreeAcrossLayouts) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/consumers/IQConsumer.h"
+#include "api/consumers/IQStreamConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
@@ -86,6 +87,10 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
     iqConsumer = iq.get();
     consumers[slot] = nullptr;
     return iq;
+  }
+  if (slot == CONSUMER_IQ_STREAM && realIQConsumer && realIQStreamConsumer) {
+    consumers[slot] = nullptr;
+    return std::make_unique<IQStreamConsumer>(&shared);
   }
   auto made = std::make_unique<RecordingConsumer>(&shared, 0);
   consumers[slot] = made.get();

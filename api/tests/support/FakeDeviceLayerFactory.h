@@ -40,6 +40,8 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   bool realIQConsumer = false;
   // The real IQ block consumer made last (owned by its manager), when realIQConsumer.
   IQConsumer* iqConsumer = nullptr;
+  // With realIQConsumer, the real IQ streaming consumer in the IQ streaming slot as well.
+  bool realIQStreamConsumer = false;
   // CreateController throws std::runtime_error (a failing kit, say).
   bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.
