@@ -13,6 +13,7 @@
 
 #include "api/consumers/IQRecordTimeLimit.h"
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/hardware/ConfigFile.h"
 #include "api/usb/FrameFooter.h"
 #include "devices/common/ChannelCorrectionBase.h"
 #include "hostutil/GlobalLogger.h"
@@ -557,6 +558,14 @@ ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, do
   if (written < count) {
     const std::int32_t status = GetStatusCode();
     return status != 0 ? status : errorDataNotReady;
+  }
+  // The hardware configuration file's CALCADCPOWER asks for the power and the
+  // extreme samples of every block handed out; a file that cannot be written
+  // is skipped.
+  if (ConfigFile* config = m_configFile.load()) {
+    HwConfigSettings settings{};
+    config->GetSettings(&settings);
+    if (settings.CalcADCPower) WriteADCPowerFile(m_samples, scale);
   }
 
   ChannelCorrectionBase* correction = m_channelCorrection.load();

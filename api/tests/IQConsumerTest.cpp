@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQRecordTimeLimit.h"
+#include "api/hardware/ConfigFile.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/IQConsumerTestBench.h"
 #include "platform/os/EngineeringDir.h"
@@ -477,6 +479,40 @@ TEST_F(IQConsumerFrames, ADCPowerIsTheMeanFreePowerIn50Ohm) {
   EXPECT_EQ(iq.GetADCPower(nullptr, samples), errorParameter);
   EXPECT_EQ(iq.GetADCPower(&dBm, DSPL::VecReal32()), errorParameter);
   EXPECT_EQ(iq.ReservedSlot1(), errorNotSupported);
+}
+
+TEST_F(IQConsumerFrames, HandingOutABlockWritesTheADCPowerFileOnlyWhenTheConfigurationFileAsks) {
+  const std::string powerFile = vyx::os::engineeringFilePath("c:\\temp\\adcDataPower.txt");
+  ConfigFile config(nullptr, nullptr);
+  const std::string settingsFile = vyx::os::engineeringFilePath(config.SettingsPath());
+  std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path());
+  iq.SetConfigFile(&config);
+  DSPL::VecCplx32 out;
+  const auto handOut = [&] {
+    std::filesystem::remove(powerFile);
+    FreeRun(1, 1000);
+    Feed(0);
+    iq.SetRecordLength(100);
+    ASSERT_EQ(iq.GetIQData(out, 100, 28e6, 40e6, 112e6, 1.0), noError);
+  };
+
+  { std::ofstream(settingsFile) << "RFATTEN 0\n"; }
+  config.SetEnabled(true);
+  config.Reload();
+  handOut();
+  EXPECT_FALSE(std::filesystem::exists(powerFile)) << "no CALCADCPOWER, no file";
+
+  { std::ofstream(settingsFile) << "CALCADCPOWER\n"; }
+  ASSERT_TRUE(config.Reload());
+  HwConfigSettings settings{};
+  ASSERT_TRUE(config.GetSettings(&settings)->CalcADCPower);
+  handOut();
+  EXPECT_TRUE(std::filesystem::exists(powerFile));
+
+  iq.SetConfigFile(nullptr);
+  handOut();
+  EXPECT_FALSE(std::filesystem::exists(powerFile)) << "without a configuration file nothing is written";
+  std::filesystem::remove(settingsFile);
 }
 
 TEST(IQConsumerDebugFile, ADCPowerFileInTheEngineeringFolder) {
