@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -225,7 +226,14 @@ TEST_F(IQBlockExports, SecondRetrievalWhileAWaitRunsGets303) {
   ASSERT_EQ(IQBLK_AcquireIQData(), noError);
   ReturnStatus waited = -1;
   bool ready = false;
-  std::thread waiter([&] { waited = IQBLK_WaitForIQDataReady(20000, &ready); });
+  // The poll below takes the gate for a moment too: a wait that starts during
+  // it is itself the second retrieval and gets 303, so the waiter tries again.
+  std::thread waiter([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      waited = IQBLK_WaitForIQDataReady(20000, &ready);
+    } while (waited == errorDataNotReady && std::chrono::steady_clock::now() < deadline);
+  });
   ::IQHeader header{};
   // Outside a wait the header is always there; inside one it is refused.
   EXPECT_TRUE(Eventually([&] { return GetIQHeader(&header) == errorDataNotReady; }));
