@@ -464,12 +464,13 @@ TEST_F(DataManagerStream, RunAndStopThroughTheExportsDeliverFramesOfTheCurrentDe
     EXPECT_EQ(state, 0);
     EXPECT_NE(bench.FindCommand(kStop, runCommand), std::string::npos);
 
-    // Reads that completed before the last Stop (up to 64 groups) still come
-    // first, and the IQ block consumer drops them by their descriptor; then
-    // only frames of this run.  None was taken while the settings changed.
+    // Reads that completed before the last Stop (up to 64 groups, of the
+    // previous run or of the connect's priming acquisition) still come first,
+    // and the IQ block consumer drops them by their descriptor; then only
+    // frames of this run.  None was taken while the settings changed.
     const auto footers = IQ().Footers();
     std::size_t k = had;
-    while (k < footers.size() && footers[k].descriptor == run - 1) ++k;
+    while (k < footers.size() && footers[k].descriptor != run) ++k;
     ASSERT_LT(k, footers.size());
     for (; k < footers.size(); ++k) {
       ASSERT_EQ(footers[k].descriptor, run) << "frame " << k << " carries the run's descriptor";
