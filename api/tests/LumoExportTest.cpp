@@ -1,0 +1,390 @@
+// The LUMO_ exports end to end: the device manager with the real Lumo
+// consumer in its slot, connected to the emulated instrument (on real time)
+// whose RF input carries a tone 1 MHz above the centre.  With the display's
+// usual set-up (40 MHz span, RBW 300 kHz, 801 columns) a frame reaches the
+// client with the tone's hits in its column and a trace peaking there, the
+// release lets the next frame in, and the spectrogram's hi-res lines read
+// back with their time stamps; the client's record keeps its spectrogram
+// fields for a frame without the spectrogram; the RBW range, the wait, the
+// switch and the configuration keep their edge cases; refused set-ups and
+// hi-res read-outs outside the kept lines or the trace answer 302; and a
+// client thread that configures, resets and reads while the consumer's
+// worker applies records shares the engine through the manager's lock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/consumers/LUMOConsumer.h"
+#include "api/manager/DeviceLayerFactory.h"
+#include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/FakeDataManager.h"
+#include "platform/instrument/SystemClock.h"
+
+namespace {
+
+using namespace VYX_API;
+using namespace VYX_API::test;
+
+constexpr double kCentreHz = 1.5e9;
+constexpr double kToneOffsetHz = 1e6;
+// The display grid: 801 points of 50 kHz around the digital IF, so the tone
+// (1 MHz above the centre) falls on point 400 + 20.
+constexpr int kColumns = 801;
+constexpr int kToneColumn = 420;
+constexpr int kRows = 201;
+constexpr double kTopDbm = 20.0;
+constexpr double kBottomDbm = -140.0;
+constexpr int kFrameWaitMs = 20000;
+
+class LumoExports : public ::testing::Test {
+ protected:
+  LumoExports()
+      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kCentreHz + kToneOffsetHz)) + ":8000",
+              std::make_shared<SystemClock>()) {
+    bench.factory->realLumoConsumer = true;
+  }
+  void SetUp() override {
+    ASSERT_EQ(DEVICE_Connect(0), noError);
+    ASSERT_NE(bench.factory->lumoConsumer, nullptr);
+    ASSERT_EQ(cDataManager::Current()->GetLumoConsumer(), bench.factory->lumoConsumer);
+    ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+  }
+  static ReturnStatus SetWorkedExample() {
+    return LUMO_SetParameters(40e6, 0.3e6, kColumns, 1, 0, kTopDbm, kBottomDbm, false, 1.0, false);
+  }
+  // Set up, enabled and running; the first frame waits.
+  void RunUntilFrame(bool spectrogram) {
+    ASSERT_EQ(SetWorkedExample(), noError);
+    ASSERT_EQ(LUMO_Configure(true, spectrogram), noError);
+    ASSERT_EQ(LUMO_SetEnable(true), noError);
+    ASSERT_EQ(DEVICE_Run(), noError);
+    bool ready = false;
+    ASSERT_EQ(LUMO_WaitForDataReady(kFrameWaitMs, &ready), noError);
+    ASSERT_TRUE(ready);
+  }
+  std::size_t WritePackets() {
+    std::size_t n = 0;
+    for (std::uint16_t command : bench.Commands()) n += command == 5 || command == 30;
+    return n;
+  }
+
+  ManagerTestBench bench;
+};
+
+// The topmost (highest-power) row that holds hits in column c; kRows when none.
+int TopRow(const ::LumoFrameBuffer& frame, int c) {
+  for (int r = 0; r < frame.spectrumBitmapHeight; ++r) {
+    if (frame.spectrumBitmap[r * frame.spectrumBitmapWidth + c] > 0.0f) return r;
+  }
+  return frame.spectrumBitmapHeight;
+}
+
+TEST_F(LumoExports, FrameShowsTheToneInItsColumnAndTraceAndTheReleaseLetsTheNextFrameIn) {
+  RunUntilFrame(true);
+  ::LumoFrameBuffer first{};
+  ASSERT_EQ(LUMO_GetFrameBuffer(&first), noError);
+  EXPECT_EQ(first.fftPerFrame, 1700);
+  EXPECT_GE(first.frameCount, 1);
+  EXPECT_TRUE(first.spectrumEnabled);
+  EXPECT_TRUE(first.spectrogramEnabled);
+  ASSERT_EQ(first.spectrumBitmapWidth, kColumns);
+  ASSERT_EQ(first.spectrumBitmapHeight, kRows);
+  ASSERT_EQ(first.spectrumBitmapSize, kColumns * kRows);
+  ASSERT_EQ(first.spectrumTraceLength, kColumns);
+  ASSERT_EQ(first.numSpectrumTraces, 3);
+  ASSERT_NE(first.spectrumBitmap, nullptr);
+  ASSERT_NE(first.spectrumTraces, nullptr);
+
+  // The hits of the tone's column stand far above the noise of every column away from it.
+  const int toneTop = TopRow(first, kToneColumn);
+  ASSERT_LT(toneTop, kRows);
+  for (int c = 0; c < kColumns; ++c) {
+    if (std::abs(c - kToneColumn) > 8) {
+      EXPECT_GT(TopRow(first, c), toneTop + 20) << "column " << c;
+    }
+  }
+  for (int t = 0; t < 3; ++t) {
+    const float* trace = first.spectrumTraces[t];
+    ASSERT_NE(trace, nullptr);
+    const int peak = static_cast<int>(std::max_element(trace, trace + kColumns) - trace);
+    EXPECT_NEAR(peak, kToneColumn, 1) << "trace " << t;
+  }
+  EXPECT_GE(first.sogramBitmapNumValidLines, 1);
+  ASSERT_NE(first.sogramBitmap, nullptr);
+
+  // Released: a later frame takes the buffer.
+  ASSERT_EQ(LUMO_FinishFrameBuffer(), noError);
+  bool ready = false;
+  ASSERT_EQ(LUMO_WaitForDataReady(kFrameWaitMs, &ready), noError);
+  ASSERT_TRUE(ready);
+  ::LumoFrameBuffer second{};
+  ASSERT_EQ(LUMO_GetFrameBuffer(&second), noError);
+  EXPECT_GT(second.frameCount, first.frameCount);
+  EXPECT_GT(second.timestamp, first.timestamp);
+  ASSERT_EQ(LUMO_FinishFrameBuffer(), noError);
+
+  // The hi-res lines up to the released frames: the newest peaks at the tone, with its time stamp.
+  int lines = 0;
+  ASSERT_EQ(LUMO_GetSogramHiResLineCountLatest(&lines), noError);
+  ASSERT_GE(lines, 2);
+  std::vector<std::int16_t> line(kColumns + 4, 12345);
+  int size = -1;
+  double scale = 0.0;
+  ASSERT_EQ(LUMO_GetSogramHiResLine(line.data(), &size, lines - 1, &scale, kColumns, 0), noError);
+  ASSERT_EQ(size, kColumns);
+  EXPECT_EQ(line[kColumns], 12345) << "nothing past tracePoints";
+  EXPECT_NEAR(scale, 1.0 / 163.835, 1e-9);
+  const int peak = static_cast<int>(std::max_element(line.begin(), line.begin() + kColumns) - line.begin());
+  EXPECT_NEAR(peak, kToneColumn, 1);
+  double newest = 0.0, oldest = 0.0;
+  ASSERT_EQ(LUMO_GetSogramHiResLineTimestamp(&newest, lines - 1), noError);
+  ASSERT_EQ(LUMO_GetSogramHiResLineTimestamp(&oldest, 0), noError);
+  EXPECT_GE(oldest, first.timestamp);
+  EXPECT_GT(newest, oldest);
+  EXPECT_LT(newest, second.timestamp + LUMOConsumer::kSampleRate) << "within a second of the last frame";
+  bool triggered = true;
+  ASSERT_EQ(LUMO_GetSogramHiResLineTriggered(&triggered, lines - 1), noError);
+  EXPECT_FALSE(triggered);
+
+  std::int64_t frames = 0, ffts = 0;
+  ASSERT_EQ(LUMO_GetFrameInfo(&frames, &ffts), noError);
+  EXPECT_GE(frames, second.frameCount);
+  EXPECT_GE(ffts, second.fftCount);
+  bool enabled = false;
+  ASSERT_EQ(LUMO_GetEnable(&enabled), noError);
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(DEVICE_Stop(), noError);
+}
+
+TEST_F(LumoExports, HiResReadOutOutsideTheKeptLinesOrTheTraceIsRefusedAndNeverOverrunsTheArray) {
+  RunUntilFrame(true);
+  ASSERT_EQ(LUMO_FinishFrameBuffer(), noError);
+  bool ready = false;
+  ASSERT_EQ(LUMO_WaitForDataReady(kFrameWaitMs, &ready), noError);
+  int lines = 0;
+  ASSERT_EQ(LUMO_GetSogramHiResLineCountLatest(&lines), noError);
+  ASSERT_GE(lines, 1);
+
+  // A part of a line: exactly tracePoints values, the tone at its place in the part.
+  std::vector<std::int16_t> data(16, 777);
+  int size = -1;
+  double scale = 0.0;
+  ASSERT_EQ(LUMO_GetSogramHiResLine(data.data(), &size, 0, &scale, 10, kToneColumn - 5), noError);
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(data[10], 777);
+  EXPECT_EQ(std::max_element(data.begin(), data.begin() + 10) - data.begin(), 5);
+
+  struct Case {
+    const char* what;
+    int lineIndex, tracePoints, firstValidPoint;
+  };
+  const Case cases[] = {
+      {"negative line", -1, 10, 0},
+      {"line far beyond the kept ones", 1 << 30, 10, 0},
+      {"no points", 0, 0, 0},
+      {"negative points", 0, -5, 0},
+      {"negative first point", 0, 10, -1},
+      {"range past the trace", 0, 10, kColumns - 9},
+      {"range overflowing int", 0, 0x7FFFFFFF, 2},
+  };
+  for (const Case& c : cases) {
+    std::fill(data.begin(), data.end(), std::int16_t{777});
+    size = -1;
+    EXPECT_EQ(LUMO_GetSogramHiResLine(data.data(), &size, c.lineIndex, &scale, c.tracePoints, c.firstValidPoint),
+              errorParameter)
+        << c.what;
+    EXPECT_EQ(size, 0) << c.what;
+    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::int16_t v) { return v == 777; })) << c.what;
+  }
+  EXPECT_EQ(LUMO_GetSogramHiResLine(nullptr, &size, 0, &scale, 10, 0), errorParameter);
+  EXPECT_EQ(LUMO_GetSogramHiResLine(data.data(), nullptr, 0, &scale, 10, 0), errorParameter);
+  EXPECT_EQ(LUMO_GetSogramHiResLine(data.data(), &size, 0, nullptr, 10, 0), errorParameter);
+  ASSERT_EQ(DEVICE_Stop(), noError);
+}
+
+TEST_F(LumoExports, FrameWithoutSpectrogramLeavesTheRecordsSpectrogramFieldsUntouched) {
+  RunUntilFrame(false);
+  ::LumoFrameBuffer frame{};
+  frame.sogramBitmapWidth = -11;
+  frame.sogramBitmapHeight = -12;
+  frame.sogramBitmapSize = -13;
+  frame.sogramBitmapNumValidLines = -14;
+  std::uint8_t bitmapMark = 0;
+  double stampMark = 0.0;
+  std::int16_t triggerMark = 0;
+  frame.sogramBitmap = &bitmapMark;
+  frame.sogramBitmapTimestampArray = &stampMark;
+  frame.sogramBitmapContainTriggerArray = &triggerMark;
+  ASSERT_EQ(LUMO_GetFrameBuffer(&frame), noError);
+  EXPECT_TRUE(frame.spectrumEnabled);
+  EXPECT_FALSE(frame.spectrogramEnabled);
+  EXPECT_EQ(frame.spectrumBitmapWidth, kColumns);
+  EXPECT_EQ(frame.sogramBitmapWidth, -11);
+  EXPECT_EQ(frame.sogramBitmapHeight, -12);
+  EXPECT_EQ(frame.sogramBitmapSize, -13);
+  EXPECT_EQ(frame.sogramBitmapNumValidLines, -14);
+  EXPECT_EQ(frame.sogramBitmap, &bitmapMark);
+  EXPECT_EQ(frame.sogramBitmapTimestampArray, &stampMark);
+  EXPECT_EQ(frame.sogramBitmapContainTriggerArray, &triggerMark);
+  int lines = -1;
+  ASSERT_EQ(LUMO_GetSogramHiResLineCountLatest(&lines), noError);
+  EXPECT_EQ(lines, 0) << "no spectrogram lines";
+  EXPECT_EQ(LUMO_GetFrameBuffer(nullptr), errorParameter);
+  ASSERT_EQ(DEVICE_Stop(), noError);
+}
+
+TEST_F(LumoExports, RBWRangeIsCappedAtFiveMegahertz) {
+  double minRBW = 0.0, maxRBW = 0.0;
+  ASSERT_EQ(LUMO_FindRBWRange(40e6, &minRBW, &maxRBW), noError);
+  EXPECT_EQ(maxRBW, 5e6) << "the engine allows about 124.8 MHz";
+  EXPECT_NEAR(minRBW, 999.88, 0.01);
+  double again = 0.0;
+  ASSERT_EQ(LUMO_GetRBWRange(40e6, &minRBW, &again), noError);
+  EXPECT_EQ(again, 5e6);
+  EXPECT_EQ(LUMO_FindRBWRange(40e6, nullptr, &maxRBW), errorParameter);
+}
+
+TEST_F(LumoExports, SwitchAndConfigurationEdgeCases) {
+  LUMOConsumer* consumer = bench.factory->lumoConsumer;
+  // Off while it never ran: 0 and nothing changes (no thread, no rings, nothing on the wire).
+  const std::size_t packets = bench.Wire().Count();
+  ASSERT_EQ(LUMO_SetEnable(false), noError);
+  ASSERT_EQ(SetLUMOEnabled(false), noError);
+  EXPECT_FALSE(consumer->IsRunning());
+  EXPECT_FALSE(consumer->HasRings());
+  EXPECT_EQ(bench.Wire().Count(), packets);
+  bool enabled = true;
+  ASSERT_EQ(GetLUMOEnabled(&enabled), noError);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(LUMO_GetEnable(nullptr), errorParameter);
+
+  // Configure before any parameters: refused, the flags stay off.
+  EXPECT_EQ(LUMO_Configure(true, false), errorParameter);
+  EXPECT_FALSE(cDataManager::Current()->LumoSpectrumEnabled());
+
+  // Neither display: no re-tune, no write packet.
+  ASSERT_EQ(SetWorkedExample(), noError);
+  const std::size_t writes = WritePackets();
+  ASSERT_EQ(LUMO_Configure(false, false), noError);
+  EXPECT_EQ(WritePackets(), writes);
+  EXPECT_FALSE(cDataManager::Current()->LumoSpectrumEnabled());
+  ASSERT_EQ(LUMO_Configure(true, true), noError);
+  EXPECT_TRUE(cDataManager::Current()->LumoSpectrumEnabled());
+  EXPECT_TRUE(cDataManager::Current()->LumoSpectrogramEnabled());
+
+  ::LumoSettings settings{};
+  ASSERT_EQ(LUMO_GetSettings(&settings), noError);
+  EXPECT_TRUE(settings.enableSpectrum);
+  EXPECT_TRUE(settings.enableSpectrogram);
+  EXPECT_EQ(settings.bitmapWidth, kColumns);
+  EXPECT_EQ(settings.bitmapHeight, kRows);
+  EXPECT_EQ(settings.traceLength, kColumns);
+  EXPECT_NEAR(settings.actualRBW, 299724.35, 0.01);
+  EXPECT_GT(settings.decayFactor, 0.0f);
+  ::LumoSogramSettings sogram{};
+  ASSERT_EQ(LUMO_GetSogramSettings(&sogram), noError);
+  EXPECT_EQ(sogram.bitmapWidth, 267);
+  EXPECT_EQ(sogram.bitmapHeight, 500);
+  EXPECT_NEAR(sogram.hiResLineTime, 1.0049e-3, 1e-6);
+  EXPECT_NEAR(sogram.bitmapLineTime, 1e-3, 1e-6);
+  EXPECT_EQ(LUMO_GetSettings(nullptr), errorParameter);
+  EXPECT_EQ(LUMO_GetSogramSettings(nullptr), errorParameter);
+
+  // Nothing processed yet: a wait of 0 checks once and reports no frame.
+  bool ready = true;
+  ASSERT_EQ(LUMO_WaitForDataReady(0, &ready), noError);
+  EXPECT_FALSE(ready);
+  ASSERT_EQ(WaitForLUMODataReady(0, &ready), noError);
+  EXPECT_FALSE(ready);
+  EXPECT_EQ(LUMO_WaitForDataReady(0, nullptr), errorParameter);
+  bool available = true;
+  ASSERT_EQ(LUMO_IsFrameBufferAvailable(&available), noError);
+  EXPECT_FALSE(available);
+}
+
+TEST_F(LumoExports, SetUpsTheEngineRefusesAnswer302) {
+  struct Case {
+    const char* what;
+    ReturnStatus status;
+  };
+  const Case cases[] = {
+      {"13 points per pixel is the most",
+       LUMO_SetParameters(40e6, 0.3e6, kColumns, 14, 0, kTopDbm, kBottomDbm, false, 1.0, false)},
+      {"unknown unit", LUMO_SetParameters(40e6, 0.3e6, kColumns, 1, 9, kTopDbm, kBottomDbm, false, 1.0, false)},
+      {"trace index 3", LUMO_SetSpectrumTraceType(3, 0)},
+      {"spectrogram type max hold", LUMO_SetSogramTraceType(2)},
+      {"power range upside down", LUMO_SetSogramParameters(1e-3, 1e-3, -100.0, 0.0)},
+      {"time not a number", LUMO_SetSogramParameters(std::nan(""), 1e-3, 0.0, -100.0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.status, errorParameter) << c.what;
+  EXPECT_EQ(LUMO_SetSpectrumTraceType(2, 1), noError);
+  EXPECT_EQ(LUMO_SetSogramTraceType(3), noError);
+  EXPECT_EQ(LUMO_SetSogramParameters(1e-3, 1e-3, 0.0, -100.0), noError);
+  EXPECT_EQ(LUMO_Reset(), noError);
+  EXPECT_EQ(LUMO_ResetLumo(), noError);
+  EXPECT_EQ(LUMO_GetFrameInfo(nullptr, nullptr), errorParameter);
+}
+
+TEST_F(LumoExports, ClientThreadConfiguresResetsAndReadsWhileTheConsumerApplies) {
+  RunUntilFrame(true);
+  std::atomic<bool> failed{false};
+  std::thread client([&] {
+    std::vector<std::int16_t> line(kColumns);
+    for (int i = 0; i < 60 && !failed.load(); ++i) {
+      std::int64_t frames = 0, ffts = 0;
+      ::LumoFrameBuffer frame{};
+      ::LumoSettings settings{};
+      int lines = 0, size = 0;
+      double scale = 0.0, stamp = 0.0;
+      bool available = false;
+      bool ok = LUMO_GetFrameInfo(&frames, &ffts) == noError && LUMO_GetSettings(&settings) == noError &&
+                LUMO_IsFrameBufferAvailable(&available) == noError;
+      if (available) ok = ok && LUMO_GetFrameBuffer(&frame) == noError && LUMO_FinishFrameBuffer() == noError;
+      ok = ok && LUMO_GetSogramHiResLineCountLatest(&lines) == noError;
+      if (lines > 0) {
+        ok = ok && LUMO_GetSogramHiResLine(line.data(), &size, lines - 1, &scale, kColumns, 0) != errorFailed &&
+             LUMO_GetSogramHiResLineTimestamp(&stamp, lines - 1) == noError;
+      }
+      if (i % 10 == 0) ok = ok && SetWorkedExample() == noError && LUMO_Configure(true, true) == noError;
+      if (i % 10 == 5) ok = ok && LUMO_Reset() == noError;
+      if (!ok) failed.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  client.join();
+  EXPECT_FALSE(failed.load());
+  // The consumer goes on: a frame of the last configuration arrives.
+  ASSERT_EQ(LUMO_FinishFrameBuffer(), noError);
+  bool ready = false;
+  ASSERT_EQ(LUMO_WaitForDataReady(kFrameWaitMs, &ready), noError);
+  EXPECT_TRUE(ready);
+  ASSERT_EQ(LUMO_SetEnable(false), noError);
+  EXPECT_FALSE(bench.factory->lumoConsumer->IsRunning());
+  ASSERT_EQ(DEVICE_Stop(), noError);
+}
+
+TEST_F(LumoExports, DisconnectStopsTheLumoConsumer) {
+  RunUntilFrame(false);
+  ASSERT_TRUE(bench.factory->lumoConsumer->IsRunning());
+  ASSERT_EQ(cDataManager::Current()->Disconnect(), noError);
+  EXPECT_FALSE(bench.factory->lumoConsumer->IsRunning());
+}
+
+TEST(LumoConsumerSlot, DefaultFactoryPutsTheLumoConsumerIntoTheLumoSlot) {
+  DeviceLayerFactory factory;
+  ConsumerSharedState shared;
+  FakeDataManager manager;
+  std::unique_ptr<IConsumer> made = factory.CreateConsumer(DeviceLayerFactory::CONSUMER_LUMO, shared, manager, false);
+  EXPECT_NE(dynamic_cast<LUMOConsumer*>(made.get()), nullptr);
+}
+
+}  // namespace
