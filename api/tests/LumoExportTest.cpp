@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,9 @@
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/FakeDataManager.h"
+#include "api/usb/cUSBController.h"
+#include "meascore/LumoProcessing.h"
+#include "sigcore/infra/VecReal32.h"
 #include "platform/instrument/SystemClock.h"
 
 namespace {
@@ -162,6 +166,52 @@ TEST_F(LumoExports, FrameShowsTheToneInItsColumnAndTraceAndTheReleaseLetsTheNext
   bool enabled = false;
   ASSERT_EQ(LUMO_GetEnable(&enabled), noError);
   EXPECT_TRUE(enabled);
+  ASSERT_EQ(DEVICE_Stop(), noError);
+}
+
+// The peak of the frame's Max trace in dBm.
+double PeakDbm(const ::LumoFrameBuffer& frame) {
+  const float* trace = frame.spectrumTraces[0];
+  return 10.0 * std::log10(*std::max_element(trace, trace + frame.spectrumTraceLength)) + 30.0;
+}
+
+TEST_F(LumoExports, GainScalingAndTheChannelCorrectionsLumoTraceSetTheLevel) {
+  // A cosine of amplitude A volts after the gain scaling is A^2 / 100 W into 50 ohms.
+  constexpr double kPathGainNormDb = 6.0;
+  const double volts = 8000.0 / 32767.0 * std::pow(10.0, kPathGainNormDb / 20.0);
+  const double expectedDbm = 10.0 * std::log10(volts * volts / 100.0) + 30.0;
+  bench.factory->calibration->constants.pathGainNormDb = kPathGainNormDb;
+  RunUntilFrame(false);
+  ::LumoFrameBuffer frame{};
+  ASSERT_EQ(LUMO_GetFrameBuffer(&frame), noError);
+  EXPECT_NEAR(PeakDbm(frame), expectedDbm, 0.5);
+  ASSERT_EQ(DEVICE_Stop(), noError);
+
+  // The enabled correction measures over the grid around the centre and scales every point (here +20 dB).
+  FakeChannelCorrection& correction = bench.factory->calibration->channelCorrection;
+  correction.correctionEnable = true;
+  correction.lumoTrace.Set(100.0, kColumns);
+  ASSERT_EQ(DEVICE_Run(), noError);
+  EXPECT_NEAR(correction.measurementStart, -20e6, 1.0);
+  EXPECT_NEAR(correction.measurementSpacing, 50e3, 1e-3);
+  EXPECT_EQ(correction.measurementCount, kColumns);
+  std::uint64_t runStart = 0;
+  {
+    auto lock = bench.bus->Lock();
+    runStart = bench.Firmware().Frames().RunStartTick();
+  }
+  // The first frame all of whose FFTs came after this run's preparation.
+  bool found = false;
+  for (int i = 0; i < 20 && !found; ++i) {
+    ASSERT_EQ(LUMO_FinishFrameBuffer(), noError);
+    bool ready = false;
+    ASSERT_EQ(LUMO_WaitForDataReady(kFrameWaitMs, &ready), noError);
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(LUMO_GetFrameBuffer(&frame), noError);
+    found = frame.timestamp >= static_cast<double>(runStart);
+  }
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(PeakDbm(frame), expectedDbm + 20.0, 0.5);
   ASSERT_EQ(DEVICE_Stop(), noError);
 }
 
@@ -377,6 +427,59 @@ TEST_F(LumoExports, DisconnectStopsTheLumoConsumer) {
   ASSERT_TRUE(bench.factory->lumoConsumer->IsRunning());
   ASSERT_EQ(cDataManager::Current()->Disconnect(), noError);
   EXPECT_FALSE(bench.factory->lumoConsumer->IsRunning());
+}
+
+// One frame of a tone 1 MHz above the engine's centre straight into the
+// manager's engine (as the consumer's worker does, under the Lumo lock);
+// the peak of the frame's Max trace in dBm.
+double ApplyToneFrame(cDataManager& m, double amplitude, double& stamp) {
+  {
+    std::lock_guard<std::mutex> lock(m.LumoLock());
+    DSPL::LumoProcessing& lumo = m.Lumo();
+    int n = 0, perFrame = 0, points = 0;
+    float decay = 0.0f;
+    double rbw = 0.0, f1 = 0.0, f2 = 0.0, step = 0.0;
+    lumo.GetSettings(n, perFrame, decay, rbw);
+    lumo.GetFreqSettings(points, f1, f2, step);
+    const double toneHz = (f1 + f2) / 2.0 + kToneOffsetHz;
+    DSPL::VecReal32 block(n);
+    for (int k = 0; k < perFrame; ++k, stamp += 959.0) {
+      for (int i = 0; i < n; ++i) {
+        block[i] = static_cast<float>(amplitude * std::cos(2.0 * M_PI * toneHz * (stamp + i) / 112e6));
+      }
+      lumo.Apply(block, stamp, false, 959.0 / 112e6, 0u);
+    }
+  }
+  ::LumoFrameBuffer frame{};
+  EXPECT_EQ(LUMO_GetFrameBuffer(&frame), noError);
+  const double peak = PeakDbm(frame);
+  EXPECT_EQ(LUMO_FinishFrameBuffer(), noError);
+  return peak;
+}
+
+TEST(LumoSimulation, FrameBufferQueryRebuildsTheGainWhenTheSampleScalingChanges) {
+  ManagerTestBench bench;
+  ASSERT_EQ(SetSimMode(), noError);
+  cDataManager& m = *cDataManager::Current();
+  ASSERT_EQ(LUMO_SetParameters(40e6, 0.3e6, kColumns, 1, 0, kTopDbm, kBottomDbm, false, 1.0, false), noError);
+  ASSERT_EQ(LUMO_Configure(true, false), noError);
+  bool available = true;
+  ASSERT_EQ(LUMO_IsFrameBufferAvailable(&available), noError);
+  EXPECT_FALSE(available);
+  double stamp = 0.0;
+  const double unscaled = ApplyToneFrame(m, 0.5, stamp);
+  // A cosine of 0.5 V: 0.25 / 100 W.
+  EXPECT_NEAR(unscaled, 10.0 * std::log10(0.25 / 100.0) + 30.0, 0.5);
+
+  // The controller scales by 2 now: the next query rebuilds the gain (+6 dB).
+  m.USBController()->SetSampleScaling(2.0);
+  ASSERT_EQ(LUMO_IsFrameBufferAvailable(&available), noError);
+  EXPECT_FALSE(available);
+  EXPECT_NEAR(ApplyToneFrame(m, 0.5, stamp) - unscaled, 20.0 * std::log10(2.0), 0.1);
+  // Unchanged scaling: the gain stays.
+  ASSERT_EQ(LUMO_IsFrameBufferAvailable(&available), noError);
+  EXPECT_NEAR(ApplyToneFrame(m, 0.5, stamp) - unscaled, 20.0 * std::log10(2.0), 0.1);
+  EXPECT_EQ(DEVICE_Disconnect(), noError);
 }
 
 TEST(LumoConsumerSlot, DefaultFactoryPutsTheLumoConsumerIntoTheLumoSlot) {
