@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "api/hardware/OverrideLOSettingsFile.h"
+#include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "hostutil/GlobalLogger.h"
 #include "platform/os/EngineeringDir.h"
 
