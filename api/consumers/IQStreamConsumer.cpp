@@ -218,8 +218,8 @@ void IQStreamConsumer::InitDefaults() {
   m_suffixControl = -1;
   m_suffixCounter = -1;
   m_fileLengthMs = 10.0;
-  m_skipFirstBlock = true;
-  m_writeStatusCallback = nullptr;
+  m_skipFirstBlock.store(true);
+  m_writeStatusCallback.store(nullptr);
 }
 
 // ---- IConsumer --------------------------------------------------------------

@@ -329,9 +329,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void SetDiskFilenameSuffix(std::int32_t control);
   // Samples per file as a time (ms); 0 or less: no limit.
   void SetDiskFileLength(std::int32_t ms) { m_fileLengthMs = ms; }
-  void SetDiskFileWriteStatusCallback(IQStreamWriteStatusCallback callback) { m_writeStatusCallback = callback; }
-  void SetFileWriteFirstBlockSkip(bool skip) { m_skipFirstBlock = skip; }
-  bool GetFileWriteFirstBlockSkip() const { return m_skipFirstBlock; }
+  void SetDiskFileWriteStatusCallback(IQStreamWriteStatusCallback callback) { m_writeStatusCallback.store(callback); }
+  void SetFileWriteFirstBlockSkip(bool skip) { m_skipFirstBlock.store(skip); }
+  bool GetFileWriteFirstBlockSkip() const { return m_skipFirstBlock.load(); }
   void SetFileSource(IQStreamFileSource source) { m_fileSource = std::move(source); }
   // The counters of the current or last run (readable while it runs).
   void GetFileInfo(IQStreamFileInfo* info);
@@ -479,6 +479,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void CloseFileHandles();
   bool FileConnected() const { return m_fileSource.connected && m_fileSource.connected(); }
   void FileTime(std::uint64_t timestamp, std::int64_t* seconds, std::uint64_t* nanoseconds) const;
+  void FileLocalTime(std::int64_t seconds, std::tm& local) const;
   // The sample-0 time of the headers (the stored one, else the reference
   // time now), the trigger time (the stored one, else the sample-0 time)
   // and the trigger position between them (s).
@@ -650,7 +651,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::atomic<bool> m_writingStarted{false};
   std::atomic<bool> m_fileComplete{false};
   std::atomic<std::int32_t> m_discontinuityFileBlocks{0};  // stops at kFileBlockCountLimit
-  bool m_skipFirstBlock = true;
+  std::atomic<bool> m_skipFirstBlock{true};
   std::atomic<std::uint32_t> m_fileAcqStatus{0};
   std::uint64_t m_fileSampleLimit = 0;  // 0: no limit
   std::atomic<std::uint64_t> m_samplesWritten{0};
@@ -661,7 +662,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::atomic<std::uint64_t> m_triggerTimestamp{0};
   std::int64_t m_triggerSeconds = 0;
   std::uint64_t m_triggerNanoseconds = 0;
-  IQStreamWriteStatusCallback m_writeStatusCallback = nullptr;
+  std::atomic<IQStreamWriteStatusCallback> m_writeStatusCallback{nullptr};
   std::size_t m_headerBytesAtOpen = 0;  // ".jiq" and ".siq": the provisional header's length
   std::int64_t m_dataStartBytes = 0;    // where the samples begin in the data file
   IQStreamFileSource m_fileSource;

@@ -142,17 +142,21 @@ void IQStreamConsumer::FileTime(std::uint64_t timestamp, std::int64_t* seconds, 
   if (m_fileSource.timeFromTimestamp) m_fileSource.timeFromTimestamp(timestamp, seconds, nanoseconds);
 }
 
+void IQStreamConsumer::FileLocalTime(std::int64_t seconds, std::tm& local) const {
+  local = std::tm{};
+  if (m_fileSource.localTime) {
+    m_fileSource.localTime(seconds, local);
+  } else {
+    vyx::os::localTime(seconds, local);
+  }
+}
+
 void IQStreamConsumer::MakeFileTimeSuffix() {
   const std::uint64_t now = m_fileSource.currentTimestamp ? m_fileSource.currentTimestamp() : 0;
   std::int64_t seconds = 0;
   std::uint64_t nanoseconds = 0;
   FileTime(now, &seconds, &nanoseconds);
-  m_fileTime = std::tm{};
-  if (m_fileSource.localTime) {
-    m_fileSource.localTime(seconds, m_fileTime);
-  } else {
-    vyx::os::localTime(seconds, m_fileTime);
-  }
+  FileLocalTime(seconds, m_fileTime);
   m_fileTimeMs = static_cast<std::int32_t>((nanoseconds % kNsPerSecond) / 1000000);
   char text[64];
   std::strftime(text, sizeof text, "-%Y.%m.%d.%H.%M.%S", &m_fileTime);
@@ -393,7 +397,7 @@ void IQStreamConsumer::FileWriteFailed(const char* what) {
 }
 
 void IQStreamConsumer::_fileWriterThread() {
-  const IQStreamWriteStatusCallback callback = m_writeStatusCallback;
+  const IQStreamWriteStatusCallback callback = m_writeStatusCallback.load();
   if (callback != nullptr) callback(true);
   const std::int32_t b = m_outputBlockSize;
   const std::uint64_t decimation = static_cast<std::uint64_t>(std::max(m_decimation, 1));
@@ -408,7 +412,7 @@ void IQStreamConsumer::_fileWriterThread() {
     }
     if (firstBlock) {
       firstBlock = false;
-      if (m_skipFirstBlock) continue;
+      if (m_skipFirstBlock.load()) continue;
     }
     if (!m_writingStarted.load() && info.triggerCount > 0) {
       const std::uint64_t index = static_cast<std::uint64_t>(std::max(info.triggerIndices[0], 0));
@@ -511,11 +515,7 @@ bool IQStreamConsumer::BuildFileHeader(DSPL::VecUInt8& out) {
     const std::time_t s = static_cast<std::time_t>(seconds);
     gmtime_r(&s, &utc);
     std::tm local{};
-    if (m_fileSource.localTime) {
-      m_fileSource.localTime(seconds, local);
-    } else {
-      vyx::os::localTime(seconds, local);
-    }
+    FileLocalTime(seconds, local);
     t.utc = CalendarText(utc, nanoseconds);
     t.local = CalendarText(local, nanoseconds);
     int offset = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) -
