@@ -84,6 +84,15 @@ const char* FreqRefSourceText(std::int32_t source) {
   return "Intern";
 }
 
+// A file name for the log.
+std::string LogName(const std::wstring& name) {
+  try {
+    return wstring2string(name);
+  } catch (const std::range_error&) {
+    return "(a name without UTF-8 form)";
+  }
+}
+
 std::string Clip(const std::string& text) { return text.substr(0, std::min(text.size(), kIdentityChars)); }
 
 // Length of a wide text of at most limit + 1 characters (null: 0).
@@ -238,8 +247,8 @@ ReturnStatus IQStreamConsumer::OpenFiles() {
 
   auto refuse = [&](const char* what) {
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
-      log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::OpenFiles - %s %ls: %s", what, m_dataFileName.c_str(),
-                     std::strerror(errno));
+      log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::OpenFiles - %s %s: %s", what,
+                     LogName(m_dataFileName).c_str(), std::strerror(errno));
     }
     CloseFileHandles();
     m_fileOutputActive = false;
@@ -289,16 +298,20 @@ ReturnStatus IQStreamConsumer::OpenFiles() {
       return refuse("cannot write the header of");
     }
     m_dataStartBytes = m_fileSplit ? 0 : MidasHeader::SIZE_HCBBuffer;
-  } else if (!m_fileSplit) {
+  } else {
+    // Built now also for the split form, whose header is written at the
+    // stop: a header that cannot fit fails the start, not the recording.
     DSPL::VecUInt8 header;
     if (!BuildFileHeader(header)) {
       errno = ENAMETOOLONG;
       return refuse("the header does not fit its buffer for");
     }
-    const std::size_t bytes = static_cast<std::size_t>(header.GetSize());
-    if (std::fwrite(header.GetPtr(), 1, bytes, m_dataFile) != bytes) return refuse("cannot write the header of");
-    m_headerBytesAtOpen = bytes;
-    m_dataStartBytes = static_cast<std::int64_t>(bytes);
+    if (!m_fileSplit) {
+      const std::size_t bytes = static_cast<std::size_t>(header.GetSize());
+      if (std::fwrite(header.GetPtr(), 1, bytes, m_dataFile) != bytes) return refuse("cannot write the header of");
+      m_headerBytesAtOpen = bytes;
+      m_dataStartBytes = static_cast<std::int64_t>(bytes);
+    }
   }
   return noError;
 }
@@ -307,15 +320,15 @@ void IQStreamConsumer::CloseFileHandles() {
   if (m_headerFile != nullptr && m_headerFile != m_dataFile && std::fclose(m_headerFile) != 0) {
     GlobalLogger& log = GlobalLogger::use();
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
-      log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - closing %ls failed: %s",
-                     m_headerFileName.c_str(), std::strerror(errno));
+      log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - closing %s failed: %s",
+                     LogName(m_headerFileName).c_str(), std::strerror(errno));
     }
   }
   if (m_dataFile != nullptr && std::fclose(m_dataFile) != 0) {
     GlobalLogger& log = GlobalLogger::use();
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
-      log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - closing %ls failed: %s",
-                     m_dataFileName.c_str(), std::strerror(errno));
+      log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - closing %s failed: %s",
+                     LogName(m_dataFileName).c_str(), std::strerror(errno));
     }
   }
   m_headerFile = nullptr;
@@ -327,7 +340,8 @@ void IQStreamConsumer::CloseFiles() {
     GlobalLogger& log = GlobalLogger::use();
     auto report = [&](const char* what) {
       if (log.isSetCurrentLogMask(LOG_ERROR)) {
-        log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - %s %ls", what, m_headerFileName.c_str());
+        log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - %s %s", what,
+                       LogName(m_headerFileName).c_str());
       }
     };
     DSPL::VecUInt8 header;
@@ -389,8 +403,8 @@ void IQStreamConsumer::FileWriteFailed(const char* what) {
   m_statusCode.store(kFileCannotBeCreated);
   GlobalLogger& log = GlobalLogger::use();
   if (log.isSetCurrentLogMask(LOG_ERROR)) {
-    log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::_fileWriterThread - %s %ls failed after %llu samples: %s",
-                   what, m_dataFileName.c_str(), static_cast<unsigned long long>(m_samplesWritten.load()),
+    log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::_fileWriterThread - %s %s failed after %llu samples: %s",
+                   what, LogName(m_dataFileName).c_str(), static_cast<unsigned long long>(m_samplesWritten.load()),
                    std::strerror(error));
   }
   _InitiateInternalStop();

@@ -432,8 +432,11 @@ TEST_F(IQStreamFile, HeaderThatDoesNotFitFailsTheOpen) {
     return VYX_API::IQStreamStatusContext{t, t, t, t, t, t};
   };
   probe.SetFileSource(source);
-  ASSERT_EQ(probe.SetOutputConfiguration(2, 2), 0);
-  EXPECT_EQ(probe.BeginWriter(), 1302);
+  for (std::int32_t siq : {2, 3}) {
+    ASSERT_EQ(probe.SetOutputConfiguration(siq, 2), 0);
+    EXPECT_EQ(probe.BeginWriter(), 1302) << siq;
+    EXPECT_FALSE(probe.IsRunning());
+  }
   // The ".jiq" header holds the same texts.
   ASSERT_EQ(probe.SetOutputConfiguration(1, 2), 0);
   ASSERT_EQ(probe.BeginWriter(), 0);
