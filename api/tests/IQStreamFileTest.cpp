@@ -124,7 +124,9 @@ class FileProbe : public vyx_test::IQStreamProbe {
       infoOf(k, info);
       EXPECT_TRUE(StoreOutputBlock(CraftedBlock(k, b), info));
     }
-    if (waitTaken) EXPECT_TRUE(Eventually([&] { return OutputCount() == 0; }));
+    if (waitTaken) {
+      EXPECT_TRUE(Eventually([&] { return OutputCount() == 0; }));
+    }
   }
   void WriteBlocks(int count) {
     WriteBlocks(count, [](int, ProcBlockInfo&) {});
