@@ -1,13 +1,16 @@
 // The IQ stream file writer at D = 2 (56 MS/s, blocks of 32,768 samples)
 // writing a ".siq" file to the local file system (the system's temporary
-// folder): a feeder thread stores output blocks into the output ring as the
-// final stage does, but only while the ring has room, so that nothing
-// overflows, and the writer converts and writes them.  Reference: a plain
+// folder): a feeder thread keeps the output ring filled as the final stage
+// does, but stores a block only while the ring has room, so that nothing
+// overflows, and the writer takes, converts and writes the blocks; a pass
+// is timed by the writer's own sample counter.  Reference: a plain
 // fwrite loop of the same block size (bytes already in the file's type) to a
 // file in the same folder.  Times are per 64 blocks (16 MiB of int16, 32 MiB
 // of float).  Counters: MBps, the sustained write rate; x_stream, that rate
 // as a multiple of the stream's own (224 MB/s int16, 448 MB/s float);
-// overflow, 1 when the output ring ever refused a block (0 expected).
+// overflow, 1 when the output ring ever refused a block (0 expected);
+// ring_fill, the output ring's mean fill during the passes (near 1: the
+// writer, not the feeder, sets the rate).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -58,7 +61,7 @@ void BM_FileWriter(benchmark::State& state) {
   iq.SetFileWriteFirstBlockSkip(false);
   iq.SetThreadSleepControl(0);
   if (dir.empty() || iq.GetDecimation() != 2 || iq.SetDiskFilenameBase(dir.wstring().c_str(), L"bench") != 0 ||
-      iq.BeginWriter(0.5) != 0) {
+      iq.BeginWriter(0.1) != 0) {
     state.SkipWithError("file writer set-up failed");
     return;
   }
@@ -70,26 +73,48 @@ void BM_FileWriter(benchmark::State& state) {
   info.outputSamples = b;
   info.inputSamples = 2 * b;
   const std::int32_t room = iq.GetOutputRingSize() - b;
-  bool overflow = false;
-  std::uint64_t stored = 0;
+  // The feeder keeps the ring filled (it stands for the final stage, which
+  // runs on its own thread); the timed passes see the writer alone.
+  std::atomic<bool> feeding{true};
+  std::atomic<bool> overflow{false};
+  std::thread feeder([&] {
+    while (feeding.load()) {
+      if (iq.OutputCount() > room) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        continue;
+      }
+      if (!iq.StoreOutputBlock(block, info)) overflow.store(true);
+      info.timestamp += static_cast<std::uint64_t>(2 * b);
+    }
+  });
+  // Warm-up: twice around the ring, so that no pass pays for its first touch.
+  const std::uint64_t warmUp = 2 * static_cast<std::uint64_t>(iq.GetOutputRingSize());
+  while (iq.SamplesWritten() < warmUp && iq.StatusCode() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::uint64_t perPass = static_cast<std::uint64_t>(kBlocksPerPass) * static_cast<std::uint64_t>(b);
+  std::uint64_t written = 0;
+  double fillSum = 0.0;
+  double fillCount = 0.0;
   double timed = 0.0;
   for (auto _ : state) {
+    const std::uint64_t from = iq.SamplesWritten();
     const auto t0 = Clock::now();
-    for (int k = 0; k < kBlocksPerPass; ++k) {
-      while (iq.OutputCount() > room) std::this_thread::yield();
-      overflow = !iq.StoreOutputBlock(block, info) || overflow;
-      info.timestamp += static_cast<std::uint64_t>(2 * b);
-      stored += static_cast<std::uint64_t>(b);
+    while (iq.SamplesWritten() < from + perPass && iq.StatusCode() == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      fillSum += static_cast<double>(iq.OutputCount());
+      fillCount += 1.0;
     }
-    while (iq.SamplesWritten() < stored && iq.StatusCode() == 0) std::this_thread::yield();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(seconds);
     timed += seconds;
+    written += perPass;
   }
+  state.counters["ring_fill"] = fillCount > 0.0 ? fillSum / fillCount / iq.GetOutputRingSize() : 0.0;
+  feeding.store(false);
+  feeder.join();
   iq.EndWriter();
   if (iq.StatusCode() != 0) state.SkipWithError("a write was refused");
-  Report(state, static_cast<double>(stored) * static_cast<double>(iq.GetBytesPerSample()), timed, dataType);
-  state.counters["overflow"] = overflow ? 1.0 : 0.0;
+  Report(state, static_cast<double>(written) * static_cast<double>(iq.GetBytesPerSample()), timed, dataType);
+  state.counters["overflow"] = overflow.load() ? 1.0 : 0.0;
   fs::remove_all(dir);
 }
 
