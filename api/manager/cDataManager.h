@@ -73,6 +73,7 @@ class ConfigFile;
 class LUMOConsumer;
 class ExternalCorrection;
 class IQStreamConsumer;
+struct IQStreamFileSource;
 class FlashDevice;
 class FlashFileSystem;
 class Strongbox;
@@ -461,6 +462,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus HeaderCenterFreq(double* hz) override;
   double HeaderSignalPathDelay() override { return m_pathDelayCorrected; }
   ReferencePoint HeaderReferenceTime() override;
+  // What the IQ stream files read from this manager.
+  IQStreamFileSource MakeIQStreamFileSource();
   VNAMeas* GetVNAMeas() override { return nullptr; }
   VNAMeas* GetVNAMeas() const override { return nullptr; }
 
