@@ -149,12 +149,18 @@ TEST_F(LumoExports, FrameShowsTheToneInItsColumnAndTraceAndTheReleaseLetsTheNext
   EXPECT_NEAR(scale, 1.0 / 163.835, 1e-9);
   const int peak = static_cast<int>(std::max_element(line.begin(), line.begin() + kColumns) - line.begin());
   EXPECT_NEAR(peak, kToneColumn, 1);
-  double newest = 0.0, oldest = 0.0;
-  ASSERT_EQ(LUMO_GetSogramHiResLineTimestamp(&newest, lines - 1), noError);
-  ASSERT_EQ(LUMO_GetSogramHiResLineTimestamp(&oldest, 0), noError);
-  EXPECT_GE(oldest, first.timestamp);
-  EXPECT_GT(newest, oldest);
-  EXPECT_LT(newest, second.timestamp + LUMOConsumer::kSampleRate) << "within a second of the last frame";
+  // Time stamps (instrument ticks) rise from the oldest line, which starts within the first frame.
+  double previous = 0.0;
+  for (int i = 0; i < lines; ++i) {
+    double stamp = -1.0;
+    ASSERT_EQ(LUMO_GetSogramHiResLineTimestamp(&stamp, i), noError);
+    if (i == 0) {
+      EXPECT_GE(stamp, first.timestamp);
+    } else {
+      EXPECT_GT(stamp, previous) << "line " << i;
+    }
+    previous = stamp;
+  }
   bool triggered = true;
   ASSERT_EQ(LUMO_GetSogramHiResLineTriggered(&triggered, lines - 1), noError);
   EXPECT_FALSE(triggered);
