@@ -9,13 +9,15 @@
 // plan; holds no state of its own.
 #include <cstdint>
 
+#include "devices/common/DeviceExport.h"
+
 namespace VYX_API {
 class CalibrationBaseConstants;
 }
 
 namespace VYXBexel_API {
 
-class GainPlanCalibration {
+class DEVICE_EXPORT GainPlanCalibration {
  public:
   // What a container without valid tables answers.
   static constexpr double kNominalInternalLevelLFdBm = -10.8;

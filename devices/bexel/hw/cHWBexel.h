@@ -105,8 +105,8 @@ class cHWBexel : public VYX_API::cHW {
   // The plan for reference level rl (dBm) on the band settings fs into out,
   // traced under LOG_REF_CALC.  writeHardware: false keeps the module band
   // attenuation word unwritten (a query of the plan).  Always 0.
-  VYX_API::ReturnStatus GetRefLevelSettings(double rl, const VYX_API::FreqSettings& fs, VYX_API::GainSettings* out,
-                                            bool writeHardware = true);
+  DEVICE_EXPORT VYX_API::ReturnStatus GetRefLevelSettings(double rl, const VYX_API::FreqSettings& fs,
+                                                          VYX_API::GainSettings* out, bool writeHardware = true);
 
   // The maximum centre frequency (Hz) of a model name on the hardware that
   // HardwareInfo describes; the name is matched as a whole.

@@ -355,7 +355,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     Trace("Remaining RF gain exceeds max attenuator setting, %1.0f", rfGain);
     rfGain = GainLimit(kMinRF1dBAttenSetting);
   }
-  const double rf1dB = -rfGain;
+  const double rf1dB = 0.0 - rfGain;  // never -0
   Trace("RF1dBAttenSetting(%1.3f) = -rfGain(%1.3f)", rf1dB, rfGain);
 
   out->PreampEnable = preamp;
@@ -469,7 +469,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   }
 
   // 9.9 Outputs, then the engineering rules and overrides.
-  out->IFAttenSetting = -gainIFAtten;
+  out->IFAttenSetting = 0.0 - gainIFAtten;
   out->IFVGASetting = gainIFVGA;
   Trace("IFAttenSetting(%1.3f) = -gainIFAtten, IFVGASetting(%1.3f) = gainIFVGA", out->IFAttenSetting, out->IFVGASetting);
   ApplyIFGainRules(cf, rl, totalRfAtten, preamp, &out->IFAttenSetting, &out->IFVGASetting);

@@ -9,6 +9,7 @@
 // small gain slots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,8 +59,13 @@ std::vector<std::string> TraceLines() {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
-    const std::size_t brace = line.find('}');
-    if (brace != std::string::npos) lines.push_back(line.substr(brace + 1));
+    // "[time]{pid}" and the optional "[interval]" before the message.
+    std::size_t message = line.find('}');
+    if (message != std::string::npos) {
+      ++message;
+      if (line.compare(message, 1, "[") == 0) message = line.find(']', message) + 1;
+      lines.push_back(line.substr(message));
+    }
     start = end + 1;
   }
   return lines;
@@ -72,6 +78,16 @@ std::vector<double> TraceValues(const std::string& name) {
     if (line.compare(0, name.size() + 1, name + "(") == 0) values.push_back(std::atof(line.c_str() + name.size() + 1));
   }
   return values;
+}
+
+// The first value traced under name (NaN, and a failure, when there is none).
+double First(const std::string& name) {
+  const std::vector<double> values = TraceValues(name);
+  if (values.empty()) {
+    ADD_FAILURE() << "no trace of " << name;
+    return std::nan("");
+  }
+  return values.front();
 }
 
 bool TraceHas(const std::string& text) {
@@ -466,12 +482,12 @@ TEST(cHWBexelGainPlan, CalibratedTablesAreAskedForThePathTheBandAndTheFrequency)
   hw.SetPreampEnable(true);
   StartTrace();
   PlanAt(hw, 1 * kGHz, -10.0);
-  EXPECT_NEAR(TraceValues("ADCOverrange").front(), -30.0 + 5.0, 1e-3);
-  EXPECT_NEAR(TraceValues("targetSignalBelowADCO").front(), 4.0 + 2.5, 1e-3);
-  EXPECT_NEAR(TraceValues("referenceGain").front(), 0.112, 1e-3);
-  EXPECT_NEAR(TraceValues("gainRFPath").front(), 1.0 - 0.112, 1e-3);
-  EXPECT_NEAR(TraceValues("gainPreamp").front(), 20.0, 1e-3);
-  EXPECT_NEAR(TraceValues("targetRfGain").front(), -20.0 - (-10.0 + 20.0), 1e-3);
+  EXPECT_NEAR(First("ADCOverrange"), -30.0 + 5.0, 1e-3);
+  EXPECT_NEAR(First("targetSignalBelowADCO"), 4.0 + 2.5, 1e-3);
+  EXPECT_NEAR(First("referenceGain"), 0.112, 1e-3);
+  EXPECT_NEAR(First("gainRFPath"), 1.0 - 0.112, 1e-3);
+  EXPECT_NEAR(First("gainPreamp"), 20.0, 1e-3);
+  EXPECT_NEAR(First("targetRfGain"), -20.0 - (-10.0 + 20.0), 1e-3);
   // 5 GHz takes the low first IF: the second response.
   PlanAt(hw, 5 * kGHz, -10.0);
   EXPECT_EQ(ifResponse.asked, (std::vector<std::int32_t>{0, 1}));
@@ -484,19 +500,19 @@ TEST(cHWBexelGainPlan, CalibratedTablesAreAskedForThePathTheBandAndTheFrequency)
   hwModule.SetPreampEnable(true);
   StartTrace();
   PlanAt(hwModule, 2 * kGHz, -10.0);
-  EXPECT_NEAR(TraceValues("referenceGain").front(), 0.224, 1e-3);
-  EXPECT_NEAR(TraceValues("gainRFPath").front(), 4.0 - 0.224, 1e-3);
-  EXPECT_NEAR(TraceValues("gainPreamp").front(), 25.0, 1e-3);
+  EXPECT_NEAR(First("referenceGain"), 0.224, 1e-3);
+  EXPECT_NEAR(First("gainRFPath"), 4.0 - 0.224, 1e-3);
+  EXPECT_NEAR(First("gainPreamp"), 25.0, 1e-3);
 
   // The LF path: the LF table at 10 MHz and cf, 6 dB margin, LF headroom.
   StartTrace();
   PlanAt(hw, 20 * kMHz, -10.0);
-  EXPECT_NEAR(TraceValues("ADCOverrange").front(), -9.0 + 2.0, 1e-3);
-  EXPECT_NEAR(TraceValues("targetSignalBelowADCO").front(), 10.0, 1e-3);
-  EXPECT_NEAR(TraceValues("referenceGain").front(), 1.0, 1e-3);
-  EXPECT_NEAR(TraceValues("gainRFPath").front(), 2.0 - 1.0, 1e-3);
-  EXPECT_NEAR(TraceValues("gainPreamp").front(), 20.0, 1e-3);
-  EXPECT_NEAR(TraceValues("targetRfGain").front(), -17.0 - (-10.0 + 20.0), 1e-3);
+  EXPECT_NEAR(First("ADCOverrange"), -9.0 + 2.0, 1e-3);
+  EXPECT_NEAR(First("targetSignalBelowADCO"), 10.0, 1e-3);
+  EXPECT_NEAR(First("referenceGain"), 1.0, 1e-3);
+  EXPECT_NEAR(First("gainRFPath"), 2.0 - 1.0, 1e-3);
+  EXPECT_NEAR(First("gainPreamp"), 20.0, 1e-3);
+  EXPECT_NEAR(First("targetRfGain"), -17.0 - (-10.0 + 20.0), 1e-3);
 }
 
 // ------------------------------------------------------------ writes
@@ -526,6 +542,7 @@ TEST(cHWBexelGainPlanWrites, ChangeOnlyWritesInOrderWithThePathWordsOfThePreampA
       {true, -50.0, {"Set20dBAttenSelect 0", "StepAtten.SetAttenuation 10", "RFAtten.SetAttenuation(ch0) 10"}},
   };
   Bench bench;
+  bench.rf.pcbRevision = 7;
   cHWBexel& hw = bench.Make();
   hw.SetSignalPathMode(2);
   int index = 0;
@@ -547,6 +564,7 @@ TEST(cHWBexelGainPlanWrites, ChangeOnlyWritesInOrderWithThePathWordsOfThePreampA
 
 TEST(cHWBexelGainPlanWrites, ComparisonsAreTracedBeforeEachSetting) {
   Bench bench;
+  bench.rf.pcbRevision = 7;
   cHWBexel& hw = bench.Make();
   hw.SetSignalPathMode(2);
   StartTrace();
@@ -565,6 +583,7 @@ TEST(cHWBexelGainPlanWrites, ComparisonsAreTracedBeforeEachSetting) {
 
 TEST(cHWBexelGainPlanConfigFile, EveryReferenceLevelChangeReloadsTheFileAndItsOverridesReplaceThePlan) {
   Bench bench;
+  bench.rf.pcbRevision = 7;
   cHWBexel& hw = bench.Make();
   hw.SetSignalPathMode(2);
   FakeConfigFile file;
