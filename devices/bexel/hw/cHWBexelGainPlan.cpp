@@ -13,10 +13,9 @@
 #include "api/hardware/iGain.h"
 #include "api/hardware/iLO.h"
 #include "api/manager/DataManagerBase.h"
+#include "api/usb/UsbLog.h"
 #include "devices/bexel/hw/GainPlanCalibration.h"
 #include "devices/bexel/hw/cHWBexel.h"
-#include "hostutil/GlobalLogger.h"
-#include "hostutil/LogMasks.h"
 
 namespace VYXBexel_API {
 
@@ -26,18 +25,10 @@ using VYX_API::ReturnStatus;
 
 namespace {
 
-template <class... Args>
-void Log(std::uint64_t mask, const char* format, Args... args) {
-  VYX_API::GlobalLogger& logger = VYX_API::GLOGGER();
-  if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
-}
+// The steps of the plan are traced under LOG_REF_CALC.
+#define TRACE(...) VYX_USB_LOG(VYX_API::LOG_REF_CALC, __VA_ARGS__)
 
-template <class... Args>
-void Trace(const char* format, Args... args) {
-  Log(VYX_API::LOG_REF_CALC, format, args...);
-}
-
-bool Option(std::uint64_t mask) { return VYX_API::GLOGGER().isSetCurrentOptionMask(mask); }
+bool Option(std::uint64_t mask) { return VYX_USB_OPTION(mask); }
 
 double Clamp(double x, double lo, double hi) { return std::fmin(std::fmax(x, lo), hi); }
 
@@ -70,7 +61,7 @@ int Bit(bool b) { return b ? 1 : 0; }
 // ------------------------------------------------------------ A: apply
 
 ReturnStatus cHWBexel::SetReferenceLevel(double dBm) {
-  Log(VYX_API::LOG_TRACE | VYX_API::LOG_SETTINGS, "-cHWBexel::SetReferenceLevel(%1.1f)", dBm);
+  VYX_USB_LOG(VYX_API::LOG_TRACE | VYX_API::LOG_SETTINGS, "-cHWBexel::SetReferenceLevel(%1.1f)", dBm);
   VYX_API::ConfigFileBase* file = GetConfigFile();
   if (file != nullptr) file->Reload();
 
@@ -92,7 +83,7 @@ void cHWBexel::WriteChangedGainSettings() {
   GainSettings& prev = m_prevGainSettings;
   const bool force = m_forceSettingsUpdate;
 
-  Trace("Current PreampEnable = %d, Prev PreampEnable = %d", Bit(cur.PreampEnable), Bit(prev.PreampEnable));
+  TRACE("Current PreampEnable = %d, Prev PreampEnable = %d", Bit(cur.PreampEnable), Bit(prev.PreampEnable));
   if (force || cur.PreampEnable != prev.PreampEnable) {
     const int path = cur.PreampEnable ? 0 : (cur.RF20dBAttenSetting ? 3 : 1);
     if (path != 3) rf.SetMFC20dBThruPreampPath(path);
@@ -101,7 +92,7 @@ void cHWBexel::WriteChangedGainSettings() {
     prev.PreampEnable = cur.PreampEnable;
   }
 
-  Trace("Current RF20dBAttenSetting = %d, Prev RF20dBAttenSetting = %d", Bit(cur.RF20dBAttenSetting),
+  TRACE("Current RF20dBAttenSetting = %d, Prev RF20dBAttenSetting = %d", Bit(cur.RF20dBAttenSetting),
         Bit(prev.RF20dBAttenSetting));
   if (force || cur.RF20dBAttenSetting != prev.RF20dBAttenSetting) {
     const int path = cur.RF20dBAttenSetting ? 2 : (cur.PreampEnable ? 3 : 1);
@@ -110,7 +101,7 @@ void cHWBexel::WriteChangedGainSettings() {
     prev.RF20dBAttenSetting = cur.RF20dBAttenSetting;
   }
 
-  Trace("Current RF1dBAttenSetting = %1.0f, Prev RF1dBAttenSetting = %1.0f", cur.RF1dBAttenSetting,
+  TRACE("Current RF1dBAttenSetting = %1.0f, Prev RF1dBAttenSetting = %1.0f", cur.RF1dBAttenSetting,
         prev.RF1dBAttenSetting);
   if (force || cur.RF1dBAttenSetting != prev.RF1dBAttenSetting) {
     if (VYX_API::iAttenuator* step = rf.GetStepAttenuator()) step->SetAttenuation(cur.RF1dBAttenSetting);
@@ -119,12 +110,12 @@ void cHWBexel::WriteChangedGainSettings() {
   }
 
   if (m_hwInfo.PcbRevision < 6) {
-    Trace("Current MEAmpEnable = %d, Prev MEAmpEnable = %d", Bit(cur.MEAmpEnable), Bit(prev.MEAmpEnable));
+    TRACE("Current MEAmpEnable = %d, Prev MEAmpEnable = %d", Bit(cur.MEAmpEnable), Bit(prev.MEAmpEnable));
     if (force || cur.MEAmpEnable != prev.MEAmpEnable) {
       rf.SetMEAmpEnable(cur.MEAmpEnable);
       prev.MEAmpEnable = cur.MEAmpEnable;
     }
-    Trace("Current MEAmpSelect = %d, Prev MEAmpSelect = %d", Bit(cur.MEAmpSelect), Bit(prev.MEAmpSelect));
+    TRACE("Current MEAmpSelect = %d, Prev MEAmpSelect = %d", Bit(cur.MEAmpSelect), Bit(prev.MEAmpSelect));
     if (force || cur.MEAmpSelect != prev.MEAmpSelect) {
       rf.SetMEAmpSelect(cur.MEAmpSelect);
       prev.MEAmpSelect = cur.MEAmpSelect;
@@ -132,7 +123,7 @@ void cHWBexel::WriteChangedGainSettings() {
   }
 
   if (m_hwInfo.MfcPresent) {
-    Trace("Current MFC10dBAttenSetting = %d, Prev MFC10dBAttenSetting = %d", Bit(cur.MFC10dBAttenSetting),
+    TRACE("Current MFC10dBAttenSetting = %d, Prev MFC10dBAttenSetting = %d", Bit(cur.MFC10dBAttenSetting),
           Bit(prev.MFC10dBAttenSetting));
     if (force || cur.MFC10dBAttenSetting != prev.MFC10dBAttenSetting) {
       rf.SetMFC10dBEnable(cur.MFC10dBAttenSetting, false);
@@ -140,19 +131,19 @@ void cHWBexel::WriteChangedGainSettings() {
     }
   }
 
-  Trace("Current IFAttenSetting = %1.0f, Prev IFAttenSetting = %1.0f", cur.IFAttenSetting, prev.IFAttenSetting);
+  TRACE("Current IFAttenSetting = %1.0f, Prev IFAttenSetting = %1.0f", cur.IFAttenSetting, prev.IFAttenSetting);
   if (force || cur.IFAttenSetting != prev.IFAttenSetting) {
     if (VYX_API::iAttenuator* atten = rf.GetIFAttenuator()) atten->SetAttenuation(cur.IFAttenSetting);
     prev.IFAttenSetting = cur.IFAttenSetting;
   }
 
-  Trace("Current IFVGASetting = %1.0f, Prev IFVGASetting = %1.0f", cur.IFVGASetting, prev.IFVGASetting);
+  TRACE("Current IFVGASetting = %1.0f, Prev IFVGASetting = %1.0f", cur.IFVGASetting, prev.IFVGASetting);
   if (force || cur.IFVGASetting != prev.IFVGASetting) {
     if (VYX_API::iGain* gain = rf.GetIFGain()) gain->SetGain(cur.IFVGASetting);
     prev.IFVGASetting = cur.IFVGASetting;
   }
 
-  Trace("Current RefLevel = %1.0f, Prev RefLevel = %1.0f", cur.RefLevel, prev.RefLevel);
+  TRACE("Current RefLevel = %1.0f, Prev RefLevel = %1.0f", cur.RefLevel, prev.RefLevel);
   if (force || cur.RefLevel != prev.RefLevel) {
     rf.WriteScratchPadDouble(kRefLevelScratchPad, cur.RefLevel);
     prev.RefLevel = cur.RefLevel;
@@ -168,11 +159,11 @@ void cHWBexel::PlanFreqSettings(double hz, FreqSettings* fs) {
   // so only before the first tune): the plan is made for the nearest edge.
   if (status == VYX_API::errorParameter && m_bandTable != nullptr && m_bandCount > 0) {
     const double clamped = Clamp(hz, m_bandTable[0].StartFreq, m_bandTable[m_bandCount - 1].StopFreq);
-    Log(VYX_API::LOG_REF_CALC | VYX_API::LOG_SETTINGS,
+    VYX_USB_LOG(VYX_API::LOG_REF_CALC | VYX_API::LOG_SETTINGS,
         "cHWBexel gain plan: %1.6f MHz is outside the band table, using %1.6f MHz", hz / kMHz, clamped / kMHz);
     if (GetCenterFreqSettings(clamped, fs) == VYX_API::noError) return;
   }
-  Log(VYX_API::LOG_ERROR, "ERROR: cHWBexel gain plan: no band settings for %1.6f MHz, using the RF path",
+  VYX_USB_LOG(VYX_API::LOG_ERROR, "ERROR: cHWBexel gain plan: no band settings for %1.6f MHz, using the RF path",
       hz / kMHz);
   *fs = FreqSettings{};
   fs->CenterFreq = hz;
@@ -203,7 +194,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   const bool lf = fs.LFPath;
   const bool mfc = m_hwInfo.MfcPresent;
   const std::int32_t pcb = m_hwInfo.PcbRevision;
-  Trace("GetRefLevelSettings - rl:%1.0f dBm, cf:%1.6f MHz", rl, cf / kMHz);
+  TRACE("GetRefLevelSettings - rl:%1.0f dBm, cf:%1.6f MHz", rl, cf / kMHz);
 
   // 1. Amplifier flags.
   const bool preamp = m_preampRequest;
@@ -215,24 +206,24 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
       meAmpEnable = meAmpSelect = preamp;
     }
   }
-  Trace("PreampEnable(%d) = preamp request", Bit(preamp));
-  Trace("MEAmpEnable(%d), MEAmpSelect(%d): PCB revision %d, FilterBand %d", Bit(meAmpEnable), Bit(meAmpSelect),
+  TRACE("PreampEnable(%d) = preamp request", Bit(preamp));
+  TRACE("MEAmpEnable(%d), MEAmpSelect(%d): PCB revision %d, FilterBand %d", Bit(meAmpEnable), Bit(meAmpSelect),
         static_cast<int>(pcb), static_cast<int>(fs.FilterBand));
 
   // 2. Where the signal should sit at the ADC.
   const double alignLevel = cal.InternalAlignmentLevel(lf, preamp);
   const double headroom = cal.PathHeadroom(lf);
   const double adcOverrange = alignLevel + headroom;
-  Trace("ADCOverrange(%1.3f) = GetInternalAlignmentAbsoluteLevel_dBm(LF=%d, preamp=%d)(%1.3f) + GetPathHeadroom(LF=%d)(%1.3f)",
+  TRACE("ADCOverrange(%1.3f) = GetInternalAlignmentAbsoluteLevel_dBm(LF=%d, preamp=%d)(%1.3f) + GetPathHeadroom(LF=%d)(%1.3f)",
         adcOverrange, Bit(lf), Bit(preamp), alignLevel, Bit(lf), headroom);
   const std::int32_t ifPath = fs.RFPathSelected != 0 ? 1 : 0;
   const double baseMargin = lf ? 6.0 : cal.IFResponseMargin(ifPath);
   const bool extra4 = Option(VYX_API::OPT_EXTRA_4DB_TO_ADC_OVERRANGE);
   const double targetSignalBelowADCO = 4.0 + baseMargin + (extra4 ? 4.0 : 0.0);
-  Trace("targetSignalBelowADCO(%1.3f) = 4 + baseMargin(%1.3f, %s) + extra(%1.0f)", targetSignalBelowADCO, baseMargin,
+  TRACE("targetSignalBelowADCO(%1.3f) = 4 + baseMargin(%1.3f, %s) + extra(%1.0f)", targetSignalBelowADCO, baseMargin,
         lf ? "LF" : "GetIFChRespCalDiffMaxToCenter", extra4 ? 4.0 : 0.0);
   const double targetPowerAtADC = adcOverrange - targetSignalBelowADCO;
-  Trace("targetPowerAtADC(%1.3f) = ADCOverrange(%1.3f) - targetSignalBelowADCO(%1.3f)", targetPowerAtADC,
+  TRACE("targetPowerAtADC(%1.3f) = ADCOverrange(%1.3f) - targetSignalBelowADCO(%1.3f)", targetPowerAtADC,
         adcOverrange, targetSignalBelowADCO);
 
   // 3. Path gains relative to the reference frequency of the path.
@@ -244,9 +235,9 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     referenceGain = -atRef;
     gainRFPath = -atCf - referenceGain;
     gainPreamp = atCfPreamp - atCf;
-    Trace("referenceGain(%1.3f) = -LFPathCal(preamp=0, %1.3f MHz)(%1.3f)", referenceGain, kReferenceFreqLF / kMHz, atRef);
-    Trace("gainRFPath(%1.3f) = -LFPathCal(preamp=0, cf)(%1.3f) - referenceGain(%1.3f)", gainRFPath, atCf, referenceGain);
-    Trace("gainPreamp(%1.3f) = LFPathCal(preamp=%d, cf)(%1.3f) - LFPathCal(preamp=0, cf)(%1.3f)", gainPreamp,
+    TRACE("referenceGain(%1.3f) = -LFPathCal(preamp=0, %1.3f MHz)(%1.3f)", referenceGain, kReferenceFreqLF / kMHz, atRef);
+    TRACE("gainRFPath(%1.3f) = -LFPathCal(preamp=0, cf)(%1.3f) - referenceGain(%1.3f)", gainRFPath, atCf, referenceGain);
+    TRACE("gainPreamp(%1.3f) = LFPathCal(preamp=%d, cf)(%1.3f) - LFPathCal(preamp=0, cf)(%1.3f)", gainPreamp,
           Bit(preamp), atCfPreamp, atCf);
   } else if (mfc) {
     const double atRef = cal.RF10dBPathGain(false, false, kReferenceFreqRF);
@@ -254,11 +245,11 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     referenceGain = -atRef;
     gainRFPath = -atCf - referenceGain;
     gainPreamp = preamp ? kMfcPreampGain : 0.0;
-    Trace("referenceGain(%1.3f) = -mfc10dBPathCal(preamp=0, in=0, %1.3f MHz)(%1.3f)", referenceGain,
+    TRACE("referenceGain(%1.3f) = -mfc10dBPathCal(preamp=0, in=0, %1.3f MHz)(%1.3f)", referenceGain,
           kReferenceFreqRF / kMHz, atRef);
-    Trace("gainRFPath(%1.3f) = -mfc10dBPathCal(preamp=0, in=0, cf)(%1.3f) - referenceGain(%1.3f)", gainRFPath, atCf,
+    TRACE("gainRFPath(%1.3f) = -mfc10dBPathCal(preamp=0, in=0, cf)(%1.3f) - referenceGain(%1.3f)", gainRFPath, atCf,
           referenceGain);
-    Trace("gainPreamp(%1.3f) = MFC preamp(%d) x %1.0f", gainPreamp, Bit(preamp), kMfcPreampGain);
+    TRACE("gainPreamp(%1.3f) = MFC preamp(%d) x %1.0f", gainPreamp, Bit(preamp), kMfcPreampGain);
   } else {
     const double atRef = cal.RF1dBPathGain(false, 0.0, kReferenceFreqRF);
     const double atCf = cal.RF1dBPathGain(false, 0.0, cf);
@@ -266,11 +257,11 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     referenceGain = -atRef;
     gainRFPath = -atCf - referenceGain;
     gainPreamp = atCfPreamp - atCf;
-    Trace("referenceGain(%1.3f) = -RFPathCal(preamp=0, 0 dB, %1.3f MHz)(%1.3f)", referenceGain, kReferenceFreqRF / kMHz,
+    TRACE("referenceGain(%1.3f) = -RFPathCal(preamp=0, 0 dB, %1.3f MHz)(%1.3f)", referenceGain, kReferenceFreqRF / kMHz,
           atRef);
-    Trace("gainRFPath(%1.3f) = -RFPathCal(preamp=0, 0 dB, cf)(%1.3f) - referenceGain(%1.3f)", gainRFPath, atCf,
+    TRACE("gainRFPath(%1.3f) = -RFPathCal(preamp=0, 0 dB, cf)(%1.3f) - referenceGain(%1.3f)", gainRFPath, atCf,
           referenceGain);
-    Trace("gainPreamp(%1.3f) = RFPathCal(preamp=%d, 0 dB, cf)(%1.3f) - RFPathCal(preamp=0, 0 dB, cf)(%1.3f)",
+    TRACE("gainPreamp(%1.3f) = RFPathCal(preamp=%d, 0 dB, cf)(%1.3f) - RFPathCal(preamp=0, 0 dB, cf)(%1.3f)",
           gainPreamp, Bit(preamp), atCfPreamp, atCf);
   }
 
@@ -281,28 +272,28 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     upper = GainLimit(kMaxRFAttenSettingAuto);
     if (lf) {
       targetRfGain = targetPowerAtADC - (rl + gainPreamp);
-      Trace("targetRfGain(%1.3f) = targetPowerAtADC(%1.3f) - (rl(%1.3f) + gainPreamp(%1.3f))", targetRfGain,
+      TRACE("targetRfGain(%1.3f) = targetPowerAtADC(%1.3f) - (rl(%1.3f) + gainPreamp(%1.3f))", targetRfGain,
             targetPowerAtADC, rl, gainPreamp);
     } else {
       targetRfGain = kTargetMixerLevel - (rl + gainPreamp);
-      Trace("targetRfGain(%1.3f) = targetMixerLevel(%1.3f) - (rl(%1.3f) + gainPreamp(%1.3f))", targetRfGain,
+      TRACE("targetRfGain(%1.3f) = targetMixerLevel(%1.3f) - (rl(%1.3f) + gainPreamp(%1.3f))", targetRfGain,
             kTargetMixerLevel, rl, gainPreamp);
     }
     if (m_signalPathOptimizationMode == kAcprMode) {
       upper = 0.0;
       targetRfGain += kAcprExtraGain;
-      Trace("ACPR mode, increasing front end gain by %1.0f dB, new targetRfGain(%1.0f)", kAcprExtraGain, targetRfGain);
+      TRACE("ACPR mode, increasing front end gain by %1.0f dB, new targetRfGain(%1.0f)", kAcprExtraGain, targetRfGain);
     }
   } else {
     targetRfGain = m_userRFAttenuation;
-    Trace("targetRfGain(%1.3f) = user RF attenuation", targetRfGain);
+    TRACE("targetRfGain(%1.3f) = user RF attenuation", targetRfGain);
   }
   double rfGain = Clamp(std::round(targetRfGain), GainLimit(kMinRFAttenSetting), upper);
-  Trace("rfGain(%1.3f) = min(max(round(targetRfGain(%1.3f)), MinRFAttenSetting(%1.0f)), %1.0f)", rfGain, targetRfGain,
+  TRACE("rfGain(%1.3f) = min(max(round(targetRfGain(%1.3f)), MinRFAttenSetting(%1.0f)), %1.0f)", rfGain, targetRfGain,
         GainLimit(kMinRFAttenSetting), upper);
   const double totalRfAtten = -rfGain;
   double refAtMixer = rfGain + rl - gainRFPath + gainPreamp;
-  Trace("refAtMixer(%1.3f) = rfGain(%1.3f) + rl(%1.3f) - gainRFPath(%1.3f) + gainPreamp(%1.3f)", refAtMixer, rfGain, rl,
+  TRACE("refAtMixer(%1.3f) = rfGain(%1.3f) + rl(%1.3f) - gainRFPath(%1.3f) + gainPreamp(%1.3f)", refAtMixer, rfGain, rl,
         gainRFPath, gainPreamp);
 
   // 5. The module's 10 dB attenuator.
@@ -310,11 +301,11 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   if (mfc) {
     if (m_vnaMode != 0) {
       mfc10 = true;
-      Trace("VNA mode - newSetting.MFC10dBAttenSetting = true;");
+      TRACE("VNA mode - newSetting.MFC10dBAttenSetting = true;");
     } else if (rfGain <= -10.0) {
       mfc10 = true;
       rfGain += 10.0;
-      Trace("MFC10dBAttenSetting(1): rfGain(%1.3f) after the 10 dB attenuator", rfGain);
+      TRACE("MFC10dBAttenSetting(1): rfGain(%1.3f) after the 10 dB attenuator", rfGain);
     }
   }
 
@@ -323,7 +314,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   if (!(mfc && preamp) && rfGain <= -20.0) {
     pad = true;
     rfGain += 20.0;
-    Trace("RF20dBAttenSetting(1): rfGain(%1.3f) after the 20 dB pad", rfGain);
+    TRACE("RF20dBAttenSetting(1): rfGain(%1.3f) after the 20 dB pad", rfGain);
   }
 
   // 7. The module band attenuation.
@@ -333,9 +324,9 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     if (m_rfControl->GetMfcBandInfo(fs.FilterBand, &moduleBand, &nominal)) {
       std::int32_t atten = nominal;
       if (MfcBandAttenuationOverride(moduleBand, &atten)) {
-        Trace("MFC band index: %d, using %d dB atten override", static_cast<int>(moduleBand), static_cast<int>(atten));
+        TRACE("MFC band index: %d, using %d dB atten override", static_cast<int>(moduleBand), static_cast<int>(atten));
       } else {
-        Trace("MFC band index: %d, using %d dB atten", static_cast<int>(moduleBand), static_cast<int>(atten));
+        TRACE("MFC band index: %d, using %d dB atten", static_cast<int>(moduleBand), static_cast<int>(atten));
       }
       const std::uint8_t word = static_cast<std::uint8_t>(atten);
       if (writeHardware && word != m_lastMfcBandAttenuation) {
@@ -345,18 +336,18 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
       if (atten != 0) {
         rfGain -= atten;
         refAtMixer -= atten;
-        Trace("refAtMixer(%1.0f) lowered by %d dB", refAtMixer, static_cast<int>(atten));
+        TRACE("refAtMixer(%1.0f) lowered by %d dB", refAtMixer, static_cast<int>(atten));
       }
     }
   }
 
   // 8. The step attenuator takes the rest.
   if (rfGain < GainLimit(kMinRF1dBAttenSetting)) {
-    Trace("Remaining RF gain exceeds max attenuator setting, %1.0f", rfGain);
+    TRACE("Remaining RF gain exceeds max attenuator setting, %1.0f", rfGain);
     rfGain = GainLimit(kMinRF1dBAttenSetting);
   }
   const double rf1dB = 0.0 - rfGain;  // never -0
-  Trace("RF1dBAttenSetting(%1.3f) = -rfGain(%1.3f)", rf1dB, rfGain);
+  TRACE("RF1dBAttenSetting(%1.3f) = -rfGain(%1.3f)", rf1dB, rfGain);
 
   out->PreampEnable = preamp;
   out->MEAmpEnable = meAmpEnable;
@@ -369,7 +360,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   if (lf) {
     out->IFAttenSetting = kLFIFAtten;
     out->IFVGASetting = kLFIFVGA;
-    Trace("LF path: IFAttenSetting(%1.1f), IFVGASetting(%1.1f)", kLFIFAtten, kLFIFVGA);
+    TRACE("LF path: IFAttenSetting(%1.1f), IFVGASetting(%1.1f)", kLFIFAtten, kLFIFVGA);
     return VYX_API::noError;
   }
   const bool vga16 = Option(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA16);
@@ -381,24 +372,24 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   if (vga16) defaultGainIFAtten = -21.0, defaultGainIFVGA = 16.0;
   if (vga18) defaultGainIFAtten = -23.0, defaultGainIFVGA = 18.0;
   if (vga20) defaultGainIFAtten = -25.0, defaultGainIFVGA = 20.0;
-  Trace("defaultGainIFAtten(%1.0f), defaultGainIFVGA(%1.0f)", defaultGainIFAtten, defaultGainIFVGA);
+  TRACE("defaultGainIFAtten(%1.0f), defaultGainIFVGA(%1.0f)", defaultGainIFAtten, defaultGainIFVGA);
 
   // 9.2 The gain the IF stage must give.
   const double totalGainNeeded = targetPowerAtADC - refAtMixer;
-  Trace("totalGainNeeded(%1.3f) = targetPowerAtADC(%1.3f) - refAtMixer(%1.3f)", totalGainNeeded, targetPowerAtADC,
+  TRACE("totalGainNeeded(%1.3f) = targetPowerAtADC(%1.3f) - refAtMixer(%1.3f)", totalGainNeeded, targetPowerAtADC,
         refAtMixer);
   double targetGainIFAtten = defaultGainIFAtten + totalGainNeeded;
-  Trace("targetGainIFAtten(%1.3f) = defaultGainIFAtten(%1.0f) + totalGainNeeded(%1.3f)", targetGainIFAtten,
+  TRACE("targetGainIFAtten(%1.3f) = defaultGainIFAtten(%1.0f) + totalGainNeeded(%1.3f)", targetGainIFAtten,
         defaultGainIFAtten, totalGainNeeded);
 
   // 9.3 Low centre frequencies.
   if (cf <= kLowIFBandTopHz) {
     if (GetTgEnable()) {
       targetGainIFAtten = std::fmin(targetGainIFAtten, -18.0);
-      Trace("targetGainIFAtten(%1.3f) = min(targetGainIFAtten, -18), tracking generator on", targetGainIFAtten);
+      TRACE("targetGainIFAtten(%1.3f) = min(targetGainIFAtten, -18), tracking generator on", targetGainIFAtten);
     } else {
       targetGainIFAtten -= 10.0;
-      Trace("targetGainIFAtten(%1.3f) = targetGainIFAtten - 10, cf <= 40 MHz", targetGainIFAtten);
+      TRACE("targetGainIFAtten(%1.3f) = targetGainIFAtten - 10, cf <= 40 MHz", targetGainIFAtten);
     }
   }
 
@@ -411,7 +402,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   } else if (lowRestriction) {
     a1 = a2 = -15.0;
   }
-  Trace("IF attenuator upper bounds A1(%1.0f), A2(%1.0f) (MaxIFAttenSetting %1.0f)", a1, a2,
+  TRACE("IF attenuator upper bounds A1(%1.0f), A2(%1.0f) (MaxIFAttenSetting %1.0f)", a1, a2,
         GainLimit(kMaxIFAttenSetting));
 
   // 9.5 VGA upper bounds.
@@ -423,55 +414,55 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     v1 -= 5.0;
     v2 -= 5.0;
   }
-  Trace("IF VGA upper bounds V1(%1.0f), V2(%1.0f)", v1, v2);
+  TRACE("IF VGA upper bounds V1(%1.0f), V2(%1.0f)", v1, v2);
 
   // 9.6 First pass.
   const double minIFAtten = GainLimit(kMinIFAttenSetting);
   const double minIFVGA = GainLimit(kMinIFVGASetting);
   double gainIFAtten = Clamp(std::round(targetGainIFAtten), minIFAtten, a1);
-  Trace("gainIFAtten(%1.3f) = min(max(round(targetGainIFAtten(%1.3f)), MinIFAttenSetting(%1.0f)), A1(%1.0f))",
+  TRACE("gainIFAtten(%1.3f) = min(max(round(targetGainIFAtten(%1.3f)), MinIFAttenSetting(%1.0f)), A1(%1.0f))",
         gainIFAtten, targetGainIFAtten, minIFAtten, a1);
   double remainingGainIFAtten = targetGainIFAtten - gainIFAtten;
-  Trace("remainingGainIFAtten(%1.3f) = targetGainIFAtten(%1.3f) - gainIFAtten(%1.3f)", remainingGainIFAtten,
+  TRACE("remainingGainIFAtten(%1.3f) = targetGainIFAtten(%1.3f) - gainIFAtten(%1.3f)", remainingGainIFAtten,
         targetGainIFAtten, gainIFAtten);
   double targetGainIFVGA = defaultGainIFVGA + remainingGainIFAtten;
-  Trace("targetGainIFVGA(%1.3f) = defaultGainIFVGA(%1.0f) + remainingGainIFAtten(%1.3f)", targetGainIFVGA,
+  TRACE("targetGainIFVGA(%1.3f) = defaultGainIFVGA(%1.0f) + remainingGainIFAtten(%1.3f)", targetGainIFVGA,
         defaultGainIFVGA, remainingGainIFAtten);
   double gainIFVGA = Clamp(std::round(targetGainIFVGA), minIFVGA, v1);
-  Trace("gainIFVGA(%1.3f) = min(max(round(targetGainIFVGA(%1.3f)), MinIFVGASetting(%1.0f)), V1(%1.0f))", gainIFVGA,
+  TRACE("gainIFVGA(%1.3f) = min(max(round(targetGainIFVGA(%1.3f)), MinIFVGASetting(%1.0f)), V1(%1.0f))", gainIFVGA,
         targetGainIFVGA, minIFVGA, v1);
   const double gainRemaining = targetGainIFVGA - gainIFVGA;
-  Trace("gainRemaining(%1.3f) = targetGainIFVGA(%1.3f) - gainIFVGA(%1.3f)", gainRemaining, targetGainIFVGA, gainIFVGA);
+  TRACE("gainRemaining(%1.3f) = targetGainIFVGA(%1.3f) - gainIFVGA(%1.3f)", gainRemaining, targetGainIFVGA, gainIFVGA);
 
   // 9.7 Second pass, for gain the VGA could not give.
   if (gainRemaining > 0.0) {
     targetGainIFAtten = gainIFAtten + gainRemaining;
-    Trace("targetGainIFAtten(%1.3f) = gainIFAtten(%1.3f) + gainRemaining(%1.3f)", targetGainIFAtten, gainIFAtten,
+    TRACE("targetGainIFAtten(%1.3f) = gainIFAtten(%1.3f) + gainRemaining(%1.3f)", targetGainIFAtten, gainIFAtten,
           gainRemaining);
     gainIFAtten = Clamp(std::round(targetGainIFAtten), minIFAtten, a2);
-    Trace("gainIFAtten(%1.3f) = min(max(round(targetGainIFAtten(%1.3f)), MinIFAttenSetting(%1.0f)), A2(%1.0f))",
+    TRACE("gainIFAtten(%1.3f) = min(max(round(targetGainIFAtten(%1.3f)), MinIFAttenSetting(%1.0f)), A2(%1.0f))",
           gainIFAtten, targetGainIFAtten, minIFAtten, a2);
     remainingGainIFAtten = targetGainIFAtten - gainIFAtten;
-    Trace("remainingGainIFAtten(%1.3f) = targetGainIFAtten(%1.3f) - gainIFAtten(%1.3f)", remainingGainIFAtten,
+    TRACE("remainingGainIFAtten(%1.3f) = targetGainIFAtten(%1.3f) - gainIFAtten(%1.3f)", remainingGainIFAtten,
           targetGainIFAtten, gainIFAtten);
     targetGainIFVGA = gainIFVGA + remainingGainIFAtten;
-    Trace("targetGainIFVGA(%1.3f) = gainIFVGA(%1.3f) + remainingGainIFAtten(%1.3f)", targetGainIFVGA, gainIFVGA,
+    TRACE("targetGainIFVGA(%1.3f) = gainIFVGA(%1.3f) + remainingGainIFAtten(%1.3f)", targetGainIFVGA, gainIFVGA,
           remainingGainIFAtten);
     gainIFVGA = Clamp(std::round(targetGainIFVGA), minIFVGA, v2);
-    Trace("gainIFVGA(%1.3f) = min(max(round(targetGainIFVGA(%1.3f)), MinIFVGASetting(%1.0f)), V2(%1.0f))", gainIFVGA,
+    TRACE("gainIFVGA(%1.3f) = min(max(round(targetGainIFVGA(%1.3f)), MinIFVGASetting(%1.0f)), V2(%1.0f))", gainIFVGA,
           targetGainIFVGA, minIFVGA, v2);
   }
 
   // 9.8 Low-frequency restriction of the VGA.
   if (lowRestriction && gainIFVGA > defaultGainIFVGA) {
     gainIFVGA = defaultGainIFVGA;
-    Trace("VGA restricted to %1.0f at cf: %1.0f MHz", gainIFVGA, cf / kMHz);
+    TRACE("VGA restricted to %1.0f at cf: %1.0f MHz", gainIFVGA, cf / kMHz);
   }
 
   // 9.9 Outputs, then the engineering rules and overrides.
   out->IFAttenSetting = 0.0 - gainIFAtten;
   out->IFVGASetting = gainIFVGA;
-  Trace("IFAttenSetting(%1.3f) = -gainIFAtten, IFVGASetting(%1.3f) = gainIFVGA", out->IFAttenSetting, out->IFVGASetting);
+  TRACE("IFAttenSetting(%1.3f) = -gainIFAtten, IFVGASetting(%1.3f) = gainIFVGA", out->IFAttenSetting, out->IFVGASetting);
   ApplyIFGainRules(cf, rl, totalRfAtten, preamp, &out->IFAttenSetting, &out->IFVGASetting);
   if (Option(VYX_API::OPT_USE_IF_OVERRIDES)) {
     m_ifOverrideFile.Apply("atten", cf, &out->IFAttenSetting);

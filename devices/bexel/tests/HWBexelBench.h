@@ -73,8 +73,10 @@ class TestLO : public VYX_API::iLO {
   double m_freqHz;
 };
 
-struct Bench {
-  Bench() {
+// RF: the journalling RF control, or a test's own kind of it.
+template <class RF = JournalRFControl>
+struct BasicBench {
+  BasicBench() {
     rf.lo1 = &lo1;
     rf.lo1ClockSynth = &lo1Clock;
     rf.tgLO = &tgLO;
@@ -99,7 +101,7 @@ struct Bench {
   }
 
   VYX_API::test::FakeDataManager manager;
-  JournalRFControl rf;
+  RF rf;
   TestLO lo1{40, 4.5e9};
   TestLO lo1Clock{0, 98e6};
   TestLO tgLO{0, 0.0};
@@ -110,6 +112,8 @@ struct Bench {
   VYX_API::InstrumentLimits limits{};
   std::unique_ptr<cHWBexel> hw;
 };
+
+using Bench = BasicBench<>;
 
 // The interface library's hardware configuration file as the hardware model
 // sees it: the record a test sets, with every reload and reset counted.

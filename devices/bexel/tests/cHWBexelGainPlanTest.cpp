@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +24,14 @@
 #include "api/tests/support/FakeCalibrationConstants.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/GainPlanCalibration.h"
+#include "devices/bexel/hw/OverrideIFSettingsFile.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/bexel/tests/HWBexelBench.h"
 #include "devices/bexel/tests/JournalRFControl.h"
 #include "devices/common/CalibrationTableInterfaces.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
+#include "platform/os/EngineeringDir.h"
 
 namespace {
 
@@ -41,6 +46,8 @@ using VYXBexel_API::test::OptionScope;
 
 constexpr double kMHz = 1e6;
 constexpr double kGHz = 1e9;
+
+const char* OverrideIFSettingsFilePath() { return VYXBexel_API::OverrideIFSettingsFile::kDefaultPath; }
 
 // ------------------------------------------------------------ the trace
 
@@ -513,6 +520,193 @@ TEST(cHWBexelGainPlan, CalibratedTablesAreAskedForThePathTheBandAndTheFrequency)
   EXPECT_NEAR(First("gainRFPath"), 2.0 - 1.0, 1e-3);
   EXPECT_NEAR(First("gainPreamp"), 20.0, 1e-3);
   EXPECT_NEAR(First("targetRfGain"), -17.0 - (-10.0 + 20.0), 1e-3);
+}
+
+// ------------------------------------------------------------ engineering tables and files
+
+// The engineering folder "c:\temp\_pelterra\" of this test, made empty.
+class EngineeringFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::path(vyx::os::engineeringRoot()) / "_pelterra";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  static void Write(const char* windowsPath, const std::string& text) {
+    std::ofstream(vyx::os::engineeringFilePath(windowsPath), std::ios::binary | std::ios::trunc) << text;
+  }
+  std::filesystem::path folder;
+};
+
+// An RF control whose module maps every high band b to module band b - 9
+// with a nominal attenuation.
+class ModuleBandRFControl : public JournalRFControl {
+ public:
+  std::uint8_t nominal = 3;
+  bool GetMfcBandInfo(std::int32_t band, std::int32_t* moduleBand, std::uint8_t* attenuation) override {
+    *moduleBand = band - 9;
+    *attenuation = nominal;
+    return true;
+  }
+};
+
+using ModuleBench = VYXBexel_API::test::BasicBench<ModuleBandRFControl>;
+
+std::vector<std::string> ScratchWord30(JournalRFControl& rf) {
+  std::vector<std::string> words;
+  for (const std::string& entry : rf.Journal()) {
+    if (entry.rfind("S 30 ", 0) == 0) words.push_back(entry);
+  }
+  return words;
+}
+
+TEST_F(EngineeringFiles, ModuleBandAttenuationWithItsOverrideRowAndScratchPadWord30WrittenOnce) {
+  ModuleBench bench;
+  bench.rf.mfcPresent = true;
+  bench.rf.pcbRevision = 7;
+  cHWBexel& hw = bench.Make();
+  hw.SetAutoAttenuationMode(false);
+  hw.SetRFAttenuator(-20);
+  FreqSettings fs{};
+  ASSERT_EQ(hw.GetCenterFreqSettings(10 * kGHz, &fs), 0);
+  ASSERT_TRUE(hw.IsHighBandIndex(fs.FilterBand));
+  const int moduleBand = fs.FilterBand - 9;
+
+  // The module's own attenuation: 3 dB off the RF gain and the mixer level.
+  StartTrace();
+  GainSettings g{};
+  hw.GetRefLevelSettings(-10.0, fs, &g);
+  EXPECT_TRUE(g.MFC10dBAttenSetting);
+  EXPECT_FALSE(g.RF20dBAttenSetting);
+  EXPECT_EQ(g.RF1dBAttenSetting, 13.0);
+  EXPECT_TRUE(TraceHas("MFC band index: " + std::to_string(moduleBand) + ", using 3 dB atten"));
+  EXPECT_TRUE(TraceHas("refAtMixer(-33) lowered by 3 dB"));
+  EXPECT_EQ(ScratchWord30(bench.rf), std::vector<std::string>{"S 30 3"});
+  bench.rf.ClearJournal();
+  hw.GetRefLevelSettings(-10.0, fs, &g);
+  EXPECT_TRUE(ScratchWord30(bench.rf).empty()) << "an unchanged attenuation is not sent again";
+
+  // An override row out of range is passed over; the next one for the band wins.
+  Write(cHWBexel::kMfcBandAttenuationFile, std::to_string(moduleBand) + ",15\n" + std::to_string(moduleBand) +
+                                               ",5\n" + std::to_string(moduleBand) + ",7\n");
+  hw.LoadMfcBandAttenuationOverrides(cHWBexel::kMfcBandAttenuationFile);
+  StartTrace();
+  hw.GetRefLevelSettings(-10.0, fs, &g);
+  EXPECT_EQ(g.RF1dBAttenSetting, 15.0);
+  EXPECT_TRUE(TraceHas("MFC band index: " + std::to_string(moduleBand) + ", using 5 dB atten override"));
+  EXPECT_EQ(ScratchWord30(bench.rf), std::vector<std::string>{"S 30 5"});
+
+  // The query of the RF attenuation sends nothing, not even a changed attenuation.
+  std::filesystem::remove(vyx::os::engineeringFilePath(cHWBexel::kMfcBandAttenuationFile));
+  hw.LoadMfcBandAttenuationOverrides(cHWBexel::kMfcBandAttenuationFile);
+  bench.rf.nominal = 4;
+  bench.rf.ClearJournal();
+  bench.manager.referenceLevel = -10.0;
+  bench.manager.centerFreq = 10 * kGHz;
+  EXPECT_EQ(hw.GetRFAttenuator(), -(14.0 + 10.0));
+  EXPECT_TRUE(bench.rf.Journal().empty());
+  hw.GetRefLevelSettings(-10.0, fs, &g);
+  EXPECT_EQ(ScratchWord30(bench.rf), std::vector<std::string>{"S 30 4"});
+
+  // No attenuation: nothing lowered, 0 sent once.
+  bench.rf.nominal = 0;
+  bench.rf.ClearJournal();
+  hw.GetRefLevelSettings(-10.0, fs, &g);
+  EXPECT_EQ(g.RF1dBAttenSetting, 10.0);
+  EXPECT_EQ(ScratchWord30(bench.rf), std::vector<std::string>{"S 30 0"});
+
+  // A band below the module's takes no module attenuation.
+  ASSERT_EQ(hw.GetCenterFreqSettings(1 * kGHz, &fs), 0);
+  bench.rf.ClearJournal();
+  hw.GetRefLevelSettings(-10.0, fs, &g);
+  EXPECT_EQ(g.RF1dBAttenSetting, 10.0);
+  EXPECT_TRUE(ScratchWord30(bench.rf).empty());
+}
+
+TEST_F(EngineeringFiles, IFGainRulesMatchTheTotalRFAttenuationAndTheLastMatchWins) {
+  Write(cHWBexel::kIFGainRulesFile,
+        "# rule, cf MHz, rl dBm, RF attenuation dB, preamp, IF atten, IF VGA, PCB\n"
+        "1, 900, 1100, -50, 0, 0, 10, 0, 12, 5, 7\n"
+        "2, 999, 1000, -20, -5, 5, 10, 0, 30, 3, 7\n"
+        "3, 900, 1100, -50, 0, 30, 40, 0, 8, 9, 7\n"
+        "4, 900, 1100, -50, 0, 0, 10, 0, 1, 1, 8\n");
+  Bench bench;
+  bench.rf.pcbRevision = 7;
+  bench.rf.mfcPresent = true;
+  cHWBexel& hw = bench.Make();
+  ASSERT_TRUE(hw.LoadIFGainRules(cHWBexel::kIFGainRulesFile, 7));
+  const GainSettings plain = [] {
+    Bench b;
+    b.rf.pcbRevision = 7;
+    b.rf.mfcPresent = true;
+    return PlanAt(b.Make(), 1 * kGHz, -30.0);
+  }();
+  const struct {
+    const char* what;
+    double rl;
+    bool preamp;
+    bool autoAtten;
+    double user;
+    double ifAtten, ifVga;
+  } cases[] = {
+      {"rules 1 and 2 match: the last wins", -10.0, false, true, 0.0, 30, 3},
+      {"only rule 1 (rl outside rule 2)", -30.0, false, true, 0.0, 12, 5},
+      {"the preamplifier state must match", -30.0, true, true, 0.0, -1, -1},
+      {"the whole RF attenuation asked (35 dB, split over the switches) matches rule 3", -10.0, false, false, -35.0, 8, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hw.SetPreampEnable(c.preamp);
+    hw.SetAutoAttenuationMode(c.autoAtten);
+    hw.SetRFAttenuator(c.user);
+    StartTrace();
+    const GainSettings g = PlanAt(hw, 1 * kGHz, c.rl);
+    if (c.ifAtten < 0) {
+      EXPECT_FALSE(TraceHas("matched IFGain rule"));
+      continue;
+    }
+    EXPECT_EQ(g.IFAttenSetting, c.ifAtten);
+    EXPECT_EQ(g.IFVGASetting, c.ifVga);
+  }
+  EXPECT_NE(plain.IFAttenSetting, 12.0) << "the plan's own values differ from the rule's";
+}
+
+TEST_F(EngineeringFiles, TheIFOverrideFileReplacesTheIFSettingsWithItsOptionOnly) {
+  Write(OverrideIFSettingsFilePath(), "> 900 atten 7.5\n> 900 VGA 4\n> 2000 atten 11\n");
+  Bench bench;
+  bench.rf.pcbRevision = 7;
+  cHWBexel& hw = bench.Make();
+  ASSERT_TRUE(hw.m_ifOverrideFile.Reload());
+  const GainSettings plain = PlanAt(hw, 1 * kGHz, 0.0);
+  EXPECT_EQ(plain.IFAttenSetting, 14.0) << "without the option the file is not applied";
+  OptionScope options(VYX_API::OPT_USE_IF_OVERRIDES);
+  const GainSettings at1GHz = PlanAt(hw, 1 * kGHz, 0.0);
+  EXPECT_EQ(at1GHz.IFAttenSetting, 7.5);
+  EXPECT_EQ(at1GHz.IFVGASetting, 4.0);
+  const GainSettings at3GHz = PlanAt(hw, 3 * kGHz, 0.0);
+  EXPECT_EQ(at3GHz.IFAttenSetting, 11.0) << "the last matching line";
+  const GainSettings at800MHz = PlanAt(hw, 800 * kMHz, 0.0);
+  EXPECT_EQ(at800MHz.IFAttenSetting, plain.IFAttenSetting);
+  EXPECT_EQ(at800MHz.IFVGASetting, plain.IFVGASetting);
+}
+
+TEST_F(EngineeringFiles, TheDumpSettingsEntryWritesTheDumpAfterTheWrites) {
+  Bench bench;
+  bench.rf.pcbRevision = 7;
+  cHWBexel& hw = bench.Make();
+  FakeConfigFile file;
+  hw.SetConfigFile(&file);
+  const std::string dump = vyx::os::engineeringFilePath(cHWBexel::kSettingsDumpFile);
+  ASSERT_EQ(hw.SetReferenceLevel(-12.0), 0);
+  EXPECT_FALSE(std::filesystem::exists(dump));
+  file.settings.DumpSettings = true;
+  ASSERT_EQ(hw.SetReferenceLevel(-13.0), 0);
+  std::ifstream in(dump);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("RefLevel:           -13\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("RFAttenSetting:     10\n"), std::string::npos) << text.str();
 }
 
 // ------------------------------------------------------------ writes
