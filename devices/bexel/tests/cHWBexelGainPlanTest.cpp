@@ -304,87 +304,6 @@ std::vector<PlanCase> PlanCases() {
   return cases;
 }
 
-// The hardware model of a case, made and set up as the manager leaves it.
-cHWBexel& MakeFor(Bench& bench, const PlanCase& c) {
-  bench.rf.mfcPresent = c.mfc;
-  bench.rf.pcbRevision = static_cast<std::uint8_t>(c.pcb);
-  cHWBexel& hw = bench.Make();
-  hw.SetPreampEnable(c.preamp);
-  hw.SetAutoAttenuationMode(c.autoAtten);
-  hw.SetRFAttenuator(c.userAtten);
-  hw.SetSignalPathOptimizationMode(c.optimization);
-  hw.SetLoRfOutput(c.vnaMode);
-  hw.SetSignalPathMode(c.pathMode);
-  return hw;
-}
-
-GainSettings PlanAt(cHWBexel& hw, double cfHz, double rl) {
-  FreqSettings fs{};
-  EXPECT_EQ(hw.GetCenterFreqSettings(cfHz, &fs), 0);
-  GainSettings out{};
-  EXPECT_EQ(hw.GetRefLevelSettings(rl, fs, &out), 0);
-  return out;
-}
-
-TEST(cHWBexelGainPlan, CaseTableOfSettingsAndTraceValues) {
-  for (const PlanCase& c : PlanCases()) {
-    SCOPED_TRACE(c.what);
-    OptionScope options(c.options);
-    Bench bench;
-    cHWBexel& hw = MakeFor(bench, c);
-    StartTrace();
-    const GainSettings g = PlanAt(hw, c.cfHz, c.rl);
-    EXPECT_EQ(g.PreampEnable, c.preamp);
-    EXPECT_EQ(g.RF20dBAttenSetting, c.pad);
-    EXPECT_EQ(g.MFC10dBAttenSetting, c.mfc10);
-    EXPECT_EQ(g.RF1dBAttenSetting, c.rf1dB);
-    EXPECT_EQ(g.IFAttenSetting, c.ifAtten);
-    EXPECT_EQ(g.IFVGASetting, c.ifVga);
-    EXPECT_EQ(g.MEAmpEnable, c.meAmpEnable);
-    EXPECT_EQ(g.MEAmpSelect, c.meAmpSelect);
-    EXPECT_FALSE(g.LFVGASetting);
-    for (const Trace& t : c.traces) {
-      const std::vector<double> values = TraceValues(t.name);
-      ASSERT_FALSE(values.empty()) << t.name;
-      EXPECT_NEAR(values.front(), t.first, 1e-3) << t.name;
-    }
-    EXPECT_TRUE(bench.rf.Journal().empty()) << "computing a plan writes nothing";
-  }
-}
-
-TEST(cHWBexelGainPlan, TheTraceNamesItsStepsAndItsEdges) {
-  Bench bench;
-  PlanCase c{"", 1 * kGHz, 0.0};
-  c.mfc = true, c.preamp = true;
-  cHWBexel& hw = MakeFor(bench, c);
-  StartTrace();
-  PlanAt(hw, 1 * kGHz, 0.0);
-  EXPECT_TRUE(TraceHas("GetRefLevelSettings - rl:0 dBm, cf:1000.000000 MHz"));
-  EXPECT_TRUE(TraceHas("Remaining RF gain exceeds max attenuator setting, -35"));
-
-  Bench acpr;
-  PlanCase a{"", 1 * kGHz, -50.0};
-  a.optimization = 1;
-  cHWBexel& hwAcpr = MakeFor(acpr, a);
-  StartTrace();
-  PlanAt(hwAcpr, 1 * kGHz, -50.0);
-  EXPECT_TRUE(TraceHas("ACPR mode, increasing front end gain by 10 dB, new targetRfGain(40)"));
-
-  Bench vna;
-  PlanCase v{"", 1 * kGHz, -10.0};
-  v.mfc = true, v.vnaMode = 1;
-  cHWBexel& hwVna = MakeFor(vna, v);
-  StartTrace();
-  PlanAt(hwVna, 1 * kGHz, -10.0);
-  EXPECT_TRUE(TraceHas("VNA mode - newSetting.MFC10dBAttenSetting = true;"));
-
-  Bench low;
-  cHWBexel& hwLow = MakeFor(low, PlanCase{"", 23.5 * kMHz, -50.0});
-  StartTrace();
-  PlanAt(hwLow, 23.5 * kMHz, -50.0);
-  EXPECT_TRUE(TraceHas("VGA restricted to 12 at cf: 24 MHz"));
-}
-
 // ------------------------------------------------------------ calibration look-ups
 
 // Tables with simple answers that show which arguments the plan asks with:
@@ -435,6 +354,92 @@ class PlanContainer : public VYX_API::test::FakeCalibrationConstants {
   double GetPathHeadroom(bool lfPath) override { return lfPath ? headroomLF : headroomRF; }
 };
 
+// The hardware model of a case, made and set up as the manager leaves it.
+cHWBexel& MakeFor(Bench& bench, const PlanCase& c) {
+  bench.rf.mfcPresent = c.mfc;
+  bench.rf.pcbRevision = static_cast<std::uint8_t>(c.pcb);
+  cHWBexel& hw = bench.Make();
+  hw.SetPreampEnable(c.preamp);
+  hw.SetAutoAttenuationMode(c.autoAtten);
+  hw.SetRFAttenuator(c.userAtten);
+  hw.SetSignalPathOptimizationMode(c.optimization);
+  hw.SetLoRfOutput(c.vnaMode);
+  hw.SetSignalPathMode(c.pathMode);
+  return hw;
+}
+
+GainSettings PlanAt(cHWBexel& hw, double cfHz, double rl) {
+  FreqSettings fs{};
+  EXPECT_EQ(hw.GetCenterFreqSettings(cfHz, &fs), 0);
+  GainSettings out{};
+  EXPECT_EQ(hw.GetRefLevelSettings(rl, fs, &out), 0);
+  return out;
+}
+
+TEST(cHWBexelGainPlan, CaseTableOfSettingsAndTraceValues) {
+  for (const PlanCase& c : PlanCases()) {
+    SCOPED_TRACE(c.what);
+    OptionScope options(c.options);
+    Bench bench;
+    cHWBexel& hw = MakeFor(bench, c);
+    StartTrace();
+    const GainSettings g = PlanAt(hw, c.cfHz, c.rl);
+    EXPECT_EQ(g.PreampEnable, c.preamp);
+    EXPECT_EQ(g.RF20dBAttenSetting, c.pad);
+    EXPECT_EQ(g.MFC10dBAttenSetting, c.mfc10);
+    EXPECT_EQ(g.RF1dBAttenSetting, c.rf1dB);
+    EXPECT_EQ(g.IFAttenSetting, c.ifAtten);
+    EXPECT_EQ(g.IFVGASetting, c.ifVga);
+    EXPECT_EQ(g.MEAmpEnable, c.meAmpEnable);
+    EXPECT_EQ(g.MEAmpSelect, c.meAmpSelect);
+    EXPECT_FALSE(g.LFVGASetting);
+    for (const Trace& t : c.traces) {
+      const std::vector<double> values = TraceValues(t.name);
+      ASSERT_FALSE(values.empty()) << t.name;
+      EXPECT_NEAR(values.front(), t.first, 1e-3) << t.name;
+    }
+    EXPECT_TRUE(bench.rf.Journal().empty()) << "computing a plan writes nothing";
+    // A container of the series without valid tables plans the same.
+    PlanContainer empty(bench.manager);
+    hw.SetCalibrationConstants(&empty);
+    const GainSettings withContainer = PlanAt(hw, c.cfHz, c.rl);
+    EXPECT_EQ(0, std::memcmp(&g, &withContainer, sizeof g));
+  }
+}
+
+TEST(cHWBexelGainPlan, TheTraceNamesItsStepsAndItsEdges) {
+  Bench bench;
+  PlanCase c{"", 1 * kGHz, 0.0};
+  c.mfc = true, c.preamp = true;
+  cHWBexel& hw = MakeFor(bench, c);
+  StartTrace();
+  PlanAt(hw, 1 * kGHz, 0.0);
+  EXPECT_TRUE(TraceHas("GetRefLevelSettings - rl:0 dBm, cf:1000.000000 MHz"));
+  EXPECT_TRUE(TraceHas("Remaining RF gain exceeds max attenuator setting, -35"));
+
+  Bench acpr;
+  PlanCase a{"", 1 * kGHz, -50.0};
+  a.optimization = 1;
+  cHWBexel& hwAcpr = MakeFor(acpr, a);
+  StartTrace();
+  PlanAt(hwAcpr, 1 * kGHz, -50.0);
+  EXPECT_TRUE(TraceHas("ACPR mode, increasing front end gain by 10 dB, new targetRfGain(40)"));
+
+  Bench vna;
+  PlanCase v{"", 1 * kGHz, -10.0};
+  v.mfc = true, v.vnaMode = 1;
+  cHWBexel& hwVna = MakeFor(vna, v);
+  StartTrace();
+  PlanAt(hwVna, 1 * kGHz, -10.0);
+  EXPECT_TRUE(TraceHas("VNA mode - newSetting.MFC10dBAttenSetting = true;"));
+
+  Bench low;
+  cHWBexel& hwLow = MakeFor(low, PlanCase{"", 23.5 * kMHz, -50.0});
+  StartTrace();
+  PlanAt(hwLow, 23.5 * kMHz, -50.0);
+  EXPECT_TRUE(TraceHas("VGA restricted to 12 at cf: 24 MHz"));
+}
+
 TEST(GainPlanCalibration, WithoutAContainerOrATableEveryLookUpAnswersTheNominalValue) {
   Bench bench;
   PlanContainer empty(bench.manager);
@@ -455,20 +460,6 @@ TEST(GainPlanCalibration, WithoutAContainerOrATableEveryLookUpAnswersTheNominalV
     EXPECT_EQ(cal.RF10dBPathGain(true, false, kGHz), 20.0);
     EXPECT_EQ(cal.RF10dBPathGain(false, false, kGHz), 0.0);
     EXPECT_EQ(cal.LFPathGain(true, 10 * kMHz), 0.0);
-  }
-}
-
-TEST(cHWBexelGainPlan, NoContainerAndAContainerWithoutTablesGiveTheSamePlan) {
-  for (const PlanCase& c : PlanCases()) {
-    SCOPED_TRACE(c.what);
-    OptionScope options(c.options);
-    Bench bench;
-    cHWBexel& hw = MakeFor(bench, c);
-    const GainSettings without = PlanAt(hw, c.cfHz, c.rl);
-    PlanContainer empty(bench.manager);
-    hw.SetCalibrationConstants(&empty);
-    const GainSettings with = PlanAt(hw, c.cfHz, c.rl);
-    EXPECT_EQ(0, std::memcmp(&without, &with, sizeof without));
   }
 }
 
