@@ -32,15 +32,6 @@ struct ConnectedBexel {
   ReturnStatus connectStatus = 0;
 };
 
-void ExpectGolden(ManagerTestBench& bench, std::size_t first, const char* golden) {
-  const std::vector<std::string> sent = PacketLines(bench.Wire(), first);
-  const std::vector<std::string> expected = GoldenLines(golden);
-  std::string all;
-  for (const std::string& line : sent) all += line + "\n";
-  ASSERT_EQ(sent.size(), expected.size()) << golden << ", sent:\n" << all;
-  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], expected[i]) << golden << " packet " << i;
-}
-
 TEST(BexelGainPlanEmulator, ReferenceLevelWritePacketsAtOneGigahertzAfterConnect) {
   ConnectedBexel c;
   ASSERT_EQ(c.connectStatus, noError);
@@ -48,11 +39,11 @@ TEST(BexelGainPlanEmulator, ReferenceLevelWritePacketsAtOneGigahertzAfterConnect
 
   std::size_t first = c.bench.Wire().Count();
   ASSERT_EQ(CONFIG_SetReferenceLevel(-50.0), noError);
-  ExpectGolden(c.bench, first, "SetReferenceLevel_Bexel_1GHz_-50dBm.txt");
+  ExpectGolden(PacketLines(c.bench.Wire(), first), "SetReferenceLevel_Bexel_1GHz_-50dBm.txt");
 
   first = c.bench.Wire().Count();
   ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
-  ExpectGolden(c.bench, first, "SetReferenceLevel_Bexel_1GHz_0dBm.txt");
+  ExpectGolden(PacketLines(c.bench.Wire(), first), "SetReferenceLevel_Bexel_1GHz_0dBm.txt");
 
   double attenuation = 1.0;
   first = c.bench.Wire().Count();

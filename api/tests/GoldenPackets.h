@@ -1,8 +1,8 @@
 #pragma once
-// Command packets on the wire against golden lists (api/tests/golden/, one
-// packet a line: the command, then the request words after it in hex up to
-// the terminator; the sequence word and the byte count are left out; lines
-// starting with '#' are comments).
+// Golden lists of command packets for the emulator tests: the packets a step
+// sent as text lines, and the lists kept in api/tests/golden/ (one packet a
+// line: the command, then the request words after it in hex; the sequence
+// and byte-count words are left out; '#' starts a comment line).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,8 @@
 
 namespace VYX_API::test {
 
-// One line per packet sent from `first` on: "cmd w3 w4 ...".
+// One line per packet sent from `first` on: "cmd w3 w4 ..." (words after the
+// command up to the terminator, in hex).
 inline std::vector<std::string> PacketLines(UsbKitTapRecord& wire, std::size_t first) {
   std::vector<std::string> lines;
   for (std::size_t i = first; i < wire.Count(); ++i) {
@@ -35,6 +36,7 @@ inline std::vector<std::string> PacketLines(UsbKitTapRecord& wire, std::size_t f
   return lines;
 }
 
+// The lines of golden file `name` (comments and empty lines skipped).
 inline std::vector<std::string> GoldenLines(const std::string& name) {
   // The source tree from the environment, else the folder of this file.
   const char* root = std::getenv("VYX_TEST_SOURCE_DIR");
@@ -48,6 +50,15 @@ inline std::vector<std::string> GoldenLines(const std::string& name) {
     if (!line.empty() && line[0] != '#') lines.push_back(line);
   }
   return lines;
+}
+
+// Compares the lines sent with a golden list, packet by packet.
+inline void ExpectGolden(const std::vector<std::string>& sent, const std::string& name) {
+  const std::vector<std::string> golden = GoldenLines(name);
+  std::string all;
+  for (const std::string& line : sent) all += line + "\n";
+  ASSERT_EQ(sent.size(), golden.size()) << name << ", sent:\n" << all;
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], golden[i]) << name << ", packet " << i;
 }
 
 }  // namespace VYX_API::test

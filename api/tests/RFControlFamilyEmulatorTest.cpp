@@ -56,12 +56,7 @@ TEST_P(ComponentPackets, MatchTheGoldenList) {
   rf.InitializeFamily(c.family);
   const std::size_t first = bench.Wire().Count();
   rf.InitializeComponents();
-  const std::vector<std::string> sent = PacketLines(bench.Wire(), first);
-  const std::vector<std::string> golden = GoldenLines(c.golden);
-  std::string all;
-  for (const std::string& line : sent) all += line + "\n";
-  ASSERT_EQ(sent.size(), golden.size()) << "sent:\n" << all;
-  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], golden[i]) << "packet " << i;
+  ExpectGolden(PacketLines(bench.Wire(), first), c.golden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ComponentPackets,

@@ -14,6 +14,7 @@
 #include "api/hardware/iGain.h"
 #include "api/hardware/iLO.h"
 #include "api/tests/support/FakeDataManager.h"
+#include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/bexel/tests/JournalRFControl.h"
 #include "devices/common/HardwareRecords.h"
@@ -85,6 +86,7 @@ struct BasicBench {
     rf.ifAttenuator = &ifAtten;
     rf.ifGain = &ifGain;
     rf.is3GHzBoard = true;
+    rf.controlRegisters = &map;
     manager.nomenclature = "VYXB03A";
     manager.serialNumber = "B012345";
   }
@@ -102,6 +104,7 @@ struct BasicBench {
 
   VYX_API::test::FakeDataManager manager;
   RF rf;
+  VYXBexel_API::cControlRegistersBexel map;
   TestLO lo1{40, 4.5e9};
   TestLO lo1Clock{0, 98e6};
   TestLO tgLO{0, 0.0};

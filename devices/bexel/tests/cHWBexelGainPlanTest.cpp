@@ -747,6 +747,46 @@ TEST(cHWBexelGainPlanWrites, ChangeOnlyWritesInOrderWithThePathWordsOfThePreampA
   EXPECT_EQ(levels, (std::vector<double>{-50.0, 0.0, -50.0}));
 }
 
+// A revision 5 board with the module: the first call after construction
+// writes every setting that is not zero, a repeat nothing, the force flag
+// every setting in the write order (the ME amplifier below revision 6 and
+// the module's attenuator only with the module), the reference level too.
+TEST(cHWBexelGainPlanWrites, FirstCallWritesTheNonZeroSettingsAndTheForceFlagWritesAllInOrder) {
+  Bench bench;
+  bench.rf.pcbRevision = 5;
+  bench.rf.mfcPresent = true;
+  cHWBexel& hw = bench.Make();
+  hw.SetSignalPathMode(2);
+  const auto doubles = [&] {
+    std::vector<double> levels;
+    for (const auto& w : bench.rf.scratchPadWrites) {
+      if (w.isDouble && w.id == 8) levels.push_back(w.value);
+    }
+    return levels;
+  };
+  bench.rf.ClearJournal();
+  ASSERT_EQ(hw.SetReferenceLevel(-10.0), 0);
+  EXPECT_EQ(bench.rf.Journal(), (std::vector<std::string>{"SetMEAmpSelect 1", "SetMFC10dBEnable 1,0",
+                                                          "IFAtten.SetAttenuation 27", "IFGain.SetGain 12"}));
+  EXPECT_EQ(doubles(), std::vector<double>{-10.0});
+  bench.rf.ClearJournal();
+  ASSERT_EQ(hw.SetReferenceLevel(-10.0), 0);
+  EXPECT_TRUE(bench.rf.Journal().empty());
+
+  hw.SetForceSettingsUpdate(true);
+  ASSERT_EQ(hw.SetReferenceLevel(-10.0), 0);
+  EXPECT_EQ(bench.rf.Journal(),
+            (std::vector<std::string>{"SetMFC20dBThruPreampPath 1", "SetPreampEnable 0", "SetPreampSelect 0",
+                                      "SetMFC20dBThruPreampPath 1", "Set20dBAttenSelect 0", "StepAtten.SetAttenuation 0",
+                                      "RFAtten.SetAttenuation(ch0) 0", "SetMEAmpEnable 0", "SetMEAmpSelect 1",
+                                      "SetMFC10dBEnable 1,0", "IFAtten.SetAttenuation 27", "IFGain.SetGain 12"}));
+  EXPECT_EQ(doubles(), (std::vector<double>{-10.0, -10.0}));
+  hw.SetForceSettingsUpdate(false);
+  bench.rf.ClearJournal();
+  ASSERT_EQ(hw.SetReferenceLevel(-10.0), 0);
+  EXPECT_TRUE(bench.rf.Journal().empty());
+}
+
 TEST(cHWBexelGainPlanWrites, ComparisonsAreTracedBeforeEachSetting) {
   Bench bench;
   bench.rf.pcbRevision = 7;

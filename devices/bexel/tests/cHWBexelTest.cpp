@@ -23,9 +23,11 @@
 #include "api/tests/support/FakeDataManager.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
+#include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/bexel/tests/HWBexelBench.h"
 #include "devices/bexel/tests/JournalRFControl.h"
+#include "devices/bexel/tests/OptionScope.h"
 #include "devices/common/CalibrationBaseConstants.h"
 #include "devices/common/CalibrationTableInterfaces.h"
 #include "hostutil/GlobalLogger.h"
@@ -427,6 +429,11 @@ TEST(cHWBexelInitialize, GoldenInitialStateOnLOArchitecture1) {
   std::vector<std::string> expected = {"{", "S 204 40", "SetLO1ClockBypass 0"};
   Append(expected, kPathSwitchWrites);
   Append(expected, kGainChipWrites);
+  // The 1 GHz tune: the reference to LO1, the reference clock moved (its
+  // 5 us pause) and its override, the band's filter, the centre, the 100 us
+  // pause and the lock mask of LO1, LO2 and the LO1 clock.
+  Append(expected, {"Q clear", "SetDisableRefToLO1 0", "S 195 5", "Q 26 0", "SetFreqBandSelect 0", "Q 4 1000000000",
+                    "SetDisableRefToLO1 1", "Q commit", "S 195 100", "S 206 2144"});
   expected.push_back("}");
   EXPECT_EQ(InitializeJournal(bench), expected);
   cHWBexel& hw = *bench.hw;
@@ -446,6 +453,10 @@ TEST(cHWBexelInitialize, GoldenInitialStateOnLOArchitecture0BelowRevision6WithAT
   Append(expected, kPathSwitchWrites);
   Append(expected, {"SetMEAmpEnable 0", "SetMEAmpSelect 1"});
   Append(expected, kGainChipWrites);
+  // The 1 GHz tune (the ME amplifier select through its change-only writer,
+  // the band's filter, the centre, the lock mask of LO1 and LO2), then the TG off.
+  Append(expected, {"Q clear", "SetMEAmpSelect 1", "SetFreqBandSelect 0", "Q 4 1000000000", "SetDisableRefToLO1 1",
+                    "Q commit", "S 206 96"});
   Append(expected, {"SetTGEnable 0", "}"});
   EXPECT_EQ(InitializeJournal(bench), expected);
   EXPECT_EQ(bench.hw->GetHWSettings()->LO1ClockFreq, 0.0) << "no LO1 clock synthesizer on architecture 0";
