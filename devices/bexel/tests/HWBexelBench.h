@@ -2,7 +2,7 @@
 // The bench of the Bexel/Cazmir hardware-model tests: the hardware model on
 // the journalling RF control, with chip objects whose calls go to the same
 // journal, a stand-in for the interface library's hardware configuration
-// file, and a scope for the option mask.
+// file; the scope of the option mask comes with it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,22 +17,11 @@
 #include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/bexel/tests/JournalRFControl.h"
+#include "devices/bexel/tests/OptionScope.h"
 #include "devices/common/HardwareRecords.h"
 #include "hostutil/GlobalLogger.h"
 
 namespace VYXBexel_API::test {
-
-// Sets the option mask for one test and puts the old one back.
-class OptionScope {
- public:
-  explicit OptionScope(std::uint64_t options) : m_saved(VYX_API::GLOGGER().getCurrentOptionMask()) {
-    VYX_API::GLOGGER().setCurrentOptionMask(options);
-  }
-  ~OptionScope() { VYX_API::GLOGGER().setCurrentOptionMask(m_saved); }
-
- private:
-  std::uint64_t m_saved;
-};
 
 // Chip objects whose calls go to the journal of the RF control, as named
 // accessor calls.

@@ -235,10 +235,11 @@ TEST_F(RefClockTest, TheApplyStepReprogramsOnlyBeyondATenthOfAHertz) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    hw->SetReferenceFrequencyOverride(0.0);  // tunes: only what follows is the apply step's
     rf.scratchPadWrites.clear();
     clock.sets.clear();
+    clock.writeAlls.clear();
     const_cast<VYX_API::FreqSettings*>(hw->GetHWSettings())->LO1ClockFreq = c.clockHz;
-    hw->SetReferenceFrequencyOverride(0.0);
     double ref = c.refHz;
     hw->ApplyReferenceClock(&ref, true);
     rf.CommitScratchPadQueue();
