@@ -25,8 +25,14 @@ using VYX_API::ReturnStatus;
 
 namespace {
 
-// The steps of the plan are traced under LOG_REF_CALC.
-#define TRACE(...) VYX_USB_LOG(VYX_API::LOG_REF_CALC, __VA_ARGS__)
+// The steps of the plan are traced under LOG_REF_CALC; a function that
+// traces tests the mask once, into its local `trace`.
+#define TRACE(...)                                                                     \
+  do {                                                                                 \
+    if (trace) ::VYX_API::GLOGGER().logMessage(::VYX_API::LOG_REF_CALC, __VA_ARGS__); \
+  } while (0)
+
+bool Tracing() { return VYX_API::GLOGGER().isSetCurrentLogMask(VYX_API::LOG_REF_CALC); }
 
 bool Option(std::uint64_t mask) { return VYX_USB_OPTION(mask); }
 
@@ -82,6 +88,7 @@ void cHWBexel::WriteChangedGainSettings() {
   const GainSettings& cur = m_gainSettings;
   GainSettings& prev = m_prevGainSettings;
   const bool force = m_forceSettingsUpdate;
+  const bool trace = Tracing();
 
   TRACE("Current PreampEnable = %d, Prev PreampEnable = %d", Bit(cur.PreampEnable), Bit(prev.PreampEnable));
   if (force || cur.PreampEnable != prev.PreampEnable) {
@@ -194,6 +201,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   const bool lf = fs.LFPath;
   const bool mfc = m_hwInfo.MfcPresent;
   const std::int32_t pcb = m_hwInfo.PcbRevision;
+  const bool trace = Tracing();
   TRACE("GetRefLevelSettings - rl:%1.0f dBm, cf:%1.6f MHz", rl, cf / kMHz);
 
   // 1. Amplifier flags.

@@ -804,6 +804,28 @@ TEST(cHWBexelGainPlanWrites, ComparisonsAreTracedBeforeEachSetting) {
   EXPECT_FALSE(TraceHas("MFC10dBAttenSetting =")) << "no module";
 }
 
+TEST(cHWBexelGainPlanWrites, ThePlanUsesTheTunedCentreFrequencyInWholeMegahertz) {
+  const struct {
+    double cfHz;
+    const char* traced;
+  } cases[] = {
+      {1000.4 * kMHz, "cf:1000.000000 MHz"},
+      {1000.5 * kMHz, "cf:1001.000000 MHz"},
+      {5 * kGHz, "cf:5000.000000 MHz"},
+      {0.4 * kMHz, "cf:1.000000 MHz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.traced);
+    Bench bench;
+    bench.rf.pcbRevision = 7;
+    cHWBexel& hw = bench.Make();
+    ASSERT_EQ(hw.SetCenterFreq(c.cfHz, false, -1.0), 0);
+    StartTrace();
+    ASSERT_EQ(hw.SetReferenceLevel(-10.0), 0);
+    EXPECT_TRUE(TraceHas(std::string("GetRefLevelSettings - rl:-10 dBm, ") + c.traced));
+  }
+}
+
 // ------------------------------------------------------------ the configuration file
 
 TEST(cHWBexelGainPlanConfigFile, EveryReferenceLevelChangeReloadsTheFileAndItsOverridesReplaceThePlan) {
@@ -945,6 +967,13 @@ TEST(cHWBexelGainSlots, NarrowFilterSelectWritesTheSwitchesOnlyOnAChange) {
   hw.SetNarrowFilterSelect(false);
   EXPECT_EQ(bench.rf.Journal(),
             (std::vector<std::string>{"SetNarrowIFFilterInputSelectNarrow 0", "SetNarrowIFFilterOutputSelectWide 1"}));
+  // On the LF path both switches stay at 0.
+  ASSERT_EQ(hw.SetCenterFreq(10 * kMHz, false, -1.0), 0);
+  ASSERT_TRUE(hw.GetLFPathSelected());
+  bench.rf.ClearJournal();
+  hw.SetNarrowFilterSelect(true);
+  EXPECT_EQ(bench.rf.Journal(),
+            (std::vector<std::string>{"SetNarrowIFFilterInputSelectNarrow 0", "SetNarrowIFFilterOutputSelectWide 0"}));
 }
 
 TEST(cHWBexelGainSlots, TheVnaModeIsStoredAndHandedToTheLO1Synthesizers) {
