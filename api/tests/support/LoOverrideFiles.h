@@ -7,6 +7,7 @@
 
 #include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
 #include "platform/os/EngineeringDir.h"
 
 namespace VYX_API::test {

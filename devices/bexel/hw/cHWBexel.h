@@ -145,31 +145,31 @@ class cHWBexel : public VYX_API::cHW {
   static constexpr unsigned kCenterFreqDouble = 4;
 
   // The LO1 reference clock (Hz) for an LO1 frequency and centre frequency.
-  double FindReferenceFrequency(double lo1Hz, double cfHz);
+  DEVICE_EXPORT double FindReferenceFrequency(double lo1Hz, double cfHz);
   // Programs the clock synthesizer when *refHz differs from the clock in
   // use (reading back what it took into *refHz), and queues the pause word
   // and the override double.  LO architecture 1 only.
-  void ApplyReferenceClock(double* refHz, bool flag);
+  DEVICE_EXPORT void ApplyReferenceClock(double* refHz, bool flag);
   // The working map from the built-in map and "refOverrideTable.txt";
   // false when the file cannot be opened (the built-in copy stays).
-  bool ReadRefOverrideFile();
+  DEVICE_EXPORT bool ReadRefOverrideFile();
   /* 16 */ double GetReferenceFrequencyOverride() override;
   /* 17 */ void SetReferenceFrequencyOverride(double hz) override;
 
   // The module's LO1 DAC code at freqMHz, interpolated over the working map.
-  std::uint16_t MfcLo1DacCode(double freqMHz) const;
+  DEVICE_EXPORT std::uint16_t MfcLo1DacCode(double freqMHz) const;
   // Writes the live tuning and gain state to "qz_settings.txt".
-  void DumpSettings();
+  DEVICE_EXPORT void DumpSettings();
 
   // The two comma-separated override tables, read by Initialize.
-  bool LoadIFGainRules(const char* fileName, std::int32_t pcbRevision);
-  bool LoadMfcBandAttenuationOverrides(const char* fileName);
+  DEVICE_EXPORT bool LoadIFGainRules(const char* fileName, std::int32_t pcbRevision);
+  DEVICE_EXPORT bool LoadMfcBandAttenuationOverrides(const char* fileName);
   // The IF attenuation and IF VGA gain of the last rule that matches; false
   // (outputs untouched) when none does.
-  bool ApplyIFGainRules(double cfHz, double refLevelDBm, double rfAttenDB, bool preamp, double* ifAttenDB,
+  DEVICE_EXPORT bool ApplyIFGainRules(double cfHz, double refLevelDBm, double rfAttenDB, bool preamp, double* ifAttenDB,
                         double* ifVgaDB) const;
   // The first override of moduleBand within 0 to 9 dB; false when none.
-  bool MfcBandAttenuationOverride(std::int32_t moduleBand, std::int32_t* attenDB) const;
+  DEVICE_EXPORT bool MfcBandAttenuationOverride(std::int32_t moduleBand, std::int32_t* attenDB) const;
 
   // One IF gain rule: the eleven columns of its line.
   struct IFGainRule {
