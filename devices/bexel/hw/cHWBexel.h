@@ -284,6 +284,7 @@ class cHWBexel : public VYX_API::cHW {
 
   MicrosecondClock m_lockPollClock;
   double m_programmedLO1Freq = 0.0;  // Hz, the last frequency given to the LO1 object
+  bool m_lo1Preselected = false;     // that tune found its VCO setting cached
 
   double m_defaultRefFreq;        // Hz, LO1 reference clock when the search finds nothing
   double m_minSpurDistance;       // Hz

@@ -327,7 +327,13 @@ std::uint16_t cHWBexel::TuneLockMask() const {
 
 double cHWBexel::ReadBackLO1Freq(double fallback) const {
   VYX_API::RFControlBase& rf = *m_rfControl;
-  VYX_API::iLO* lo = rf.GetLOArchitecture() == 1 ? rf.GetLO1Pll() : rf.GetLO1();
+  const bool pll = rf.GetLOArchitecture() == 1;
+  // Without the LO1 PLL, a tune whose VCO setting was cached leaves the LO1
+  // synthesizer's registers in their pre-selection form (an integer N, the
+  // frequency carried in scratch-pad double 0): read back, they give that
+  // N's frequency, not LO1's.  The frequency given to it is the one tuned.
+  if (!pll && m_lo1Preselected) return m_programmedLO1Freq;
+  VYX_API::iLO* lo = pll ? rf.GetLO1Pll() : rf.GetLO1();
   return lo != nullptr ? lo->GetLOFreq() : fallback;
 }
 
@@ -374,8 +380,10 @@ void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, b
 
   if (IsHighBandIndex(m_freqSettings.FilterBand)) rf.SetMFCLOControlDAC(MfcLo1DacCode(lo1 / kMHz));
 
-  if (lo1Synth != nullptr) lo1Synth->SetLOFreq(lo1, cf, flag, ref);
+  // (A cached VCO setting and a centre above 0 make the synthesizer write its pre-selection form.)
+  m_lo1Preselected = lo1Synth != nullptr && cf > 0.0 && lo1Synth->IsVcoCached(lo1);
   m_programmedLO1Freq = lo1;
+  if (lo1Synth != nullptr) lo1Synth->SetLOFreq(lo1, cf, flag, ref);
 
   if (VYX_USB_OPTION(VYX_API::OPT_USE_EXTERNAL_LO1)) {
     if (VYX_API::iLO* generator = rf.GetExternalSigGen()) {
@@ -409,11 +417,6 @@ ReturnStatus cHWBexel::CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec
       std::int32_t coreBand = 0, bias = 0;
       if (lo1 != nullptr) {
         lo1->RemoveVcoCacheEntry(freq);
-        // After a tune with a cached VCO the LO1 object reads back the
-        // integer-N frequency of its pre-selection word, not the frequency
-        // it was given: drop that one's entry as well, or no re-tune would
-        // ever recalibrate the VCO.
-        if (m_programmedLO1Freq != freq) lo1->RemoveVcoCacheEntry(m_programmedLO1Freq);
         lo1->ReadbackVcoSettings(&coreBand, &bias);
       }
       if (tg != nullptr) {

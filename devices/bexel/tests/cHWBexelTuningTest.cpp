@@ -390,6 +390,29 @@ TEST(cHWBexelTuning, OnArchitecture1AnUncachedVcoParksThePllAndThePllFollowsLO1)
   EXPECT_EQ(hw.GetHWSettings()->LO1Freq, 7.12 * kGHz + 1000.0);
 }
 
+// Without the LO1 PLL a tune with a cached VCO setting leaves LO1 in its
+// pre-selection form, whose registers read back another frequency: the tune
+// and the lock check take the frequency LO1 was given.
+TEST(cHWBexelTuning, WithoutTheLO1PllACachedVcoTuneTakesTheFrequencyItProgrammed) {
+  Bench bench(0);
+  cHWBexel& hw = bench.Ready();
+  bench.lo1.readBackOffset = -3 * kMHz;
+  bench.Tune(1.5 * kGHz);
+  EXPECT_EQ(hw.GetHWSettings()->LO1Freq, 6.12 * kGHz - 3 * kMHz) << "a calibrated VCO: its registers read back";
+  bool locked = false;
+  ASSERT_EQ(hw.CheckLo1LockStatus(&locked, 20000), 0);
+  ASSERT_TRUE(bench.lo1.IsVcoCached(6.12 * kGHz));
+  bench.Tune(1.5 * kGHz);
+  EXPECT_EQ(hw.GetHWSettings()->LO1Freq, 6.12 * kGHz);
+  EXPECT_EQ(hw.GetHWSettings()->TunedCenterFreq, 1.5 * kGHz);
+  EXPECT_EQ(hw.GetDigitalIFFreq(), 28 * kMHz);
+  bench.rf.lastLockWaitResult = false;
+  bench.rf.ClearJournal();
+  ASSERT_EQ(hw.CheckLo1LockStatus(&locked, 20000), 0);
+  EXPECT_TRUE(Has(bench.rf.Journal(), "LO1.RemoveVcoCacheEntry 6.12e+09"));
+  EXPECT_FALSE(bench.lo1.IsVcoCached(6.12 * kGHz)) << "the next tune recalibrates";
+}
+
 TEST(cHWBexelTuning, TheOneArgumentLO1SlotProgramsForCentreZero) {
   Bench bench;
   cHWBexel& hw = bench.Ready();
