@@ -167,11 +167,11 @@ void cHWBexel::PlanFreqSettings(double hz, FreqSettings* fs) {
   if (status == VYX_API::errorParameter && m_bandTable != nullptr && m_bandCount > 0) {
     const double clamped = Clamp(hz, m_bandTable[0].StartFreq, m_bandTable[m_bandCount - 1].StopFreq);
     VYX_USB_LOG(VYX_API::LOG_REF_CALC | VYX_API::LOG_SETTINGS,
-        "cHWBexel gain plan: %1.6f MHz is outside the band table, using %1.6f MHz", hz / kMHz, clamped / kMHz);
+                "cHWBexel gain plan: %1.6f MHz is outside the band table, using %1.6f MHz", hz / kMHz, clamped / kMHz);
     if (GetCenterFreqSettings(clamped, fs) == VYX_API::noError) return;
   }
   VYX_USB_LOG(VYX_API::LOG_ERROR, "ERROR: cHWBexel gain plan: no band settings for %1.6f MHz, using the RF path",
-      hz / kMHz);
+              hz / kMHz);
   *fs = FreqSettings{};
   fs->CenterFreq = hz;
 }
