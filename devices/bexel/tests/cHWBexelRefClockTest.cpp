@@ -235,7 +235,8 @@ TEST_F(RefClockTest, TheApplyStepReprogramsOnlyBeyondATenthOfAHertz) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    hw->SetReferenceFrequencyOverride(0.0);  // tunes: only what follows is the apply step's
+    // (Setting the override re-tunes, which applies a clock of its own first.)
+    hw->SetReferenceFrequencyOverride(0.0);
     rf.scratchPadWrites.clear();
     clock.sets.clear();
     clock.writeAlls.clear();
