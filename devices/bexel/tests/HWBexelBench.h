@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "api/hardware/ConfigFileBase.h"
 #include "api/hardware/iAttenuator.h"
 #include "api/hardware/iGain.h"
 #include "api/hardware/iLO.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/bexel/tests/FakeConfigFile.h"
 #include "devices/bexel/tests/JournalRFControl.h"
 #include "devices/bexel/tests/OptionScope.h"
 #include "devices/common/HardwareRecords.h"
@@ -106,23 +106,5 @@ struct BasicBench {
 };
 
 using Bench = BasicBench<>;
-
-// The interface library's hardware configuration file as the hardware model
-// sees it: the record a test sets, with every reload and reset counted.
-class FakeConfigFile : public VYX_API::ConfigFileBase {
- public:
-  VYX_API::HwConfigSettings settings{};
-  std::vector<bool> resets;
-  int reloads = 0;
-  VYX_API::HwConfigSettings* GetSettings(VYX_API::HwConfigSettings* out) override {
-    if (out != nullptr) *out = settings;
-    return out;
-  }
-  bool Reload() override {
-    ++reloads;
-    return false;
-  }
-  void Reset(bool loaded) override { resets.push_back(loaded); }
-};
 
 }  // namespace VYXBexel_API::test
