@@ -3,17 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 #include "api/hardware/RFControlBase.h"
 #include "devices/bexel/calconst/CalibTable.h"
+#include "devices/bexel/calconst/EngineeringDump.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
-#include "platform/os/EngineeringDir.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
@@ -73,21 +71,13 @@ std::uint8_t* ExportBlock(const M& table, std::uint8_t* out) {
 template <class M>
 void DumpTable(const char* path, const M& table, const DSPL::VecReal64& freqs) {
     if (table.GetCols() != freqs.GetSize()) DSPL_THROW(DSPL::DSPL_ERR_INVALID_PARAMETER);
-    int fd = -1;
-    if (vyx::os::openEngineeringFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, false, fd) != 0)
-        DSPL_THROW(DSPL::DSPL_ERR_FILE_OPEN);
-    std::FILE* file = ::fdopen(fd, "w");
-    if (!file) {
-        ::close(fd);
-        DSPL_THROW(DSPL::DSPL_ERR_FILE_OPEN);
-    }
+    std::FILE* file = EngineeringDump::Open(path);
     for (int c = 0; c < table.GetCols(); ++c) {
         std::fprintf(file, "%g, ", freqs[c]);
         for (int r = 0; r < table.GetRows(); ++r) std::fprintf(file, "%g, ", static_cast<double>(table[r][c]));
         std::fprintf(file, "\n");
     }
-    std::fclose(file);
-    std::printf("\n====%s saved", path);
+    EngineeringDump::Close(file, path);
 }
 
 // The payload header as read: counts and block offsets.
