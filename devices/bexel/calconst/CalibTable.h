@@ -25,6 +25,11 @@
 #include "devices/common/iRFPathIFAttenCalibConstant.h"
 #include "devices/common/iRFPathIFVGACalibConstant.h"
 #include "devices/common/iRefOscCalibConstant.h"
+#include "devices/common/iRFPathRF10dBAttenCalibConstant.h"
+#include "devices/common/iRFPathRF1dBAttenCalibConstant.h"
+#include "devices/common/iRFPathRF20dBAttenCalibConstant.h"
+#include "devices/common/iTGFlatnessCalibConstant.h"
+#include "devices/common/iVNAOnePortCalibConstant.h"
 
 namespace VYXBexel_API {
 
@@ -73,5 +78,12 @@ extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRefOscC
 extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathGainNormCalibConstant>>;
 extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFAttenCalibConstant>>;
 extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFVGACalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<DSPL::iRFPathRF1dBAttenCalibConstant>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF10dBAttenCalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF20dBAttenCalibConstant>>;
+extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>;
+extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>>;
 
 }  // namespace VYXBexel_API

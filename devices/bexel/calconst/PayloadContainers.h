@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "api/manager/ReturnStatus.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/bexel/calconst/TableBlocks.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/MatReal32.h"
 
@@ -16,16 +16,12 @@ namespace VYXBexel_API::PayloadContainers {
 
 // out := rows x cols little-endian floats, row-major, from in.
 inline void ReadMatrix32(DSPL::MatReal32& out, const std::uint8_t* in, std::int32_t rows, std::int32_t cols) {
-    out.Resize(rows, cols);
-    for (std::int32_t r = 0; r < rows; ++r)
-        for (std::int32_t c = 0; c < cols; ++c, in += 4) out[r][c] = PayloadBytes::GetF32(in);
+    TableBlocks::ImportRows<float>(out, in, rows, cols);
 }
 
 // Writes m row-major as little-endian floats at out; answers the end.
 inline std::uint8_t* WriteMatrix32(const DSPL::MatReal32& m, std::uint8_t* out) {
-    for (int r = 0; r < m.GetRows(); ++r)
-        for (int c = 0; c < m.GetCols(); ++c, out += 4) PayloadBytes::PutF32(out, m[r][c]);
-    return out;
+    return TableBlocks::ExportRows<float>(m, m.GetRows(), m.GetCols(), out);
 }
 
 // Runs take() and answers 0, or failure when a container raises (a SigCore
