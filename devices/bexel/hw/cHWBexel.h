@@ -8,6 +8,7 @@
 // interface-library thread, serialised by the caller.  Construction touches
 // no hardware.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "api/hardware/overrides/OverrideLOSettingsFile.h"
@@ -91,6 +92,44 @@ class cHWBexel : public VYX_API::cHW {
   bool TgLevelCorrectionEnabled() const { return m_tgLevelCorrection; }
   std::uint8_t VnaModeFlag() const { return m_vnaMode; }
 
+  // ---- centre-frequency tuning (cHWBexelTuning.cpp)
+  // A clock in microseconds (any origin) for the LO2 and LO1-clock lock polls.
+  using MicrosecondClock = std::function<std::int64_t()>;
+  // Scratch-pad word of the lock-wait mask (the pause word and the centre
+  // frequency double are those of the block above).
+  static constexpr unsigned kLockMaskWord = 206;
+
+  // cf: Hz, clamped to the model's range; donotSwapIQ: keep the spectrum
+  // upright; digitalIF: Hz, replaces the computed digital IF when positive.
+  /*  5 */ VYX_API::ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override;
+  /*  6 */ VYX_API::ReturnStatus SetLO1Freq(double lo1) override;
+  /*  7 */ VYX_API::ReturnStatus SetLO1Freq(double lo1, double cf, bool flag) override;
+  /*  8 */ VYX_API::ReturnStatus CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  /*  9 */ VYX_API::ReturnStatus CheckLo2LockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  /* 10 */ VYX_API::ReturnStatus CheckLo1ClockLockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  /* 28 */ void SetFrameDescriptor(std::uint16_t descriptor) override;
+  /* 34 */ void SetSweepTuningMode(bool on) override;
+  /* 35 */ bool GetSweepTuningMode() override;
+  // Seconds; a null record reads the live one.
+  /* 79 */ double GetPathDelay(const VYX_API::FreqSettings* settings) override;
+  /* 80 */ double GetPathDelayWithOffset(const VYX_API::FreqSettings* settings) override;
+  /* 81 */ double GetPathDelayCorrected(const VYX_API::FreqSettings* settings) override;
+  /* 82 */ double GetTriggerPathDelay(const VYX_API::FreqSettings* settings) override;
+  /* 88 */ void SetForceSettingsUpdate(bool force) override;
+
+  // The second-LO frequency (Hz) of a SecondLOSetting on an LO architecture.
+  DEVICE_EXPORT static double SecondLOFreq(std::int32_t secondLOSetting, int loArchitecture);
+  // The LO1 (lo1 true) or LO2 centre-frequency offset (Hz) of the LO override
+  // file's CF lines for cf (Hz); 0 without a matching line.
+  DEVICE_EXPORT double LoOffsetForCenterFreq(double cf, bool lo1) const;
+  // Replaces the clock of the lock polls (steady clock by default).
+  void SetLockPollClock(MicrosecondClock clock) { m_lockPollClock = std::move(clock); }
+  bool ForceSettingsUpdate() const { return m_forceSettingsUpdate; }
+  // The tracking-generator record and the narrow IF filter selection that a
+  // tune reads (kept by the tracking-generator control and the gain plan).
+  VYX_API::TgSettings& TgState() { return m_tgSettings; }
+  void SelectNarrowFilter(bool on) { m_narrowFilterSelect = on; }
+
   // ---- LO1 reference clock, gain override tables, IF override file, MFC
   // LO1 DAC map and settings dump.
   // Engineering files of this block (c:\temp\_pelterra\...).
@@ -170,6 +209,32 @@ class cHWBexel : public VYX_API::cHW {
   void ResetConfigFile(bool loaded);
   // The row of the band table that holds hz (GetBandIndex's rule), or -1.
   std::int32_t BandRow(double hz) const;
+
+  // ---- centre-frequency tuning (cHWBexelTuning.cpp)
+  // Change-only writers: write(value) runs and the cache takes value only
+  // when value differs from it or the force flag is set; true when written.
+  template <class Write>
+  bool WriteIfChanged(std::int32_t value, std::int32_t& cache, Write write);
+  template <class Write>
+  bool WriteIfChanged(bool value, bool& cache, Write write);
+  // Doubles compare unequal when either is not a number.
+  template <class Write>
+  bool WriteIfChanged(double value, double& cache, Write write);
+  // LO1 (with its reference clock), LO2 and the module DAC for one tune.
+  void ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, bool flag);
+  // The path switches of a tune (steps that follow the band look-up).
+  void SwitchSignalPath();
+  // The lock-wait mask of the tune (sticky loss-of-lock positions of register 0x16).
+  std::uint16_t TuneLockMask() const;
+  // Polls locked() until it answers true or timeoutUsec passes; what names
+  // the synthesizer in the log ("LO2", "LO1 clock").
+  bool PollLock(bool (VYX_API::RFControlBase::*locked)(), std::int32_t timeoutUsec, const char* what);
+  // LO1 frequency as read back (LO1 PLL on architecture 1), or fallback without the object.
+  double ReadBackLO1Freq(double fallback) const;
+
+  MicrosecondClock m_lockPollClock;
+  double m_programmedLO1Freq = 0.0;  // Hz, the last frequency given to the LO1 object
+  bool m_lo1Preselected = false;     // that tune found its VCO setting cached
 
   double m_defaultRefFreq;        // Hz, LO1 reference clock when the search finds nothing
   double m_minSpurDistance;       // Hz

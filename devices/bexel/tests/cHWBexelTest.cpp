@@ -23,8 +23,10 @@
 #include "api/tests/support/FakeDataManager.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
+#include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/bexel/tests/JournalRFControl.h"
+#include "devices/bexel/tests/OptionScope.h"
 #include "devices/common/CalibrationBaseConstants.h"
 #include "devices/common/CalibrationTableInterfaces.h"
 #include "hostutil/GlobalLogger.h"
@@ -42,21 +44,11 @@ using VYXBexel_API::BandPlan;
 using VYXBexel_API::BandPlanRows;
 using VYXBexel_API::cHWBexel;
 using VYXBexel_API::test::JournalRFControl;
+using VYXBexel_API::test::OptionScope;
 
 constexpr double kMHz = 1e6;
 constexpr double kGHz = 1e9;
 
-// Sets the option mask for one test and puts the old one back.
-class OptionScope {
- public:
-  explicit OptionScope(std::uint64_t options) : m_saved(VYX_API::GLOGGER().getCurrentOptionMask()) {
-    VYX_API::GLOGGER().setCurrentOptionMask(options);
-  }
-  ~OptionScope() { VYX_API::GLOGGER().setCurrentOptionMask(m_saved); }
-
- private:
-  std::uint64_t m_saved;
-};
 
 // Chip objects whose calls go to the journal of the RF control, as named accessor calls.
 class JournalAttenuator : public VYX_API::iAttenuator {
@@ -104,6 +96,7 @@ struct Bench {
     rf.ifAttenuator = &ifAtten;
     rf.ifGain = &ifGain;
     rf.is3GHzBoard = true;
+    rf.controlRegisters = &map;
     manager.nomenclature = "VYXB03A";
     manager.serialNumber = "B012345";
   }
@@ -121,6 +114,7 @@ struct Bench {
 
   FakeDataManager manager;
   JournalRFControl rf;
+  VYXBexel_API::cControlRegistersBexel map;
   TestLO lo1{40, 4.5 * kGHz};
   TestLO lo1Clock{0, 98 * kMHz};
   TestLO tgLO{0, 0.0};
@@ -508,6 +502,11 @@ TEST(cHWBexelInitialize, GoldenInitialStateOnLOArchitecture1) {
   std::vector<std::string> expected = {"{", "S 204 40", "SetLO1ClockBypass 0"};
   Append(expected, kPathSwitchWrites);
   Append(expected, kGainChipWrites);
+  // The 1 GHz tune: the reference to LO1, the reference clock moved (its
+  // 5 us pause) and its override, the band's filter, the centre, the 100 us
+  // pause and the lock mask of LO1, LO2 and the LO1 clock.
+  Append(expected, {"Q clear", "SetDisableRefToLO1 0", "S 195 5", "Q 26 0", "SetFreqBandSelect 0", "Q 4 1000000000",
+                    "SetDisableRefToLO1 1", "Q commit", "S 195 100", "S 206 2144"});
   expected.push_back("}");
   EXPECT_EQ(InitializeJournal(bench), expected);
   cHWBexel& hw = *bench.hw;
@@ -527,6 +526,10 @@ TEST(cHWBexelInitialize, GoldenInitialStateOnLOArchitecture0BelowRevision6WithAT
   Append(expected, kPathSwitchWrites);
   Append(expected, {"SetMEAmpEnable 0", "SetMEAmpSelect 1"});
   Append(expected, kGainChipWrites);
+  // The 1 GHz tune (the ME amplifier select through its change-only writer,
+  // the band's filter, the centre, the lock mask of LO1 and LO2), then the TG off.
+  Append(expected, {"Q clear", "SetMEAmpSelect 1", "SetFreqBandSelect 0", "Q 4 1000000000", "SetDisableRefToLO1 1",
+                    "Q commit", "S 206 96"});
   Append(expected, {"SetTGEnable 0", "}"});
   EXPECT_EQ(InitializeJournal(bench), expected);
   EXPECT_EQ(bench.hw->GetHWSettings()->LO1ClockFreq, 0.0) << "no LO1 clock synthesizer on architecture 0";
