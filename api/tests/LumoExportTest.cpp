@@ -9,7 +9,8 @@
 // switch and the configuration keep their edge cases; refused set-ups and
 // hi-res read-outs outside the kept lines or the trace answer 302; and a
 // client thread that configures, resets and reads while the consumer's
-// worker applies records shares the engine through the manager's lock.
+// worker applies records shares the engine through the manager's lock.  The
+// frame also shows the tone with the series' RF control and hardware model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -486,6 +487,36 @@ TEST(LumoSimulation, FrameBufferQueryRebuildsTheGainWhenTheSampleScalingChanges)
   ASSERT_EQ(LUMO_IsFrameBufferAvailable(&available), noError);
   EXPECT_NEAR(ApplyToneFrame(m, 0.5, stamp) - unscaled, 20.0 * std::log10(2.0), 0.1);
   EXPECT_EQ(DEVICE_Disconnect(), noError);
+}
+
+// The same frame with the series' own RF control and hardware model (its
+// tuning plan and digital IF) on the emulated Bexel/Cazmir instrument.
+class LumoOnTheBexelModel : public LumoExports {
+ protected:
+  LumoOnTheBexelModel() {
+    bench.factory->realRFControl = true;
+    bench.factory->defaultBexelObjects = true;
+  }
+};
+
+TEST_F(LumoOnTheBexelModel, ConnectedInstrumentShowsTheToneInItsColumnAndTrace) {
+  ASSERT_NE(cDataManager::Current()->GetHW(), nullptr);
+  ASSERT_EQ(bench.factory->hw, nullptr) << "the series' hardware model, not the fake";
+  EXPECT_TRUE(cDataManager::Current()->GetRFControl()->GetLastLockWaitResult());
+  RunUntilFrame(false);
+  ::LumoFrameBuffer frame{};
+  ASSERT_EQ(LUMO_GetFrameBuffer(&frame), noError);
+  ASSERT_EQ(frame.spectrumBitmapWidth, kColumns);
+  const int toneTop = TopRow(frame, kToneColumn);
+  ASSERT_LT(toneTop, kRows);
+  for (int c = 0; c < kColumns; ++c) {
+    if (std::abs(c - kToneColumn) > 8) {
+      EXPECT_GT(TopRow(frame, c), toneTop + 20) << "column " << c;
+    }
+  }
+  const float* trace = frame.spectrumTraces[0];
+  EXPECT_NEAR(std::max_element(trace, trace + kColumns) - trace, kToneColumn, 1);
+  ASSERT_EQ(DEVICE_Stop(), noError);
 }
 
 TEST(LumoConsumerSlot, DefaultFactoryPutsTheLumoConsumerIntoTheLumoSlot) {
