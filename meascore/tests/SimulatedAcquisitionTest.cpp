@@ -533,7 +533,7 @@ TEST_F(SimulatedAcquisitionTest, EntriesThatCannotBeReadGiveARecordOfOnes) {
 }
 
 // 64 samples at 1e11 Hz into a 1,000-sample record at 1 MHz: ratio 1e-5, a
-// filter that reaches 800,001 samples on either side, far more than the
+// filter that reaches 800,000 samples on either side, far more than the
 // source holds.  The record of ones comes without a filter being built, on
 // every call of the list.
 TEST_F(SimulatedAcquisitionTest, ARecordingShorterThanTheFiltersReachGivesOnesWithoutAFilter) {

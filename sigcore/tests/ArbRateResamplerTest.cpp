@@ -104,7 +104,7 @@ TEST(ArbRateResampler, HistoryForEqualsTheBuiltHistory) {
         SCOPED_TRACE(ratio);
         EXPECT_EQ(ArbRateResampler::HistoryFor(ratio, window), ArbRateResampler(ratio, window, 50).GetHistory());
     }
-    EXPECT_EQ(ArbRateResampler::HistoryFor(1e-5, 16.0f), 800001);
+    EXPECT_EQ(ArbRateResampler::HistoryFor(1e-5, 16.0f), 800000);  // 1 + trunc(799,999.99...)
 }
 
 // At a small ratio the phase bank holds millions of taps: a resampler that
