@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "api/hardware/EngineeringTextFile.h"
+#include "api/hardware/overrides/EngineeringTextFile.h"
 #include "api/hardware/LoMath.h"
 #include "api/hardware/LoSelectWords.h"
 #include "api/hardware/RFControl.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/hardware/EngineeringTextFile.h"
+#include "api/hardware/overrides/EngineeringTextFile.h"
 #include "api/hardware/LoMath.h"
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"

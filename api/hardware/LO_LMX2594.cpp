@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/hardware/EngineeringTextFile.h"
+#include "api/hardware/overrides/EngineeringTextFile.h"
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"
 #include "devices/common/CalibrationBase.h"

@@ -42,7 +42,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/hardware/OverrideLOSettingsFile.h"
+#include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "api/hardware/iLO.h"
 #include "devices/common/DeviceExport.h"
 

@@ -1,7 +1,7 @@
 // The LO override file: columns, rounding, operators, look-ups, their log
 // lines and the re-read rules of Load.
 
-#include "api/hardware/OverrideLOSettingsFile.h"
+#include "api/hardware/overrides/OverrideLOSettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "api/hardware/OverrideLOSettingsFile.h"
+#include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "hostutil/GlobalLogger.h"
+#include "hostutil/LogMasks.h"
 #include "platform/os/EngineeringDir.h"
 
 namespace VYX_API::test {

@@ -134,6 +134,7 @@ cHWBexel::cHWBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rf
   WorkingRefClockMap() = BuiltInRefClockMap();
   WorkingMfcLo1VgaDacTable() = DefaultMfcLo1VgaDacTable();
   InstallBandPlan(BandPlan::Default);
+  m_loOverrideFile.SetEnabled(true);
 }
 
 cHWBexel::~cHWBexel() { delete[] m_bandTable; }
@@ -161,7 +162,12 @@ ReturnStatus cHWBexel::Initialize() {
   m_tgSettings.BridgePath = VYX_API::TgBridgePath_None;
   m_tgSettings.PfdFreq = 56e6;
 
-  WorkingRefClockMap() = BuiltInRefClockMap();
+  if (Option(VYX_API::OPT_USE_LO_OVERRIDES))
+    ReadRefOverrideFile();
+  else
+    WorkingRefClockMap() = BuiltInRefClockMap();
+  LoadIFGainRules(kIFGainRulesFile, m_hwInfo.PcbRevision);
+  LoadMfcBandAttenuationOverrides(kMfcBandAttenuationFile);
   return VYX_API::noError;
 }
 

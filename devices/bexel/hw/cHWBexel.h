@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "devices/bexel/RefClockMap.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
+#include "devices/bexel/hw/OverrideIFSettingsFile.h"
 #include "devices/common/DeviceExport.h"
 #include "devices/common/cHW.h"
 
@@ -88,6 +90,70 @@ class cHWBexel : public VYX_API::cHW {
   double PathDelayCorrectionSeconds() const { return m_pathDelayCorrection; }
   bool TgLevelCorrectionEnabled() const { return m_tgLevelCorrection; }
   std::uint8_t VnaModeFlag() const { return m_vnaMode; }
+
+  // ---- LO1 reference clock, gain override tables, IF override file, MFC
+  // LO1 DAC map and settings dump.
+  // Engineering files of this block (c:\temp\_pelterra\...).
+  static constexpr const char* kRefOverrideTableFile = "c:\\temp\\_pelterra\\refOverrideTable.txt";
+  static constexpr const char* kIFGainRulesFile = "c:\\temp\\_pelterra\\qz_SystemGainOverride.csv";
+  static constexpr const char* kMfcBandAttenuationFile = "c:\\temp\\_pelterra\\qz_mfcBandAtten.csv";
+  static constexpr const char* kSettingsDumpFile = "c:\\temp\\_pelterra\\qz_settings.txt";
+  // Scratch-pad words of the reference clock: the pause after reprogramming
+  // it (us) and the override the interface library reads back (double).
+  static constexpr unsigned kRefClockPauseWord = 195;
+  static constexpr unsigned kRefFreqOverrideDouble = 26;
+  // The scratch-pad double that holds the centre frequency last tuned.
+  static constexpr unsigned kCenterFreqDouble = 4;
+
+  // The LO1 reference clock (Hz) for an LO1 frequency and centre frequency.
+  DEVICE_EXPORT double FindReferenceFrequency(double lo1Hz, double cfHz);
+  // Programs the clock synthesizer when *refHz differs from the clock in
+  // use (reading back what it took into *refHz), and queues the pause word
+  // and the override double.  LO architecture 1 only.
+  DEVICE_EXPORT void ApplyReferenceClock(double* refHz, bool flag);
+  // The working map from the built-in map and "refOverrideTable.txt";
+  // false when the file cannot be opened (the built-in copy stays).
+  DEVICE_EXPORT bool ReadRefOverrideFile();
+  /* 16 */ double GetReferenceFrequencyOverride() override;
+  /* 17 */ void SetReferenceFrequencyOverride(double hz) override;
+
+  // The module's LO1 DAC code at freqMHz, interpolated over the working map.
+  DEVICE_EXPORT std::uint16_t MfcLo1DacCode(double freqMHz) const;
+  // Writes the live tuning and gain state to "qz_settings.txt".
+  DEVICE_EXPORT void DumpSettings();
+
+  // The two comma-separated override tables, read by Initialize.
+  DEVICE_EXPORT bool LoadIFGainRules(const char* fileName, std::int32_t pcbRevision);
+  DEVICE_EXPORT bool LoadMfcBandAttenuationOverrides(const char* fileName);
+  // The IF attenuation and IF VGA gain of the last rule that matches; false
+  // (outputs untouched) when none does.
+  DEVICE_EXPORT bool ApplyIFGainRules(double cfHz, double refLevelDBm, double rfAttenDB, bool preamp, double* ifAttenDB,
+                        double* ifVgaDB) const;
+  // The first override of moduleBand within 0 to 9 dB; false when none.
+  DEVICE_EXPORT bool MfcBandAttenuationOverride(std::int32_t moduleBand, std::int32_t* attenDB) const;
+
+  // One IF gain rule: the eleven columns of its line.
+  struct IFGainRule {
+    std::int32_t number, cfLowMHz, cfHighMHz, refLevelLow, refLevelHigh, rfAttenLow, rfAttenHigh, preamp,
+        ifAttenDB, ifVgaDB, pcbRevision;
+  };
+  struct MfcBandAttenuation {
+    std::int32_t band, attenDB;
+  };
+  const std::vector<IFGainRule>& IFGainRules() const { return m_ifGainRules; }
+  bool IFGainRulesLoaded() const { return m_ifGainRulesLoaded; }
+  const std::vector<MfcBandAttenuation>& MfcBandAttenuations() const { return m_mfcBandAttenuations; }
+  VYX_API::OverrideLOSettingsFile& LoOverrideFile() { return m_loOverrideFile; }
+
+  OverrideIFSettingsFile m_ifOverrideFile;
+
+ private:
+  std::vector<IFGainRule> m_ifGainRules;
+  bool m_ifGainRulesLoaded = false;
+  std::vector<MfcBandAttenuation> m_mfcBandAttenuations;
+  // The hardware model's own reader of the LO override file ("RefFrequency").
+  VYX_API::OverrideLOSettingsFile m_loOverrideFile;
+  // ---- end of the reference-clock and override block
 
  protected:
   // Reset of the gain state (with the configuration file's reset) and the

@@ -1,4 +1,4 @@
-#include "api/hardware/EngineeringTextFile.h"
+#include "api/hardware/overrides/EngineeringTextFile.h"
 
 #include "platform/os/EngineeringFileWatch.h"
 

@@ -1,4 +1,4 @@
-#include "api/hardware/OverrideLOSettingsFile.h"
+#include "api/hardware/overrides/OverrideLOSettingsFile.h"
 
 #include <strings.h>
 
@@ -9,10 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "api/hardware/overrides/OverrideFileRules.h"
 #include "api/usb/UsbLog.h"
-#include "platform/os/EngineeringDir.h"
-#include "platform/os/ErrorText.h"
-#include "platform/os/TextLines.h"
 
 namespace VYX_API {
 
@@ -31,24 +29,8 @@ Int RoundHalfUp(double x) {
   return static_cast<Int>(r);
 }
 
-// Copies text into a zero-terminated name field, cut to its size.
-template <std::size_t N>
-void CopyName(char (&target)[N], const char* text) {
-  std::strncpy(target, text, N - 1);
-  target[N - 1] = '\0';
-}
-
 bool ConditionHolds(const LoOverrideLine& line, double freqMHz) {
-  switch (line.op) {
-    case OverrideLOSettingsFile::kOpEqual:
-      return std::fabs(freqMHz - line.frequencyMHz) < OverrideLOSettingsFile::kEqualToleranceMHz;
-    case OverrideLOSettingsFile::kOpGreater:
-      return freqMHz > line.frequencyMHz;
-    case OverrideLOSettingsFile::kOpLess:
-      return freqMHz < line.frequencyMHz;
-    default:
-      return false;
-  }
+  return OverrideConditionHolds(line.op, freqMHz, line.frequencyMHz, OverrideLOSettingsFile::kEqualToleranceMHz);
 }
 
 constexpr int kDevice2594 = 2594;
@@ -74,7 +56,7 @@ void OverrideLOSettingsFile::AddField(std::int32_t device, const char* name, std
                                       std::int32_t length, std::uint8_t fieldIndex) {
   LoOverrideField field;
   field.device = device;
-  CopyName(field.name, name ? name : "");
+  CopyOverrideName(field.name, sizeof field.name, name);
   field.reg = reg;
   field.bit = bit;
   field.length = length;
@@ -84,32 +66,9 @@ void OverrideLOSettingsFile::AddField(std::int32_t device, const char* name, std
 
 bool OverrideLOSettingsFile::Load() {
   if (!m_enabled) return false;
-  switch (m_file.Refresh()) {
-    case vyx::os::EngineeringFileWatch::State::Missing:
-      if (m_loaded) {
-        m_loaded = false;
-        m_lines.clear();
-      }
-      return false;
-    case vyx::os::EngineeringFileWatch::State::Unreadable:
-      VYX_USB_LOG(LOG_ERROR, "OverrideLOSettingsFile::Load() unable to read '%s': %s",
-                  vyx::os::engineeringFilePath(m_file.WindowsPath()).c_str(),
-                  vyx::os::errorText(m_file.LastError()).c_str());
-      return false;
-    case vyx::os::EngineeringFileWatch::State::Unchanged:
-      return false;
-    case vyx::os::EngineeringFileWatch::State::Changed:
-      break;
-  }
-  m_loaded = true;
-  m_lines.clear();
-  vyx::os::TextLines lines(m_file.Content());
-  std::string line;
-  while (lines.Next(line, kLineChars)) {
-    if (line.empty() || line[0] == '#') continue;
-    ProcessConfigFileCmd(line.c_str());
-  }
-  return true;
+  return ReloadOverrideFile(
+      m_file, "OverrideLOSettingsFile::Load()", OverrideLongLines::Skip, m_loaded, [this] { m_lines.clear(); },
+      [this](const char* line) { ProcessConfigFileCmd(line); });
 }
 
 void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
@@ -143,7 +102,7 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
                 mode, line.c_str());
   }
 
-  CopyName(entry.name, name);
+  CopyOverrideName(entry.name, sizeof entry.name, name);
   if (entry.mode == kModeCF) {
     entry.cfLowerHz = column3 * 1e6;
     entry.cfUpperHz = column4 * 1e6;
@@ -154,21 +113,11 @@ void OverrideLOSettingsFile::ProcessConfigFileCmd(const char* text) {
     entry.value = RoundHalfUp<std::int64_t>(column6);
   }
 
-  switch (op[0]) {
-    case '<':
-      entry.op = kOpLess;
-      break;
-    case '=':
-      entry.op = kOpEqual;
-      break;
-    case '>':
-      entry.op = kOpGreater;
-      break;
-    default:
-      VYX_USB_LOG(LOG_ERROR,
-                  "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected relational operator: '%s', Line: '%s'",
-                  op, line.c_str());
-      return;
+  if (!ParseOverrideOperator(op, &entry.op)) {
+    VYX_USB_LOG(LOG_ERROR,
+                "OverrideLOSettingsFile::ProcessConfigFileCmd unexpected relational operator: '%s', Line: '%s'", op,
+                line.c_str());
+    return;
   }
   if (!modeValid) return;
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "api/hardware/overrides/OverrideFileRules.h"
 #include "devices/common/DeviceExport.h"
 #include "platform/os/EngineeringFileWatch.h"
 
@@ -60,9 +61,9 @@ class DEVICE_EXPORT OverrideLOSettingsFile {
  public:
   static constexpr const char* kDefaultPath = "c:\\temp\\_pelterra\\qz_lo_override.txt";
   enum Mode : std::int32_t { kModeSA = 0, kModeTG = 1, kModeCF = 2 };
-  enum Operator : std::int32_t { kOpEqual = 0, kOpGreater = 1, kOpLess = 2 };
-  static constexpr int kLineChars = 499;
-  static constexpr int kNameChars = 79;
+  enum Operator : std::int32_t { kOpEqual = kOverrideEqual, kOpGreater = kOverrideGreater, kOpLess = kOverrideLess };
+  static constexpr int kLineChars = kOverrideLineChars;
+  static constexpr int kNameChars = kOverrideNameChars;
   // '=' holds when the frequencies differ by less than this.
   static constexpr double kEqualToleranceMHz = 0.001;
 
