@@ -30,7 +30,6 @@ namespace {
 constexpr ReturnStatus kBandwidthOutOfRange = 1303;
 constexpr ReturnStatus kFileTypeNotSupported = 1301;
 constexpr ReturnStatus kAllocationFailed = 301;
-constexpr ReturnStatus kFileCannotBeCreated = 1302;
 constexpr ReturnStatus kStreamNotRunning = 1304;
 
 // Status bits of a frame footer that a block record collects.
@@ -214,6 +213,13 @@ void IQStreamConsumer::InitDefaults() {
   SetOutputConfiguration(0, kFloat32);
   SetIQDataBufferSize(0, 0);
   m_sleepControl.store(1);
+  m_folder.clear();
+  m_baseName = L"iqstream";
+  m_suffixControl = -1;
+  m_suffixCounter = -1;
+  m_fileLengthMs = 10.0;
+  m_skipFirstBlock.store(true);
+  m_writeStatusCallback.store(nullptr);
 }
 
 // ---- IConsumer --------------------------------------------------------------
@@ -794,9 +800,9 @@ ReturnStatus IQStreamConsumer::Start() {
     if (m_clientOutputLengthMs > 0.0) m_clientOutputLengthMs = 0.0;
   }
 
-  // 4. Files: this build has no file writer, so a file destination cannot
-  //    be created (the rings stay).
-  if (m_fileOutput) return kFileCannotBeCreated;
+  // 4. The run's files (the rings stay when they cannot be opened).
+  const ReturnStatus files = OpenFiles();
+  if (files != noError) return files;
 
   // 5. The start state.
   ResetIntake();
@@ -824,6 +830,10 @@ void IQStreamConsumer::StartThreads() {
   Consumer::SetBlockFrames(kFramesPerProducerBlock);
   SetRunning(true);
   m_stopper = std::thread(&IQStreamConsumer::StopperLoop, this);
+  if (m_fileOutputActive) {
+    m_fileWriter = std::thread(&IQStreamConsumer::_fileWriterThread, this);
+    RaiseWorkerPriority(m_fileWriter, "IQStream FileOut");
+  }
   if (m_twoStage) {
     m_stage2I = std::thread(&IQStreamConsumer::_stage2IThread, this);
     RaiseWorkerPriority(m_stage2I, "IQStream Stage2I");
@@ -856,9 +866,10 @@ void IQStreamConsumer::StopProcessing() {
   // The producer stops sending frames.
   if (Consumer::GetBlockFrames() != 0) Consumer::SetBlockFrames(0);
   m_processingReady.store(false);
-  for (std::thread* t : {&m_stage1, &m_stage2I, &m_stage2Q, &m_mix2Eq}) {
+  for (std::thread* t : {&m_stage1, &m_stage2I, &m_stage2Q, &m_mix2Eq, &m_fileWriter}) {
     if (t->joinable()) t->join();
   }
+  CloseFiles();
   m_stopping.store(false);
   if (wasRunning) WriteStatusDump();
 }

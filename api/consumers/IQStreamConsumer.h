@@ -43,10 +43,25 @@
 //
 // The IQ block consumer's long-record mode drives a stream through Start,
 // GetIQData (float samples with their merged info) and Stop.
+//
+// File output (IQStreamConsumerFiles.cpp): with a file destination, Start
+// opens the run's files (OpenFiles: names, provisional header) before the
+// threads and starts the file writer first; the writer takes whole output
+// blocks, converts them to the file's sample type and writes one block per
+// write, until the file's sample limit (then the run stops itself through
+// the internal stop request) or the stop.  Stop joins the writer and
+// CloseFiles rewrites the header in place with the final values.  The
+// writer alone touches the file handles while the stream runs; the counters
+// that the client reads meanwhile (GetFileInfo, GetDiskFileWriteStatus) are
+// atomics.  Names arrive as wide text and become UTF-8 paths when the files
+// are opened.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,7 +78,9 @@
 #include "api/manager/ReturnStatus.h"
 #include "api/usb/FrameFooter.h"
 #include "devices/common/DeviceExport.h"
+#include "hostutil/MidasFileHeader.h"
 #include "sigcore/infra/VecCplx32.h"
+#include "sigcore/infra/VecUInt8.h"
 
 namespace VYX_API {
 
@@ -79,6 +96,44 @@ struct IQStreamStatusContext {
   std::string fpgaVersion;
   std::string hardwareVersion;
 };
+
+// What the stream files read from the device manager: the connection check,
+// the instrument's clocks, the settings that the MIDAS header takes and the
+// identity texts.  The device manager fills it; tests fill it with fixed
+// values.  An empty member reads as "not connected", 0 or empty text.
+struct IQStreamFileSource {
+  // The device manager's connection check passes.
+  std::function<bool()> connected;
+  // The instrument's current time stamp (ADC clocks).
+  std::function<std::uint64_t()> currentTimestamp;
+  // A time stamp as seconds and nanoseconds since 1970 (UTC).
+  std::function<void(std::uint64_t timestamp, std::int64_t* seconds, std::uint64_t* nanoseconds)> timeFromTimestamp;
+  // The reference time now (seconds and nanoseconds since 1970, UTC).
+  std::function<void(std::int64_t* seconds, std::uint64_t* nanoseconds)> referenceTime;
+  // 1 system, 2 GNSS receiver, 3 user-supplied.
+  std::function<std::int32_t()> referenceTimeSource;
+  // 0 internal, 1 external, 2 GNSS receiver, 3 user-supplied.
+  std::function<std::int32_t()> frequencyReferenceSource;
+  std::function<double()> referenceLevel;   // dBm, the device manager's
+  std::function<double()> centerFrequency;  // Hz, as the measurement manager holds it
+  // Nomenclature, serial number, library, firmware, FPGA and hardware version.
+  std::function<IQStreamStatusContext()> identity;
+  // Local broken-down time of seconds since 1970 (empty: the system's).
+  std::function<void(std::int64_t seconds, std::tm& local)> localTime;
+};
+
+// The file counters of a run (IQSTREAM_GetFileInfo).
+struct IQStreamFileInfo {
+  std::uint64_t numberSamples;     // samples written
+  std::uint64_t sample0Timestamp;  // ADC clocks; 0 until the first write
+  std::uint64_t triggerIndex;      // samples from the file start; 0 without trigger
+  std::uint64_t triggerTimestamp;  // ADC clocks; 0 without trigger
+  std::uint32_t acqStatus;         // status word of the last written block
+  const wchar_t* const* filenames; // data file name, then header file name
+};
+
+// Called on the file writer with true when it starts and false when it ends.
+using IQStreamWriteStatusCallback = void (*)(bool);
 
 class DEVICE_EXPORT IQStreamConsumer : public Consumer {
  public:
@@ -102,6 +157,11 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   static constexpr std::int32_t kPacingSleepMs = 10;
   static constexpr std::int32_t kPacingMaxSleeps = 500;  // 5 s
   static constexpr std::int64_t kOutputCounterLimit = 1000000;
+  // File output.
+  static constexpr std::size_t kMaxNameChars = 1000;      // folder, base name
+  static constexpr std::size_t kSiqHeaderBytes = 1024;
+  static constexpr std::size_t kJiqHeaderCapacity = 20000;
+  static constexpr std::int32_t kFileBlockCountLimit = 1000000;
 
   // Usable sizes (elements) of the rings for one set-up.
   struct RingSizes {
@@ -178,12 +238,14 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // ---- streaming ---------------------------------------------------------
   // Starts streaming with the current settings (0 at once when running): the
   // processing set-up for the output type, the rings for the process-wide
-  // buffer times, the client output limit, the start state and the threads.
-  // 302 for a set-up that cannot stream (no valid decimation), 1301 for
-  // ".jiq" with float samples, 1302 for file output (no file writer in this
-  // build), 301 when the rings cannot be made.
+  // buffer times, the client output limit, the run's files, the start state
+  // and the threads.  302 for a set-up that cannot stream (no valid
+  // decimation), 1301 for ".jiq" with float samples, 1302 when a file cannot
+  // be created or its header cannot be written, 301 when the rings cannot be
+  // made.
   ReturnStatus Start();
-  // Ends streaming and joins every thread; the stored output stays readable.
+  // Ends streaming, joins every thread and closes the run's files; the
+  // stored output stays readable.
   void Stop();
   // Client output: takes whole output blocks, at least the client block
   // minimum and at most its maximum, from the output ring into buffer
@@ -256,6 +318,32 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void SetTriggerMode(bool on) { m_triggerMode = on; }
   bool GetTriggerMode() const { return m_triggerMode; }
   void SetExtendedStatus(bool on) { m_extendedStatus = on; }
+
+  // ---- file output ----------------------------------------------------------
+  // folder and base name (null: empty) of the next runs' files; a non-empty
+  // folder without a trailing "\\" or "/" gets the path separator "/".  302
+  // (nothing stored) when one is longer than kMaxNameChars characters or
+  // holds a value that is no character.
+  ReturnStatus SetDiskFilenameBase(const wchar_t* folder, const wchar_t* baseName);
+  // Below -1 no suffix, -1 the time stamp, 0 or more a running number from it.
+  void SetDiskFilenameSuffix(std::int32_t control);
+  // Samples per file as a time (ms); 0 or less: no limit.
+  void SetDiskFileLength(std::int32_t ms) { m_fileLengthMs = ms; }
+  void SetDiskFileWriteStatusCallback(IQStreamWriteStatusCallback callback) { m_writeStatusCallback.store(callback); }
+  void SetFileWriteFirstBlockSkip(bool skip) { m_skipFirstBlock.store(skip); }
+  bool GetFileWriteFirstBlockSkip() const { return m_skipFirstBlock.load(); }
+  void SetFileSource(IQStreamFileSource source) { m_fileSource = std::move(source); }
+  // The counters of the current or last run (readable while it runs).
+  void GetFileInfo(IQStreamFileInfo* info);
+  // The run's file is complete; samples are being (or were) written.
+  void GetDiskFileWriteStatus(bool* complete, bool* writing);
+  const std::wstring& GetDataFileName() const { return m_dataFileName; }
+  const std::wstring& GetHeaderFileName() const { return m_headerFileName; }
+  // The header of the ".jiq" or ".siq" format for the current values into
+  // out, or for MIDAS the run's keywords added to its header (out empty);
+  // false (out empty) when the text does not fit its 1,024- or 20,000-byte
+  // buffer or the keywords are refused.
+  bool BuildFileHeader(DSPL::VecUInt8& out);
 
   // ---- read access --------------------------------------------------------
   IQStreamDownConverter& GetDownConverter() { return *m_downConverter; }
@@ -370,6 +458,39 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void UpdateSetup();
   // The status file's text.
   std::string BuildStatusText();
+
+  // ---- file output (IQStreamConsumerFiles.cpp) -------------------------------
+  // The run's files: names, handles, provisional header; 0, 1301 or 1302.
+  ReturnStatus OpenFiles();
+  // The final header written in place, the files closed (after the writer).
+  void CloseFiles();
+  // The time stamp suffix and file time text of the instrument's time now.
+  void MakeFileTimeSuffix();
+  // The data and header file names of the destination (the running number
+  // advances).
+  void MakeFileNames();
+  void _fileWriterThread();
+  // Writes the first n samples of block (converted to the file type); false
+  // when the operating system refused part of them, which are then not
+  // counted.
+  bool WriteFileSamples(const DSPL::Cplx32* block, std::int32_t n);
+  // The writer's end after a refused write: status code, log line, stop.
+  void FileWriteFailed(const char* what);
+  void CloseFileHandles();
+  bool FileConnected() const { return m_fileSource.connected && m_fileSource.connected(); }
+  void FileTime(std::uint64_t timestamp, std::int64_t* seconds, std::uint64_t* nanoseconds) const;
+  void FileLocalTime(std::int64_t seconds, std::tm& local) const;
+  // The sample-0 time of the headers (the stored one, else the reference
+  // time now), the trigger time (the stored one, else the sample-0 time)
+  // and the trigger position between them (s).
+  struct HeaderTimes {
+    std::int64_t sample0Seconds = 0;
+    std::uint64_t sample0Nanoseconds = 0;
+    std::int64_t triggerSeconds = 0;
+    std::uint64_t triggerNanoseconds = 0;
+    double triggerPosition = 0.0;
+  };
+  HeaderTimes GetHeaderTimes() const;
   void FreeBuffersLocked();
 
   // ---- settings (pushed by the manager) ------------------------------------
@@ -507,6 +628,47 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   bool m_stopperQuit = false;
   std::mutex m_startLock;  // Start against Stop's join of the stopper
   std::atomic<bool> m_stopping{false};  // a Stop waits for the running lock
+
+  // ---- file output -------------------------------------------------------
+  MidasHeader m_midasHeader;
+  std::int32_t m_fileTimeMs = 0;       // milliseconds of the file time
+  std::tm m_fileTime{};                // local time at which the run's files were opened
+  std::string m_fileTimeText;          // "%Y-%m-%dT%H:%M:%S" of the file time
+  std::wstring m_folder;
+  std::wstring m_baseName = L"iqstream";
+  std::wstring m_suffix;
+  std::wstring m_dataFileName;
+  std::wstring m_headerFileName;
+  std::wstring m_timestampSuffix;      // "-%Y.%m.%d.%H.%M.%S.mmm"
+  std::int32_t m_numberOfFiles = 1;
+  std::int32_t m_suffixControl = -1;
+  std::int32_t m_suffixCounter = -1;
+  const wchar_t* m_fileNamePointers[2] = {nullptr, nullptr};
+  std::FILE* m_dataFile = nullptr;
+  std::FILE* m_headerFile = nullptr;   // m_dataFile for single-file formats
+  double m_fileLengthMs = 10.0;
+  bool m_fileOutputActive = false;
+  std::atomic<bool> m_writingStarted{false};
+  std::atomic<bool> m_fileComplete{false};
+  std::atomic<std::int32_t> m_discontinuityFileBlocks{0};  // stops at kFileBlockCountLimit
+  std::atomic<bool> m_skipFirstBlock{true};
+  std::atomic<std::uint32_t> m_fileAcqStatus{0};
+  std::uint64_t m_fileSampleLimit = 0;  // 0: no limit
+  std::atomic<std::uint64_t> m_samplesWritten{0};
+  std::atomic<std::uint64_t> m_sample0Timestamp{0};
+  std::int64_t m_sample0Seconds = 0;
+  std::uint64_t m_sample0Nanoseconds = 0;
+  std::atomic<std::uint64_t> m_triggerIndex{0};
+  std::atomic<std::uint64_t> m_triggerTimestamp{0};
+  std::int64_t m_triggerSeconds = 0;
+  std::uint64_t m_triggerNanoseconds = 0;
+  std::atomic<IQStreamWriteStatusCallback> m_writeStatusCallback{nullptr};
+  std::size_t m_headerBytesAtOpen = 0;  // ".jiq" and ".siq": the provisional header's length
+  std::int64_t m_dataStartBytes = 0;    // where the samples begin in the data file
+  IQStreamFileSource m_fileSource;
+  std::thread m_fileWriter;
+  std::vector<std::int32_t> m_fileInt32;  // the writer's conversion buffers
+  std::vector<std::int16_t> m_fileInt16;
 };
 
 }  // namespace VYX_API

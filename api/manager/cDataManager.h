@@ -67,6 +67,7 @@ namespace VYX_API {
 class ConfigFile;
 class ExternalCorrection;
 class IQStreamConsumer;
+struct IQStreamFileSource;
 class FlashDevice;
 class FlashFileSystem;
 class Strongbox;
@@ -422,6 +423,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus HeaderCenterFreq(double* hz) override;
   double HeaderSignalPathDelay() override { return m_pathDelayCorrected; }
   ReferencePoint HeaderReferenceTime() override;
+  // What the IQ stream files read from this manager.
+  IQStreamFileSource MakeIQStreamFileSource();
   VNAMeas* GetVNAMeas() override { return nullptr; }
   VNAMeas* GetVNAMeas() const override { return nullptr; }
 

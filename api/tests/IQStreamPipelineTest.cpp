@@ -137,6 +137,8 @@ TEST_F(IQStreamPipeline, StartRefusesASetUpThatCannotStreamAndFileOutput) {
   EXPECT_EQ(probe.SetOutputConfiguration(1, 0), 1301);
   EXPECT_EQ(probe.Start(), 1301);
   EXPECT_EQ(probe.SetOutputConfiguration(2, 1), 0);
+  // A file in a folder that does not exist cannot be created.
+  ASSERT_EQ(probe.SetDiskFilenameBase(L"/nonexistent-vyx-folder", L"run"), 0);
   EXPECT_EQ(probe.Start(), 1302);
   EXPECT_FALSE(probe.IsRunning());
   EXPECT_EQ(probe.SetOutputConfiguration(0, 0), 0);

@@ -203,6 +203,33 @@ class IQStreamProbe : public VYX_API::IQStreamConsumer {
   }
   std::string StatusText() { return BuildStatusText(); }
 
+  // ---- the file writer alone ---------------------------------------------------
+  // The start of a file-output run as Start makes it, with the file writer as
+  // its only thread (blocks come from StoreOutputBlock); the status of the
+  // files' opening, or 302 / 301 for a set-up without processing or rings.
+  std::int32_t BeginWriter(double outputTimeS = 0.1) {
+    if (!ConfigureProcessing()) return 302;
+    if (AllocateBuffers(0.1, outputTimeS) != 0) return 301;
+    const std::int32_t opened = OpenFiles();
+    if (opened != 0) return opened;
+    SetRunning(true);
+    m_fileWriter = std::thread(&IQStreamProbe::_fileWriterThread, this);
+    return 0;
+  }
+  // Ends the run as Stop does: the writer finishes the block it holds and
+  // is joined, then the files are closed.
+  void EndWriter() {
+    SetRunning(false);
+    if (m_fileWriter.joinable()) m_fileWriter.join();
+    CloseFiles();
+  }
+  bool InternalStopRequested() {
+    std::lock_guard<std::mutex> lock(m_stopperLock);
+    return m_internalStopRequest;
+  }
+  std::int32_t StatusCode() const { return m_statusCode.load(); }
+  std::uint64_t SamplesWritten() const { return m_samplesWritten.load(); }
+
  protected:
   void PacingSleep(std::int32_t /*ms*/) override {
     ++sleeps;

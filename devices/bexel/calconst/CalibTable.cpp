@@ -59,5 +59,17 @@ template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1VcoFreqOverrideCalibCo
 template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>>;
 template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>>;
 template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>>;
+template class DEVICE_EXPORT CalibTable<DSPL::iRFChanRespCalibConstant>;
+template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRefOscCalibConstant>>;
+template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathGainNormCalibConstant>>;
+template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFAttenCalibConstant>>;
+template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFVGACalibConstant>>;
+template class DEVICE_EXPORT CalibTable<DSPL::iRFPathRF1dBAttenCalibConstant>;
+template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF10dBAttenCalibConstant>>;
+template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF20dBAttenCalibConstant>>;
+template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>;
+template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>;
+template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>>;
+template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>>;
 
 }  // namespace VYXBexel_API

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/calconst/InterfaceGetEnable.h"
 #include "devices/bexel/calconst/InterfaceSetEnable.h"
 #include "devices/common/DeviceExport.h"
 #include "devices/common/iHighPhaseCalibConstant.h"
@@ -19,6 +20,16 @@
 #include "devices/common/iLo1OutputPowerCalibConstant.h"
 #include "devices/common/iLo1VcoFreqOverrideCalibConstant.h"
 #include "devices/common/iPRBSNormCalibConstant.h"
+#include "devices/common/iRFChanRespCalibConstant.h"
+#include "devices/common/iRFPathGainNormCalibConstant.h"
+#include "devices/common/iRFPathIFAttenCalibConstant.h"
+#include "devices/common/iRFPathIFVGACalibConstant.h"
+#include "devices/common/iRefOscCalibConstant.h"
+#include "devices/common/iRFPathRF10dBAttenCalibConstant.h"
+#include "devices/common/iRFPathRF1dBAttenCalibConstant.h"
+#include "devices/common/iRFPathRF20dBAttenCalibConstant.h"
+#include "devices/common/iTGFlatnessCalibConstant.h"
+#include "devices/common/iVNAOnePortCalibConstant.h"
 
 namespace VYXBexel_API {
 
@@ -60,5 +71,19 @@ extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1VcoFreqOverride
 extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>>;
 extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>>;
 extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>>;
+// The reference-oscillator, RF channel-response, RF path gain
+// normalisation, IF attenuator and IF VGA tables.
+extern template class DEVICE_EXPORT CalibTable<DSPL::iRFChanRespCalibConstant>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRefOscCalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathGainNormCalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFAttenCalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFVGACalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<DSPL::iRFPathRF1dBAttenCalibConstant>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF10dBAttenCalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF20dBAttenCalibConstant>>;
+extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>;
+extern template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>>;
+extern template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>>;
 
 }  // namespace VYXBexel_API

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/bexel/calconst/PayloadContainers.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
@@ -215,9 +216,7 @@ ReturnStatus IFChanRespCalibConstant::Serialize(std::uint8_t** payload, std::int
     PutI32(buffer + 12, static_cast<std::int32_t>(recordsAt));
     PutI32(buffer + 16, static_cast<std::int32_t>(responsesAt));
     for (std::int32_t i = 0; i < n; ++i) PutRecord(buffer + recordsAt + std::int64_t{kRecordSize} * i, m_records[i]);
-    std::uint8_t* out = buffer + responsesAt;
-    for (std::int32_t i = 0; i < n; ++i)
-        for (std::int32_t j = 0; j < k; ++j, out += 4) PutF32(out, m_responses[i][j]);
+    PayloadContainers::WriteMatrix32(m_responses, buffer + responsesAt);
     *payload = buffer;
     *size = static_cast<std::int32_t>(total);
     return VYX_API::noError;
@@ -235,22 +234,19 @@ ReturnStatus IFChanRespCalibConstant::ParsePayload(const std::uint8_t* payload, 
     if (!BlockInside(recordsAt, n, kRecordSize, 1, size) || !BlockInside(responsesAt, n, k, sizeof(float), size))
         return kInvalidFormat;
     if (kHeaderSize + std::int64_t{kRecordSize} * n + 4 * std::int64_t{n} * k > size) return kInvalidFormat;
-    try {
-        std::vector<PointRecord> records(static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i) records[i] = GetRecord(payload + recordsAt + std::int64_t{kRecordSize} * i);
-        DSPL::MatReal32 responses;
-        responses.Resize(n, k);
-        const std::uint8_t* in = payload + responsesAt;
-        for (std::int32_t i = 0; i < n; ++i)
-            for (std::int32_t j = 0; j < k; ++j, in += 4) responses[i][j] = GetF32(in);
-        m_records = std::move(records);
-        m_responses = responses;
-        m_responseCount = n;
-    } catch (const DSPL::DSPLException&) {
-        return kInvalidFormat;
-    } catch (const std::bad_alloc&) {
-        return kInvalidFormat;
-    }
+    const ReturnStatus taken = PayloadContainers::TakeContainers(
+        [&] {
+            std::vector<PointRecord> records(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i)
+                records[i] = GetRecord(payload + recordsAt + std::int64_t{kRecordSize} * i);
+            DSPL::MatReal32 responses;
+            PayloadContainers::ReadMatrix32(responses, payload + responsesAt, n, k);
+            m_records = std::move(records);
+            m_responses = responses;
+            m_responseCount = n;
+        },
+        kInvalidFormat);
+    if (taken != VYX_API::noError) return taken;
     SetEnable(true);
     return VYX_API::noError;
 }

@@ -1,19 +1,17 @@
 #include "devices/bexel/calconst/LFPathGainCalibConstant.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 #include "api/hardware/RFControlBase.h"
 #include "devices/bexel/calconst/CalibTable.h"
+#include "devices/bexel/calconst/FreqBracket.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/bexel/calconst/TableBlocks.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
-#include "platform/os/EngineeringDir.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
@@ -66,28 +64,6 @@ std::uint8_t* ExportBlock(const M& table, std::uint8_t* out) {
         out += sizeof(T) * table.GetCols();
     }
     return out;
-}
-
-// The engineering dump of a table: one line per frequency, the frequency
-// and then every row's value at it.
-template <class M>
-void DumpTable(const char* path, const M& table, const DSPL::VecReal64& freqs) {
-    if (table.GetCols() != freqs.GetSize()) DSPL_THROW(DSPL::DSPL_ERR_INVALID_PARAMETER);
-    int fd = -1;
-    if (vyx::os::openEngineeringFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, false, fd) != 0)
-        DSPL_THROW(DSPL::DSPL_ERR_FILE_OPEN);
-    std::FILE* file = ::fdopen(fd, "w");
-    if (!file) {
-        ::close(fd);
-        DSPL_THROW(DSPL::DSPL_ERR_FILE_OPEN);
-    }
-    for (int c = 0; c < table.GetCols(); ++c) {
-        std::fprintf(file, "%g, ", freqs[c]);
-        for (int r = 0; r < table.GetRows(); ++r) std::fprintf(file, "%g, ", static_cast<double>(table[r][c]));
-        std::fprintf(file, "\n");
-    }
-    std::fclose(file);
-    std::printf("\n====%s saved", path);
 }
 
 // The payload header as read: counts and block offsets.
@@ -144,12 +120,8 @@ bool LFPathGainCalibConstant::MFCPresent() const {
 int LFPathGainCalibConstant::FreqCount() const { return m_freqs.GetSize(); }
 
 LFPathGainCalibConstant::Bracket LFPathGainCalibConstant::FreqBracket(double f) const {
-    const int m = FreqCount();
-    if (m < 2) return {0, 0};
-    int k = 1;
-    while (k < m && m_freqs[k] <= f) ++k;
-    const int i = k - 1;
-    return i == m - 1 ? Bracket{m - 2, m - 1} : Bracket{i, i + 1};
+    const VYXBexel_API::FreqBracket b = BracketOf(m_freqs, f);
+    return {b.lo, b.hi};
 }
 
 template <class F>
@@ -470,13 +442,13 @@ ReturnStatus LFPathGainCalibConstant::ParsePayload(const std::uint8_t* payload, 
         auto importGains = [&](std::int32_t type) {
             for (bool p : {false, true}) {
                 ImportBlock<float>(Gains(type, p), payload + l.gain[type][p ? 1 : 0], l.Rows(type), l.m);
-                if (dump) DumpTable(DumpPath(false, type, p), Gains(type, p), m_freqs);
+                if (dump) TableBlocks::DumpCsv(DumpPath(false, type, p), Gains(type, p), m_freqs);
             }
         };
         auto importTemps = [&](std::int32_t type) {
             for (bool p : {false, true}) {
                 ImportBlock<double>(Temps(type, p), payload + l.temp[type][p ? 1 : 0], l.Rows(type), l.m);
-                if (dump) DumpTable(DumpPath(true, type, p), Temps(type, p), m_freqs);
+                if (dump) TableBlocks::DumpCsv(DumpPath(true, type, p), Temps(type, p), m_freqs);
             }
         };
         importGains(kType1dB);
