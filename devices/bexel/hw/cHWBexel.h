@@ -90,6 +90,7 @@ class cHWBexel : public VYX_API::cHW {
   double PathDelayCorrectionSeconds() const { return m_pathDelayCorrection; }
   bool TgLevelCorrectionEnabled() const { return m_tgLevelCorrection; }
   std::uint8_t VnaModeFlag() const { return m_vnaMode; }
+  double ExternalLO1Reading() const { return m_externalLO1Reading; }  // dB, at the last LO1 tuning
 
   // ---- LO1 reference clock, gain override tables, IF override file, MFC
   // LO1 DAC map and settings dump.
