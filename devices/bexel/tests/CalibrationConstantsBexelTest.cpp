@@ -209,3 +209,203 @@ TEST_F(CalibrationConstantsBexelTest, TenDbTableIsCorrectedToTheGainNormStopTemp
 }
 
 }  // namespace
+
+// ---- which tables are expected, and the two status texts
+
+namespace {
+
+constexpr const char* kLo1Power = "LO1 Output Power calibration constants";
+constexpr const char* kLo1MfcPower = "LO1 MFC Output Power calibration constants";
+constexpr const char* kOverride = "LO1 VCO Frequency override calibration constants";
+constexpr const char* kLo1Vco = "LO1 VCO preselection calibration constants";
+constexpr const char* kIFVGA = "RF signal path IF-VGA calibration constants";
+constexpr const char* kIFAtten = "RF signal path IF-Atten calibration constants";
+constexpr const char* kRefOsc = "Reference Oscillator calibration constants";
+constexpr const char* kRF1dB = "RF signal path RF 1dB attenuator calibration constants";
+constexpr const char* kRF20dB = "RF signal path RF 20dB attenuator calibration constants";
+constexpr const char* kRF10dB = "RF signal path RF 10dB attenuator calibration constants";
+constexpr const char* kMfc = "MFC Amplitude calibration constants";
+constexpr const char* kIFCR = "IF channel response calibration constants";
+constexpr const char* kRFCR = "RF channel response calibration constants";
+constexpr const char* kLFGain = "LF signal path gain calibration constants";
+constexpr const char* kGainNorm = "RF signal path gain normalization calibration constants";
+constexpr const char* kPRBS = "PRBS normalization calibration constants";
+constexpr const char* kHighPhase = "Highband phase calibration constants";
+constexpr const char* kTGFlat = "TG Flatness calibration constants";
+constexpr const char* kTgVco = "TG VCO preselection calibration constants";
+constexpr const char* kVNA = "VNA One Port calibration constants";
+
+struct Entry {
+  std::string name, version;
+  bool operator==(const Entry&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << e.name << " = " << e.version; }
+
+// The version listing through caller buffers of 200 and 100 characters.
+std::vector<Entry> Versions(CalibrationBaseConstants& c) {
+  std::vector<std::vector<char>> nameBuf(20, std::vector<char>(200, 'x')), versionBuf(20, std::vector<char>(100, 'x'));
+  std::vector<char*> names, versions;
+  for (int i = 0; i < 20; ++i) {
+    names.push_back(nameBuf[i].data());
+    versions.push_back(versionBuf[i].data());
+  }
+  std::int32_t count = -1;
+  EXPECT_EQ(c.GetCalibConstantFilesVersion(names.data(), versions.data(), &count), 0);
+  std::vector<Entry> out;
+  for (int i = 0; i < count && i < 20; ++i) out.push_back({names[i], versions[i]});
+  return out;
+}
+
+std::string ErrorText(CalibrationBaseConstants& c) {
+  std::vector<char> text(4096, 'x');
+  EXPECT_EQ(c.GetCalibConstantFilesErrorString(text.data(), static_cast<std::int32_t>(text.size())), 0);
+  return text.data();
+}
+
+std::vector<std::string> Names(const std::vector<Entry>& e) {
+  std::vector<std::string> out;
+  for (const Entry& x : e) out.push_back(x.name);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(CalibrationConstantsBexelTest, SimulationModeGivesAnEmptyErrorText) {
+  auto c = Build();
+  EXPECT_NE(ErrorText(*c), "");
+  manager.simMode = true;
+  EXPECT_EQ(ErrorText(*c), "");
+}
+
+TEST_F(CalibrationConstantsBexelTest, ExpectedLo1TablesFollowThePcbRevision) {
+  struct Case {
+    std::int32_t revision;
+    bool mfc;
+    std::vector<std::string> lo1;  // the entries before the LO1 VCO table
+  };
+  const Case cases[] = {{6, true, {}},
+                        {7, false, {kLo1Power}},
+                        {9, true, {kLo1Power, kLo1MfcPower}},
+                        {9, false, {kLo1Power}},
+                        {10, true, {kLo1Power}},
+                        {11, true, {kLo1Power, kOverride}}};
+  for (const Case& k : cases) {
+    hw.hardwareInfo.PcbRevision = k.revision;
+    hw.hardwareInfo.MfcPresent = k.mfc;
+    auto c = Build();
+    const std::vector<std::string> names = Names(Versions(*c));
+    std::vector<std::string> head;
+    for (const std::string& n : names) {
+      if (n == kLo1Vco) break;
+      head.push_back(n);
+    }
+    EXPECT_EQ(head, k.lo1) << "revision " << k.revision << " module " << k.mfc;
+    // The override table reports itself enabled even without its file.
+    if (k.revision == 11) EXPECT_EQ(Versions(*c)[1], (Entry{kOverride, "0"}));
+    const std::string text = ErrorText(*c);
+    EXPECT_EQ(text.find(kOverride), std::string::npos);
+    EXPECT_EQ(text.find(kLo1MfcPower) != std::string::npos, k.revision == 9 && k.mfc);
+  }
+}
+
+TEST_F(CalibrationConstantsBexelTest, SmallInstrumentListsTwelveTablesInOrder) {
+  hw.hardwareInfo.PcbRevision = 8;
+  hw.hardwareInfo.MfcPresent = false;
+  hw.hardwareInfo.TgPresent = false;
+  hw.hardwareInfo.MaxCenterFreq = 4e9;
+  auto c = Build();
+  const std::vector<std::string> want = {kLo1Power, kLo1Vco, kIFVGA, kIFAtten, kRefOsc, kRF1dB,
+                                         kRF20dB,   kIFCR,   kRFCR,  kLFGain,  kGainNorm, kPRBS};
+  const std::vector<Entry> v = Versions(*c);
+  EXPECT_EQ(Names(v), want);
+  for (const Entry& e : v) EXPECT_EQ(e.version, "MISSING") << e.name;
+  std::string lines;
+  for (const char* n : {kLo1Power, kLo1Vco, kRefOsc, kRF1dB, kRF20dB, kIFVGA, kIFAtten, kIFCR, kRFCR, kLFGain,
+                        kGainNorm, kPRBS})
+    lines += std::string(n) + "\n";
+  EXPECT_EQ(ErrorText(*c), lines);
+}
+
+TEST_F(CalibrationConstantsBexelTest, EmptyFlashListsEveryExpectedTableAsMissing) {
+  hw.hardwareInfo.PcbRevision = 11;
+  auto c = Build();
+  const std::vector<std::string> want = {kLo1Power, kOverride, kLo1Vco,  kIFVGA, kIFAtten,  kRefOsc,    kRF1dB,
+                                         kRF20dB,   kRF10dB,   kMfc,     kIFCR,  kRFCR,     kLFGain,    kGainNorm,
+                                         kPRBS,     kHighPhase, kTGFlat, kTgVco, kVNA};
+  const std::vector<Entry> v = Versions(*c);
+  ASSERT_EQ(Names(v), want);
+  for (const Entry& e : v) EXPECT_EQ(e.version, e.name == kOverride ? "0" : "MISSING") << e.name;
+  std::string lines;
+  for (const char* n : {kLo1Power, kLo1Vco, kRefOsc, kRF1dB, kRF20dB, kRF10dB, kMfc, kIFVGA, kIFAtten, kIFCR, kRFCR,
+                        kLFGain, kGainNorm, kPRBS, kHighPhase, kTGFlat, kTgVco, kVNA})
+    lines += std::string(n) + "\n";
+  EXPECT_EQ(ErrorText(*c), lines);
+}
+
+TEST_F(CalibrationConstantsBexelTest, ChecksumFailureShowsTheVersionReadAndTheExpectedOne) {
+  WriteGainNormFile(2.5f, 4.25f);
+  std::vector<std::uint8_t> file;
+  ASSERT_TRUE(manager.GetFlashFile(0, "qz_rfspGainNormCC.bin", &file));
+  file.back() ^= 0x5a;  // a payload byte: the checksum no longer matches
+  manager.PutFlashFile(0, "qz_rfspGainNormCC.bin", file);
+  auto c = Build();
+  const std::int32_t expected = c->GetRFPathGainNormCalibConstant().GetExpectedVersion();
+  bool seen = false;
+  for (const Entry& e : Versions(*c)) {
+    if (e.name == kGainNorm) {
+      seen = true;
+      EXPECT_EQ(e.version, "0 (INVALID, EXPECTED <= " + std::to_string(expected) + ")");
+    } else if (e.name != kOverride) {
+      EXPECT_EQ(e.version, "MISSING") << e.name;
+    }
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_NE(ErrorText(*c).find(std::string(kGainNorm) + "\n"), std::string::npos);
+  // Headrooms not restored from a rejected file.
+  EXPECT_EQ(c->GetPathHeadroom(false), 4.0);
+}
+
+TEST_F(CalibrationConstantsBexelTest, EnabledTableShowsItsVersionRead) {
+  WriteGainNormFile(2.5f, 4.25f);
+  auto c = Build();
+  const std::string want = std::to_string(c->GetRFPathGainNormCalibConstant().GetVersionRead());
+  for (const Entry& e : Versions(*c))
+    if (e.name == kGainNorm) EXPECT_EQ(e.version, want);
+  EXPECT_EQ(ErrorText(*c).find(kGainNorm), std::string::npos);
+}
+
+TEST_F(CalibrationConstantsBexelTest, VersionListingRefusesNullArguments) {
+  auto c = Build();
+  char name[200], version[100];
+  char* names[1] = {name};
+  char* versions[1] = {version};
+  std::int32_t count = 0;
+  EXPECT_EQ(c->GetCalibConstantFilesVersion(nullptr, versions, &count), 302);
+  EXPECT_EQ(c->GetCalibConstantFilesVersion(names, nullptr, &count), 302);
+  EXPECT_EQ(c->GetCalibConstantFilesVersion(names, versions, nullptr), 302);
+}
+
+TEST_F(CalibrationConstantsBexelTest, ErrorTextNeverRunsPastItsBuffer) {
+  auto c = Build();
+  const std::string full = ErrorText(*c);
+  ASSERT_FALSE(full.empty());
+  constexpr std::size_t kGuard = 64;
+  for (std::size_t size = 1; size <= full.size() + 1; ++size) {
+    std::vector<char> buf(size + kGuard, '#');
+    ASSERT_EQ(c->GetCalibConstantFilesErrorString(buf.data(), static_cast<std::int32_t>(size)), 0);
+    for (std::size_t i = size; i < buf.size(); ++i) ASSERT_EQ(buf[i], '#') << "size " << size << " byte " << i;
+    const std::size_t length = strnlen(buf.data(), size);
+    ASSERT_LT(length, size) << "unterminated at size " << size;
+    const std::string text(buf.data(), length);
+    // What fits is whole lines of the full text.
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << size;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at) + 1;
+      EXPECT_NE(("\n" + full).find("\n" + text.substr(at, end - at)), std::string::npos) << size;
+      at = end;
+    }
+  }
+  std::vector<char> exact(full.size() + 1);
+  ASSERT_EQ(c->GetCalibConstantFilesErrorString(exact.data(), static_cast<std::int32_t>(exact.size())), 0);
+  EXPECT_EQ(std::string(exact.data()), full);
+}
