@@ -409,3 +409,163 @@ TEST_F(CalibrationConstantsBexelTest, ErrorTextNeverRunsPastItsBuffer) {
   ASSERT_EQ(c->GetCalibConstantFilesErrorString(exact.data(), static_cast<std::int32_t>(exact.size())), 0);
   EXPECT_EQ(std::string(exact.data()), full);
 }
+
+// ---- path-gain normalisation
+
+namespace {
+
+// The log lines appear in this order (other lines may come between).
+void ExpectLinesInOrder(const std::string& log, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nlog:\n" << log;
+    at = found + line.size();
+  }
+}
+
+std::string Fmt(const char* format, double a, double b) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  return buf;
+}
+
+}  // namespace
+
+class PathGainNormTest : public CalibrationConstantsBexelTest {
+ protected:
+  void SetUp() override {
+    CalibrationConstantsBexelTest::SetUp();
+    hw.firstHighBand = 5;
+    WriteGainNormFile(2.5f, 4.25f);  // AlignCW: 0.5 dB at 10 MHz, 0.75 dB at 112 MHz
+    constants = Build();
+    hw.SetConfigFile(&config);
+    GLOGGER().resetLog();
+  }
+  void Set(bool lf, std::int32_t band, double cf, double tuned, bool preamp, double att, bool in20, bool in10) {
+    hw.freqSettings.LFPath = lf;
+    hw.freqSettings.FilterBand = band;
+    hw.freqSettings.CenterFreq = cf;
+    hw.freqSettings.TunedCenterFreq = tuned;
+    hw.gainSettings.PreampEnable = preamp;
+    hw.gainSettings.RF1dBAttenSetting = att;
+    hw.gainSettings.RF20dBAttenSetting = in20;
+    hw.gainSettings.MFC10dBAttenSetting = in10;
+    hw.gainSettings.IFVGASetting = 3.0;
+    hw.gainSettings.IFAttenSetting = 2.0;
+  }
+  // The IF-VGA and IF-attenuator terms and their log line.
+  double IFTerms(std::string* line) {
+    const double v = constants->GetRFPathIFVGAConstant()->GetGainCorrection_dB(3.0);
+    const double t = constants->GetRFPathIFAttenConstant()->GetAttenCorrection_dB(2.0);
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "IFVGA(3.0)=%1.3f dB   IFATTN(2.0)=%1.3f dB", v, t);
+    *line = buf;
+    return v + t;
+  }
+
+  FixedConfigFile config;
+  std::unique_ptr<CalibrationConstantsBexel> constants;
+};
+
+TEST_F(PathGainNormTest, CasesGiveTheNormalisationAndTheirLogLines) {
+  std::string ifLine;
+  const double ifTerms = IFTerms(&ifLine);
+  GLOGGER().resetLog();
+  struct Case {
+    const char* what;
+    bool mfc, lf;
+    std::int32_t band;
+    double cf, tuned;
+    bool preamp;
+    double att;
+    bool in20, in10;
+    double want;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"LF path with the pad and the 10 dB attenuator", true, true, 0, 10e6, 10.3e6, false, 5, true, true,
+       -(-5.0 - 20.0 - 10.0 - 0.5),
+       {"PathGainNorm(LF=1) = 0.500 dB", "CF: 10.000000 MHz,  Tuned CF: 10.300000 MHz,  Rounded CF: 10.000000 MHz",
+        "LF1dB(preamp=0, att=5, cf=10.000 MHz)=-5.000 dB", "LF20dB(preamp=0, using 20=1, cf=10.000 MHz)=-20.000 dB",
+        "LF10dB(preamp=0, using 10=1, cf=10.000 MHz)=-10.000 dB", "totalPathGain = 35.500 dB"}},
+      {"RF path without the module", false, false, 6, 2.4e9, 2400.6e6, true, 7, true, true,
+       -(-7.0 + 0.0 + ifTerms - 0.75),
+       {"PathGainNorm(LF=0) = 0.750 dB", "CF: 2400.000000 MHz,  Tuned CF: 2400.600000 MHz,  Rounded CF: 2401.000000 MHz",
+        "RF1dB(preamp=1, att=7, cf=2401.000 MHz)=-7.000 dB", "RF20dB(preamp=1, using 20=1, cf=2401.000 MHz)=0.000 dB",
+        ifLine, Fmt("totalPathGain = %1.3f dB", -(-7.0 + ifTerms - 0.75), 0)}},
+      {"module band", true, false, 6, 9e9, 9000.7e6, true, 3, true, true, -(-10.0 + ifTerms - 0.75),
+       {"PathGainNorm(LF=0) = 0.750 dB",
+        "10dB baseline: -10.000 dB   MFC CF:9001.000 MHz: preamp:1, rfAtten:33 --> mfcRelativeGain=0.000 dB", ifLine,
+        Fmt("totalPathGain = %1.3f dB", -(-10.0 + ifTerms - 0.75), 0)}},
+      {"module fitted, band below 7.5 GHz, no RF attenuation", true, false, 2, 3e9, 3e9, false, 0, true, true,
+       -(-10.0 + 0.0 - 19.9 + ifTerms - 0.75),
+       {"RF10dB(preamp=0, using 10=1, cf=3000.000 MHz)=-10.000 dB", "RF1dB(preamp=0, att=0, cf=3000.000 MHz)=0.000 dB",
+        "RF20dB(preamp=0, using 20=1, cf=3000.000 MHz)=-19.900 dB", ifLine}},
+      {"module fitted, band below 7.5 GHz, RF attenuation", true, false, 2, 3e9, 3e9, false, 4, false, false,
+       -(0.0 - 4.0 + ifTerms - 0.75),
+       {"RF10dB(preamp=0, using 10=0, cf=3000.000 MHz)=0.000 dB", "RF1dB(preamp=0, att=4, cf=3000.000 MHz)=-4.000 dB",
+        "RF20dB(preamp=0, using 20=0, cf=3000.000 MHz)=0.000 dB", ifLine}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    hw.hardwareInfo.MfcPresent = k.mfc;
+    Set(k.lf, k.band, k.cf, k.tuned, k.preamp, k.att, k.in20, k.in10);
+    GLOGGER().resetLog();
+    EXPECT_NEAR(constants->GetPathGainNorm(), k.want, 1e-9);
+    const std::string log = Log();
+    ExpectLinesInOrder(log, k.lines);
+    if (!k.lf) EXPECT_EQ(log.find("LF1dB"), std::string::npos);
+    if (k.mfc && !k.lf && k.band >= 5) EXPECT_EQ(log.find("RF1dB"), std::string::npos);
+    if (!k.mfc) EXPECT_EQ(log.find("RF10dB"), std::string::npos);
+  }
+}
+
+TEST_F(PathGainNormTest, BypassOptionAndCalibrationModeAnswerZeroWithoutALog) {
+  Set(false, 2, 3e9, 3e9, false, 4, true, true);
+  config.settings.TotalPathGainSet = true;
+  config.settings.TotalPathGain = 12.5;
+  GLOGGER().setCurrentOptionMask(OPT_BYPASS_CW_ADJUST);
+  GLOGGER().resetLog();
+  const std::string fresh = Log();
+  EXPECT_EQ(constants->GetPathGainNorm(), 0.0);
+  EXPECT_EQ(Log(), fresh);
+  GLOGGER().setCurrentOptionMask(0);
+  manager.calibrationMode = true;
+  EXPECT_EQ(constants->GetPathGainNorm(), 0.0);
+  EXPECT_EQ(Log(), fresh);
+}
+
+TEST_F(PathGainNormTest, TotalPathGainEntryReplacesTheResultAfterItsLog) {
+  hw.hardwareInfo.MfcPresent = false;
+  Set(false, 2, 3e9, 3e9, false, 4, false, false);
+  const double computed = constants->GetPathGainNorm();
+  config.settings.TotalPathGainSet = true;
+  config.settings.TotalPathGain = 12.5;
+  GLOGGER().resetLog();
+  EXPECT_EQ(constants->GetPathGainNorm(), 12.5);
+  EXPECT_NE(Log().find(Fmt("totalPathGain = %1.3f dB", computed, 0)), std::string::npos);
+}
+
+TEST_F(PathGainNormTest, ApplyGainNormEntryOffDropsTheNormalisationTerm) {
+  hw.hardwareInfo.MfcPresent = false;
+  Set(false, 2, 3e9, 3e9, false, 4, false, false);
+  const double with = constants->GetPathGainNorm();
+  config.settings.ApplyGainNormSet = true;
+  config.settings.ApplyGainNorm = true;
+  EXPECT_EQ(constants->GetPathGainNorm(), with);
+  config.settings.ApplyGainNorm = false;
+  GLOGGER().resetLog();
+  EXPECT_NEAR(constants->GetPathGainNorm(), with - 0.75, 1e-9);
+  EXPECT_NE(Log().find("PathGainNorm(LF=0) = 0.750 dB"), std::string::npos);  // logged before it is dropped
+}
+
+TEST_F(PathGainNormTest, TgFlatnessRequestGoesToTheFlatnessTable) {
+  int power = -1, att = -1, dac = -1;
+  constants->GetTgFlatnessGain(1e9, -10.0, &power, &att, &dac);
+  std::int32_t p2 = -2, a2 = -2, d2 = -2;
+  constants->GetTGFlatnessCalibConstant().Gain_dB(1e9, -10.0, &p2, &a2, &d2);
+  EXPECT_EQ(power, p2);
+  EXPECT_EQ(att, a2);
+  EXPECT_EQ(dac, d2);
+}
