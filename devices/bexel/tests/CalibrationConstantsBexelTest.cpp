@@ -103,6 +103,21 @@ class CalibrationConstantsBexelTest : public CalibTableFixture {
     ASSERT_EQ(static_cast<DSPL::iRFPathRF10dBAttenCalibConstant&>(t).WriteToDevice(), 0);
   }
 
+  // The five MFC gain tables: 11 lines from 7.5 GHz, 33 gain columns.
+  void PutMfcGainFiles() {
+    for (int t = 0; t < MFCGainConfig::kTableCount; ++t) {
+      std::string text = "FREQ(GHz),PA";
+      for (int c = 0; c < 32; ++c) text += "," + std::to_string(c) + "dB";
+      text += "\n";
+      for (int k = 0; k < 11; ++k) {
+        text += std::to_string(7.5 + 0.5 * k);
+        for (int c = 1; c <= 33; ++c) text += ", " + std::to_string(100.0 * (t + 1) + c + 0.5 * k);
+        text += "\n";
+      }
+      manager.PutFlashFile(0, MFCGainConfig::kFileNames[t], std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+  }
+
   FakeDataManager manager;
   FakeRFControl rf;
   BandHW hw{manager, &rf};
@@ -209,6 +224,23 @@ TEST_F(CalibrationConstantsBexelTest, TenDbTableIsCorrectedToTheGainNormStopTemp
 }
 
 }  // namespace
+
+TEST_F(CalibrationConstantsBexelTest, MfcGainTablesAreRelativeWhenTheFactoryCalibratedPAOn) {
+  using Id = MFCGainConfig::TableId;
+  PutMfcGainFiles();
+  auto absolute = Build();
+  ASSERT_TRUE(absolute->GetMFCGainConfig().IsAllLoaded());
+  EXPECT_FALSE(absolute->GetRFPathRF10dBAttenCalibConstant().GetFactoryPAOn());
+  Write10dBFile(35.0);  // PAON data above 7.5 GHz
+  auto relative = Build();
+  ASSERT_TRUE(relative->GetRFPathRF10dBAttenCalibConstant().GetFactoryPAOn());
+  const MFCGainConfig& a = absolute->GetMFCGainConfig();
+  const MFCGainConfig& r = relative->GetMFCGainConfig();
+  for (Id id : {MFCGainConfig::kTableA, MFCGainConfig::kTableC, MFCGainConfig::kTableD})
+    EXPECT_EQ(a.GetTable(id).GetRows(), r.GetTable(id).GetRows()) << id;
+  for (Id id : {MFCGainConfig::kTableB, MFCGainConfig::kTableE})
+    EXPECT_NE(a.GetTable(id).GetRows(), r.GetTable(id).GetRows()) << id;
+}
 
 // ---- which tables are expected, and the two status texts
 
@@ -568,4 +600,119 @@ TEST_F(PathGainNormTest, TgFlatnessRequestGoesToTheFlatnessTable) {
   EXPECT_EQ(power, p2);
   EXPECT_EQ(att, a2);
   EXPECT_EQ(dac, d2);
+}
+
+// Every table written with its own calibration operations, then a container
+// over that flash: nothing is listed as unusable.
+TEST_F(CalibrationConstantsBexelTest, FlashWithEveryTableGivesAnEmptyErrorText) {
+  using namespace VYXBexel_API;
+  auto store = [&](CalibConstantBase& t) { ASSERT_EQ(t.WriteToDevice(), 0) << t.GetFileName(); };
+  const double f3[3] = {1e9, 2e9, 4e9};
+  const double temps[4] = {30.0, 30.5, 31.0, 31.5};
+  {
+    RFPathIFVGACalibConstant t(manager, hw);
+    store(t);
+    RFPathIFAttenCalibConstant a(manager, hw);
+    store(a);
+    RefOscCalibConstant r(manager, hw);
+    ASSERT_EQ(static_cast<DSPL::iRefOscCalibConstant&>(r).SetDAC(1234), 0);
+    store(r);
+  }
+  {
+    RFPathRF1dBAttenCalibConstant t(manager, hw);
+    const float rows[4][3] = {{-2, -3, -5}, {-9, -10.5f, -13}, {-10, -11.5f, -14}, {-33, -35, -39}};
+    for (bool p : {false, true}) {
+      ASSERT_EQ(t.InitCalibData(p, 3, f3), 0);
+      for (std::uint32_t r = 0; r < 4; ++r) {
+        float g[3];
+        for (int k = 0; k < 3; ++k) g[k] = rows[r][k] + (p ? 20.0f : 0.0f);
+        ASSERT_EQ(t.SetCalibData(r, 3, g, temps), 0);
+      }
+    }
+    store(t);
+  }
+  {
+    RFPathRF20dBAttenCalibConstant t(manager, hw);
+    const float gains[2][2][3] = {{{-1, -2, -4}, {-21, -22, -23}}, {{19, 18, 16}, {-1, -2, -3}}};
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_EQ(t.InitCalibData(p == 1, 3, f3), 0);
+      for (std::uint32_t r = 0; r < 2; ++r) ASSERT_EQ(t.SetCalibData(r, 3, gains[p][r], temps), 0);
+    }
+    store(t);
+  }
+  Write10dBFile(35.0);
+  {
+    IFChanRespCalibConstant t(manager, hw);
+    DSPL::iIFChanRespCalibConstant& i = t;
+    const float r[5] = {-1.5f, -0.25f, 0.0f, -0.75f, -3.0f};
+    ASSERT_EQ(i.InitCalibData(2, 5), 0);
+    ASSERT_EQ(i.SetCalibData(0, 2.0e9, 1.98e9, 10e6, 5, r), 0);
+    ASSERT_EQ(i.SetCalibData(1, 3.0e9, 2.99e9, 10e6, 5, r), 0);
+    store(t);
+  }
+  {
+    RFChanRespCalibConstant t(manager, hw);
+    DSPL::iRFChanRespCalibConstant& i = t;
+    const double offsets[5] = {-20e6, -10e6, 0.0, 10e6, 20e6};
+    const double freqs[3] = {23e6, 33e6, 43e6};
+    const float row[5] = {0.5f, 0.25f, 0.0f, -0.25f, -0.5f};
+    for (bool preamp : {false, true}) {
+      ASSERT_EQ(i.InitCalibData(preamp, 5, offsets, 3, freqs), 0);
+      for (std::int32_t r = 0; r < 3; ++r) ASSERT_EQ(i.SetCalibData(r, 5, row), 0);
+    }
+    store(t);
+  }
+  {
+    LFPathGainCalibConstant t(manager, hw);
+    const double freqs[3] = {1e6, 10e6, 20e6};
+    const int rows[3] = {4, 2, 2};
+    for (int type = 0; type < 3; ++type)
+      for (bool p : {false, true}) {
+        ASSERT_EQ(t.InitCalibData(type, p, rows[type], 3, freqs), 0);
+        for (int r = 0; r < rows[type]; ++r) {
+          const float g[3] = {-3.0f * (type + 1) - 1.5f * r, -3.0f * (type + 1) - 1.5f * r - 0.125f,
+                              -3.0f * (type + 1) - 1.5f * r - 0.25f};
+          ASSERT_EQ(t.SetCalibData(type, r, 3, g, temps), 0);
+        }
+      }
+    store(t);
+  }
+  WriteGainNormFile(2.5f, 4.25f);
+  {
+    PRBSNormCalibConstant t(manager, hw);
+    store(t);
+    HighPhaseCalibConstant h(manager, hw);
+    store(h);
+  }
+  {
+    TGFlatnessCalibConstant t(manager, hw);
+    DSPL::iTGFlatnessCalibConstant& i = t;
+    const double freqs[4] = {1e9, 2e9, 3e9, 4e9};
+    const std::int32_t cols[6][4] = {{10, 20, 30, 40},         {1000, 1100, 1200, 1300}, {600, 700, 800, 900},
+                                     {3000, 3100, 3200, 3300}, {3400, 3500, 3600, 3700}, {5000, 5100, 5200, 5300}};
+    ASSERT_EQ(t.InitCalibData(4, freqs), 0);
+    ASSERT_EQ(t.SetCalibData(4, freqs, cols[0], cols[1], cols[2], -5.0f), 0);
+    for (int type = 0; type < 3; ++type) ASSERT_EQ(i.SetPowerTable(type, 4, cols[3 + type]), 0);
+    store(t);
+  }
+  {
+    Lo1VcoCalibConstant a(manager, hw);
+    store(a);
+    TgVcoCalibConstant b(manager, hw);
+    store(b);
+    VNAOnePortCalibConstant v(manager, hw);
+    store(v);
+    Lo1OutputPowerCalibConstant p(manager, hw);
+    store(p);
+    Lo1MFCOutputPowerCalibConstant m(manager, hw);
+    store(m);
+  }
+  PutMfcGainFiles();
+  auto c = Build();
+  EXPECT_EQ(ErrorText(*c), "");
+  for (const Entry& e : Versions(*c)) {
+    EXPECT_NE(e.version, "MISSING") << e.name;
+    EXPECT_EQ(e.version.find("INVALID"), std::string::npos) << e.name;
+  }
+  EXPECT_TRUE(c->GetMFCGainConfig().IsAllLoaded());
 }
