@@ -35,7 +35,6 @@ class BandHW : public FakeHW {
   using FakeHW::FakeHW;
   std::int32_t firstHighBand = 100;
   bool IsHighBandIndex(std::int32_t band) override { return band >= firstHighBand; }
-  bool GetMFCInstalled() override { return hardwareInfo.MfcPresent; }
 };
 
 // The base container with only its pure operation filled.
