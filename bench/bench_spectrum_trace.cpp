@@ -4,7 +4,7 @@
 // next frame whenever the host waits for one, so frames come as fast as the
 // host takes them.
 //
-// ours:SpectrumTrace            SPECTRUM_AcquireTrace, SPECTRUM_WaitForTraceReady
+// ours:SpectrumTrace/<stop>     SPECTRUM_AcquireTrace, SPECTRUM_WaitForTraceReady
 //                               and SPECTRUM_GetTrace of one trace.  Host CPU
 //                               time: the process's CPU time of the iteration
 //                               less the time spent inside the emulated
@@ -12,16 +12,18 @@
 //                               frame generation included).
 // ref_steppedspectrum:SpectrumTrace
 //                               SteppedSpectrum alone (Apply1 and Apply2, as
-//                               the measurement does per step) on the record
-//                               of the last trace, planned as the measurement
+//                               the measurement does per step) on a record of
+//                               the trace's bandwidth and length from the same
+//                               IQ block consumer, planned as the measurement
 //                               plans it, the instrument stopped.
 // ref_acquisition:SpectrumTrace the time the instrument takes to deliver the
 //                               trace's frames at 13,695.3 frames/s (a fixed
 //                               time per iteration).
 //
 // Counters: frames (the frames of the trace's record), sent (frames the
-// instrument sent per trace of ours: it keeps running between traces, so the
-// unpaced emulator streams all the time), wall_ms (wall time per trace).
+// instrument generated per trace of ours: with <stop> 0 it keeps running
+// between traces, so the unpaced emulator streams all the time), wall_ms
+// (wall time per trace).
 // Process CPU time on both timed sides, so the producer's and the
 // measurement thread's work counts.
 #include <benchmark/benchmark.h>
@@ -196,6 +198,7 @@ void OursSpectrumTrace(benchmark::State& state) {
     state.SkipWithError(rig.error.c_str());
     return;
   }
+  const bool stopBetween = state.range(0) == 1;
   std::vector<float> trace(POINTS);
   double wallNs = 0.0;
   const std::uint32_t sentBefore = rig.FramesSent();
@@ -214,6 +217,10 @@ void OursSpectrumTrace(benchmark::State& state) {
     wallNs += wall;
     state.SetIterationTime(std::max(host, 0.0) * 1e-9);
     benchmark::DoNotOptimize(trace.data());
+    if (stopBetween && DEVICE_Stop() != noError) {
+      state.SkipWithError("DEVICE_Stop failed");
+      return;
+    }
   }
   state.counters["frames"] = Rig::Frames();
   state.counters["sent"] = static_cast<double>(rig.FramesSent() - sentBefore) / static_cast<double>(state.iterations());
@@ -279,6 +286,9 @@ void RefAcquisition(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OursSpectrumTrace)->Name("ours:SpectrumTrace")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(RefSteppedSpectrum)->Name("ref_steppedspectrum:SpectrumTrace")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(RefAcquisition)->Name("ref_acquisition:SpectrumTrace")->UseManualTime()->Unit(benchmark::kMillisecond);
+// The argument: 0 the instrument left running between traces (as a client
+// that only acquires traces leaves it), 1 DEVICE_Stop after every trace
+// (outside the timing: each trace starts the stream afresh).
+BENCHMARK(OursSpectrumTrace)->Name("ours:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefSteppedSpectrum)->Name("ref_steppedspectrum:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefAcquisition)->Name("ref_acquisition:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
