@@ -1,0 +1,294 @@
+// Single-step spectrum traces through the C interface: 40 MHz span around
+// 1 GHz, 801 points, 300 kHz RBW, against the emulated Bexel instrument
+// (default family objects, real IQ block consumer) whose clock jumps to the
+// next frame whenever the host waits for one, so frames come as fast as the
+// host takes them.
+//
+// ours:SpectrumTrace/<stop>     SPECTRUM_AcquireTrace, SPECTRUM_WaitForTraceReady
+//                               and SPECTRUM_GetTrace of one trace.  Host CPU
+//                               time: the process's CPU time of the iteration
+//                               less the time spent inside the emulated
+//                               backend (the tap times every call into it,
+//                               frame generation included).
+// ref_steppedspectrum:SpectrumTrace
+//                               SteppedSpectrum alone (Apply1 and Apply2, as
+//                               the measurement does per step) on a record of
+//                               the trace's bandwidth and length from the same
+//                               IQ block consumer, planned as the measurement
+//                               plans it, the instrument stopped.
+// ref_acquisition:SpectrumTrace the time the instrument takes to deliver the
+//                               trace's frames at 13,695.3 frames/s (a fixed
+//                               time per iteration).
+//
+// Counters: frames (the frames of the trace's record), sent (frames the
+// instrument generated per trace of ours: with <stop> 0 it keeps running
+// between traces, so the unpaced emulator streams all the time), wall_ms
+// (wall time per trace).
+// Process CPU time on both timed sides, so the producer's and the
+// measurement thread's work counts.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/exports/VYX_API.h"
+#include "api/manager/DeviceLayerFactory.h"
+#include "api/manager/MeasurementManager.h"
+#include "api/manager/cDataManager.h"
+#include "api/tests/support/UsbKitTap.h"
+#include "api/usb/cUSBController.h"
+#include "bench/BenchPrivatePrefix.h"
+#include "meascore/SteppedSpectrum.h"
+#include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/EmulatorBackend.h"
+#include "platform/instrument/EmulatorClock.h"
+#include "platform/instrument/EmulatorConfig.h"
+#include "platform/instrument/EmulatedInstrument.h"
+
+namespace {
+
+using namespace VYX_API;
+
+BenchSupport::PrivatePrefix g_prefix;
+
+constexpr double CENTRE = 1e9;
+constexpr double SPAN = 40e6;
+constexpr double RBW = 300e3;
+constexpr int POINTS = 801;
+constexpr double FRAMES_PER_SECOND = 112e6 / 8178.0;
+constexpr int FRAME_SAMPLES = 8178;
+
+// Real time plus the jumps of the short waits: a wait whose deadline is at
+// most JUMP_US away (the next transfer's frames) returns at once with the
+// clock at its deadline; longer ones (time-outs) pass in real time.
+class JumpClock : public EmulatorClock {
+ public:
+  static constexpr std::uint64_t JUMP_US = 100000;
+  std::uint64_t NowUs() const override {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start);
+    return static_cast<std::uint64_t>(us.count()) + m_offsetUs.load();
+  }
+  void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
+                 std::uint64_t deadlineUs) override {
+    if (deadlineUs == std::numeric_limits<std::uint64_t>::max()) {
+      wake.wait(lock);
+      return;
+    }
+    const std::uint64_t now = NowUs();
+    if (deadlineUs <= now) return;
+    if (deadlineUs - now <= JUMP_US) {
+      m_offsetUs += deadlineUs - now;
+      return;
+    }
+    wake.wait_for(lock, std::chrono::microseconds(deadlineUs - now));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+  std::atomic<std::uint64_t> m_offsetUs{0};
+};
+
+// The default device layer, its controllers on the bench's bus.
+class BenchFactory : public DeviceLayerFactory {
+ public:
+  explicit BenchFactory(std::shared_ptr<UsbKitBackend> backend) : m_backend(std::move(backend)) {}
+  std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
+                                                   ConsumerSharedState* shared, bool simulated) override {
+    if (simulated) return DeviceLayerFactory::CreateController(owner, params, shared, simulated);
+    return std::make_unique<cUSBController>(owner, params, shared, m_backend);
+  }
+
+ private:
+  std::shared_ptr<UsbKitBackend> m_backend;
+};
+
+// One connected instrument with the trace's settings, one trace taken.
+struct Rig {
+  std::shared_ptr<EmulatedBus> bus;
+  std::shared_ptr<test::UsbKitTap> tap;
+  std::string error;
+
+  Rig() {
+    std::vector<InstrumentSpec> specs;
+    if (!EmulatorConfig::Parse("bexel:B0000001,model=VYXB03A,tone=990000000:8000,tone=1005000000:2000", specs,
+                               error)) {
+      return;
+    }
+    bus = std::make_shared<EmulatedBus>(specs, std::make_shared<JumpClock>());
+    tap = std::make_shared<test::UsbKitTap>(std::make_shared<EmulatorBackend>(bus));
+    tap->Record().recordPackets = false;
+    cDataManager::SetFactory(std::make_shared<BenchFactory>(tap));
+    if (DEVICE_Connect(0) != noError) {
+      error = "DEVICE_Connect failed";
+      return;
+    }
+    ::SpectrumSettings s{};
+    s.span = SPAN;
+    s.rbw = RBW;
+    s.vbw = RBW;
+    s.traceLength = POINTS;
+    if (CONFIG_SetCenterFreq(CENTRE) != noError || SPECTRUM_SetEnable(true) != noError ||
+        SPECTRUM_SetSettings(&s) != noError) {
+      error = "set-up failed";
+      return;
+    }
+    std::vector<float> trace(POINTS);
+    if (!Trace(trace, &error)) error = "the first trace failed: " + error;
+  }
+  ~Rig() {
+    SPECTRUM_SetEnable(false);
+    DEVICE_Disconnect();
+    cDataManager::SetFactory(nullptr);
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  bool Ok() const { return error.empty(); }
+  std::uint64_t KitNs() const { return tap->Record().kitNs.load(); }
+  // The frames the instrument has sent so far.
+  std::uint32_t FramesSent() {
+    auto lock = bus->Lock();
+    return bus->Instrument(0).Firmware().FrameId();
+  }
+
+  // One trace; false with why (the failing call and its status) when it fails.
+  static bool Trace(std::vector<float>& trace, std::string* why = nullptr) {
+    bool ready = false;
+    int points = 0;
+    ReturnStatus status = SPECTRUM_AcquireTrace();
+    const char* call = "SPECTRUM_AcquireTrace";
+    if (status == noError) {
+      call = "SPECTRUM_WaitForTraceReady";
+      status = SPECTRUM_WaitForTraceReady(20000, &ready);
+    }
+    if (status == noError && ready) {
+      call = "SPECTRUM_GetTrace";
+      status = SPECTRUM_GetTrace(0, POINTS, trace.data(), &points);
+    }
+    if (status == noError && ready && points == POINTS) return true;
+    if (why != nullptr) {
+      *why = std::string(call) + " status " + std::to_string(status) + " ready " + std::to_string(ready) +
+             " points " + std::to_string(points);
+    }
+    return false;
+  }
+  // The frames one trace's block takes.
+  static double Frames() {
+    const double adc = static_cast<double>(cDataManager::Current()->BlockPlan().totalSamples);
+    return std::ceil(adc / FRAME_SAMPLES);
+  }
+};
+
+double ProcessCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+void OursSpectrumTrace(benchmark::State& state) {
+  Rig rig;
+  if (!rig.Ok()) {
+    state.SkipWithError(rig.error.c_str());
+    return;
+  }
+  const bool stopBetween = state.range(0) == 1;
+  std::vector<float> trace(POINTS);
+  double wallNs = 0.0;
+  const std::uint32_t sentBefore = rig.FramesSent();
+  for (auto _ : state) {
+    const std::uint64_t kitBefore = rig.KitNs();
+    const double cpuBefore = ProcessCpuNs();
+    const auto start = std::chrono::steady_clock::now();
+    std::string why;
+    if (!Rig::Trace(trace, &why)) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    const double wall = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    const double host = ProcessCpuNs() - cpuBefore - static_cast<double>(rig.KitNs() - kitBefore);
+    wallNs += wall;
+    state.SetIterationTime(std::max(host, 0.0) * 1e-9);
+    benchmark::DoNotOptimize(trace.data());
+    if (stopBetween && DEVICE_Stop() != noError) {
+      state.SkipWithError("DEVICE_Stop failed");
+      return;
+    }
+  }
+  state.counters["frames"] = Rig::Frames();
+  state.counters["sent"] = static_cast<double>(rig.FramesSent() - sentBefore) / static_cast<double>(state.iterations());
+  state.counters["wall_ms"] = wallNs / static_cast<double>(state.iterations()) * 1e-6;
+}
+
+void RefSteppedSpectrum(benchmark::State& state) {
+  Rig rig;
+  if (!rig.Ok()) {
+    state.SkipWithError(rig.error.c_str());
+    return;
+  }
+  cDataManager& dm = *cDataManager::Current();
+  MeasurementAcquisition p;
+  dm.Measurement().Spectrum().GetAcquisitionParameters(&p);
+  DSPL::VecCplx32 record;
+  // A plain IQ block of the trace's bandwidth and length, through the same consumer.
+  bool ready = false;
+  if (p.numSteps != 1 || SPECTRUM_SetEnable(false) != noError || IQBLK_SetIQBandwidth(p.span) != noError ||
+      IQBLK_SetIQRecordLength(p.samples) != noError || IQBLK_AcquireIQData() != noError ||
+      IQBLK_WaitForIQDataReady(20000, &ready) != noError || !ready ||
+      dm.GetIQData(record, p.samples) != noError || record.GetSize() != p.samples) {
+    state.SkipWithError("no record of the trace's length");
+    return;
+  }
+  // The measurement's plan: Kaiser window, no VBW, the Max detector, dBm.
+  DSPL::SteppedSpectrum ss;
+  DSPL::VecReal64 freqs, spans;
+  DSPL::VecInt32 samples, points;
+  double rbw = 0.0, vbw = 0.0;
+  ss.Init(freqs, spans, samples, points, rbw, vbw, SPAN, CENTRE, RBW, DSPL::Kaiser, POINTS, p.acqSpan, p.acqSampleRate, 0,
+          DSPL::Max, false, 0.0, 0, false);
+  ss.SetUnit(DSPL::PowerUnitIndBm);
+  if (freqs.GetSize() != 1 || samples[0] != p.samples) {
+    state.SkipWithError("the plan differs from the measurement's");
+    return;
+  }
+  // The instrument stopped: no frames compete for the processor.
+  if (DEVICE_Stop() != noError) {
+    state.SkipWithError("DEVICE_Stop failed");
+    return;
+  }
+  DSPL::VecReal32 powers, trace;
+  for (auto _ : state) {
+    const double before = ProcessCpuNs();
+    ss.Apply1(powers, record, 0, DSPL::Max);
+    ss.Apply2(trace, powers, 0, DSPL::Max);
+    benchmark::DoNotOptimize(trace.DataPtr());
+    state.SetIterationTime((ProcessCpuNs() - before) * 1e-9);
+  }
+}
+
+void RefAcquisition(benchmark::State& state) {
+  Rig rig;
+  if (!rig.Ok()) {
+    state.SkipWithError(rig.error.c_str());
+    return;
+  }
+  const double frames = Rig::Frames();
+  for (auto _ : state) state.SetIterationTime(frames / FRAMES_PER_SECOND);
+  state.counters["frames"] = frames;
+}
+
+}  // namespace
+
+// The argument: 0 the instrument left running between traces (as a client
+// that only acquires traces leaves it), 1 DEVICE_Stop after every trace
+// (outside the timing: each trace starts the stream afresh).
+BENCHMARK(OursSpectrumTrace)->Name("ours:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefSteppedSpectrum)->Name("ref_steppedspectrum:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefAcquisition)->Name("ref_acquisition:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
