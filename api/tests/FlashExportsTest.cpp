@@ -106,6 +106,25 @@ TEST(FlashExportsWithoutManager, EveryFlashFunctionAnswers101) {
   for (const auto& [name, status] : calls) EXPECT_EQ(status, 101) << name;
 }
 
+TEST(FlashExportsUnconnected, FunctionsThatChangeTheInstrumentCheckTheConnectionFirst) {
+  ManagerTestBench bench;
+  ASSERT_EQ(DEVICE_Connect(3), 101);
+  ASSERT_NE(cDataManager::Current(), nullptr) << "an unconnected manager";
+  const std::size_t before = bench.Commands().size();
+  const std::vector<std::pair<const char*, ReturnStatus>> calls = {
+      {"MountFactoryCalFlash(true)", MountFactoryCalFlash(true)},
+      {"MountFlash(0, true)", MountFlash(0, true)},
+      {"AddFactoryCalFlashFile", AddFactoryCalFlashFile(L"/x", "x", 1)},
+      {"AddFlashFile", AddFlashFile(1, L"/x", "x", 1)},
+      {"DeleteFactoryCalFlashFile", DeleteFactoryCalFlashFile("*")},
+      {"DeleteFlashFile", DeleteFlashFile(0, "*")},
+      {"TestFactoryCalFlash", TestFactoryCalFlash(102)},
+      {"TestFlash", TestFlash(0, 200)},
+  };
+  for (const auto& [name, status] : calls) EXPECT_EQ(status, 101) << name;
+  EXPECT_EQ(bench.Commands().size(), before) << "nothing reached the instrument";
+}
+
 TEST_F(FlashExports, AnOrlinHasNoFileSystemAndNoFactoryArchive) {
   Connect({}, "orlin:O0000001");
   char text[400];
