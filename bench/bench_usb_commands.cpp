@@ -16,10 +16,6 @@
 // the named mutex, log-mask tests, the kit wrappers).
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -30,6 +26,7 @@
 #include "api/usb/UsbCaptureMutex.h"
 #include "api/usb/cUSBController.h"
 #include "hostutil/ScopedGlobalMutex.h"
+#include "bench/BenchPrivatePrefix.h"
 #include "platform/instrument/EmulatedBus.h"
 #include "platform/instrument/EmulatorBackend.h"
 #include "platform/instrument/EmulatorConfig.h"
@@ -39,22 +36,7 @@ namespace {
 
 using namespace VYX_API;
 
-// Shared objects of this run under a prefix of its own, removed at exit.
-struct PrivatePrefix {
-  std::string prefix = "/vyxbench." + std::to_string(::getpid());
-  PrivatePrefix() { ::setenv("VYX_IPC_PREFIX", prefix.c_str(), 1); }
-  ~PrivatePrefix() {
-    const std::string mine = prefix.substr(1) + ".";
-    if (DIR* d = ::opendir("/dev/shm")) {
-      while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.rfind(mine, 0) == 0) ::shm_unlink(("/" + name).c_str());
-      }
-      ::closedir(d);
-    }
-  }
-};
-PrivatePrefix g_prefix;
+BenchSupport::PrivatePrefix g_prefix;
 
 struct Rig {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

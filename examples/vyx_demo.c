@@ -1,7 +1,8 @@
 /*
  * A small client of the VYX C interface: finds the instruments on the bus,
  * prints what it found and the texts of a few status codes, connects to the
- * first instrument, tunes it, takes one IQ block and prints the block's
+ * first instrument, prints its identity and frequency range, tunes it, takes
+ * one IQ block and prints the block's
  * strongest frequency and its level, takes one 40 MHz-wide spectrum trace
  * and prints its strongest points (or, when the connect fails, its status
  * and text), then enters simulation mode (a device manager without
@@ -69,13 +70,27 @@ static void StrongestBin(const Cplx32* iq, int n, double rate, double* offsetHz,
   free(s);
 }
 
+/* The connected instrument's identity and frequency range. */
+static void PrintIdentity(void) {
+  char nomenclature[DEVINFO_MAX_STRLEN] = "", serial[DEVINFO_MAX_STRLEN] = "";
+  double maxHz = 0.0, minHz = 0.0;
+  DEVICE_GetNomenclature(nomenclature);
+  DEVICE_GetSerialNumber(serial);
+  printf("  instrument: %s, serial number %s\n", nomenclature, serial);
+  if (CONFIG_GetMinCenterFreq(&minHz) == 0 && CONFIG_GetMaxCenterFreq(&maxHz) == 0) {
+    printf("  centre frequency range: %.3f kHz to %.3f GHz\n", minHz / 1e3, maxHz / 1e9);
+  }
+}
+
 /* Tunes the connected instrument, takes one block and prints its strongest frequency. */
 static void TakeOneBlock(void) {
   static Cplx32 iq[BLOCK_SAMPLES];
   int length = 0;
   bool ready = false;
   double rate = 0.0, offset = 0.0, amplitude = 0.0;
+  double tuned = 0.0;
   PrintStatus("  CONFIG_SetCenterFreq", CONFIG_SetCenterFreq(CENTER_HZ));
+  if (GetTunedCenterFreq(&tuned) == 0) printf("  tuned to %.6f MHz\n", tuned / 1e6);
   PrintStatus("  CONFIG_SetReferenceLevel", CONFIG_SetReferenceLevel(0.0));
   PrintStatus("  IQBLK_SetIQBandwidth", IQBLK_SetIQBandwidth(40e6));
   PrintStatus("  IQBLK_SetIQRecordLength", IQBLK_SetIQRecordLength(BLOCK_SAMPLES));
@@ -164,6 +179,7 @@ int main(void) {
   status = count > 0 ? DEVICE_Connect(ids[0]) : 101;
   PrintStatus("  DEVICE_Connect", status);
   if (status == 0) {
+    PrintIdentity();
     TakeOneBlock();
     TakeOneTrace();
     PrintStatus("  DEVICE_Disconnect", DEVICE_Disconnect());

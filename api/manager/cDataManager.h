@@ -515,7 +515,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::unique_ptr<FlashDevice> m_mfcFlash;
   std::unique_ptr<Strongbox> m_strongbox;
   double m_pathDelayCorrected = 0.0;  // s
-  double m_gainScaling = 0.0;
+  // Voltage ratio of the path gain normalisation; 0 dB (1) until a
+  // calibration answers, so that an instrument without one hands out its samples.
+  double m_gainScaling = 1.0;
   InstrumentLimits m_limits{};
   // Working settings.
   std::int32_t m_recordLength = 0;

@@ -225,7 +225,7 @@ TEST(BexelFamilyObjects, DeviceConnectThroughTheCInterfaceBuildsAndDeletesTheFam
   EXPECT_EQ(DEVICE_Connect(0), 0) << "the hardware model and product part are built, not refused with 9901";
   double maxCf = 0.0;
   EXPECT_EQ(CONFIG_GetMaxCenterFreq(&maxCf), 0);
-  EXPECT_GE(maxCf, 3e9);
+  EXPECT_EQ(maxCf, 7.5e9) << "the maximum of a VYXB03A without the module";
   EXPECT_EQ(DEVICE_Disconnect(), 0);
   VYX_API::test::EndPrivateRun();
 }

@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "api/hardware/Attenuator_PE43704.h"
 #include "api/hardware/ConfigFile.h"
-#include "api/hardware/IFGain_ADL5201.h"
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FakeHW.h"
-#include "api/tests/support/SeriesTestRegisterMaps.h"
-#include "devices/bexel/hw/RFControlBexel.h"
+#include "devices/bexel/hw/cHWBexel.h"
 #include "platform/os/EngineeringDir.h"
 
 namespace {
@@ -27,26 +24,21 @@ using namespace VYX_API;
 using namespace VYX_API::test;
 using Words = std::vector<std::uint32_t>;
 
-// RF control with the Bexel/Cazmir RF attenuator and IF gain block on their
-// chip selects (RF attenuator bit 3, IF gain bit 0).
-class FrontEndRFControl : public TestRFControl {
- public:
-  using TestRFControl::TestRFControl;
-  void InstallChips() {
-    InstallFamily(1, NewBexelRegisterMap());
-    InstallProduct(new VYXBexel_API::RFControlBexel(*this));
-    m_ifGain = new IFGain_ADL5201(this);
-    m_rfAttenuator = new Attenuator_PE43704(this, 0x8);
-  }
-};
+// The Bexel/Cazmir hardware model as the manager holds it: reached through
+// the interface's virtual table (the device library exports no other symbol).
+[[gnu::noinline]] std::unique_ptr<cHW> NewBexelHW(DataManagerBase& manager, RFControlBase& rf) {
+  return std::make_unique<VYXBexel_API::cHWBexel>(manager, rf);
+}
 
 class ConfigFileEmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     usb = bench.MakeController();
     ASSERT_EQ(usb->Connect(0), 0);
-    rf = std::make_unique<FrontEndRFControl>(nullptr, usb.get());
-    rf->InstallChips();
+    // The family set-up of a connect: the Bexel/Cazmir map, product part and
+    // chips (RF attenuator on chip-select bit 3, IF gain block on bit 0).
+    rf = std::make_unique<TestRFControl>(nullptr, usb.get());
+    rf->InitializeFamily(1);
     hw = std::make_unique<FakeHW>(manager, rf.get());
     file = std::make_unique<ConfigFile>(hw.get(), rf.get());
     hw->SetConfigFile(file.get());
@@ -63,7 +55,7 @@ class ConfigFileEmulatorTest : public ::testing::Test {
 
   USBTestBench bench{"bexel:B0000001"};
   std::unique_ptr<cUSBController> usb;
-  std::unique_ptr<FrontEndRFControl> rf;
+  std::unique_ptr<TestRFControl> rf;
   FakeDataManager manager;
   std::unique_ptr<FakeHW> hw;
   std::unique_ptr<ConfigFile> file;
@@ -84,6 +76,35 @@ TEST_F(ConfigFileEmulatorTest, AttenuatorAndGainLinesArriveAsTheirChipsSpiWords)
   EXPECT_EQ(SpiTo(0x8).size(), 1u);
   EXPECT_EQ(SpiTo(0x1).size(), 1u);
   EXPECT_FALSE(LogHas("ConfigFile::Reload()"));
+}
+
+// The Bexel/Cazmir hardware model asks the file to reload at the end of
+// every tune, so a line written between two tunes reaches the instrument.
+TEST_F(ConfigFileEmulatorTest, EveryTuneOfTheHardwareModelReadsAChangedFile) {
+  std::unique_ptr<cHW> made = NewBexelHW(manager, *rf);
+  cHW& model = *made;
+  InstrumentLimits limits{};
+  model.GetInstrumentLimits(&limits);
+  ConfigFile own(&model, rf.get());
+  model.SetConfigFile(&own);
+  const std::string path = vyx::os::engineeringFilePath(own.SettingsPath());
+  own.SetEnabled(true);
+  auto tune = [&](double cf) {
+    rf->openTransaction();
+    EXPECT_EQ(model.SetCenterFreq(cf, false, -1.0), noError);
+    rf->closeTransaction();
+  };
+  std::ofstream(path) << "RFATTEN 6.5\n";
+  tune(1e9);
+  EXPECT_EQ(SpiTo(0x8), Words{26});
+  std::ofstream(path) << "RFATTEN 3\n";
+  tune(1.5e9);
+  EXPECT_EQ(SpiTo(0x8), (Words{26, 12}));
+  tune(1.6e9);
+  EXPECT_EQ(SpiTo(0x8).size(), 2u) << "an unchanged file sends nothing";
+  model.SetConfigFile(nullptr);
+  std::filesystem::remove(path);
+  std::filesystem::remove(vyx::os::engineeringFilePath(own.DumpPath()));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "api/hardware/LO1_MAX2870.h"
 #include "api/hardware/LO_LMX2594.h"
 #include "api/hardware/RFControl.h"
+#include "api/tests/GoldenPackets.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/CalibratedManager.h"
@@ -30,40 +31,6 @@ namespace {
 
 using namespace VYX_API;
 using namespace VYX_API::test;
-
-// One line per packet sent from `first` on: "cmd w3 w4 ..." (words after the
-// command up to the terminator, in hex).
-std::vector<std::string> PacketLines(UsbKitTapRecord& wire, std::size_t first) {
-  std::vector<std::string> lines;
-  for (std::size_t i = first; i < wire.Count(); ++i) {
-    const std::vector<std::uint16_t> words = wire.Words(i);
-    if (words.size() < 3) continue;
-    const std::size_t used = std::min<std::size_t>(words.size(), words[1] / 2u);
-    std::string line = std::to_string(words[2]);
-    char hex[8];
-    for (std::size_t k = 3; k < used; ++k) {
-      std::snprintf(hex, sizeof hex, " %04X", words[k]);
-      line += hex;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::vector<std::string> GoldenLines(const std::string& name) {
-  // The source tree from the environment, else the folder of this file.
-  const char* root = std::getenv("VYX_TEST_SOURCE_DIR");
-  const std::string file = __FILE__;
-  const std::string folder =
-      root != nullptr ? std::string(root) + "/api/tests" : file.substr(0, file.find_last_of('/'));
-  std::ifstream in(folder + "/golden/" + name);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
-}
 
 struct GoldenCase {
   const char* name;
@@ -89,12 +56,7 @@ TEST_P(ComponentPackets, MatchTheGoldenList) {
   rf.InitializeFamily(c.family);
   const std::size_t first = bench.Wire().Count();
   rf.InitializeComponents();
-  const std::vector<std::string> sent = PacketLines(bench.Wire(), first);
-  const std::vector<std::string> golden = GoldenLines(c.golden);
-  std::string all;
-  for (const std::string& line : sent) all += line + "\n";
-  ASSERT_EQ(sent.size(), golden.size()) << "sent:\n" << all;
-  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], golden[i]) << "packet " << i;
+  ExpectGolden(PacketLines(bench.Wire(), first), c.golden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ComponentPackets,

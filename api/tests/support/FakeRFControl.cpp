@@ -542,6 +542,8 @@ void FakeRFControl::SetLO1OutMFCPathSelect(bool enable) { RecordAccessor("SetLO1
 
 bool FakeRFControl::GetLO1OutMFCPathSelect() { return AccessorValue("SetLO1OutMFCPathSelect", false ? 1.0 : 0.0) != 0.0; }
 
+void FakeRFControl::ClearMFCBandActive() { RecordAccessor("ClearMFCBandActive", 1.0); }
+
 void FakeRFControl::SetMFCHighBandPath(bool enable) { RecordAccessor("SetMFCHighBandPath", static_cast<double>(enable)); }
 
 bool FakeRFControl::GetMFCHighBandPath() { return AccessorValue("SetMFCHighBandPath", false ? 1.0 : 0.0) != 0.0; }

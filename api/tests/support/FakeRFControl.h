@@ -67,6 +67,9 @@ class FakeRFControl : public RFControlBase {
   // What each read of the reference-clock sticky flag answers (true: lost
   // since the last read); false when unset.
   std::function<bool()> refClkSticky;
+  // What each LO2 and LO1-clock lock query answers; false when unset.
+  std::function<bool()> lo2Locked;
+  std::function<bool()> lo1ClockLocked;
   int loArchitecture = -1;
   double temperatureC = 0.0;
   bool lastLockWaitResult = true;
@@ -136,6 +139,8 @@ class FakeRFControl : public RFControlBase {
   bool IsTGPresent() override { return tgPresent; }
   int GetDigitalPathDelaySamples() override { return digitalPathDelaySamples; }
   bool RefClkLockedSticky() override { return refClkSticky ? refClkSticky() : false; }
+  bool LO2Locked() override { return lo2Locked ? lo2Locked() : false; }
+  bool LO1ClockLocked() override { return lo1ClockLocked ? lo1ClockLocked() : false; }
   int GetLOArchitecture() override { return loArchitecture; }
   bool GetLastLockWaitResult() override { return lastLockWaitResult; }
   std::uint16_t GetLastLockWaitMask() override { return lastLockWaitMask; }
@@ -247,6 +252,7 @@ class FakeRFControl : public RFControlBase {
   bool GetLFPathPowerUp() override;
   void SetLFPathEnable(bool enable) override;
   bool GetLFPathEnable() override;
+  void ClearMFCBandActive() override;
   void SetFreqBandSelect(std::int32_t band) override;
   void SetFreqBandSelect(std::uint8_t band) override;
   unsigned GetFreqBandSelect() override;

@@ -8,6 +8,7 @@
 // interface-library thread, serialised by the caller.  Construction touches
 // no hardware.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "api/hardware/overrides/OverrideLOSettingsFile.h"
@@ -77,6 +78,37 @@ class cHWBexel : public VYX_API::cHW {
   /* 77 */ bool IsMFC18GHzModule() override;
   /* 78 */ bool GetGNSSInstalled() override;
 
+  // ---- the reference-level gain plan (cHWBexelGainPlan.cpp)
+  // Computes the settings for the centre frequency in use (whole MHz) and
+  // writes the ones that changed since the last write; always 0.
+  /* 11 */ VYX_API::ReturnStatus SetReferenceLevel(double dBm) override;
+  // The VNA mode (0 or 1) the device manager switches: stored for the plan
+  // and handed to the LO1 synthesizer (and its PLL on LO architecture 1).
+  /* 30 */ void SetLoRfOutput(std::uint8_t value) override;
+  /* 31 */ std::uint8_t GetLoRfOutput() override;
+  /* 36 */ bool GetPreampEnable() override;
+  // Stores the request; the hardware follows at the next SetReferenceLevel.
+  /* 37 */ void SetPreampEnable(bool on) override;
+  /* 38 */ bool GetNarrowFilterSelect() override;
+  // Writes the narrow IF filter switches at once when the selection changes.
+  /* 39 */ void SetNarrowFilterSelect(bool on) override;
+  // The total RF attenuation (gain form, dB) the plan gives for the device
+  // manager's reference level and centre frequency; touches no hardware.
+  /* 41 */ double GetRFAttenuator() override;
+  /* 42 */ double GetRFAttenuatorSetting() override;
+  // Stores the user RF attenuation (gain form, dB), whole dB within -51..0.
+  /* 43 */ void SetRFAttenuator(double dB) override;
+  /* 44 */ bool GetAutoAttenuationMode() override;
+  /* 45 */ void SetAutoAttenuationMode(bool on) override;
+  /* 46 */ std::int32_t GetSignalPathOptimizationMode() override;
+  // 1: the ACPR mode (10 dB more front-end gain).
+  /* 47 */ void SetSignalPathOptimizationMode(std::int32_t mode) override;
+  // The plan for reference level rl (dBm) on the band settings fs into out,
+  // traced under LOG_REF_CALC.  writeHardware: false keeps the module band
+  // attenuation word unwritten (a query of the plan).  Always 0.
+  DEVICE_EXPORT VYX_API::ReturnStatus GetRefLevelSettings(double rl, const VYX_API::FreqSettings& fs,
+                                                          VYX_API::GainSettings* out, bool writeHardware = true);
+
   // The maximum centre frequency (Hz) of a model name on the hardware that
   // HardwareInfo describes; the name is matched as a whole.
   DEVICE_EXPORT static double ModelMaxCenterFreq(const char* modelName, const VYX_API::HardwareInfo& hw);
@@ -90,6 +122,44 @@ class cHWBexel : public VYX_API::cHW {
   double PathDelayCorrectionSeconds() const { return m_pathDelayCorrection; }
   bool TgLevelCorrectionEnabled() const { return m_tgLevelCorrection; }
   std::uint8_t VnaModeFlag() const { return m_vnaMode; }
+
+  // ---- centre-frequency tuning (cHWBexelTuning.cpp)
+  // A clock in microseconds (any origin) for the LO2 and LO1-clock lock polls.
+  using MicrosecondClock = std::function<std::int64_t()>;
+  // Scratch-pad word of the lock-wait mask (the pause word and the centre
+  // frequency double are those of the block above).
+  static constexpr unsigned kLockMaskWord = 206;
+
+  // cf: Hz, clamped to the model's range; donotSwapIQ: keep the spectrum
+  // upright; digitalIF: Hz, replaces the computed digital IF when positive.
+  /*  5 */ VYX_API::ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override;
+  /*  6 */ VYX_API::ReturnStatus SetLO1Freq(double lo1) override;
+  /*  7 */ VYX_API::ReturnStatus SetLO1Freq(double lo1, double cf, bool flag) override;
+  /*  8 */ VYX_API::ReturnStatus CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  /*  9 */ VYX_API::ReturnStatus CheckLo2LockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  /* 10 */ VYX_API::ReturnStatus CheckLo1ClockLockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  /* 28 */ void SetFrameDescriptor(std::uint16_t descriptor) override;
+  /* 34 */ void SetSweepTuningMode(bool on) override;
+  /* 35 */ bool GetSweepTuningMode() override;
+  // Seconds; a null record reads the live one.
+  /* 79 */ double GetPathDelay(const VYX_API::FreqSettings* settings) override;
+  /* 80 */ double GetPathDelayWithOffset(const VYX_API::FreqSettings* settings) override;
+  /* 81 */ double GetPathDelayCorrected(const VYX_API::FreqSettings* settings) override;
+  /* 82 */ double GetTriggerPathDelay(const VYX_API::FreqSettings* settings) override;
+  /* 88 */ void SetForceSettingsUpdate(bool force) override;
+
+  // The second-LO frequency (Hz) of a SecondLOSetting on an LO architecture.
+  DEVICE_EXPORT static double SecondLOFreq(std::int32_t secondLOSetting, int loArchitecture);
+  // The LO1 (lo1 true) or LO2 centre-frequency offset (Hz) of the LO override
+  // file's CF lines for cf (Hz); 0 without a matching line.
+  DEVICE_EXPORT double LoOffsetForCenterFreq(double cf, bool lo1) const;
+  // Replaces the clock of the lock polls (steady clock by default).
+  void SetLockPollClock(MicrosecondClock clock) { m_lockPollClock = std::move(clock); }
+  bool ForceSettingsUpdate() const { return m_forceSettingsUpdate; }
+  // The tracking-generator record and the narrow IF filter selection that a
+  // tune reads (kept by the tracking-generator control and the gain plan).
+  VYX_API::TgSettings& TgState() { return m_tgSettings; }
+  void SelectNarrowFilter(bool on) { m_narrowFilterSelect = on; }
 
   // ---- LO1 reference clock, gain override tables, IF override file, MFC
   // LO1 DAC map and settings dump.
@@ -170,6 +240,51 @@ class cHWBexel : public VYX_API::cHW {
   void ResetConfigFile(bool loaded);
   // The row of the band table that holds hz (GetBandIndex's rule), or -1.
   std::int32_t BandRow(double hz) const;
+
+  // ---- the reference-level gain plan (cHWBexelGainPlan.cpp)
+  // Places of the gain-plan limits in HardwareInfo::GainPlanLimits.
+  enum GainPlanLimit : int {
+    kMinRFAttenSetting = 0,
+    kMaxRFAttenSetting = 1,
+    kMaxRFAttenSettingAuto = 2,
+    kMinRF1dBAttenSetting = 3,
+    kMinIFAttenSetting = 5,
+    kMaxIFAttenSetting = 6,
+    kMinIFVGASetting = 7,
+  };
+  double GainLimit(GainPlanLimit which) const { return m_hwInfo.GainPlanLimits[which]; }
+  // The plan for rl at hz with the configuration file's overrides.
+  void GetSettingsWithConfigOverrides(double rl, double hz, VYX_API::GainSettings* out, bool writeHardware);
+  // The band settings of hz; a frequency outside the band table is clamped to it.
+  void PlanFreqSettings(double hz, VYX_API::FreqSettings* fs);
+  // Writes the settings that differ from the written copy (all under the force flag).
+  void WriteChangedGainSettings();
+
+  // ---- centre-frequency tuning (cHWBexelTuning.cpp)
+  // Change-only writers: write(value) runs and the cache takes value only
+  // when value differs from it or the force flag is set; true when written.
+  template <class Write>
+  bool WriteIfChanged(std::int32_t value, std::int32_t& cache, Write write);
+  template <class Write>
+  bool WriteIfChanged(bool value, bool& cache, Write write);
+  // Doubles compare unequal when either is not a number.
+  template <class Write>
+  bool WriteIfChanged(double value, double& cache, Write write);
+  // LO1 (with its reference clock), LO2 and the module DAC for one tune.
+  void ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, bool flag);
+  // The path switches of a tune (steps that follow the band look-up).
+  void SwitchSignalPath();
+  // The lock-wait mask of the tune (sticky loss-of-lock positions of register 0x16).
+  std::uint16_t TuneLockMask() const;
+  // Polls locked() until it answers true or timeoutUsec passes; what names
+  // the synthesizer in the log ("LO2", "LO1 clock").
+  bool PollLock(bool (VYX_API::RFControlBase::*locked)(), std::int32_t timeoutUsec, const char* what);
+  // LO1 frequency as read back (LO1 PLL on architecture 1), or fallback without the object.
+  double ReadBackLO1Freq(double fallback) const;
+
+  MicrosecondClock m_lockPollClock;
+  double m_programmedLO1Freq = 0.0;  // Hz, the last frequency given to the LO1 object
+  bool m_lo1Preselected = false;     // that tune found its VCO setting cached
 
   double m_defaultRefFreq;        // Hz, LO1 reference clock when the search finds nothing
   double m_minSpurDistance;       // Hz

@@ -2,8 +2,8 @@
 // The recording RF control of the Bexel/Cazmir tests with one journal of
 // everything in order: named accessor calls ("SetLO2LockEn 1"), register
 // writes ("W 0x4032 0x20"), field writes ("F 0x30[4] 1"), control lines
-// ("L 1059 1"), pauses ("P 50000"), scratch-pad words ("S 230 1") and the
-// transaction brackets ("{", "}").
+// ("L 1059 1"), pauses ("P 50000"), scratch-pad words ("S 230 1"), the
+// scratch-pad queue ("Q ...") and the transaction brackets ("{", "}").
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -62,6 +62,22 @@ class JournalRFControl : public FakeRFControl {
   void WriteScratchPadU16(unsigned id, unsigned value) override {
     Add("S " + std::to_string(id) + " " + std::to_string(value));
     FakeRFControl::WriteScratchPadU16(id, value);
+  }
+
+  // The scratch-pad queue: "Q clear", "Q 4 1000000000" (a queued double), "Q commit".
+  void ClearScratchPadQueue() override {
+    Add("Q clear");
+    FakeRFControl::ClearScratchPadQueue();
+  }
+  void WriteScratchPadDoubleQueue(unsigned id, double value) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "Q %u %.0f", id, value);
+    Add(text);
+    FakeRFControl::WriteScratchPadDoubleQueue(id, value);
+  }
+  void CommitScratchPadQueue() override {
+    Add("Q commit");
+    FakeRFControl::CommitScratchPadQueue();
   }
 
   // The journal with the named accessor calls merged in where they happened.

@@ -235,10 +235,12 @@ TEST_F(RefClockTest, TheApplyStepReprogramsOnlyBeyondATenthOfAHertz) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // (Setting the override re-tunes, which applies a clock of its own first.)
+    hw->SetReferenceFrequencyOverride(0.0);
     rf.scratchPadWrites.clear();
     clock.sets.clear();
+    clock.writeAlls.clear();
     const_cast<VYX_API::FreqSettings*>(hw->GetHWSettings())->LO1ClockFreq = c.clockHz;
-    hw->SetReferenceFrequencyOverride(0.0);
     double ref = c.refHz;
     hw->ApplyReferenceClock(&ref, true);
     rf.CommitScratchPadQueue();
