@@ -174,10 +174,11 @@ TEST_F(FlashExports, ListingsAreBracketedAndANullBufferNeverReachesTheInstrument
   ASSERT_EQ(ExistFactoryCalFlashFile("NOMINALGAIN.CAL", &exists), 0);
   EXPECT_TRUE(exists);
   EXPECT_EQ(ExistFactoryCalFlashFile("x", nullptr), 302);
-  const fs::path out = fs::path(vyx::os::engineeringRoot()) / "retrieved.cal";
+  const fs::path out = fs::path(vyx::os::engineeringRoot()) / "retrieve-test" / "retrieved.cal";
+  fs::create_directories(out.parent_path());
   ASSERT_EQ(RetrieveFactoryCalFlashFile(out.wstring().c_str(), "nominalgain.cal"), 0);
   EXPECT_EQ(ReadFile(out), Bytes(297, 1));
-  fs::remove(out);
+  fs::remove_all(out.parent_path());
 }
 
 TEST_F(FlashExports, ANameWithAnAsteriskDeletesByPatternCommittingEachRemoval) {
