@@ -316,8 +316,9 @@ TEST(CircularBufferTest, MovesRecordsWhole) {
 }
 
 TEST(CircularBufferTest, UnallocatableSizeRaisesTheAllocatorsException) {
-  EXPECT_THROW(CircularBuffer<int>(-2), std::bad_alloc);
-  EXPECT_THROW(CircularBuffer<int>(std::numeric_limits<int>::max()), std::bad_alloc);
+  // Cast to void: as a statement, `CircularBuffer<int>(name)` would declare a variable.
+  EXPECT_THROW(static_cast<void>(CircularBuffer<int>(-2)), std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(CircularBuffer<int>(std::numeric_limits<int>::max())), std::bad_alloc);
 }
 
 TEST(GnssCircularBufferTest, PeekOldestLeavesTheElementStored) {
