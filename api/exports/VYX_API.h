@@ -194,6 +194,34 @@ VYX_API_EXPORT ReturnStatus ClearStrongbox(void);
 /* size: in, the buffer's capacity (at least 65,280 bytes); out, the blob's length. */
 VYX_API_EXPORT ReturnStatus ReadStrongbox(void* buffer, uint32_t* size);
 
+/* The instrument's flash file systems (0 the factory-calibration system, 1 the
+   frequency-converter module's).  101 without a device manager; the functions
+   that change the instrument (mount with format, add, delete, the flash tests)
+   check the connection first.  A name starting with '*' deletes by pattern:
+   "*text" every name containing text, "*text~keep" those not containing keep. */
+VYX_API_EXPORT ReturnStatus MountFactoryCalFlash(bool format);
+VYX_API_EXPORT ReturnStatus MountFlash(int fileSystem, bool format);
+VYX_API_EXPORT ReturnStatus AddFactoryCalFlashFile(const wchar_t* hostFile, const char* name, int commit);
+VYX_API_EXPORT ReturnStatus AddFlashFile(int fileSystem, const wchar_t* hostFile, const char* name, int commit);
+/* path: size wide characters, the cached copy's host path. */
+VYX_API_EXPORT ReturnStatus RetrievePathToFactoryCalFlashFile(wchar_t* path, int size, const char* name);
+VYX_API_EXPORT ReturnStatus RetrievePathToFlashFile(int fileSystem, wchar_t* path, int size, const char* name);
+/* buffer: size bytes (at least 200), the directory listing. */
+VYX_API_EXPORT ReturnStatus GetFactoryCalFlashDirectory(char* buffer, int size);
+VYX_API_EXPORT ReturnStatus RetrieveFactoryCalFlashFile(const wchar_t* hostPath, const char* name);
+VYX_API_EXPORT ReturnStatus DeleteFactoryCalFlashFile(const char* name);
+VYX_API_EXPORT ReturnStatus ExistFactoryCalFlashFile(const char* name, bool* exists);
+VYX_API_EXPORT ReturnStatus GetFlashDirectory(int fileSystem, char* buffer, int size);
+VYX_API_EXPORT ReturnStatus RetrieveFlashFile(int fileSystem, const wchar_t* hostPath, const char* name);
+VYX_API_EXPORT ReturnStatus DeleteFlashFile(int fileSystem, const char* name);
+VYX_API_EXPORT ReturnStatus ExistFlashFile(int fileSystem, const char* name, bool* exists);
+/* Engineering flash test channels 100, 101, 102 and 200. */
+VYX_API_EXPORT ReturnStatus TestFactoryCalFlash(int channel);
+VYX_API_EXPORT ReturnStatus TestFlash(int unused, int channel);
+/* Four outputs of length bytes: model, product serial, board serial, options. */
+VYX_API_EXPORT ReturnStatus GetFlashProductInfoData(char* model, char* productSerial, char* boardSerial,
+                                                    char* options, int length);
+
 /* The hardware configuration file "qx_hwConfig_n.txt" in the engineering
    folder (n counts the connections of the process from 0): true reads it at
    every tune and level change; false stops that and forgets its settings.

@@ -78,6 +78,15 @@ class DEVICE_EXPORT FlashFileSystem {
   static constexpr ReturnStatus errorBadArgument = 3420;
   static constexpr ReturnStatus errorCreateFile = 3421;
   static constexpr ReturnStatus errorBufferTooSmall = 3211;
+  static constexpr ReturnStatus errorArchiveFolderMissing = 3422;
+  static constexpr ReturnStatus errorArchiveNotAFolder = 3423;
+  static constexpr ReturnStatus errorArchiveAdd = 3424;
+  static constexpr ReturnStatus errorArchiveName = 3425;
+  static constexpr ReturnStatus errorArchiveFileSystem = 3426;
+  static constexpr ReturnStatus errorArchiveStd = 3427;
+  static constexpr ReturnStatus errorArchiveOther = 3428;
+  // Archives per instrument in one folder (model_serial_0.zip .. model_serial_99.zip).
+  static constexpr int kMaxArchives = 100;
 
   // Microseconds since Julian day 0, UTC.
   using Clock = CacheSettings::Clock;
@@ -109,6 +118,17 @@ class DEVICE_EXPORT FlashFileSystem {
   ReturnStatus RetrievePathToFlashFile(wchar_t* path, std::int32_t capacity, const std::string& name);
   ReturnStatus RemoveFile(const std::string& name, bool commit);
   ReturnStatus ExistFile(const std::string& name, bool* exists);
+
+  // --- whole-directory operations (FlashFileSystemListing.cpp) ---
+  // pattern: "*" then the text a name must contain ("*" alone: every name), optionally
+  // "~" and a text that keeps a matching name; letter case is ignored.  Every removal
+  // is committed by itself.
+  ReturnStatus RemoveFiles(const std::string& pattern);
+  // The directory as text into buffer (length bytes, at least 200), NUL-terminated.
+  ReturnStatus GetFileList(char* buffer, std::int32_t length);
+  // Zips every listed file and an image of the whole flash into folder as
+  // model_serial_n.zip; missing receives each expected name not listed, one a line.
+  ReturnStatus Archive(const std::string& folder, const std::vector<std::string>& expected, std::string& missing);
 
   ReturnStatus Synchronize(bool format, bool formatIfInvalid, bool requireMounted);
   ReturnStatus Format();

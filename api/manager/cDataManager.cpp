@@ -453,6 +453,7 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   m_alignmentStatus = errorFailed;
   m_alignmentTimeTicks = SteadyTicks();
   m_connectTimeTicks = m_alignmentTimeTicks;
+  m_productInfoLogged = false;
   m_warmAtAlignment = false;
 
   // The reference time: the system clock's next whole second at the instrument's time stamp then.

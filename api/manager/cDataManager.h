@@ -202,6 +202,28 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus WithFlashFileSystem(std::int32_t fileSystem, const std::function<ReturnStatus(FlashFileSystem&)>& op);
   Strongbox* GetStrongbox() const { return m_strongbox.get(); }
 
+  // --- flash file systems, product information and flash tests (cDataManagerFlash.cpp) ---
+  // File-system operations run inside WithFlashFileSystem.  302 for a missing buffer.
+  ReturnStatus GetFlashDirectory(std::int32_t fileSystem, char* buffer, std::int32_t length);
+  ReturnStatus RetrieveFlashFile(std::int32_t fileSystem, const wchar_t* hostPath, const char* name);
+  // A name starting with '*' is a removal pattern (FlashFileSystem::RemoveFiles).
+  ReturnStatus DeleteFlashFile(std::int32_t fileSystem, const char* name);
+  ReturnStatus ExistFlashFile(std::int32_t fileSystem, const char* name, bool* exists);
+  // The system file system with the whole flash zipped into folder; missing receives
+  // the expected calibration files that are not listed.  9901 unless platform type 1.
+  ReturnStatus ArchiveFactoryCal(const std::string& folder, std::string& missing);
+  // Engineering test channels 100, 101, 102 and 200; others do nothing (0).
+  ReturnStatus TestFlash(std::int32_t channel);
+  // The expected calibration files of this instrument's hardware.
+  std::vector<std::string> ExpectedFactoryCalFiles();
+  ReturnStatus EraseCalConfigBlock(std::int32_t block) override;
+  ReturnStatus SetFlashProductInfoData(const char* nomenclature, const char* product, const char* serial,
+                                       const char* option) override;
+  ReturnStatus GetFlashProductInfoData(char* nomenclature, char* product, char* serial, char* option,
+                                       std::int32_t length) override;
+  ReturnStatus SetFlashProductInfoItem(std::int32_t item, const char* text) override;
+  ReturnStatus GetFlashProductInfoItem(std::int32_t item, char* buffer, std::int32_t size) override;
+
   // --- the client's strongbox: 9901 in simulation and playback, else its status ---
   ReturnStatus UpdateStrongbox(const void* data, std::uint32_t size);
   ReturnStatus UpdateStrongboxTimestamp(std::uint64_t value);
@@ -594,6 +616,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::timed_mutex m_iqGate;
   std::atomic<std::uint8_t> m_busy{0};
   bool m_hardwareInUse = false;
+  // Cleared at every connect; set once the product information has been logged.
+  bool m_productInfoLogged = false;
   // Reference-oscillator DAC value read at connect and its two copies.
   std::int32_t m_refOscDAC = 0;
   std::int32_t m_refOscDACDefault = 0;

@@ -9,6 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/USBTestBench.h"
 #include "hostutil/StringConversion.h"
+#include "hostutil/zipFile.h"
 #include "platform/instrument/FlashImageBuilder.h"
 
 namespace VYX_API::test {
@@ -497,6 +501,169 @@ TEST_F(MfcFfsBench, AModuleFlashErasedAtEveryCommitStillHoldsEveryFile) {
   EXPECT_EQ(Retrieve(*other, "first.cal"), Bytes(900, 1)) << "rewritten after the erase";
   EXPECT_EQ(Retrieve(*other, "second.cal"), Bytes(300, 2));
   EXPECT_TRUE(fs::exists(Folder("b", "MFCFactoryCal") / "first.cal"));
+}
+
+// ------------------------------------------------------------ whole-directory operations
+
+std::vector<std::string> Names(const FlashFileSystem& f) {
+  std::vector<std::string> out;
+  for (const FlashFileEntry& e : f.TableOfContents().Entries()) out.push_back(e.name);
+  return out;
+}
+
+TEST_F(FfsBench, PatternRemovalCommitsEveryRemovalAndKeepsTheExceptions) {
+  auto f = Make();
+  ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
+  const std::vector<std::string> all = {"Gain.CAL", "NormCal.bin", "other.bin", "CALnorm", "xcalx"};
+  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(Add(*f, all[i], Bytes(300, static_cast<std::uint8_t>(i))), 0);
+
+  EXPECT_EQ(f->RemoveFiles("cal"), 3420) << "a pattern starts with an asterisk";
+  EXPECT_EQ(f->RemoveFiles("*" + std::string(100, 'a')), 3420) << "101 characters";
+  EXPECT_EQ(f->RemoveFiles("*nothing"), 0);
+  EXPECT_EQ(Names(*f), all);
+
+  ASSERT_EQ(f->RemoveFiles("*CAL~norm"), 0);
+  EXPECT_EQ(Names(*f), (std::vector<std::string>{"NormCal.bin", "other.bin", "CALnorm"}));
+  auto other = Make("b");
+  ASSERT_EQ(other->Mount("VYXB06A", "B0000001", false), 0);
+  EXPECT_EQ(Names(*other), Names(*f)) << "committed on the flash";
+
+  const std::uint32_t commits = f->HeaderWord(FlashFileSystem::H_COMMITS);
+  ASSERT_EQ(f->RemoveFiles("*"), 0);
+  EXPECT_TRUE(Names(*f).empty());
+  EXPECT_EQ(f->HeaderWord(FlashFileSystem::H_COMMITS), commits + 3) << "one commit per removal";
+  ASSERT_EQ(other->Mount("VYXB06A", "B0000001", false), 0);
+  EXPECT_TRUE(Names(*other).empty());
+
+  auto unmounted = Make("c");
+  EXPECT_EQ(unmounted->RemoveFiles("*"), 3402);
+}
+
+class FfsListing : public FfsBench {
+ protected:
+  FfsListing() {
+    const char* tz = std::getenv("TZ");
+    if (tz != nullptr) oldTz = tz, hadTz = true;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+  }
+  ~FfsListing() override {
+    if (hadTz) {
+      ::setenv("TZ", oldTz.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  std::string oldTz;
+  bool hadTz = false;
+};
+
+TEST_F(FfsListing, TheListingNamesEveryFileAndDropsItsTailWhenRoomIsShort) {
+  auto f = Make();
+  now = kT0 + (9 * 3600 + 5 * 60) * kSecondUs;
+  ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
+  now += 61 * kSecondUs;
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, "qz_refOscCC.bin", Bytes(300, 2)), 0);
+  ASSERT_EQ(Add(*f, "qz_ifChanRespCC.bin", Bytes(10, 3)), 0);
+  ASSERT_EQ(Add(*f, "qz_rfChanRespCC.bin", Bytes(256, 4)), 0);
+  ASSERT_EQ(Add(*f, "jx_MFCGainConfig_A.csv", Bytes(257, 5)), 0);
+  ASSERT_EQ(f->RemoveFile("qz_refOscCC.bin", true), 0);
+
+  std::vector<char> buffer(4000, 'x');
+  ASSERT_EQ(f->GetFileList(buffer.data(), 4000), 0);
+  const std::string lines =
+      "2026-Dec-17 09:05:00|0|/\n"
+      "2026-Dec-17 09:06:01|600|qz_lo1VcoCC.bin\n"
+      "2026-Dec-17 09:06:01|10|qz_ifChanRespCC.bin\n"
+      "2026-Dec-17 09:06:01|256|qz_rfChanRespCC.bin\n"
+      "2026-Dec-17 09:06:01|257|jx_MFCGainConfig_A.csv\n"
+      "\n\nFiles: 4 (1123 bytes";
+  const std::uint32_t used = 3 + 1 + 1 + 2;
+  const std::string tail = ", " + std::to_string((3808 - used) * 256) + " bytes available, 512 bytes discarded)" +
+                           "\n\nLast modification: 2026-Dec-17 09:06:01\n";
+  EXPECT_EQ(std::string(buffer.data()), lines + tail);
+
+  ASSERT_GE(lines.size(), 200u);
+  EXPECT_EQ(f->GetFileList(buffer.data(), 199), 3420);
+  EXPECT_EQ(f->GetFileList(nullptr, 4000), 3420);
+  EXPECT_EQ(f->GetFileList(buffer.data(), static_cast<std::int32_t>(lines.size() + 1)), 3211);
+  for (const std::size_t size : {lines.size() + 2, lines.size() + 160}) {
+    std::fill(buffer.begin(), buffer.end(), 'x');
+    ASSERT_EQ(f->GetFileList(buffer.data(), static_cast<std::int32_t>(size)), 0) << size;
+    EXPECT_EQ(std::string(buffer.data()), lines + ")") << size;
+  }
+  ASSERT_EQ(f->GetFileList(buffer.data(), static_cast<std::int32_t>(lines.size() + 161)), 0);
+  EXPECT_EQ(std::string(buffer.data()), lines + tail);
+
+  auto unmounted = Make("c");
+  EXPECT_EQ(unmounted->GetFileList(buffer.data(), 4000), 3402);
+}
+
+class FfsArchive : public FfsBench {
+ protected:
+  FfsArchive() {
+    out = rootBase / "archive";
+    tmp = rootBase / "tmp";
+    fs::create_directories(out);
+    fs::create_directories(tmp);
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) oldTmp = old, hadTmp = true;
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+  }
+  ~FfsArchive() override {
+    if (hadTmp) {
+      ::setenv("TMPDIR", oldTmp.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  fs::path out, tmp;
+  std::string oldTmp;
+  bool hadTmp = false;
+};
+
+TEST_F(FfsArchive, TheArchiveHoldsEveryFileAndTheFlashImageAndNamesWhatIsMissing) {
+  auto f = Make();
+  ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, "NominalGain.cal", Bytes(3000, 2)), 0);
+  { std::ofstream(out / "VYXB06A_B0000001_0.zip") << "taken"; }
+
+  std::string missing = "stale";
+  ASSERT_EQ(f->Archive(out.string(), {"QZ_LO1VCOCC.BIN", "qz_refOscCC.bin", "nominalgain.cal", "jx_x.csv"}, missing),
+            0);
+  EXPECT_EQ(missing, "qz_refOscCC.bin\njx_x.csv\n");
+  const fs::path zip = out / "VYXB06A_B0000001_1.zip";
+  ASSERT_TRUE(fs::exists(zip)) << "the first free number";
+  const fs::path extracted = rootBase / "extracted";
+  ASSERT_EQ(ZipFile(zip.string(), false).ExtractAll(extracted.string()), 3);
+  EXPECT_EQ(ReadFile(extracted / "qz_lo1VcoCC.bin"), Bytes(600, 1));
+  EXPECT_EQ(ReadFile(extracted / "NominalGain.cal"), Bytes(3000, 2));
+  EXPECT_EQ(ReadFile(extracted / "VYXB06A_B0000001.bin"), Flash().Contents()) << "the whole flash";
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary image is gone";
+
+  ASSERT_EQ(f->Archive(out.string(), {}, missing), 0);
+  EXPECT_EQ(missing, "");
+  EXPECT_TRUE(fs::exists(out / "VYXB06A_B0000001_2.zip"));
+}
+
+TEST_F(FfsArchive, AnArchiveIsRefusedForAMissingFolderAFileOrAFullSetOfNames) {
+  auto f = Make();
+  std::string missing = "stale";
+  EXPECT_EQ(f->Archive(out.string(), {"a"}, missing), 3402) << "not mounted";
+  EXPECT_EQ(missing, "");
+  ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
+  EXPECT_EQ(f->Archive((out / "absent").string(), {}, missing), 3422);
+  { std::ofstream(out / "plain") << "x"; }
+  EXPECT_EQ(f->Archive((out / "plain").string(), {}, missing), 3423);
+  for (int n = 0; n < 100; ++n) {
+    std::ofstream(out / ("VYXB06A_B0000001_" + std::to_string(n) + ".zip")) << n;
+  }
+  EXPECT_EQ(f->Archive(out.string(), {"a"}, missing), 3425);
+  EXPECT_EQ(ReadFile(out / "VYXB06A_B0000001_99.zip"), std::vector<std::uint8_t>({'9', '9'})) << "untouched";
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 // ------------------------------------------------------------ the manager
