@@ -296,7 +296,13 @@ TEST_F(IQBlockExports, RemovalDuringAWaitEndsItWith3101) {
     if (Eventually([&] { return GetIQHeader(&header) == errorDataNotReady; })) bench.Instrument().Remove();
   });
   bool ready = true;
-  const ReturnStatus status = IQBLK_WaitForIQDataReady(20000, &ready);
+  // The remover's poll takes the gate for a moment too: a wait that starts
+  // during it is the second retrieval and gets 303, so the wait tries again.
+  ReturnStatus status = errorDataNotReady;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    status = IQBLK_WaitForIQDataReady(20000, &ready);
+  } while (status == errorDataNotReady && std::chrono::steady_clock::now() < deadline);
   remover.join();
   EXPECT_EQ(status, 3101);
   EXPECT_FALSE(ready);

@@ -80,6 +80,37 @@ class cHWBexel : public VYX_API::cHW {
   /* 77 */ bool IsMFC18GHzModule() override;
   /* 78 */ bool GetGNSSInstalled() override;
 
+  // ---- the reference-level gain plan (cHWBexelGainPlan.cpp)
+  // Computes the settings for the centre frequency in use (whole MHz) and
+  // writes the ones that changed since the last write; always 0.
+  /* 11 */ VYX_API::ReturnStatus SetReferenceLevel(double dBm) override;
+  // The VNA mode (0 or 1) the device manager switches: stored for the plan
+  // and handed to the LO1 synthesizer (and its PLL on LO architecture 1).
+  /* 30 */ void SetLoRfOutput(std::uint8_t value) override;
+  /* 31 */ std::uint8_t GetLoRfOutput() override;
+  /* 36 */ bool GetPreampEnable() override;
+  // Stores the request; the hardware follows at the next SetReferenceLevel.
+  /* 37 */ void SetPreampEnable(bool on) override;
+  /* 38 */ bool GetNarrowFilterSelect() override;
+  // Writes the narrow IF filter switches at once when the selection changes.
+  /* 39 */ void SetNarrowFilterSelect(bool on) override;
+  // The total RF attenuation (gain form, dB) the plan gives for the device
+  // manager's reference level and centre frequency; touches no hardware.
+  /* 41 */ double GetRFAttenuator() override;
+  /* 42 */ double GetRFAttenuatorSetting() override;
+  // Stores the user RF attenuation (gain form, dB), whole dB within -51..0.
+  /* 43 */ void SetRFAttenuator(double dB) override;
+  /* 44 */ bool GetAutoAttenuationMode() override;
+  /* 45 */ void SetAutoAttenuationMode(bool on) override;
+  /* 46 */ std::int32_t GetSignalPathOptimizationMode() override;
+  // 1: the ACPR mode (10 dB more front-end gain).
+  /* 47 */ void SetSignalPathOptimizationMode(std::int32_t mode) override;
+  // The plan for reference level rl (dBm) on the band settings fs into out,
+  // traced under LOG_REF_CALC.  writeHardware: false keeps the module band
+  // attenuation word unwritten (a query of the plan).  Always 0.
+  DEVICE_EXPORT VYX_API::ReturnStatus GetRefLevelSettings(double rl, const VYX_API::FreqSettings& fs,
+                                                          VYX_API::GainSettings* out, bool writeHardware = true);
+
   // The maximum centre frequency (Hz) of a model name on the hardware that
   // HardwareInfo describes; the name is matched as a whole.
   DEVICE_EXPORT static double ModelMaxCenterFreq(const char* modelName, const VYX_API::HardwareInfo& hw);
@@ -211,6 +242,25 @@ class cHWBexel : public VYX_API::cHW {
   void ResetConfigFile(bool loaded);
   // The row of the band table that holds hz (GetBandIndex's rule), or -1.
   std::int32_t BandRow(double hz) const;
+
+  // ---- the reference-level gain plan (cHWBexelGainPlan.cpp)
+  // Places of the gain-plan limits in HardwareInfo::GainPlanLimits.
+  enum GainPlanLimit : int {
+    kMinRFAttenSetting = 0,
+    kMaxRFAttenSetting = 1,
+    kMaxRFAttenSettingAuto = 2,
+    kMinRF1dBAttenSetting = 3,
+    kMinIFAttenSetting = 5,
+    kMaxIFAttenSetting = 6,
+    kMinIFVGASetting = 7,
+  };
+  double GainLimit(GainPlanLimit which) const { return m_hwInfo.GainPlanLimits[which]; }
+  // The plan for rl at hz with the configuration file's overrides.
+  void GetSettingsWithConfigOverrides(double rl, double hz, VYX_API::GainSettings* out, bool writeHardware);
+  // The band settings of hz; a frequency outside the band table is clamped to it.
+  void PlanFreqSettings(double hz, VYX_API::FreqSettings* fs);
+  // Writes the settings that differ from the written copy (all under the force flag).
+  void WriteChangedGainSettings();
 
   // ---- centre-frequency tuning (cHWBexelTuning.cpp)
   // Change-only writers: write(value) runs and the cache takes value only

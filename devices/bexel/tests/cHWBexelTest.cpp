@@ -25,6 +25,7 @@
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
 #include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/bexel/tests/HWBexelBench.h"
 #include "devices/bexel/tests/JournalRFControl.h"
 #include "devices/bexel/tests/OptionScope.h"
 #include "devices/common/CalibrationBaseConstants.h"
@@ -43,88 +44,14 @@ using VYX_API::test::FakeDataManager;
 using VYXBexel_API::BandPlan;
 using VYXBexel_API::BandPlanRows;
 using VYXBexel_API::cHWBexel;
+using VYXBexel_API::test::Bench;
+using VYXBexel_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 
 constexpr double kMHz = 1e6;
 constexpr double kGHz = 1e9;
 
-
-// Chip objects whose calls go to the journal of the RF control, as named accessor calls.
-class JournalAttenuator : public VYX_API::iAttenuator {
- public:
-  JournalAttenuator(JournalRFControl& rf, std::string name) : m_rf(rf), m_name(std::move(name)) {}
-  void SetAttenuation(double db, std::uint8_t channel) override {
-    m_rf.accessorCalls.push_back({m_name + ".SetAttenuation(ch" + std::to_string(channel) + ")", db});
-  }
-  void SetAttenuation(double db) override { m_rf.accessorCalls.push_back({m_name + ".SetAttenuation", db}); }
-
- private:
-  JournalRFControl& m_rf;
-  std::string m_name;
-};
-
-class JournalGain : public VYX_API::iGain {
- public:
-  explicit JournalGain(JournalRFControl& rf) : m_rf(rf) {}
-  void SetGain(double db) override { m_rf.accessorCalls.push_back({"IFGain.SetGain", db}); }
-
- private:
-  JournalRFControl& m_rf;
-};
-
-class TestLO : public VYX_API::iLO {
- public:
-  TestLO(std::uint16_t lockWaitUs, double freqHz) : m_lockWaitUs(lockWaitUs), m_freqHz(freqHz) {}
-  std::uint16_t GetLockWaitTime() override { return m_lockWaitUs; }
-  double GetLOFreq() override { return m_freqHz; }
-  void LoadVcoTable(VYX_API::CalibrationBaseConstants* constants) override { loadedFrom.push_back(constants); }
-  std::vector<VYX_API::CalibrationBaseConstants*> loadedFrom;
-
- private:
-  std::uint16_t m_lockWaitUs;
-  double m_freqHz;
-};
-
-struct Bench {
-  Bench() {
-    rf.lo1 = &lo1;
-    rf.lo1ClockSynth = &lo1Clock;
-    rf.tgLO = &tgLO;
-    rf.rfAttenuator = &rfAtten;
-    rf.stepAttenuator = &stepAtten;
-    rf.ifAttenuator = &ifAtten;
-    rf.ifGain = &ifGain;
-    rf.is3GHzBoard = true;
-    rf.controlRegisters = &map;
-    manager.nomenclature = "VYXB03A";
-    manager.serialNumber = "B012345";
-  }
-  // The object after the manager's construction steps (construct, slot 4).
-  cHWBexel& Make() {
-    Construct().GetInstrumentLimits(&limits);
-    return *hw;
-  }
-  // Only constructed.  (Held by pointer: its slots are reached through the
-  // virtual table, as the interface library reaches them.)
-  cHWBexel& Construct() {
-    hw = std::make_unique<cHWBexel>(manager, rf);
-    return *hw;
-  }
-
-  FakeDataManager manager;
-  JournalRFControl rf;
-  VYXBexel_API::cControlRegistersBexel map;
-  TestLO lo1{40, 4.5 * kGHz};
-  TestLO lo1Clock{0, 98 * kMHz};
-  TestLO tgLO{0, 0.0};
-  JournalAttenuator rfAtten{rf, "RFAtten"};
-  JournalAttenuator stepAtten{rf, "StepAtten"};
-  JournalAttenuator ifAtten{rf, "IFAtten"};
-  JournalGain ifGain{rf};
-  InstrumentLimits limits{};
-  std::unique_ptr<cHWBexel> hw;
-};
 
 std::vector<BandRecord> Table(cHWBexel& hw) {
   std::int32_t count = 0;
@@ -642,20 +569,8 @@ TEST(cHWBexelInitialize, TheGainStateResetTakesTheModuleAttenuatorFromTheHardwar
   EXPECT_FALSE(g.RF20dBAttenSetting);
 }
 
-// A hardware configuration file as the interface library attaches it: its
-// FILTERBAND entry overrides the band row's filter, and the gain-state reset
-// of Initialize resets the file's record.
-class FakeConfigFile : public VYX_API::ConfigFileBase {
- public:
-  VYX_API::HwConfigSettings settings{};
-  std::vector<bool> resets;
-  VYX_API::HwConfigSettings* GetSettings(VYX_API::HwConfigSettings* out) override {
-    if (out != nullptr) *out = settings;
-    return out;
-  }
-  bool Reload() override { return false; }
-  void Reset(bool loaded) override { resets.push_back(loaded); }
-};
+// The hardware configuration file's FILTERBAND entry overrides the band
+// row's filter, and the gain-state reset of Initialize resets the file's record.
 
 TEST(cHWBexelConfigFile, FilterBandEntryOverridesTheRowAndInitializeResetsTheFile) {
   Bench bench;

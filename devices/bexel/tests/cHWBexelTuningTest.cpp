@@ -23,6 +23,7 @@
 #include "api/tests/support/FakeDataManager.h"
 #include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/bexel/tests/FakeConfigFile.h"
 #include "devices/bexel/tests/JournalRFControl.h"
 #include "devices/bexel/tests/OptionScope.h"
 #include "hostutil/GlobalLogger.h"
@@ -34,6 +35,7 @@ namespace {
 using VYX_API::FreqSettings;
 using VYX_API::test::FakeDataManager;
 using VYXBexel_API::cHWBexel;
+using VYXBexel_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 using Journal = std::vector<std::string>;
@@ -586,25 +588,10 @@ TEST(cHWBexelTuning, TheFrameDescriptorGoesToTheRFControl) {
 }
 
 // The hardware configuration file is asked to reload at the end of every tune.
-class CountingConfigFile : public VYX_API::ConfigFileBase {
- public:
-  VYX_API::HwConfigSettings settings{};
-  int reloads = 0;
-  VYX_API::HwConfigSettings* GetSettings(VYX_API::HwConfigSettings* out) override {
-    if (out != nullptr) *out = settings;
-    return out;
-  }
-  bool Reload() override {
-    ++reloads;
-    return false;
-  }
-  void Reset(bool) override {}
-};
-
 TEST(cHWBexelTuning, EveryTuneEndsWithTheConfigurationFilesReload) {
   Bench bench;
   cHWBexel& hw = bench.Ready();
-  CountingConfigFile file;
+  FakeConfigFile file;
   hw.SetConfigFile(&file);
   bench.Tune(1.5 * kGHz);
   bench.Tune(1.5 * kGHz);
