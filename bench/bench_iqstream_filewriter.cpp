@@ -31,13 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+constexpr int kBlockSamples = 32768;  // the output block at D = 2, for both sides
 constexpr int kBlocksPerPass = 64;
 constexpr int kPasses = 24;
 
 // dataType: 0 float, 2 int16; the stream's rate in bytes per second.
 double StreamRate(int dataType) { return 56e6 * (dataType == 0 ? 8.0 : 4.0); }
 
+// A fresh folder, with the dirty pages of whatever ran before written out
+// first, so that every case starts from the same state of the file system.
 fs::path MakeFolder() {
+  ::sync();
   std::string pattern = (fs::temp_directory_path() / "vyx-bench-iqsfile-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
@@ -60,7 +64,8 @@ void BM_FileWriter(benchmark::State& state) {
   iq.SetDiskFilenameSuffix(-2);
   iq.SetFileWriteFirstBlockSkip(false);
   iq.SetThreadSleepControl(0);
-  if (dir.empty() || iq.GetDecimation() != 2 || iq.SetDiskFilenameBase(dir.wstring().c_str(), L"bench") != 0 ||
+  if (dir.empty() || iq.GetDecimation() != 2 || iq.GetOutputBlockSize() != kBlockSamples ||
+      iq.SetDiskFilenameBase(dir.wstring().c_str(), L"bench") != 0 ||
       iq.BeginWriter(0.1) != 0) {
     state.SkipWithError("file writer set-up failed");
     return;
@@ -98,8 +103,11 @@ void BM_FileWriter(benchmark::State& state) {
   for (auto _ : state) {
     const std::uint64_t from = iq.SamplesWritten();
     const auto t0 = Clock::now();
-    while (iq.SamplesWritten() < from + perPass && iq.StatusCode() == 0) {
+    // The fill (which takes the ring's lock) is sampled at every tenth poll
+    // only, so that the measurement holds up neither side.
+    for (int poll = 0; iq.SamplesWritten() < from + perPass && iq.StatusCode() == 0; ++poll) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (poll % 10 != 0) continue;
       fillSum += static_cast<double>(iq.OutputCount());
       fillCount += 1.0;
     }
@@ -121,7 +129,7 @@ void BM_FileWriter(benchmark::State& state) {
 void BM_PlainFwrite(benchmark::State& state) {
   const int dataType = static_cast<int>(state.range(0));
   const fs::path dir = MakeFolder();
-  const std::size_t bytes = static_cast<std::size_t>(32768) * (dataType == 0 ? 8 : 4);
+  const std::size_t bytes = static_cast<std::size_t>(kBlockSamples) * (dataType == 0 ? 8 : 4);
   std::vector<char> block(bytes, 0x5A);
   std::FILE* f = dir.empty() ? nullptr : std::fopen((dir / "plain.siq").c_str(), "wb");
   if (f == nullptr) {
@@ -145,5 +153,9 @@ void BM_PlainFwrite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FileWriter)->Name("ours:siq_write_D2")->Arg(2)->Arg(0)->UseManualTime()->Iterations(kPasses);
-BENCHMARK(BM_PlainFwrite)->Name("ref_fwrite:siq_write_D2")->Arg(2)->Arg(0)->UseManualTime()->Iterations(kPasses);
+// Each case runs ours and then the reference, so that the load of a shared
+// machine drifts as little as possible between the two sides of a ratio.
+BENCHMARK(BM_FileWriter)->Name("ours:siq_write_D2")->Arg(2)->UseManualTime()->Iterations(kPasses);
+BENCHMARK(BM_PlainFwrite)->Name("ref_fwrite:siq_write_D2")->Arg(2)->UseManualTime()->Iterations(kPasses);
+BENCHMARK(BM_FileWriter)->Name("ours:siq_write_D2")->Arg(0)->UseManualTime()->Iterations(kPasses);
+BENCHMARK(BM_PlainFwrite)->Name("ref_fwrite:siq_write_D2")->Arg(0)->UseManualTime()->Iterations(kPasses);

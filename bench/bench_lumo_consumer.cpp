@@ -12,7 +12,15 @@
 // machine does not enter the ratio.  The case is the worked example of the engine's
 // benchmark (112 MS/s, 40 MHz span, RBW 300 kHz: 833-sample records).
 // x_adc_rate is the samples per second as a multiple of the instrument's
-// 112 MS/s ADC stream.
+// 112 MS/s ADC stream, ffts_per_s the records per second of processor time
+// (the display needs 40,800 at this case).
+//
+// LumoRecordsClientReads: the same with the spectrogram on and the device
+// manager's arrangement around the engine: the worker holds the engine lock
+// around every use of the engine, and a client thread takes the same lock 30
+// times a second to copy a waiting frame as LUMO_GetFrameBuffer does, read
+// the newest hi-res line and release the frame; against Apply alone on the
+// same records with the same set-up.
 //
 // CopyFrame: one frame into the two rings (descriptor check, lock, samples,
 // footer) against memcpy of the 16,384-byte frame into a buffer of the
@@ -24,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -33,6 +42,7 @@
 #include "api/usb/FrameFooter.h"
 #include "meascore/LumoProcessing.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/infra/VecInt16.h"
 #include "sigcore/infra/VecReal32.h"
 
 using DSPL::LumoProcessing;
@@ -47,10 +57,10 @@ constexpr double FS = 112e6;
 constexpr int FRAMES = 64;  // distinct frames of test signal
 
 // Sets the engine up for the case; its record length.
-int Configure(LumoProcessing& lumo) {
+int Configure(LumoProcessing& lumo, bool spectrogram = false) {
     lumo.InitTimeStampTicksPerSecond(FS);
     lumo.SetParameters(FS, 40e6, 0.3e6, 28e6, 801, 1, LumoProcessing::dBm, 20.0, -120.0, false, 10.0, false);
-    lumo.Configure(true, false);
+    lumo.Configure(true, spectrogram);
     int n = 0, fftPerFrame = 0;
     float decay = 0;
     double rbw = 0;
@@ -101,18 +111,64 @@ public:
 void SetRate(benchmark::State& state, int n, double seconds) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["x_adc_rate"] = seconds > 0.0 ? static_cast<double>(state.iterations()) * n / FS / seconds : 0.0;
+    state.counters["ffts_per_s"] = seconds > 0.0 ? static_cast<double>(state.iterations()) / seconds : 0.0;
 }
 
-void ours_LumoRecords(benchmark::State& state) {
+// What a client's frame read copies (the scalars and pointers of the record).
+struct FrameCopy {
+    std::int64_t fftCount = 0, frameCount = 0;
+    double timeStamp = 0.0, minSignalDuration = 0.0;
+    const float* bitmap = nullptr;
+    const float* traces[3] = {};
+    const unsigned char* sogram = nullptr;
+    int validLines = 0;
+};
+
+// 30 times a second under the engine lock: a waiting frame copied and
+// released, and the newest hi-res line read.
+void ClientReads(LumoProcessing& lumo, std::mutex& lock, const std::atomic<bool>& done) {
+    DSPL::VecInt16 line;
+    FrameCopy copy;
+    while (!done.load(std::memory_order_relaxed)) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            if (lumo.IsFrameBufferAvailable()) {
+                DSPL::LumoFrameBuffer& frame = *lumo.GetFrameBuffer();
+                copy.fftCount = frame.FFtCount;
+                copy.frameCount = frame.FrameCount;
+                copy.timeStamp = frame.TimeStamp;
+                copy.minSignalDuration = frame.MinSignalDuration;
+                copy.bitmap = frame.SpectrumBitmap.GetPtr(0);
+                for (int i = 0; i < 3; ++i) copy.traces[i] = frame.SpectrumTraces[i].GetPtr(0);
+                copy.sogram = frame.SogramBitmap;
+                copy.validLines = frame.SogramBitmapNumValidLines;
+                lumo.FinishFrameBuffer();
+            }
+            const int lines = lumo.GetSogramHiResLineCount();
+            double sf = 0.0;
+            if (lines > 0) lumo.GetSogramHiResLine(line, lines - 1, sf, 801, 0);
+            benchmark::DoNotOptimize(copy);
+            benchmark::DoNotOptimize(line.GetPtr(0));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(33333));
+    }
+}
+
+// Records through the consumer's worker; with clientReads the engine lock
+// and the client thread of LumoRecordsClientReads.
+void RunConsumer(benchmark::State& state, bool clientReads) {
     LumoProcessing lumo;
-    const int n = Configure(lumo);
+    const int n = Configure(lumo, clientReads);
     const auto frames = Frames();
     ConsumerSharedState shared;
     LUMOConsumer consumer(&shared, true);
     CountingEngine engine;
-    engine.Bind(&lumo);
+    std::mutex engineLock;
+    engine.Bind(&lumo, clientReads ? &engineLock : nullptr);
     consumer.Start(&engine);
     std::atomic<bool> done{false};
+    std::thread client;
+    if (clientReads) client = std::thread([&] { ClientReads(lumo, engineLock, done); });
     std::thread feeder([&] {
         std::uint64_t stamp = 0;
         std::vector<std::uint8_t> frame(FrameFooter::FRAME_BYTES);
@@ -156,13 +212,18 @@ void ours_LumoRecords(benchmark::State& state) {
     }
     done.store(true);
     feeder.join();
+    if (client.joinable()) client.join();
     consumer.Stop();
     SetRate(state, n, total);
 }
 
-void ref_apply_LumoRecords(benchmark::State& state) {
+void ours_LumoRecords(benchmark::State& state) { RunConsumer(state, false); }
+void ours_LumoRecordsClientReads(benchmark::State& state) { RunConsumer(state, true); }
+
+// Apply alone on the consumer's records (spectrogram: the set-up of LumoRecordsClientReads).
+void RunApply(benchmark::State& state, bool spectrogram) {
     LumoProcessing lumo;
-    const int n = Configure(lumo);
+    const int n = Configure(lumo, spectrogram);
     // The same records the consumer makes: consecutive n-sample pieces of the frames, scaled.
     const auto frames = Frames();
     std::vector<float> stream;
@@ -189,6 +250,9 @@ void ref_apply_LumoRecords(benchmark::State& state) {
     }
     SetRate(state, n, total);
 }
+
+void ref_apply_LumoRecords(benchmark::State& state) { RunApply(state, false); }
+void ref_apply_LumoRecordsClientReads(benchmark::State& state) { RunApply(state, true); }
 
 void ours_CopyFrame(benchmark::State& state) {
     const auto frames = Frames();
@@ -230,5 +294,13 @@ void ref_memcpy_CopyFrame(benchmark::State& state) {
 
 BENCHMARK(ours_LumoRecords)->Name("ours:LumoRecords")->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(ref_apply_LumoRecords)->Name("ref_apply:LumoRecords")->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(ours_LumoRecordsClientReads)
+    ->Name("ours:LumoRecordsClientReads")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+BENCHMARK(ref_apply_LumoRecordsClientReads)
+    ->Name("ref_apply:LumoRecordsClientReads")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 BENCHMARK(ours_CopyFrame)->Name("ours:CopyFrame")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ref_memcpy_CopyFrame)->Name("ref_memcpy:CopyFrame")->Unit(benchmark::kMicrosecond);

@@ -423,7 +423,12 @@ bool SimulatedAcquisition::ResampleToRecord(const VecCplx32& source, double sour
     if (!Finite(sourceRate) || sourceRate <= 0.0) return false;
     const double ratio = sampleRate / sourceRate;
     if (!(ratio >= kMinResampleRatio && ratio <= kMaxResampleRatio)) return false;
-    ArbRateResampler resampler(ratio, 16.0f, 50, static_cast<float>(std::min(0.98, 1.25 * ratio)), 6.1422f);
+    // A source shorter than the filter's reach on both sides gives no output:
+    // decided from the ratio, before a resampler is set up (at a tiny ratio
+    // its reach is millions of samples).
+    constexpr float kWindowLength = 16.0f;
+    if (source.GetSize() < 2.0 * ArbRateResampler::HistoryFor(ratio, kWindowLength) + 3.0) return false;
+    ArbRateResampler resampler(ratio, kWindowLength, 50, static_cast<float>(std::min(0.98, 1.25 * ratio)), 6.1422f);
     resampler.UseAlternateResampler(true);
 
     // Only the source needed for numSamples outputs is resampled: each output

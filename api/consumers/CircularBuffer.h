@@ -75,6 +75,46 @@ public:
     return true;
   }
 
+  // For the ring's one writer, whose free slots no other operation touches:
+  // hands the n free slots behind the newest element to
+  // fill(T* slots, elementsDone, count), in at most two pieces, without
+  // storing anything; Commit(n) then stores them.  The owner may fill without
+  // its lock while the reader goes on reading; only Write(), Push() and
+  // Clear() must not run between the two.  False (and nothing visited) when
+  // n <= 0 or n > Space().
+  template <typename Fill>
+  bool FillFree(int n, Fill fill) {
+    if (n <= 0 || n > Space()) {
+      return false;
+    }
+    Transfer(m_write.load(std::memory_order_relaxed), n, fill);
+    return true;
+  }
+
+  // Stores the n elements that FillFree() put behind the newest; false (and
+  // nothing stored) when n <= 0 or n > Space().
+  bool Commit(int n) {
+    if (n <= 0 || n > Space()) {
+      return false;
+    }
+    m_write.store(Advance(m_write.load(std::memory_order_relaxed), n), std::memory_order_relaxed);
+    return true;
+  }
+
+  // Hands the n oldest elements in place to
+  // visit(const T* slots, elementsDone, count), in at most two pieces,
+  // without removing them (Skip(n) does); false (and nothing visited) when
+  // n <= 0 or fewer than n are stored.
+  template <typename Visit>
+  bool VisitOldest(int n, Visit visit) const {
+    if (n <= 0 || Count() < n) {
+      return false;
+    }
+    Transfer(m_read.load(std::memory_order_relaxed), n,
+             [&visit](const T* slots, std::int32_t done, std::int32_t count) { visit(slots, done, count); });
+    return true;
+  }
+
   // Copies the n oldest elements to dst and removes them; false (and nothing
   // read) when n <= 0 or fewer than n are stored.
   bool Read(T* dst, int n) {

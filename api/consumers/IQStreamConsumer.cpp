@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -1069,13 +1070,13 @@ void IQStreamConsumer::_mix2EqThread() {
     bool limitReached = false;
     std::int32_t fill = 0;
     {
-      std::lock_guard<std::mutex> lock(m_outputLock);
+      std::unique_lock<std::mutex> lock(m_outputLock);
       if (m_outputClearRequest.exchange(false)) {
         m_outputRing->Clear();
         m_outputInfoRing->Clear();
       }
       if (m_outputEnabled.load()) {
-        if (m_outputRing->Write(block.GetPtr(), b)) {
+        if (FillOutputSlots(lock, block.GetPtr(), b)) {
           info.outputFill = m_outputRing->Count();
           info.outputOverflow = m_outputOverflow.load() ? 1 : 0;
           m_outputInfoRing->Write(&info, 1);
@@ -1093,6 +1094,20 @@ void IQStreamConsumer::_mix2EqThread() {
     if (fill > m_maxOutputFill.load(std::memory_order_relaxed)) m_maxOutputFill.store(fill, std::memory_order_relaxed);
     CountUpTo(m_outputWriteTries, kOutputCounterLimit);
   }
+}
+
+bool IQStreamConsumer::FillOutputSlots(std::unique_lock<std::mutex>& lock, const DSPL::Cplx32* block,
+                                       std::int32_t n) {
+  if (m_outputRing->Space() < n) return false;
+  // Only this stage writes the output ring's free slots, and no clear runs
+  // while it stores (the reset waits for it): the samples go in without the
+  // lock, so that the reader is not held up for the copy.
+  lock.unlock();
+  m_outputRing->FillFree(n, [block](DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
+    std::memcpy(static_cast<void*>(slots), block + done, static_cast<std::size_t>(count) * sizeof(DSPL::Cplx32));
+  });
+  lock.lock();
+  return m_outputRing->Commit(n);
 }
 
 // ---- client delivery ----------------------------------------------------------------

@@ -435,6 +435,10 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // every worker at its reset point, empties every ring and clears the
   // request; false when running ended during the wait.
   bool SyncReset();
+  // Stores n samples behind the newest of the output ring for its one
+  // writer, copying them with `lock` (held on m_outputLock) released; false
+  // when the ring has no room for them.  The lock is held again on return.
+  bool FillOutputSlots(std::unique_lock<std::mutex>& lock, const DSPL::Cplx32* block, std::int32_t n);
   // A worker's reset point: acknowledges a pending reset and waits until it
   // is served or running ends.
   void WaitAtResetPoint();
@@ -470,10 +474,15 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // advances).
   void MakeFileNames();
   void _fileWriterThread();
-  // Writes the first n samples of block (converted to the file type); false
-  // when the operating system refused part of them, which are then not
-  // counted.
-  bool WriteFileSamples(const DSPL::Cplx32* block, std::int32_t n);
+  // Takes the oldest output block and its merged info for the file, its
+  // samples put into the file's form on the way out of the ring (float ones
+  // into floatBlock, the integer ones into the conversion buffers); false
+  // when no whole block is stored.
+  bool TakeFileBlock(DSPL::Cplx32* floatBlock, ProcBlockInfo* merged);
+  // Writes the first n samples of the block that TakeFileBlock() took;
+  // false when the operating system refused part of them, which are then
+  // not counted.
+  bool WriteFileSamples(const DSPL::Cplx32* floatBlock, std::int32_t n);
   // The writer's end after a refused write: status code, log line, stop.
   void FileWriteFailed(const char* what);
   void CloseFileHandles();

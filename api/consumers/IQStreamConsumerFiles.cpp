@@ -374,17 +374,40 @@ void IQStreamConsumer::CloseFiles() {
 
 // ---- the writer ------------------------------------------------------------------------------
 
-bool IQStreamConsumer::WriteFileSamples(const DSPL::Cplx32* block, std::int32_t n) {
-  const float* values = reinterpret_cast<const float*>(block);
+bool IQStreamConsumer::TakeFileBlock(DSPL::Cplx32* floatBlock, ProcBlockInfo* merged) {
+  const std::int32_t b = m_outputBlockSize;
+  ProcBlockInfo info;
+  {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    if (!m_outputRing || !m_outputInfoRing || b <= 0 || m_outputRing->Count() < b) return false;
+    // The samples go from the ring straight into the file's form: float
+    // samples are copied once, the integer forms converted in place.
+    m_outputRing->VisitOldest(b, [&](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
+      const float* values = reinterpret_cast<const float*>(slots);
+      if (m_floatSamples) {
+        std::memcpy(static_cast<void*>(floatBlock + done), slots, static_cast<std::size_t>(count) * sizeof(DSPL::Cplx32));
+      } else if (m_int32Samples) {
+        DSPL::TargetLib::Convert_32f32s(values, m_fileInt32.data() + 2 * done, 2 * count);
+      } else {
+        DSPL::TargetLib::Convert_32f16s(values, m_fileInt16.data() + 2 * done, 2 * count,
+                                        DSPL::TargetLib::ConvertRoundNearest, 0);
+      }
+    });
+    m_outputRing->Skip(b);
+    if (!m_outputInfoRing->Read(&info, 1)) return false;
+  }
+  *merged = MergeBlockInfos(&info, 1, b);
+  return true;
+}
+
+bool IQStreamConsumer::WriteFileSamples(const DSPL::Cplx32* floatBlock, std::int32_t n) {
   const std::size_t count = static_cast<std::size_t>(n);
   std::size_t done = 0;
   if (m_floatSamples) {
-    done = std::fwrite(block, sizeof(DSPL::Cplx32), count, m_dataFile);
+    done = std::fwrite(floatBlock, sizeof(DSPL::Cplx32), count, m_dataFile);
   } else if (m_int32Samples) {
-    DSPL::TargetLib::Convert_32f32s(values, m_fileInt32.data(), 2 * n);
     done = std::fwrite(m_fileInt32.data(), 2 * sizeof(std::int32_t), count, m_dataFile);
   } else {
-    DSPL::TargetLib::Convert_32f16s(values, m_fileInt16.data(), 2 * n, DSPL::TargetLib::ConvertRoundNearest, 0);
     done = std::fwrite(m_fileInt16.data(), 2 * sizeof(std::int16_t), count, m_dataFile);
   }
   const std::uint64_t written = m_samplesWritten.fetch_add(done) + done;
@@ -416,11 +439,11 @@ void IQStreamConsumer::_fileWriterThread() {
   const std::int32_t b = m_outputBlockSize;
   const std::uint64_t decimation = static_cast<std::uint64_t>(std::max(m_decimation, 1));
   const std::uint64_t limit = m_fileSampleLimit;
-  DSPL::VecCplx32 block(b);
+  DSPL::VecCplx32 block(b);  // float samples; the integer forms have their own buffers
   bool firstBlock = true;
   while (m_running.load()) {
     ProcBlockInfo info;
-    if (ReadOutputBlocks(b, b, block.GetPtr(), &info) <= 0) {
+    if (!TakeFileBlock(block.GetPtr(), &info)) {
       IdleSleep();
       continue;
     }

@@ -84,11 +84,11 @@ void LUMOConsumer::ResetBuffers(bool) {
   ClearRings();
 }
 
-void LUMOConsumer::Start(DSPL::LumoProcessing* processing) {
+void LUMOConsumer::Start(DSPL::LumoProcessing* processing, std::mutex* engineLock) {
   if (processing == nullptr) return;
   std::lock_guard<std::mutex> control(m_control);
   if (m_running.load()) return;
-  m_ownEngine.Bind(processing);
+  m_ownEngine.Bind(processing, engineLock);
   StartLocked(&m_ownEngine);
 }
 

@@ -72,8 +72,10 @@ class DEVICE_EXPORT LUMOConsumer : public Consumer {
   bool IsRunning() override { return m_running.load(); }
 
   // Starts feeding the engine (not owned; it must outlive the run); nothing
-  // when running or without an engine.
-  void Start(DSPL::LumoProcessing* processing);
+  // when running or without an engine.  engineLock (not owned, may be null):
+  // held by the worker around every use of the engine (see
+  // LumoProcessingEngine).
+  void Start(DSPL::LumoProcessing* processing, std::mutex* engineLock = nullptr);
   void Start(LumoEngine* engine);
   // Clears running and joins the processing thread (not on that thread).
   void Stop();

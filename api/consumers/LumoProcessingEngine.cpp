@@ -4,11 +4,17 @@
 
 namespace VYX_API {
 
+std::unique_lock<std::mutex> LumoProcessingEngine::Hold() const {
+  std::mutex* lock = m_lock.load(std::memory_order_acquire);
+  return lock != nullptr ? std::unique_lock<std::mutex>(*lock) : std::unique_lock<std::mutex>();
+}
+
 void LumoProcessingEngine::GetSettings(int& numTdPts, double& fftTimeSpanSec) {
   numTdPts = 0;
   fftTimeSpanSec = 0.0;
   DSPL::LumoProcessing* engine = Bound();
   if (engine == nullptr) return;
+  const auto held = Hold();
   int numFdPts = 0, fftPerFrame = 0, bitmapWidth = 0, bitmapHeight = 0, traceLength = 0;
   double fftTime = 0.0, actualRBW = 0.0;
   DSPL::LumoProcessing::AcqIntervalTypes intervalType = DSPL::LumoProcessing::Contiguous;
@@ -20,12 +26,17 @@ void LumoProcessingEngine::GetSettings(int& numTdPts, double& fftTimeSpanSec) {
 
 double LumoProcessingEngine::GetDynamicFFtInterval() {
   DSPL::LumoProcessing* engine = Bound();
-  return engine != nullptr ? engine->GetDynamicFFtInterval() : 0.0;
+  if (engine == nullptr) return 0.0;
+  const auto held = Hold();
+  return engine->GetDynamicFFtInterval();
 }
 
 void LumoProcessingEngine::Apply(DSPL::VecReal32& samples, double timeStamp, bool triggered, double secondsBuffered,
                                  unsigned int status) {
-  if (DSPL::LumoProcessing* engine = Bound()) engine->Apply(samples, timeStamp, triggered, secondsBuffered, status);
+  if (DSPL::LumoProcessing* engine = Bound()) {
+    const auto held = Hold();
+    engine->Apply(samples, timeStamp, triggered, secondsBuffered, status);
+  }
 }
 
 bool LumoProcessingEngine::IsFrameBufferAvailable() {

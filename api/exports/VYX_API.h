@@ -467,6 +467,100 @@ VYX_API_EXPORT ReturnStatus SPECTRUM_AcquireTrace(void);
 VYX_API_EXPORT ReturnStatus SPECTRUM_GetTrace(int trace, int maxPoints, float* data, int* points);
 VYX_API_EXPORT ReturnStatus SPECTRUM_GetTraceInfo(SpectrumTraceInfo* info);
 
+/* ---- Lumo: persistence spectrum and spectrogram ----
+   LUMO_SetParameters and LUMO_Configure set the display up, LUMO_SetEnable
+   starts the processing (frames flow once DEVICE_Run runs), the frame is
+   read with LUMO_WaitForDataReady, LUMO_GetFrameBuffer and released with
+   LUMO_FinishFrameBuffer.  The sample rate behind every setting is the
+   instrument's 112 MHz.  Frequencies and spans in Hz, times in seconds, time
+   stamps in ticks of 112 MHz.  Null result pointers give 302.
+   Vertical units (yUnit): 0 dBm, 1 W, 2 V, 3 A.  Trace types: 0 average,
+   1 max, 2 max hold, 3 min, 4 min hold (the spectrogram takes 0, 1 and 3). */
+typedef struct {
+  bool enableSpectrum;
+  bool enableSpectrogram;
+  int bitmapWidth;     /* columns */
+  int bitmapHeight;    /* rows (power levels) */
+  int traceLength;     /* points per trace */
+  float decayFactor;   /* persistence factor per frame */
+  double actualRBW;    /* Hz */
+} LumoSettings;
+typedef struct {
+  int bitmapWidth;       /* pixels per spectrogram line */
+  int bitmapHeight;      /* spectrogram bitmap lines at most */
+  double hiResLineTime;  /* seconds per hi-res line */
+  double bitmapLineTime; /* seconds per bitmap line */
+} LumoSogramSettings;
+/* One frame; the pointers point into the library's frame buffer and stay
+   valid until LUMO_FinishFrameBuffer.  The spectrogram fields are written
+   only for a frame with the spectrogram enabled. */
+typedef struct {
+  int32_t fftPerFrame;
+  int64_t fftCount;              /* FFTs since the last reset */
+  int64_t frameCount;            /* frames since the last reset, this one included */
+  double timestamp;              /* the frame's first FFT */
+  uint32_t acqDataStatus;        /* OR of the frames' status words */
+  double minSignalDuration;      /* seconds: the shortest signal the frame surely caught */
+  bool minSignalDurationOutOfRange;
+  int32_t spectrumBitmapWidth;
+  int32_t spectrumBitmapHeight;
+  int32_t spectrumBitmapSize;    /* width x height */
+  int32_t spectrumTraceLength;
+  int32_t numSpectrumTraces;     /* 3 */
+  bool spectrumEnabled;
+  bool spectrogramEnabled;
+  float* spectrumBitmap;         /* row-major, top row first: hits per column, 0 .. 1 */
+  float** spectrumTraces;        /* numSpectrumTraces arrays of watts */
+  int32_t sogramBitmapWidth;
+  int32_t sogramBitmapHeight;
+  int32_t sogramBitmapSize;
+  int32_t sogramBitmapNumValidLines;
+  uint8_t* sogramBitmap;         /* newest line first; 255 marks a line without data */
+  double* sogramBitmapTimestampArray;        /* one per line */
+  int16_t* sogramBitmapContainTriggerArray;  /* one per line, 1: triggered */
+} LumoFrameBuffer;
+VYX_API_EXPORT ReturnStatus LUMO_SetEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetLUMOEnabled(bool enable);
+VYX_API_EXPORT ReturnStatus LUMO_GetEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus GetLUMOEnabled(bool* enabled);
+/* Either flag set re-tunes to the current centre frequency first; 302 when
+   the set-up is refused. */
+VYX_API_EXPORT ReturnStatus LUMO_Configure(bool enableSpectrum, bool enableSpectrogram);
+/* tracePtsPerPixel 1 to 13; 302 for a set-up the processing refuses. */
+VYX_API_EXPORT ReturnStatus LUMO_SetParameters(double fspan, double rbw, int bitmapWidth, int tracePtsPerPixel,
+                                               int yUnit, double yTop, double yBottom, bool infinitePersistence,
+                                               double persistenceTimeSec, bool showOnlyTrigFrame);
+/* traceIndex 0 to 2. */
+VYX_API_EXPORT ReturnStatus LUMO_SetSpectrumTraceType(int traceIndex, int traceType);
+VYX_API_EXPORT ReturnStatus LUMO_GetSettings(LumoSettings* settings);
+/* The RBW range for the span; the maximum is at most 5 MHz. */
+VYX_API_EXPORT ReturnStatus LUMO_FindRBWRange(double span, double* minRBW, double* maxRBW);
+VYX_API_EXPORT ReturnStatus LUMO_GetRBWRange(double span, double* minRBW, double* maxRBW);
+VYX_API_EXPORT ReturnStatus LUMO_GetFrameInfo(int64_t* frameCount, int64_t* fftCount);
+/* Bitmap, traces, spectrogram and counters cleared. */
+VYX_API_EXPORT ReturnStatus LUMO_Reset(void);
+VYX_API_EXPORT ReturnStatus LUMO_ResetLumo(void);
+VYX_API_EXPORT ReturnStatus LUMO_SetSogramParameters(double timePerBitmapLine, double timeResolution, double maxPower,
+                                                     double minPower);
+VYX_API_EXPORT ReturnStatus LUMO_SetSogramTraceType(int traceType);
+VYX_API_EXPORT ReturnStatus LUMO_GetSogramSettings(LumoSogramSettings* settings);
+/* Hi-res lines, counted from the oldest kept line, up to the end of the
+   frame released last. */
+VYX_API_EXPORT ReturnStatus LUMO_GetSogramHiResLineCountLatest(int* count);
+VYX_API_EXPORT ReturnStatus LUMO_GetSogramHiResLineTriggered(bool* triggered, int lineIndex);
+VYX_API_EXPORT ReturnStatus LUMO_GetSogramHiResLineTimestamp(double* timestamp, int lineIndex);
+/* tracePoints values of line lineIndex from point firstValidPoint on, in
+   counts of scaleFactor dB (dBm x 163.835); data holds tracePoints values.
+   302 for a line that is not kept or a range outside the trace. */
+VYX_API_EXPORT ReturnStatus LUMO_GetSogramHiResLine(int16_t* data, int* dataSize, int lineIndex, double* scaleFactor,
+                                                    int tracePoints, int firstValidPoint);
+VYX_API_EXPORT ReturnStatus LUMO_GetFrameBuffer(LumoFrameBuffer* frameBuffer);
+VYX_API_EXPORT ReturnStatus LUMO_FinishFrameBuffer(void);
+VYX_API_EXPORT ReturnStatus LUMO_IsFrameBufferAvailable(bool* available);
+/* Polls every 100 us; timeoutMs 0 checks once. */
+VYX_API_EXPORT ReturnStatus LUMO_WaitForDataReady(int timeoutMs, bool* ready);
+VYX_API_EXPORT ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
@@ -43,9 +44,10 @@ DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManager
 }
 
 std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
-                                                              DataManagerBase&, bool) {
+                                                              DataManagerBase&, bool simMode) {
   if (slot == CONSUMER_IQ) return std::make_unique<IQConsumer>(&shared);
   if (slot == CONSUMER_IQ_STREAM) return std::make_unique<IQStreamConsumer>(&shared);
+  if (slot == CONSUMER_LUMO) return std::make_unique<LUMOConsumer>(&shared, simMode);
   return nullptr;
 }
 

@@ -500,6 +500,7 @@ ReturnStatus cDataManager::Disconnect() {
   std::unique_lock<std::timed_mutex> gate(m_iqGate, std::try_to_lock);
   m_busy.store(1, std::memory_order_release);
 
+  StopLumoConsumer();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
 
@@ -566,6 +567,7 @@ ReturnStatus cDataManager::PrepareForRun() {
     AppendTuneFailure(text);
     return kLo1NotLocked;
   }
+  ResetLumoAfterPreparation();
   return noError;
 }
 
@@ -573,10 +575,12 @@ ReturnStatus cDataManager::RunPreparationStep(bool* checkLock) {
   if (m_cachedCenterFreq.IsChanged()) {
     // Its status is not the run's: a tune that fails to lock shows in the lock check.
     if (m_hw) m_hw->SetCenterFreq(m_cachedCenterFreq.value, false, _simMode ? m_recordingIF : -1.0);
+    SetLumoCenter();
     *checkLock = true;
     m_cachedCenterFreq.ClearChanged();
   }
   SetupBeforeRun();
+  PrepareLumoForRun();
   return noError;
 }
 
@@ -866,10 +870,13 @@ ReturnStatus cDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double dig
   }
   if (!m_cachedCenterFreq.IsChanged()) return noError;
 
-  // (The Lumo engine and the audio consumer take the new IF and centre
-  // frequency inside this transaction once the manager holds them.)
-  const ReturnStatus status =
-      ApplySetting([&] { return m_hw ? m_hw->SetCenterFreq(cf, donotSwapIQ, digitalIF) : noError; });
+  // (The audio consumer takes the new IF and centre frequency inside this
+  // transaction once the manager holds it.)
+  const ReturnStatus status = ApplySetting([&] {
+    const ReturnStatus tuned = m_hw ? m_hw->SetCenterFreq(cf, donotSwapIQ, digitalIF) : noError;
+    SetLumoCenter();
+    return tuned;
+  });
   if (!WaitForLo1Lock(cf)) {
     DM_LOG(LOG_ERROR, "ERROR: DataManager::SetCenterFreq(%1.6f MHz) failed to achieve LO lock.", cf / 1e6);
     return kLo1NotLocked;

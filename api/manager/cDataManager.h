@@ -56,15 +56,21 @@
 #include "api/manager/FrameDescriptorSequencer.h"
 #include "api/manager/RefTime.h"
 #include "api/manager/IConsumer.h"
+#include "api/manager/LumoFrameRecord.h"
 #include "api/manager/MeasurementManager.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
 #include "devices/common/DeviceExport.h"
 #include "devices/common/HardwareRecords.h"
 
+namespace DSPL {
+class LumoProcessing;
+}
+
 namespace VYX_API {
 
 class ConfigFile;
+class LUMOConsumer;
 class ExternalCorrection;
 class IQStreamConsumer;
 struct IQStreamFileSource;
@@ -282,6 +288,39 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // The next group of frames the producer hands out starts with a trigger.
   void ForceTrigger();
 
+  // --- Lumo (cDataManagerLumo.cpp) ---
+  // The Lumo engine, made with the manager (time stamps of 112e6 ticks per
+  // second), and the lock that serialises the client's calls into it against
+  // the Lumo consumer's Apply: hold it for every use of the engine except
+  // the frame-buffer availability test.
+  DSPL::LumoProcessing& Lumo() { return *m_lumo; }
+  std::mutex& LumoLock() { return m_lumoLock; }
+  // The Lumo slot's consumer when it is the Lumo consumer, else null.
+  LUMOConsumer* GetLumoConsumer();
+  // Starts the Lumo consumer with the engine, or stops it when it runs; 0.
+  ReturnStatus SetLUMOEnabled(bool enable);
+  // The Lumo consumer runs; 302 for a null out.
+  ReturnStatus GetLUMOEnabled(bool* enabled);
+  // Either flag set: re-tunes to the current centre frequency first.  Then
+  // the engine's Configure and the flags stored for the run preparation; 302
+  // (flags unchanged) when the engine refuses its set-up.
+  ReturnStatus LumoConfigure(bool spectrum, bool spectrogram);
+  bool LumoSpectrumEnabled() const { return m_lumoSpectrum; }
+  bool LumoSpectrogramEnabled() const { return m_lumoSpectrogram; }
+  // In simulation and playback a new sample scaling of the controller first
+  // rebuilds the engine's gain; then whether a frame waits; 302 for a null out.
+  ReturnStatus IsLumoFrameBufferAvailable(bool* available);
+  // Polls every 100 us until a frame waits or timeoutMs has passed (one
+  // check for 0 or less); the Lumo consumer's status code (0 without one);
+  // 302 for a null ready.
+  ReturnStatus WaitForLUMODataReady(std::int32_t timeoutMs, bool* ready);
+  // The engine's frame buffer into record (see LumoFrameRecord); the
+  // spectrogram fields only for a frame with the spectrogram; 302 for null.
+  ReturnStatus GetFrameBuffer(LumoFrameRecord* record);
+  // The signal-path gain and the channel correction's flatness over the
+  // engine's grid (inside the run preparation).
+  void SetupLumoBeforeRun();
+
   // --- reference time ---
   RefTime& ReferenceTime() { return *m_refTime; }
   // The instrument's time stamp now: in simulation and playback rate x process
@@ -465,6 +504,22 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   template <class Operation>
   ReturnStatus WithStrongbox(Operation&& operation);
 
+  // Lumo steps of the tune, the run preparation and the disconnect.
+  struct LumoEngineDeleter {
+    void operator()(DSPL::LumoProcessing* engine) const;
+  };
+  static DSPL::LumoProcessing* MakeLumoEngine();
+  // The engine's centre: the hardware's digital IF.
+  void SetLumoCenter();
+  // With the spectrum or spectrogram enabled: SetupLumoBeforeRun, and the
+  // consumer's reset noted for the end of the preparation.
+  void PrepareLumoForRun();
+  void ResetLumoAfterPreparation();
+  void StopLumoConsumer();
+  // The engine's gain from scaling and the flatness of the enabled channel
+  // correction (a vector of ones otherwise); under the Lumo lock.
+  void UpdateLumoGain(double scaling);
+
   static std::atomic<cDataManager*> s_current;
 
   // Constructed first: the exports reach the settings through it.
@@ -546,6 +601,18 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::int32_t m_frequencyReferenceSource = 0;
   bool m_loggingEnabled = false;
   std::shared_ptr<DeviceLayerFactory> m_factory;
+
+  // Lumo: the engine and its lock, the flags of the last configuration, the
+  // consumer reset owed by a run preparation, the controller's sample scaling
+  // of the last frame-buffer query (simulation and playback), and the table
+  // of trace pointers GetFrameBuffer hands out.
+  std::mutex m_lumoLock;
+  std::unique_ptr<DSPL::LumoProcessing, LumoEngineDeleter> m_lumo{MakeLumoEngine()};
+  bool m_lumoSpectrum = false;
+  bool m_lumoSpectrogram = false;
+  bool m_lumoResetPending = false;
+  double m_lumoSampleScaling = 0.0;
+  float* m_lumoTraces[3] = {};
 };
 
 }  // namespace VYX_API

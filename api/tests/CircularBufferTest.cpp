@@ -123,6 +123,66 @@ TEST(CircularBufferTest, WritesAndReadsAcrossTheEndFromEverySlot) {
   }
 }
 
+// Filling the free slots in place and committing them, then visiting the
+// oldest in place and skipping them, from every start slot of a ring of 8
+// slots: the same content, pieces and indexes as Write() and Read().
+TEST(CircularBufferTest, FillsAndVisitsInPlaceAcrossTheEndFromEverySlot) {
+  constexpr int kUsable = 7;
+  for (int start = 0; start <= kUsable; ++start) {
+    for (int n = 1; n <= kUsable; ++n) {
+      SCOPED_TRACE(testing::Message() << "start " << start << " n " << n);
+      CircularBuffer<int> ring(kUsable);
+      PlaceIndexes(ring, start);
+      const std::vector<int> kept = Sequence(50, 1);
+      ASSERT_TRUE(ring.Write(kept.data(), 1));
+      const std::vector<int> a = Sequence(100, n);
+      const bool fits = n + 1 <= kUsable;
+      int pieces = 0;
+      ASSERT_EQ(ring.FillFree(n, [&](int* slots, int done, int count) {
+        ++pieces;
+        for (int i = 0; i < count; ++i) slots[i] = a[static_cast<std::size_t>(done + i)];
+      }), fits);
+      if (!fits) {
+        EXPECT_EQ(pieces, 0);
+        EXPECT_FALSE(ring.Commit(n));
+        ExpectContent(ring, {50});
+        continue;
+      }
+      EXPECT_EQ(ring.Count(), 1);  // nothing stored before the commit
+      ASSERT_TRUE(ring.Commit(n));
+      std::deque<int> model(kept.begin(), kept.end());
+      model.insert(model.end(), a.begin(), a.end());
+      ExpectContent(ring, model);
+
+      std::vector<int> seen(static_cast<std::size_t>(n + 1), -7);
+      pieces = 0;
+      ASSERT_TRUE(ring.VisitOldest(n + 1, [&](const int* slots, int done, int count) {
+        ++pieces;
+        for (int i = 0; i < count; ++i) seen[static_cast<std::size_t>(done + i)] = slots[i];
+      }));
+      EXPECT_EQ(pieces, (start + 1 + n > kUsable + 1) ? 2 : 1);
+      EXPECT_EQ(seen, std::vector<int>(model.begin(), model.end()));
+      ExpectContent(ring, model);  // visiting removes nothing
+      EXPECT_FALSE(ring.VisitOldest(n + 2, [&](const int*, int, int) { ADD_FAILURE() << "visited"; }));
+      ring.Skip(n + 1);
+      EXPECT_EQ(ring.Count(), 0);
+    }
+  }
+}
+
+TEST(CircularBufferTest, InPlaceOperationsRefuseZeroAndNegativeCounts) {
+  CircularBuffer<int> ring(8);
+  const std::vector<int> data = Sequence(1, 5);
+  ASSERT_TRUE(ring.Write(data.data(), 5));
+  for (int n : {0, -1, -1000}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(ring.FillFree(n, [](int*, int, int) { ADD_FAILURE() << "filled"; }));
+    EXPECT_FALSE(ring.Commit(n));
+    EXPECT_FALSE(ring.VisitOldest(n, [](const int*, int, int) { ADD_FAILURE() << "visited"; }));
+  }
+  EXPECT_EQ(ReadAll(ring), data);
+}
+
 TEST(CircularBufferTest, RefusesZeroAndNegativeCountsWithoutChange) {
   CircularBuffer<int> ring(8);
   const std::vector<int> data = Sequence(1, 5);
@@ -316,8 +376,9 @@ TEST(CircularBufferTest, MovesRecordsWhole) {
 }
 
 TEST(CircularBufferTest, UnallocatableSizeRaisesTheAllocatorsException) {
-  EXPECT_THROW(CircularBuffer<int>(-2), std::bad_alloc);
-  EXPECT_THROW(CircularBuffer<int>(std::numeric_limits<int>::max()), std::bad_alloc);
+  // Cast to void: as a statement, `CircularBuffer<int>(name)` would declare a variable.
+  EXPECT_THROW(static_cast<void>(CircularBuffer<int>(-2)), std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(CircularBuffer<int>(std::numeric_limits<int>::max())), std::bad_alloc);
 }
 
 TEST(GnssCircularBufferTest, PeekOldestLeavesTheElementStored) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -228,11 +229,13 @@ TEST_F(IQBlockExports, SecondRetrievalWhileAWaitRunsGets303) {
   bool ready = false;
   // The poll below takes the gate for a moment too: a wait that starts during
   // it is itself the second retrieval and gets 303, so the waiter tries again.
+  std::atomic<bool> waitEnded{false};
   std::thread waiter([&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
       waited = IQBLK_WaitForIQDataReady(20000, &ready);
     } while (waited == errorDataNotReady && std::chrono::steady_clock::now() < deadline);
+    waitEnded.store(true);
   });
   ::IQHeader header{};
   // Outside a wait the header is always there; inside one it is refused.
@@ -246,7 +249,17 @@ TEST_F(IQBlockExports, SecondRetrievalWhileAWaitRunsGets303) {
   bool other = true;
   EXPECT_EQ(IQBLK_WaitForIQDataReady(0, &other), errorDataNotReady);
   EXPECT_FALSE(other);
-  ASSERT_EQ(TRIG_ForceTrigger(), noError);
+  // A forced trigger marks the next frame the producer hands on; one forced
+  // before the acquisition's frames arrive (a busy machine) is taken by an
+  // earlier frame, so the test forces again until the wait ends.
+  const auto forceUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!waitEnded.load() && std::chrono::steady_clock::now() < forceUntil) {
+    if (TRIG_ForceTrigger() != noError) {
+      ADD_FAILURE() << "TRIG_ForceTrigger";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   waiter.join();
   EXPECT_EQ(waited, noError);
   EXPECT_TRUE(ready);

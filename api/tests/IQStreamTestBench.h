@@ -183,8 +183,10 @@ class IQStreamProbe : public VYX_API::IQStreamConsumer {
   }
   // Stores one crafted output block and its info as the final stage would.
   bool StoreOutputBlock(const std::vector<DSPL::Cplx32>& block, const VYX_API::ProcBlockInfo& info) {
-    std::lock_guard<std::mutex> lock(m_outputLock);
-    return m_outputRing->Write(block.data(), static_cast<int>(block.size())) && m_outputInfoRing->Write(&info, 1);
+    std::unique_lock<std::mutex> lock(m_outputLock);
+    if (m_outputInfoRing->Space() < 1) return false;
+    return FillOutputSlots(lock, block.data(), static_cast<std::int32_t>(block.size())) &&
+           m_outputInfoRing->Write(&info, 1);
   }
   // The processing set-up of a start without rings or threads.
   bool Configure() { return ConfigureProcessing(); }

@@ -103,6 +103,45 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"IntervalOfMinutes", 1800, 0, 200000000000ull, 0, 0, 22400000000ull, 1}),
     [](const ::testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
 
+// Frames whose stamps lie within one repeat interval of 2^64: the next trigger time past
+// a frame may lie beyond the counter's range, and must not come back wrapped into the
+// frame.  The expectation is worked out in 128-bit arithmetic.
+TEST(TimeTrigger, StampsNearTheEndOfTheCounterMarkOnlyTheFramesHoldingATriggerTime) {
+  using Wide = unsigned __int128;
+  constexpr std::uint64_t SECOND = 112000000;  // the interval in ticks
+  const Wide end = Wide{1} << 64;
+  // The last trigger time (T0 + k seconds) below 2^64 - 8,178.
+  const std::uint64_t lastTrigger = static_cast<std::uint64_t>(T0 + (end - 8178 - T0) / SECOND * SECOND);
+  struct Case {
+    const char* name;
+    int frames;
+    std::uint64_t firstStamp;
+  };
+  const Case cases[] = {
+      {"LastFrameBelowTheEnd", 1, static_cast<std::uint64_t>(end - 8178)},
+      {"FrameAfterTheLastTrigger", 1, lastTrigger + 8178},
+      {"FrameHoldingTheLastTrigger", 1, lastTrigger - 100},
+      {"GroupEndingAtTheEnd", 16, static_cast<std::uint64_t>(end - 16 * 8178)},
+      {"GroupHoldingTheLastTrigger", 16, lastTrigger - 5 * 8178 - 7},
+      {"GroupBetweenTheLastTriggerAndTheEnd", 4, lastTrigger + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriggerBench bench;
+    ASSERT_TRUE(bench.producer.SetTriggerTime(2000, 0, 1000000000));
+    HostGroup group(c.frames, c.firstStamp);
+    bench.producer.ApplyTimeTrigger(&group);
+    std::map<int, std::uint16_t> expected;
+    for (int i = 0; i < c.frames; ++i) {
+      const Wide stamp = group.Footer(i).timeStamp;
+      const Wide next = T0 + (stamp - T0 + SECOND - 1) / SECOND * SECOND;
+      if (next <= stamp + 8177) expected.emplace(i, static_cast<std::uint16_t>(next - stamp));
+    }
+    EXPECT_EQ(Marks(group), expected);
+    for (const auto& [frame, index] : Marks(group)) EXPECT_LT(index, 8178) << "frame " << frame;
+  }
+}
+
 TEST(TimeTrigger, ArmedOnlyByTheTriggeredModeWithTheTimeSource) {
   TriggerBench bench(false);
   TriggeringProducer& producer = bench.producer;

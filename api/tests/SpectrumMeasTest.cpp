@@ -55,7 +55,7 @@ DSPL::VecCplx32 Tone(int n, double rate, double f, double a) {
   x.Resize(n);
   for (int i = 0; i < n; ++i) {
     const double ph = 2.0 * M_PI * f * i / rate;
-    x[i] = DSPL::Cplx32(static_cast<float>(a * std::cos(ph)), static_cast<float>(a * std::sin(ph)));
+    x[i] = DSPL::Cplx32{static_cast<float>(a * std::cos(ph)), static_cast<float>(a * std::sin(ph))};
   }
   return x;
 }

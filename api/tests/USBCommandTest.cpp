@@ -190,6 +190,38 @@ TEST(USBCommand, ReadRegistersReturnsValuesInRequestOrder) {
   EXPECT_EQ(items[2].value, 0xBEEFu) << "only the low 16 bits of the address are sent";
 }
 
+// A reply whose byte count does not cover every requested value fails the
+// read; only the values it carried are stored, none from the request that is
+// still in the record behind them.
+TEST(USBCommand, ReadRegistersFailsOnAReplyShorterThanItsValues) {
+  struct Case {
+    std::int32_t count;
+    std::size_t replyWords;
+  };
+  const Case cases[] = {{1, 5}, {253, 5}, {765, 5}, {1, 6}, {253, 106}, {765, 770}};
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  ASSERT_EQ(usb->Connect(0), 0);
+  ASSERT_EQ(usb->RegistersPerPacket(), 765);
+  for (std::uint16_t i = 0; i < 765; ++i) bench.Firmware().Registers().Poke(0x0200 + i, 0x3000 + i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " registers, reply of " << c.replyWords << " words");
+    std::vector<RegisterEntry> items;
+    for (std::int32_t i = 0; i < c.count; ++i) items.push_back({0x0200u + static_cast<std::uint32_t>(i), 0xA5A5u});
+    StartLog(LOG_ERROR);
+    bench.Instrument().TruncateNextReplies(1, c.replyWords);
+    EXPECT_FALSE(usb->ReadRegisters(items.data(), c.count));
+    EXPECT_TRUE(LogHas("ReadRegisters() - ERROR short reply"));
+    const std::int32_t carried = static_cast<std::int32_t>(c.replyWords) - 6;
+    for (std::int32_t i = 0; i < c.count; ++i) {
+      const std::uint32_t expected = i < carried ? 0x3000u + static_cast<std::uint32_t>(i) : 0xA5A5u;
+      ASSERT_EQ(items[i].value, expected) << "item " << i;
+    }
+    EXPECT_TRUE(usb->ReadRegisters(items.data(), c.count)) << "the channel stays in step";
+    EXPECT_EQ(items[c.count - 1].value, 0x3000u + static_cast<std::uint32_t>(c.count - 1));
+  }
+}
+
 // Packet limits: 253 items fit 1,024 bytes, 765 fit 3,072; the outbound
 // length is B below 1,024, else the whole packet, padded with zeros.
 TEST(USBCommand, SmallPacketLimitIs253Writes) {
@@ -367,6 +399,13 @@ TEST(USBCommand, ProfilingDataThatCannotBeReadOrDisagreesFails) {
 
   StartLog(LOG_ERROR);
   bench.Instrument().ForceStatus(4, 2, 0, 1);
+  EXPECT_EQ(usb->ReadProfilingData(durations, 1), errorFailed);
+  EXPECT_TRUE(durations.empty());
+  EXPECT_TRUE(LogHas("cUSBController::ReadProfilingData() failed due to error in ReadRegisters()"));
+
+  // A reply that carries the count but not the stamps it names.
+  StartLog(LOG_ERROR);
+  bench.Instrument().TruncateNextReplies(1, 7);
   EXPECT_EQ(usb->ReadProfilingData(durations, 1), errorFailed);
   EXPECT_TRUE(durations.empty());
   EXPECT_TRUE(LogHas("cUSBController::ReadProfilingData() failed due to error in ReadRegisters()"));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "api/usb/DataPathStatus.h"
 #include "api/usb/FrameFooter.h"
@@ -366,10 +367,18 @@ void Producer::MarkTimeTrigger(IFrame* group) {
   const auto stampOf = [&](std::int32_t i) {
     return FrameFooter::Read(data + static_cast<std::size_t>(i) * stride).timeStamp;
   };
-  // The first multiple of the interval at or after `from`, counted from t (t < from).
-  const auto advance = [](std::uint64_t t, std::uint64_t from, std::uint64_t interval) {
-    return t + (from - t + interval - 1) / interval * interval;
+  // The first time t + k x interval at or after `from` (t < from, interval > 0), into
+  // `at`; false when that time lies past the last stamp a 64-bit counter holds.  The
+  // stamps are the instrument's: one near 2^64 must not wrap the time into a frame.
+  const auto advance = [](std::uint64_t t, std::uint64_t from, std::uint64_t interval, std::uint64_t& at) {
+    const std::uint64_t gap = from - t;
+    const std::uint64_t steps = gap / interval + (gap % interval != 0 ? 1 : 0);
+    if (steps > (std::numeric_limits<std::uint64_t>::max() - t) / interval) return false;
+    at = t + steps * interval;
+    return true;
   };
+  // Whether `at` (not before `stamp`) falls on a sample of the frame that starts there.
+  const auto inFrame = [](std::uint64_t at, std::uint64_t stamp) { return at - stamp <= LAST_SAMPLE; };
 
   std::lock_guard<std::mutex> lock(m_triggerLock);
   if (m_timeReference == nullptr || (m_triggerSeconds == 0 && m_triggerIntervalNs == 0)) return;
@@ -380,22 +389,20 @@ void Producer::MarkTimeTrigger(IFrame* group) {
   const std::uint64_t interval = m_triggerIntervalTicks;
   if (frames > 1) {
     const std::uint64_t first = stampOf(0);
-    const std::uint64_t last = stampOf(frames - 1) + LAST_SAMPLE;
+    const std::uint64_t lastStamp = stampOf(frames - 1);
     if (t < first) {
-      if (interval == 0) return;
-      t = advance(t, first, interval);
+      if (interval == 0 || !advance(t, first, interval, t)) return;
     }
-    if (t > last) return;
+    if (t > lastStamp && !inFrame(t, lastStamp)) return;
   }
   for (std::int32_t i = 0; i < frames; ++i) {
     std::uint8_t* frame = data + static_cast<std::size_t>(i) * stride;
     FrameFooter footer = FrameFooter::Read(frame);
     std::uint64_t at = t;
     if (at < footer.timeStamp) {
-      if (interval == 0) continue;
-      at = advance(at, footer.timeStamp, interval);
+      if (interval == 0 || !advance(at, footer.timeStamp, interval, at)) continue;
     }
-    if (at > footer.timeStamp + LAST_SAMPLE) continue;
+    if (!inFrame(at, footer.timeStamp)) continue;
     footer.status |= FrameFooter::STATUS_TRIGGER;
     footer.triggerIndex = static_cast<std::uint16_t>(at - footer.timeStamp);
     footer.Write(frame);

@@ -1,5 +1,6 @@
 #include "api/usb/cSimUSBController.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "api/usb/UsbLog.h"
@@ -55,7 +56,14 @@ bool cSimUSBController::GetVersion(std::uint8_t* major, std::uint8_t* minor) {
   return true;
 }
 
-bool cSimUSBController::xferPacket(USBCommandPacket&, bool) { return true; }
+bool cSimUSBController::xferPacket(USBCommandPacket& packet, bool) {
+  // Nothing is sent; the record keeps the request's words.  A register read
+  // takes as its reply the words the record holds at the value positions.
+  if (packet.Command() == CMD_RD_REG && packet.wordCount >= 4) {
+    packet.wordCount = std::clamp<std::int32_t>(6 + packet.words[3], packet.wordCount, USBCommandPacket::kMaxWords);
+  }
+  return true;
+}
 
 ReturnStatus cSimUSBController::_lCalConfigRead(std::int32_t, std::int32_t*, std::uint8_t*) {
   return kNoCalibrationBlocks;

@@ -365,7 +365,16 @@ bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
   packet.Append(static_cast<std::uint16_t>(count));
   for (std::int32_t i = 0; i < count; ++i) packet.Append(static_cast<std::uint16_t>(items[i].address));
   packet.Terminate();
-  const bool ok = xferPacket(packet, false);
+  bool ok = xferPacket(packet, false);
+  // Only the words the reply carried are values: past them the record still
+  // holds the request (later addresses, the terminator).  A reply that does
+  // not cover every requested value fails the read.
+  const std::int32_t carried = std::clamp(packet.wordCount - 6, 0, count);
+  if (ok && carried < count) {
+    VYX_USB_LOG(LOG_ERROR, "-cUSBController::ReadRegisters() - ERROR short reply, Bytes:%d, values %d of %d",
+                packet.ByteCount(), carried, count);
+    ok = false;
+  }
 
   // The profiling registers are read through this same operation: neither
   // their values nor their own timing are logged.
@@ -373,7 +382,7 @@ bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
   const bool profile = !profileRead && VYX_USB_OPTION(OPT_FX3_PROFILE);
   GlobalLogger& log = GLOGGER();
   const bool logItems = !profileRead && !profile && log.isSetCurrentLogMask(LOG_REGISTER);
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (std::int32_t i = 0; i < carried; ++i) {
     items[i].value = packet.words[6 + i];
     if (logItems) {
       log.logMessage(LOG_REGISTER, "-cUSBController::ReadRegisters  - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,

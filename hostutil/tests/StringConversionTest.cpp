@@ -21,7 +21,7 @@ TEST(StringConversion, EncodesAndRoundTrips)
         std::wstring wide;
         std::string utf8;
     } cases[] = {
-        {L"RSA507A B012345", "RSA507A B012345"},
+        {L"VYXB03A B012345", "VYXB03A B012345"},
         {std::wstring(1, wchar_t(0xE9)), "\xC3\xA9"},
         {std::wstring(1, wchar_t(0x7F)), "\x7F"},
         {std::wstring(1, wchar_t(0x80)), "\xC2\x80"},

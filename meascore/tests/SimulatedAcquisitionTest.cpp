@@ -9,6 +9,7 @@
 #include "meascore/SimulatedAcquisition.h"
 #include "meascore/tests/SimTestSupport.h"
 #include "sigcore/tests/RecordingMatlabServer.h"
+#include "sigcore/dsp/ArbRateResampler.h"
 #include "sigcore/dsp/OFDMSigGen.h"
 
 #include <gtest/gtest.h>
@@ -531,6 +532,20 @@ TEST_F(SimulatedAcquisitionTest, EntriesThatCannotBeReadGiveARecordOfOnes) {
     EXPECT_TRUE(byStrings.SettingsChanged());
 }
 
+// 64 samples at 1e11 Hz into a 1,000-sample record at 1 MHz: ratio 1e-5, a
+// filter that reaches 800,000 samples on either side, far more than the
+// source holds.  The record of ones comes without a filter being built, on
+// every call of the list.
+TEST_F(SimulatedAcquisitionTest, ARecordingShorterThanTheFiltersReachGivesOnesWithoutAFilter) {
+    const fs::path fast = folder.Dir() / "fast.jiq";
+    WriteJiq(fast, 1e11, {Constant(64, Cplx32{0.5f, 0.0f})});
+    folder.WriteControl("FILELIST\n" + fast.string() + "\n", 1000);
+    SimulatedAcquisition sim;
+    const std::uint64_t builds = ArbRateResampler::PhaseBankBuilds();
+    for (int call = 0; call < 2; ++call) EXPECT_TRUE(AllOnes(RF(sim, 1000, 1e6))) << "call " << call;
+    EXPECT_EQ(ArbRateResampler::PhaseBankBuilds(), builds);
+}
+
 namespace {
 
 // A MATLAB workspace holding Y (a complex tone at 2 MHz, 3000 samples at
@@ -580,6 +595,20 @@ TEST_F(SimulatedAcquisitionTest, MatlabResultsThatAreMissingOrCommandsCutShortGi
         SimulatedAcquisition sim(SimControlFile::kDefaultPath, matlab);
         EXPECT_TRUE(AllOnes(RF(sim, 512)));
         EXPECT_TRUE(matlab.server->commands.empty());
+    }
+}
+
+TEST_F(SimulatedAcquisitionTest, AMatlabAnswerThatMemoryCannotHoldGivesOnes) {
+    const std::string entries[] = {"MATLAB\nY = makeY(3000);\n",
+                                   "FILELIST\n" + (folder.Dir() / "data.mat").string() + "\n"};
+    for (const std::string& control : entries) {
+        SCOPED_TRACE(control);
+        folder.WriteControl(control, 1000);
+        SigCoreTest::RecordingConnector matlab;
+        PutRecording(*matlab.server, FS);
+        matlab.server->outOfMemory = true;
+        SimulatedAcquisition sim(SimControlFile::kDefaultPath, matlab);
+        EXPECT_TRUE(AllOnes(RF(sim, 512)));
     }
 }
 

@@ -120,6 +120,12 @@ void EmulatedInstrument::DelayNextReplies(int count, std::uint32_t delayMs) {
   m_delayMs = delayMs;
 }
 
+void EmulatedInstrument::TruncateNextReplies(int count, std::size_t words) {
+  auto lock = m_bus.Lock();
+  m_truncateCount = count;
+  m_truncateWords = words;
+}
+
 void EmulatedInstrument::StallData(bool stalled) {
   auto lock = m_bus.Lock();
   m_dataStalled = stalled;
@@ -220,6 +226,15 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::DeliverRequestLocked(
                                                   : static_cast<std::uint16_t>(w % 30 + 1);
     reply[at] = static_cast<std::uint8_t>(w & 0xFF);
     reply[at + 1] = static_cast<std::uint8_t>(w >> 8);
+  }
+  if (m_truncateCount > 0) {
+    --m_truncateCount;
+    const std::size_t keep = std::min(reply.size() / 2, m_truncateWords);
+    reply.resize(2 * keep);
+    if (keep >= 2) {
+      reply[2] = static_cast<std::uint8_t>((2 * keep) & 0xFF);
+      reply[3] = static_cast<std::uint8_t>((2 * keep) >> 8);
+    }
   }
   if (m_dropCount > 0) {
     --m_dropCount;

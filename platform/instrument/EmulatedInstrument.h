@@ -60,6 +60,9 @@ class EMULATOR_EXPORT EmulatedInstrument {
   void DropNextReplies(int count);
   // Replies that arrive delayMs (bus clock) after the request: late replies.
   void DelayNextReplies(int count, std::uint32_t delayMs);
+  // Truncated replies: of the next `count` replies only the first `words` words are sent,
+  // with the byte count (w1) saying so (2 x words); the rest of the reply is lost.
+  void TruncateNextReplies(int count, std::size_t words);
 
   // Data endpoint faults.  A stalled stream delivers no frames (reads time out); a failed
   // transfer completes with the status and no data; a short one with `bytes` only; a
@@ -128,6 +131,8 @@ class EMULATOR_EXPORT EmulatedInstrument {
   int m_dropCount = 0;
   int m_delayCount = 0;
   std::uint32_t m_delayMs = 0;
+  int m_truncateCount = 0;
+  std::size_t m_truncateWords = 0;
 };
 
 }  // namespace VYX_API

@@ -1,6 +1,7 @@
 #include "sigcore/dsp/ArbRateResampler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "sigcore/infra/DSPLException.h"
@@ -19,6 +20,8 @@ constexpr int PHASES_AT_UNIT_RATIO = 64;
 constexpr int MIN_PHASES = 16;
 // Blend weights closer than this to 0 or 1 use one phase alone.
 constexpr float ONE_PHASE_WEIGHT = 1e-6f;
+
+std::atomic<std::uint64_t> phaseBankBuilds{0};
 
 // Kaiser-windowed ideal low-pass: cutoff c in units of the input Nyquist
 // frequency (unit gain at DC over integer spacing), window half-width
@@ -68,16 +71,20 @@ void ArbRateResampler::Init(double ratioArg, float windowLengthArg, int tableDen
     kaiserParam = kaiserArg;
     alternateEngine = false;
     BuildTable();
-    BuildPhaseBank();
+    phaseBank.Resize(0);
+    phases = 0;
+    phaseTaps = 0;
     ComputeHistory();
 }
 
-void ArbRateResampler::ComputeHistory() {
-    if (ratio < 1.0)
-        history = 1 + static_cast<int>(static_cast<double>(windowLength) / (2.0 * ratio));
-    else
-        history = 1 + static_cast<int>(windowLength / 2.0f);
+int ArbRateResampler::HistoryFor(double ratioArg, float windowLengthArg) {
+    if (ratioArg < 1.0) return 1 + static_cast<int>(static_cast<double>(windowLengthArg) / (2.0 * ratioArg));
+    return 1 + static_cast<int>(windowLengthArg / 2.0f);
 }
+
+std::uint64_t ArbRateResampler::PhaseBankBuilds() { return phaseBankBuilds.load(); }
+
+void ArbRateResampler::ComputeHistory() { history = HistoryFor(ratio, windowLength); }
 
 void ArbRateResampler::BuildTable() {
     const int s = tableDensity;
@@ -95,7 +102,12 @@ void ArbRateResampler::BuildTable() {
     tableGain = static_cast<float>(1.0 / dc);
 }
 
+void ArbRateResampler::EnsurePhaseBank() {
+    if (phaseTaps == 0) BuildPhaseBank();
+}
+
 void ArbRateResampler::BuildPhaseBank() {
+    phaseBankBuilds.fetch_add(1);
     const double scale = std::min(ratio, 1.0);
     const double halfWidth = static_cast<double>(windowLength) / (2.0 * scale);
     const int k = std::max(1, static_cast<int>(std::ceil(halfWidth)));
@@ -239,6 +251,7 @@ void ArbRateResampler::CheckStreamInput(int n, double startTime, int count) cons
 int ArbRateResampler::Apply(VecReal32& out, const VecReal32& in) {
     const int n = in.GetSize();
     CheckBlockInput(n);
+    if (!alternateEngine) EnsurePhaseBank();
     out.Resize(BlockCapacity(n));
     double time = history;
     const int produced = RunEngine(in.DataPtr(), n - 2 * history - 2, out.DataPtr(), &time);
@@ -249,6 +262,7 @@ int ArbRateResampler::Apply(VecReal32& out, const VecReal32& in) {
 double ArbRateResampler::Apply(VecReal32& out, const VecReal32& in, double startTime, int count) {
     const int n = in.GetSize();
     CheckStreamInput(n, startTime, count);
+    if (!alternateEngine) EnsurePhaseBank();
     out.Resize(StreamCapacity(n, count));
     double time = startTime;
     const int produced = RunEngine(in.DataPtr(), count, out.DataPtr(), &time);
@@ -260,6 +274,7 @@ int ArbRateResampler::Apply(VecCplx32& out, const VecCplx32& in) {
     const int n = in.GetSize();
     CheckBlockInput(n);
     if (!alternateEngine) {
+        EnsurePhaseBank();
         out.Resize(BlockCapacity(n));
         double time = history;
         out.Resize(RunPolyphase(in.DataPtr(), n - 2 * history - 2, out.DataPtr(), &time));
@@ -281,6 +296,7 @@ double ArbRateResampler::Apply(VecCplx32& out, const VecCplx32& in, double start
     const int n = in.GetSize();
     CheckStreamInput(n, startTime, count);
     if (!alternateEngine) {
+        EnsurePhaseBank();
         out.Resize(StreamCapacity(n, count));
         double time = startTime;
         out.Resize(RunPolyphase(in.DataPtr(), count, out.DataPtr(), &time));

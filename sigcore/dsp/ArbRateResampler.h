@@ -31,8 +31,13 @@
 // Apply an input too short for the filter margins (block form: fewer than
 // 2 h + 3 samples; streaming form: a start time before h, a count below 1,
 // or fewer than h samples after trunc(t0) + count).
-// Set-up allocates the tables once; Apply only grows the output and work
-// vectors.  Copies are deep.  One thread at a time per object.
+// Set-up allocates the table once; the polyphase engine's phase bank (up to
+// window / ratio taps a phase below ratio 1) is built at the first Apply that
+// runs that engine, so a caller of the alternate engine never pays for it.
+// Apply otherwise only grows the output and work vectors.  Copies are deep.
+// One thread at a time per object.
+#include <cstdint>
+
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
@@ -52,6 +57,12 @@ public:
 
     double GetRatio() const { return ratio; }
     int GetHistory() const { return history; }
+    // The history of a resampler of this ratio and window length, known
+    // before one is built: a caller can refuse a source too short for it
+    // (the block form needs 2 h + 3 samples) without the set-up.
+    static int HistoryFor(double ratio, float windowLength);
+    // Phase banks built in this process so far (a diagnostic).
+    static std::uint64_t PhaseBankBuilds();
 
     // Selects the alternate engine when `use` is true and the ratio is below
     // 1; at a ratio of 1 or more the polyphase engine stays in use.
@@ -76,6 +87,7 @@ private:
     void ComputeHistory();
     void BuildTable();
     void BuildPhaseBank();
+    void EnsurePhaseBank();
     // Runs the engine in use; returns the produced count, *time advanced.
     int RunEngine(const float* src, int count, float* dst, double* time) const;
     template <typename T>

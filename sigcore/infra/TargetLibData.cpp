@@ -25,32 +25,36 @@ inline void CopyArray(const T* src, T* dst, int n) {
     if (src != dst) std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(T));
 }
 
-// x * factor rounded by mode and saturated to lo ... hi.  The upper bound is
-// applied in float (NaN also ends there, at hi); the rounding conversion then
-// gives the integer, or the integer indefinite value (the most negative int)
-// for anything below the int range, so the lower bound is applied to the
-// integer.  Rounding to nearest uses the processor's default mode, halves to
-// even.
+// x * factor rounded by mode and saturated to lo ... hi, integer bounds of
+// magnitude below 2^22 (the 16-bit targets).  Both bounds are applied in float
+// first (NaN also ends at hi), so that every value converted lies in the
+// target's range.  Rounding to nearest uses the processor's default mode,
+// halves to even: adding and taking away 1.5 x 2^23 leaves the value rounded
+// to an integer in that mode, as the rounding conversion would, in code that
+// vectorises on the baseline instruction set.
+constexpr float ROUNDING_SHIFT = 12582912.0f;  // 1.5 x 2^23
+
 template <typename D>
 SIGCORE_INLINE void ConvertNearest(const float* __restrict src, D* __restrict dst, int n, float factor, float hi,
                                    int lo) {
+    const float low = static_cast<float>(lo);
     for (int i = 0; i < n; ++i) {
         float v = src[i] * factor;
         v = v < hi ? v : hi;
-        int r = __builtin_irintf(v);
-        r = r > lo ? r : lo;
-        dst[i] = static_cast<D>(r);
+        v = v > low ? v : low;
+        v = (v + ROUNDING_SHIFT) - ROUNDING_SHIFT;
+        dst[i] = static_cast<D>(static_cast<int>(v));
     }
 }
 template <typename D>
 SIGCORE_INLINE void ConvertTruncate(const float* __restrict src, D* __restrict dst, int n, float factor, float hi,
                                     int lo) {
+    const float low = static_cast<float>(lo);
     for (int i = 0; i < n; ++i) {
         float v = src[i] * factor;
         v = v < hi ? v : hi;
-        int r = __builtin_irintf(__builtin_truncf(v));
-        r = r > lo ? r : lo;
-        dst[i] = static_cast<D>(r);
+        v = v > low ? v : low;
+        dst[i] = static_cast<D>(static_cast<int>(v));
     }
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "sigcore/infra/KernelLoops.h"
 
@@ -159,20 +160,21 @@ FIR_INLINE void WeightedSum(const float* base, const float* c, const int* off, i
     }
 }
 
+// The vector with each pair of neighbours swapped: (v1, v0, v3, v2, ...).
+template <typename V, int... K>
+FIR_INLINE V SwapPairs(const V& v, std::integer_sequence<int, K...>) {
+    return __builtin_shufflevector(v, v, (K ^ 1)...);
+}
+
 // Interleaved complex windows with complex taps: A = sum re(c)*x, B = sum
 // im(c)*x, out = A + j*B, that is (A.re - B.im, A.im + B.re) per element.
 template <int W, int N>
 FIR_INLINE void WeightedSumCplx(const float* base, const float* cr, const float* ci, const int* off, int taps,
                                 float* out, int nf) {
     using V = Vec<float, W>;
-    using M = Vec<int, W>;
     constexpr int B = W * N;
-    M swap;
     V sign;
-    for (int j = 0; j < W; ++j) {
-        swap[j] = j ^ 1;
-        sign[j] = (j & 1) ? 1.0f : -1.0f;
-    }
+    for (int j = 0; j < W; ++j) sign[j] = (j & 1) ? 1.0f : -1.0f;
     for (int i = 0; i < nf; i += B) {
         V a[N], b[N];
         for (int k = 0; k < N; ++k) a[k] = b[k] = V{};
@@ -187,7 +189,7 @@ FIR_INLINE void WeightedSumCplx(const float* base, const float* cr, const float*
                 b[k] += x * im;
             }
         }
-        for (int k = 0; k < N; ++k) a[k] += __builtin_shuffle(b[k], swap) * sign;
+        for (int k = 0; k < N; ++k) a[k] += SwapPairs(b[k], std::make_integer_sequence<int, W>{}) * sign;
         StoreBlock<B>(out + i, a, nf - i);
     }
 }

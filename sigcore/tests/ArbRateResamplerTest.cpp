@@ -96,6 +96,44 @@ TEST(ArbRateResampler, HistoryAndTableSizes) {
     EXPECT_EQ(step, 16.0);
 }
 
+// The history is known from ratio and window alone, as the built resampler has it.
+TEST(ArbRateResampler, HistoryForEqualsTheBuiltHistory) {
+    const std::pair<double, float> cases[] = {{1.0, 90.0f}, {2.0, 90.0f}, {0.5, 90.0f},
+                                              {0.2, 16.0f}, {3.5, 16.0f}, {1e-5, 16.0f}};
+    for (const auto& [ratio, window] : cases) {
+        SCOPED_TRACE(ratio);
+        EXPECT_EQ(ArbRateResampler::HistoryFor(ratio, window), ArbRateResampler(ratio, window, 50).GetHistory());
+    }
+    EXPECT_EQ(ArbRateResampler::HistoryFor(1e-5, 16.0f), 800000);  // 1 + trunc(799,999.99...)
+}
+
+// At a small ratio the phase bank holds millions of taps: a resampler that
+// runs the alternate engine never builds it, one that runs the polyphase
+// engine builds it once.
+TEST(ArbRateResampler, ThePhaseBankIsBuiltOnlyForThePolyphaseEngine) {
+    const VecCplx32 in = Tone(4000, 0.01);
+    VecCplx32 out;
+    const std::uint64_t before = ArbRateResampler::PhaseBankBuilds();
+    ArbRateResampler alternate(0.05, 16.0f, 50);
+    alternate.UseAlternateResampler(true);
+    alternate.Apply(out, in);
+    EXPECT_GT(out.GetSize(), 0);
+    ArbRateResampler copy(alternate);
+    copy.Apply(out, in);
+    EXPECT_EQ(ArbRateResampler::PhaseBankBuilds(), before) << "no bank for the alternate engine";
+
+    ArbRateResampler polyphase(0.05, 16.0f, 50);
+    polyphase.Apply(out, in);
+    polyphase.Apply(out, in);
+    EXPECT_EQ(ArbRateResampler::PhaseBankBuilds(), before + 1) << "one bank, at the first polyphase Apply";
+    alternate.UseAlternateResampler(false);
+    VecCplx32 fromSwitched;
+    alternate.Apply(fromSwitched, in);
+    EXPECT_EQ(ArbRateResampler::PhaseBankBuilds(), before + 2);
+    ASSERT_EQ(fromSwitched.GetSize(), out.GetSize());
+    for (int k = 0; k < out.GetSize(); ++k) ASSERT_EQ(fromSwitched[k].re, out[k].re) << k;
+}
+
 TEST(ArbRateResampler, AlternateEngineOnlyBelowRatioOne) {
     ArbRateResampler up(1.5);
     up.UseAlternateResampler(true);

@@ -390,3 +390,31 @@ TEST_F(IQTReaderFile, ReadsBeyondTheFileOrWithBadArgumentsAreRefused) {
     IQTReader noPoints(Write("ValidFrames=2", {SampleFrame(0, 8)}).c_str());
     EXPECT_EQ(ErrorCode([&] { noPoints.ReadIQData(0, 4, out); }), DSPL_ERR_INVALID_PARAMETER);
 }
+
+// FFTPoints 0 (or absent): the frames are still read, and every result is empty.
+TEST_F(IQTReaderFile, FramesOfNoPointsGiveEmptyResults) {
+    for (const char* header : {"ValidFrames=1 BlockSize=1", "FFTPoints=0 ValidFrames=1 BlockSize=1"}) {
+        SCOPED_TRACE(header);
+        Frame cartesian = SampleFrame(0, 8, 0x1234);
+        cartesian.header[3] = cartesian.header[4] = 0xFFFF;
+        IQTReader r(Write(header, {cartesian, SampleFrame(1, 8)}).c_str());
+        VecCplx32 out;
+        out.Set(Cplx32{1, 1}, 3);
+        Header headers[1];
+        EXPECT_EQ(ErrorCode([&] { r.GetIQData(0, 1, headers, out); }), 0);
+        EXPECT_EQ(out.GetSize(), 0);
+        out.Set(Cplx32{1, 1}, 3);
+        headers[0] = Header{};
+        EXPECT_EQ(ErrorCode([&] { r.GetIQData2(0, 1, headers, out); }), 0);
+        EXPECT_EQ(out.GetSize(), 0);
+        EXPECT_EQ(headers[0].words[0], 0x1234) << "the frame header was read";
+        VecReal32 amplitude, phase;
+        amplitude.Set(1.0f, 3);
+        EXPECT_EQ(ErrorCode([&] { r.GetFlatness(amplitude, phase); }), 0);
+        EXPECT_EQ(amplitude.GetSize(), 0);
+        EXPECT_EQ(phase.GetSize(), 0);
+        VecReal64 amplitude64, phase64;
+        EXPECT_EQ(ErrorCode([&] { r.GetFlatness(amplitude64, phase64); }), 0);
+        EXPECT_EQ(amplitude64.GetSize(), 0);
+    }
+}

@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/tests/RecordingMatlabServer.h"
@@ -427,6 +432,63 @@ TEST_F(MatlabBridge, VariablesThatCannotBeReadGiveNoData) {
         EXPECT_EQ(bridge.Get(name, d), 0) << name;
         EXPECT_EQ(d, 0.0) << name;
     }
+}
+
+// A size answer of 65,536 x 32,767 values (17 GB of doubles) for a variable of
+// one value: the bridge reads the values the server hands over and allocates
+// nothing from the size answer alone.  Run in a child process whose address
+// space is capped 2 GB above what it uses, so that an allocation from the size
+// answer fails there instead of taking the machine's memory.
+TEST(MatlabBridgeDeathTest, ASizeAnswerOfBillionsOfValuesAllocatesNothingAhead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not run under an address-space cap";
+#else
+    const auto readAndExit = [] {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{2} << 30);
+        const rlimit limit{cap, cap};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+        RecordingConnector connector;
+        RecordingMatlabServer& server = *connector.server;
+        server.variables["big"] = {{1, 1}, {4.5}, {}, {}};
+        server.sizeAnswer["big"] = {65536.0, 32767.0};
+        MLAccess bridge(nullptr, connector);
+        VecReal64 v;
+        const int n = bridge.Get("big", v);
+        std::_Exit(n == 1 && v.GetSize() == 1 && v[0] == 4.5 ? 0 : 1);
+    };
+    EXPECT_EXIT(readAndExit(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// The server cannot hold its answer: the bridge's allocation error, from every getter.
+TEST_F(MatlabBridge, AnAnswerThatMemoryCannotHoldIsTheAllocationError) {
+    MLAccess bridge(nullptr, connector);
+    server.variables["m"] = {{1, 2}, {1.0, 2.0}, {}, {}};
+    server.outOfMemory = true;
+    const std::vector<std::pair<const char*, std::function<void()>>> getters = {
+        {"VecReal64", [&] { VecReal64 v; bridge.Get("m", v); }},
+        {"VecCplx32", [&] { VecCplx32 v; bridge.Get("m", v); }},
+        {"double", [&] { double d = 0.0; bridge.Get("m", d); }},
+        {"two VecReal32", [&] { VecReal32 re, im; bridge.Get("m", re, im); }},
+    };
+    for (const auto& [name, get] : getters) {
+        try {
+            get();
+            ADD_FAILURE() << name << ": no error";
+        } catch (const DSPLException& e) {
+            EXPECT_EQ(e.GetErrorCode(), DSPL_ERR_MEMORY_ALLOCATION) << name;
+        } catch (...) {
+            ADD_FAILURE() << name << ": another exception than the bridge's";
+        }
+    }
+    server.outOfMemory = false;
+    VecReal64 v;
+    EXPECT_EQ(bridge.Get("m", v), 2) << "the bridge still works";
 }
 
 TEST_F(MatlabBridge, TextsComeBackCutToTheCallersBuffer) {

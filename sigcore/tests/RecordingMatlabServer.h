@@ -6,6 +6,7 @@
 // command is only recorded.  Failures are injected per member.
 #include <map>
 #include <memory>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     std::map<std::string, std::vector<double>> sizeAnswer;
     std::string missingMember;
     int failure = 0;  // when set, every data and command member fails with it
+    bool outOfMemory = false;  // when set, GetFullMatrix throws std::bad_alloc (an answer too large to hold)
     bool visible = false;
 
     int ResolveMember(const std::string& member) override {
@@ -81,6 +83,7 @@ public:
     // caller dimensioned.
     int GetFullMatrix(const std::string& name, const std::string& workspace, Array& real, Array& imaginary) override {
         calls.push_back("GetFullMatrix " + name + " " + workspace + " " + Dims(real.dims));
+        if (outOfMemory) throw std::bad_alloc();
         if (failure) return failure;
         const auto v = variables.find(name);
         if (v == variables.end()) return kCommandFailed;

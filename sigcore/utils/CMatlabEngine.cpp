@@ -90,8 +90,10 @@ int CMatlabEngine::GetMatrix(const std::string& name, int& rows, int& columns, M
     if (result == 0) {
         MatlabServer::Array unused;
         MatlabServer::Array& im = imaginary ? *imaginary : unused;
+        // The size answer alone allocates nothing (it may name billions of
+        // values): the server hands over the values it has.
         real.dims = {r, c};
-        real.values.assign(static_cast<std::size_t>(r) * static_cast<std::size_t>(c), 0.0);
+        real.values.clear();
         im.dims = {0, 0};
         im.values.clear();
         result = Record(m_server->GetFullMatrix(name, kWorkspace, real, im));

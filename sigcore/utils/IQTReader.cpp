@@ -271,8 +271,10 @@ bool IQTReader::GetIQData2(int firstFrame, int frameCount, FrameHeader* headers,
     ReadFrames(file, firstFrame, frameCount, [&](int i, const FrameHeader& h, const std::int16_t* w) {
         if (headers) headers[i] = h;
         last = h;
-        std::memcpy(words.data() + static_cast<std::size_t>(i) * 2 * m_fftPoints, w,
-                    static_cast<std::size_t>(m_fftPoints) * 4);
+        // No points (FFTPoints 0): nothing to copy, and no buffer to copy into.
+        if (!words.empty())
+            std::memcpy(words.data() + static_cast<std::size_t>(i) * 2 * m_fftPoints, w,
+                        static_cast<std::size_t>(m_fftPoints) * 4);
     });
     VecCplx32 samples(frameCount * m_fftPoints);
     if (frameCount > 0) {
@@ -358,7 +360,7 @@ void IQTReader::ReadFlatnessFrame(FrameHeader& header, std::vector<std::int16_t>
     words.assign(static_cast<std::size_t>(2 * m_fftPoints), 0);
     ReadFrames(file, m_validFrames, 1, [&](int, const FrameHeader& h, const std::int16_t* w) {
         header = h;
-        std::memcpy(words.data(), w, words.size() * sizeof(std::int16_t));
+        if (!words.empty()) std::memcpy(words.data(), w, words.size() * sizeof(std::int16_t));
     });
 }
 

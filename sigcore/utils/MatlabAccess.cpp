@@ -83,6 +83,17 @@ std::string Fill(const char* pattern, std::initializer_list<std::string> values)
 
 std::string Number(int n) { return std::to_string(n); }
 
+// Values crossing the bridge (the server's answers, the transfer buffers) can
+// be more than memory holds: that failure leaves as the bridge's own error.
+template <class F>
+auto AllocationChecked(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        DSPL_THROW(DSPL_ERR_MEMORY_ALLOCATION);
+    }
+}
+
 }  // namespace
 
 MLAccess::MLAccess(const char* label) : MLAccess(label, MatlabServerConnector::Default()) {}
@@ -104,7 +115,9 @@ MLAccess::~MLAccess() = default;
 
 std::string MLAccess::QuotedText(const char* text) { return Quoted(text); }
 
-void MLAccess::Run(const std::string& command) { m_engine->Execute(command); }
+void MLAccess::Run(const std::string& command) {
+    AllocationChecked([&] { return m_engine->Execute(command); });
+}
 
 void MLAccess::ShowConsole() {
     bool visible = true;
@@ -163,8 +176,10 @@ void MLAccess::ClearVar(const char* name) {
 // ---- variables out -------------------------------------------------------------------------
 int MLAccess::SendBuffers(const char* name, bool complex) {
     const int n = static_cast<int>(m_real.values.size());
-    if (complex) m_imag.values.resize(m_real.values.size());
-    m_engine->PutMatrix(name, m_real, complex ? &m_imag : nullptr);
+    AllocationChecked([&] {
+        if (complex) m_imag.values.resize(m_real.values.size());
+        return m_engine->PutMatrix(name, m_real, complex ? &m_imag : nullptr);
+    });
     return n;
 }
 
@@ -192,15 +207,17 @@ bool Refused(const char* name, const T* a, int n) {
 template <class T>
 int MLAccess::SendReal(const char* name, const T* a, int n) {
     if (Refused(name, a, n)) return 0;
-    m_real.values.assign(a, a + n);
+    AllocationChecked([&] { m_real.values.assign(a, a + n); });
     return SendBuffers(name, false);
 }
 
 template <class C>
 int MLAccess::SendComplex(const char* name, const C* a, int n) {
     if (Refused(name, a, n)) return 0;
-    m_real.values.resize(static_cast<std::size_t>(n));
-    m_imag.values.resize(static_cast<std::size_t>(n));
+    AllocationChecked([&] {
+        m_real.values.resize(static_cast<std::size_t>(n));
+        m_imag.values.resize(static_cast<std::size_t>(n));
+    });
     for (int k = 0; k < n; ++k) {
         m_real.values[k] = a[k].re;
         m_imag.values[k] = a[k].im;
@@ -216,7 +233,7 @@ int MLAccess::Send(const char* name, const Cplx64* a, int n) { return SendComple
 
 int MLAccess::Send(const char* name, const char* text) {
     if (!IsName(name) || !text) return 0;
-    m_engine->PutText(name, text);
+    AllocationChecked([&] { return m_engine->PutText(name, text); });
     return static_cast<int>(std::strlen(text));
 }
 
@@ -237,11 +254,13 @@ int MLAccess::ReadBuffers(const char* name, bool complex) {
     if (!IsName(name)) return 0;
     int rows = 0;
     int columns = 0;
-    if (m_engine->GetMatrix(name, rows, columns, m_real, complex ? &m_imag : nullptr) != 0) return 0;
-    const int n = rows * columns;
-    // Real data read as complex: zero imaginary parts.
-    if (complex && m_imag.values.empty()) m_imag.values.assign(static_cast<std::size_t>(n), 0.0);
-    return n;
+    return AllocationChecked([&] {
+        if (m_engine->GetMatrix(name, rows, columns, m_real, complex ? &m_imag : nullptr) != 0) return 0;
+        const int n = rows * columns;
+        // Real data read as complex: zero imaginary parts.
+        if (complex && m_imag.values.empty()) m_imag.values.assign(static_cast<std::size_t>(n), 0.0);
+        return n;
+    });
 }
 
 int MLAccess::Get(const char* name, VecReal32& v) {
@@ -324,7 +343,7 @@ int MLAccess::Get(const char* name, VecReal64& re, VecReal64& im) {
 
 int MLAccess::Get(const char* name, char* text, int capacity) {
     std::string value;
-    if (IsName(name) && m_engine->GetText(name, value) != 0) value.clear();
+    if (IsName(name) && AllocationChecked([&] { return m_engine->GetText(name, value); }) != 0) value.clear();
     if (text && capacity > 0) {
         const std::size_t n = std::min(value.size(), static_cast<std::size_t>(capacity - 1));
         std::memcpy(text, value.data(), n);

@@ -20,7 +20,7 @@ public:
     // A real or imaginary part: its dimensions and values.  Sent with two
     // dimensions (rows, columns); an empty imaginary part stands for real
     // data.  GetFullMatrix receives it dimensioned to the variable's size
-    // and fills it; the server may change the dimensions.
+    // (without values) and fills it; the server may change the dimensions.
     struct Array {
         std::vector<int> dims;
         std::vector<double> values;

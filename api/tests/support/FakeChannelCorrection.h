@@ -2,12 +2,14 @@
 // Stand-in channel correction for tests of the device manager's run path:
 // the filter length and delay it reports are public members, and the sample
 // rate and bandwidth it is given and the correction tables handed to it are
-// recorded. Not thread-safe.
+// recorded; its enable and its Lumo trace correction are set by the test,
+// and the measurement points of the Lumo trace are recorded. Not thread-safe.
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 #include "devices/common/ChannelCorrectionBase.h"
+#include "sigcore/infra/VecReal64.h"
 
 namespace VYX_API::test {
 
@@ -20,6 +22,12 @@ class FakeChannelCorrection : public ChannelCorrectionBase {
   int rateCalls = 0;
   int correctionTablesSet = 0;
   std::shared_ptr<ExternalCorrectionBase> correctionTable;  // the last one handed in
+  bool correctionEnable = false;
+  DSPL::VecReal64 lumoTrace;  // what GetLumoTraceCorrection answers
+  // The last SetMeasurementParams: start (Hz), spacing (Hz), points.
+  double measurementStart = 0.0;
+  double measurementSpacing = 0.0;
+  int measurementCount = 0;
 
   void SetSampleRateAndBandwidth(double rate, double bw) override;
   int GetFilterLength() override { return filterLength; }
@@ -27,6 +35,16 @@ class FakeChannelCorrection : public ChannelCorrectionBase {
   void SetCorrectionTable(std::shared_ptr<ExternalCorrectionBase> table) override {
     ++correctionTablesSet;
     correctionTable = std::move(table);
+  }
+  bool GetCorrectionEnable() override { return correctionEnable; }
+  void SetMeasurementParams(double start, double spacing, int count, std::uint8_t, int) override {
+    measurementStart = start;
+    measurementSpacing = spacing;
+    measurementCount = count;
+  }
+  ReturnStatus GetLumoTraceCorrection(DSPL::VecReal64& out) override {
+    out = lumoTrace;
+    return noError;
   }
   void Invalidate() override {}
   void SetExternalGainDb(double) override {}

@@ -160,6 +160,7 @@ ReturnStatus FakeDataManager::MountFlash(std::int32_t fileSystem, bool format) {
 ReturnStatus FakeDataManager::RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path,
                                                       std::int32_t pathSize, const char* name) {
   Record("RetrievePathToFlashFile");
+  flashRequests.emplace_back(name ? name : "");
   if (!ValidFileSystem(fileSystem)) return 3420;
   if (!mounted[fileSystem]) return 3402;
   if (name == nullptr || path == nullptr || !IsPlainName(name)) return 3420;

@@ -81,6 +81,8 @@ class FakeDataManager : public DataManagerBase {
   // The file's bytes; false when the file system holds no such file.
   bool GetFlashFile(std::int32_t fileSystem, const std::string& name, std::vector<std::uint8_t>* bytes) const;
   std::vector<std::string> FlashFileNames(std::int32_t fileSystem) const;
+  // Names asked of RetrievePathToFlashFile, in order.
+  std::vector<std::string> flashRequests;
   const std::filesystem::path& CacheDir() const { return m_cacheDir; }
 
   const char* GetErrorString(ReturnStatus code) override;

@@ -6,6 +6,7 @@
 
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/consumers/LUMOConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
@@ -80,7 +81,7 @@ std::unique_ptr<cUSBController> FakeDeviceLayerFactory::CreateController(DataMan
 }
 
 std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
-                                                                  DataManagerBase&, bool) {
+                                                                  DataManagerBase&, bool simMode) {
   if (!consumerObjects || slot < 0 || slot >= CONSUMER_COUNT) return nullptr;
   if (slot == CONSUMER_IQ && realIQConsumer) {
     auto iq = std::make_unique<IQConsumer>(&shared);
@@ -91,6 +92,12 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
   if (slot == CONSUMER_IQ_STREAM && realIQConsumer && realIQStreamConsumer) {
     consumers[slot] = nullptr;
     return std::make_unique<IQStreamConsumer>(&shared);
+  }
+  if (slot == CONSUMER_LUMO && realLumoConsumer) {
+    auto lumo = std::make_unique<LUMOConsumer>(&shared, simMode);
+    lumoConsumer = lumo.get();
+    consumers[slot] = nullptr;
+    return lumo;
   }
   auto made = std::make_unique<RecordingConsumer>(&shared, 0);
   consumers[slot] = made.get();

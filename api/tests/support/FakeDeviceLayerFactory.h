@@ -6,12 +6,14 @@
 // plain DataManagerProduct), each creation, the post-connect calls and each
 // deletion recorded in one journal, and a RecordingConsumer in every
 // consumer slot (block size 0 until the manager's run plan sets one), or, with
-// realIQConsumer, the real IQ block consumer in the IQ slot.  With familyObjects false it answers
+// realIQConsumer, the real IQ block consumer in the IQ slot (realLumoConsumer:
+// the real Lumo consumer in the Lumo slot).  With familyObjects false it answers
 // null for every family object, as a build without the device libraries
 // does.  Install it with cDataManager::SetFactory. Not thread-safe.
 #include <cstdint>
 #include <memory>
 
+#include "api/consumers/LUMOConsumer.h"
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/tests/support/FakeCalibration.h"
 #include "api/tests/support/FakeDiagnostics.h"
@@ -42,6 +44,11 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   IQConsumer* iqConsumer = nullptr;
   // With realIQConsumer, the real IQ streaming consumer in the IQ streaming slot as well.
   bool realIQStreamConsumer = false;
+  // True: the Lumo slot gets the real Lumo consumer (with the manager's
+  // simulation flag) instead of a recording consumer.
+  bool realLumoConsumer = false;
+  // The real Lumo consumer made last (owned by its manager), when realLumoConsumer.
+  LUMOConsumer* lumoConsumer = nullptr;
   // CreateController throws std::runtime_error (a failing kit, say).
   bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.

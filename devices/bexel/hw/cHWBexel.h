@@ -124,6 +124,7 @@ class cHWBexel : public VYX_API::cHW {
   double PathDelayCorrectionSeconds() const { return m_pathDelayCorrection; }
   bool TgLevelCorrectionEnabled() const { return m_tgLevelCorrection; }
   std::uint8_t VnaModeFlag() const { return m_vnaMode; }
+  double ExternalLO1Reading() const { return m_externalLO1Reading; }  // dB, at the last LO1 tuning
 
   // ---- centre-frequency tuning (cHWBexelTuning.cpp)
   // A clock in microseconds (any origin) for the LO2 and LO1-clock lock polls.

@@ -93,6 +93,30 @@ TEST(FaultInjection, ChosenStatusPerCommand) {
   EXPECT_EQ(bench.WriteRegs({{0x43, 9}}).Status(), 0);
 }
 
+TEST(FaultInjection, TruncatedRepliesKeepTheirFirstWordsAndSaySo) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.Firmware().Registers().Poke(0x30, 0x1234);
+  bench.Firmware().Registers().Poke(0x31, 0x5678);
+  const std::uint16_t seq = bench.sequence;
+  bench.Instrument().TruncateNextReplies(1, 5);
+  Reply r = bench.Send(4, {2, 0x30, 0x31});
+  ASSERT_TRUE(r.received);
+  EXPECT_EQ(r.w, (std::vector<std::uint16_t>{seq, 10, 4, 0, 0})) << "header only, byte count 10";
+  bench.Instrument().TruncateNextReplies(1, 7);
+  r = bench.Send(4, {2, 0x30, 0x31});
+  ASSERT_EQ(r.w.size(), 7u);
+  EXPECT_EQ(r.w[1], 14);
+  EXPECT_EQ(r.w[6], 0x1234) << "the first value, not the second";
+  r = bench.Send(4, {2, 0x30, 0x31});
+  ASSERT_GE(r.w.size(), 8u) << "one-shot";
+  EXPECT_EQ(r.w[7], 0x5678);
+  bench.Instrument().TruncateNextReplies(1, 100);
+  r = bench.Send(22);
+  EXPECT_EQ(r.w.size(), 6u) << "a reply shorter than the cut is sent whole";
+  EXPECT_EQ(r.w[1], 12);
+}
+
 TEST(FaultInjection, FirstOpenFails) {
   InstrumentTestBench bench;
   bench.Instrument().FailNextOpens(1);

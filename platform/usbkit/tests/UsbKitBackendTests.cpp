@@ -60,10 +60,11 @@ TEST(UsbKitBackend, LibusbFailsCleanlyWithoutUsbAccess) {
   EXPECT_FALSE(backend->StatusText().empty());
   auto device = backend->CreateDevice();
   ASSERT_NE(device, nullptr);
-  // This machine has no USB bus: no device is listed, opening fails with a reason, and
+  // Whatever the bus holds: opening a device beyond the list fails with a reason, and
   // nothing is left open.
-  EXPECT_EQ(device->DeviceCount(), 0);
-  EXPECT_FALSE(device->Open(0));
+  const int count = device->DeviceCount();
+  EXPECT_GE(count, 0);
+  EXPECT_FALSE(device->Open(count));
   EXPECT_FALSE(device->IsOpen());
   EXPECT_EQ(device->DeviceHandle(), 0u);
   EXPECT_NE(device->LastError(), 0u);
@@ -72,19 +73,35 @@ TEST(UsbKitBackend, LibusbFailsCleanlyWithoutUsbAccess) {
   EXPECT_EQ(device->CommandInEndpoint(), nullptr);
   EXPECT_EQ(device->DataInEndpoint(), nullptr);
   EXPECT_EQ(device->ControlEndpoint(), nullptr);
+  device->Close();  // harmless when nothing is open
+  if (count > 0) {
+    GTEST_SKIP() << "the real bus lists " << count
+                 << " instrument(s): the expectations of a machine without one are skipped";
+  }
+  // A machine without an instrument (or without USB access): the first device cannot be
+  // opened either, and a reset has nothing to reset.
+  EXPECT_FALSE(device->Open(0));
+  EXPECT_FALSE(device->IsOpen());
+  EXPECT_FALSE(device->LastErrorText().empty());
   EXPECT_FALSE(device->Reset());
   if (!backend->IsAvailable()) {
     EXPECT_EQ(backend->Name(), "unavailable");
     EXPECT_NE(device->LastErrorText().find("libusb"), std::string::npos) << device->LastErrorText();
   }
-  device->Close();  // harmless when nothing is open
 }
 
 TEST(UsbKitBackend, WithoutTheVariableTheRealBusIsUsed) {
   EmulatorVariable unset(nullptr);
   const auto backend = UsbKit::SelectBackend();
   EXPECT_NE(backend->Name(), "emulator");
-  EXPECT_EQ(backend->CreateDevice()->DeviceCount(), 0);
+  const auto real = UsbKit::CreateLibusbBackend();
+  EXPECT_EQ(backend->Name(), real->Name());
+  const int count = backend->CreateDevice()->DeviceCount();
+  EXPECT_EQ(count, real->CreateDevice()->DeviceCount()) << "the bus the libusb backend lists";
+  if (count > 0) {
+    GTEST_SKIP() << "the real bus lists " << count << " instrument(s): an empty bus cannot be checked";
+  }
+  EXPECT_EQ(count, 0);
 }
 
 TEST(UsbKitBackend, VariableLoadsTheEmulatorLibraryWithTheDescribedBus) {
