@@ -314,7 +314,10 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
   const double fracPart = (n - static_cast<double>(intN)) * kTwoTo24;
   std::uint32_t frac1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(TruncU64(fracPart), 0xFFFFFFu));
   const double spacingForMod2 = IsSA() ? kMod2SpacingSAHz : spacingHz;
-  const double gcd = GcdOfDoubles(pfdHz, spacingForMod2);
+  const RecentResults<2, double>::Key gcdKey{pfdHz, spacingForMod2};
+  const double* knownGcd = m_mod2Gcds.Find(gcdKey);
+  const double gcd = knownGcd != nullptr ? *knownGcd : GcdOfDoubles(pfdHz, spacingForMod2);
+  if (knownGcd == nullptr) m_mod2Gcds.Store(gcdKey, gcd);
   std::uint32_t mod2 = ClampU32(gcd > 0.0 ? pfdHz / gcd : 0.0, kMinMod2, kMaxMod2);
   std::uint16_t value = 0;
   const double loMHz = m_loFreqHz / 1e6;
@@ -326,18 +329,26 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
   if (IsSA() && vcoCached && centerFreqHz > 0.0) {
     // A whole-number N keeps the fractional spurs away; pick the one whose
     // PFD-rate harmonics lie farthest from the centre frequency.
-    const std::uint64_t first = TruncU64(vcoHz / 125e6);
-    const std::uint64_t end = TruncU64(vcoHz / 60e6);
-    std::uint64_t kept = first;
-    double largest = -1.0;
-    for (std::uint64_t i = first; i < end && i > 0; ++i) {
-      const double distance = DistanceToNearestMultiple(centerFreqHz, vcoHz / static_cast<double>(i));
-      if (distance > largest) {
-        largest = distance;
-        kept = i;
+    // A pure search of (VCO, centre): a re-tune to a recent pair takes its result.
+    const PreselectionSearch::Key key{vcoHz, centerFreqHz};
+    const std::pair<std::uint64_t, double>* found = m_preselectionSearches.Find(key);
+    if (found == nullptr) {
+      const std::uint64_t first = TruncU64(vcoHz / 125e6);
+      const std::uint64_t end = TruncU64(vcoHz / 60e6);
+      std::uint64_t kept = first;
+      double largest = -1.0;
+      for (std::uint64_t i = first; i < end && i > 0; ++i) {
+        const double distance = DistanceToNearestMultiple(centerFreqHz, vcoHz / static_cast<double>(i));
+        if (distance > largest) {
+          largest = distance;
+          kept = i;
+        }
+        if (largest > 40e6) break;
       }
-      if (largest > 40e6) break;
+      m_preselectionSearches.Store(key, {kept, largest});
+      found = m_preselectionSearches.Find(key);
     }
+    const auto [kept, largest] = *found;
     intN = static_cast<std::uint32_t>(kept);
     frac1 = frac2 = mod2 = 0;
     prescaler = 0;

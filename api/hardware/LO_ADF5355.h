@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 
+#include "api/hardware/RecentResults.h"
 #include "api/hardware/TableDrivenLO.h"
 #include "devices/common/DeviceExport.h"
 
@@ -171,6 +173,11 @@ class DEVICE_EXPORT LO_ADF5355 : public TableDrivenLO {
   unsigned m_pcbRevision = 0;
   std::map<std::uint64_t, VcoSettings> m_vcoCache;
   std::function<std::uint64_t()> m_microseconds;
+  // The pre-selection N search of (VCO, centre): the N kept and its spur distance.
+  using PreselectionSearch = RecentResults<2, std::pair<std::uint64_t, double>>;
+  PreselectionSearch m_preselectionSearches;
+  // GcdOfDoubles(PFD, MOD2 spacing), the base of MOD2.
+  RecentResults<2, double> m_mod2Gcds;
 };
 
 }  // namespace VYX_API

@@ -113,24 +113,31 @@ void PLL_ADF4155::SetLOFreq(double freqHz, bool writeAll) { SetLOFreq(freqHz, 0.
 void PLL_ADF4155::SetLOFreq(double freqHz) { SetLOFreq(freqHz, 0.0, false, m_refInUseHz); }
 
 double PLL_ADF4155::ComputeMOD2(double refFreqHz, int divider, std::uint64_t roundedFreqHz) {
-  const auto& table = Mod2Table();
-  const Mod2Row* row = nullptr;
-  auto it = table.lower_bound(refFreqHz);
-  if (it != table.end() && std::fabs(it->first - refFreqHz) <= kMod2KeyToleranceHz) {
-    row = &it->second;
-  } else if (it != table.begin() && std::fabs(std::prev(it)->first - refFreqHz) <= kMod2KeyToleranceHz) {
-    row = &std::prev(it)->second;
-  }
-  double mod2 = kMod2NotFound;
   const double refMHz = refFreqHz / 1e6;
-  if (row != nullptr && divider > 0) {
-    const double p = static_cast<double>(static_cast<std::int64_t>(divider) * row->c * row->b);
-    const double g = GcdOfDoubles(kGcdBaseMHz * row->a, p, kGcdTolerance);
-    if (g > 0.0) mod2 = p * (refMHz / divider) / g * kMod2Factor;
-  } else {
-    VYX_USB_LOG(LOG_ERROR,
-                "PLL_ADF4155::ComputeMOD2() - No Mod2 value found for a Ref Freq of %1.6f MHz with divider of %d",
-                refMHz, divider);
+  // The table's value is a pure function of (reference, divider): a recent pair takes its result.
+  const Mod2Results::Key key{refFreqHz, static_cast<double>(divider)};
+  const double* known = m_tableMod2s.Find(key);
+  double mod2 = known != nullptr ? *known : kMod2NotFound;
+  if (known == nullptr) {
+    const auto& table = Mod2Table();
+    const Mod2Row* row = nullptr;
+    auto it = table.lower_bound(refFreqHz);
+    if (it != table.end() && std::fabs(it->first - refFreqHz) <= kMod2KeyToleranceHz) {
+      row = &it->second;
+    } else if (it != table.begin() && std::fabs(std::prev(it)->first - refFreqHz) <= kMod2KeyToleranceHz) {
+      row = &std::prev(it)->second;
+    }
+    if (row != nullptr && divider > 0) {
+      const double p = static_cast<double>(static_cast<std::int64_t>(divider) * row->c * row->b);
+      const double g = GcdOfDoubles(kGcdBaseMHz * row->a, p, kGcdTolerance);
+      if (g > 0.0) mod2 = p * (refMHz / divider) / g * kMod2Factor;
+      m_tableMod2s.Store(key, mod2);
+    } else {
+      // Not kept: each such tune logs its error.
+      VYX_USB_LOG(LOG_ERROR,
+                  "PLL_ADF4155::ComputeMOD2() - No Mod2 value found for a Ref Freq of %1.6f MHz with divider of %d",
+                  refMHz, divider);
+    }
   }
   std::uint16_t value = 0;
   const double loMHz = m_loFreqHz / 1e6;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 
+#include "api/hardware/RecentResults.h"
 #include "api/hardware/TableDrivenLO.h"
 #include "devices/common/DeviceExport.h"
 
@@ -114,6 +115,9 @@ class DEVICE_EXPORT PLL_ADF4155 : public TableDrivenLO {
   double m_centerFreqHz = 0.0;
   double m_vcoHz = 0.0;
   double m_mod2 = 0.0;
+  // ComputeMOD2's table value (before the override lines) of (reference, divider).
+  using Mod2Results = RecentResults<2, double>;
+  Mod2Results m_tableMod2s;
   std::uint32_t m_doubler = 0;
   std::uint8_t m_dividerExponent = 0;
   bool m_offsetAllowed = true;

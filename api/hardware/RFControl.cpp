@@ -374,15 +374,16 @@ bool RFControl::CheckIfBusyGPIF() {
 
 // ---- scratch-pad mailbox and test register ----
 
-std::vector<RegisterEntry> RFControl::ScratchPadDoubleWords(unsigned id, double value) {
+RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id, double value) {
   std::uint64_t bits = 0;
   static_assert(sizeof bits == sizeof value);
   std::memcpy(&bits, &value, sizeof bits);
   // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
   const bool skipWord0 = id == 0 || id == 4 || id == 26;
-  std::vector<RegisterEntry> words;
+  ScratchPadDouble words;
   for (unsigned word = skipWord0 ? 1u : 0u; word < 4u; ++word) {
-    words.push_back(RegisterEntry{(id | kScratchPadBase) + word, static_cast<std::uint32_t>((bits >> (16u * word)) & 0xFFFFu)});
+    words.words[words.count++] =
+        RegisterEntry{(id | kScratchPadBase) + word, static_cast<std::uint32_t>((bits >> (16u * word)) & 0xFFFFu)};
   }
   return words;
 }
@@ -440,7 +441,7 @@ void RFControl::WriteScratchPadU16Queue(unsigned id, unsigned value) {
 
 void RFControl::WriteScratchPadDoubleQueue(unsigned id, double value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDoubleQueue(reg=%d, val=%f)", id, value);
-  const std::vector<RegisterEntry> words = ScratchPadDoubleWords(id, value);
+  const ScratchPadDouble words = ScratchPadDoubleWords(id, value);
   Lock lock(m_lock);
   m_scratchPadQueue.insert(m_scratchPadQueue.end(), words.begin(), words.end());
 }

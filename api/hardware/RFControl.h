@@ -670,7 +670,13 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // high halves at the map positions lowWord and highWord.
   void WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lowWord, int highWord, const char* name);
   // The scratch-pad words a double takes (id 0, 4 and 26 leave word 0 out).
-  static std::vector<RegisterEntry> ScratchPadDoubleWords(unsigned id, double value);
+  struct ScratchPadDouble {
+    RegisterEntry words[4];
+    unsigned count = 0;
+    const RegisterEntry* begin() const { return words; }
+    const RegisterEntry* end() const { return words + count; }
+  };
+  static ScratchPadDouble ScratchPadDoubleWords(unsigned id, double value);
   // ---- module helpers (RFControlModule.cpp) ----
   // A module is present and the register map is there.
   bool ModuleReady() const { return m_mfcPresent && m_controlRegisters != nullptr; }

@@ -25,24 +25,6 @@ TableDrivenLO::TableDrivenLO(RFControl* rf, const ChipAccess& chip, const LoFiel
 
 TableDrivenLO::~TableDrivenLO() = default;
 
-std::uint32_t TableDrivenLO::FieldMask(unsigned length) {
-  return length >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << length) - 1u;
-}
-
-std::uint32_t TableDrivenLO::FieldBits(std::uint8_t field, std::uint32_t value) const {
-  if (field >= m_fieldCount) return 0;
-  const LoFieldTableEntry& e = m_table[field];
-  if (e.shift >= 32) return 0;
-  return (value & FieldMask(e.length)) << e.shift;
-}
-
-std::uint32_t TableDrivenLO::FieldOf(std::uint8_t field, std::uint32_t word) const {
-  if (field >= m_fieldCount) return 0;
-  const LoFieldTableEntry& e = m_table[field];
-  if (e.shift >= 32) return 0;
-  return (word >> e.shift) & FieldMask(e.length);
-}
-
 void TableDrivenLO::RegisterOverrideFields() {
   for (std::size_t i = 0; i < m_fieldCount; ++i) {
     const LoFieldTableEntry& e = m_table[i];
@@ -86,14 +68,6 @@ void TableDrivenLO::ClearImage() {
 void TableDrivenLO::SetLastWritten(std::uint8_t reg, std::uint32_t word) {
   if (reg < m_lastWritten.size()) m_lastWritten[reg] = word;
 }
-
-std::uint32_t TableDrivenLO::ImageWord(std::uint8_t reg) const { return reg < m_image.size() ? m_image[reg] : 0; }
-
-std::uint32_t TableDrivenLO::LastWrittenWord(std::uint8_t reg) const {
-  return reg < m_lastWritten.size() ? m_lastWritten[reg] : 0;
-}
-
-bool TableDrivenLO::HasImageWord(std::uint8_t reg) const { return reg < m_imagePresent.size() && m_imagePresent[reg]; }
 
 void TableDrivenLO::SendRegisterWord(std::uint8_t /*reg*/, std::uint32_t word) {
   if (m_rf) m_rf->spiWriteRegister(m_chip.chipSelectMask, word);

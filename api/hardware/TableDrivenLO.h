@@ -88,10 +88,10 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   std::uint32_t GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) override;
 
   // Read-only views (log dumps, tests).
-  std::uint32_t ImageWord(std::uint8_t reg) const;
-  std::uint32_t LastWrittenWord(std::uint8_t reg) const;
+  std::uint32_t ImageWord(std::uint8_t reg) const { return reg < m_image.size() ? m_image[reg] : 0; }
+  std::uint32_t LastWrittenWord(std::uint8_t reg) const { return reg < m_lastWritten.size() ? m_lastWritten[reg] : 0; }
   // Whether the image holds a word for reg (set since construction or ClearImage).
-  bool HasImageWord(std::uint8_t reg) const;
+  bool HasImageWord(std::uint8_t reg) const { return reg < m_imagePresent.size() && m_imagePresent[reg]; }
   const std::vector<std::uint32_t>& BulkQueue() const { return m_bulkQueue; }
   const LoFieldTableEntry* FieldTable() const { return m_table; }
   std::size_t FieldCount() const { return m_fieldCount; }
@@ -99,7 +99,9 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   OverrideLOSettingsFile& Overrides() { return m_overrides; }
 
   // All ones of length bits (length 32 and more: all 32 bits).
-  static std::uint32_t FieldMask(unsigned length);
+  static std::uint32_t FieldMask(unsigned length) {
+    return length >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << length) - 1u;
+  }
 
  protected:
   // rf: not owned, never null in use.  table: static, fieldCount entries.
@@ -120,9 +122,19 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
 
   // (value & mask) << shift of table entry field: its bits in a register word
   // (0 for an index outside the table).
-  std::uint32_t FieldBits(std::uint8_t field, std::uint32_t value) const;
+  std::uint32_t FieldBits(std::uint8_t field, std::uint32_t value) const {
+    if (field >= m_fieldCount) return 0;
+    const LoFieldTableEntry& e = m_table[field];
+    if (e.shift >= 32) return 0;
+    return (value & FieldMask(e.length)) << e.shift;
+  }
   // The field's value in word.
-  std::uint32_t FieldOf(std::uint8_t field, std::uint32_t word) const;
+  std::uint32_t FieldOf(std::uint8_t field, std::uint32_t word) const {
+    if (field >= m_fieldCount) return 0;
+    const LoFieldTableEntry& e = m_table[field];
+    if (e.shift >= 32) return 0;
+    return (word >> e.shift) & FieldMask(e.length);
+  }
 
   void RegisterOverrideFields();
   // Applies every line of the override file that matches mode, this chip and

@@ -9,8 +9,10 @@
 // no hardware.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "api/hardware/RecentResults.h"
 #include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "devices/bexel/RefClockMap.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
@@ -291,6 +293,8 @@ class cHWBexel : public VYX_API::cHW {
   double m_minSpurDistance;       // Hz
   double m_spurCheckCeiling;      // Hz
   double m_minIntegerDistance;    // Hz
+  // The general reference-clock search of (VCO, centre, the three limits above).
+  VYX_API::RecentResults<5, std::optional<double>> m_refClockSearches;
   VYX_API::BandRecord* m_bandTable;  // owned
   std::int32_t m_bandCount;
   double m_tgFreqResolution;      // Hz

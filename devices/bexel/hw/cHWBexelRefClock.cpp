@@ -108,12 +108,24 @@ double cHWBexel::FindReferenceFrequency(double lo1Hz, double cfHz) {
 
   VYX_USB_LOG(VYX_API::LOG_REFFREQ_DETAIL, "FindReferenceFrequency: CF=%1.6f MHz, LO=%1.6f MHz, VCO=%1.6f MHz",
               cfHz / kMHz, lo1Hz / kMHz, vcoMHz);
-  RefClockSearch::Limits limits;
-  limits.spurDistanceHz = m_minSpurDistance;
-  limits.spurCheckCeilingHz = m_spurCheckCeiling;
-  limits.minIntegerDistanceHz = m_minIntegerDistance;
-  SearchLog log;
-  if (const std::optional<double> found = RefClockSearch(limits).Find(vcoHz, cfHz, &log)) result = *found;
+  // The search is pure: a re-tune to a recent (VCO, centre) takes its result,
+  // unless its progress is being logged.
+  const bool traced = VYX_API::GLOGGER().isSetCurrentLogMask(VYX_API::LOG_REFFREQ_DETAIL);
+  const decltype(m_refClockSearches)::Key key{vcoHz, cfHz, m_minSpurDistance, m_spurCheckCeiling, m_minIntegerDistance};
+  const std::optional<double>* known = traced ? nullptr : m_refClockSearches.Find(key);
+  std::optional<double> found;
+  if (known != nullptr) {
+    found = *known;
+  } else {
+    RefClockSearch::Limits limits;
+    limits.spurDistanceHz = m_minSpurDistance;
+    limits.spurCheckCeilingHz = m_spurCheckCeiling;
+    limits.minIntegerDistanceHz = m_minIntegerDistance;
+    SearchLog log;
+    found = RefClockSearch(limits).Find(vcoHz, cfHz, &log);
+    m_refClockSearches.Store(key, found);
+  }
+  if (found) result = *found;
 
   const RefClockMap& map = WorkingRefClockMap();
   if (const RefClockOverride* entry = map.empty() ? nullptr : FindRefClockOverride(map, vcoMHz)) {

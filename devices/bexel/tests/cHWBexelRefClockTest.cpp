@@ -121,28 +121,49 @@ struct SearchCase {
   double expectedHz;
 };
 
+const SearchCase kSearchCases[] = {
+    {"cf 0", 5 * kGHz, 0.0, true, 112e6},
+    {"cf 0, nothing searched", 3401 * kMHz, 0.0, true, 112e6},
+    {"VCO on a built-in key: the search alone picks 117.6 MHz", 3401 * kMHz, 2141 * kMHz, false, 117.6e6},
+    {"VCO on a built-in key: the map's 123.2 MHz replaces it", 3401 * kMHz, 2141 * kMHz, true, 123.2 * kMHz},
+    {"0.5 MHz from every key keeps the secondary search's choice", 4001.5 * kMHz, 1 * kGHz, true, 128.8e6},
+    {"13.602 GHz: VCO 6801 MHz lies above the last key (6790, range 0)", 13.602 * kGHz, 3 * kGHz, true, 98e6},
+    {"cf at 2.2 GHz: the first dividing candidate (123.2 and 117.6 do not divide)", 4480 * kMHz, 2.2 * kGHz, false,
+     112e6},
+    {"cf below 2.2 GHz: 140 MHz lies 32 MHz from a harmonic, 112 MHz only 24", 4480 * kMHz, 528 * kMHz, false,
+     140e6},
+    {"fraction 0.49 of 98 MHz is bad: 88 MHz", 3944.01 * kMHz, 2.5 * kGHz, false, 88e6},
+    {"fraction 0.015 of 98 MHz is bad: 80.5 MHz", 3920.735 * kMHz, 2.5 * kGHz, false, 80.5e6},
+    {"fraction 0.9874 of 98 MHz is bad: 88 MHz", 3968.3826 * kMHz, 2.5 * kGHz, false, 88e6},
+    {"fraction 0.3 of 98 MHz is accepted", 3934.7 * kMHz, 2.5 * kGHz, false, 98e6},
+};
+
 TEST_F(RefClockTest, ArchitectureOneCaseTable) {
-  const SearchCase cases[] = {
-      {"cf 0", 5 * kGHz, 0.0, true, 112e6},
-      {"cf 0, nothing searched", 3401 * kMHz, 0.0, true, 112e6},
-      {"VCO on a built-in key: the search alone picks 117.6 MHz", 3401 * kMHz, 2141 * kMHz, false, 117.6e6},
-      {"VCO on a built-in key: the map's 123.2 MHz replaces it", 3401 * kMHz, 2141 * kMHz, true, 123.2 * kMHz},
-      {"0.5 MHz from every key keeps the secondary search's choice", 4001.5 * kMHz, 1 * kGHz, true, 128.8e6},
-      {"13.602 GHz: VCO 6801 MHz lies above the last key (6790, range 0)", 13.602 * kGHz, 3 * kGHz, true, 98e6},
-      {"cf at 2.2 GHz: the first dividing candidate (123.2 and 117.6 do not divide)", 4480 * kMHz, 2.2 * kGHz, false,
-       112e6},
-      {"cf below 2.2 GHz: 140 MHz lies 32 MHz from a harmonic, 112 MHz only 24", 4480 * kMHz, 528 * kMHz, false,
-       140e6},
-      {"fraction 0.49 of 98 MHz is bad: 88 MHz", 3944.01 * kMHz, 2.5 * kGHz, false, 88e6},
-      {"fraction 0.015 of 98 MHz is bad: 80.5 MHz", 3920.735 * kMHz, 2.5 * kGHz, false, 80.5e6},
-      {"fraction 0.9874 of 98 MHz is bad: 88 MHz", 3968.3826 * kMHz, 2.5 * kGHz, false, 88e6},
-      {"fraction 0.3 of 98 MHz is accepted", 3934.7 * kMHz, 2.5 * kGHz, false, 98e6},
-  };
-  for (const SearchCase& c : cases) {
+  for (const SearchCase& c : kSearchCases) {
     SCOPED_TRACE(c.what);
     cHWBexel::WorkingRefClockMap() = c.builtInMap ? VYXBexel_API::BuiltInRefClockMap() : RefClockMap();
     EXPECT_EQ(hw->FindReferenceFrequency(c.lo1Hz, c.cfHz), c.expectedHz);
   }
+}
+
+// Untraced, a search repeated soon after answers from the recent results:
+// the same answers, and the working map still consulted on every call.
+TEST_F(RefClockTest, RepeatedSearchesAnswerAsTheFirst) {
+  VYX_API::GLOGGER().setCurrentLogMask(0);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const SearchCase& c : kSearchCases) {
+      SCOPED_TRACE(c.what);
+      cHWBexel::WorkingRefClockMap() = c.builtInMap ? VYXBexel_API::BuiltInRefClockMap() : RefClockMap();
+      EXPECT_EQ(hw->FindReferenceFrequency(c.lo1Hz, c.cfHz), c.expectedHz) << "pass " << pass;
+      EXPECT_EQ(hw->FindReferenceFrequency(c.lo1Hz, c.cfHz), c.expectedHz) << "pass " << pass << ", again";
+    }
+  }
+  // Traced again, a repeated search logs its progress in full.
+  VYX_API::GLOGGER().setCurrentLogMask(~0ull);
+  VYX_API::GLOGGER().resetLog();
+  cHWBexel::WorkingRefClockMap().clear();
+  EXPECT_EQ(hw->FindReferenceFrequency(3944.01 * kMHz, 2.5 * kGHz), 88e6);
+  EXPECT_NE(Log().find("Final Fractional Ref freq: 88.000 MHz"), std::string::npos);
 }
 
 TEST_F(RefClockTest, TheCandidatesAreExactDoubles) {
