@@ -17,6 +17,14 @@ int FractionOf(float fraction, int bins, int limit) {
   return x >= limit ? limit : static_cast<int>(x);
 }
 
+// The first n samples: the block itself when it has n, else their copy in work.
+template <class V>
+const V& FirstSamples(const V& samples, V& work, int n) {
+  if (samples.GetSize() == n) return samples;
+  work.Import(samples.DataPtr(), n);
+  return work;
+}
+
 }  // namespace
 
 CWSignalAmplitudeEstimator::CWSignalAmplitudeEstimator() = default;
@@ -44,13 +52,7 @@ void CWSignalAmplitudeEstimator::Estimate(float& amplitude, const VecReal32& sam
   const int size = samples.GetSize();
   if (size < 1) return;
   const int n = MathUtils::GetPowerOfTwoInteger_LTorEQ(size);
-  Spectrum& engine = Engine(n);
-  if (n == size) {
-    engine.Apply(m_spectrum, samples);
-  } else {
-    m_realWork.Import(samples.DataPtr(), n);
-    engine.Apply(m_spectrum, m_realWork);
-  }
+  Engine(n).Apply(m_spectrum, FirstSamples(samples, m_realWork, n));
   // The upper half of the centred spectrum: DC (element n/2) up to just
   // below half the sample rate.
   const int half = n / 2;
@@ -63,13 +65,7 @@ void CWSignalAmplitudeEstimator::EstimateComplex(float& amplitude, const VecCplx
   const int size = samples.GetSize();
   if (size < 1) return;
   const int n = MathUtils::GetPowerOfTwoInteger_LTorEQ(size);
-  Spectrum& engine = Engine(n);
-  if (n == size) {
-    engine.Apply(m_spectrum, samples);
-  } else {
-    m_complexWork.Import(samples.DataPtr(), n);
-    engine.Apply(m_spectrum, m_complexWork);
-  }
+  Engine(n).Apply(m_spectrum, FirstSamples(samples, m_complexWork, n));
   amplitude = Peak(0, n, startFraction, widthFraction);
 }
 

@@ -23,20 +23,14 @@ using VYX_API::GLOGGER;
 
 namespace {
 
-constexpr ReturnStatus kInvalidCalibration = 3903;    // "Invalid Calibration"
+constexpr ReturnStatus kInvalidCalibration = NormalizationCacheDataBase::kInvalidCalibration;
+constexpr ReturnStatus kFailed = NormalizationCacheDataBase::kFailed;
+constexpr ReturnStatus kFailedToReadFile = NormalizationCacheDataBase::kFailedToReadFile;
+constexpr ReturnStatus kOpeningFile = 3003;            // "Opening File"
 constexpr ReturnStatus kInvalidAlignmentCache = 3905;  // "Invalid Alignment Cache"
-constexpr ReturnStatus kOpeningFile = 3003;           // "Opening File"
-constexpr ReturnStatus kFailed = 3004;                // "Failed"
-constexpr ReturnStatus kFailedToReadFile = 3013;      // "Failed to read file"
 constexpr std::uint64_t kInfoMask = VYX_API::LOG_INFO_ALL;
 constexpr std::size_t kSerialChars = NormalizationCache::kSerialBytes - 1;
 constexpr std::size_t kNomenclatureChars = NormalizationCache::kNomenclatureUnits - 1;
-
-template <class... Args>
-void LogInfo(const char* format, Args... args) {
-    VYX_API::GlobalLogger& log = GLOGGER();
-    if (log.isSetCurrentLogMask(kInfoMask)) log.logMessage(kInfoMask, format, args...);
-}
 
 void PutI64(std::uint8_t* p, std::int64_t v) {
     const auto u = static_cast<std::uint64_t>(v);
@@ -87,7 +81,9 @@ const std::uint8_t* Bytes(const std::string& file, std::size_t offset) {
 
 // The damaged-file refusal: the file is left alone and nothing is exported.
 ReturnStatus Damaged(const char* what) {
-    LogInfo("NormalizationCache::ReadCache() failed. %s", what);
+    VYX_API::GlobalLogger& log = GLOGGER();
+    if (log.isSetCurrentLogMask(kInfoMask))
+        log.logMessage(kInfoMask, "NormalizationCache::ReadCache() failed. %s", what);
     return kFailedToReadFile;
 }
 
@@ -184,8 +180,10 @@ ReturnStatus NormalizationCache::ReadHardwareInfoHeader(const std::string& file,
     const char* stored = file.data() + kSerialOffset;
     const std::string fileSerial(stored, ::strnlen(stored, kSerialBytes));
     if (fileSerial != CacheSerial(manager)) {
-        LogInfo("NormalizationCache::ReadHardwareInfoHeader() failed. Device serial number does not match cache "
-                "serial number.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "NormalizationCache::ReadHardwareInfoHeader() failed. Device serial number "
+                                      "does not match cache serial number.");
         return kFailedToReadFile;
     }
     if (file.size() <= static_cast<std::size_t>(kWarmupOffset))

@@ -22,6 +22,12 @@ class IFNormCorrection;
 
 class DEVICE_EXPORT NormalizationCacheDataBase {
 public:
+    // The statuses the records and the cache file answer.
+    static constexpr ReturnStatus kInvalidCalibration = 3903;  // "Invalid Calibration"
+    static constexpr ReturnStatus kCacheInvalid = 3904;        // "Normalization Cache Invalid"
+    static constexpr ReturnStatus kFailed = 3004;              // "Failed"
+    static constexpr ReturnStatus kFailedToReadFile = 3013;    // "Failed to read file"
+
     NormalizationCacheDataBase() = default;
     NormalizationCacheDataBase(const NormalizationCacheDataBase&) = delete;
     NormalizationCacheDataBase& operator=(const NormalizationCacheDataBase&) = delete;

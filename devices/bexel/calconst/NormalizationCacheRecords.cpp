@@ -16,17 +16,12 @@ using VYX_API::GLOGGER;
 
 namespace {
 
-constexpr ReturnStatus kInvalidCalibration = 3903;    // "Invalid Calibration"
-constexpr ReturnStatus kCacheInvalid = 3904;          // "Normalization Cache Invalid"
-constexpr ReturnStatus kFailed = 3004;                // "Failed"
-constexpr ReturnStatus kFailedToReadFile = 3013;      // "Failed to read file"
+using Base = NormalizationCacheDataBase;
+constexpr ReturnStatus kInvalidCalibration = Base::kInvalidCalibration;
+constexpr ReturnStatus kCacheInvalid = Base::kCacheInvalid;
+constexpr ReturnStatus kFailed = Base::kFailed;
+constexpr ReturnStatus kFailedToReadFile = Base::kFailedToReadFile;
 constexpr std::uint64_t kInfoMask = VYX_API::LOG_INFO_ALL;
-
-template <class... Args>
-void LogInfo(const char* format, Args... args) {
-    VYX_API::GlobalLogger& log = GLOGGER();
-    if (log.isSetCurrentLogMask(kInfoMask)) log.logMessage(kInfoMask, format, args...);
-}
 
 // ---- little-endian fields on the streams
 
@@ -151,7 +146,10 @@ ReturnStatus VgaNormCacheData::ImportData(CalibrationConstantsBexel& constants, 
     if (const ReturnStatus rc = TakeValues(*constants.GetRFPathIFVGAConstant(), m_values, n)) return rc;
     if (n <= 0 || !FitsRecord(n, kIFStepValueBytes)) {
         m_values.clear();
-        LogInfo("VgaNormCacheData::ImportData() failed. RFPathIFVGACalib number of points must be greater than 0.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "VgaNormCacheData::ImportData() failed. RFPathIFVGACalib number of points must "
+                                      "be greater than 0.");
         return kCacheInvalid;
     }
     return VYX_API::noError;
@@ -178,7 +176,10 @@ ReturnStatus AttenNormCacheData::ImportData(CalibrationConstantsBexel& constants
 ReturnStatus AttenNormCacheData::ExportData(CalibrationConstantsBexel& constants, IFNormCorrection&,
                                             HDRNormCorrection&) {
     if (GetCount() <= 0) {
-        LogInfo("AttenNormCacheData::ExportData() failed. RFPathIFAttenCalib number of points must be greater than 0.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "AttenNormCacheData::ExportData() failed. RFPathIFAttenCalib number of points "
+                                      "must be greater than 0.");
         return kCacheInvalid;
     }
     return constants.GetRFPathIFAttenConstant()->SetCalibData(GetCount(), m_values.data());
@@ -190,7 +191,9 @@ ReturnStatus GainNormCacheData::ReadData(std::istream& in, std::int32_t position
     std::int32_t n = 0;
     if (const ReturnStatus rc = ReadCount(in, position, size, kGainValueBytes, n)) return rc;
     if (n != kCount) {
-        LogInfo("GainNormCacheData::ReadData() failed. numGainNorm must equal %d", kCount);
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "GainNormCacheData::ReadData() failed. numGainNorm must equal %d", kCount);
         return kCacheInvalid;
     }
     const bool read = ReadF64s(in, m_frequencies, kCount) && ReadF32s(in, m_levelsOff, kCount) &&
@@ -232,7 +235,10 @@ ReturnStatus GainNormCacheData::ExportData(CalibrationConstantsBexel& constants,
     const double* freqs = nullptr;
     table.GetNormFrequencies(&n, &freqs);
     if (!std::equal(m_frequencies, m_frequencies + kCount, freqs)) {
-        LogInfo("GainNormCacheData::ExportData() failed. RFPathGainNormCalibConstant norm frequencies don't match.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "GainNormCacheData::ExportData() failed. RFPathGainNormCalibConstant norm "
+                                      "frequencies don't match.");
         return kCacheInvalid;
     }
     table.SelectPreampRow(false);
@@ -268,7 +274,10 @@ ReturnStatus PrbsNormCacheData::ImportData(CalibrationConstantsBexel& constants,
         v->Resize(0);
     if (!constants.GetPRBSNormCalibConstant().IsValid()) return VYX_API::noError;
     if (!ifNorm.GetPrbsNormData(m_frequencies, m_amplitudeDifference, m_phaseDifference, m_excessPhase)) {
-        LogInfo("PrbsNormCacheData::ImportData() failed. Unable to get data from IFNormCorrection.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "PrbsNormCacheData::ImportData() failed. Unable to get data from "
+                                      "IFNormCorrection.");
         return kCacheInvalid;
     }
     const int n = CommonLength(m_frequencies, m_amplitudeDifference, m_phaseDifference, m_excessPhase);
@@ -281,7 +290,10 @@ ReturnStatus PrbsNormCacheData::ImportData(CalibrationConstantsBexel& constants,
 ReturnStatus PrbsNormCacheData::ExportData(CalibrationConstantsBexel&, IFNormCorrection& ifNorm,
                                            HDRNormCorrection&) {
     if (GetCount() <= 0) {
-        LogInfo("PrbsNormCacheData::ExporttData() failed. Num PRBS norm configs must be greater than 0.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "PrbsNormCacheData::ExporttData() failed. Num PRBS norm configs must be "
+                                      "greater than 0.");
         return kCacheInvalid;
     }
     ifNorm.SetPrbsNormData(m_frequencies, m_amplitudeDifference, m_phaseDifference, m_excessPhase);
@@ -312,7 +324,10 @@ ReturnStatus HDRPRBSNormCacheData::ImportData(CalibrationConstantsBexel&, IFNorm
                                               HDRNormCorrection& hdrNorm) {
     for (DSPL::VecReal64* v : {&m_frequencies, &m_amplitude, &m_phase}) v->Resize(0);
     if (!hdrNorm.GetHdrNormData(m_frequencies, m_amplitude, m_phase)) {
-        LogInfo("HDRPRBSNormCacheData::ImportData() failed. Unable to get data from HDRNormCorrection.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "HDRPRBSNormCacheData::ImportData() failed. Unable to get data from "
+                                      "HDRNormCorrection.");
         return kCacheInvalid;
     }
     const int n = CommonLength(m_frequencies, m_amplitude, m_phase);
@@ -324,7 +339,10 @@ ReturnStatus HDRPRBSNormCacheData::ImportData(CalibrationConstantsBexel&, IFNorm
 ReturnStatus HDRPRBSNormCacheData::ExportData(CalibrationConstantsBexel&, IFNormCorrection&,
                                               HDRNormCorrection& hdrNorm) {
     if (GetCount() <= 0) {
-        LogInfo("HDRPRBSNormCacheData::ExportData() failed. Unable to get data from HDRNormCorrection.");
+        VYX_API::GlobalLogger& log = GLOGGER();
+        if (log.isSetCurrentLogMask(kInfoMask))
+            log.logMessage(kInfoMask, "HDRPRBSNormCacheData::ExportData() failed. Unable to get data from "
+                                      "HDRNormCorrection.");
         return kCacheInvalid;
     }
     return hdrNorm.SetHdrNormData(m_frequencies, m_amplitude, m_phase);

@@ -129,14 +129,17 @@ struct LiveObjects {
   }
 };
 
-std::vector<double> ToStd(const DSPL::VecReal64& v) { return std::vector<double>(v.DataPtr(), v.DataPtr() + v.GetSize()); }
+std::vector<double> ToStd(const DSPL::VecReal64& v) {
+  return std::vector<double>(v.DataPtr(), v.DataPtr() + v.GetSize());
+}
 
 // The fixed contents of the live objects.
 float VgaValue(int i) { return -20.0f + 0.37f * static_cast<float>(i); }
 float AttenValue(int i) { return -3.0f - 1.01f * static_cast<float>(i); }
 constexpr float kAlignOff[2] = {-32.5f, -34.0625f};
 constexpr float kAlignOn[2] = {-22.25f, -24.125f};
-const std::vector<double> kPrbs[4] = {{-5.0e6, 0.0, 5.5e6}, {0.125, -0.25, 0.5}, {0.01, -0.02, 0.03}, {1e-3, 2e-3, -3e-3}};
+const std::vector<double> kPrbs[4] = {
+    {-5.0e6, 0.0, 5.5e6}, {0.125, -0.25, 0.5}, {0.01, -0.02, 0.03}, {1e-3, 2e-3, -3e-3}};
 const std::vector<double> kHdr[3] = {{21.5e6, 24.25e6}, {-50.5, -51.0}, {1.1, 0.4}};
 
 DSPL::VecReal64 Vec(const std::vector<double>& v) {
