@@ -143,9 +143,13 @@ ReturnStatus NormalizationCache::WriteCache(CalibrationConstantsBexel& constants
                                             double temperature) {
     m_hdrRecord = true;
     auto records = MakeRecords(true);
+    std::int64_t fileBytes = kRecordsOffset;
     for (auto& record : records) {
         if (const ReturnStatus rc = record->ImportData(constants, ifNorm, hdrNorm)) return rc;
+        fileBytes += record->GetDataSize();
     }
+    // A cache no reader would take is not written.
+    if (fileBytes > kMaxFileBytes) return NormalizationCacheDataBase::kCacheInvalid;
 
     int fd = -1;
     if (vyx::os::openProgramDataFile(m_relativePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, true, fd) != 0)

@@ -73,7 +73,8 @@ public:
 
     // Writes the file from the live objects after a successful alignment made
     // at temperature (degC).  The first failing record import's status
-    // (3903, 3904 or a table's) with the file untouched; 3003 when the file
+    // (3903, 3904 or a table's), or 3904 for data beyond the size a reader
+    // takes (kMaxFileBytes), with the file untouched; 3003 when the file
     // cannot be created; 3004 when writing it fails, the file then deleted.
     // Leaves the gain table's preamplifier selector off.
     ReturnStatus WriteCache(CalibrationConstantsBexel& constants, IFNormCorrection& ifNorm, HDRNormCorrection& hdrNorm,

@@ -541,6 +541,13 @@ TEST_F(NormalizationCacheTest, AFailingImportLeavesTheFileAlone) {
   EXPECT_NE(Log().find("PrbsNormCacheData::ImportData() failed. Unable to get data from IFNormCorrection."),
             std::string::npos);
   EXPECT_EQ(FileBytes(), before);
+
+  // A PRBS record of 524,288 lines (16 MiB + 4 bytes) makes a file no reader takes.
+  const DSPL::VecReal64 huge(524288);
+  IFNormCorrection oversized;
+  oversized.SetPrbsNormData(huge, huge, huge, huge);
+  EXPECT_EQ(MakeCache().WriteCache(o->constants, oversized, o->hdrNorm, manager, 20.0), 3904);
+  EXPECT_EQ(FileBytes(), before);
 }
 
 TEST_F(NormalizationCacheTest, AFailingWriteRemovesTheFile) {
