@@ -92,14 +92,6 @@ bool FitsRecord(std::int64_t count, std::int64_t perValue) {
     return 4 + count * perValue <= std::numeric_limits<std::int32_t>::max();
 }
 
-// The shortest length of the vectors: the values all of them hold for one line.
-template <class... V>
-int CommonLength(const DSPL::VecReal64& first, const V&... rest) {
-    int n = first.GetSize();
-    ((n = std::min(n, rest.GetSize())), ...);
-    return n;
-}
-
 // A table's values (GetCalibData: a new[] array the caller releases) into
 // out; count: how many it reported (0 when it handed out none).
 template <class Table>
@@ -115,8 +107,6 @@ ReturnStatus TakeValues(Table& table, std::vector<float>& out, std::int32_t& cou
 
 constexpr std::int64_t kIFStepValueBytes = 4;
 constexpr std::int64_t kGainValueBytes = 8 + 4 + 4;  // a frequency and its two levels
-constexpr std::int64_t kPrbsValueBytes = 4 * 8;
-constexpr std::int64_t kHdrValueBytes = 3 * 8;
 
 }  // namespace
 
@@ -248,43 +238,60 @@ ReturnStatus GainNormCacheData::ExportData(CalibrationConstantsBexel& constants,
     return off != VYX_API::noError ? off : on;
 }
 
-// ---- PRBS record
+// ---- PRBS and HDR PRBS records
 
-ReturnStatus PrbsNormCacheData::ReadData(std::istream& in, std::int32_t position, std::int32_t size) {
+LineNormCacheData::LineNormCacheData(int vectors) : m_vectors(static_cast<std::size_t>(vectors)) {}
+
+ReturnStatus LineNormCacheData::ReadData(std::istream& in, std::int32_t position, std::int32_t size) {
     std::int32_t n = 0;
-    if (const ReturnStatus rc = ReadCount(in, position, size, kPrbsValueBytes, n)) return rc;
-    const bool read = ReadF64s(in, m_frequencies, n) && ReadF64s(in, m_amplitudeDifference, n) &&
-                      ReadF64s(in, m_phaseDifference, n) && ReadF64s(in, m_excessPhase, n);
-    return read ? VYX_API::noError : kFailedToReadFile;
+    const auto perLine = static_cast<std::int64_t>(8 * m_vectors.size());
+    if (const ReturnStatus rc = ReadCount(in, position, size, perLine, n)) return rc;
+    for (DSPL::VecReal64& v : m_vectors) {
+        if (!ReadF64s(in, v, n)) return kFailedToReadFile;
+    }
+    return VYX_API::noError;
 }
 
-ReturnStatus PrbsNormCacheData::WriteData(std::ostream& out, std::int32_t /*position*/) {
+ReturnStatus LineNormCacheData::WriteData(std::ostream& out, std::int32_t /*position*/) {
     const std::int32_t n = GetCount();
     WriteI32(out, n);
-    for (const DSPL::VecReal64* v : {&m_frequencies, &m_amplitudeDifference, &m_phaseDifference, &m_excessPhase})
-        WriteF64s(out, v->DataPtr(), n);
+    for (const DSPL::VecReal64& v : m_vectors) WriteF64s(out, v.DataPtr(), n);
     return StreamStatus(out);
 }
 
-std::int32_t PrbsNormCacheData::GetDataSize() { return static_cast<std::int32_t>(4 + GetCount() * kPrbsValueBytes); }
+std::int32_t LineNormCacheData::GetDataSize() {
+    return static_cast<std::int32_t>(4 + std::int64_t{GetCount()} * 8 * static_cast<std::int64_t>(m_vectors.size()));
+}
+
+std::int32_t LineNormCacheData::GetCount() { return m_vectors.front().GetSize(); }
+
+void LineNormCacheData::Clear() {
+    for (DSPL::VecReal64& v : m_vectors) v.Resize(0);
+}
+
+ReturnStatus LineNormCacheData::KeepCommonLines() {
+    int n = m_vectors.front().GetSize();
+    for (const DSPL::VecReal64& v : m_vectors) n = std::min(n, v.GetSize());
+    if (!FitsRecord(n, static_cast<std::int64_t>(8 * m_vectors.size()))) {
+        Clear();
+        return kCacheInvalid;
+    }
+    for (DSPL::VecReal64& v : m_vectors) v.Resize(n);
+    return VYX_API::noError;
+}
 
 ReturnStatus PrbsNormCacheData::ImportData(CalibrationConstantsBexel& constants, IFNormCorrection& ifNorm,
                                            HDRNormCorrection&) {
-    for (DSPL::VecReal64* v : {&m_frequencies, &m_amplitudeDifference, &m_phaseDifference, &m_excessPhase})
-        v->Resize(0);
+    Clear();
     if (!constants.GetPRBSNormCalibConstant().IsValid()) return VYX_API::noError;
-    if (!ifNorm.GetPrbsNormData(m_frequencies, m_amplitudeDifference, m_phaseDifference, m_excessPhase)) {
+    if (!ifNorm.GetPrbsNormData(m_vectors[0], m_vectors[1], m_vectors[2], m_vectors[3])) {
         VYX_API::GlobalLogger& log = GLOGGER();
         if (log.isSetCurrentLogMask(kInfoMask))
             log.logMessage(kInfoMask, "PrbsNormCacheData::ImportData() failed. Unable to get data from "
                                       "IFNormCorrection.");
         return kCacheInvalid;
     }
-    const int n = CommonLength(m_frequencies, m_amplitudeDifference, m_phaseDifference, m_excessPhase);
-    if (!FitsRecord(n, kPrbsValueBytes)) return kCacheInvalid;
-    for (DSPL::VecReal64* v : {&m_frequencies, &m_amplitudeDifference, &m_phaseDifference, &m_excessPhase})
-        v->Resize(n);
-    return VYX_API::noError;
+    return KeepCommonLines();
 }
 
 ReturnStatus PrbsNormCacheData::ExportData(CalibrationConstantsBexel&, IFNormCorrection& ifNorm,
@@ -296,44 +303,21 @@ ReturnStatus PrbsNormCacheData::ExportData(CalibrationConstantsBexel&, IFNormCor
                                       "greater than 0.");
         return kCacheInvalid;
     }
-    ifNorm.SetPrbsNormData(m_frequencies, m_amplitudeDifference, m_phaseDifference, m_excessPhase);
+    ifNorm.SetPrbsNormData(m_vectors[0], m_vectors[1], m_vectors[2], m_vectors[3]);
     return VYX_API::noError;
-}
-
-// ---- HDR PRBS record
-
-ReturnStatus HDRPRBSNormCacheData::ReadData(std::istream& in, std::int32_t position, std::int32_t size) {
-    std::int32_t n = 0;
-    if (const ReturnStatus rc = ReadCount(in, position, size, kHdrValueBytes, n)) return rc;
-    const bool read = ReadF64s(in, m_frequencies, n) && ReadF64s(in, m_amplitude, n) && ReadF64s(in, m_phase, n);
-    return read ? VYX_API::noError : kFailedToReadFile;
-}
-
-ReturnStatus HDRPRBSNormCacheData::WriteData(std::ostream& out, std::int32_t /*position*/) {
-    const std::int32_t n = GetCount();
-    WriteI32(out, n);
-    for (const DSPL::VecReal64* v : {&m_frequencies, &m_amplitude, &m_phase}) WriteF64s(out, v->DataPtr(), n);
-    return StreamStatus(out);
-}
-
-std::int32_t HDRPRBSNormCacheData::GetDataSize() {
-    return static_cast<std::int32_t>(4 + GetCount() * kHdrValueBytes);
 }
 
 ReturnStatus HDRPRBSNormCacheData::ImportData(CalibrationConstantsBexel&, IFNormCorrection&,
                                               HDRNormCorrection& hdrNorm) {
-    for (DSPL::VecReal64* v : {&m_frequencies, &m_amplitude, &m_phase}) v->Resize(0);
-    if (!hdrNorm.GetHdrNormData(m_frequencies, m_amplitude, m_phase)) {
+    Clear();
+    if (!hdrNorm.GetHdrNormData(m_vectors[0], m_vectors[1], m_vectors[2])) {
         VYX_API::GlobalLogger& log = GLOGGER();
         if (log.isSetCurrentLogMask(kInfoMask))
             log.logMessage(kInfoMask, "HDRPRBSNormCacheData::ImportData() failed. Unable to get data from "
                                       "HDRNormCorrection.");
         return kCacheInvalid;
     }
-    const int n = CommonLength(m_frequencies, m_amplitude, m_phase);
-    if (!FitsRecord(n, kHdrValueBytes)) return kCacheInvalid;
-    for (DSPL::VecReal64* v : {&m_frequencies, &m_amplitude, &m_phase}) v->Resize(n);
-    return VYX_API::noError;
+    return KeepCommonLines();
 }
 
 ReturnStatus HDRPRBSNormCacheData::ExportData(CalibrationConstantsBexel&, IFNormCorrection&,
@@ -345,7 +329,7 @@ ReturnStatus HDRPRBSNormCacheData::ExportData(CalibrationConstantsBexel&, IFNorm
                                       "HDRNormCorrection.");
         return kCacheInvalid;
     }
-    return hdrNorm.SetHdrNormData(m_frequencies, m_amplitude, m_phase);
+    return hdrNorm.SetHdrNormData(m_vectors[0], m_vectors[1], m_vectors[2]);
 }
 
 }  // namespace VYXBexel_API

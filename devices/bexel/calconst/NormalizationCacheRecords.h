@@ -80,43 +80,51 @@ private:
     float m_levelsOff[kCount] = {};     // dBm
 };
 
-class DEVICE_EXPORT PrbsNormCacheData : public NormalizationCacheDataBase {
+// The common body of the PRBS and HDR PRBS records: a line count and one
+// array of that many doubles per vector, one array after the other.
+class DEVICE_EXPORT LineNormCacheData : public NormalizationCacheDataBase {
 public:
     ReturnStatus ReadData(std::istream& in, std::int32_t position, std::int32_t size) override;
     ReturnStatus WriteData(std::ostream& out, std::int32_t position) override;
+    std::int32_t GetDataSize() override;
+    std::int32_t GetCount() override;
+
+protected:
+    explicit LineNormCacheData(int vectors);
+    // Empties every vector.
+    void Clear();
+    // Keeps the lines that every vector has (the live objects do not promise
+    // equal lengths); 3904 when they are more than the file's sizes can hold.
+    ReturnStatus KeepCommonLines();
+
+    std::vector<DSPL::VecReal64> m_vectors;
+};
+
+// Vectors: frequencies, amplitude difference, phase difference, excess phase.
+class DEVICE_EXPORT PrbsNormCacheData : public LineNormCacheData {
+public:
+    PrbsNormCacheData() : LineNormCacheData(4) {}
     // An empty record while the PRBS normalisation table is not valid; 3904
     // (logged) when the IF normalisation correction holds no normalisation.
-    // Vectors of unequal length are kept to the length all four have.
     ReturnStatus ImportData(CalibrationConstantsBexel& constants, IFNormCorrection& ifNorm,
                             HDRNormCorrection& hdrNorm) override;
     // 3904 (logged) for an empty record; else the four vectors into the
     // correction, which becomes normalised.
     ReturnStatus ExportData(CalibrationConstantsBexel& constants, IFNormCorrection& ifNorm,
                             HDRNormCorrection& hdrNorm) override;
-    std::int32_t GetDataSize() override;
-    std::int32_t GetCount() override { return m_frequencies.GetSize(); }
-
-private:
-    DSPL::VecReal64 m_frequencies, m_amplitudeDifference, m_phaseDifference, m_excessPhase;
 };
 
-class DEVICE_EXPORT HDRPRBSNormCacheData : public NormalizationCacheDataBase {
+// Vectors: frequencies, amplitude, phase.
+class DEVICE_EXPORT HDRPRBSNormCacheData : public LineNormCacheData {
 public:
-    ReturnStatus ReadData(std::istream& in, std::int32_t position, std::int32_t size) override;
-    ReturnStatus WriteData(std::ostream& out, std::int32_t position) override;
+    HDRPRBSNormCacheData() : LineNormCacheData(3) {}
     // 3904 (logged) when the HDR normalisation correction holds none.
-    // Vectors of unequal length are kept to the length all three have.
     ReturnStatus ImportData(CalibrationConstantsBexel& constants, IFNormCorrection& ifNorm,
                             HDRNormCorrection& hdrNorm) override;
     // 3904 (logged) for an empty record; else the three vectors into the
     // correction, which becomes valid.
     ReturnStatus ExportData(CalibrationConstantsBexel& constants, IFNormCorrection& ifNorm,
                             HDRNormCorrection& hdrNorm) override;
-    std::int32_t GetDataSize() override;
-    std::int32_t GetCount() override { return m_frequencies.GetSize(); }
-
-private:
-    DSPL::VecReal64 m_frequencies, m_amplitude, m_phase;
 };
 
 }  // namespace VYXBexel_API
