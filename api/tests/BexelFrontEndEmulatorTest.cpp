@@ -152,7 +152,7 @@ TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
   {
     auto lock = bench.bus->Lock();
     const FrontEndModel::Placement placed = bench.Firmware().PlaceInput(c.toneHz);
-    EXPECT_TRUE(placed.passed || !placed.decoded) << placed.why;
+    EXPECT_TRUE(placed.decoded && placed.passed) << "the tone goes through the decoded plan: " << placed.why;
     if (c.checkLevel) {
       // The plan at 0 dBm: the pad in, IF attenuation 14 dB, IF gain 12 dB.
       const FrontEndModel::Settings s = bench.Firmware().FrontEnd();
