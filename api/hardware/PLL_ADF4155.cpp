@@ -158,7 +158,9 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   bool halving = true;
   bool pfdOverridden = false;
 
-  if (OverridesActive()) {
+  // The option asked once for the computation's own look-ups.
+  const bool overrides = OverridesActive();
+  if (overrides) {
     const double requestMHz = freqHz / 1e6;
     if (m_loFreqHz == 0.0 || m_loFreqHz > freqHz) m_overrides.Load();
     std::int32_t divByTwo = 0;
@@ -208,7 +210,8 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
 
   if (m_offsetAllowed && std::fmod(vcoHz, pfdHz) > kOffsetResidueHz) {
     std::uint16_t offset = 0;
-    vcoHz += NamedOverride("FreqOffset", mode, freqHz / 1e6, &offset) ? static_cast<double>(offset) : kVcoOffsetHz;
+    vcoHz += overrides && NamedOverride("FreqOffset", mode, freqHz / 1e6, &offset) ? static_cast<double>(offset)
+                                                                                  : kVcoOffsetHz;
   }
   m_vcoHz = vcoHz;
 
@@ -232,7 +235,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   const double fracPart = (n - static_cast<double>(intN)) * kTwoTo24;
   std::uint32_t frac1 = Low32(fracPart);
   std::uint16_t value = 0;
-  if (NamedOverride("Frac1", mode, freqHz / 1e6, &value)) frac1 = value;
+  if (overrides && NamedOverride("Frac1", mode, freqHz / 1e6, &value)) frac1 = value;
   const std::uint32_t frac2 = Low32(std::round(mod2 / kMod2Factor * (fracPart - frac1)));
 
   VYX_USB_LOG(LOG_ADF4155_DETAIL, "PLL_ADF4155::SetLOFreq, %.1f, %.1f, %.3f, %.3f, %.15f, %.1f, %.1f, %.1f, %.6f",
@@ -256,7 +259,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
       7u | FieldBits(kLDCycleCount, tgEnabled ? 3 : 0),
       8u | FieldBits(kPhase, kPhaseWord) | FieldBits(kDither1, 1),
   };
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetShadowRegister(r, words[r]);
+  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, words[r]);
   BusyWait(writeAll);
 }
 
@@ -266,9 +269,9 @@ void PLL_ADF4155::BusyWait(bool writeAll) {
   if (OverridesActive()) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
   for (int r = 8; r >= 4; --r) {
     const auto reg = static_cast<std::uint8_t>(r);
-    if (writeAll || ImageWord(reg) != LastWrittenWord(reg)) BulkWriteRegister(reg);
+    if (writeAll || ImageWord(reg) != LastWrittenWord(reg)) QueueBulkWord(reg);
   }
-  for (int r = 3; r >= 0; --r) BulkWriteRegister(static_cast<std::uint8_t>(r));
+  for (int r = 3; r >= 0; --r) QueueBulkWord(static_cast<std::uint8_t>(r));
   CommitBulkWrite();
   std::uint16_t waitUs = 0;
   if (NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {

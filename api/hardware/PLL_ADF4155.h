@@ -107,6 +107,9 @@ class DEVICE_EXPORT PLL_ADF4155 : public TableDrivenLO {
   void LogRegisterAccess(RegisterAccess access, std::uint8_t reg, std::uint32_t word) override;
 
  private:
+  // The base's FieldBits on this chip's own table: for a constant field the
+  // compiler folds the entry into a mask and a shift.
+  static std::uint32_t FieldBits(Field field, std::uint32_t value) { return EntryBits(kFieldTable[field], value); }
   std::uint32_t FieldValue(Field f);
   // Field overrides, the bulk block and the BusyWait override's pause.
   void BusyWait(bool writeAll);
