@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,6 +132,9 @@ TEST(AudioProcessing, ConfigureClampsTheFrequencyAndRestartsOnlyOnAChange) {
   // The same mode and frequency change nothing but bandwidth and rate.
   p.Configure(1, 3e6, kAudioAdcRate, -1.0, nullptr);
   EXPECT_EQ(p.GetBandwidth(), 3e6);
+  // No number counts as 0 Hz, so that it compares equal from block to block.
+  p.Configure(1, 3e6, kAudioAdcRate, NAN, nullptr);
+  EXPECT_EQ(p.GetFrequency(), 0.0);
   EXPECT_TRUE(p.IsProcessing());
   p.Stop();
   EXPECT_FALSE(p.IsProcessing());
