@@ -1,0 +1,143 @@
+#pragma once
+// One session of the real USB controller on a kit backend, shared by the
+// usb_replies harness (on the fuzz backend's script) and its seeds (the same
+// session recorded against the emulator).  The operation and its argument
+// are the input's first two bytes; the controller is made (Echo and the
+// nomenclature read) and opened before the operation.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/hardware/RegisterEntry.h"
+#include "api/usb/UsbCommandWords.h"
+#include "api/usb/UsbWaitClock.h"
+#include "api/usb/cUSBController.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/usbkit/UsbKitBackend.h"
+
+namespace vyx::fuzz {
+
+enum UsbOperation : std::uint8_t {
+  kUsbConnect,
+  kUsbRegisters,
+  kUsbPost,
+  kUsbBlockHeader,
+  kUsbBlockPage,
+  kUsbCalConfigRead,
+  kUsbFlashPages,
+  kUsbFlashPage,
+  kUsbAuxData,
+  kUsbLog,
+  kUsbAdcCapture,
+  kUsbTimestamps,
+  kUsbDebugData,
+  kUsbProfiling,
+  kUsbVersion,
+  kUsbOperationCount
+};
+
+// A wait clock that never sleeps: a sleep moves its time on.
+inline VYX_API::UsbWaitClock NonSleepingClock() {
+  auto now = std::make_shared<std::uint64_t>(0);
+  VYX_API::UsbWaitClock c;
+  c.nowMs = [now] { return *now; };
+  c.sleepMs = [now](std::uint32_t ms) { *now += ms; };
+  return c;
+}
+
+inline void RunUsbSession(const std::shared_ptr<VYX_API::UsbKitBackend>& backend, std::uint8_t op, std::uint8_t arg) {
+  using VYX_API::cUSBController;
+  cUSBController usb(nullptr, backend, NonSleepingClock());
+  usb.Open(0);
+  switch (op % kUsbOperationCount) {
+    case kUsbConnect:
+      usb.Connect(0);
+      break;
+    case kUsbRegisters: {
+      VYX_API::RegisterEntry items[40];
+      const int count = 1 + arg % 40;
+      for (int k = 0; k < count; ++k) items[k] = {static_cast<std::uint32_t>(k), 0};
+      usb.ReadRegisters(items, count);
+      break;
+    }
+    case kUsbPost: {
+      std::int32_t codes[16] = {};
+      std::int32_t count = -1;
+      const std::int32_t capacity = arg % 17;
+      if (usb.GetPOST(&count, codes, capacity)) FUZZ_CHECK(count >= 0 && count <= capacity);
+      break;
+    }
+    case kUsbBlockHeader: {
+      std::uint16_t crc = 0;
+      std::uint32_t size = 0;
+      usb.ReadBlockDataHeader(arg % 24, &crc, &size);
+      break;
+    }
+    case kUsbBlockPage: {
+      std::uint16_t words[VYX_API::usbwords::kPageWords + 8] = {};
+      usb.ReadBlockData(arg % 24, arg / 24, words);
+      break;
+    }
+    case kUsbCalConfigRead: {
+      std::vector<std::uint8_t> buffer(4096);
+      std::int32_t length = static_cast<std::int32_t>(buffer.size());
+      if (usb.CalConfigRead(arg % 24, &length, buffer.data()) == 0)
+        FUZZ_CHECK(length >= 0 && length <= static_cast<std::int32_t>(buffer.size()));
+      break;
+    }
+    case kUsbFlashPages: {
+      const std::int32_t count = arg % (cUSBController::MAX_READ_PAGES + 2);
+      std::vector<std::uint16_t> words(static_cast<std::size_t>(cUSBController::MAX_READ_PAGES + 1) * 128);
+      usb.ReadFlashPages(arg, words.data(), count);
+      break;
+    }
+    case kUsbFlashPage: {
+      std::uint16_t words[VYX_API::usbwords::kPageWords] = {};
+      usb.ReadFlashPage(arg, words, arg & 1 ? cUSBController::FLASH_MFC : cUSBController::FLASH_SYSTEM);
+      break;
+    }
+    case kUsbAuxData: {
+      std::vector<std::uint16_t> words;
+      usb.ReadAuxilliaryData(static_cast<std::uint16_t>(1u << (arg % 16)), arg, words);
+      break;
+    }
+    case kUsbLog: {
+      std::string text;
+      usb.GetLog(text);
+      FUZZ_CHECK(text.size() <= cUSBController::LOG_TEXT_BYTES);
+      break;
+    }
+    case kUsbAdcCapture: {
+      std::vector<std::int16_t> samples(8192);
+      std::uint16_t status = 0;
+      const std::int32_t n = 1024 << (arg % 4);
+      usb.GetCaptureADCData(samples.data(), n, &status, (arg & 0x10) != 0, (arg & 0x20) != 0);
+      break;
+    }
+    case kUsbTimestamps: {
+      std::vector<std::uint64_t> values;
+      usb.ReadInlineTimestamps(values);
+      break;
+    }
+    case kUsbDebugData: {
+      std::vector<std::uint16_t> words;
+      usb.GetDebugData(words, 1 + arg % 2);
+      break;
+    }
+    case kUsbProfiling: {
+      std::vector<float> durations;
+      usb.ReadProfilingData(durations, arg % 40);
+      break;
+    }
+    default: {
+      std::uint8_t major = 0, minor = 0;
+      usb.GetVersion(&major, &minor);
+      std::wstring text;
+      usb.GetDeviceNomenclature(text, false);
+      break;
+    }
+  }
+}
+
+}  // namespace vyx::fuzz

@@ -1,0 +1,105 @@
+// Seeds of the USB targets: sessions of the real controller against the
+// emulated instrument, recorded by the fuzz backend (its replies become the
+// usb_replies scripts, its commands the firmware_request inputs).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSeeds.h"
+#include "fuzz/UsbSession.h"
+#include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/EmulatorBackend.h"
+#include "platform/instrument/EmulatorConfig.h"
+#include "platform/instrument/ManualClock.h"
+#include "platform/usbkit/FuzzBackend.h"
+
+namespace {
+
+using namespace VYX_API;
+
+struct Recorded {
+  std::vector<std::uint8_t> replies;
+  std::vector<std::vector<std::uint8_t>> commands;
+};
+
+Recorded Record(const std::string& description, std::uint8_t op, std::uint8_t arg) {
+  std::vector<InstrumentSpec> specs;
+  std::string error;
+  EmulatorConfig::Parse(description, specs, error);
+  auto bus = std::make_shared<EmulatedBus>(specs, std::make_shared<ManualClock>());
+  auto script = std::make_shared<FuzzScript>();
+  auto backend = std::make_shared<FuzzBackend>(script, std::make_shared<EmulatorBackend>(bus));
+  vyx::fuzz::RunUsbSession(backend, op, arg);
+  Recorded r;
+  r.replies = script->bytes;
+  r.commands = script->commands;
+  return r;
+}
+
+}  // namespace
+
+VYX_FUZZ_SEEDS(usb_replies) {
+  using namespace vyx::fuzz;
+  struct Case {
+    const char* name;
+    const char* bus;
+    std::uint8_t op, arg;
+  };
+  const Case cases[] = {
+      {"connect", "bexel:B0000001", kUsbConnect, 0},
+      {"connect_mfc", "bexel:B0000001,mfc=18b", kUsbConnect, 0},
+      {"connect_orlin", "orlin:O0000001", kUsbConnect, 0},
+      {"registers", "bexel:B0000001", kUsbRegisters, 12},
+      {"post", "bexel:B0000001", kUsbPost, 16},
+      {"block_header", "bexel:B0000001", kUsbBlockHeader, 1},
+      {"block_page", "bexel:B0000001", kUsbBlockPage, 1},
+      {"calconfig", "bexel:B0000001", kUsbCalConfigRead, 1},
+      {"flash_pages", "bexel:B0000001,large=1", kUsbFlashPages, 4},
+      {"flash_page", "bexel:B0000001", kUsbFlashPage, 2},
+      {"aux", "bexel:B0000001", kUsbAuxData, 0},
+      {"log", "bexel:B0000001", kUsbLog, 0},
+      {"adc_capture", "bexel:B0000001", kUsbAdcCapture, 0x10},
+      {"timestamps", "bexel:B0000001", kUsbTimestamps, 0},
+      {"debug_data", "bexel:B0000001", kUsbDebugData, 0},
+      {"profiling", "bexel:B0000001", kUsbProfiling, 8},
+      {"version", "bexel:B0000001", kUsbVersion, 0},
+  };
+  for (const Case& c : cases) {
+    Recorded r = Record(c.bus, c.op, c.arg);
+    std::vector<std::uint8_t> seed{c.op, c.arg};
+    seed.insert(seed.end(), r.replies.begin(), r.replies.end());
+    sink.Add(c.name, std::move(seed));
+  }
+}
+
+// The commands of the same sessions, each a request of the firmware's parser
+// (u16 length, bytes), behind the selector byte (0: a plain Bexel, 1: one with
+// an MFC module).
+VYX_FUZZ_SEEDS(firmware_request) {
+  using namespace vyx::fuzz;
+  struct Case {
+    const char* name;
+    const char* bus;
+    std::uint8_t selector, op, arg;
+  };
+  const Case cases[] = {
+      {"connect", "bexel:B0000001", 0, kUsbConnect, 0},
+      {"connect_mfc", "bexel:B0000001,mfc=18b", 1, kUsbConnect, 0},
+      {"calconfig", "bexel:B0000001", 0, kUsbCalConfigRead, 1},
+      {"flash_page_mfc", "bexel:B0000001,mfc=18b", 1, kUsbFlashPage, 3},
+      {"aux", "bexel:B0000001", 0, kUsbAuxData, 0},
+      {"log", "bexel:B0000001", 0, kUsbLog, 0},
+      {"adc_capture", "bexel:B0000001", 0, kUsbAdcCapture, 0x10},
+      {"registers", "bexel:B0000001", 0, kUsbRegisters, 30},
+  };
+  for (const Case& c : cases) {
+    Recorded r = Record(c.bus, c.op, c.arg);
+    std::vector<std::uint8_t> seed{c.selector};
+    for (const auto& command : r.commands) {
+      seed.push_back(static_cast<std::uint8_t>(command.size()));
+      seed.push_back(static_cast<std::uint8_t>(command.size() >> 8));
+      seed.insert(seed.end(), command.begin(), command.end());
+    }
+    sink.Add(c.name, std::move(seed));
+  }
+}
