@@ -49,7 +49,8 @@ done
 run="$build/run"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export VYX_IPC_PREFIX=/vyxfuzz
+# Each target has its own log block and mutexes (one target writes garbage
+# into its block header).
 
 # One target: corpus = generated seeds + regressions + what earlier runs kept.
 fuzz_one() {
@@ -57,12 +58,12 @@ fuzz_one() {
   mkdir -p "$dir/corpus" "$dir/findings" "$dir/engineering" "$dir/programdata"
   chmod 0700 "$dir/engineering" "$dir/programdata"
   rm -rf "$dir/seeds"
-  VYX_ENGINEERING_DIR="$dir/engineering" VYX_PROGRAMDATA="$dir/programdata" \
+  VYX_IPC_PREFIX="/vyxfuzz-$t" VYX_ENGINEERING_DIR="$dir/engineering" VYX_PROGRAMDATA="$dir/programdata" \
     "$build/fuzz/vyx_fuzz_seeds" "$dir/seeds" "$t" >/dev/null
   cp -f "$dir/seeds/$t"/* "$dir/corpus/" 2>/dev/null || true
   [ -d "$root/fuzz/regressions/$t" ] && cp -f "$root/fuzz/regressions/$t"/* "$dir/corpus/" 2>/dev/null || true
   local status=0
-  (cd "$dir" && VYX_ENGINEERING_DIR="$dir/engineering" VYX_PROGRAMDATA="$dir/programdata" \
+  (cd "$dir" && VYX_IPC_PREFIX="/vyxfuzz-$t" VYX_ENGINEERING_DIR="$dir/engineering" VYX_PROGRAMDATA="$dir/programdata" \
     "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" \
     >"$dir/log.txt" 2>&1) || status=$?
