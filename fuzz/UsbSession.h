@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "api/flash/FlashDevice.h"
+#include "api/flash/Strongbox.h"
 #include "api/hardware/RegisterEntry.h"
 #include "api/usb/UsbCommandWords.h"
 #include "api/usb/UsbWaitClock.h"
@@ -137,6 +139,28 @@ inline void RunUsbSession(const std::shared_ptr<VYX_API::UsbKitBackend>& backend
       usb.GetDeviceNomenclature(text, false);
       break;
     }
+  }
+}
+
+// The strongbox of a 16 MiB system flash read through the controller: op bit
+// 0 the time stamp, else the blob (bit 1: into a buffer of the full 65,280
+// bytes, else a smaller one, which must be refused).  Nothing longer than
+// the caller's buffer comes back.
+inline void RunStrongboxSession(const std::shared_ptr<VYX_API::UsbKitBackend>& backend, std::uint8_t op) {
+  using namespace VYX_API;
+  cUSBController usb(nullptr, backend, NonSleepingClock());
+  usb.Open(0);
+  FlashDevice flash(FlashDevice::KIND_SYSTEM, &usb, 16, false);
+  Strongbox box(&usb, &flash, 16);
+  if (op & 1) {
+    std::uint64_t stamp = 0;
+    box.ReadTimestamp(&stamp);
+  } else {
+    const std::uint32_t capacity = (op & 2) ? Strongbox::kMaxBlobBytes : 64;
+    std::vector<std::uint8_t> buffer(capacity + 1, 0xA5);
+    std::uint32_t length = capacity;
+    if (box.ReadBlob(buffer.data(), &length) == 0) FUZZ_CHECK(length <= capacity);
+    FUZZ_CHECK(buffer[capacity] == 0xA5);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/consumers/VYXVersionedHeaderFile.h"
+#include "api/flash/FlashTableOfContents.h"
 #include "api/manager/ConsumerSharedState.h"
 #include "api/usb/UsbRecentInstrumentFile.h"
 #include "fuzz/FuzzSeeds.h"
@@ -162,4 +164,67 @@ VYX_FUZZ_SEEDS(recent_instrument) {
   VYX_API::UsbRecentInstrumentFile::Write("VYXB03A", "B021234");
   sink.Add("written", ReadFileBytes(vyx::os::engineeringFilePath(VYX_API::UsbRecentInstrumentFile::kPath)));
   sink.Add("crlf", std::string("VYXB06A\r\nB000042"));
+}
+
+VYX_FUZZ_SEEDS(versioned_header) {
+  VYX_API::VYXVersionedHeaderFile header(nullptr);
+  header.SetStringItem("VersionInfo", "File_ID", VYX_API::VYXVersionedHeaderFile::kFileId);
+  header.SetAlignmentState(true);
+  const std::string path = ScratchDir() + "/seed.k7f";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  header.Write(f);
+  std::fclose(f);
+  sink.Add("fresh", ReadFileBytes(path));
+}
+
+VYX_FUZZ_SEEDS(lo_override) {
+  sink.Add("lines", std::string("# mode op MHz device name value\n"
+                                "SA > 1000 5355 INT 77\n"
+                                "sa = 3500.5 2594 RefFrequency 100000000\n"
+                                "TG < 2000 4155 RDivByTwo 1\nTG < 2000 4155 RCounter 2\n"
+                                "SA = 2000 2594 PFDOverrideCF 3\n"
+                                "CF > 100 200 PFD 0.5\n"));
+}
+
+VYX_FUZZ_SEEDS(flash_toc) {
+  VYX_API::FlashTableOfContents toc(4096);
+  VYX_API::FlashFileEntry a;
+  a.addedUs = 0x00D1234567890000ull;
+  a.firstPage = 16;
+  a.size = 1000;
+  a.crc = 0x12345678;
+  a.name = "qz_refOscCC.bin";
+  toc.Entries().push_back(a);
+  a.firstPage = 20;
+  a.size = 256;
+  a.name = "norm.bin";
+  toc.Entries().push_back(a);
+  std::vector<std::uint8_t> image(VYX_API::FlashTableOfContents::TABLE_CAPACITY);
+  std::uint32_t length = 0, crc = 0;
+  toc.Serialise(image.data(), length, crc);
+  image.resize(length);
+  sink.Add("two_files", Prefixed({0x00, 0x04}, image));
+}
+
+VYX_FUZZ_SEEDS(aux_decoders) {
+  // Words 0-5 the reply header, 6 the presence mask, then {key, L, payload}.
+  std::vector<std::uint16_t> words = {1, 0, 25, 0, 0, 0, 0};
+  const auto add = [&](std::uint16_t key, std::vector<std::uint16_t> payload) {
+    words[6] |= static_cast<std::uint16_t>(1u << key);
+    words.push_back(key);
+    words.push_back(static_cast<std::uint16_t>(payload.size()));
+    words.insert(words.end(), payload.begin(), payload.end());
+  };
+  add(0, {'$' | ('G' << 8), 'P' | ('G' << 8), 'G' | ('A' << 8), ',' | ('1' << 8)});
+  add(1, {1, 2, 3, 4, 5, 6, 7});
+  add(2, {40, 41, 42, 43});
+  add(3, std::vector<std::uint16_t>(20, 9));
+  add(4, {1, 2, 3, 4, 5});
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t w : words) {
+    bytes.push_back(static_cast<std::uint8_t>(w));
+    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+  }
+  sink.Add("all_records", bytes);
 }

@@ -12,6 +12,8 @@
 #include "platform/instrument/EmulatorConfig.h"
 #include "platform/instrument/ManualClock.h"
 #include "platform/usbkit/FuzzBackend.h"
+#include "api/flash/FlashDevice.h"
+#include "api/flash/Strongbox.h"
 
 namespace {
 
@@ -101,5 +103,31 @@ VYX_FUZZ_SEEDS(firmware_request) {
       seed.insert(seed.end(), command.begin(), command.end());
     }
     sink.Add(c.name, std::move(seed));
+  }
+}
+
+// Strongbox reads recorded after a blob and a time stamp were stored on the
+// emulated instrument (through a controller that is not recorded).
+VYX_FUZZ_SEEDS(strongbox) {
+  for (const std::uint8_t op : {0, 1, 2}) {
+    std::vector<InstrumentSpec> specs;
+    std::string error;
+    EmulatorConfig::Parse("bexel:B0000001", specs, error);
+    auto bus = std::make_shared<EmulatedBus>(specs, std::make_shared<ManualClock>());
+    auto emulator = std::make_shared<EmulatorBackend>(bus);
+    {
+      cUSBController usb(nullptr, emulator, vyx::fuzz::NonSleepingClock());
+      usb.Open(0);
+      FlashDevice flash(FlashDevice::KIND_SYSTEM, &usb, 16, false);
+      Strongbox box(&usb, &flash, 16);
+      const std::uint8_t blob[] = "strongbox seed blob";
+      box.UpdateBlob(blob, sizeof blob);
+      box.UpdateTimestamp(0x0123456789ABCDEFull);
+    }
+    auto script = std::make_shared<FuzzScript>();
+    vyx::fuzz::RunStrongboxSession(std::make_shared<FuzzBackend>(script, emulator), op);
+    std::vector<std::uint8_t> seed{op};
+    seed.insert(seed.end(), script->bytes.begin(), script->bytes.end());
+    sink.Add("op" + std::to_string(op), std::move(seed));
   }
 }
