@@ -228,3 +228,12 @@ VYX_FUZZ_SEEDS(aux_decoders) {
   }
   sink.Add("all_records", bytes);
 }
+
+VYX_FUZZ_SEEDS(config_file) {
+  sink.Add("keywords", std::string("# forced settings\nPREAMP 1\nMEAMP 0\nRFATTEN 10\nFILTERBAND 3\nIFVGA 2.5\n"
+                                   "LFVGA -1\n20DBATTEN 1\nMFC10DBATTEN 1\nTOTALPATHGAIN 1\nREFLEVELCONFIG 2\n"
+                                   "APPLYGAINALIGN 0\nCALCADCPOWER\nDUMPSETTINGS\n"));
+  sink.Add("tables", std::string("FREQBANDTABLE\n9e3 3e9 1 2 0 1 0 0\n3e9 6.2e9 0 3 1 0 1 1\n\n"
+                                 "REFLEVELTABLE\n# start band IF1 loss 20dB preamp atten meamp ifdelta iferr\n"
+                                 "9e3 1 28e6 1.5 20 18 0.1 12 0 0\n3e9 2 2.1e9 2.5 20 17 0.2\n\nRESET\nNOREAD\nPREAMP 1\n"));
+}
