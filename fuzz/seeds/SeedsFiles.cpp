@@ -237,3 +237,16 @@ VYX_FUZZ_SEEDS(config_file) {
                                  "REFLEVELTABLE\n# start band IF1 loss 20dB preamp atten meamp ifdelta iferr\n"
                                  "9e3 1 28e6 1.5 20 18 0.1 12 0 0\n3e9 2 2.1e9 2.5 20 17 0.2\n\nRESET\nNOREAD\nPREAMP 1\n"));
 }
+
+VYX_FUZZ_SEEDS(bexel_overrides) {
+  const auto with = [](std::uint8_t which, const std::string& text) {
+    std::vector<std::uint8_t> out{which};
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+  };
+  sink.Add("if_override", with(0, "# op MHz name value\n> 1000 atten 6\n= 3500 VGA 2.5\n< 500 vga -1\n"));
+  sink.Add("if_gain_rules", with(1, "# rule, cf MHz, ref level dBm, RF atten dB, preamp, IF atten, IF VGA, PCB\n"
+                                    "1, 100, 200, -50, 0, 0, 10, 0, 12, 5, 7\n3,300,400,-50,0,0,10,0,1,2,6\n"));
+  sink.Add("band_atten", with(2, "# band, dB\n3,2\n12,15\n12,4\n7,10\n9,0\n"));
+  sink.Add("ref_override", with(3, "# vco MHz, ref MHz, range MHz\n3500 100 50.5\n5200.25 122.88 10\n"));
+}
