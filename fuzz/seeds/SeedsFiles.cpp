@@ -250,3 +250,8 @@ VYX_FUZZ_SEEDS(bexel_overrides) {
   sink.Add("band_atten", with(2, "# band, dB\n3,2\n12,15\n12,4\n7,10\n9,0\n"));
   sink.Add("ref_override", with(3, "# vco MHz, ref MHz, range MHz\n3500 100 50.5\n5200.25 122.88 10\n"));
 }
+
+VYX_FUZZ_SEEDS(synth_csv) {
+  sink.Add("rows", std::string("Freq MHz,a,b,c,d,VCO_SEL,VCO_CAPCTRL,VCO_DACISET\n"
+                               "7500,0,0,0,0,2,3,4\n# note\n\n10000.25,0,0,0,0,4,3,300 # later\r\n"));
+}
