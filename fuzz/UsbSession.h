@@ -5,11 +5,13 @@
 // are the input's first two bytes; the controller is made (Echo and the
 // nomenclature read) and opened before the operation.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/flash/FlashDevice.h"
+#include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
 #include "api/hardware/RegisterEntry.h"
 #include "api/usb/UsbCommandWords.h"
@@ -162,6 +164,42 @@ inline void RunStrongboxSession(const std::shared_ptr<VYX_API::UsbKitBackend>& b
     if (box.ReadBlob(buffer.data(), &length) == 0) FUZZ_CHECK(length <= capacity);
     FUZZ_CHECK(buffer[capacity] == 0xA5);
   }
+}
+
+// The system flash file system mounted through the controller in flash mode
+// (its directory, entry table and files read from the flash into the host
+// cache), then listed and its first file read back into memory.  op bit 0
+// mounts with a stale host copy removed first.
+inline void RunFlashFsSession(const std::shared_ptr<VYX_API::UsbKitBackend>& backend, std::uint8_t op,
+                              bool format = false) {
+  using namespace VYX_API;
+  cUSBController usb(nullptr, backend, NonSleepingClock());
+  usb.Open(0);
+  FlashDevice flash(FlashDevice::KIND_SYSTEM, &usb, 16, false);
+  usb.ChangeControllerMode(1);
+  FlashFileSystem fs(&flash, 1600, 960);
+  if (format) {
+    fs.Mount("VYXB06A", "B0000001", true);
+    const std::uint8_t text[] = "flash file seed";
+    fs.AddFileFromMemoryBuffer(text, sizeof text, "qz_seed.bin", true);
+    const std::vector<std::uint8_t> big(700, 0x3C);
+    fs.AddFileFromMemoryBuffer(big.data(), static_cast<std::uint32_t>(big.size()), "norm.bin", true);
+  } else {
+    if (op & 1) fs.LoadCacheIndex();
+    if (fs.Mount("VYXB06A", "B0000001", false) == 0) {
+      std::vector<char> list(8192);
+      if (fs.GetFileList(list.data(), static_cast<std::int32_t>(list.size())) == 0)
+        FUZZ_CHECK(std::memchr(list.data(), 0, list.size()) != nullptr);
+      std::vector<std::uint8_t> buffer(4096 + 1, 0xA5);
+      std::uint32_t length = 0;
+      bool exists = false;
+      fs.ExistFile("qz_seed.bin", &exists);
+      if (fs.RetrieveFileToMemoryBuffer(buffer.data(), 4096, &length, "qz_seed.bin") == 0)
+        FUZZ_CHECK(length <= 4096);
+      FUZZ_CHECK(buffer[4096] == 0xA5);
+    }
+  }
+  usb.ChangeControllerMode(0);
 }
 
 }  // namespace vyx::fuzz

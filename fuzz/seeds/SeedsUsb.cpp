@@ -131,3 +131,21 @@ VYX_FUZZ_SEEDS(strongbox) {
     sink.Add("op" + std::to_string(op), std::move(seed));
   }
 }
+
+// Mounts recorded after a file system with two files was written onto the
+// emulated instrument's flash (not recorded); with and without a host copy.
+VYX_FUZZ_SEEDS(flash_fs) {
+  for (const std::uint8_t op : {0, 1}) {
+    std::vector<InstrumentSpec> specs;
+    std::string error;
+    EmulatorConfig::Parse("bexel:B0000001", specs, error);
+    auto bus = std::make_shared<EmulatedBus>(specs, std::make_shared<ManualClock>());
+    auto emulator = std::make_shared<EmulatorBackend>(bus);
+    vyx::fuzz::RunFlashFsSession(emulator, 0, true);
+    auto script = std::make_shared<FuzzScript>();
+    vyx::fuzz::RunFlashFsSession(std::make_shared<FuzzBackend>(script, emulator), op);
+    std::vector<std::uint8_t> seed{op};
+    seed.insert(seed.end(), script->bytes.begin(), script->bytes.end());
+    sink.Add("mount" + std::to_string(op), std::move(seed));
+  }
+}
