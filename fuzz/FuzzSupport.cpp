@@ -20,14 +20,15 @@ std::string ScratchName() { return "fuzz-" + std::to_string(::getpid()); }
 }  // namespace
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
+  // Never destroyed: the exit handler below still needs it.
+  static const std::string* const dir = [] {
     const std::string root = vyx::os::engineeringRoot();
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
     ::chmod(root.c_str(), 0700);
-    const std::string path = root + "/" + ScratchName();
-    std::filesystem::create_directories(path, ec);
-    ::chmod(path.c_str(), 0700);
+    auto* path = new std::string(root + "/" + ScratchName());
+    std::filesystem::create_directories(*path, ec);
+    ::chmod(path->c_str(), 0700);
     // The folder goes when the process ends normally (a crash keeps it, with
     // the file that caused it).
     std::atexit([] {
@@ -36,7 +37,7 @@ const std::string& ScratchDir() {
     });
     return path;
   }();
-  return dir;
+  return *dir;
 }
 
 std::string WriteScratchFile(const std::string& name, const void* data, std::size_t size) {

@@ -3,7 +3,10 @@
 // IF gain rules (qz_SystemGainOverride.csv), 2 the module band attenuation
 // table (qz_mfcBandAtten.csv), 3 the reference-clock override table
 // (refOverrideTable.txt).  Each is read, then looked up.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "api/tests/support/FakeDataManager.h"
@@ -62,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default: {
       const std::string path = vyx::os::engineeringFilePath(VYXBexel_API::cHWBexel::kRefOverrideTableFile);
-      std::FILE* f = std::fopen(path.c_str(), "wb");
+      std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
       FUZZ_CHECK(f != nullptr);
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);

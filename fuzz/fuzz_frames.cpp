@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       frame[2 * j + 1] = static_cast<std::uint8_t>(v >> 8);
     }
     const std::vector<std::uint8_t> footer = in.Take(kFooterBytes);
-    std::memcpy(frame + FrameFooter::INSTRUMENT_WORD_OFFSET, footer.data(), footer.size());
+    if (!footer.empty()) std::memcpy(frame + FrameFooter::INSTRUMENT_WORD_OFFSET, footer.data(), footer.size());
   }
   producer.Feed(&group);
 

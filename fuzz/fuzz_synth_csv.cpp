@@ -1,6 +1,8 @@
 // The synthesizer's VCO calibration file (qz_lmx2594_vcoCal.csv): the input
 // is the file, read into the shared rows and looked up.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "api/hardware/LO_LMX2594.h"
 #include "fuzz/FuzzSupport.h"
@@ -10,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using VYX_API::LO_LMX2594;
   const std::string path = vyx::os::engineeringFilePath(LO_LMX2594::kVcoCalibrationFile);
   FUZZ_CHECK(!path.empty());
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(f != nullptr);
   std::fwrite(data, 1, size, f);

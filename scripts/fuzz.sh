@@ -68,7 +68,7 @@ fuzz_one() {
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" \
     >"$dir/log.txt" 2>&1) || status=$?
   local runs cov crash
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log.txt" | grep -o '[0-9]*$' || true)
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log.txt" | tail -1 | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$dir/log.txt" | tail -1 | grep -o '[0-9]*' || true)
   crash=$(grep -o "Test unit written to .*" "$dir/log.txt" | tail -1 | sed 's/Test unit written to //' || true)
   if [ $status -ne 0 ] || [ -n "$crash" ]; then
