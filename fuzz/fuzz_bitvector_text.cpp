@@ -1,6 +1,6 @@
 // The code-word text import of BitVector: the first byte gives the code-word
 // length (1 to 32) and whether rows carry their index, the rest is the file.
-// An imported code dumps and imports again unchanged.
+// An imported code of zeros and ones dumps and imports again unchanged.
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"
@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (code.GetSize() == 0) return 0;
+  // The dump writes 0 and 1 as digits and every other value as "x": only a
+  // code of zeros and ones reads back.
+  for (int i = 0; i < code.GetSize(); ++i)
+    if (*code.GetPtr(i) > 1) return 0;
   const std::string copy = vyx::fuzz::ScratchDir() + "/dump.txt";
   code.Dump(copy.c_str(), indexed, false);
   DSPL::BitVector back;
