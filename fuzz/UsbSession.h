@@ -22,6 +22,11 @@
 
 namespace vyx::fuzz {
 
+// The identity the fuzz backend's instrument reports and the file system
+// sessions mount under.
+inline constexpr const char* kFuzzModel = "VYXB06A";
+inline constexpr const char* kFuzzSerial = "B0000001";
+
 enum UsbOperation : std::uint8_t {
   kUsbConnect,
   kUsbRegisters,
@@ -168,8 +173,8 @@ inline void RunStrongboxSession(const std::shared_ptr<VYX_API::UsbKitBackend>& b
 
 // The system flash file system mounted through the controller in flash mode
 // (its directory, entry table and files read from the flash into the host
-// cache), then listed and its first file read back into memory.  op bit 0
-// mounts with a stale host copy removed first.
+// cache), then listed and a file read back into memory.  op bit 0 loads the
+// host copy of the directory first.
 inline void RunFlashFsSession(const std::shared_ptr<VYX_API::UsbKitBackend>& backend, std::uint8_t op,
                               bool format = false) {
   using namespace VYX_API;
@@ -179,14 +184,14 @@ inline void RunFlashFsSession(const std::shared_ptr<VYX_API::UsbKitBackend>& bac
   usb.ChangeControllerMode(1);
   FlashFileSystem fs(&flash, 1600, 960);
   if (format) {
-    fs.Mount("VYXB06A", "B0000001", true);
+    fs.Mount(kFuzzModel, kFuzzSerial, true);
     const std::uint8_t text[] = "flash file seed";
     fs.AddFileFromMemoryBuffer(text, sizeof text, "qz_seed.bin", true);
     const std::vector<std::uint8_t> big(700, 0x3C);
     fs.AddFileFromMemoryBuffer(big.data(), static_cast<std::uint32_t>(big.size()), "norm.bin", true);
   } else {
     if (op & 1) fs.LoadCacheIndex();
-    if (fs.Mount("VYXB06A", "B0000001", false) == 0) {
+    if (fs.Mount(kFuzzModel, kFuzzSerial, false) == 0) {
       std::vector<char> list(8192);
       if (fs.GetFileList(list.data(), static_cast<std::int32_t>(list.size())) == 0)
         FUZZ_CHECK(std::memchr(list.data(), 0, list.size()) != nullptr);

@@ -1,7 +1,10 @@
 // Seeds of the USB targets: sessions of the real controller against the
 // emulated instrument, recorded by the fuzz backend (its replies become the
 // usb_replies scripts, its commands the firmware_request inputs).
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,9 @@
 #include "platform/instrument/EmulatorConfig.h"
 #include "platform/instrument/ManualClock.h"
 #include "platform/usbkit/FuzzBackend.h"
+#include "api/flash/CacheSettings.h"
 #include "api/flash/FlashDevice.h"
+#include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
 
 namespace {
@@ -133,19 +138,40 @@ VYX_FUZZ_SEEDS(strongbox) {
 }
 
 // Mounts recorded after a file system with two files was written onto the
-// emulated instrument's flash (not recorded); with and without a host copy.
+// emulated instrument's flash (not recorded): without a host cache, and with
+// the host cache that the writing session left (MRU.bin and CacheIndex).
 VYX_FUZZ_SEEDS(flash_fs) {
-  for (const std::uint8_t op : {0, 1}) {
+  const std::string root = vyx::fuzz::ScratchDir() + "/programdata-flash-fs";
+  ::setenv("VYX_PROGRAMDATA", root.c_str(), 1);
+  for (const bool withCache : {false, true}) {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
     std::vector<InstrumentSpec> specs;
     std::string error;
     EmulatorConfig::Parse("bexel:B0000001", specs, error);
     auto bus = std::make_shared<EmulatedBus>(specs, std::make_shared<ManualClock>());
     auto emulator = std::make_shared<EmulatorBackend>(bus);
     vyx::fuzz::RunFlashFsSession(emulator, 0, true);
+    std::vector<std::uint8_t> mru, index;
+    CacheSettings cache;
+    std::string folder;
+    if (withCache) {
+      mru = vyx::fuzz::ReadFileBytes(cache.Root() + CacheSettings::kMruFile);
+      if (cache.CachePath(folder, vyx::fuzz::kFuzzModel, vyx::fuzz::kFuzzSerial, false) == 0)
+        index = vyx::fuzz::ReadFileBytes(folder + FlashFileSystem::kCacheIndex);
+    } else {
+      std::filesystem::remove_all(root, ec);
+    }
     auto script = std::make_shared<FuzzScript>();
+    const std::uint8_t op = withCache ? 1 : 0;
     vyx::fuzz::RunFlashFsSession(std::make_shared<FuzzBackend>(script, emulator), op);
     std::vector<std::uint8_t> seed{op};
+    for (const auto* block : {&mru, &index}) {
+      seed.push_back(static_cast<std::uint8_t>(block->size()));
+      seed.push_back(static_cast<std::uint8_t>(block->size() >> 8));
+      seed.insert(seed.end(), block->begin(), block->end());
+    }
     seed.insert(seed.end(), script->bytes.begin(), script->bytes.end());
-    sink.Add("mount" + std::to_string(op), std::move(seed));
+    sink.Add(withCache ? "mount_with_host_cache" : "mount", std::move(seed));
   }
 }
