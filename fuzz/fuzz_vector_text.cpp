@@ -1,9 +1,8 @@
 // The text imports of the float and complex vectors: the first byte picks
 // the class and the column layout, the rest is the text file.  Whatever an
-// import reads, a dump of it imports again to the same values (the dump
-// writes the index, then the value or the pair, on each line).
-#include <functional>
-
+// import reads, a dump of it imports again to as many values (the dump
+// writes the index, then the value or the pair, on each line, with limited
+// digits).
 #include "fuzz/FuzzSupport.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -13,13 +12,16 @@
 
 namespace {
 
-template <class V>
-void ImportThenDump(const std::string& path, V& v, const std::function<void(V&, const char*)>& reimport) {
+// import(v, path) reads the input into a V; its dump must read back (the
+// index column skipped) to the same count.
+template <class V, class Import>
+void ImportThenDump(const std::string& path, Import import) {
+  V v;
+  import(v, path.c_str());
   const std::string copy = vyx::fuzz::ScratchDir() + "/dump.txt";
   v.Dump(copy.c_str(), false);
   V back;
-  reimport(back, copy.c_str());
-  // A dump writes values with limited digits: only the count must survive.
+  back.Import(copy.c_str(), true);
   FUZZ_CHECK(back.GetSize() == v.GetSize());
 }
 
@@ -31,38 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = vyx::fuzz::WriteScratchFile("input.txt", in.Rest());
   const int columns = 1 + (mode >> 3) % 3;
   const int column = (mode >> 5) % 3;
+  const bool flag = (mode & 8) != 0;
   try {
     switch (mode % 6) {
-      case 0: {
-        DSPL::VecReal32 v;
-        v.Import(path.c_str(), columns, column);
-        ImportThenDump<DSPL::VecReal32>(path, v, [](DSPL::VecReal32& b, const char* p) { b.Import(p, true); });
+      case 0:
+        ImportThenDump<DSPL::VecReal32>(path, [&](auto& v, const char* p) { v.Import(p, columns, column); });
         break;
-      }
-      case 1: {
-        DSPL::VecReal32 v;
-        v.Import(path.c_str(), (mode & 8) != 0);
-        ImportThenDump<DSPL::VecReal32>(path, v, [](DSPL::VecReal32& b, const char* p) { b.Import(p, true); });
+      case 1:
+        ImportThenDump<DSPL::VecReal32>(path, [&](auto& v, const char* p) { v.Import(p, flag); });
         break;
-      }
-      case 2: {
-        DSPL::VecReal64 v;
-        v.Import(path.c_str(), columns, column);
-        ImportThenDump<DSPL::VecReal64>(path, v, [](DSPL::VecReal64& b, const char* p) { b.Import(p, true); });
+      case 2:
+        ImportThenDump<DSPL::VecReal64>(path, [&](auto& v, const char* p) { v.Import(p, columns, column); });
         break;
-      }
-      case 3: {
-        DSPL::VecCplx32 v;
-        v.Import(path.c_str(), (mode & 8) != 0);
-        ImportThenDump<DSPL::VecCplx32>(path, v, [](DSPL::VecCplx32& b, const char* p) { b.Import(p, true); });
+      case 3:
+        ImportThenDump<DSPL::VecCplx32>(path, [&](auto& v, const char* p) { v.Import(p, flag); });
         break;
-      }
-      default: {
-        DSPL::VecCplx64 v;
-        v.Import(path.c_str(), (mode & 8) != 0);
-        ImportThenDump<DSPL::VecCplx64>(path, v, [](DSPL::VecCplx64& b, const char* p) { b.Import(p, true); });
+      default:
+        ImportThenDump<DSPL::VecCplx64>(path, [&](auto& v, const char* p) { v.Import(p, flag); });
         break;
-      }
     }
   } catch (const DSPL::DSPLException&) {
   }
