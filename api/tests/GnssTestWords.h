@@ -1,9 +1,11 @@
 #pragma once
-// Helpers of the GNSS receiver and auxiliary-data tests: text packed the way
-// the instrument carries it (two characters a 16-bit word, the first in the
-// high byte, a lone last character with a zero low byte), and an item taken
-// out of the monitor as the kind a key should hold.
+// Helpers of the GNSS receiver, auxiliary-data and GNSS handler tests: text
+// packed the way the instrument carries it (two characters a 16-bit word, the
+// first in the high byte, a lone last character with a zero low byte), an
+// item taken out of the monitor as the kind a key should hold, and a UTC
+// calendar time in seconds since 1970.
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,17 @@ std::unique_ptr<Item> TakeItem(AuxMonitor& monitor, int key) {
   auto* item = dynamic_cast<Item*>(message.get());
   if (item != nullptr) message.release();
   return std::unique_ptr<Item>(item);
+}
+
+inline std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return static_cast<std::int64_t>(timegm(&tm));
 }
 
 }  // namespace VYX_API::test
