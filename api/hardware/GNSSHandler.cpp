@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -114,6 +115,8 @@ GNSSHandler::GNSSHandler(GNSSHandlerHost& host, GNSSHandlerClock clock)
       m_dacShift(m_isBexel && m_hwVersion == kWideDacHardwareVersion ? kWideDacShift : 0),
       m_rate(host.TimestampRate()),
       m_rateDouble(static_cast<double>(m_rate)),
+      m_nominalStep(m_isBexel ? kBexelDacStep : kOtherDacStep),
+      m_adaptedStep(m_nominalStep),
       m_timeAlignEnable(m_isBexel) {
   std::lock_guard<std::mutex> lock(m_lock);
   Reset();
@@ -173,12 +176,14 @@ void GNSSHandler::ThreadMain() {
     m_wake.wait_for(wake, std::chrono::milliseconds(periodMs),
                     [this] { return !m_running.load(std::memory_order_acquire); });
   }
+  m_pending.store(false, std::memory_order_release);
 }
 
 std::uint32_t GNSSHandler::RunCycle() {
   std::lock_guard<std::mutex> lock(m_lock);
   if (!IsActive()) {
     Reset();
+    m_pending.store(false, std::memory_order_release);
     return kIdlePeriodMs;
   }
   const double now = m_clock.hostSeconds();
@@ -187,13 +192,19 @@ std::uint32_t GNSSHandler::RunCycle() {
     if (m_debugFlags != 0) Debug("[%.3f] GNSS UNLOCK (TIMEOUT)\n", now);
   }
   ReadMessages(now);
+  DisciplineStep();
   AlignTime(now);
+  m_pending.store(false, std::memory_order_release);
   return kActivePeriodMs;
 }
 
 bool GNSSHandler::IsActive() {
   const bool loopBusy = m_mode != MODE_OFF || m_state.load(std::memory_order_relaxed) != GNSS_FREQREF_OFF;
-  if (m_isBexel && !m_host.GnssEnabled()) return loopBusy;
+  if (m_isBexel && !m_host.GnssEnabled()) {
+    // A disabled receiver gives no more edges: the loop is shut down.
+    if (loopBusy) m_forceOff = true;
+    return loopBusy;
+  }
   return loopBusy || m_timeAlignEnable.load(std::memory_order_relaxed);
 }
 
@@ -207,12 +218,16 @@ void GNSSHandler::Reset() {
   m_lastRefTimePps = EventInfo{};
   m_timeAligned.store(false, std::memory_order_release);
   m_phaseStarted.store(false, std::memory_order_release);
+  m_frequencyError.store(kNoEstimate, std::memory_order_release);
+  m_phaseDrift.store(kNoEstimate, std::memory_order_release);
   m_timeSetPending = false;
   m_events.Clear();
   m_pps.Clear();
   m_externalText.Clear();
   if (m_isBexel && m_host.HasMonitor()) m_host.ClearGnssText();
+  m_previousMode = MODE_OFF;
   m_state.store(GNSS_FREQREF_OFF, std::memory_order_release);
+  m_forceOff = false;
 }
 
 // ------------------------------------------------------------ inputs
@@ -390,6 +405,267 @@ void GNSSHandler::SetLock(bool valid, const char* kind, double now) {
   m_events.Clear();
   if (locked && m_debugFlags != 0) Debug("[%.3f] GNSS => UNLOCK (%s)\n", now, kind);
   m_locked.store(false, std::memory_order_release);
+}
+
+// ------------------------------------------------------------ reference discipline
+
+bool GNSSHandler::SetFreqRefCorrectionMode(std::int32_t type) {
+  if (!IsRunning()) return false;
+  for (std::uint32_t waited = 0; m_pending.load(std::memory_order_acquire); ++waited) {
+    if (waited >= kRequestWaitMs) {
+      RFC_LOG(LOG_ERROR, "GNSSHandler::SetFreqRefCorrectionMode(%d) - the handler did not take the previous request "
+              "in %u ms, request ignored", type, kRequestWaitMs);
+      return false;
+    }
+    m_clock.sleepMs(1);
+  }
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (type == REQUEST_RUN || type == REQUEST_RUN_PHASE) {
+    m_mode = MODE_RUN;
+    m_phaseEnabled = type == REQUEST_RUN_PHASE;
+  } else if (type == REQUEST_HOLD) {
+    m_mode = MODE_HOLD;
+  } else {
+    m_mode = MODE_OFF;
+    m_phaseEnabled = false;
+  }
+  m_requestType.store(type, std::memory_order_release);
+  m_pending.store(true, std::memory_order_release);
+  return true;
+}
+
+void GNSSHandler::GetFreqRefCorrectionOffset(double* frequencyError, double* phaseDrift) const {
+  // Each estimate is read until two reads in a row agree (bit for bit).
+  auto stable = [](const std::atomic<double>& value) {
+    double a = value.load(std::memory_order_acquire);
+    for (;;) {
+      const double b = value.load(std::memory_order_acquire);
+      if (std::memcmp(&a, &b, sizeof a) == 0) return b;
+      a = b;
+    }
+  };
+  if (frequencyError != nullptr) *frequencyError = stable(m_frequencyError);
+  if (phaseDrift != nullptr) *phaseDrift = stable(m_phaseDrift);
+}
+
+void GNSSHandler::GetFreqRefCorrectionStatus(std::int32_t* status, std::int32_t* quality) const {
+  std::int32_t s = 0;
+  std::int32_t q = 0;
+  switch (GetFreqRefCorrectionState()) {
+    case GNSS_FREQREF_ACQUIRING: s = 1; break;
+    case GNSS_FREQREF_TRACKING:
+      s = IsPhaseTrackingStarted() ? 3 : 2;
+      q = GetFreqRefQuality();
+      break;
+    case GNSS_FREQREF_HOLDING_INT: s = 4; break;
+    default: break;
+  }
+  if (status != nullptr) *status = s;
+  if (quality != nullptr) *quality = q;
+}
+
+double GNSSHandler::AdaptedDacStep() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_adaptedStep;
+}
+
+void GNSSHandler::DisciplineStep() {
+  // 1. The requested mode, or off when the loop was forced off.
+  std::int32_t mode = m_mode;
+  if (m_forceOff) {
+    mode = MODE_OFF;
+    m_phaseEnabled = false;
+    m_forceOff = false;
+  }
+  if (mode != m_previousMode) {
+    if (mode == MODE_OFF) {
+      m_state.store(GNSS_FREQREF_OFF, std::memory_order_release);
+      m_frequencyError.store(kNoEstimate, std::memory_order_release);
+      m_phaseDrift.store(kNoEstimate, std::memory_order_release);
+      DebugFreqRef("GFREQREF: => OFF\n");
+    } else if (mode == MODE_RUN && m_previousMode == MODE_OFF) {
+      m_dacAtStart = m_dacCurrent = m_host.RefOscDACCode() >> m_dacShift;
+      m_measuredNewest = EventInfo{};
+      m_measuredOldest = EventInfo{};
+      m_state.store(GNSS_FREQREF_ACQUIRING, std::memory_order_release);
+      DebugFreqRef("GFREQREF: OFF => ACQUIRING, (DAC:%lu)\n", static_cast<unsigned long>(m_dacCurrent));
+    } else if (mode == MODE_HOLD) {
+      m_state.store(GNSS_FREQREF_HOLDING_INT, std::memory_order_release);
+    }
+    m_previousMode = mode;
+  }
+  // 2.
+  if (!m_phaseEnabled) {
+    m_phaseStarted.store(false, std::memory_order_release);
+    m_phaseDrift.store(kNoEstimate, std::memory_order_release);
+    m_lastPrintedSeconds = 0;
+  }
+  // 3.
+  std::int32_t state = m_state.load(std::memory_order_relaxed);
+  if (state == GNSS_FREQREF_OFF) return;
+  // 4. A DAC set by someone else (a client, a new reference source) is taken over.
+  const std::uint32_t outside = m_host.RefOscDACCode() >> m_dacShift;
+  if (outside != m_dacCurrent) {
+    DebugFreqRef("GFREQREF: RefOsc DAC value changed outside GNSS handler: Int:%lu  Ext:%lu\n",
+                 static_cast<unsigned long>(m_dacCurrent), static_cast<unsigned long>(outside));
+    m_dacCurrent = outside;
+    m_pps.Clear();
+  }
+  // 5.
+  const bool locked = m_locked.load(std::memory_order_relaxed);
+  if (!locked) {
+    m_pps.Clear();
+    if (state == GNSS_FREQREF_TRACKING) {
+      state = GNSS_FREQREF_HOLDING_INT;
+      DebugFreqRef("GFREQREF: TRACKING => HOLDING-INT (GNSS Unlock!)\n");
+    }
+  }
+  // 6. A measurement over the history whenever its ends moved.
+  std::int32_t n = -1;
+  std::int32_t r = 0;
+  double e = 0.0;
+  std::int64_t a = 0;
+  if (m_pps.Count() >= 2) {
+    const EventInfo newest = m_pps.Newest(1);
+    EventInfo oldest{};
+    m_pps.PeekOldest(oldest);
+    if (newest.pps.timestamp != StampOf(m_measuredNewest) || oldest.pps.timestamp != StampOf(m_measuredOldest)) {
+      const PpsInterval m = MeasurePps(oldest, newest, m_rate);
+      m_measuredNewest = newest;
+      m_measuredOldest = oldest;
+      if (m.Valid()) {
+        n = m.seconds;
+        r = m.remainder;
+        e = m.error;
+        a = std::llround(e / m_adaptedStep);
+      }
+      m_frequencyError.store(m.Valid() ? e : -1.0, std::memory_order_release);
+    }
+  }
+  const double v = std::fabs(e);
+  std::int64_t adj = 0;
+  // 7.
+  if (state == GNSS_FREQREF_HOLDING_INT && mode != MODE_HOLD && locked) {
+    if ((n >= 1 && m_phaseStarted.load(std::memory_order_relaxed)) || (n >= 10 && v < 5e-7)) {
+      state = GNSS_FREQREF_TRACKING;
+      m_quality.store(v < 2.5e-8 ? 3 : 2, std::memory_order_release);
+      DebugFreqRef("GFREQREF: HOLDING_INT => TRACKING (%.3fe-9)\n", e * 1e9);
+    } else if (n >= 5) {
+      state = GNSS_FREQREF_ACQUIRING;
+      DebugFreqRef("GFREQREF: HOLDING_INT => ACQUIRING (%.3fe-9)\n", e * 1e9);
+    }
+  }
+  // 8. Tracking: phase tracking, small steps, step adaptation and quality,
+  // all of them in the cycle that began tracking, even after c left it.
+  if (state == GNSS_FREQREF_TRACKING) {
+    bool phaseStarted = m_phaseStarted.load(std::memory_order_relaxed);
+    if (m_phaseEnabled && !phaseStarted && n >= 1) {
+      const double sinceSet = m_host.SecondsSinceReferenceTimeSet();
+      if (m_host.ReferenceTimeSource() == RefTime::SOURCE_GNSS && sinceSet < 2.0 &&
+          StampOf(m_lastRefTimePps) != 0) {
+        m_phaseStart = m_lastRefTimePps;
+        phaseStarted = true;
+        m_phaseStarted.store(true, std::memory_order_release);
+        DebugFreqRef("GFREQREF: Phase TRACKING -- SetStart (%.3f)\n", sinceSet);
+      } else {
+        m_timeSetPending = true;
+      }
+    }
+    if (phaseStarted && n >= 1) {
+      const PpsInterval phase = MeasurePps(m_phaseStart, m_measuredNewest, m_rate);
+      const double drift = phase.Valid() ? static_cast<double>(phase.remainder) / m_rateDouble : 0.0;
+      if (!phase.Valid()) {
+        // No whole second since the phase start: nothing to measure yet.
+      } else if (std::fabs(drift) > 1e-4) {
+        phaseStarted = false;
+        m_phaseStarted.store(false, std::memory_order_release);
+        m_phaseDrift.store(kNoEstimate, std::memory_order_release);
+      } else if (n >= 10) {
+        m_phaseDrift.store(drift, std::memory_order_release);
+        if (std::fabs(drift) > 10.0 * m_nominalStep && drift * e > 0.0) {
+          adj = drift > 0.0 ? -1 : 1;
+          m_pps.Clear();
+          DebugFreqRef("GFREQREF: Phase-Tracking ADJUST:  %i/%i  %.3fe-6\n", phase.seconds, phase.remainder,
+                       drift * 1e6);
+        } else if (phase.seconds % 5 == 0 && phase.seconds != m_lastPrintedSeconds) {
+          DebugFreqRef("GFREQREF: Phase-Tracking STATE:   %i/%i  %.3fe-6\n", phase.seconds, phase.remainder,
+                       drift * 1e6);
+          m_lastPrintedSeconds = phase.seconds;
+        }
+      }
+    }
+    if (phaseStarted) {
+      a = 0;  // the phase loop alone steers
+    } else if (a != 0) {
+      if (n >= 5 && v > 5e-7) {
+        state = GNSS_FREQREF_ACQUIRING;
+        DebugFreqRef("GFREQREF: TRACKING => ACQUIRING (%.3fe-9)\n", e * 1e9);
+      } else if (n >= 10 && v > 0.625 * m_adaptedStep) {
+        if (v > 10.0 * m_adaptedStep) {
+          adj = -(a / 2);
+        } else {
+          adj = a > 0 ? -1 : 1;
+          if (v > 3.0 * m_adaptedStep) adj *= 2;
+        }
+        m_pps.Clear();
+        m_stepAdaptPending = true;
+        n = -1;
+      }
+    }
+    if (m_stepAdaptPending && n >= 20) {
+      const double measured = (e - m_errorBefore) /
+                              (static_cast<double>(m_dacCurrent) - static_cast<double>(m_dacBefore));
+      m_adaptedStep =
+          measured > 0.6 * m_nominalStep && measured < 1.4 * m_nominalStep ? measured : m_nominalStep;
+      m_stepAdaptPending = false;
+      DebugFreqRef("GFREQREF: DACStepAdapt: %.3fe-9 => %.3fe-9\n", measured * 1e9, m_adaptedStep * 1e9);
+    }
+    if (n >= 1) {
+      const std::int32_t q = m_quality.load(std::memory_order_relaxed);
+      std::int32_t next = q;
+      if (q == 1) {
+        if (n >= 9 && v < 2e-7) next = 2;
+      } else if (q == 2) {
+        if (n >= 20 && v < 2.5e-8) {
+          next = 3;
+        } else if (n >= 2 && v > 2e-7) {
+          next = 1;
+        }
+      } else if (q == 3) {
+        if (n >= 9 && v > 2.5e-8) {
+          next = 2;
+        } else if (n >= 2 && v > 2e-7) {
+          next = 1;
+        }
+      }
+      m_quality.store(next, std::memory_order_release);
+    }
+  }
+  // 9. Acquiring: a step of the whole error every 5 s of history.
+  if (state == GNSS_FREQREF_ACQUIRING && n >= 5) {
+    if (a != 0) {
+      adj = -a;
+      m_pps.Clear();
+      m_stepAdaptPending = true;
+    }
+    if (v <= 1e-6) {
+      m_quality.store(1, std::memory_order_release);
+      state = GNSS_FREQREF_TRACKING;
+      DebugFreqRef("GFREQREF: ACQUIRING => TRACKING (%.3fe-9)\n", e * 1e9);
+    }
+  }
+  m_state.store(state, std::memory_order_release);
+  // 10. The adjustment, in steps of the DAC shift; the code never goes below 0.
+  if (adj != 0) {
+    m_dacBefore = m_dacCurrent;
+    m_errorBefore = e;
+    const std::int64_t top = static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max() >> m_dacShift);
+    m_dacCurrent = static_cast<std::uint32_t>(std::clamp<std::int64_t>(m_dacCurrent + adj, 0, top));
+    m_host.WriteRefOscDAC(m_dacCurrent << m_dacShift);
+    DebugFreqRef("GFREQREF:  Adj:%+i  Acc:%+i  DAC:%lu  (%i/%i %.3fe-9)\n", static_cast<int>(adj),
+                 static_cast<int>(static_cast<std::int64_t>(m_dacCurrent) - m_dacAtStart),
+                 static_cast<unsigned long>(m_dacCurrent), n, r, e * 1e9);
+  }
 }
 
 // ------------------------------------------------------------ time alignment
@@ -571,11 +847,22 @@ void GNSSHandler::CloseDebugOutput() {
   m_debugToStdout = false;
 }
 
+void GNSSHandler::DebugV(const char* format, std::va_list args) {
+  if (m_debugOut != nullptr) std::vfprintf(m_debugOut, format, args);
+}
+
 void GNSSHandler::Debug(const char* format, ...) {
-  if (m_debugOut == nullptr) return;
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(m_debugOut, format, args);
+  DebugV(format, args);
+  va_end(args);
+}
+
+void GNSSHandler::DebugFreqRef(const char* format, ...) {
+  if ((m_debugFlags & DEBUG_FREQREF) == 0) return;
+  std::va_list args;
+  va_start(args, format);
+  DebugV(format, args);
   va_end(args);
 }
 

@@ -32,6 +32,7 @@
 // Start(false), which starts no thread.
 #include <atomic>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -175,6 +176,15 @@ class DEVICE_EXPORT GNSSHandler {
   // kDebugFileNameChars; null or empty: standard output); the control file,
   // when present, overrides both at the start.
   virtual void SetEnableDebugOutput(std::int32_t flags, const char* fileName);
+  // type: REQUEST_* (run and run with phase tracking: mode run; hold: mode
+  // hold; anything else: off).  Nothing while not running.  Waits, in 1 ms
+  // sleeps up to kRequestWaitMs, until the thread took the previous request,
+  // then stores this one for the next cycle; false (logged, nothing changed)
+  // when the thread did not answer in time or it is not running.
+  virtual bool SetFreqRefCorrectionMode(std::int32_t type);
+  // The published estimates: the fractional frequency error and the phase
+  // drift (seconds), kNoEstimate while there is none.  Either output may be null.
+  virtual void GetFreqRefCorrectionOffset(double* frequencyError, double* phaseDrift) const;
   // Nothing while not running.  An Orlin instrument is told to time-stamp the
   // external 1PPS input when the value changes.
   virtual void SetEnableTimeRefAlign(bool on);
@@ -184,12 +194,26 @@ class DEVICE_EXPORT GNSSHandler {
 
   // Read-only views (no lock).
   bool IsLocked() const { return m_locked.load(std::memory_order_acquire); }
+  std::int32_t GetFreqRefCorrectionType() const { return m_requestType.load(std::memory_order_acquire); }
+  GnssFreqRefState GetFreqRefCorrectionState() const {
+    return static_cast<GnssFreqRefState>(m_state.load(std::memory_order_acquire));
+  }
+  // 0 until the first tracking, then 1, 2 or 3 (3 the best).
+  std::int32_t GetFreqRefQuality() const { return m_quality.load(std::memory_order_acquire); }
+  bool IsPhaseTrackingStarted() const { return m_phaseStarted.load(std::memory_order_acquire); }
+  // The state as the client sees it: 0 off, 1 acquiring, 2 tracking, 3
+  // tracking with phase tracking started, 4 holding; the quality in
+  // tracking, else 0.  Either output may be null.
+  void GetFreqRefCorrectionStatus(std::int32_t* status, std::int32_t* quality) const;
   bool GetEnableTimeRefAlign() const { return m_timeAlignEnable.load(std::memory_order_acquire); }
   // The reference time was set from a 1PPS edge since the last reset.
   bool IsTimeRefAligned() const { return m_timeAligned.load(std::memory_order_acquire); }
 
   std::int32_t DeviceFamily() const { return m_family; }
   std::uint32_t DacShift() const { return m_dacShift; }
+  // Fractional frequency per DAC step (the DAC's code moves by 1 << DacShift() a step).
+  double NominalDacStep() const { return m_nominalStep; }
+  double AdaptedDacStep();
   std::int64_t TimestampRate() const { return m_rate; }
   std::int32_t DebugFlags() const { return m_debugFlags; }
   const std::string& DebugFileName() const { return m_debugFileName; }
@@ -215,6 +239,7 @@ class DEVICE_EXPORT GNSSHandler {
   void CompleteSentence(double now);
   void ParseSentence(double now);
   void SetLock(bool valid, const char* kind, double now);
+  void DisciplineStep();
   void AlignTime(double now);
   // The date (ddmmyy) of the host's calendar now for a GGA at time of day
   // tod, or -1 when the two lie in different halves of the day.
@@ -222,7 +247,10 @@ class DEVICE_EXPORT GNSSHandler {
   void ReadControlFile();
   void OpenDebugOutput();
   void CloseDebugOutput();
+  void DebugV(const char* format, std::va_list args) __attribute__((format(printf, 2, 0)));
   void Debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A line of the discipline's trace (debug flag DEBUG_FREQREF).
+  void DebugFreqRef(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   GNSSHandlerHost& m_host;
   GNSSHandlerClock m_clock;
@@ -259,12 +287,30 @@ class DEVICE_EXPORT GNSSHandler {
   std::atomic<bool> m_locked{false};
   double m_lastValidTime = -1e9;
 
-  // The correction loop as far as the cycle's activity and the time
-  // alignment depend on it.
+  // Correction request and loop state.
+  std::atomic<bool> m_pending{false};  // a request waits for the next cycle
+  std::atomic<std::int32_t> m_requestType{REQUEST_OFF};
   std::int32_t m_mode = MODE_OFF;
+  std::int32_t m_previousMode = MODE_OFF;
+  bool m_forceOff = false;
   std::atomic<std::int32_t> m_state{GNSS_FREQREF_OFF};
+  std::atomic<std::int32_t> m_quality{0};
+  const double m_nominalStep;  // fractional frequency per DAC step
+  double m_adaptedStep;
+  // DAC values in steps (the manager's code shifted right by the DAC shift).
+  std::uint32_t m_dacAtStart = 0;
+  std::uint32_t m_dacCurrent = 0;
+  std::uint32_t m_dacBefore = 0;  // before the last adjustment
+  double m_errorBefore = 0.0;     // the error the last adjustment corrected
+  bool m_stepAdaptPending = false;
+  EventInfo m_measuredNewest{};  // the edges of the last measurement
+  EventInfo m_measuredOldest{};
+  std::atomic<double> m_frequencyError{kNoEstimate};
+  std::atomic<double> m_phaseDrift{kNoEstimate};
   bool m_phaseEnabled = false;
   std::atomic<bool> m_phaseStarted{false};
+  EventInfo m_phaseStart{};
+  std::int32_t m_lastPrintedSeconds = 0;
 
   // Time alignment.
   std::atomic<bool> m_timeAlignEnable;

@@ -5,6 +5,7 @@
 // every second.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "api/manager/cDataManager.h"
 #include "api/tests/GnssTestWords.h"
 #include "api/tests/ManagerTestBench.h"
+#include "platform/instrument/ReferenceOscillator.h"
 
 namespace {
 
@@ -170,6 +172,53 @@ TEST_F(GNSSHandlerEmulatorTest, TheManagersSideOfTheHandler) {
   host->SetReferenceTime(kNoonUtc, 250, 5 * R, RefTime::SOURCE_GNSS);
   EXPECT_EQ(host->ReferenceTimeSource(), RefTime::SOURCE_GNSS);
   EXPECT_EQ(host->SecondsSinceReferenceTimeSet(), 0.0);
+}
+
+// The instrument's reference oscillator runs 1.5e-6 fast; the DAC pulls it
+// by 1e-8 a code. The discipline steps the DAC once by the whole error,
+// tracks and reaches the best quality with the oscillator corrected.
+TEST_F(GNSSHandlerEmulatorTest, TheDisciplineCorrectsTheInstrumentsReferenceOscillator) {
+  Connect("bexel:B0000001,refosc=1.5e-6");
+  ReferenceOscillator& oscillator = bench->Firmware().RefOscillator();
+  ASSERT_TRUE(oscillator.Modelled());
+  ASSERT_EQ(oscillator.DacCode(), 2048u);
+  ASSERT_EQ(manager->GetRefOscDACCode(), 2048);
+  rf->GnssReceiver()->SetEnable(true);
+  handler = std::make_unique<GNSSHandler>(*host, Clock());
+  handler->Start(false);
+  ASSERT_TRUE(handler->SetFreqRefCorrectionMode(GNSSHandler::REQUEST_RUN));
+  Step();
+  EXPECT_EQ(handler->GetFreqRefCorrectionState(), GNSS_FREQREF_ACQUIRING);
+
+  // 20 cycles a second, a minute at most.
+  int tracking = -1, best = -1;
+  for (int i = 0; i < 60 * 20 && best < 0; ++i) {
+    Step();
+    if (tracking < 0 && handler->GetFreqRefCorrectionState() == GNSS_FREQREF_TRACKING) tracking = i;
+    if (handler->GetFreqRefQuality() == 3) best = i;
+  }
+  ASSERT_GE(tracking, 0) << "never tracking";
+  ASSERT_GE(best, 0) << "never quality 3";
+  EXPECT_EQ(oscillator.DacCode(), 2048u - 150u);
+  EXPECT_EQ(manager->GetRefOscDACCode(), 2048 - 150);
+  EXPECT_LT(std::fabs(oscillator.FractionalError()), 1e-12);
+  double error = 1.0;
+  handler->GetFreqRefCorrectionOffset(&error, nullptr);
+  EXPECT_LT(std::fabs(error), 2.5e-8);
+  std::int32_t status = 0, quality = 0;
+  handler->GetFreqRefCorrectionStatus(&status, &quality);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(quality, 3);
+  // Two measurements of 5 s, the second one in tracking, after the lock.
+  EXPECT_LT(tracking, 20 * 20);
+  for (int i = 0; i < 5 * 20; ++i) Step();
+  EXPECT_EQ(oscillator.DacCode(), 2048u - 150u) << "no further step";
+
+  // Off: the DAC stays where the loop left it.
+  ASSERT_TRUE(handler->SetFreqRefCorrectionMode(GNSSHandler::REQUEST_OFF));
+  Step();
+  EXPECT_EQ(handler->GetFreqRefCorrectionState(), GNSS_FREQREF_OFF);
+  EXPECT_EQ(oscillator.DacCode(), 2048u - 150u);
 }
 
 }  // namespace

@@ -30,25 +30,15 @@ namespace {
 
 using namespace VYX_API;
 using VYX_API::test::FakeGNSSHandlerHost;
+using VYX_API::test::Gga;
+using VYX_API::test::Nmea;
 using VYX_API::test::UtcSeconds;
 using Event = GNSSHandler::EventInfo;
 
 constexpr std::int64_t R = 112000000;  // ticks per second
 
-std::string Nmea(const std::string& body, bool lowerCaseChecksum = false) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, lowerCaseChecksum ? "*%02x\r\n" : "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
 std::string Rmc(const std::string& time, char status = 'A', const std::string& date = "150624") {
   return Nmea("GPRMC," + time + "," + status + ",4807.038,N,01131.000,E,0.0,0.0," + date + ",,,A");
-}
-
-std::string Gga(const std::string& time, char quality = '1') {
-  return Nmea("GPGGA," + time + ",4807.038,N,01131.000,E," + quality + ",08,0.9,545.4,M,46.9,M,,");
 }
 
 std::string Zda(const std::string& time, int day, int month, int year) {
