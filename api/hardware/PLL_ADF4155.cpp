@@ -295,14 +295,16 @@ std::uint16_t PLL_ADF4155::GetLockWaitTime() {
   return kLockWaitUs;
 }
 
-std::uint32_t PLL_ADF4155::FieldValue(Field f) {
+std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
   const LoFieldTableEntry& e = kFieldTable[f];
-  return GetField(e.reg, e.length, e.shift);
+  return refresh ? GetField(e.reg, e.length, e.shift) : EntryValue(e, LastWrittenWord(e.reg));
 }
 
-double PLL_ADF4155::GetPfdFreq() {
-  const std::uint32_t divByTwo = FieldValue(kRDivByTwo);
-  const std::uint32_t r = FieldValue(kRCounter);
+double PLL_ADF4155::GetPfdFreq() { return PfdFreq(FieldReadsRefresh()); }
+
+double PLL_ADF4155::PfdFreq(bool refresh) {
+  const std::uint32_t divByTwo = FieldValue(kRDivByTwo, refresh);
+  const std::uint32_t r = FieldValue(kRCounter, refresh);
   // Before the first tune the counter reads 0: no PFD yet.
   if (r == 0) return 0.0;
   return m_refInUseHz / (divByTwo == 1 ? 2.0 : 1.0) / r;
@@ -319,10 +321,12 @@ double PLL_ADF4155::GetLOFreq() {
       m_refInUseHz = refHz;
     }
   }
-  const double pfdHz = GetPfdFreq();
-  const double mod2 = FieldValue(kMod2);
-  const double frac2Term = mod2 != 0.0 ? FieldValue(kFrac2) / mod2 : 0.0;
-  const double vcoHz = pfdHz * ((frac2Term + FieldValue(kFrac1)) / kTwoTo24 + FieldValue(kInt));
+  // Asked once for the six field reads (every re-tune reads LO1 back here).
+  const bool refresh = FieldReadsRefresh();
+  const double pfdHz = PfdFreq(refresh);
+  const double mod2 = FieldValue(kMod2, refresh);
+  const double frac2Term = mod2 != 0.0 ? FieldValue(kFrac2, refresh) / mod2 : 0.0;
+  const double vcoHz = pfdHz * ((frac2Term + FieldValue(kFrac1, refresh)) / kTwoTo24 + FieldValue(kInt, refresh));
   if (m_doubler == 1) return std::round(2.0 * vcoHz);
   // The output divider applies: callers read the LO1 frequency here, not the VCO's.
   return std::round(vcoHz / static_cast<double>(1u << m_dividerExponent));

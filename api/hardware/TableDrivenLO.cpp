@@ -35,7 +35,7 @@ void TableDrivenLO::RegisterOverrideFields() {
   }
 }
 
-bool TableDrivenLO::OverridesActive() { return GLOGGER().isSetCurrentOptionMask(OPT_USE_LO_OVERRIDES); }
+bool TableDrivenLO::OverridesActive() { return UsbLogger().isSetCurrentOptionMask(OPT_USE_LO_OVERRIDES); }
 
 bool TableDrivenLO::NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value) {
   return OverridesActive() && m_overrides.GetNamedOverride(name, mode, m_chip.deviceNumber, loFreqMHz, value);
@@ -54,7 +54,7 @@ int TableDrivenLO::ApplyFieldOverrides(int mode, double loFreqMHz) {
   return applied;
 }
 
-bool TableDrivenLO::LogsRegisterAccesses() { return GLOGGER().isSetCurrentLogMask(LOG_LO_DETAIL); }
+bool TableDrivenLO::LogsRegisterAccesses() { return UsbLogger().isSetCurrentLogMask(LOG_LO_DETAIL); }
 
 std::uint32_t TableDrivenLO::ReportNotInImage(std::uint8_t reg, const char* op) const {
   VYX_USB_LOG(LOG_ERROR, "ERROR: %s::%s - register %d is not in the register image", m_chip.chipName, op, reg);
@@ -132,6 +132,10 @@ void TableDrivenLO::SetField(std::uint8_t field, std::uint32_t value) {
   const std::uint32_t mask = FieldMask(e.length) << e.shift;
   m_image[e.reg] = (m_image[e.reg] & ~mask) | ((value << e.shift) & mask);
   m_imagePresent[e.reg] = 1;
+}
+
+bool TableDrivenLO::FieldReadsRefresh() {
+  return m_chip.refreshOnGetField && ((m_rf != nullptr && m_rf->IsSPIReadbackEnabled()) || LogsRegisterAccesses());
 }
 
 std::uint32_t TableDrivenLO::GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) {

@@ -131,10 +131,11 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   }
   // The field's value in word.
   std::uint32_t FieldOf(std::uint8_t field, std::uint32_t word) const {
-    if (field >= m_fieldCount) return 0;
-    const LoFieldTableEntry& e = m_table[field];
-    if (e.shift >= 32) return 0;
-    return (word >> e.shift) & FieldMask(e.length);
+    return field < m_fieldCount ? EntryValue(m_table[field], word) : 0;
+  }
+  // The value of one table entry's field in word.
+  static constexpr std::uint32_t EntryValue(const LoFieldTableEntry& e, std::uint32_t word) {
+    return e.shift >= 32 ? 0 : (word >> e.shift) & FieldMask(e.length);
   }
 
   void RegisterOverrideFields();
@@ -174,6 +175,10 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   }
   // Whether LogRegisterAccess lines are wanted now (LOG_LO_DETAIL).
   static bool LogsRegisterAccesses();
+  // Whether GetField does more than take the last-written word's bits: a
+  // driver built with refreshOnGetField while RF control reads back or the
+  // accesses are logged.
+  bool FieldReadsRefresh();
   // Forgets every image word (HasImageWord false, words 0).
   void ClearImage();
   // Records word as last written to (or read back from) reg.

@@ -326,7 +326,7 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
   bool noOverride = false;
   // One mask test per packet: a write list may hold 765 items.  Profiling logs
   // the items with their times instead, after the transfer.
-  GlobalLogger& log = GLOGGER();
+  GlobalLogger& log = UsbLogger();
   const bool profile = VYX_USB_OPTION(OPT_FX3_PROFILE);
   const bool logItems = !profile && log.isSetCurrentLogMask(LOG_REGISTER);
   const auto noteItem = [&](std::uint16_t address) {
@@ -403,7 +403,7 @@ bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
   // their values nor their own timing are logged.
   const bool profileRead = items[0].address == REG_PROFILE_COUNT;
   const bool profile = !profileRead && VYX_USB_OPTION(OPT_FX3_PROFILE);
-  GlobalLogger& log = GLOGGER();
+  GlobalLogger& log = UsbLogger();
   const bool logItems = !profileRead && !profile && log.isSetCurrentLogMask(LOG_REGISTER);
   for (std::int32_t i = 0; i < carried; ++i) {
     items[i].value = packet.words[6 + i];
@@ -450,7 +450,7 @@ ReturnStatus cUSBController::ReadProfilingData(std::vector<float>& durations, st
 void cUSBController::LogProfile(const RegisterEntry* items, std::int32_t count, bool writes) {
   std::vector<float> durations;
   if (ReadProfilingData(durations, count) != noError) return;
-  GlobalLogger& log = GLOGGER();
+  GlobalLogger& log = UsbLogger();
   if (!log.isSetCurrentLogMask(LOG_REGISTER)) return;
   // Item times first, the whole span last.
   const std::size_t timed = durations.empty() ? 0 : durations.size() - 1;
