@@ -26,6 +26,10 @@
 //                                                          to 32767, decimals with an optional
 //                                                          fraction; up to 16, replacing the
 //                                                          IF test tone)
+//                | "cal=nominal"                          (Bexel/Cazmir: the flash file system
+//                                                          starts with the nominal calibration
+//                                                          set, nominal data of this emulator's
+//                                                          model, nothing measured)
 //                | "extref=" milliseconds               (0..60000: an external reference is
 //                                                          connected and locks that long after
 //                                                          the reference select is set; without

@@ -56,6 +56,9 @@ class EMULATOR_EXPORT InstrumentSpec {
   // External frequency reference (Bexel/Cazmir): locked this many milliseconds after the
   // reference select (register 0x14 bit 0) is set; -1: none connected, never locked.
   std::int32_t extRefLockMs = -1;
+  // Bexel/Cazmir: the system flash starts with the nominal calibration set in its file
+  // system (SystemFileSystem); otherwise it starts erased.
+  bool nominalCalibration = false;
 
   // Boot loaders only enumerate; every other kind answers the command protocol.
   bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }
