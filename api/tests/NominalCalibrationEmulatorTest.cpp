@@ -1,8 +1,9 @@
 // The nominal calibration set end to end: an emulated instrument described with
 // cal=nominal connects with its flash file system mounted, every file of the set reaches
-// the host cache unchanged, the calibration tables load from it (the connect's own
-// container and one built over the connected manager find every table enabled), and the
-// archive of the factory calibration misses no file.
+// the host cache unchanged, the calibration tables load from it (a container built over
+// the connected manager finds every expected table enabled; the bench's device-layer
+// factory gives the connect a fake calibration of its own), and the archive of the
+// factory calibration misses no file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +16,7 @@
 #include "api/flash/FlashFileSystem.h"
 #include "api/tests/ManagerTestBench.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
-#include "devices/common/CalibrationBase.h"
+#include "devices/bexel/hw/cHWBexel.h"
 #include "hostutil/StringConversion.h"
 #include "platform/instrument/SystemFileSystem.h"
 #include "platform/os/EngineeringDir.h"
@@ -56,12 +57,27 @@ TEST(NominalCalibrationEmulator, AConnectLoadsEveryTableOfTheSetAndTheArchiveMis
       EXPECT_EQ(ReadFile(wstring2string(path)), f.data) << f.name << ": the host copy is the generated file";
     }
 
-    CalibrationBase* calibration = manager->GetCalibration();
-    ASSERT_NE(calibration, nullptr);
-    ASSERT_NE(calibration->GetCalibrationConstants(), nullptr);
-    EXPECT_EQ(ErrorText(*calibration->GetCalibrationConstants()), "") << "the connect's own tables";
+    // Not in simulation mode, and the bench's fake hardware model told the
+    // instrument's board, options and range, so that the listing below names
+    // every table this instrument expects.
+    EXPECT_FALSE(manager->GetSimMode());
+    ASSERT_NE(bench.factory->hw, nullptr);
+    const InstrumentSpec& spec = bench.Instrument(0).Spec();
+    HardwareInfo& info = bench.factory->hw->hardwareInfo;
+    info.PcbRevision = spec.pcbRevision;
+    info.Is3GHzBoard = spec.board3GHz;
+    info.MfcPresent = spec.mfc;
+    info.TgPresent = spec.trackingGenerator;
+    info.MaxCenterFreq = VYXBexel_API::cHWBexel::ModelMaxCenterFreq(spec.model.c_str(), info);
+    const bool module = spec.mfc;
+    EXPECT_EQ(spec.trackingGenerator, module);
     VYXBexel_API::CalibrationConstantsBexel rebuilt(*manager, *manager->GetHW());
     EXPECT_EQ(ErrorText(rebuilt), "");
+    EXPECT_TRUE(rebuilt.GetRFPathGainNormCalibConstant().GetEnable());
+    EXPECT_TRUE(rebuilt.GetLFPathGainCalibConstant().GetEnable());
+    EXPECT_TRUE(rebuilt.GetIFChanRespCalibConstant().GetEnable());
+    EXPECT_EQ(rebuilt.GetRFPathRF10dBAttenCalibConstant().GetEnable(), module);
+    EXPECT_EQ(rebuilt.GetTGFlatnessCalibConstant().GetEnable(), module);
 
     const fs::path folder = fs::path(vyx::os::engineeringRoot()) / "nominal-archive";
     fs::remove_all(folder);

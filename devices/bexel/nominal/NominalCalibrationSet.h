@@ -3,7 +3,7 @@
 // calibration file the calibration-constants container expects, written
 // through the tables' own calibration operations and SaveToFile with values
 // that describe the emulator's front-end model.  Nothing in it was measured:
-// every header carries "emulator nominal, not measured" as its test-station
+// every header carries "nominal, not measured" as its test-station
 // line.
 //
 // The set comes in three parts, each in a folder of its own:
@@ -23,8 +23,11 @@ namespace VYXBexel_API::nominal {
 
 enum class Part { Standard, Module, TrackingGenerator };
 
-// The test-station line of every file of the set.
-inline constexpr const char* kTestStation = "emulator nominal, not measured";
+// The test-station line of every file of the set.  A header line holds 49
+// characters and "Test Station Version: " takes 22 of them, so the text stays
+// within 26 to keep the line's newline.
+inline constexpr const char* kTestStation = "nominal, not measured";
+static_assert(std::char_traits<char>::length(kTestStation) <= 26, "the test-station line must fit its header field");
 
 // The folder name of a part ("standard", "module", "tg").
 const char* FolderName(Part part);

@@ -182,8 +182,8 @@ TEST_F(NominalCalibrationSet, EveryFileSaysItIsNominal) {
     for (const auto& [file, bytes] : Write(part, nominal::FolderName(part))) {
       SCOPED_TRACE(file);
       const std::string text = IsTableFile(file) ? Split(bytes).header : std::string(bytes.begin(), bytes.end());
-      EXPECT_NE(text.find(IsTableFile(file) ? "Test Station Version: emulator nominal, not measured\n"
-                                            : "# emulator nominal, not measured\n"),
+      EXPECT_NE(text.find(IsTableFile(file) ? "Test Station Version: nominal, not measured\n"
+                                            : "# nominal, not measured\n"),
                 std::string::npos)
           << text;
       if (IsTableFile(file)) {
