@@ -35,6 +35,7 @@
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "platform/instrument/FrontEndModel.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/SafeFs.h"
 #include "sigcore/infra/VecCplx64.h"
@@ -47,20 +48,20 @@ using VYX_API::noError;
 
 namespace {
 
-// ---- the emulator's front-end model (the same numbers the emulator uses)
+// ---- the emulator's front-end model (FrontEndModel's own numbers)
 //
 // Gain from the RF input to the ADC at the tables' reference settings (RF
 // attenuation 0 dB, pad out, preamplifier off, IF attenuation 17 dB, IF gain
 // 12 dB).  Both follow from the internal sources and the headrooms below.
-constexpr double kRFPathGain_dB = 17.3;
-constexpr double kLFPathGain_dB = 18.1;
-constexpr double kReferenceIFAtten_dB = 17.0;
-constexpr double kReferenceIFGain_dB = 12.0;
+constexpr double kRFPathGain_dB = VYX_API::FrontEndModel::RF_PATH_GAIN_DB;
+constexpr double kLFPathGain_dB = VYX_API::FrontEndModel::LF_PATH_GAIN_DB;
+constexpr double kReferenceIFAtten_dB = VYX_API::FrontEndModel::REFERENCE_IF_ATTENUATION_DB;
+constexpr double kReferenceIFGain_dB = VYX_API::FrontEndModel::REFERENCE_IF_GAIN_DB;
 constexpr double kPreampGain_dB = 25.0;   // preamplifier on
 constexpr double kPad_dB = 20.0;          // 20 dB pad in
 constexpr double kModuleAtten_dB = 10.0;  // the high-band module's 10 dB attenuator in
 // ADC full scale: 1 V, 10 dBm.
-constexpr double kFullScale_dBm = 10.0;
+constexpr double kFullScale_dBm = VYX_API::FrontEndModel::FULL_SCALE_DBM;
 // Internal alignment sources at the input.
 constexpr double kSource10MHz_dBm = -10.8;
 constexpr double kSource112MHz_dBm = -11.2;
