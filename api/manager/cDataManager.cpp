@@ -198,7 +198,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     m_iqConsumer->SetIQStream({GetIQStreamConsumer(), [this] { return _simMode || (_usb && _usb->IsConnected()); },
                                [this] { return UpdateIQStreamAcqParameters(); }});
   }
-  if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeIQStreamFileSource());
+  if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeRecordingFileSource());
 
   // The limits until the hardware object reports its own.
   m_limits.MaxIQBandwidth = 40e6;

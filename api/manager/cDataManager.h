@@ -73,7 +73,7 @@ class ConfigFile;
 class LUMOConsumer;
 class ExternalCorrection;
 class IQStreamConsumer;
-struct IQStreamFileSource;
+struct RecordingFileSource;
 class FlashDevice;
 class FlashFileSystem;
 class Strongbox;
@@ -485,7 +485,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   double HeaderSignalPathDelay() override { return m_pathDelayCorrected; }
   ReferencePoint HeaderReferenceTime() override;
   // What the IQ stream files read from this manager.
-  IQStreamFileSource MakeIQStreamFileSource();
+  RecordingFileSource MakeRecordingFileSource();
   VNAMeas* GetVNAMeas() override { return nullptr; }
   VNAMeas* GetVNAMeas() const override { return nullptr; }
 
