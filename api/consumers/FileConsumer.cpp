@@ -320,14 +320,7 @@ void FileConsumer::FinalizeFile() {
   if (m_versionedHeader) {
     std::tm local{};
     m_source.LocalTime(m_fileSeconds, local);
-    WallTime start;
-    start.year = local.tm_year + 1900;
-    start.month = local.tm_mon + 1;
-    start.day = local.tm_mday;
-    start.hour = local.tm_hour;
-    start.minute = local.tm_min;
-    start.second = local.tm_sec;
-    start.nanoseconds = static_cast<std::int32_t>(m_fileNanoseconds);
+    const WallTime start = WallTimeOf(local, static_cast<std::int32_t>(m_fileNanoseconds));
     static_assert(sizeof start == 28, "the item holds 28 bytes");
     const bool patched = std::fseek(m_files.header, kStartTimestampOffset, SEEK_SET) == 0 &&
                          std::fwrite(&m_fileTimestamp, sizeof m_fileTimestamp, 1, m_files.header) == 1 &&

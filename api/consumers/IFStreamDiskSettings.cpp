@@ -16,10 +16,17 @@ std::shared_ptr<IFStreamDiskSettings> g_instance;
 
 // A file for binary writing, unbuffered: every block reaches the system in
 // one write, whose refusal shows at once and whose count is what the file
-// holds.  Null (errno set) when it cannot be created.
+// holds.  Null (logged, errno kept) when it cannot be created.
 std::FILE* CreateForWriting(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wbe");
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  if (file == nullptr) {
+    const int error = errno;
+    VYX_USB_LOG(LOG_ERROR, "ERROR: IFStreamDiskSettings::OpenFiles - cannot create %s: %s", path.c_str(),
+                std::strerror(error));
+    errno = error;
+    return nullptr;
+  }
+  std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
 
@@ -153,8 +160,6 @@ ReturnStatus IFStreamDiskSettings::OpenFiles(Files& out, const RecordingFileSour
   out.dataPath = stem + dataExtension;
   out.data = CreateForWriting(out.dataPath);
   if (out.data == nullptr) {
-    VYX_USB_LOG(LOG_ERROR, "ERROR: IFStreamDiskSettings::OpenFiles - cannot create %s: %s", out.dataPath.c_str(),
-                std::strerror(errno));
     out = Files{};
     return kOpenFailed;
   }
@@ -166,8 +171,6 @@ ReturnStatus IFStreamDiskSettings::OpenFiles(Files& out, const RecordingFileSour
   out.headerPath = stem + headerExtension;
   out.header = CreateForWriting(out.headerPath);
   if (out.header == nullptr) {
-    VYX_USB_LOG(LOG_ERROR, "ERROR: IFStreamDiskSettings::OpenFiles - cannot create %s: %s", out.headerPath.c_str(),
-                std::strerror(errno));
     // The data file of a set that cannot be complete is closed again (it stays, empty).
     std::fclose(out.data);
     out = Files{};
