@@ -23,7 +23,8 @@ struct FakeCounter {
               ++reads;
               return ticks += step;
             },
-            1000000};
+            1000000,
+            {}};  // no sleep: the wait spins
   }
 };
 
