@@ -53,9 +53,9 @@ TEST(Throttle, CounterThatSleepsSleepsAllButTheSpinMarginOfTheWait) {
     sleeps.push_back(ticks);
     fake.ticks += ticks;
   };
-  SubMillisecondTimedThrottle throttle(0.001, counter);  // 1,000 ticks, 200 of them spun
+  SubMillisecondTimedThrottle throttle(0.001, counter);  // 1,000 ticks, 500 of them spun
   EXPECT_TRUE(throttle.Wait());
-  EXPECT_EQ(sleeps, std::vector<std::int64_t>{700}) << "900 ticks to go at the first read";
+  EXPECT_EQ(sleeps, std::vector<std::int64_t>{400}) << "900 ticks to go at the first read";
   EXPECT_EQ(fake.ticks, 1100) << "still a whole period after the start";
   // Less than the margin to go: spinning only.
   fake.ticks += 750;

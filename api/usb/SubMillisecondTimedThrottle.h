@@ -26,7 +26,7 @@ class DEVICE_EXPORT SubMillisecondTimedThrottle : public IThrottle {
   // The platform's steady counter in nanoseconds, with a sleep.
   static Counter SteadyCounter();
   // The part of a period that is spun rather than slept.
-  static constexpr double kSpinSeconds = 200e-6;
+  static constexpr double kSpinSeconds = 500e-6;
 
   // periodSeconds: the least time between two returns of Wait; a period shorter than one
   // tick of the counter does not throttle at all.
