@@ -261,9 +261,10 @@ cDataManager::~cDataManager() {
 
 void cDataManager::CreateProductObjects(std::uint32_t family) {
   DM_LOG(LOG_TRACE, "-cDataManager::CreateProductObjects(%u)", family);
+  // The family set-up replaces the receiver driver that a running handler reads.
+  DeleteGnssObjects();
   m_rfControl->InitializeFamily(family);
   DeleteConfigFile();
-  DeleteGnssObjects();
   m_hw.reset();
   m_calibration.reset();
   m_product.reset();
