@@ -48,9 +48,11 @@ inline int BestCodePath(int maxPath) {
     return PATH_BASELINE;
 }
 
-// Chooses the code path of the dot products and norms (TargetLibReduce.cpp):
-// the best one within maxPath.  Not while one of them runs on another thread.
+// Choose the code path of the dot products and norms (TargetLibReduce.cpp)
+// and of the transforms' own passes (TargetLibFFT.cpp): the best one within
+// maxPath.  Not while one of them runs on another thread.
 void SelectReductionPath(int maxPath);
+void SelectTransformPath(int maxPath);
 
 // A refused call: non-positive length or a null array.
 template <typename... P>

@@ -11,10 +11,15 @@
 #include <mutex>
 #include <new>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "sigcore/infra/KernelLoops.h"
 #include "sigcore/infra/TargetLib.h"
 
 namespace DSPL {
+
+using namespace Kernel;
 
 namespace {
 
@@ -54,15 +59,20 @@ struct Fftw<double> {
     static void Scale(double s, double* d, int n) { TargetLib::MulC_64f_I(s, d, n); }
 };
 
-// The plans of a set-up, both out of place: in-place calls and arrays that
+// The plans of a set-up, all out of place: in-place calls and arrays that
 // lack the plans' alignment are staged through the work buffer, which costs
 // a copy but halves the planning (the planner measures every plan it makes).
-enum PlanSlot : int { Fwd = 0, Inv = 1, PLAN_SLOTS = 2 };
+// A real set-up of even length N from 4 on also has the complex forward
+// transform of N/2 points behind its full-spectrum forward transform.
+enum PlanSlot : int { Fwd = 0, Inv = 1, HalfFwd = 2, PLAN_SLOTS = 3 };
 
 constexpr std::uint32_t SPEC_MAGIC = 0x46465453u;  // "FFTS"
 constexpr int ALIGN_BYTES = 64;
 
 // The set-up as it lies in the caller's spec memory (trivially destructible).
+// twiddles: for the full-spectrum real forward transform, exp(-j 2 pi k / N)
+// for k = 0 .. N/4 as (cos, sin) pairs of the precision (null without the
+// half-length plan); owned by the plan table like the plans.
 struct Spec {
     std::uint32_t magic;
     int kind;
@@ -70,7 +80,12 @@ struct Spec {
     double fwdScale;
     double invScale;
     void* plans[PLAN_SLOTS];
+    const void* twiddles;
 };
+
+bool HasHalfLengthForm(int kind, int length) {
+    return (kind == TargetLibFFT::KindReal32 || kind == TargetLibFFT::KindReal64) && length >= 4 && length % 2 == 0;
+}
 
 bool IsReal(int kind) { return kind == TargetLibFFT::KindReal32 || kind == TargetLibFFT::KindReal64; }
 bool IsDouble(int kind) { return kind == TargetLibFFT::KindReal64 || kind == TargetLibFFT::KindCplx64; }
@@ -128,10 +143,31 @@ public:
         return plan;
     }
 
+    // cos and sin of 2 pi k / n for k = 0 .. n/4, interleaved, computed in
+    // double precision; made once per (precision, n).
+    template <typename R>
+    const R* Twiddles(int n) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto& table = m_twiddles[{sizeof(R), n}];
+        if (table.empty()) {
+            const int count = n / 4 + 1;
+            table.resize(2 * static_cast<std::size_t>(count) * sizeof(R));
+            R* t = reinterpret_cast<R*>(table.data());
+            for (int k = 0; k < count; ++k) {
+                const double a = 2.0 * 3.14159265358979323846 * k / n;
+                t[2 * k] = static_cast<R>(std::cos(a));
+                t[2 * k + 1] = static_cast<R>(std::sin(a));
+            }
+        }
+        return reinterpret_cast<const R*>(table.data());
+    }
+
 private:
     using Key = std::tuple<std::size_t, bool, int, int, unsigned>;
     std::mutex m_mutex;
     std::map<Key, void*> m_plans;
+    // Bytes, so that one map serves both precisions; never moved once filled.
+    std::map<std::pair<std::size_t, int>, std::vector<unsigned char>> m_twiddles;
 };
 
 unsigned PlannerFlags(int hint) { return hint == 0 ? FFTW_ESTIMATE : FFTW_MEASURE; }
@@ -143,9 +179,16 @@ bool InitSpec(Spec* spec, int kind, int length, int scaleFlag, int hint, unsigne
     const unsigned flags = PlannerFlags(hint);
     const bool real = IsReal(kind);
     PlanTable& table = PlanTable::Instance();
-    for (int slot = 0; slot < PLAN_SLOTS; ++slot) {
+    for (int slot = Fwd; slot <= Inv; ++slot) {
         spec->plans[slot] = table.Get<R>(real, static_cast<PlanSlot>(slot), length, flags, a, b);
         if (spec->plans[slot] == nullptr) return false;
+    }
+    spec->plans[HalfFwd] = nullptr;
+    spec->twiddles = nullptr;
+    if (HasHalfLengthForm(kind, length)) {
+        spec->plans[HalfFwd] = table.Get<R>(false, Fwd, length / 2, flags, a, b);
+        if (spec->plans[HalfFwd] == nullptr) return false;
+        spec->twiddles = table.Twiddles<R>(length);
     }
     const double n = length;
     spec->fwdScale = scaleFlag == 1 ? 1.0 / n : (scaleFlag == 4 ? 1.0 / std::sqrt(n) : 1.0);
@@ -224,6 +267,154 @@ void RealForward(const R* src, C* dst, const unsigned char* specMem, unsigned ch
         std::memcpy(dst, stageOut, outBytes);
     }
     ScaleBy(spec->fwdScale, reinterpret_cast<R*>(dst), 2 * bins);
+}
+
+// ---- the full spectrum of a real block ---------------------------------------------------
+// With z[i] = x[2i] + j x[2i+1] (the real block read as h = N/2 complex
+// values) and Z its transform of h points, E[k] = (Z[k] + conj Z[h-k]) / 2 and
+// O[k] = -j (Z[k] - conj Z[h-k]) / 2 are the transforms of the even and of the
+// odd samples, X[k] = E[k] + W^k O[k] and X[h+k] = E[k] - W^k O[k] with
+// W = exp(-j 2 pi / N).  One pass over Z, held in the output's first half,
+// takes the pairs k, h-k and writes bins k and h+k and their mirrors N-k and
+// h-k (the conjugates), so the output is complete after the transform and
+// one pass.  The arithmetic is the same on every code path (no fused
+// multiply-adds), so every path gives the same bits.
+
+// Bins k and h+k (and mirrors) from Z[k] and Z[h-k], one pair.
+template <typename R>
+SIGCORE_INLINE void HalfPairScalar(R* d, const R* tw, int h, int k) {
+    const int m = h - k;
+    const int n = 2 * h;
+    const R zkr = d[2 * k], zki = d[2 * k + 1], zmr = d[2 * m], zmi = d[2 * m + 1];
+    const R er = (zkr + zmr) * R(0.5), ei = (zki - zmi) * R(0.5);
+    const R orr = (zki + zmi) * R(0.5), oi = (zkr - zmr) * R(-0.5);
+    const R c = tw[2 * k], s = tw[2 * k + 1];
+    const R tr = c * orr + s * oi, ti = c * oi - s * orr;
+    d[2 * k] = er + tr;
+    d[2 * k + 1] = ei + ti;
+    d[2 * (n - k)] = er + tr;
+    d[2 * (n - k) + 1] = -(ei + ti);
+    d[2 * (h + k)] = er - tr;
+    d[2 * (h + k) + 1] = ei - ti;
+    d[2 * m] = er - tr;
+    d[2 * m + 1] = -(ei - ti);
+}
+
+// The pass with vectors of W parts (W / 2 bins): the pairs of k .. k + W/2 - 1
+// against the reversed block ending at h - k, then the rest one by one.
+template <typename R, int W>
+SIGCORE_INLINE void HalfSpectrumPass(R* d, const R* tw, int n) {
+    using V = Vec<R, W>;
+    using Lanes = std::make_integer_sequence<int, W>;
+    constexpr int bins = W / 2;
+    const int h = n / 2;
+    const int last = (h - 1) / 2;  // the last k below its partner h - k
+    const R z0r = d[0], z0i = d[1];
+    d[0] = z0r + z0i;
+    d[1] = R(0);
+    d[2 * h] = z0r - z0i;
+    d[2 * h + 1] = R(0);
+    V half, sign;
+    for (int j = 0; j < W; ++j) {
+        half[j] = j % 2 == 0 ? R(0.5) : R(-0.5);
+        sign[j] = j % 2 == 0 ? R(1) : R(-1);
+    }
+    int k = 1;
+    for (; k + bins - 1 <= last; k += bins) {
+        const int m = h - k;
+        V zk, zm, c;
+        std::memcpy(&zk, d + 2 * k, sizeof zk);
+        std::memcpy(&zm, d + 2 * (m - bins + 1), sizeof zm);
+        std::memcpy(&c, tw + 2 * k, sizeof c);
+        zm = ReversePairs(zm, Lanes{}) * sign;  // conj Z[h-k-i] beside Z[k+i]
+        const V e = (zk + zm) * R(0.5);
+        const V o = SwapPairs(V(zk - zm), Lanes{}) * half;
+        const V t = FirstOfPairs(c, Lanes{}) * o + SecondOfPairs(c, Lanes{}) * V(SwapPairs(o, Lanes{}) * sign);
+        const V xk = e + t, xh = e - t;
+        const V mk = ReversePairs(V(xk * sign), Lanes{}), mh = ReversePairs(V(xh * sign), Lanes{});
+        std::memcpy(d + 2 * k, &xk, sizeof xk);
+        std::memcpy(d + 2 * (n - k - bins + 1), &mk, sizeof mk);
+        std::memcpy(d + 2 * (h + k), &xh, sizeof xh);
+        std::memcpy(d + 2 * (m - bins + 1), &mh, sizeof mh);
+    }
+    for (; k <= last; ++k) HalfPairScalar(d, tw, h, k);
+    if (h % 2 == 0) {  // bin N/4 is conj Z[N/4], bin 3N/4 is Z[N/4]
+        const int q = h / 2;
+        d[2 * (h + q)] = d[2 * q];
+        d[2 * (h + q) + 1] = d[2 * q + 1];
+        d[2 * q + 1] = -d[2 * q + 1];
+    }
+}
+
+struct HalfSpectrumKernels {
+    void (*f32)(float*, const float*, int);
+    void (*f64)(double*, const double*, int);
+};
+
+void HalfSpectrumBaseline32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 4>(d, tw, n); }
+void HalfSpectrumBaseline64(double* d, const double* tw, int n) { HalfSpectrumPass<double, 2>(d, tw, n); }
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+SIGCORE_TARGET_AVX2 void HalfSpectrumAvx2_32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 8>(d, tw, n); }
+SIGCORE_TARGET_AVX2 void HalfSpectrumAvx2_64(double* d, const double* tw, int n) {
+    HalfSpectrumPass<double, 4>(d, tw, n);
+}
+SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_32(float* d, const float* tw, int n) {
+    HalfSpectrumPass<float, 16>(d, tw, n);
+}
+SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_64(double* d, const double* tw, int n) {
+    HalfSpectrumPass<double, 8>(d, tw, n);
+}
+#endif
+
+HalfSpectrumKernels HalfSpectrumFor(int path) {
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+    if (path == PATH_AVX512) return {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64};
+    if (path == PATH_AVX2) return {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64};
+#endif
+    return {HalfSpectrumBaseline32, HalfSpectrumBaseline64};
+}
+
+// Every path gives the same bits, so the baseline serves until the library's
+// initialisation has chosen.
+HalfSpectrumKernels g_halfSpectrum = HalfSpectrumFor(PATH_BASELINE);
+
+void HalfSpectrum(float* d, const float* tw, int n) { g_halfSpectrum.f32(d, tw, n); }
+void HalfSpectrum(double* d, const double* tw, int n) { g_halfSpectrum.f64(d, tw, n); }
+
+void MirrorHalfSpectrum(Cplx32* bins, int n) { TargetLib::ConjFlip_32fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
+void MirrorHalfSpectrum(Cplx64* bins, int n) { TargetLib::ConjFlip_64fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
+
+template <typename R, typename C>
+void RealForwardFull(const R* src, C* dst, const unsigned char* specMem, unsigned char* work, int kind) {
+    using F = Fftw<R>;
+    const Spec* spec = Usable(specMem, kind);
+    if (spec == nullptr || src == nullptr || dst == nullptr || work == nullptr) return;
+    const int n = spec->length;
+    if (spec->plans[HalfFwd] == nullptr) {
+        // Odd and short lengths: the half spectrum, then its mirror.
+        RealForward(src, dst, specMem, work, kind);
+        MirrorHalfSpectrum(dst, n);
+        return;
+    }
+    const int h = n / 2;
+    const std::size_t inBytes = static_cast<std::size_t>(n) * sizeof(R);
+    const auto plan = static_cast<typename F::Plan>(spec->plans[HalfFwd]);
+    auto* out = reinterpret_cast<typename F::Complex*>(dst);
+    if (!Overlap(src, inBytes, dst, static_cast<std::size_t>(n) * sizeof(C)) && Aligned<R>(src) && Aligned<R>(dst)) {
+        F::ExecC2C(plan, reinterpret_cast<typename F::Complex*>(const_cast<R*>(src)), out);
+    } else {
+        auto* stageIn = reinterpret_cast<typename F::Complex*>(work);
+        std::memcpy(stageIn, src, inBytes);
+        if (Aligned<R>(dst)) {
+            F::ExecC2C(plan, stageIn, out);
+        } else {
+            auto* stageOut = reinterpret_cast<typename F::Complex*>(work + RoundUp(static_cast<long long>(inBytes)));
+            F::ExecC2C(plan, stageIn, stageOut);
+            std::memcpy(static_cast<void*>(dst), stageOut, static_cast<std::size_t>(h) * sizeof(C));
+        }
+    }
+    HalfSpectrum(reinterpret_cast<R*>(dst), static_cast<const R*>(spec->twiddles), n);
+    ScaleBy(spec->fwdScale, reinterpret_cast<R*>(dst), 2 * n);
 }
 
 template <typename R, typename C>
@@ -314,6 +505,21 @@ void TargetLibFFT::DFTFwd_RToCCS_32f(const float* src, Cplx32* dst, const unsign
 void TargetLibFFT::DFTFwd_RToCCS_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work) {
     RealForward(src, dst, spec, work, KindReal64);
 }
+
+void TargetLibFFT::DFTFwd_RToC_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work) {
+    RealForwardFull(src, dst, spec, work, KindReal32);
+}
+
+void TargetLibFFT::DFTFwd_RToC_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work) {
+    RealForwardFull(src, dst, spec, work, KindReal64);
+}
+
+void Kernel::SelectTransformPath(int maxPath) { g_halfSpectrum = HalfSpectrumFor(BestCodePath(maxPath)); }
+
+namespace {
+// Chosen when the library is loaded.
+[[maybe_unused]] const bool g_halfSpectrumChosen = (Kernel::SelectTransformPath(Kernel::PATH_AVX512), true);
+}  // namespace
 
 void TargetLibFFT::DFTInv_CCSToR_32f(const Cplx32* src, float* dst, const unsigned char* spec, unsigned char* work) {
     RealInverse(src, dst, spec, work, KindReal32);

@@ -60,6 +60,14 @@ public:
     // Real forward transform: N real samples in, bins 0 .. N/2 out.
     static void DFTFwd_RToCCS_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
     static void DFTFwd_RToCCS_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
+    // Real forward transform into the full spectrum: N real samples in, all
+    // N bins out (bin N-k the conjugate of bin k, bit for bit; the imaginary
+    // parts of bin 0 and, for even N, of bin N/2 are 0).  For even N from 4
+    // on it runs the complex transform of N/2 points on the samples read as
+    // complex pairs and one pass that forms every bin from it; otherwise the
+    // half spectrum and its mirror.  dst must not overlap src.
+    static void DFTFwd_RToC_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
+    static void DFTFwd_RToC_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
     // Real inverse transform: reads bins 0 .. N/2 only (the imaginary parts
     // of bin 0 and, for even N, of bin N/2 are taken as 0), N real samples
     // out.  src is never written.
