@@ -43,6 +43,13 @@ SIGCORE_INLINE V SecondOfPairs(const V& v, std::integer_sequence<int, J...>) {
     return __builtin_shufflevector(v, v, (J | 1)...);
 }
 
+// The lanes of a half-width vector each twice (weights for interleaved
+// (re, im) pairs), for the index sequence 0 .. W-1 of the full width.
+template <typename V, typename H, int... J>
+SIGCORE_INLINE V DuplicateLanes(const H& h, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(h, h, (J / 2)...);
+}
+
 // d[i] = op(d[i])
 template <typename T, typename Op>
 SIGCORE_INLINE void InPlace(T* d, int n, Op op) {

@@ -346,9 +346,210 @@ SIGCORE_INLINE void HalfSpectrumPass(R* d, const R* tw, int n) {
     }
 }
 
-struct HalfSpectrumKernels {
+// ---- values between the bins of a spectrum ------------------------------------------------
+// InterpolateBins_32fc: per output a position in bins (fixed point), its
+// first bin, the kernel row of its fraction and the fraction between that row
+// and the next.  Per output the W products of weight and bin are summed by
+// halving (element t plus element t + W/2, then t + W/4, ...), the same order
+// on every code path; with no fused multiply-adds every path gives the same
+// bits.
+constexpr int kInterpRowShift = TargetLibFFT::INTERP_POSITION_BITS - TargetLibFFT::INTERP_PHASE_BITS;
+
+struct BinPosition {
+    int first;
+    int row;
+    float frac;
+};
+
+template <int W>
+SIGCORE_INLINE BinPosition PositionOf(std::int64_t pos) {
+    constexpr std::int64_t fracMask = (std::int64_t{1} << kInterpRowShift) - 1;
+    constexpr float fracScale = 1.0f / static_cast<float>(std::int64_t{1} << kInterpRowShift);
+    BinPosition p;
+    p.first = static_cast<int>(pos >> TargetLibFFT::INTERP_POSITION_BITS) - (W / 2 - 1);
+    p.row = static_cast<int>((pos >> kInterpRowShift) & ((1 << TargetLibFFT::INTERP_PHASE_BITS) - 1));
+    p.frac = static_cast<float>(pos & fracMask) * fracScale;
+    return p;
+}
+
+// The halving sum of W complex products, re and im apart.
+template <int W>
+SIGCORE_INLINE void HalvingSum(float (&re)[W], float (&im)[W], float* dst) {
+    for (int h = W / 2; h >= 1; h /= 2) {
+        for (int t = 0; t < h; ++t) {
+            re[t] += re[t + h];
+            im[t] += im[t + h];
+        }
+    }
+    dst[0] = re[0];
+    dst[1] = im[0];
+}
+
+template <int W>
+SIGCORE_INLINE void InterpolateOne(const float* src, const float* table, std::int64_t pos, float* dst) {
+    const BinPosition p = PositionOf<W>(pos);
+    const float* row = table + 2 * W * p.row;
+    const float* x = src + 2 * p.first;
+    float re[W], im[W];
+    for (int t = 0; t < W; ++t) {
+        const float w = row[t] + p.frac * row[W + t];
+        re[t] = w * x[2 * t];
+        im[t] = w * x[2 * t + 1];
+    }
+    HalvingSum<W>(re, im, dst);
+}
+
+// One output of given weights (each twice, for both parts of a bin).
+template <int W>
+SIGCORE_INLINE void WeightedOne(const float* x, const float* w, float* dst) {
+    float re[W], im[W];
+    for (int t = 0; t < W; ++t) {
+        re[t] = w[2 * t] * x[2 * t];
+        im[t] = w[2 * t + 1] * x[2 * t + 1];
+    }
+    HalvingSum<W>(re, im, dst);
+}
+
+// Two vectors of segments of S lanes (S/2 complex partial sums of one output
+// each) into one of segments of S/2 lanes: each segment's first half plus its
+// second, x's segments first.
+template <int V, int S, typename VF, int... J>
+SIGCORE_INLINE VF HalvePair(const VF& x, const VF& y, std::integer_sequence<int, J...>) {
+    constexpr int segs = V / S;
+    const VF e = __builtin_shufflevector(x, y, ((J / (S / 2)) / segs * V + (J / (S / 2)) % segs * S + J % (S / 2))...);
+    const VF o =
+        __builtin_shufflevector(x, y, ((J / (S / 2)) / segs * V + (J / (S / 2)) % segs * S + S / 2 + J % (S / 2))...);
+    return e + o;
+}
+
+// Count vectors of one output's partial sums each into one vector of Count
+// complex sums, the outputs in order.
+template <int V, int S, int Count, typename VF>
+SIGCORE_INLINE VF TransposeSum(VF* a) {
+    if constexpr (Count == 1) {
+        return a[0];
+    } else {
+        for (int i = 0; i < Count / 2; ++i)
+            a[i] = HalvePair<V, S>(a[2 * i], a[2 * i + 1], std::make_integer_sequence<int, V>{});
+        return TransposeSum<V, S / 2, Count / 2>(a);
+    }
+}
+
+// Vectors of V floats: an output's W bins fill K vectors, V/2 outputs make
+// one group, whose positions are formed together and whose sums transpose
+// into one vector.
+template <int V, int W>
+SIGCORE_INLINE void InterpolateBinsPass(const float* src, std::int64_t pos, std::int64_t step, int n,
+                                        const float* table, float* dst) {
+    constexpr int K = 2 * W / V;
+    constexpr int R = V / 2;
+    using VF = Vec<float, V>;
+    using HF = Vec<float, R>;
+    using VL = Vec<std::int64_t, R>;
+    using VI = Vec<int, R>;
+    static_assert(K >= 1 && (K & (K - 1)) == 0, "whole vectors of bins per output");
+    constexpr std::int64_t fracMask = (std::int64_t{1} << kInterpRowShift) - 1;
+    constexpr float fracScale = 1.0f / static_cast<float>(std::int64_t{1} << kInterpRowShift);
+    VL offsets;
+    for (int r = 0; r < R; ++r) offsets[r] = r * step;
+    int k = 0;
+    for (; k + R <= n; k += R, pos += R * step) {
+        const VL p = pos + offsets;
+        const VI first = __builtin_convertvector(p >> TargetLibFFT::INTERP_POSITION_BITS, VI) * 2 - 2 * (W / 2 - 1);
+        const VI row =
+            __builtin_convertvector((p >> kInterpRowShift) & ((1 << TargetLibFFT::INTERP_PHASE_BITS) - 1), VI) * (2 * W);
+        const HF frac = __builtin_convertvector(__builtin_convertvector(p & fracMask, VI), HF) * fracScale;
+        VF a[R];
+        for (int r = 0; r < R; ++r) {
+            const float* rowp = table + row[r];
+            const float* x = src + first[r];
+            const float u = frac[r];
+            VF acc[K];
+            for (int j = 0; j < K; ++j) {
+                HF t, d;
+                std::memcpy(&t, rowp + j * R, sizeof t);
+                std::memcpy(&d, rowp + W + j * R, sizeof d);
+                const HF w = t + u * d;
+                VF xv;
+                std::memcpy(&xv, x + j * V, sizeof xv);
+                acc[j] = DuplicateLanes<VF>(w, std::make_integer_sequence<int, V>{}) * xv;
+            }
+            for (int h = K / 2; h >= 1; h /= 2)
+                for (int j = 0; j < h; ++j) acc[j] += acc[j + h];
+            a[r] = acc[0];
+        }
+        const VF sums = TransposeSum<V, V, R>(a);
+        std::memcpy(dst + 2 * k, &sums, sizeof sums);
+    }
+    for (; k < n; ++k, pos += step) InterpolateOne<W>(src, table, pos, dst + 2 * k);
+}
+
+// The same with each output's first bin and weights given.
+template <int V, int W>
+SIGCORE_INLINE void WeightedBinsPass(const float* src, const int* first, const float* weights, int n, float* dst) {
+    constexpr int K = 2 * W / V;
+    constexpr int R = V / 2;
+    using VF = Vec<float, V>;
+    int k = 0;
+    for (; k + R <= n; k += R) {
+        VF a[R];
+        for (int r = 0; r < R; ++r) {
+            const float* x = src + 2 * static_cast<std::ptrdiff_t>(first[k + r]);
+            const float* w = weights + 2 * W * static_cast<std::ptrdiff_t>(k + r);
+            VF acc[K];
+            for (int j = 0; j < K; ++j) {
+                VF wv, xv;
+                std::memcpy(&wv, w + j * V, sizeof wv);
+                std::memcpy(&xv, x + j * V, sizeof xv);
+                acc[j] = wv * xv;
+            }
+            for (int h = K / 2; h >= 1; h /= 2)
+                for (int j = 0; j < h; ++j) acc[j] += acc[j + h];
+            a[r] = acc[0];
+        }
+        const VF sums = TransposeSum<V, V, R>(a);
+        std::memcpy(dst + 2 * k, &sums, sizeof sums);
+    }
+    for (; k < n; ++k)
+        WeightedOne<W>(src + 2 * static_cast<std::ptrdiff_t>(first[k]), weights + 2 * W * static_cast<std::ptrdiff_t>(k),
+                       dst + 2 * k);
+}
+
+using InterpolateKernel = void (*)(const float*, std::int64_t, std::int64_t, int, const float*, float*);
+using WeightedKernel = void (*)(const float*, const int*, const float*, int, float*);
+
+// The interpolation kernels of one instruction set, V floats a vector.
+#define SIGCORE_INTERPOLATION_KERNELS(SUFFIX, TARGET, V)                                                           \
+    TARGET void Interpolate8##SUFFIX(const float* s, std::int64_t p, std::int64_t d, int n, const float* t,         \
+                                     float* o) {                                                                    \
+        InterpolateBinsPass<V, 8>(s, p, d, n, t, o);                                                                \
+    }                                                                                                               \
+    TARGET void Interpolate16##SUFFIX(const float* s, std::int64_t p, std::int64_t d, int n, const float* t,        \
+                                      float* o) {                                                                   \
+        InterpolateBinsPass<V, 16>(s, p, d, n, t, o);                                                               \
+    }                                                                                                               \
+    TARGET void Weighted8##SUFFIX(const float* s, const int* f, const float* w, int n, float* o) {                  \
+        WeightedBinsPass<V, 8>(s, f, w, n, o);                                                                      \
+    }                                                                                                               \
+    TARGET void Weighted16##SUFFIX(const float* s, const int* f, const float* w, int n, float* o) {                 \
+        WeightedBinsPass<V, 16>(s, f, w, n, o);                                                                     \
+    }
+
+SIGCORE_INTERPOLATION_KERNELS(Baseline, , 4)
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+SIGCORE_INTERPOLATION_KERNELS(Avx2, SIGCORE_TARGET_AVX2, 8)
+SIGCORE_INTERPOLATION_KERNELS(Avx512, SIGCORE_TARGET_AVX512, 16)
+#endif
+#undef SIGCORE_INTERPOLATION_KERNELS
+
+// The passes of one code path.
+struct TransformPasses {
     void (*f32)(float*, const float*, int);
     void (*f64)(double*, const double*, int);
+    InterpolateKernel interp8;
+    InterpolateKernel interp16;
+    WeightedKernel weighted8;
+    WeightedKernel weighted16;
 };
 
 void HalfSpectrumBaseline32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 4>(d, tw, n); }
@@ -366,20 +567,24 @@ SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_64(double* d, const double* tw, in
 }
 #endif
 
-HalfSpectrumKernels HalfSpectrumFor(int path) {
+TransformPasses TransformPassesFor(int path) {
 #ifdef SIGCORE_EXPLICIT_DISPATCH
-    if (path == PATH_AVX512) return {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64};
-    if (path == PATH_AVX2) return {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64};
+    if (path == PATH_AVX512)
+        return {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64, Interpolate8Avx512,
+                Interpolate16Avx512,   Weighted8Avx512,       Weighted16Avx512};
+    if (path == PATH_AVX2)
+        return {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64, Interpolate8Avx2, Interpolate16Avx2, Weighted8Avx2, Weighted16Avx2};
 #endif
-    return {HalfSpectrumBaseline32, HalfSpectrumBaseline64};
+    return {HalfSpectrumBaseline32, HalfSpectrumBaseline64, Interpolate8Baseline,
+            Interpolate16Baseline,  Weighted8Baseline,      Weighted16Baseline};
 }
 
 // Every path gives the same bits, so the baseline serves until the library's
 // initialisation has chosen.
-HalfSpectrumKernels g_halfSpectrum = HalfSpectrumFor(PATH_BASELINE);
+TransformPasses g_transformPasses = TransformPassesFor(PATH_BASELINE);
 
-void HalfSpectrum(float* d, const float* tw, int n) { g_halfSpectrum.f32(d, tw, n); }
-void HalfSpectrum(double* d, const double* tw, int n) { g_halfSpectrum.f64(d, tw, n); }
+void HalfSpectrum(float* d, const float* tw, int n) { g_transformPasses.f32(d, tw, n); }
+void HalfSpectrum(double* d, const double* tw, int n) { g_transformPasses.f64(d, tw, n); }
 
 void MirrorHalfSpectrum(Cplx32* bins, int n) { TargetLib::ConjFlip_32fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
 void MirrorHalfSpectrum(Cplx64* bins, int n) { TargetLib::ConjFlip_64fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
@@ -514,11 +719,33 @@ void TargetLibFFT::DFTFwd_RToC_64f(const double* src, Cplx64* dst, const unsigne
     RealForwardFull(src, dst, spec, work, KindReal64);
 }
 
-void Kernel::SelectTransformPath(int maxPath) { g_halfSpectrum = HalfSpectrumFor(BestCodePath(maxPath)); }
+void TargetLibFFT::InterpolateBins_32fc(const Cplx32* src, std::int64_t pos, std::int64_t step, int n,
+                                        const float* table, int taps, Cplx32* dst) {
+    if (Refused(n, src, table, dst)) return;
+    const float* s = &src->re;
+    float* d = &dst->re;
+    if (taps == 8) {
+        g_transformPasses.interp8(s, pos, step, n, table, d);
+    } else if (taps == 16) {
+        g_transformPasses.interp16(s, pos, step, n, table, d);
+    }
+}
+
+void TargetLibFFT::WeightedBins_32fc(const Cplx32* src, const int* first, const float* weights, int n, int taps,
+                                     Cplx32* dst) {
+    if (Refused(n, src, first, weights, dst)) return;
+    if (taps == 8) {
+        g_transformPasses.weighted8(&src->re, first, weights, n, &dst->re);
+    } else if (taps == 16) {
+        g_transformPasses.weighted16(&src->re, first, weights, n, &dst->re);
+    }
+}
+
+void Kernel::SelectTransformPath(int maxPath) { g_transformPasses = TransformPassesFor(BestCodePath(maxPath)); }
 
 namespace {
 // Chosen when the library is loaded.
-[[maybe_unused]] const bool g_halfSpectrumChosen = (Kernel::SelectTransformPath(Kernel::PATH_AVX512), true);
+[[maybe_unused]] const bool g_transformPassesChosen = (Kernel::SelectTransformPath(Kernel::PATH_AVX512), true);
 }  // namespace
 
 void TargetLibFFT::DFTInv_CCSToR_32f(const Cplx32* src, float* dst, const unsigned char* spec, unsigned char* work) {
