@@ -5,10 +5,11 @@
 // blocks on 801 columns of one trace point, frames of 1,700 FFTs; the display
 // runs 24 frames a second, 40,800 FFTs/s) and an RBW of 1 kHz (249,671-point
 // blocks, 90,513 transform points, frames of 9 FFTs).  Ours does the whole
-// Apply: Kaiser window in place, the chirp-z transform on the span grid with
-// its sub-bin offset, power with the gain vector, three traces, the hit
-// bitmap in dBm rows, and per frame the decay and the frame-buffer copy (a
-// reader releases every frame).  The reference does the core of it the
+// Apply: Kaiser window in place, the transform on the span grid with its
+// sub-bin offset (one real FFT of 1,024 or 262,144 points and 8 or 16 taps a
+// point), power with the gain vector, three traces, the hit bitmap in dBm
+// rows, and per frame the decay and the frame-buffer copy (a reader releases
+// every frame).  The reference does the core of it the
 // plain way: window, one real FFT zero-padded to the power of two whose bin
 // spacing is at least as fine as our grid step (4,096 and 262,144 points),
 // |X|^2 of the bins inside the span (1,463 and 93,623 of them) and their

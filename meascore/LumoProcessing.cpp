@@ -313,6 +313,20 @@ void LumoProcessing::GenerateWindow(VecReal32& window, int n) {
 }
 
 void LumoProcessing::InitCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq) {
+    const double maxOffset = CentreCZT * stepFreq / NumCZT;
+    const int cztLength = ChirpZSetup::FFTLengthFor(numTdPts, numFdPts);
+    if (m_interpolated.SetParameters(m_window, fsamp, numFdPts, startFreq, stepFreq, true, maxOffset, cztLength)) {
+        m_czt = ChirpZ();
+        for (VecCplx32& ramp : m_binOffsetRamps) ramp.Del();
+        m_cztInput.Del();
+    } else {
+        InitBankCZT(numTdPts, fsamp, numFdPts, startFreq, stepFreq);
+    }
+    m_bankPos = CentreCZT;
+    m_bankFalling = false;
+}
+
+void LumoProcessing::InitBankCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq) {
     if (!m_czt.SetParameters(numTdPts, fsamp, numFdPts, startFreq, stepFreq, false))
         LUMO_INVALID("invalid transform size");
     // Offset i shifts the grid by (i - 30) / 61 of a step: the block times
@@ -335,8 +349,6 @@ void LumoProcessing::InitCZT(int numTdPts, double fsamp, int numFdPts, double st
     m_cztInput.Resize(numTdPts);
     m_cztInput.SetZero();
     m_czt.Apply(m_cztOutput, m_cztInput);
-    m_bankPos = CentreCZT;
-    m_bankFalling = false;
 }
 
 void LumoProcessing::InitSpectrumTraces() {
@@ -477,11 +489,16 @@ void LumoProcessing::ApplyWindow(VecReal32& samples) {
 }
 
 void LumoProcessing::RunCZT(const VecReal32& samples) {
-    TargetLib::RealToCplx_32f(samples.GetPtr(0), nullptr, m_cztInput.GetPtr(0), m_numTdPts);
-    if (m_bankPos != CentreCZT)
-        TargetLib::Mul_32fc_I(m_binOffsetRamps[static_cast<std::size_t>(m_bankPos)].GetPtr(0), m_cztInput.GetPtr(0),
-                              m_numTdPts);
-    m_czt.Apply(m_cztOutput, m_cztInput);
+    if (m_interpolated.IsConfigured()) {
+        const double offsetHz = (m_bankPos - CentreCZT) * m_stepFreq / NumCZT;
+        m_interpolated.ApplyWindowed(m_cztOutput, samples.GetPtr(0), offsetHz);
+    } else {
+        TargetLib::RealToCplx_32f(samples.GetPtr(0), nullptr, m_cztInput.GetPtr(0), m_numTdPts);
+        if (m_bankPos != CentreCZT)
+            TargetLib::Mul_32fc_I(m_binOffsetRamps[static_cast<std::size_t>(m_bankPos)].GetPtr(0),
+                                  m_cztInput.GetPtr(0), m_numTdPts);
+        m_czt.Apply(m_cztOutput, m_cztInput);
+    }
     // Up to the last offset, which is used twice, down to the first, which
     // is used twice, and up again.
     m_bankPos += m_bankFalling ? -1 : 1;
