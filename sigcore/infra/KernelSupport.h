@@ -53,6 +53,10 @@ inline int BestCodePath(int maxPath) {
 // maxPath.  Not while one of them runs on another thread.
 void SelectReductionPath(int maxPath);
 void SelectTransformPath(int maxPath);
+// The same for the float logarithms and decibel kernels (TargetLibLog.cpp)
+// and the float to 16-bit conversions (TargetLibData.cpp).
+void SelectLogarithmPath(int maxPath);
+void SelectConversionPath(int maxPath);
 
 // A refused call: non-positive length or a null array.
 template <typename... P>

@@ -439,6 +439,8 @@ int TargetLibFIR::LimitCodePath(int maxPath) {
     Kernels() = Dispatch(maxPath);
     Kernel::SelectReductionPath(maxPath);
     Kernel::SelectTransformPath(maxPath);
+    Kernel::SelectLogarithmPath(maxPath);
+    Kernel::SelectConversionPath(maxPath);
     return Kernels().path;
 }
 
