@@ -48,6 +48,17 @@ inline int BestCodePath(int maxPath) {
     return PATH_BASELINE;
 }
 
+// The kernel table of code path `path` out of the tables BASELINE, AVX2 and
+// AVX512 of a file's explicitly dispatched kernels (the baseline's alone in a
+// build without explicit dispatch, where the others are not compiled); path is
+// read more than once.
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+#define SIGCORE_PATH_TABLE(path, BASELINE, AVX2, AVX512) \
+    ((path) == ::DSPL::Kernel::PATH_AVX512 ? (AVX512) : (path) == ::DSPL::Kernel::PATH_AVX2 ? (AVX2) : (BASELINE))
+#else
+#define SIGCORE_PATH_TABLE(path, BASELINE, AVX2, AVX512) (BASELINE)
+#endif
+
 // Choose the code path of the dot products and norms (TargetLibReduce.cpp)
 // and of the transforms' own passes (TargetLibFFT.cpp): the best one within
 // maxPath.  Not while one of them runs on another thread.

@@ -153,14 +153,6 @@ SIGCORE_CONVERSION_KERNELS(Avx512, SIGCORE_TARGET_AVX512, 16)
 #endif
 #undef SIGCORE_CONVERSION_KERNELS
 
-ConversionKernels ConversionKernelsFor(int path) {
-#ifdef SIGCORE_EXPLICIT_DISPATCH
-    if (path == PATH_AVX512) return Avx512;
-    if (path == PATH_AVX2) return Avx2;
-#endif
-    return Baseline;
-}
-
 // Every path gives the same bits, so the baseline serves until the library's
 // initialisation has chosen.
 ConversionKernels g_conversions = Baseline;
@@ -281,7 +273,10 @@ inline void Up(const T* src, int srcLen, T* dst, int* dstLen, int factor, int* p
 
 }  // namespace
 
-void Kernel::SelectConversionPath(int maxPath) { g_conversions = ConversionKernelsFor(BestCodePath(maxPath)); }
+void Kernel::SelectConversionPath(int maxPath) {
+    [[maybe_unused]] const int path = BestCodePath(maxPath);
+    g_conversions = SIGCORE_PATH_TABLE(path, Baseline, Avx2, Avx512);
+}
 
 namespace {
 // Chosen when the library is loaded.

@@ -567,21 +567,18 @@ SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_64(double* d, const double* tw, in
 }
 #endif
 
-TransformPasses TransformPassesFor(int path) {
+constexpr TransformPasses BaselinePasses = {HalfSpectrumBaseline32, HalfSpectrumBaseline64, Interpolate8Baseline,
+                                            Interpolate16Baseline,  Weighted8Baseline,      Weighted16Baseline};
 #ifdef SIGCORE_EXPLICIT_DISPATCH
-    if (path == PATH_AVX512)
-        return {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64, Interpolate8Avx512,
-                Interpolate16Avx512,   Weighted8Avx512,       Weighted16Avx512};
-    if (path == PATH_AVX2)
-        return {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64, Interpolate8Avx2, Interpolate16Avx2, Weighted8Avx2, Weighted16Avx2};
+constexpr TransformPasses Avx2Passes = {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64, Interpolate8Avx2,
+                                        Interpolate16Avx2,   Weighted8Avx2,       Weighted16Avx2};
+constexpr TransformPasses Avx512Passes = {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64, Interpolate8Avx512,
+                                          Interpolate16Avx512,   Weighted8Avx512,       Weighted16Avx512};
 #endif
-    return {HalfSpectrumBaseline32, HalfSpectrumBaseline64, Interpolate8Baseline,
-            Interpolate16Baseline,  Weighted8Baseline,      Weighted16Baseline};
-}
 
 // Every path gives the same bits, so the baseline serves until the library's
 // initialisation has chosen.
-TransformPasses g_transformPasses = TransformPassesFor(PATH_BASELINE);
+TransformPasses g_transformPasses = BaselinePasses;
 
 void HalfSpectrum(float* d, const float* tw, int n) { g_transformPasses.f32(d, tw, n); }
 void HalfSpectrum(double* d, const double* tw, int n) { g_transformPasses.f64(d, tw, n); }
@@ -741,7 +738,10 @@ void TargetLibFFT::WeightedBins_32fc(const Cplx32* src, const int* first, const 
     }
 }
 
-void Kernel::SelectTransformPath(int maxPath) { g_transformPasses = TransformPassesFor(BestCodePath(maxPath)); }
+void Kernel::SelectTransformPath(int maxPath) {
+    [[maybe_unused]] const int path = BestCodePath(maxPath);
+    g_transformPasses = SIGCORE_PATH_TABLE(path, BaselinePasses, Avx2Passes, Avx512Passes);
+}
 
 namespace {
 // Chosen when the library is loaded.

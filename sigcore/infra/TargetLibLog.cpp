@@ -383,21 +383,16 @@ SIGCORE_LOG_KERNELS(Avx512, SIGCORE_TARGET_AVX512, 16)
 #endif
 #undef SIGCORE_LOG_KERNELS
 
-LogKernels LogKernelsFor(int path) {
-#ifdef SIGCORE_EXPLICIT_DISPATCH
-    if (path == PATH_AVX512) return Avx512;
-    if (path == PATH_AVX2) return Avx2;
-#endif
-    return Baseline;
-}
-
 // The baseline kernels until the library's initialisation has chosen this
 // processor's path.
 LogKernels g_logs = Baseline;
 
 }  // namespace
 
-void Kernel::SelectLogarithmPath(int maxPath) { g_logs = LogKernelsFor(BestCodePath(maxPath)); }
+void Kernel::SelectLogarithmPath(int maxPath) {
+    [[maybe_unused]] const int path = BestCodePath(maxPath);
+    g_logs = SIGCORE_PATH_TABLE(path, Baseline, Avx2, Avx512);
+}
 
 namespace {
 // Chosen when the library is loaded.

@@ -70,6 +70,20 @@ double WorstError(const VecCplx32& got, const std::vector<cd>& x, const VecReal3
     return worst / WeightSum(w);
 }
 
+// A random real block of n samples rounded to float: windowed gets it times
+// w, the result is the rounded samples themselves (the oracle's input).
+std::vector<cd> WindowedRealSignal(int n, const VecReal32& w, unsigned seed, VecReal32& windowed) {
+    const std::vector<cd> x = RandomSignal(n, true, seed);
+    windowed.Resize(n);
+    std::vector<cd> rounded(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float v = static_cast<float>(x[static_cast<std::size_t>(i)].real());
+        windowed[i] = v * w[i];
+        rounded[static_cast<std::size_t>(i)] = v;
+    }
+    return rounded;
+}
+
 }  // namespace
 
 TEST(InterpolatedGridDFT, ComplexBlocksOnTheirGrid) {
@@ -119,21 +133,14 @@ TEST(InterpolatedGridDFT, RealWindowedBlocksWithShiftedGrids) {
         InterpolatedGridDFT dft;
         const double maxShift = 0.5 * c.df;
         ASSERT_TRUE(dft.SetParameters(w, c.fs, c.m, c.f0, c.df, true, maxShift, InterpolatedGridDFT::MAX_LENGTH));
-        const std::vector<cd> x = RandomSignal(c.n, true, 3u);
-        VecReal32 windowed(c.n);
-        std::vector<cd> rounded(static_cast<std::size_t>(c.n));
-        for (int i = 0; i < c.n; ++i) {
-            const float v = static_cast<float>(x[static_cast<std::size_t>(i)].real());
-            windowed[i] = v * w[i];
-            rounded[static_cast<std::size_t>(i)] = v;
-        }
+        VecReal32 windowed;
+        const std::vector<cd> rounded = WindowedRealSignal(c.n, w, 3u, windowed);
         for (double shift : {0.0, maxShift, -maxShift, 0.3 * c.df}) {
             SCOPED_TRACE(shift);
             VecCplx32 out;
             dft.ApplyWindowed(out, windowed.GetPtr(0), shift);
             ASSERT_EQ(out.GetSize(), c.m);
-            EXPECT_LT(WorstError(out, rounded, w, c, shift, 1),
-                      4e-7);
+            EXPECT_LT(WorstError(out, rounded, w, c, shift, 1), 4e-7);
         }
         VecCplx32 out;
         EXPECT_THROW(dft.ApplyWindowed(out, windowed.GetPtr(0), 1.01 * maxShift), DSPLException);
@@ -149,14 +156,8 @@ TEST(InterpolatedGridDFT, LongBlockAtTheLumoNarrowResolution) {
     InterpolatedGridDFT dft;
     ASSERT_TRUE(dft.SetParameters(w, c.fs, c.m, c.f0, c.df, true, c.df / 2, InterpolatedGridDFT::MAX_LENGTH));
     EXPECT_EQ(dft.GetLength(), 262144);
-    const std::vector<cd> x = RandomSignal(c.n, true, 5u);
-    VecReal32 windowed(c.n);
-    std::vector<cd> rounded(static_cast<std::size_t>(c.n));
-    for (int i = 0; i < c.n; ++i) {
-        const float v = static_cast<float>(x[static_cast<std::size_t>(i)].real());
-        windowed[i] = v * w[i];
-        rounded[static_cast<std::size_t>(i)] = v;
-    }
+    VecReal32 windowed;
+    const std::vector<cd> rounded = WindowedRealSignal(c.n, w, 5u, windowed);
     VecCplx32 out;
     const double shift = -0.2 * c.df;
     dft.ApplyWindowed(out, windowed.GetPtr(0), shift);
