@@ -4,7 +4,9 @@
 // Cases: the worked example (112 MS/s, 40 MHz span, RBW 300 kHz: 833-point
 // blocks on 801 columns of one trace point, frames of 1,700 FFTs; the display
 // runs 24 frames a second, 40,800 FFTs/s) and an RBW of 1 kHz (249,671-point
-// blocks, 90,513 transform points, frames of 9 FFTs).  Ours does the whole
+// blocks, 90,513 transform points, frames of 9 FFTs), and RBWs of 3, 10, 30
+// and 100 kHz between them (whatever transform the engine picks for each).
+// Ours does the whole
 // Apply: Kaiser window in place, the transform on the span grid with its
 // sub-bin offset (one real FFT of 1,024 or 262,144 points and 8 or 16 taps a
 // point), power with the gain vector, three traces, the hit bitmap in dBm
@@ -43,8 +45,12 @@ constexpr double TOP_DBM = 20.0;
 constexpr double BOTTOM_DBM = -120.0;
 constexpr int BLOCKS = 8;
 
-double RbwOf(int64_t arg) { return arg == 0 ? 0.3e6 : 1e3; }
-const char* LabelOf(int64_t arg) { return arg == 0 ? "RBW 300 kHz (worked example)" : "RBW 1 kHz"; }
+// Case 0 the worked example, 1 the narrowest RBW, then the decades between.
+constexpr double RBWS[] = {0.3e6, 1e3, 3e3, 10e3, 30e3, 100e3};
+const char* const LABELS[] = {"RBW 300 kHz (worked example)", "RBW 1 kHz", "RBW 3 kHz", "RBW 10 kHz", "RBW 30 kHz",
+                              "RBW 100 kHz"};
+double RbwOf(int64_t arg) { return RBWS[arg]; }
+const char* LabelOf(int64_t arg) { return LABELS[arg]; }
 
 // BLOCKS blocks of n samples: two tones in the span and noise at -70 dBm.
 std::vector<VecReal32> Blocks(int n) {
@@ -194,5 +200,5 @@ void ref_fftw_Lumo(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ours_Lumo)->Name("ours:LumoApply")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ref_fftw_Lumo)->Name("ref_fftw:LumoApply")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ours_Lumo)->Name("ours:LumoApply")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ref_fftw_Lumo)->Name("ref_fftw:LumoApply")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);

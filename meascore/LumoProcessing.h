@@ -369,7 +369,8 @@ private:
 
     // Processing steps (Apply).
     void ApplyWindow(VecReal32& samples);
-    void RunCZT(const VecReal32& samples);
+    // Windows samples in place (ApplyWindow) and transforms them.
+    void RunCZT(VecReal32& samples);
     void CalcSpectrumPower2Watt();
     void ProcessSpectrumTraces(const VecReal32& power);
     void ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bitmap, double yTop, double yBottom);

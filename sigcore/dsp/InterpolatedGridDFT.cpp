@@ -376,17 +376,47 @@ void InterpolatedGridDFT::Apply(VecCplx32& out, const Cplx32* in) {
     }
 }
 
-void InterpolatedGridDFT::ApplyWindowed(VecCplx32& out, const float* windowed, double shift) {
-    if (!m_setup || !m_setup->real || windowed == nullptr || !(std::fabs(shift) <= m_setup->maxShift))
+void InterpolatedGridDFT::CheckWindowed(const float* block, double shift) const {
+    if (!m_setup || !m_setup->real || block == nullptr || !(std::fabs(shift) <= m_setup->maxShift))
         DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
+}
+
+void InterpolatedGridDFT::ApplyWindowed(VecCplx32& out, const float* windowed, double shift) {
+    CheckWindowed(windowed, shift);
     const Setup& s = *m_setup;
-    Work& w = *m_work;
     const int c = s.centre;
-    float* u = w.realInput.GetPtr(0);
+    float* u = m_work->realInput.GetPtr(0);
     TargetLib::Mul_32f(windowed + c, s.pre.GetPtr(c), u, s.n - c);
     if (c > 0) TargetLib::Mul_32f(windowed, s.pre.GetPtr(0), u + s.length - c, c);
+    TransformWindowed(out, shift);
+}
+
+void InterpolatedGridDFT::ApplyWindowed(VecCplx32& out, float* block, const float* window, double shift) {
+    CheckWindowed(block, shift);
+    if (window == nullptr) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
+    const Setup& s = *m_setup;
+    const int c = s.centre;
+    float* u = m_work->realInput.GetPtr(0);
+    // Pieces small enough to be read back from the first-level cache; a
+    // piece never straddles the centre (samples from c on open the
+    // transform's input, those before it close it).
+    constexpr int PIECE = 2048;
+    for (int i = 0; i < s.n;) {
+        const int end = std::min({s.n, i + PIECE, i < c ? c : s.n});
+        const int count = end - i;
+        TargetLib::Mul_32f_I(window + i, block + i, count);
+        float* dst = i >= c ? u + (i - c) : u + (s.length - c + i);
+        TargetLib::Mul_32f(block + i, s.pre.GetPtr(i), dst, count);
+        i = end;
+    }
+    TransformWindowed(out, shift);
+}
+
+void InterpolatedGridDFT::TransformWindowed(VecCplx32& out, double shift) {
+    const Setup& s = *m_setup;
+    Work& w = *m_work;
     Cplx32* bins = w.spectrum.GetPtr(0);
-    s.transform->RealForward(u, bins, w.fft.Data());
+    s.transform->RealForward(w.realInput.GetPtr(0), bins, w.fft.Data());
     out.Resize(s.m);
     Interpolate(out.GetPtr(0), bins, (s.f0 + shift) * s.binsPerHz, s.step, s.m);
 }

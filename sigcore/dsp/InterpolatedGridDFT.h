@@ -68,6 +68,10 @@ public:
     // A real block of n samples already weighted by the caller (set up with
     // realInput true), the grid moved by shift Hz (|shift| <= maxShift).
     void ApplyWindowed(VecCplx32& out, const float* windowed, double shift);
+    // The same for a real block the caller wants windowed in place: block *=
+    // window, then the transform of the windowed block, both in one sweep
+    // over it (the same values as multiplying first and ApplyWindowed after).
+    void ApplyWindowed(VecCplx32& out, float* block, const float* window, double shift);
 
 private:
     struct Setup;
@@ -76,6 +80,10 @@ private:
     // The values at positions nu0 + k step (bins, 0 <= nu0 + k step < P)
     // from the spectrum with its margins.
     void Interpolate(Cplx32* out, const Cplx32* bins, double nu0, double step, int count) const;
+    void CheckWindowed(const float* block, double shift) const;
+    // The real transform of the corrected block in the work buffer and the
+    // grid from it.
+    void TransformWindowed(VecCplx32& out, double shift);
 
     std::shared_ptr<const Setup> m_setup;  // immutable, shared by copies
     std::unique_ptr<Work> m_work;

@@ -148,6 +148,34 @@ TEST(InterpolatedGridDFT, RealWindowedBlocksWithShiftedGrids) {
     }
 }
 
+// The form that windows the caller's block itself: the block comes back
+// windowed, and the grid has the same bits as windowing first (blocks longer
+// and shorter than its pieces, odd lengths).
+TEST(InterpolatedGridDFT, WindowingInPlaceMatchesWindowingFirst) {
+    for (int n : {833, 4097, 20001}) {
+        SCOPED_TRACE(n);
+        const VecReal32 w = Kaiser(n);
+        const double fs = 112e6, df = 40e6 / 800;
+        InterpolatedGridDFT dft;
+        ASSERT_TRUE(dft.SetParameters(w, fs, 801, 8e6, df, true, df / 2, InterpolatedGridDFT::MAX_LENGTH));
+        VecReal32 windowed;
+        WindowedRealSignal(n, w, 9u, windowed);
+        const std::vector<cd> x = RandomSignal(n, true, 9u);
+        VecReal32 block(n);
+        for (int i = 0; i < n; ++i) block[i] = static_cast<float>(x[static_cast<std::size_t>(i)].real());
+        VecCplx32 first, fused;
+        dft.ApplyWindowed(first, windowed.GetPtr(0), 0.25 * df);
+        dft.ApplyWindowed(fused, block.GetPtr(0), w.GetPtr(0), 0.25 * df);
+        ASSERT_EQ(fused.GetSize(), first.GetSize());
+        for (int i = 0; i < n; ++i) ASSERT_EQ(block[i], windowed[i]) << i;
+        for (int k = 0; k < first.GetSize(); ++k) {
+            ASSERT_EQ(fused[k].re, first[k].re) << k;
+            ASSERT_EQ(fused[k].im, first[k].im) << k;
+        }
+        EXPECT_THROW(dft.ApplyWindowed(fused, block.GetPtr(0), nullptr, 0.0), DSPLException);
+    }
+}
+
 TEST(InterpolatedGridDFT, LongBlockAtTheLumoNarrowResolution) {
     // 249,671 samples (RBW 1 kHz at 112 MS/s) on 90,513 points: the same
     // transform length as the block's power of two.
