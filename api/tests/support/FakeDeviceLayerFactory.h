@@ -58,6 +58,10 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
   bool orlinFamilyObjects = false;
+  // What the fake product part answers to SetExternalRefEnable(true) (its
+  // external select stays on either way, as a real one's does); each of its
+  // SetExternalRefEnable calls is journalled.
+  ReturnStatus externalRefStatus = noError;
   // True: the Bexel/Cazmir hardware model and product part come from the
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
