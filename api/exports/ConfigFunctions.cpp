@@ -9,18 +9,17 @@
 #include "api/exports/ExportGuard.h"
 #include "api/consumers/ExternalCorrectionTable.h"
 #include "api/exports/VYX_API.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/manager/MeasurementManager.h"
 #include "api/manager/cDataManager.h"
 #include "devices/common/cHW.h"
 
 using VYX_API::cDataManager;
 using VYX_API::ConnectedStatus;
+using VYX_API::GNSSHandler;
 using VYX_API::WriteResult;
 
 namespace {
-
-// What the GNSS estimates read while there is none.
-constexpr double kNoGnssEstimate = -1e13;
 
 // The hardware model's reading through out: 302 for a null out, 9901 without a hardware model.
 template <class Read>
@@ -300,52 +299,82 @@ ReturnStatus CONFIG_IncDecValueRefOscDac(bool up) {
   return ConnectedStatus("CONFIG_IncDecValueRefOscDac", [&](cDataManager& m) { return m.IncDecValueRefOscDac(up); });
 }
 
-// The GNSS discipline and time alignment: without GNSS handling each writes
-// its defaults and answers 107.
+// The GNSS discipline and time alignment: each result is preset to its
+// default, then 107 without GNSS handling.
 ReturnStatus CONFIG_SetModeGnssFreqRefCorrection(int mode) {
-  return ConnectedStatus("CONFIG_SetModeGnssFreqRefCorrection", [&](cDataManager&) {
+  return ConnectedStatus("CONFIG_SetModeGnssFreqRefCorrection", [&](cDataManager& m) {
     if (mode == 0) return VYX_API::errorParameter;
-    return cDataManager::kGnssNotEnabled;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    // Only while the GNSS source is selected (its request is one of the running ones).
+    if (handler->GetFreqRefCorrectionType() == GNSSHandler::REQUEST_OFF) return VYX_API::errorParameter;
+    if (mode < 2 || mode > 4) return VYX_API::errorParameter;
+    handler->SetFreqRefCorrectionMode(mode - 1);  // 2, 3, 4: run, run with phase tracking, hold
+    return VYX_API::noError;
   });
 }
 ReturnStatus CONFIG_GetModeGnssFreqRefCorrection(int* mode) {
-  return ConnectedStatus("CONFIG_GetModeGnssFreqRefCorrection", [&](cDataManager&) {
+  return ConnectedStatus("CONFIG_GetModeGnssFreqRefCorrection", [&](cDataManager& m) {
     if (mode == nullptr) return VYX_API::errorParameter;
     *mode = 0;
-    return cDataManager::kGnssNotEnabled;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    const std::int32_t type = handler->GetFreqRefCorrectionType();
+    if (type < GNSSHandler::REQUEST_OFF || type > GNSSHandler::REQUEST_HOLD) return VYX_API::errorParameter;
+    *mode = type == GNSSHandler::REQUEST_OFF ? 0 : type + 1;
+    return VYX_API::noError;
   });
 }
 ReturnStatus CONFIG_GetStatusGnssFreqRefCorrection(int* state, int* value) {
-  return ConnectedStatus("CONFIG_GetStatusGnssFreqRefCorrection", [&](cDataManager&) {
+  return ConnectedStatus("CONFIG_GetStatusGnssFreqRefCorrection", [&](cDataManager& m) {
     if (state == nullptr || value == nullptr) return VYX_API::errorParameter;
     *state = 0;
     *value = 0;
-    return cDataManager::kGnssNotEnabled;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    std::int32_t s = 0, quality = 0;
+    handler->GetFreqRefCorrectionStatus(&s, &quality);
+    *state = s;
+    *value = quality;
+    return VYX_API::noError;
   });
 }
 ReturnStatus CONFIG_GetStatusGnssFreqRefCorrectionOffset(double* frequencyError, double* phaseDrift) {
-  return ConnectedStatus("CONFIG_GetStatusGnssFreqRefCorrectionOffset", [&](cDataManager&) {
-    if (frequencyError != nullptr) *frequencyError = kNoGnssEstimate;
-    if (phaseDrift != nullptr) *phaseDrift = kNoGnssEstimate;
-    return cDataManager::kGnssNotEnabled;
+  return ConnectedStatus("CONFIG_GetStatusGnssFreqRefCorrectionOffset", [&](cDataManager& m) {
+    if (frequencyError != nullptr) *frequencyError = GNSSHandler::kNoEstimate;
+    if (phaseDrift != nullptr) *phaseDrift = GNSSHandler::kNoEstimate;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    handler->GetFreqRefCorrectionOffset(frequencyError, phaseDrift);
+    return VYX_API::noError;
   });
 }
-ReturnStatus CONFIG_SetEnableGnssTimeRefAlign(bool) {
-  return ConnectedStatus("CONFIG_SetEnableGnssTimeRefAlign",
-                         [&](cDataManager&) { return cDataManager::kGnssNotEnabled; });
+ReturnStatus CONFIG_SetEnableGnssTimeRefAlign(bool on) {
+  return ConnectedStatus("CONFIG_SetEnableGnssTimeRefAlign", [&](cDataManager& m) {
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    handler->SetEnableTimeRefAlign(on);
+    return VYX_API::noError;
+  });
 }
 ReturnStatus CONFIG_GetEnableGnssTimeRefAlign(bool* enabled) {
-  return ConnectedStatus("CONFIG_GetEnableGnssTimeRefAlign", [&](cDataManager&) {
+  return ConnectedStatus("CONFIG_GetEnableGnssTimeRefAlign", [&](cDataManager& m) {
     if (enabled == nullptr) return VYX_API::errorParameter;
     *enabled = false;
-    return cDataManager::kGnssNotEnabled;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    *enabled = handler->GetEnableTimeRefAlign();
+    return VYX_API::noError;
   });
 }
 ReturnStatus CONFIG_GetStatusGnssTimeRefAlign(bool* aligned) {
-  return ConnectedStatus("CONFIG_GetStatusGnssTimeRefAlign", [&](cDataManager&) {
+  return ConnectedStatus("CONFIG_GetStatusGnssTimeRefAlign", [&](cDataManager& m) {
     if (aligned == nullptr) return VYX_API::errorParameter;
     *aligned = false;
-    return cDataManager::kGnssNotEnabled;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    *aligned = handler->IsTimeRefAligned();
+    return VYX_API::noError;
   });
 }
 

@@ -27,6 +27,7 @@
 #include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
 #include "api/hardware/ConfigFile.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iCGen.h"
@@ -228,6 +229,8 @@ cDataManager::~cDataManager() {
   s_current.compare_exchange_strong(self, nullptr);
   // The measurement thread drives this manager: it ends before anything goes.
   m_measurementManager.StopThread();
+  // So does the GNSS handler's (its discipline writes the reference DAC through RF control).
+  m_gnssHandler.reset();
   m_strongbox.reset();
   // The controller (which joins the producer thread) and the RF control go
   // first, then the family objects and the consumers; a family object's
@@ -504,6 +507,7 @@ ReturnStatus cDataManager::Disconnect() {
   StopLumoConsumer();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
+  if (m_gnssHandler) m_gnssHandler->Stop();
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
     DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");

@@ -73,6 +73,7 @@ namespace VYX_API {
 
 class AuxMonitor;
 class ConfigFile;
+class GNSSHandler;
 class LUMOConsumer;
 class ExternalCorrection;
 class IQStreamConsumer;
@@ -357,6 +358,11 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   static constexpr ReturnStatus kGnssNotEnabled = 107;
   // Text of CONFIG_GetFreqRefUserSetting while no user setting is stored.
   static constexpr const char* kInvalidUserSetting = "Invalid User Setting";
+  // The connection's GNSS handler, owned; null without one, and then
+  // without GNSS handling: the GNSS source and the GNSS exports answer 107.
+  GNSSHandler* GetGNSSHandler() const { return m_gnssHandler.get(); }
+  // Replaces (and deletes) the handler; null leaves the manager without one.
+  void SetGNSSHandler(std::unique_ptr<GNSSHandler> handler);
   // 302 above 3 (or negative).  The external reference on for 1 (its failure:
   // off again, the user setting instead, the failure returned), off for the
   // others; the GNSS discipline on for 2, off for the others; for 0 and 3 the
@@ -714,6 +720,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   };
   FreqRefUserSetting m_freqRefUser;
   std::mutex m_freqRefLock;
+  std::unique_ptr<GNSSHandler> m_gnssHandler;
 };
 
 }  // namespace VYX_API

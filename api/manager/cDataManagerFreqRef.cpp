@@ -14,10 +14,13 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "api/exports/VYX_API.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iDAC.h"
 #include "api/manager/cDataManager.h"
@@ -109,6 +112,8 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // ------------------------------------------------------------ source
 
+void cDataManager::SetGNSSHandler(std::unique_ptr<GNSSHandler> handler) { m_gnssHandler = std::move(handler); }
+
 ReturnStatus cDataManager::SetFrequencyReferenceSource(std::int32_t source) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetFrequencyReferenceSource(%d)", source);
   if (source < FREQREF_INTERNAL || source > FREQREF_USER) return errorParameter;
@@ -126,10 +131,16 @@ ReturnStatus cDataManager::SetFrequencyReferenceSource(std::int32_t source) {
     source = FREQREF_USER;
   }
 
-  // Without GNSS handling the discipline cannot run: the user setting stands in for it.
-  const ReturnStatus gnss = kGnssNotEnabled;
-  if (source == FREQREF_GNSS) source = FREQREF_USER;
-  if (source == FREQREF_EXTERNAL) return external != noError ? external : gnss;
+  // The discipline runs for the GNSS source only.  Without GNSS handling it
+  // cannot run at all: the user setting stands in for it.
+  ReturnStatus gnss = kGnssNotEnabled;
+  if (GNSSHandler* handler = m_gnssHandler.get()) {
+    handler->SetFreqRefCorrectionMode(source == FREQREF_GNSS ? GNSSHandler::REQUEST_RUN : GNSSHandler::REQUEST_OFF);
+    gnss = noError;
+  } else if (source == FREQREF_GNSS) {
+    source = FREQREF_USER;
+  }
+  if (source == FREQREF_GNSS || source == FREQREF_EXTERNAL) return external != noError ? external : gnss;
 
   {
     std::lock_guard<std::mutex> lock(m_freqRefLock);
@@ -153,15 +164,27 @@ ReturnStatus cDataManager::GetFrequencyReferenceSource(std::int32_t* source) {
     const ReturnStatus status = m_product->GetExternalRefEnable(&external);
     if (status != noError) return status;
   }
+  ReturnStatus status = noError;
   if (external) {
     *source = FREQREF_EXTERNAL;
+  } else if (m_gnssHandler == nullptr) {
+    status = kGnssNotEnabled;  // the selected source is not reported
+  } else if (m_gnssHandler->GetFreqRefCorrectionType() != GNSSHandler::REQUEST_OFF) {
+    *source = FREQREF_GNSS;
   } else {
-    // Without GNSS handling the selected source is not reported.
-    DM_LOG(LOG_TRACE, "-cDataManager::GetFrequencyReferenceSource()=%d", *source);
-    return kGnssNotEnabled;
+    // The selected source only while the DAC still holds its code (not after a hand-set one).
+    std::lock_guard<std::mutex> lock(m_freqRefLock);
+    const std::uint32_t current = static_cast<std::uint32_t>(GetRefOscDACCode());
+    if (m_frequencyReferenceSource == FREQREF_USER && m_freqRefUser.valid &&
+        current == static_cast<std::uint32_t>(m_refOscDACUser)) {
+      *source = FREQREF_USER;
+    } else if (m_frequencyReferenceSource == FREQREF_INTERNAL &&
+               current == static_cast<std::uint32_t>(m_refOscDACDefault)) {
+      *source = FREQREF_INTERNAL;
+    }
   }
   DM_LOG(LOG_TRACE, "-cDataManager::GetFrequencyReferenceSource()=%d", *source);
-  return noError;
+  return status;
 }
 
 ReturnStatus cDataManager::SetExternalRefEnable(bool enable) {
@@ -245,7 +268,7 @@ ReturnStatus cDataManager::SetFreqRefUserSetting(const char* text, const char* n
     dateTime = stamp;
     temperatureC = GetDeviceTemperature();
     std::lock_guard<std::mutex> lock(m_freqRefLock);
-    dac = static_cast<std::uint32_t>(m_refOscDAC);
+    dac = static_cast<std::uint32_t>(GetRefOscDACCode());
   }
   std::lock_guard<std::mutex> lock(m_freqRefLock);
   m_refOscDACUser = static_cast<std::int32_t>(dac);
@@ -280,7 +303,7 @@ void cDataManager::WriteRefOscDAC(std::uint32_t code) {
     DM_LOG(LOG_ERROR | LOG_REFOSC, "-cDataManager::WriteRefOscDAC: no reference-oscillator DAC to write %u to",
            static_cast<unsigned>(code));
   }
-  m_refOscDAC = static_cast<std::int32_t>(code);
+  SetRefOscDACCode(static_cast<std::int32_t>(code));
 }
 
 ReturnStatus cDataManager::SetValueRefOscDac(std::uint32_t code) {
@@ -292,7 +315,7 @@ ReturnStatus cDataManager::SetValueRefOscDac(std::uint32_t code) {
 
 ReturnStatus cDataManager::GetValueRefOscDac(std::uint32_t* code) {
   if (code == nullptr) return errorParameter;
-  *code = static_cast<std::uint32_t>(m_refOscDAC);
+  *code = static_cast<std::uint32_t>(GetRefOscDACCode());
   DM_LOG(LOG_TRACE, "-cDataManager::GetValueRefOscDac()=%u", static_cast<unsigned>(*code));
   return noError;
 }
@@ -300,7 +323,7 @@ ReturnStatus cDataManager::GetValueRefOscDac(std::uint32_t* code) {
 ReturnStatus cDataManager::IncDecValueRefOscDac(bool up) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::IncDecValueRefOscDac(%d)", up ? 1 : 0);
   std::lock_guard<std::mutex> lock(m_freqRefLock);
-  const std::uint32_t code = static_cast<std::uint32_t>(m_refOscDAC);
+  const std::uint32_t code = static_cast<std::uint32_t>(GetRefOscDACCode());
   if (up && code < std::numeric_limits<std::uint32_t>::max()) {
     WriteRefOscDAC(code + 1u);
   } else if (!up && code > 0u) {
