@@ -1,8 +1,9 @@
 // The frequency reference through the C interface: the user setting's text
 // (its golden form for the emulated instrument, decoding, the identity and
 // checksum rules, the bounds a text must keep), the source selection and its
-// DAC writes, the hand-set DAC, and the GNSS exports without GNSS handling;
-// on the real controller and the emulated instrument with fake family
+// DAC writes, the hand-set DAC, and the GNSS exports without a GNSS handler
+// and with one (the real handler on a scripted receiver, installed in place
+// of the connect's); on the real controller and the emulated instrument with fake family
 // objects, and once with the Bexel/Cazmir objects and the real RF control so
 // that the DAC words appear on the wire.
 #include <gtest/gtest.h>
@@ -10,17 +11,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/exports/VYX_API.h"
 #include "api/hardware/DAC121S101.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/LoSelectWords.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SmallChipMap.h"
 #include "api/hardware/iDAC.h"
 #include "api/hardware/iTempSense.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/FakeGNSSHandler.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 
 namespace {
@@ -356,6 +361,192 @@ TEST_F(FrequencyReference, AHandSetCodeIsWrittenAtOnceAndStepsWithinTheRange) {
   ASSERT_EQ(CONFIG_GetValueRefOscDac(&code), noError);
   EXPECT_EQ(code, 77u);
   EXPECT_TRUE(LogHas("no reference-oscillator DAC to write 77 to"));
+}
+
+// ---- with a GNSS handler (a fake one, the real handler on a scripted receiver) ----
+
+class FrequencyReferenceGnss : public FrequencyReference {
+ protected:
+  void SetUp() override {
+    FrequencyReference::SetUp();
+    auto fake = std::make_unique<FakeGNSSHandler>();
+    handler = fake.get();
+    cDataManager::Current()->SetGNSSHandler(std::move(fake));
+  }
+  int Source() {
+    int source = -1;
+    EXPECT_EQ(CONFIG_GetFrequencyReferenceSource(&source), noError);
+    return source;
+  }
+  int Mode() {
+    int mode = -1;
+    EXPECT_EQ(CONFIG_GetModeGnssFreqRefCorrection(&mode), noError);
+    return mode;
+  }
+  std::pair<int, int> Status() {
+    int state = -1, value = -1;
+    EXPECT_EQ(CONFIG_GetStatusGnssFreqRefCorrection(&state, &value), noError);
+    return {state, value};
+  }
+
+  FakeGNSSHandler* handler = nullptr;
+};
+
+TEST_F(FrequencyReferenceGnss, TheGnssSourceRunsTheDisciplineAndTheCorrectionModesMapToTheHandlersRequests) {
+  // Internal (no user setting): the discipline is switched off; a correction mode is refused.
+  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(0), noError);
+  EXPECT_EQ(handler->requests, std::vector<std::int32_t>{GNSSHandler::REQUEST_OFF});
+  EXPECT_EQ(Source(), 0);
+  EXPECT_EQ(Mode(), 0);
+  EXPECT_EQ(CONFIG_SetModeGnssFreqRefCorrection(3), errorParameter) << "not while the internal source is selected";
+  EXPECT_EQ(handler->requests.size(), 1u);
+
+  dac.codes.clear();
+  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(2), noError);
+  EXPECT_EQ(handler->requests.back(), GNSSHandler::REQUEST_RUN);
+  EXPECT_TRUE(dac.codes.empty()) << "the discipline steers the DAC from where it is";
+  EXPECT_EQ(Source(), 2);
+  EXPECT_EQ(Mode(), 2);
+
+  struct ModeCase {
+    int mode;
+    ReturnStatus status;
+    std::int32_t request;  // the handler's request afterwards
+    int reported;          // what the mode query then answers
+  };
+  const ModeCase cases[] = {
+      {3, noError, GNSSHandler::REQUEST_RUN_PHASE, 3}, {4, noError, GNSSHandler::REQUEST_HOLD, 4},
+      {1, errorParameter, GNSSHandler::REQUEST_HOLD, 4}, {5, errorParameter, GNSSHandler::REQUEST_HOLD, 4},
+      {-2, errorParameter, GNSSHandler::REQUEST_HOLD, 4}, {0, errorParameter, GNSSHandler::REQUEST_HOLD, 4},
+      {2, noError, GNSSHandler::REQUEST_RUN, 2},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::size_t before = handler->requests.size();
+    EXPECT_EQ(CONFIG_SetModeGnssFreqRefCorrection(c.mode), c.status);
+    EXPECT_EQ(handler->requests.size(), before + (c.status == noError ? 1u : 0u));
+    EXPECT_EQ(handler->GetFreqRefCorrectionType(), c.request);
+    EXPECT_EQ(Mode(), c.reported);
+    EXPECT_EQ(Source(), 2);
+  }
+
+  // A request type of the handler's that the interface has no mode for.
+  ASSERT_TRUE(handler->SetFreqRefCorrectionMode(7));
+  int mode = -1;
+  EXPECT_EQ(CONFIG_GetModeGnssFreqRefCorrection(&mode), errorParameter);
+  EXPECT_EQ(mode, 0);
+
+  // Leaving the GNSS source switches the discipline off.
+  ASSERT_EQ(CONFIG_SetFreqRefUserSetting("$FRU,a,b,1600,2024-01-01T00:00:00,30*-1"), noError);
+  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(3), noError);
+  EXPECT_EQ(handler->requests.back(), GNSSHandler::REQUEST_OFF);
+  EXPECT_EQ(dac.codes, std::vector<unsigned>{1600});
+  EXPECT_EQ(Source(), 3);
+  EXPECT_EQ(Mode(), 0);
+  EXPECT_EQ(CONFIG_SetModeGnssFreqRefCorrection(2), errorParameter);
+}
+
+TEST_F(FrequencyReferenceGnss, TheCorrectionStatusFollowsTheHandlerFromAcquiringToTrackingAndHolding) {
+  double error = 0.0, drift = 0.0;
+  EXPECT_EQ(Status(), std::make_pair(0, 0)) << "off";
+  ASSERT_EQ(CONFIG_GetStatusGnssFreqRefCorrectionOffset(&error, &drift), noError);
+  EXPECT_EQ(error, GNSSHandler::kNoEstimate);
+  EXPECT_EQ(drift, GNSSHandler::kNoEstimate);
+
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(2), noError);
+  EXPECT_EQ(Status(), std::make_pair(1, 0)) << "acquiring";
+  // A perfect oscillator: tracking, at the first quality, once five seconds of edges are measured.
+  ASSERT_TRUE(handler->PlayUntil([&] { return handler->GetFreqRefCorrectionState() == GNSS_FREQREF_TRACKING; }));
+  EXPECT_EQ(Status(), std::make_pair(2, 1));
+  ASSERT_TRUE(handler->PlayUntil([&] { return handler->GetFreqRefQuality() == 2; }));
+  EXPECT_EQ(Status(), std::make_pair(2, 2)) << "the value is the tracking quality";
+  ASSERT_EQ(CONFIG_GetStatusGnssFreqRefCorrectionOffset(&error, nullptr), noError);
+  EXPECT_EQ(error, 0.0);
+  EXPECT_EQ(CONFIG_GetStatusGnssFreqRefCorrectionOffset(nullptr, nullptr), noError);
+
+  // Phase tracking starts at a reference-time setting from the receiver.
+  ASSERT_EQ(CONFIG_SetModeGnssFreqRefCorrection(3), noError);
+  ASSERT_TRUE(handler->PlayUntil([&] { return handler->IsPhaseTrackingStarted(); }));
+  EXPECT_EQ(Status().first, 3);
+  // The phase drift, once ten seconds of edges are measured.
+  const auto measuredDrift = [&] {
+    drift = -1.0;
+    EXPECT_EQ(CONFIG_GetStatusGnssFreqRefCorrectionOffset(nullptr, &drift), noError);
+    return drift;
+  };
+  ASSERT_TRUE(handler->PlayUntil([&] { return measuredDrift() != GNSSHandler::kNoEstimate; }));
+  EXPECT_EQ(drift, 0.0) << "in phase";
+
+  ASSERT_EQ(CONFIG_SetModeGnssFreqRefCorrection(4), noError);
+  EXPECT_EQ(Status(), std::make_pair(4, 0)) << "holding";
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(0), noError);
+  EXPECT_EQ(Status(), std::make_pair(0, 0));
+}
+
+TEST_F(FrequencyReferenceGnss, TimeAlignmentIsTheHandlers) {
+  bool flag = false;
+  ASSERT_EQ(CONFIG_GetEnableGnssTimeRefAlign(&flag), noError);
+  EXPECT_TRUE(flag) << "a Bexel/Cazmir handler aligns from the start";
+  ASSERT_EQ(CONFIG_GetStatusGnssTimeRefAlign(&flag), noError);
+  EXPECT_FALSE(flag);
+  ASSERT_TRUE(handler->PlayUntil([&] { return handler->IsTimeRefAligned(); }));
+  ASSERT_EQ(CONFIG_GetStatusGnssTimeRefAlign(&flag), noError);
+  EXPECT_TRUE(flag);
+
+  ASSERT_EQ(CONFIG_SetEnableGnssTimeRefAlign(false), noError);
+  EXPECT_EQ(handler->alignSwitches, std::vector<bool>{false});
+  ASSERT_EQ(CONFIG_GetEnableGnssTimeRefAlign(&flag), noError);
+  EXPECT_FALSE(flag);
+  ASSERT_EQ(CONFIG_SetEnableGnssTimeRefAlign(true), noError);
+  ASSERT_EQ(CONFIG_GetEnableGnssTimeRefAlign(&flag), noError);
+  EXPECT_TRUE(flag);
+}
+
+TEST_F(FrequencyReferenceGnss, AHandSetDacCodeMakesTheSourceUnknownUntilOneIsSelectedAgain) {
+  ASSERT_EQ(CONFIG_SetFreqRefUserSetting("$FRU,a,b,1500,2024-01-01T00:00:00,30*-1"), noError);
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(3), noError);
+  EXPECT_EQ(Source(), 3);
+  ASSERT_EQ(CONFIG_SetValueRefOscDac(1501), noError);
+  EXPECT_EQ(Source(), 999);
+  ASSERT_EQ(CONFIG_IncDecValueRefOscDac(false), noError);
+  EXPECT_EQ(Source(), 3) << "the user code again";
+
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(0), noError);
+  EXPECT_EQ(Source(), 0);
+  ASSERT_EQ(CONFIG_IncDecValueRefOscDac(true), noError);
+  EXPECT_EQ(Source(), 999);
+  bool external = true;
+  ASSERT_EQ(CONFIG_GetExternalRefEnable(&external), noError);
+  EXPECT_FALSE(external);
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(0), noError);
+  EXPECT_EQ(Source(), 0);
+  EXPECT_EQ(dac.codes, (std::vector<unsigned>{1500, 1501, 1500, kFactoryDac, kFactoryDac + 1, kFactoryDac}));
+}
+
+TEST_F(FrequencyReferenceGnss, TheExternalSourceSwitchesTheDisciplineOffAndItsFailureLeavesTheUserSetting) {
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(2), noError);
+  EXPECT_EQ(CONFIG_SetExternalRefEnable(true), noError);
+  EXPECT_EQ(handler->requests, (std::vector<std::int32_t>{GNSSHandler::REQUEST_RUN, GNSSHandler::REQUEST_OFF}));
+  EXPECT_EQ(Source(), 1);
+  bool external = false;
+  ASSERT_EQ(CONFIG_GetExternalRefEnable(&external), noError);
+  EXPECT_TRUE(external);
+
+  // An external reference that cannot lock (the product is made at connect: connect again).
+  bench.factory->externalRefStatus = 3009;
+  ASSERT_EQ(DEVICE_Disconnect(), noError);
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  bench.factory->rfControl->refOscDAC = &dac;
+  auto fake = std::make_unique<FakeGNSSHandler>();
+  handler = fake.get();
+  cDataManager::Current()->SetGNSSHandler(std::move(fake));
+  ASSERT_EQ(CONFIG_SetFreqRefUserSetting("$FRU,a,b,1700,2024-01-01T00:00:00,30*-1"), noError);
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(2), noError);
+  dac.codes.clear();
+  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(1), 3009);
+  EXPECT_EQ(handler->requests.back(), GNSSHandler::REQUEST_OFF);
+  EXPECT_EQ(dac.codes, std::vector<unsigned>{1700});
+  EXPECT_EQ(Source(), 3) << "the user setting";
 }
 
 TEST(FrequencyReferenceExports, NeedAConnection) {
