@@ -26,12 +26,14 @@
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/hardware/ConfigFile.h"
 #include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iCGen.h"
 #include "api/hardware/iTempSense.h"
+#include "api/manager/DataManagerGNSSHost.h"
 #include "api/manager/IQHeader.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/WideText.h"
@@ -235,8 +237,10 @@ cDataManager::~cDataManager() {
   s_current.compare_exchange_strong(self, nullptr);
   // The measurement thread drives this manager: it ends before anything goes.
   m_measurementManager.StopThread();
-  // So does the GNSS handler's (its discipline writes the reference DAC through RF control).
-  m_gnssHandler.reset();
+  // So do the GNSS handler and the monitor (still running when no disconnect
+  // preceded, as for a playback or an instrument already gone): their threads
+  // use the controller and the RF control, deleted next.
+  StopGnssObjects();
   m_strongbox.reset();
   // The controller (which joins the producer thread) and the RF control go
   // first, then the family objects and the consumers; a family object's
@@ -256,12 +260,15 @@ cDataManager::~cDataManager() {
   m_fileSystems[1].reset();
   m_calibration.reset();
   m_diagnostics.reset();
+  DeleteGnssObjects();
 }
 
 // ------------------------------------------------------------ family objects
 
 void cDataManager::CreateProductObjects(std::uint32_t family) {
   DM_LOG(LOG_TRACE, "-cDataManager::CreateProductObjects(%u)", family);
+  // The family set-up replaces the receiver driver that a running handler reads.
+  DeleteGnssObjects();
   m_rfControl->InitializeFamily(family);
   DeleteConfigFile();
   m_hw.reset();
@@ -288,8 +295,12 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
       m_hw->GetInstrumentLimits(&m_limits);
     }
     m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, m_iqConsumer));
+    m_auxMonitor = factory.CreateAuxMonitor(_usb.get());
   }
 
+  // The handler reads the family and the hardware version now: after the family set-up.
+  m_gnssHost = std::make_unique<DataManagerGNSSHost>(*this, m_auxMonitor.get());
+  m_gnssHandler = factory.CreateGNSSHandler(*m_gnssHost);
   m_externalCorrection = CreateExternalCorrection();
 
   m_configFile = std::make_unique<ConfigFile>(m_hw.get(), m_rfControl.get());
@@ -297,6 +308,17 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
   if (m_iqConsumer != nullptr) m_iqConsumer->SetConfigFile(m_configFile.get());
 
   if (!DM_OPTION(OPT_MINIMAL_CONNECT)) _usb->UpdateDeviceNomenclature();
+}
+
+void cDataManager::StopGnssObjects() {
+  if (m_auxMonitor) m_auxMonitor->Stop();
+  if (m_gnssHandler) m_gnssHandler->Stop();
+}
+
+void cDataManager::DeleteGnssObjects() {
+  m_gnssHandler.reset();
+  m_gnssHost.reset();
+  m_auxMonitor.reset();
 }
 
 void cDataManager::DeleteConfigFile() {
@@ -476,6 +498,13 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   if (m_product) m_product->GetProductData();
   m_measurementManager.Init(*this);
 
+  if (m_auxMonitor && AuxMonitor::GetStartAtConnect()) {
+    m_auxMonitor->Start();
+    // A reset pulse of the receiver, so that its text starts afresh for the monitor.
+    ResetGnssIO(true);
+    ResetGnssIO(false);
+  }
+
   std::int32_t dac = 0;
   if (m_calibration && m_calibration->CalRefOsc_GetDAC(&dac) == noError) {
     m_refOscDAC = dac;
@@ -483,6 +512,7 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
     m_refOscDACUser = dac;
   }
   m_frequencyReferenceSource = 0;
+  if (m_gnssHandler) m_gnssHandler->Start();
 
   m_busy.store(0, std::memory_order_release);
   if (!_simMode && initialize) {
@@ -513,7 +543,7 @@ ReturnStatus cDataManager::Disconnect() {
   StopLumoConsumer();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
-  if (m_gnssHandler) m_gnssHandler->Stop();
+  StopGnssObjects();
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
     DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");

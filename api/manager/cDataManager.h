@@ -49,6 +49,7 @@
 
 #include "api/consumers/AbstractRevisionInfo.h"
 #include "api/consumers/RecordingHeaderSource.h"
+#include "api/exports/VYX_API.h"
 #include "api/manager/CachedValue.h"
 #include "api/manager/ConsumerSharedState.h"
 #include "api/manager/DataManagerBase.h"
@@ -74,6 +75,7 @@ namespace VYX_API {
 
 class AuxMonitor;
 class ConfigFile;
+class DataManagerGNSSHost;
 class GNSSHandler;
 class LUMOConsumer;
 class ExternalCorrection;
@@ -85,6 +87,7 @@ class Strongbox;
 class VersionedHeaderFile;
 class cDefinitions;
 class cUSBController;
+class iGPS;
 
 class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeaderSource, public IPlaybackListener {
  public:
@@ -175,6 +178,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Detaches the configuration file from the hardware model and the IQ block
   // consumer and deletes it.
   void DeleteConfigFile();
+  // Stops the GNSS handler and the auxiliary-data monitor (when they run).
+  void StopGnssObjects();
+  // Deletes the GNSS handler, its side of the manager and the monitor, in that order.
+  void DeleteGnssObjects();
   void CreateCalibration(std::uint32_t family);
   // The flash file systems of a Bexel/Cazmir product (family 1); the system one mounted.
   void CreateFlashFileSystems(std::int32_t family);
@@ -363,11 +370,6 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   static constexpr ReturnStatus kGnssNotEnabled = 107;
   // Text of CONFIG_GetFreqRefUserSetting while no user setting is stored.
   static constexpr const char* kInvalidUserSetting = "Invalid User Setting";
-  // The connection's GNSS handler, owned; null without one, and then
-  // without GNSS handling: the GNSS source and the GNSS exports answer 107.
-  GNSSHandler* GetGNSSHandler() const { return m_gnssHandler.get(); }
-  // Replaces (and deletes) the handler; null leaves the manager without one.
-  void SetGNSSHandler(std::unique_ptr<GNSSHandler> handler);
   // 302 above 3 (or negative).  The external reference on for 1 (its failure:
   // off again, the user setting instead, the failure returned), off for the
   // others; the GNSS discipline on for 2, off for the others; for 0 and 3 the
@@ -419,9 +421,42 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetReferenceTimeSource(std::int32_t* source);
 
   // --- GNSS and auxiliary data (cDataManagerGnss.cpp) ---
+  // The auxiliary-data monitor (Bexel/Cazmir only) and the GNSS handler (both
+  // families), made with the family objects, started by the post-connect
+  // set-up and stopped by Disconnect; null before the first connect (and the
+  // monitor on any other family).
+  AuxMonitor* GetAuxMonitor() const { return m_auxMonitor.get(); }
+  GNSSHandler* GetGNSSHandler() const { return m_gnssHandler.get(); }
+  static constexpr ReturnStatus kGnssNotInstalled = 106;
+  static constexpr ReturnStatus kAuxMonitorMissing = 3501;
+  static constexpr ReturnStatus kAuxDataMissing = 3502;
+  // RF control's GNSS receiver driver, null without one (the Orlin family).
+  iGPS* GnssReceiver() const;
+  // The library-owned text GNSS_GetNavMessageData hands out (valid until
+  // its next call): one receiver text and its terminating zero.
+  char* GnssNavMessageBuffer() { return m_gnssNavText; }
   // The receiver's enable from RF control's receiver driver (false without
   // one); 302 for a null out, else 0.
   ReturnStatus GetGnssEnable(bool* on) override;
+  // The operations below act on the receiver driver: 106 without one, 302
+  // for a null pointer, else 0 unless said otherwise.  Enabling also selects
+  // the satellite system 1 (GPS).
+  ReturnStatus SetGnssEnable(bool on) override;
+  ReturnStatus GetGnssAntennaPower(bool* on) override;
+  ReturnStatus SetGnssAntennaPower(bool on) override;
+  // 3001 when the sentence was not sent.
+  ReturnStatus SendGnssControlMessage(const char* text, std::uint32_t timeoutUs) override;
+  // One received line into buffer, cut to length - 1 characters and
+  // terminated (empty when none came in time); 302 for length below 1.
+  ReturnStatus RetrieveGnssDataMessage(char* buffer, std::int32_t length, std::uint32_t timeoutUs) override;
+  // The receiver's reset line.
+  ReturnStatus ResetGnssIO(bool asserted) override;
+  // 3501 without a monitor; the battery read's failure; else the newest GNSS
+  // text (kind 0), time stamp (kind 4), temperatures and ADC block, each
+  // copied when there is one (their failures are ignored), and 0.
+  ReturnStatus ReadAllAuxDataItems(AUX_DATA_BatteryStatus* battery, AUX_DATA_GNSSMessage* message,
+                                   AUX_DATA_GNSSTimeStamp* timestamp, AUX_DATA_Temperature* temperature,
+                                   AUX_DATA_ADCDataBlock* adc);
   // The oldest item of key's queue of monitor copied into out (T: one of the
   // five AUX_DATA_ records, the key's kind) and deleted: 3501 without a
   // monitor, 3502 when none is queued or it holds another kind (both logged
@@ -673,6 +708,12 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::unique_ptr<DiagnosticsBase> m_diagnostics;
   // Referenced (not owned) by the hardware model and the IQ block consumer.
   std::unique_ptr<ConfigFile> m_configFile;
+  // The monitor, the handler's side of the manager (over the monitor) and the
+  // handler: each made after, and deleted before, the one it relies on.
+  std::unique_ptr<AuxMonitor> m_auxMonitor;
+  std::unique_ptr<DataManagerGNSSHost> m_gnssHost;
+  std::unique_ptr<GNSSHandler> m_gnssHandler;
+  char m_gnssNavText[AUX_DATA_GNSS_MESSAGE_CHARS + 1] = {};
   ConsumerSharedState m_shared;
   // The six consumers by slot (null where the factory made none); deleted
   // after the controller, whose producer holds them.
@@ -773,7 +814,6 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   };
   FreqRefUserSetting m_freqRefUser;
   std::mutex m_freqRefLock;
-  std::unique_ptr<GNSSHandler> m_gnssHandler;
 };
 
 }  // namespace VYX_API

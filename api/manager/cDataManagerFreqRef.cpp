@@ -14,10 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "api/exports/VYX_API.h"
 #include "api/hardware/GNSSHandler.h"
@@ -111,8 +109,6 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 }  // namespace
 
 // ------------------------------------------------------------ source
-
-void cDataManager::SetGNSSHandler(std::unique_ptr<GNSSHandler> handler) { m_gnssHandler = std::move(handler); }
 
 ReturnStatus cDataManager::SetFrequencyReferenceSource(std::int32_t source) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetFrequencyReferenceSource(%d)", source);

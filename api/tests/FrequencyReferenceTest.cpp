@@ -2,12 +2,14 @@
 // (its golden form for the emulated instrument, decoding, the identity and
 // checksum rules, the bounds a text must keep), the source selection and its
 // DAC writes, the hand-set DAC, and the GNSS exports without a GNSS handler
-// and with one (the real handler on a scripted receiver, installed in place
-// of the connect's); on the real controller and the emulated instrument with fake family
-// objects, and once with the Bexel/Cazmir objects and the real RF control so
-// that the DAC words appear on the wire.
+// and with one (the real handler on a scripted receiver); on the real
+// controller and the emulated instrument with fake family objects; then with
+// the Bexel/Cazmir objects, the real RF control and the connect's own GNSS
+// handler, so that the DAC words appear on the wire and the discipline
+// corrects the emulated reference oscillator.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "api/exports/VYX_API.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/hardware/DAC121S101.h"
 #include "api/hardware/GNSSHandler.h"
 #include "api/hardware/LoSelectWords.h"
@@ -24,9 +27,11 @@
 #include "api/hardware/SmallChipMap.h"
 #include "api/hardware/iDAC.h"
 #include "api/hardware/iTempSense.h"
+#include "api/tests/GnssTestWords.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/FakeGNSSHandler.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
+#include "platform/instrument/ReferenceOscillator.h"
 
 namespace {
 
@@ -80,10 +85,13 @@ class UtcLocalTime {
 constexpr std::uint32_t kFactoryDac = 2048;
 
 // The emulated VYXB03A B0000001 with the fake family objects, connected,
-// its DAC recording and its temperature 41.25 degC.
+// its DAC recording and its temperature 41.25 degC; the connect makes the
+// GNSS handler of MakeGnssHandler (none here).
 class FrequencyReference : public ::testing::Test {
  protected:
+  virtual std::unique_ptr<GNSSHandler> MakeGnssHandler() { return nullptr; }
   void SetUp() override {
+    bench.factory->makeGnssHandler = [this](GNSSHandlerHost&) { return MakeGnssHandler(); };
     ASSERT_EQ(DEVICE_Connect(0), noError);
     bench.factory->rfControl->refOscDAC = &dac;
     bench.factory->rfControl->tempSensor = &temperature;
@@ -363,15 +371,14 @@ TEST_F(FrequencyReference, AHandSetCodeIsWrittenAtOnceAndStepsWithinTheRange) {
   EXPECT_TRUE(LogHas("no reference-oscillator DAC to write 77 to"));
 }
 
-// ---- with a GNSS handler (a fake one, the real handler on a scripted receiver) ----
+// ---- with a GNSS handler (the real handler on a scripted receiver, made by the connect) ----
 
 class FrequencyReferenceGnss : public FrequencyReference {
  protected:
-  void SetUp() override {
-    FrequencyReference::SetUp();
-    auto fake = std::make_unique<FakeGNSSHandler>();
-    handler = fake.get();
-    cDataManager::Current()->SetGNSSHandler(std::move(fake));
+  std::unique_ptr<GNSSHandler> MakeGnssHandler() override {
+    auto made = std::make_unique<FakeGNSSHandler>();
+    handler = made.get();
+    return made;
   }
   int Source() {
     int source = -1;
@@ -537,9 +544,7 @@ TEST_F(FrequencyReferenceGnss, TheExternalSourceSwitchesTheDisciplineOffAndItsFa
   ASSERT_EQ(DEVICE_Disconnect(), noError);
   ASSERT_EQ(DEVICE_Connect(0), noError);
   bench.factory->rfControl->refOscDAC = &dac;
-  auto fake = std::make_unique<FakeGNSSHandler>();
-  handler = fake.get();
-  cDataManager::Current()->SetGNSSHandler(std::move(fake));
+  ASSERT_TRUE(handler->IsRunning()) << "the new connection's";
   ASSERT_EQ(CONFIG_SetFreqRefUserSetting("$FRU,a,b,1700,2024-01-01T00:00:00,30*-1"), noError);
   ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(2), noError);
   dac.codes.clear();
@@ -581,7 +586,7 @@ TEST(FrequencyReferenceExports, NeedAConnection) {
   for (std::size_t k = 0; k < std::size(statuses); ++k) EXPECT_EQ(statuses[k], errorNotConnected) << "export " << k;
 }
 
-// ---- the Bexel/Cazmir objects, the real RF control and the emulated DAC ----
+// ---- the Bexel/Cazmir objects, the real RF control, the emulated DAC and the connect's GNSS handler ----
 
 TEST(FrequencyReferenceBexel, TheSourceRoundTripPutsTheDacWordsAndTheReferenceSelectOnTheWire) {
   ManagerTestBench bench("bexel:B0000001,model=VYXB03A,pcb=6,extref=0");
@@ -603,14 +608,14 @@ TEST(FrequencyReferenceBexel, TheSourceRoundTripPutsTheDacWordsAndTheReferenceSe
 
   ASSERT_EQ(CONFIG_SetFreqRefUserSetting("$FRU,VYXB03A,B0000001,1800,2024-01-01T00:00:00,30*-1"), noError);
   EXPECT_EQ(newWords(), Words{}) << "storing sends nothing";
-  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(3), cDataManager::kGnssNotEnabled);
+  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(3), noError);
   EXPECT_EQ(newWords(), Words{DAC121S101::SpiWord(1800, 0)});
-  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(0), cDataManager::kGnssNotEnabled);
+  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(0), noError);
   EXPECT_EQ(newWords(), Words{DAC121S101::SpiWord(kFactoryDac, 0)});
   EXPECT_FALSE(externalSelected());
 
   // The external reference of the emulated instrument locks at once.
-  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(1), cDataManager::kGnssNotEnabled);
+  EXPECT_EQ(CONFIG_SetFrequencyReferenceSource(1), noError);
   EXPECT_TRUE(externalSelected());
   EXPECT_EQ(newWords(), Words{});
   bool external = false;
@@ -620,7 +625,7 @@ TEST(FrequencyReferenceBexel, TheSourceRoundTripPutsTheDacWordsAndTheReferenceSe
   ASSERT_EQ(CONFIG_GetFrequencyReferenceSource(&source), noError);
   EXPECT_EQ(source, 1);
 
-  EXPECT_EQ(CONFIG_SetExternalRefEnable(false), cDataManager::kGnssNotEnabled);
+  EXPECT_EQ(CONFIG_SetExternalRefEnable(false), noError);
   EXPECT_FALSE(externalSelected());
   EXPECT_EQ(newWords(), Words{DAC121S101::SpiWord(1800, 0)});
 
@@ -654,8 +659,87 @@ TEST(FrequencyReferenceBexel, WithoutAnExternalReferenceTheSelectionFailsBackToT
   ASSERT_EQ(words.size(), before + 1);
   EXPECT_EQ(words.back(), DAC121S101::SpiWord(1900, 0)) << "the user setting's code";
   bool external = true;
-  EXPECT_EQ(CONFIG_GetExternalRefEnable(&external), cDataManager::kGnssNotEnabled);
+  EXPECT_EQ(CONFIG_GetExternalRefEnable(&external), noError);
   EXPECT_FALSE(external);
+  EXPECT_EQ(DEVICE_Disconnect(), noError);
+}
+
+// ---- end to end: the connect's GNSS handler disciplines the emulated oscillator ----
+
+// The emulated Bexel/Cazmir instrument, its reference oscillator 1.5e-6 fast
+// (1e-8 a DAC code), with its own objects, the real RF control and the GNSS
+// handler and monitor that the connect makes; the test runs the handler's
+// cycles and the monitor's polls on the emulator's clock, 50 ms a step.
+TEST(FrequencyReferenceBexel, TheGnssSourceDisciplinesTheInstrumentsOscillatorThroughTheConnectsHandler) {
+  ManagerTestBench bench("bexel:B0000001,model=VYXB03A,pcb=6,refosc=1.5e-6");
+  bench.factory->realRFControl = true;
+  bench.factory->defaultBexelObjects = true;
+  bench.factory->gnssHandlerThread = false;
+  auto clock = bench.clock;
+  const std::int64_t noonUtc = UtcSeconds(2024, 6, 15, 12, 0, 0);
+  bench.factory->gnssClock.hostSeconds = [clock] { return static_cast<double>(clock->NowUs()) / 1e6; };
+  bench.factory->gnssClock.utcSeconds = [clock, noonUtc] {
+    return noonUtc + static_cast<std::int64_t>(clock->NowUs() / 1000000u);
+  };
+  bench.factory->gnssClock.sleepMs = [clock](std::uint32_t ms) { clock->AdvanceMs(ms); };
+  GNSSHandler::SetControlFileAllowed(false);
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  GNSSHandler* handler = bench.factory->gnssHandler;
+  AuxMonitor* monitor = bench.factory->auxMonitor;
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_TRUE(handler->IsRunning()) << "started by the connect";
+  ReferenceOscillator& oscillator = bench.Firmware().RefOscillator();
+  ASSERT_TRUE(oscillator.Modelled());
+  auto* rf = dynamic_cast<RFControl*>(cDataManager::Current()->GetRFControl());
+  ASSERT_NE(rf, nullptr);
+  const std::uint16_t select = ChipSelectMaskOf(rf, SmallChipMap::kRefOscDACSelect);
+  const std::size_t wordsBefore = bench.Firmware().SpiTransfers(select).size();
+  ASSERT_EQ(GNSS_SetEnable(true), noError);
+
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(2), noError);
+  int source = -1, mode = -1;
+  ASSERT_EQ(CONFIG_GetFrequencyReferenceSource(&source), noError);
+  EXPECT_EQ(source, 2);
+  ASSERT_EQ(CONFIG_GetModeGnssFreqRefCorrection(&mode), noError);
+  EXPECT_EQ(mode, 2);
+
+  int steps = 0;
+  const auto step = [&] {
+    clock->AdvanceUs(50000);
+    if (++steps % 2 == 0) monitor->Poll();
+    handler->RunCycle();
+  };
+  int state = -1, value = -1;
+  for (int i = 0; i < 60 * 20 && value != 3; ++i) {
+    step();
+    ASSERT_EQ(CONFIG_GetStatusGnssFreqRefCorrection(&state, &value), noError);
+  }
+  EXPECT_EQ(state, 2) << "tracking";
+  EXPECT_EQ(value, 3) << "at the best quality within a minute";
+  std::uint32_t code = 0;
+  ASSERT_EQ(CONFIG_GetValueRefOscDac(&code), noError);
+  EXPECT_EQ(code, 2048u - 150u);
+  EXPECT_EQ(oscillator.DacCode(), 2048u - 150u);
+  const std::vector<std::uint32_t> words = bench.Firmware().SpiTransfers(select);
+  ASSERT_EQ(words.size(), wordsBefore + 1) << "one step of the whole error";
+  EXPECT_EQ(words.back(), DAC121S101::SpiWord(2048 - 150, 0));
+  double error = 1.0;
+  ASSERT_EQ(CONFIG_GetStatusGnssFreqRefCorrectionOffset(&error, nullptr), noError);
+  EXPECT_LT(std::fabs(error), 2.5e-8);
+  bool aligned = false;
+  ASSERT_EQ(CONFIG_GetStatusGnssTimeRefAlign(&aligned), noError);
+  EXPECT_TRUE(aligned);
+
+  // Internal again: the discipline off and the factory code on the wire.
+  ASSERT_EQ(CONFIG_SetFrequencyReferenceSource(0), noError);
+  step();
+  ASSERT_EQ(CONFIG_GetStatusGnssFreqRefCorrection(&state, &value), noError);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(bench.Firmware().SpiTransfers(select).back(), DAC121S101::SpiWord(kFactoryDac, 0));
+  EXPECT_EQ(oscillator.DacCode(), kFactoryDac);
+  ASSERT_EQ(CONFIG_GetFrequencyReferenceSource(&source), noError);
+  EXPECT_EQ(source, 0);
   EXPECT_EQ(DEVICE_Disconnect(), noError);
 }
 

@@ -7,6 +7,7 @@
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
@@ -59,6 +60,13 @@ class JournalProduct : public DataManagerProduct {
   FakeJournal& m_journal;
   ReturnStatus m_externalRefStatus;
   bool m_external = false;
+};
+
+// A GNSS handler whose cycles the test runs.
+class ThreadlessGNSSHandler : public GNSSHandler {
+ public:
+  using GNSSHandler::GNSSHandler;
+  void Start(bool) override { GNSSHandler::Start(false); }
 };
 
 std::string Family(std::int32_t family) { return "(" + std::to_string(family) + ")"; }
@@ -153,6 +161,7 @@ cHW* FakeDeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& mana
   }
   auto* made = new JournalHW(manager, &rf, journal);
   made->limits = limits;
+  made->gnssInstalled = gnssInstalled;
   hw = made;
   madeHW = made;
   return made;
@@ -168,6 +177,25 @@ DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_
   }
   product = new JournalProduct(journal, externalRefStatus);
   return product;
+}
+
+std::unique_ptr<AuxMonitor> FakeDeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {
+  std::unique_ptr<AuxMonitor> made = DeviceLayerFactory::CreateAuxMonitor(controller);
+  auxMonitor = made.get();
+  return made;
+}
+
+std::unique_ptr<GNSSHandler> FakeDeviceLayerFactory::CreateGNSSHandler(GNSSHandlerHost& host) {
+  if (makeGnssHandler) {
+    std::unique_ptr<GNSSHandler> made = makeGnssHandler(host);
+    gnssHandler = made.get();
+    return made;
+  }
+  const GNSSHandlerClock clock = gnssClock.hostSeconds ? gnssClock : GNSSHandlerClock::System();
+  std::unique_ptr<GNSSHandler> made = gnssHandlerThread ? std::make_unique<GNSSHandler>(host, clock)
+                                                        : std::make_unique<ThreadlessGNSSHandler>(host, clock);
+  gnssHandler = made.get();
+  return made;
 }
 
 DiagnosticsBase* FakeDeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,

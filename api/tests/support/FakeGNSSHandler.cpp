@@ -25,8 +25,9 @@ GNSSHandlerClock FakeGNSSHandler::SteppedClock() {
 FakeGNSSHandler::FakeGNSSHandler() : GNSSHandler(host, SteppedClock()) {
   SetControlFileAllowed(false);
   ticks = 1000 * TimestampRate();
-  Start(false);
 }
+
+void FakeGNSSHandler::Start(bool) { GNSSHandler::Start(false); }
 
 void FakeGNSSHandler::PlaySecond() {
   ticks += TimestampRate();

@@ -1,8 +1,9 @@
 #pragma once
-// A GNSS handler that a device-manager test installs in place of the one the
-// connect makes: the real handler over a scripted instrument
-// (FakeGNSSHandlerHost, a Bexel/Cazmir receiver with its monitor), started
-// without a thread, on stepped clocks.  The test plays the instrument's
+// A GNSS handler that a device-manager test has the connect make (through
+// FakeDeviceLayerFactory::makeGnssHandler): the real handler over a scripted
+// instrument of its own (FakeGNSSHandlerHost, a Bexel/Cazmir receiver with
+// its monitor) in place of the manager's, on stepped clocks; Start starts no
+// thread.  The test plays the instrument's
 // seconds: each brings a 1PPS edge exactly one sample-clock second after the
 // last and a GGA fix, so that the discipline acquires and then tracks without
 // moving the DAC, and the reference time aligns.  A correction request is
@@ -37,6 +38,7 @@ class FakeGNSSHandler : private FakeGNSSInstrument, public GNSSHandler {
   // Seconds played until done() holds, at most limit; false when it never did.
   bool PlayUntil(const std::function<bool()>& done, int limit = 60);
 
+  void Start(bool startThread) override;
   bool SetFreqRefCorrectionMode(std::int32_t type) override;
   void SetEnableTimeRefAlign(bool on) override;
   // Every correction request type, and every alignment switch, in order.
