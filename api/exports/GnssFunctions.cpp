@@ -34,7 +34,7 @@ using VYX_API::iGPS;
 
 namespace {
 
-constexpr ReturnStatus kGnssNotEnabled = 107;
+constexpr ReturnStatus kGnssNotEnabled = cDataManager::kGnssNotEnabled;
 
 // The receiver driver when the installed gate passes, else null with status 106.
 iGPS* InstalledReceiver(cDataManager& m, ReturnStatus* status) {
