@@ -1,7 +1,9 @@
 // The GNSS handler's sentence parser and 1PPS history, run cycle by cycle on
 // a scripted manager with stepped clocks.  The first byte chooses the family
-// (bit 0: Bexel/Cazmir, else Orlin), the time alignment (bit 1) and the debug
-// trace (bit 2, its flags in the second byte, written to a scratch file);
+// (bit 0: Bexel/Cazmir, else Orlin), the time alignment (bit 1), the debug
+// trace (bit 2, its flags in the second byte, written to a scratch file) and
+// whether the harness writes the checksum of every sentence of the text
+// (bit 3, so that the fuzzer reaches the fields behind the checksum test);
 // then one operation after the other: receiver text (u16 length, bytes), a
 // 1PPS stamp (valid flag, u32 ticks after the last one), a cycle (u8 steps
 // of the host clock), a correction request, the manager's reference-time
@@ -25,6 +27,22 @@ using namespace VYX_API;
 constexpr int kMaxOperations = 4000;
 constexpr double kStepSeconds = 0.0625;
 constexpr std::int64_t kUtcStart = 1718452830;  // 2024-06-15 12:00:30 UTC
+
+// The two characters after each '*' become the checksum of the characters
+// between the '$' before it and the '*'.
+void WriteChecksums(std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::size_t start = text.find('$');
+  while (start != std::string::npos) {
+    const std::size_t star = text.find('*', start + 1);
+    if (star == std::string::npos || star + 2 >= text.size()) return;
+    unsigned sum = 0;
+    for (std::size_t i = start + 1; i < star; ++i) sum ^= static_cast<unsigned char>(text[i]);
+    text[star + 1] = kHex[(sum >> 4) & 0xF];
+    text[star + 2] = kHex[sum & 0xF];
+    start = text.find('$', star + 3);
+  }
+}
 
 void CheckHandler(GNSSHandler& handler, test::FakeGNSSHandlerHost& host) {
   const int events = handler.EventCount();
@@ -71,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (in.U8() % 5) {
       case 0: {
         const std::vector<std::uint8_t> bytes = in.Block();
-        const std::string text(bytes.begin(), bytes.end());
+        std::string text(bytes.begin(), bytes.end());
+        if ((setup & 8) != 0) WriteChecksums(text);
         if (bexel) {
           host.PushText(text);
         } else {

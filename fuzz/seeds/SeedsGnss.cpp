@@ -71,4 +71,5 @@ VYX_FUZZ_SEEDS(gnss_sentences) {
   sink.Add("bexel_aligned", Session(0x03, 0, 8, false));
   sink.Add("bexel_zda_traced", Session(0x07, 0x3F, 6, true));
   sink.Add("orlin_aligned", Session(0x02, 0, 8, true));
+  sink.Add("bexel_checksums_written", Session(0x0B, 0, 6, true));
 }
