@@ -3,6 +3,8 @@
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/AuxMonitor.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
@@ -54,6 +56,14 @@ std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot,
 CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t, DataManagerBase&, RFControlBase&, cHW&,
                                                        cUSBControlBase&, IQConsumerInterface*) {
   return nullptr;
+}
+
+std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {
+  return std::make_unique<AuxMonitor>(controller);
+}
+
+std::unique_ptr<GNSSHandler> DeviceLayerFactory::CreateGNSSHandler(GNSSHandlerHost& host) {
+  return std::make_unique<GNSSHandler>(host);
 }
 
 RefTimeClock DeviceLayerFactory::ReferenceClock() { return RefTimeClock::System(); }
