@@ -1,6 +1,8 @@
 // Frame groups from the input through the producer's footer scan into every
 // frame consumer: the IQ block consumer, the IQ stream consumer's intake and
-// first stage, the Lumo consumer with its worker and the audio consumer.
+// first stage, the Lumo consumer with its worker, the audio consumer and the
+// raw-frame recording's consumer (client output; a full group of 16 frames
+// is read back as one client block, its trigger indices inside it).
 // The first byte gives the trigger mode (bit 0), the Lumo descriptor check
 // (bit 1 turns it off) and the group's frame count (1 to 16, high nibble),
 // a u16 the pre-trigger samples, then 28 footer bytes per frame (the samples
@@ -23,6 +25,7 @@
 #include "api/consumers/AudioConsumer.h"
 #include "api/consumers/AudioProcessing.h"
 #include "api/consumers/ConsumerAcqInfo.h"
+#include "api/consumers/FileConsumer.h"
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/consumers/LumoEngine.h"
@@ -112,12 +115,15 @@ struct Consumers {
   LUMOConsumer lumo{&shared, false};
   AudioProcessing audioProcessing;
   AudioConsumer audio{&shared, vyx::audio::MakeNullSink()};
+  FileConsumer recording{&shared, nullptr, 4u << 20};
   // The id of the last frame the audio consumer was given (0: none yet).
   std::uint32_t audioLastId = 0;
 
   Consumers() {
     for (double bandwidth : kStreamBandwidths) streams.push_back(std::make_unique<StreamIntake>(&shared, bandwidth));
     lumo.Start(&engine);
+    FUZZ_CHECK(recording.SetOutputConfiguration(FileConsumer::OUTPUT_CLIENT) == 0);
+    FUZZ_CHECK(recording.Start() == 0);
     audio.SetSampleRate(112e6);
     audio.SetIFFrequency(28e6);
     audio.SetBandwidth(200e3);
@@ -159,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   producer.AddConsumer(&stream);
   producer.AddConsumer(&c.lumo);
   producer.AddConsumer(&c.audio);
+  producer.AddConsumer(&c.recording);
 
   c.iq.SetStatusCode(0);
   c.iq.SetTriggerMode((flags & 1) != 0);
@@ -170,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.lumo.SetDescriptorCheck((flags & 2) == 0);
   c.engine.Set(numTdPts, lumoInterval);
 
+  c.recording.ResetBuffers(false);
+  const std::int64_t recordingQueued = c.recording.FramesQueued();
   c.audio.ResetBuffers(false);
   const bool audioTakes = !c.audio.IsPaused();
   const std::uint64_t audioCopied = c.audio.GetFramesCopied();
@@ -215,6 +224,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Lumo: the rings keep to their sizes (the worker takes records meanwhile).
   FUZZ_CHECK(c.lumo.BufferedSamples() <= LUMOConsumer::kSampleSlots - 1);
   FUZZ_CHECK(c.lumo.BufferedFooters() <= LUMOConsumer::kFooterSlots - 1);
+
+  // Recording: a whole client block, its marks on its samples.
+  if (c.recording.FramesQueued() - recordingQueued == FileConsumer::kClientBlockFrames) {
+    std::vector<std::int16_t> ifData(FileConsumer::kClientBlockSamples);
+    std::int32_t ifSamples = 0;
+    IFStreamFrameInfo ifInfo{};
+    if (c.recording.GetIFData(ifData.data(), &ifSamples, &ifInfo) == 0) {
+      FUZZ_CHECK(ifSamples == FileConsumer::kClientBlockSamples);
+      FUZZ_CHECK(ifInfo.triggerCount >= 0 && ifInfo.triggerCount <= FileConsumer::kMaxTriggers);
+      for (std::int32_t t = 0; t < ifInfo.triggerCount; ++t)
+        FUZZ_CHECK(ifInfo.triggerIndices[t] >= 0 && ifInfo.triggerIndices[t] < ifSamples);
+    }
+  }
 
   // Audio: every frame copied, every gap counted.
   if (audioTakes) {
