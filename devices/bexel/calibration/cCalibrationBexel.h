@@ -1,0 +1,156 @@
+#pragma once
+// The alignment and calibration engine of the Bexel/Cazmir series
+// (CalibrationBase): it owns the instrument's calibrated data for the life of
+// a connection - the calibration-constants container with every table, the
+// five channel corrections of the signal paths and the playback one, the IF
+// and HDR normalisation holders - and answers the slots through which the
+// interface library and factory software reach them.
+//
+// The interface library builds it with the exported constructor once the
+// instrument flash is mounted (the container loads every table from there),
+// keeps it for the connection and deletes it through the virtual destructor
+// after the hardware model and the RF control, which the destructor never
+// touches.  The source files split the class by role: construction and the
+// channel-response loaders and families (cCalibrationBexel.cpp), the
+// correction state and the calibration set-up (cCalibrationBexelState.cpp),
+// the measurement primitives (cCalibrationBexelPrimitives.cpp).
+//
+// No lock of its own: the interface library serialises configuration, run
+// preparation and calibration; calibration procedures never overlap
+// acquisitions.
+#include <cstdint>
+
+#include "api/manager/ReturnStatus.h"
+#include "devices/bexel/calconst/CalibrationConstantsBexel.h"
+#include "devices/bexel/calibration/ChannelCorrection.h"
+#include "devices/bexel/calibration/HDRNormCorrection.h"
+#include "devices/bexel/calibration/IFNormCorrection.h"
+#include "devices/common/CalibrationBase.h"
+#include "devices/common/DeviceExport.h"
+#include "hostutil/GlobalLogger.h"
+
+namespace VYXBexel_API {
+
+using VYX_API::ReturnStatus;
+
+class cCalibrationBexel : public VYX_API::CalibrationBase {
+ public:
+  static constexpr std::int32_t kChannelCorrectionCount = 5;
+  static constexpr std::int32_t kIFNormCorrectionCount = 2;
+  static constexpr std::int32_t kHDRNormCorrectionCount = 1;
+  // Channel corrections by signal path.
+  static constexpr std::int32_t kCorrectionRFLowIF = 0;      // RF path, RFPathSelected != 0
+  static constexpr std::int32_t kCorrectionRFHighIF = 1;     // RF path, RFPathSelected == 0
+  static constexpr std::int32_t kCorrectionLFPreampOn = 2;
+  static constexpr std::int32_t kCorrectionLFPreampOff = 3;
+  static constexpr std::int32_t kCorrectionHDR = 4;
+  // Real ADC samples per capture when the engine is built.
+  static constexpr std::int32_t kInitialAdcCaptureLength = 8192;
+  // IF channel-response defaults while no table answers.
+  static constexpr double kDefaultIFResponseCentreHz = 1e9;
+
+  // Builds the container (which loads every table from the instrument flash)
+  // and hands it to the hardware model, then the corrections and the
+  // normalisation holders, and loads the stored responses into the
+  // corrections.  A failing load never fails the construction; a failure to
+  // create an object unwinds what was built and is passed on.
+  DEVICE_EXPORT cCalibrationBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rfControl,
+                                  VYX_API::cHW& hw, VYX_API::cUSBControlBase& usbControl,
+                                  VYX_API::IQConsumerInterface& iqConsumer);
+  /*   0 */ DEVICE_EXPORT ~cCalibrationBexel() override;
+
+  /*   3 */ VYX_API::CalibrationBaseConstants* GetCalibrationConstants() override;
+  /*   4 */ ReturnStatus UpdateAllChannelCorrections() override;
+  /*   5 */ ReturnStatus SetAllChannelCorrectionsExternalGain(double gainDb) override;
+  // The current channel correction; null until a correction state update
+  // has chosen one.
+  /*   6 */ VYX_API::ChannelCorrectionBase* GetChannelCorrection() override;
+  /*  12 */ bool GetUseSingleCorrection() override;
+  /*  13 */ void SetUseSingleCorrection(bool on) override;
+  // samples: at least 2; rounded up to a power of two.  The device manager's
+  // IQ record length becomes half of it (complex samples).
+  /*  19 */ ReturnStatus SetAdcCaptureLength(std::int32_t samples) override;
+  // The process-wide text every table file header built afterwards carries
+  // (at most 49 characters kept).
+  /*  25 */ ReturnStatus SetTestStationVersion(const char* text) override;
+  /*  61 */ ReturnStatus CalRefOsc_SetDAC(std::int32_t code) override;
+  /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
+  /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
+  /*  65 */ ReturnStatus CalRefOsc_ReadFromDevice() override;
+  /* 114 */ ReturnStatus CalIFChanResp_InitCalibData(std::int32_t count, std::int32_t bins) override;
+  /* 115 */ ReturnStatus CalIFChanResp_SetupHw(std::int32_t index) override;
+  /* 116 */ ReturnStatus CalIFChanResp_SetCalibData(std::int32_t index, double centre, double firstBin, double step,
+                                                    std::int32_t bins, const float* response) override;
+  /* 117 */ ReturnStatus CalIFChanResp_GetCalibData(std::int32_t index, double* centre, double* firstBin, double* step,
+                                                    std::int32_t* bins, float** response, double* tuningOffset,
+                                                    bool* lo1HighSide) override;
+  /* 118 */ ReturnStatus CalIFChanResp_WriteToDevice() override;
+  /* 119 */ ReturnStatus CalIFChanResp_ReadFromDevice() override;
+  /* 120 */ ReturnStatus CalRFChanResp_GetPointCount(std::int32_t* count) override;
+  // freqs: new[]-allocated (null when there are none), released by the caller.
+  /* 121 */ ReturnStatus CalRFChanResp_GetFreqs(double** freqs) override;
+  /* 122 */ ReturnStatus CalRFChanResp_InitCalibData(bool preamp, std::int32_t m, const double* ifOffsets,
+                                                     std::int32_t k, const double* rfFreqs) override;
+  /* 123 */ ReturnStatus CalRFChanResp_SetCalibData(std::int32_t rfIndex, std::int32_t count,
+                                                    const float* values) override;
+  /* 124 */ ReturnStatus CalRFChanResp_WriteToDevice() override;
+  /* 125 */ ReturnStatus CalRFChanResp_ReadFromDevice() override;
+
+  // ---- loaders of the stored responses (run at construction) ----------------------------
+  // Corrections 0 and 1 from the IF channel-response table (correction 0
+  // takes response 1, correction 1 response 0; 0 returned), 2 and 3 from
+  // the LF path gain table (preamp on, off; the table's status).  Any other
+  // index: 302, nothing done.
+  DEVICE_EXPORT ReturnStatus LoadIFChannelResponse(std::int32_t index);
+  // The RF channel-response records into correction 0 or 1 when the table is
+  // enabled; 0.  Any other index: 302, nothing done.
+  DEVICE_EXPORT ReturnStatus LoadRFChannelResponse(std::int32_t index);
+  // The factory PRBS measurement into IF normalisation holder 0 (an empty
+  // one when the table is not valid); the row reader's status, else 0.
+  DEVICE_EXPORT ReturnStatus LoadPrbsNormReference();
+  // The high-band phase into corrections 0 and 1 (an empty one when the
+  // table is not valid).
+  DEVICE_EXPORT void LoadHighBandPhase();
+
+  // ---- the common hardware set-up of the calibration measurements ---------------------
+  // span: IQ bandwidth, Hz; samples: ADC capture length; rfAtten, ifVga and
+  // ifAtten in dB.  On the RF path at or below 25 MHz the IF attenuator is
+  // forced to 31 dB, on the LF path (or forceLF) also the IF gain to -11.5 dB.
+  // The device manager's bandwidth status, else 0.
+  DEVICE_EXPORT ReturnStatus SetupHwForCalibration(double span, int samples, bool mfc10dB, bool atten20dB,
+                                                   bool preamp, bool meAmp, double rfAtten, double ifVga,
+                                                   double ifAtten, bool forceLF);
+
+  // ---- the engine's objects, for its own procedures and for tests --------------------
+  CalibrationConstantsBexel& GetConstants() const { return *m_constants; }
+  // index 0 .. kChannelCorrectionCount - 1.
+  ChannelCorrection& GetCorrection(std::int32_t index) const { return m_channelCorrections[index]; }
+  ChannelCorrection& GetPlaybackChannelCorrection() const { return *m_playbackChannelCorrection; }
+  IFNormCorrection& GetIFNormCorrection(std::int32_t index) const { return m_ifNormCorrections[index]; }
+  HDRNormCorrection& GetHDRNormCorrection() const { return m_hdrNormCorrections[0]; }
+  std::int32_t GetAdcCaptureLength() const { return m_adcCaptureLength; }
+
+ private:
+  // Deletes the owned objects in the order of destruction (what exists of them).
+  void ReleaseOwned();
+  // Steps 5 to 8 of the construction.
+  void LoadStoredResponses();
+
+  template <class... Args>
+  static void Log(std::uint64_t mask, const char* format, Args... args) {
+    VYX_API::GlobalLogger& logger = VYX_API::GLOGGER();
+    if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
+  }
+
+  std::int32_t m_channelCorrectionCount = kChannelCorrectionCount;
+  ChannelCorrection* m_channelCorrections = nullptr;        // owned, array of kChannelCorrectionCount
+  ChannelCorrection* m_playbackChannelCorrection = nullptr;  // owned
+  ChannelCorrection* m_currentChannelCorrection = nullptr;   // one of the six above, or null
+  CalibrationConstantsBexel* m_constants = nullptr;          // owned
+  bool m_useSingleCorrection = false;
+  std::int32_t m_adcCaptureLength = kInitialAdcCaptureLength;
+  IFNormCorrection* m_ifNormCorrections = nullptr;   // owned, array of kIFNormCorrectionCount
+  HDRNormCorrection* m_hdrNormCorrections = nullptr;  // owned, array of kHDRNormCorrectionCount
+};
+
+}  // namespace VYXBexel_API
