@@ -113,8 +113,6 @@ TEST_F(CalibrationBexelConnect, EngineReadsItsTablesFromTheMountedFileSystem) {
   std::int32_t code = 0;
   EXPECT_EQ(engine->CalRefOsc_GetDAC(&code), 0);
   EXPECT_EQ(code, 611);
-  // The container went to the hardware model; no correction is current before a run.
-  EXPECT_EQ(engine->GetChannelCorrection(), nullptr);
   EXPECT_EQ(DEVICE_Disconnect(), 0);
 }
 

@@ -493,6 +493,10 @@ ReturnStatus FakeDataManager::SetTgFreq(double hz) {
 
 ReturnStatus FakeDataManager::SetTgSweepParams(double start, double stop, std::int32_t points, std::int32_t dwellMs) {
   Record("SetTgSweepParams");
+  tgSweepStart = start;
+  tgSweepStop = stop;
+  tgSweepPoints = points;
+  tgSweepMode = dwellMs;
   return noError;
 }
 

@@ -55,6 +55,9 @@ class FakeDataManager : public DataManagerBase {
   bool autoAttenuation = true;
   std::int32_t signalPathOptimization = 0;
   bool tgEnable = false;
+  // The last tracking-generator sweep parameters set.
+  double tgSweepStart = 0.0, tgSweepStop = 0.0;
+  std::int32_t tgSweepPoints = 0, tgSweepMode = 0;
   std::string mfcSerialNumber;
 
   // Objects handed out by the getters.

@@ -74,6 +74,9 @@ class FakeHW : public cHW {
   bool GetLFPathSelected() override { return freqSettings.LFPath; }
   void GetFreqGridTable(std::int32_t* count, FreqGridRecord** table) override;
   void GetBandTable(std::int32_t* count, BandRecord** table) override;
+  // The start and stop of the band of bandTable holding hz (a band holds
+  // its stop, not its start, except the first); outputs untouched when none does.
+  void GetBandRange(double hz, double* start, double* stop) override;
   void SetFreqGridTable(const FreqGridRecord* table, std::int32_t count) override;
   void SetBandTable(const BandRecord* table, std::int32_t count) override;
   void SetFrameDescriptor(std::uint16_t descriptor) override;

@@ -48,6 +48,15 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   static constexpr std::int32_t kInitialAdcCaptureLength = 8192;
   // IF channel-response defaults while no table answers.
   static constexpr double kDefaultIFResponseCentreHz = 1e9;
+  // Re-alignment thresholds.
+  static constexpr double kAlignTempLimitDegC = 3.0;
+  static constexpr std::int32_t kMinutesForFirstAlignment = 30;
+  static constexpr std::int32_t kMinutesForOtherAlignment = 120;
+  // The tracking-generator sweep of the warm-up.
+  static constexpr double kWarmupSweepStartHz = 1e9;
+  static constexpr double kWarmupSweepStopHz = 6e9;
+  static constexpr std::int32_t kWarmupSweepPoints = 1000;
+  static constexpr std::int32_t kWarmupSweepMode = 1;
 
   // Builds the container (which loads every table from the instrument flash)
   // and hands it to the hardware model, then the corrections and the
@@ -60,11 +69,25 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*   0 */ DEVICE_EXPORT ~cCalibrationBexel() override;
 
   /*   3 */ VYX_API::CalibrationBaseConstants* GetCalibrationConstants() override;
+  // Before every run: chooses the correction of the signal path (the
+  // playback one with the single-correction flag), reports in
+  // *correctionEnabled whether it corrects and, when it does, pushes the
+  // tuning, preamp, IF-offset and normalisation state into it.  Always 0.
+  /*   2 */ ReturnStatus UpdateCorrectionState(std::uint8_t* correctionEnabled) override;
   /*   4 */ ReturnStatus UpdateAllChannelCorrections() override;
   /*   5 */ ReturnStatus SetAllChannelCorrectionsExternalGain(double gainDb) override;
   // The current channel correction; null until a correction state update
   // has chosen one.
   /*   6 */ VYX_API::ChannelCorrectionBase* GetChannelCorrection() override;
+  // The correction of the present tuning becomes current: 2 or 3 on the LF
+  // path (preamp on, off), 0 or 1 on the RF path (low, high first IF).
+  /*   7 */ void SelectChannelCorrection() override;
+  // 1 with the preamp on in the gain settings, else 0.
+  /*   8 */ std::int32_t GetPreampSetting() override;
+  // Routes the internal calibration sources: 1 the 10 MHz and 2 the 112 MHz
+  // alignment tone, 3 the internal PRBS, 4 the PRBS to the input path, 5 the
+  // high-resolution PRBS, anything else normal operation.  0.
+  /*   9 */ ReturnStatus SetCalibrationSourcePath(std::int32_t type) override;
   /*  12 */ bool GetUseSingleCorrection() override;
   /*  13 */ void SetUseSingleCorrection(bool on) override;
   // samples: at least 2; rounded up to a power of two.  The device manager's
@@ -72,7 +95,17 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  19 */ ReturnStatus SetAdcCaptureLength(std::int32_t samples) override;
   // The process-wide text every table file header built afterwards carries
   // (at most 49 characters kept).
+  // The process-wide warm-up flag (the last request, not the sweep's
+  // state); on starts the tracking-generator sweep, off stops it.
+  /*  23 */ ReturnStatus Get_CAL_Warmup(bool* on) override;
+  /*  24 */ ReturnStatus Set_CAL_Warmup(bool on) override;
   /*  25 */ ReturnStatus SetTestStationVersion(const char* text) override;
+  // The re-alignment thresholds: degrees Celsius of drift either way and
+  // minutes of warm-up and between alignments.
+  /*  27 */ ReturnStatus GetAlignTempLimitUpper(double* degC) override;
+  /*  28 */ ReturnStatus GetAlignTempLimitLower(double* degC) override;
+  /*  29 */ ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
+  /*  30 */ ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
   /*  61 */ ReturnStatus CalRefOsc_SetDAC(std::int32_t code) override;
   /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
   /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;

@@ -16,19 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "api/tests/support/FakeDataManager.h"
-#include "api/tests/support/FakeHW.h"
-#include "api/tests/support/FakeIQConsumer.h"
-#include "api/tests/support/FakeUSBController.h"
-#include "devices/bexel/calconst/CalibConstantBase.h"
-#include "devices/bexel/calconst/CalibrationConstantsBexel.h"
-#include "devices/bexel/calibration/ChannelCorrection.h"
-#include "devices/bexel/calibration/IFNormCorrection.h"
-#include "devices/bexel/calibration/cCalibrationBexel.h"
-#include "devices/bexel/tests/CalibTableFixture.h"
-#include "devices/bexel/tests/HWBexelBench.h"
-#include "devices/bexel/tests/JournalRFControl.h"
-#include "sigcore/infra/VecReal32.h"
+#include "devices/bexel/tests/CalibrationBexelBench.h"
 
 namespace {
 
@@ -37,135 +25,9 @@ using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::cCalibrationBexel;
 using VYXBexel_API::ChannelCorrection;
-using VYXBexel_API::test::JournalAttenuator;
-using VYXBexel_API::test::JournalGain;
-using VYXBexel_API::test::JournalRFControl;
+using namespace VYXBexel_API::test;
 
-// The IF responses stored: response 0 (high first IF) and response 1 (low first IF).
-constexpr double kIFCentre[2] = {2.0e9, 3.0e9};
-constexpr double kIFFirstBin[2] = {1.98e9, 2.99e9};
-constexpr double kIFStep[2] = {10e6, 5e6};
-constexpr double kIFTuningOffset[2] = {125e3, -250e3};
-constexpr float kIFResponse[2][5] = {{-1.5f, -0.25f, 0.0f, -0.75f, -3.0f}, {-0.5f, 0.5f, 0.0f, 0.25f, -1.0f}};
-// LF path gain, type 0 row 0: preamp off and on.
-constexpr double kLFFreqs[4] = {1e6, 5e6, 10e6, 20e6};
-constexpr float kLFGain[2][4] = {{-3.0f, -3.25f, -3.5f, -4.0f}, {17.0f, 16.5f, 16.0f, 15.0f}};
-
-// A journal entry of a named call with a value, as JournalRFControl writes it.
-std::string Entry(const std::string& name, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return name + " " + text;
-}
-
-// A hardware model that records, when it receives the container, how many
-// flash files had been asked for by then.
-class HandOverHW : public FakeHW {
- public:
-  HandOverHW(FakeDataManager& manager, RFControlBase* rf) : FakeHW(manager, rf), m_fake(manager) {}
-  void SetCalibrationConstants(CalibrationBaseConstants* constants) override {
-    if (constants != nullptr) requestsAtHandOver = m_fake.flashRequests.size();
-    if (constants != nullptr && refuse) throw std::runtime_error("refused by the test");
-    FakeHW::SetCalibrationConstants(constants);
-    handOvers.push_back(constants);
-  }
-  std::size_t requestsAtHandOver = 0;
-  bool refuse = false;
-  std::vector<CalibrationBaseConstants*> handOvers;
-
- private:
-  FakeDataManager& m_fake;
-};
-
-class CalibrationBexelTest : public CalibTableFixture {
- protected:
-  void SetUp() override {
-    CalibTableFixture::SetUp();
-    hw.hardwareInfo.PcbRevision = 9;
-    hw.hardwareInfo.MaxCenterFreq = 7.5e9;
-    hw.hardwareInfo.DefaultRefOscDacCode = 512;
-    rf.rfAttenuator = &rfAtten;
-    rf.stepAttenuator = &stepAtten;
-    rf.ifAttenuator = &ifAtten;
-    rf.ifGain = &ifGain;
-    CalibConstantBase::SetTestStationVersion(nullptr);
-  }
-  void TearDown() override {
-    engine.reset();
-    CalibConstantBase::SetTestStationVersion(nullptr);
-    CalibTableFixture::TearDown();
-  }
-  cCalibrationBexel& Build() {
-    engine = std::make_unique<cCalibrationBexel>(manager, rf, hw, usb, iq);
-    return *engine;
-  }
-
-  void WriteIFTable() {
-    VYXBexel_API::IFChanRespCalibConstant t(manager, hw);
-    DSPL::iIFChanRespCalibConstant& i = t;
-    ASSERT_EQ(i.InitCalibData(2, 5), 0);
-    for (int r = 0; r < 2; ++r) {
-      hw.freqSettings.TuningOffset = kIFTuningOffset[r];
-      ASSERT_EQ(i.SetCalibData(r, kIFCentre[r], kIFFirstBin[r], kIFStep[r], 5, kIFResponse[r]), 0);
-    }
-    hw.freqSettings.TuningOffset = 0.0;
-    ASSERT_EQ(i.WriteToDevice(), 0);
-  }
-  void WriteLFTable() {
-    VYXBexel_API::LFPathGainCalibConstant t(manager, hw);
-    const double temps[4] = {30.0, 30.0, 30.0, 30.0};
-    const int rows[3] = {4, 2, 2};
-    for (int type = 0; type < 3; ++type)
-      for (int p = 0; p < 2; ++p) {
-        ASSERT_EQ(t.InitCalibData(type, p == 1, rows[type], 4, kLFFreqs), 0);
-        for (int r = 0; r < rows[type]; ++r) {
-          float g[4];
-          for (int k = 0; k < 4; ++k) g[k] = kLFGain[p][k] - 2.0f * r - 5.0f * type;
-          ASSERT_EQ(t.SetCalibData(type, r, 4, g, temps), 0);
-        }
-      }
-    ASSERT_EQ(t.WriteToDevice(), 0);
-  }
-  void WriteRFTable() {
-    VYXBexel_API::RFChanRespCalibConstant t(manager, hw);
-    DSPL::iRFChanRespCalibConstant& i = t;
-    const double offsets[5] = {-20e6, -10e6, 0.0, 10e6, 20e6};
-    const double freqs[3] = {1e9, 2e9, 3e9};
-    for (bool preamp : {false, true}) {
-      ASSERT_EQ(i.InitCalibData(preamp, 5, offsets, 3, freqs), 0);
-      for (std::int32_t r = 0; r < 3; ++r) {
-        const float sign = preamp ? -1.0f : 1.0f;
-        const float row[5] = {sign * (0.5f + r), sign * 0.25f, 0.0f, -sign * 0.25f, -sign * (0.5f + r)};
-        ASSERT_EQ(i.SetCalibData(r, 5, row), 0);
-      }
-    }
-    ASSERT_EQ(i.WriteToDevice(), 0);
-  }
-  // A comb table (PRBS normalisation or high-band phase) of n lines.
-  template <class Table>
-  void WriteCombTable(int n, double centre) {
-    Table t(manager, hw);
-    DSPL::VecReal32 mag(n), phase(n);
-    for (int k = 0; k < n; ++k) {
-      mag[k] = -0.01f * static_cast<float>(k);
-      phase[k] = 0.001f * static_cast<float>(k);
-    }
-    t.Resize(1, n);
-    ASSERT_EQ(t.SetCalibData(0, mag, phase, centre, -1e6, 1e6 / static_cast<double>(n), 0.0, false), 0);
-    ASSERT_EQ(t.WriteToDevice(), 0);
-  }
-
-  FakeDataManager manager;
-  JournalRFControl rf;
-  HandOverHW hw{manager, &rf};
-  FakeUSBController usb;
-  FakeIQConsumer iq;
-  JournalAttenuator rfAtten{rf, "RFAtten"};
-  JournalAttenuator stepAtten{rf, "StepAtten"};
-  JournalAttenuator ifAtten{rf, "IFAtten"};
-  JournalGain ifGain{rf};
-  std::unique_ptr<cCalibrationBexel> engine;
-};
+using CalibrationBexelTest = CalibrationBexelBench;
 
 // ---- construction and destruction
 
@@ -450,22 +312,6 @@ TEST_F(CalibrationBexelTest, IFSetupHwAppliesThePointSettings) {
       Entry("IFAtten.SetAttenuation", point.IFAttenuation),
   };
   EXPECT_EQ(rf.Journal(), expected);
-}
-
-// A hardware model with a band plan: band 0 the direct path, then two RF bands.
-void UseBandPlan(FakeHW& hw, double maxFreq) {
-  BandRecord lf{};
-  lf.StartFreq = 0.0;
-  lf.StopFreq = 22e6;
-  lf.LFPath = true;
-  BandRecord low{};
-  low.StartFreq = 22e6;
-  low.StopFreq = 82e6;  // 60 MHz wide: 10 MHz points
-  BandRecord wide{};
-  wide.StartFreq = 82e6;
-  wide.StopFreq = 3e9;
-  hw.bandTable = {lf, low, wide};
-  hw.hardwareInfo.MaxCenterFreq = maxFreq;
 }
 
 TEST_F(CalibrationBexelTest, RFFamilyListsTheCalibrationFrequencies) {
