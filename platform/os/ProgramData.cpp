@@ -41,4 +41,13 @@ int makeProgramDataFolder(std::string_view relPath) {
     return rc;
 }
 
+int removeProgramDataFile(std::string_view relPath) {
+    int root = -1;
+    if (const int rc = openOwnedFolder(programDataRoot(), root)) return rc;
+    std::size_t removed = 0;
+    const int rc = removeBelow(root, std::string(relPath), removed);
+    ::close(root);
+    return rc;
+}
+
 }  // namespace vyx::os

@@ -22,4 +22,8 @@ int openProgramDataFile(std::string_view relPath, int flags, bool createFolders,
 // Creates the folder relPath (and those above it) below the root.  0 or the error number.
 int makeProgramDataFolder(std::string_view relPath);
 
+// Removes the file relPath below the root, following no link on the way.
+// 0 (also when it does not exist) or the error number.
+int removeProgramDataFile(std::string_view relPath);
+
 }  // namespace vyx::os
