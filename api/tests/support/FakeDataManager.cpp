@@ -83,6 +83,33 @@ ReturnStatus FakeDataManager::GetDeviceFamily(std::int32_t* family) {
   return noError;
 }
 
+ReturnStatus FakeDataManager::GetWarmupStatus(bool* done) {
+  Record("GetWarmupStatus");
+  if (!answerAlignment) return errorNotSupported;
+  if (done) *done = warmupDone;
+  return noError;
+}
+
+ReturnStatus FakeDataManager::GetAlignmentIntervalElapsed(bool* elapsed) {
+  Record("GetAlignmentIntervalElapsed");
+  if (!answerAlignment) return errorNotSupported;
+  if (elapsed) *elapsed = alignmentIntervalElapsed;
+  return noError;
+}
+
+ReturnStatus FakeDataManager::GetTemperatureDriftExceeded(bool* exceeded) {
+  Record("GetTemperatureDriftExceeded");
+  if (!answerAlignment) return errorNotSupported;
+  if (exceeded) *exceeded = temperatureDriftExceeded;
+  return noError;
+}
+
+ReturnStatus FakeDataManager::SetAlignmentNeeded(std::int32_t state) {
+  Record("SetAlignmentNeeded");
+  alignmentNeeded = state;
+  return answerAlignment ? noError : errorNotSupported;
+}
+
 ReturnStatus FakeDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
   Record("SetCenterFreq");
   centerFreq = cf;

@@ -22,6 +22,7 @@
 
 #include "api/manager/ReturnStatus.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
+#include "devices/bexel/calconst/NormalizationCache.h"
 #include "devices/bexel/calibration/ChannelCorrection.h"
 #include "devices/bexel/calibration/HDRNormCorrection.h"
 #include "devices/bexel/calibration/IFNormCorrection.h"
@@ -48,6 +49,10 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   static constexpr std::int32_t kInitialAdcCaptureLength = 8192;
   // IF channel-response defaults while no table answers.
   static constexpr double kDefaultIFResponseCentreHz = 1e9;
+  // At or below this centre frequency the RF path is measured with the IF
+  // attenuator fully in, the setting its normalisation refers to.
+  static constexpr double kLowRFCentreHz = 25e6;
+  static constexpr double kFullIFAttenuationDb = 31.0;
   // Re-alignment thresholds.
   static constexpr double kAlignTempLimitDegC = 3.0;
   static constexpr std::int32_t kMinutesForFirstAlignment = 30;
@@ -68,6 +73,10 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
                                   VYX_API::IQConsumerInterface& iqConsumer);
   /*   0 */ DEVICE_EXPORT ~cCalibrationBexel() override;
 
+  // Restores the last alignment from the host's normalisation cache into
+  // the constants and the normalisation holders; when it does, the HDR
+  // correction (4) learns of its new normalisation and is switched on.
+  /*   1 */ void LoadNormalizationCache() override;
   /*   3 */ VYX_API::CalibrationBaseConstants* GetCalibrationConstants() override;
   // Before every run: chooses the correction of the signal path (the
   // playback one with the single-correction flag), reports in
@@ -162,6 +171,7 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   IFNormCorrection& GetIFNormCorrection(std::int32_t index) const { return m_ifNormCorrections[index]; }
   HDRNormCorrection& GetHDRNormCorrection() const { return m_hdrNormCorrections[0]; }
   std::int32_t GetAdcCaptureLength() const { return m_adcCaptureLength; }
+  NormalizationCache& GetNormalizationCache() { return m_normalizationCache; }
 
  private:
   // Deletes the owned objects in the order of destruction (what exists of them).
@@ -184,6 +194,7 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   std::int32_t m_adcCaptureLength = kInitialAdcCaptureLength;
   IFNormCorrection* m_ifNormCorrections = nullptr;   // owned, array of kIFNormCorrectionCount
   HDRNormCorrection* m_hdrNormCorrections = nullptr;  // owned, array of kHDRNormCorrectionCount
+  NormalizationCache m_normalizationCache;
 };
 
 }  // namespace VYXBexel_API

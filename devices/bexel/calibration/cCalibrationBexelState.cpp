@@ -18,10 +18,6 @@ using VYX_API::noError;
 
 namespace {
 
-// At or below this centre frequency the RF path is measured with the IF
-// attenuator fully in (31 dB), the setting its normalisation refers to.
-constexpr double kLowRFCentreHz = 25e6;
-constexpr double kFullIFAttenuationDb = 31.0;
 constexpr double kLFPathIFGainDb = -11.5;
 constexpr double kTriggerPositionPercent = 50.0;
 
@@ -83,6 +79,17 @@ ReturnStatus cCalibrationBexel::SetupHwForCalibration(double span, int samples, 
 }
 
 // ------------------------------------------------------------ correction state
+
+void cCalibrationBexel::LoadNormalizationCache() {
+  if (m_normalizationCache.ReadCache(*m_constants, m_ifNormCorrections[0], m_hdrNormCorrections[0], *m_manager) !=
+      noError) {
+    return;
+  }
+  ChannelCorrection& hdr = m_channelCorrections[kCorrectionHDR];
+  hdr.hdrNormChanged();
+  hdr.SetHDREnable(true);
+  hdr.SetCorrectionEnable(true);
+}
 
 void cCalibrationBexel::SelectChannelCorrection() {
   const VYX_API::FreqSettings settings = *m_hw->GetHWSettings();

@@ -6,13 +6,18 @@
 // sources, the warm-up sweep and the re-alignment thresholds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "devices/bexel/tests/CalibrationBexelBench.h"
+#include "sigcore/infra/VecReal64.h"
 
 namespace {
 
@@ -346,6 +351,111 @@ TEST_F(CalibrationBexelStateTest, ReAlignmentThresholds) {
   EXPECT_EQ(base.GetAlignTempLimitLower(nullptr), 302);
   EXPECT_EQ(base.GetMinutesForFirstAlignment(nullptr), 302);
   EXPECT_EQ(base.GetMinutesForOtherAlignment(nullptr), 302);
+}
+
+// ---- the normalisation cache
+
+DSPL::VecReal64 Vec(std::initializer_list<double> values) {
+  DSPL::VecReal64 out(static_cast<int>(values.size()));
+  int i = 0;
+  for (double v : values) out[i++] = v;
+  return out;
+}
+
+// A ProgramData root of the test's own: the cache is one file per host, and
+// test processes run side by side.
+class CalibrationBexelCacheTest : public CalibrationBexelStateTest {
+ protected:
+  void SetUp() override {
+    CalibrationBexelStateTest::SetUp();
+    const char* base = std::getenv("VYX_PROGRAMDATA");
+    if (base != nullptr && *base != '\0') m_savedRoot = base;
+    m_root = std::filesystem::path(m_savedRoot.empty() ? std::filesystem::temp_directory_path().string() : m_savedRoot) /
+             ("engine-cache-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(m_root);
+    std::filesystem::create_directories(m_root);
+    std::filesystem::permissions(m_root, std::filesystem::perms::owner_all);
+    ::setenv("VYX_PROGRAMDATA", m_root.c_str(), 1);
+    manager.serialNumber = "B01A23456789CDE";
+    manager.answerAlignment = true;
+    manager.warmupDone = true;
+    // The cache is refused while the PRBS normalisation table is not valid.
+    WriteCombTable<VYXBexel_API::PRBSNormCalibConstant>(9, 43e6);
+  }
+  void TearDown() override {
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_root, ec);
+    if (m_savedRoot.empty()) {
+      ::unsetenv("VYX_PROGRAMDATA");
+    } else {
+      ::setenv("VYX_PROGRAMDATA", m_savedRoot.c_str(), 1);
+    }
+    CalibrationBexelStateTest::TearDown();
+  }
+  // An alignment's results written into the cache by an engine of its own.
+  void WriteCache() {
+    cCalibrationBexel& cal = Build();
+    ASSERT_TRUE(cal.GetIFNormCorrection(0).SetPrbsNormData(Vec({-5e6, 0.0, 5e6}), Vec({0.125, -0.25, 0.5}),
+                                                           Vec({0.01, -0.02, 0.03}), Vec({1e-3, 2e-3, -3e-3})));
+    ASSERT_EQ(cal.GetHDRNormCorrection().SetHdrNormData(Vec({21.5e6, 24.25e6}), Vec({-50.5, -51.0}), Vec({1.1, 0.4})),
+              0);
+    ASSERT_EQ(cal.GetNormalizationCache().WriteCache(cal.GetConstants(), cal.GetIFNormCorrection(0),
+                                                     cal.GetHDRNormCorrection(), manager, 40.0),
+              0);
+    engine.reset();
+  }
+  // Whether any correction has its HDR correction on.
+  static std::vector<bool> HdrEnables(cCalibrationBexel& cal) {
+    std::vector<bool> out;
+    for (std::int32_t i = 0; i < cCalibrationBexel::kChannelCorrectionCount; ++i)
+      out.push_back(cal.GetCorrection(i).GetHDREnable());
+    return out;
+  }
+
+ private:
+  std::filesystem::path m_root;
+  std::string m_savedRoot;
+};
+
+TEST_F(CalibrationBexelCacheTest, ARestoredAlignmentSwitchesOnTheHdrCorrection) {
+  WriteCache();
+  cCalibrationBexel& cal = Build();
+  ChannelCorrection& hdr = cal.GetCorrection(cCalibrationBexel::kCorrectionHDR);
+  ASSERT_FALSE(hdr.GetCorrectionEnable());
+  ASSERT_FALSE(cal.GetIFNormCorrection(0).HasNormData());
+
+  VYX_API::CalibrationBase& base = cal;
+  base.LoadNormalizationCache();
+  EXPECT_EQ(manager.alignmentNeeded, 0);
+  EXPECT_TRUE(cal.GetIFNormCorrection(0).HasNormData());
+  EXPECT_FALSE(cal.GetIFNormCorrection(1).HasNormData());
+  EXPECT_TRUE(cal.GetHDRNormCorrection().IsValid());
+  EXPECT_TRUE(hdr.GetCorrectionEnable());
+  EXPECT_EQ(HdrEnables(cal), (std::vector<bool>{false, false, false, false, true}));
+}
+
+TEST_F(CalibrationBexelCacheTest, WithoutACacheNothingIsSwitchedOn) {
+  cCalibrationBexel& cal = Build();
+  VYX_API::CalibrationBase& base = cal;
+  base.LoadNormalizationCache();
+  EXPECT_EQ(manager.alignmentNeeded, -1);  // no file: the manager is not told
+  EXPECT_FALSE(cal.GetHDRNormCorrection().IsValid());
+  EXPECT_FALSE(cal.GetCorrection(cCalibrationBexel::kCorrectionHDR).GetCorrectionEnable());
+  EXPECT_EQ(HdrEnables(cal), std::vector<bool>(5, false));
+}
+
+TEST_F(CalibrationBexelCacheTest, AnAlignmentThatWantsRepeatingSwitchesNothingOn) {
+  WriteCache();
+  // Restored, but too long ago: 3905.
+  manager.alignmentIntervalElapsed = true;
+  cCalibrationBexel& cal = Build();
+  VYX_API::CalibrationBase& base = cal;
+  base.LoadNormalizationCache();
+  EXPECT_EQ(manager.alignmentNeeded, 3905);
+  EXPECT_TRUE(cal.GetHDRNormCorrection().IsValid());
+  EXPECT_FALSE(cal.GetCorrection(cCalibrationBexel::kCorrectionHDR).GetCorrectionEnable());
+  EXPECT_EQ(HdrEnables(cal), std::vector<bool>(5, false));
 }
 
 }  // namespace
