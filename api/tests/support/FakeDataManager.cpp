@@ -364,6 +364,7 @@ ReturnStatus FakeDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t lengt
 
 ReturnStatus FakeDataManager::WaitForIQDataReady(std::int32_t timeoutMs, bool* ready) {
   Record("WaitForIQDataReady");
+  waitTimeoutMs = timeoutMs;
   if (ready) *ready = dataReady;
   return waitStatus;
 }

@@ -43,6 +43,7 @@ class FakeDataManager : public DataManagerBase {
   bool dataReady = true;
   ReturnStatus runStatus = noError;
   ReturnStatus waitStatus = noError;
+  std::int32_t waitTimeoutMs = -1;  // the last WaitForIQDataReady's
   double centerFreq = 1.5e9;
   double referenceLevel = 0.0;
   double iqBandwidth = 40e6;

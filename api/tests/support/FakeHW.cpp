@@ -128,6 +128,11 @@ void FakeHW::GetBandRange(double hz, double* start, double* stop) {
   }
 }
 
+void FakeHW::SetSignalPathMode(std::int32_t mode) {
+  calls.emplace_back("SetSignalPathMode");
+  signalPathMode = mode;
+}
+
 void FakeHW::SetFreqGridTable(const FreqGridRecord* table, std::int32_t count) {
   calls.emplace_back("SetFreqGridTable");
   freqGridTable.assign(table, table + (table != nullptr && count > 0 ? count : 0));

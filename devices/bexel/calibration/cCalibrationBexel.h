@@ -26,6 +26,7 @@
 #include "devices/bexel/calibration/ChannelCorrection.h"
 #include "devices/bexel/calibration/HDRNormCorrection.h"
 #include "devices/bexel/calibration/IFNormCorrection.h"
+#include "devices/common/CWSignalAmplitudeEstimator.h"
 #include "devices/common/CalibrationBase.h"
 #include "devices/common/DeviceExport.h"
 #include "hostutil/GlobalLogger.h"
@@ -53,6 +54,39 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // attenuator fully in, the setting its normalisation refers to.
   static constexpr double kLowRFCentreHz = 25e6;
   static constexpr double kFullIFAttenuationDb = 31.0;
+  // The tone window of the ADC peak power, as fractions of 56 MHz (half the
+  // ADC rate): on the LF path about the centre frequency, 4 kHz wide below
+  // 400 kHz and 100 kHz above; on the RF path 26.88 to 29.12 MHz, about the
+  // 28 MHz digital IF.
+  static constexpr double kEstimatorSpanHz = 56e6;
+  static constexpr double kLFNarrowWindowBelowHz = 400e3;
+  static constexpr double kLFNarrowWindowHz = 4e3;
+  static constexpr double kLFWideWindowHz = 100e3;
+  static constexpr float kRFWindowStart = 0.48f;
+  static constexpr float kRFWindowWidth = 0.04f;
+  static constexpr void PeakPowerWindow(bool lfPath, double centreHz, float& start, float& width) {
+    if (!lfPath) {
+      start = kRFWindowStart;
+      width = kRFWindowWidth;
+      return;
+    }
+    const double w = centreHz < kLFNarrowWindowBelowHz ? kLFNarrowWindowHz : kLFWideWindowHz;
+    start = static_cast<float>((centreHz - w / 2.0) / kEstimatorSpanHz);
+    width = static_cast<float>(w / kEstimatorSpanHz);
+  }
+  // The passes of the ADC peak power after its first reading (dBm): weak
+  // tones are averaged over more captures.
+  static constexpr std::int32_t PeakPowerPasses(double firstReadingDbm) {
+    if (firstReadingDbm >= -10.0) return 1;
+    if (firstReadingDbm >= -20.0) return 2;
+    if (firstReadingDbm >= -30.0) return 4;
+    if (firstReadingDbm >= -40.0) return 8;
+    if (firstReadingDbm >= -50.0) return 16;
+    return 32;
+  }
+  // The acquisition status word's findings.
+  static constexpr ReturnStatus kStatusADCOverrange = 9000;
+  static constexpr ReturnStatus kStatusOscUnlock = 9001;
   // Re-alignment thresholds.
   static constexpr double kAlignTempLimitDegC = 3.0;
   static constexpr std::int32_t kMinutesForFirstAlignment = 30;
@@ -101,7 +135,24 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  13 */ void SetUseSingleCorrection(bool on) override;
   // samples: at least 2; rounded up to a power of two.  The device manager's
   // IQ record length becomes half of it (complex samples).
+  // The level (dBm) of the CW tone of the current set-up: on the LF path in
+  // a window about the centre frequency, on the RF path about the 28 MHz
+  // digital IF; weak tones are averaged over up to 32 captures (amplitudes,
+  // not powers).  The capture status; the level is written in every case.
+  /*  15 */ ReturnStatus GetAdcPeakPowerCorrected(float* dBm) override;
+  /*  16 */ ReturnStatus CalGP_GetAdcPeakPower(float* dBm) override;
+  // The power (dBm) of one whole capture and its largest and smallest ADC
+  // codes (each pointer may be null); the capture status.
+  /*  17 */ ReturnStatus CalGP_GetAdcPowerAndCodes(float* power, std::int32_t* maxCode,
+                                                   std::int32_t* minCode) override;
+  /*  18 */ ReturnStatus CalGP_GetAdcPower(float* power) override;
   /*  19 */ ReturnStatus SetAdcCaptureLength(std::int32_t samples) override;
+  // mode 1, 2 or 3 to the hardware model; anything else 302.
+  /*  20 */ ReturnStatus SetCalibrationPathMode(std::int32_t mode) override;
+  // The process-wide path-gain normalisation entry of a frequency; 3004 when
+  // none is registered for it.
+  /*  21 */ ReturnStatus SetRFPathGainNorm(double freq, float dB) override;
+  /*  22 */ ReturnStatus GetRFPathGainNorm(double freq, float* dB) override;
   // The process-wide text every table file header built afterwards carries
   // (at most 49 characters kept).
   // The process-wide warm-up flag (the last request, not the sweep's
@@ -115,10 +166,20 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  28 */ ReturnStatus GetAlignTempLimitLower(double* degC) override;
   /*  29 */ ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
   /*  30 */ ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
+  // The bands of the hardware model's band table that the instrument covers
+  // (band 0 always): their count and three new[]-allocated arrays of
+  // (low, high) pairs, released by the caller; no array for no bands.
+  /*  35 */ ReturnStatus GetCalBandCount(std::int32_t* count) override;
+  /*  36 */ ReturnStatus GetCalBandStartFreqs(double** freqs) override;
+  /*  37 */ ReturnStatus GetCalBandEdges(double** freqs) override;
+  /*  38 */ ReturnStatus GetCalBandStopFreqs(double** freqs) override;
   /*  61 */ ReturnStatus CalRefOsc_SetDAC(std::int32_t code) override;
   /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
   /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
   /*  65 */ ReturnStatus CalRefOsc_ReadFromDevice() override;
+  // Takes from *dB the drift of the internal CW source since calibration
+  // (LF normalisation frequency, the preamp state given).  0.
+  /*  82 */ ReturnStatus CalGP_AlignCW(bool preamp, float* dB) override;
   /* 114 */ ReturnStatus CalIFChanResp_InitCalibData(std::int32_t count, std::int32_t bins) override;
   /* 115 */ ReturnStatus CalIFChanResp_SetupHw(std::int32_t index) override;
   /* 116 */ ReturnStatus CalIFChanResp_SetCalibData(std::int32_t index, double centre, double firstBin, double step,
@@ -163,6 +224,18 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
                                                    bool preamp, bool meAmp, double rfAtten, double ifVga,
                                                    double ifAtten, bool forceLF);
 
+  // ---- ADC captures ---------------------------------------------------------------------
+  // One capture of the capture length, scaled to full scale 1.0: the device
+  // manager's run is started, waited for (1 s; 303 when no data came) and
+  // stopped again in every case once started.  The samples are delivered
+  // also with 9000 (ADC overrange) and 9001 (oscillator unlock) from the
+  // status word.  The engineering pause options turn the findings into a
+  // log line and a message that never blocks.
+  DEVICE_EXPORT ReturnStatus CalGP_AcquireADcData(DSPL::VecReal32& samples);
+  // The same capture without log lines or messages; timestamp (may be
+  // null) receives the first frame's time stamp.
+  DEVICE_EXPORT ReturnStatus CalGP_AcquireADcDataEx(DSPL::VecReal32& samples, std::uint64_t* timestamp);
+
   // ---- the engine's objects, for its own procedures and for tests --------------------
   CalibrationConstantsBexel& GetConstants() const { return *m_constants; }
   // index 0 .. kChannelCorrectionCount - 1.
@@ -178,6 +251,11 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   void ReleaseOwned();
   // Steps 5 to 8 of the construction.
   void LoadStoredResponses();
+  // Run, read, stop; report: log lines and messages of the findings.
+  ReturnStatus AcquireCapture(DSPL::VecReal32& samples, std::uint64_t* timestamp, bool report);
+  ReturnStatus ReadStartedCapture(DSPL::VecReal32& samples, std::uint64_t* timestamp, bool report);
+  // The device manager's text of a status ("" when it has none).
+  const char* ErrorText(ReturnStatus status) const;
 
   template <class... Args>
   static void Log(std::uint64_t mask, const char* format, Args... args) {
@@ -195,6 +273,8 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   IFNormCorrection* m_ifNormCorrections = nullptr;   // owned, array of kIFNormCorrectionCount
   HDRNormCorrection* m_hdrNormCorrections = nullptr;  // owned, array of kHDRNormCorrectionCount
   NormalizationCache m_normalizationCache;
+  // Keeps its spectrum between the captures of one length.
+  DSPL::CWSignalAmplitudeEstimator m_cwEstimator;
 };
 
 }  // namespace VYXBexel_API
