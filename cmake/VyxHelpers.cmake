@@ -83,7 +83,7 @@ endfunction()
 
 # The project's own targets: a link to one that has no sources yet is left
 # out, so the skeleton links before every library exists.
-set(VYX_PROJECT_TARGETS VyxOs VyxUsbKit VyxEmulator HostUtil SigCore MeasCore
+set(VYX_PROJECT_TARGETS VyxOs VyxAudio VyxUsbKit VyxEmulator HostUtil SigCore MeasCore
     VyxDeviceCommon VYXBexelAPI VYXOrlinAPI VYX_API VyxTestSupport PatGenCtl
     SampleUnpack CACHE INTERNAL "")
 

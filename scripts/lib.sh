@@ -9,6 +9,7 @@ VYX_BUILD_PACKAGES=(
   libboost-system1.74-dev libboost-filesystem1.74-dev
   libboost-date-time1.74-dev libboost-random1.74-dev
   libzip-dev libfftw3-dev libusb-1.0-0-dev libtinyxml2-dev
+  libasound2-dev
 )
 
 # Benchmark-only references, never linked into the libraries.

@@ -47,13 +47,15 @@ class DEVICE_EXPORT Consumer : public IConsumer {
   // clears it.
   bool WaitForReady(std::int32_t timeoutMs) override;
 
+  // Asks for raised priority for a worker thread of a consumer or of its
+  // processing object (best effort: a refusal leaves it at normal priority;
+  // the process's first refusal is logged).  name: the worker, for that log
+  // line.
+  static void RaiseWorkerPriority(std::thread& worker, const char* name);
+
  protected:
   // Sets the data-ready flag and wakes the waiters of m_condition.
   void SetDataReady();
-  // Asks for raised priority for a worker thread of a consumer (best effort:
-  // a refusal leaves it at normal priority; the process's first refusal is
-  // logged).  name: the worker, for that log line.
-  static void RaiseWorkerPriority(std::thread& worker, const char* name);
 
   ConsumerSharedState* m_shared;  // not owned
   std::atomic<bool> m_descriptorCheck{true};

@@ -300,13 +300,21 @@ TEST_F(LiveRefTime, ConnectSetsThePointFromTheSystemClockAndARunFollowsIt) {
   // The point pairs the second with the time stamp read just after it began; how late that
   // read came is the reference's own error, seen through the instrument's time-stamp
   // register while no frames flow.
+  // Each reading is known only to within half the time the call took (the thread can be
+  // taken off the processor anywhere inside it): that uncertainty is kept beside it.
+  double uncertainty = 0.0;
   const auto offsetFromWall = [&](std::uint64_t* stamp) {
     const double before = WallSeconds();
     EXPECT_EQ(REFTIME_GetCurrentTime(&s, &ns, stamp), noError);
     const double after = WallSeconds();
+    uncertainty = (after - before) / 2;
     return static_cast<double>(s) + static_cast<double>(ns) * 1e-9 - (before + after) / 2;
   };
-  const double idle = offsetFromWall(&ts);
+  double idle = -1e9, idleUncertainty = 0.0;
+  for (int i = 0; i < 5; ++i) {
+    const double offset = offsetFromWall(&ts);
+    if (offset > idle) idle = offset, idleUncertainty = uncertainty;
+  }
   EXPECT_LT(std::fabs(idle), 0.1);
 
   // While frames flow the current time is the newest frame's: it follows the system clock,
@@ -314,15 +322,16 @@ TEST_F(LiveRefTime, ConnectSetsThePointFromTheSystemClockAndARunFollowsIt) {
   // transfer and by how fast this host takes the frames in (slow under a sanitizer).
   ASSERT_EQ(DEVICE_Run(), noError);
   ASSERT_TRUE(Eventually([&] { return IQ().Count() >= 1000; }));
-  double best = -1e9;
+  double best = -1e9, bestUncertainty = 0.0;
   for (int i = 0; i < 5; ++i) {
-    best = std::max(best, offsetFromWall(&ts));
+    const double offset = offsetFromWall(&ts);
+    if (offset > best) best = offset, bestUncertainty = uncertainty;
     std::uint64_t back = 0;
     ASSERT_EQ(REFTIME_GetTimestampFromTime(s, ns, &back), noError);
     EXPECT_EQ(back, ts);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_LT(best - idle, 0.010) << "never ahead of the instrument's clock";
+  EXPECT_LT(best - idle, 0.010 + idleUncertainty + bestUncertainty) << "never ahead of the instrument's clock";
   EXPECT_GT(best - idle, -2.0) << "the newest frame's time, not a stale or cleared point";
   ASSERT_EQ(DEVICE_Stop(), noError);
 }

@@ -72,6 +72,16 @@ bool Decimal(const std::string& s, double maxValue, double& value) {
 constexpr std::size_t MAX_TONES = 16;
 constexpr double MAX_TONE_HZ = 1e11;
 constexpr double MAX_TONE_COUNTS = 32767.0;
+constexpr double MIN_TONE_DBM = -200.0;
+constexpr double MAX_TONE_DBM = 30.0;
+
+// A decimal with an optional leading "-" ("-20", "-7.5", "3") in [minValue, maxValue].
+bool SignedDecimal(const std::string& s, double minValue, double maxValue, double& value) {
+  const bool negative = !s.empty() && s.front() == '-';
+  if (!Decimal(negative ? s.substr(1) : s, negative ? -minValue : maxValue, value)) return false;
+  if (negative) value = -value;
+  return value >= minValue && value <= maxValue;
+}
 
 bool Flag(const std::string& s, bool& value) {
   if (s != "0" && s != "1") return false;
@@ -167,17 +177,31 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
     }
   } else if (key == "tone" && hasValue) {
     const std::size_t colon = value.find(':');
+    const std::string level = colon == std::string::npos ? std::string() : Trim(value.substr(colon + 1));
     InstrumentSpec::RfTone tone;
-    if (colon == std::string::npos || !Decimal(Trim(value.substr(0, colon)), MAX_TONE_HZ, tone.frequencyHz) ||
-        !Decimal(Trim(value.substr(colon + 1)), MAX_TONE_COUNTS, tone.amplitude)) {
-      why = "tone must be hertz:counts (RF frequency up to 1e11 Hz, peak up to 32767 ADC counts)";
+    InstrumentSpec::InputTone input;
+    const bool dBm = level.size() > 3 && Lower(level.substr(level.size() - 3)) == "dbm";
+    bool ok = colon != std::string::npos && Decimal(Trim(value.substr(0, colon)), MAX_TONE_HZ, tone.frequencyHz);
+    if (ok && dBm) {
+      ok = SignedDecimal(Trim(level.substr(0, level.size() - 3)), MIN_TONE_DBM, MAX_TONE_DBM, input.levelDbm);
+      input.frequencyHz = tone.frequencyHz;
+    } else if (ok) {
+      ok = Decimal(level, MAX_TONE_COUNTS, tone.amplitude);
+    }
+    if (!ok) {
+      why = "tone must be hertz:counts or hertz:leveldBm (RF frequency up to 1e11 Hz, peak up to 32767 ADC "
+            "counts, level -200 to 30 dBm)";
       return false;
     }
-    if (spec.rfTones.size() >= MAX_TONES) {
+    if (spec.rfTones.size() + spec.inputTones.size() >= MAX_TONES) {
       why = "more than 16 tones";
       return false;
     }
-    spec.rfTones.push_back(tone);
+    if (dBm) {
+      spec.inputTones.push_back(input);
+    } else {
+      spec.rfTones.push_back(tone);
+    }
   } else if (key == "reboot" && hasValue) {
     if (!Number(value, 600000, n)) {
       why = "reboot must be 0..600000 milliseconds";

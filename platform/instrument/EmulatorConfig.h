@@ -26,6 +26,11 @@
 //                                                          to 32767, decimals with an optional
 //                                                          fraction; up to 16, replacing the
 //                                                          IF test tone)
+//                | "tone=" hertz ":" ["-"] level "dBm"  (a signal at the RF input in physical
+//                                                          units: level -200 to +30 dBm at the
+//                                                          input, "dBm" in any case; placed by
+//                                                          the decoded LO plan and the nominal
+//                                                          gains; counted with the tones above)
 //                | "extref=" milliseconds               (0..60000: an external reference is
 //                                                          connected and locks that long after
 //                                                          the reference select is set; without

@@ -137,6 +137,16 @@ void FrameGenerator::SetCentre(double centreHz) {
   if (!m_model.rfTones.empty()) Prepare();
 }
 
+void FrameGenerator::SetPlacedTones(const std::vector<Tone>& tones) {
+  const bool same = tones.size() == m_placedTones.size() &&
+                    std::equal(tones.begin(), tones.end(), m_placedTones.begin(), [](const Tone& a, const Tone& b) {
+                      return a.frequencyHz == b.frequencyHz && a.amplitude == b.amplitude && a.phaseRad == b.phaseRad;
+                    });
+  if (same) return;
+  m_placedTones = tones;
+  Prepare();
+}
+
 double FrameGenerator::AdcFrequencyOf(double rfHz) const {
   return m_model.digitalIFHz + (rfHz - m_centreHz);
 }
@@ -147,6 +157,7 @@ void FrameGenerator::Prepare() {
   m_rotations.clear();
   // The tones at their ADC frequencies: the RF tones that the IF passes at this centre.
   std::vector<Tone> tones = m_model.tones;
+  tones.insert(tones.end(), m_placedTones.begin(), m_placedTones.end());
   for (const Tone& rf : m_model.rfTones) {
     const double adcHz = AdcFrequencyOf(rf.frequencyHz);
     if (!(adcHz > 0.0 && adcHz < SAMPLE_RATE / 2.0)) continue;

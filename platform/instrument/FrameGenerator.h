@@ -71,6 +71,11 @@ class EMULATOR_EXPORT FrameGenerator {
   void SetCentre(double centreHz);
   // The ADC frequency of an RF tone at the current centre; NaN while no centre is known.
   double AdcFrequencyOf(double rfHz) const;
+  // Tones at ADC frequencies that the instrument's front end placed (its input tones as
+  // the tuning and the gains put them), in addition to the model's; a change rebuilds the
+  // tone tables (phase continuous, as for SetCentre).  SetModel keeps them.
+  void SetPlacedTones(const std::vector<Tone>& tones);
+  const std::vector<Tone>& PlacedTones() const { return m_placedTones; }
 
   // A run starts with its first sample at startTick.
   void Start(std::uint64_t startTick);
@@ -102,6 +107,7 @@ class EMULATOR_EXPORT FrameGenerator {
   void QueueGnss(std::uint64_t second);
 
   SignalModel m_model;
+  std::vector<Tone> m_placedTones;
   double m_centreHz = std::numeric_limits<double>::quiet_NaN();
   std::uint64_t m_runStartTick = 0;
   std::uint64_t m_framesThisRun = 0;

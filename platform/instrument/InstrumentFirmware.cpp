@@ -49,9 +49,12 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F),
-      m_gnss(clock) {
+      m_gnss(clock),
+      m_synth(spec.pcbRevision),
+      m_frontEnd(spec),
+      m_inputTones(spec.inputTones) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
-  if (!spec.rfTones.empty()) {
+  if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
     model.tones.clear();
     for (const InstrumentSpec::RfTone& tone : spec.rfTones) {
@@ -89,9 +92,43 @@ double InstrumentFirmware::CentreFrequency() const {
   return hz;
 }
 
+void InstrumentFirmware::SetInputTones(std::vector<InstrumentSpec::InputTone> tones) {
+  m_inputTones = std::move(tones);
+  m_placedAt = ~std::uint64_t{0};
+  if (m_inputTones.empty()) m_frames.SetPlacedTones({});
+}
+
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones() const {
+  const FrontEndModel::Settings settings = FrontEnd();
+  const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
+  const double gainDb = FrontEndModel::GainDb(settings);
+  const double centre = CentreFrequency();
+  std::vector<FrameGenerator::Tone> tones;
+  for (const InstrumentSpec::InputTone& input : m_inputTones) {
+    const FrontEndModel::Placement placed = FrontEndModel::Place(input.frequencyHz, settings, plan);
+    double adcHz = placed.adcHz;
+    if (!placed.decoded) {
+      // A plan the words do not define: placed from the tuned centre, as the ADC-count
+      // tones are.
+      if (centre == 0.0) continue;
+      adcHz = m_frames.Model().digitalIFHz + (input.frequencyHz - centre);
+      if (!(adcHz > 0.0 && adcHz < FrontEndModel::SAMPLE_RATE_HZ / 2.0)) continue;
+    } else if (!placed.passed) {
+      continue;
+    }
+    tones.push_back(FrameGenerator::Tone{adcHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb), 0.0});
+  }
+  return tones;
+}
+
 void InstrumentFirmware::NextFrame(std::uint8_t* out) {
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
+  // The input tones move only when the settings do.
+  if (!m_inputTones.empty() && m_placedAt != m_settingWrites) {
+    m_frames.SetPlacedTones(PlacedInputTones());
+    m_placedAt = m_settingWrites;
+  }
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
 }
 
@@ -152,6 +189,9 @@ void InstrumentFirmware::PowerOn() {
   m_adcPosition = 0;
   m_gnssSecondSent = NO_SECOND;
   m_gnss.PowerOn();
+  m_synth.PowerOn();
+  m_frontEnd.PowerOn();
+  ++m_settingWrites;
 }
 
 void InstrumentFirmware::InstallHooks() {
@@ -187,6 +227,13 @@ void InstrumentFirmware::InstallHooks() {
     m_spiTransfers[mask].push_back(word);
     m_spiSelectOrder.push_back(mask);
     m_smallChips.OnSpiTransfer(mask, word);
+    m_synth.OnSpiTransfer(mask, word);
+    m_frontEnd.OnSpiTransfer(mask, word);
+    ++m_settingWrites;
+  });
+  m_registers.OnWrite(FrontEndModel::REG_MODULE_SWITCHES, [this](std::uint16_t, std::uint16_t value) {
+    m_frontEnd.OnModuleSwitchWrite(value);
+    ++m_settingWrites;
   });
   m_registers.OnWrite(REG_CAPTURE_CONTROL, [this](std::uint16_t, std::uint16_t value) {
     if ((value & 0x8000) != 0) {
@@ -401,17 +448,24 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     r.status = STATUS_BAD_REQUEST;
     return r;
   }
+  ++m_settingWrites;
+  std::uint8_t bulkDevice = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint16_t address = w[4 + 2 * i];
     const std::uint16_t data = w[5 + 2 * i];
     if (raw > 0) {
       --raw;
-      m_spiWords.push_back((static_cast<std::uint32_t>(address) << 16) | data);
+      const std::uint32_t word = (static_cast<std::uint32_t>(address) << 16) | data;
+      m_spiWords.push_back(word);
+      m_synth.OnBulkSpiWord(bulkDevice, word);
       continue;
     }
     m_registers.Write(address, data);
     const std::uint16_t base = RegisterFile::BaseAddress(address);
-    if (base == REG_BULK_SPI_HEADER) raw = data & 0xFF;
+    if (base == REG_BULK_SPI_HEADER) {
+      raw = data & 0xFF;
+      bulkDevice = static_cast<std::uint8_t>(data >> 8);
+    }
     if (base == REG_LOCK_WAIT_MASK) {
       // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
       // their bits read locked, after the configured lock time.

@@ -31,9 +31,11 @@
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/FlashMemory.h"
 #include "platform/instrument/FrameGenerator.h"
+#include "platform/instrument/FrontEndModel.h"
 #include "platform/instrument/InstrumentSpec.h"
 #include "platform/instrument/RegisterFile.h"
 #include "platform/instrument/SmallChipModels.h"
+#include "platform/instrument/SynthesizerDecoder.h"
 
 namespace VYX_API {
 
@@ -128,6 +130,23 @@ class EMULATOR_EXPORT InstrumentFirmware {
   double CentreFrequency() const;
   // Writes the next frame, stamped with the frame-descriptor register.
   void NextFrame(std::uint8_t* out);
+  // The LO frequencies the synthesizers were programmed to, read back from their words
+  // (Bexel/Cazmir boards).
+  SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
+  // The front end's settings now and its nominal gain from the input to the ADC (dB).
+  FrontEndModel::Settings FrontEnd() const { return m_frontEnd.Read(m_registers); }
+  double FrontEndGainDb() const { return FrontEndModel::GainDb(FrontEnd()); }
+  // Where an input at rfHz lands in the ADC band through the programmed plan.
+  FrontEndModel::Placement PlaceInput(double rfHz) const {
+    return FrontEndModel::Place(rfHz, FrontEnd(), ProgrammedLoPlan());
+  }
+  // The signals at the RF input in physical units (the description's dBm tones; a test
+  // may replace them).  Each frame carries them where the front end places them: through
+  // the decoded plan, or, while the plan cannot be decoded, at the digital IF plus their
+  // distance from the centre frequency (as the tones in ADC counts); at the level the
+  // nominal gain gives.
+  void SetInputTones(std::vector<InstrumentSpec::InputTone> tones);
+  const std::vector<InstrumentSpec::InputTone>& InputTones() const { return m_inputTones; }
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
   const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
   // Single SPI transfers started through the control register, per chip-select mask, in
@@ -185,6 +204,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   Reply LogBlock(bool first);
   Reply AdcChunk(bool freeRunFirst, std::uint16_t samples);
   void RecordProfile(std::size_t items);
+  // The input tones at their ADC frequencies and levels now.
+  std::vector<FrameGenerator::Tone> PlacedInputTones() const;
   bool IsFlashCommand(std::uint16_t command) const;
   static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);
 
@@ -228,6 +249,13 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::size_t m_adcPosition = 0;
   std::uint64_t m_gnssSecondSent = 0;
   EmulatedGnssReceiver m_gnss;
+  SynthesizerDecoder m_synth;
+  FrontEndModel m_frontEnd;
+  std::vector<InstrumentSpec::InputTone> m_inputTones;
+  // Write packets, SPI transfers and module switch writes seen, and the count the placed
+  // tones were made at.
+  std::uint64_t m_settingWrites = 0;
+  std::uint64_t m_placedAt = ~std::uint64_t{0};
 };
 
 }  // namespace VYX_API

@@ -53,6 +53,14 @@ class EMULATOR_EXPORT InstrumentSpec {
     double amplitude = 0.0;
   };
   std::vector<RfTone> rfTones;
+  // Signals at the RF input in physical units: frequency in Hz and level in dBm.  The
+  // instrument's front end places them (its synthesizer plan, switches and gains); with
+  // any given the IF test tone is gone as with rfTones.
+  struct InputTone {
+    double frequencyHz = 0.0;
+    double levelDbm = 0.0;
+  };
+  std::vector<InputTone> inputTones;
   // External frequency reference (Bexel/Cazmir): locked this many milliseconds after the
   // reference select (register 0x14 bit 0) is set; -1: none connected, never locked.
   std::int32_t extRefLockMs = -1;

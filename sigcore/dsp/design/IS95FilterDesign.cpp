@@ -53,6 +53,7 @@
 #include <utility>
 #include <vector>
 
+#include "sigcore/dsp/design/DesignMath.h"
 #include "sigcore/dsp/design/DesignProgram.h"
 #include "sigcore/infra/TargetLib.h"
 
@@ -159,22 +160,8 @@ Shape FitShape(const std::vector<double>& w) {
             for (int i = 0; i < K; ++i) m[i][j] = (rj[i] - r[i]) / 1e-7;
         }
         for (int i = 0; i < K; ++i) m[i][K] = -r[i];
-        for (int k = 0; k < K; ++k) {
-            int piv = k;
-            for (int i = k + 1; i < K; ++i)
-                if (std::fabs(m[i][k]) > std::fabs(m[piv][k])) piv = i;
-            for (int j = 0; j <= K; ++j) std::swap(m[k][j], m[piv][j]);
-            for (int i = k + 1; i < K; ++i) {
-                const double f = m[i][k] / m[k][k];
-                for (int j = k; j <= K; ++j) m[i][j] -= f * m[k][j];
-            }
-        }
         double step[K];
-        for (int k = K - 1; k >= 0; --k) {
-            double v = m[k][K];
-            for (int j = k + 1; j < K; ++j) v -= m[k][j] * step[j];
-            step[k] = v / m[k][k];
-        }
+        vyx::design::SolveAugmented<K>(m, step);
         for (int j = 0; j < K; ++j) s.Param(j) += step[j];
     }
     return s;
@@ -182,16 +169,7 @@ Shape FitShape(const std::vector<double>& w) {
 
 // The bulk delay that puts the peak of the equalised pulse at t = 0.
 double PeakDelay(const Shape& s) {
-    double lo = 0.0, hi = 4.0;
-    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-    for (int it = 0; it < 60; ++it) {
-        const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-        if (Pulse(s, 0.0, true, a) > Pulse(s, 0.0, true, b))
-            hi = b;
-        else
-            lo = a;
-    }
-    return 0.5 * (lo + hi);
+    return vyx::design::GoldenSectionMaximum([&](double tau) { return Pulse(s, 0.0, true, tau); }, 0.0, 4.0);
 }
 
 std::vector<float> Table16(const Shape& s, bool eq, double tau) {
@@ -234,19 +212,6 @@ std::vector<float> Reference(int ratio, int length) {
     return t;
 }
 
-void Emit(std::ostringstream& os, const char* name, const std::vector<float>& t) {
-    os << "const float " << name << "[" << t.size() << "] = {\n";
-    char buf[32];
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(t[i]));
-        if (!std::strpbrk(buf, ".en")) std::strcat(buf, ".0");
-        std::strcat(buf, "f");
-        os << (i % 6 == 0 ? "    " : " ") << buf << ",";
-        if (i % 6 == 5 || i + 1 == t.size()) os << "\n";
-    }
-    os << "};\n\n";
-}
-
 std::string Design() {
     const Shape s = FitShape(Kaiser(SPAN_16));
     const double tau = PeakDelay(s);
@@ -262,41 +227,19 @@ std::string Design() {
                   "// equaliser bulk delay %.9f chips.\n\n",
                   s.g, s.c, s.f1, s.f2, tau);
     os << head;
-    Emit(os, "kTxMeasurement2", Decimated(tx16, 2));
-    Emit(os, "kTxMeasurement4", Decimated(tx16, 4));
-    Emit(os, "kTxMeasurement8", Decimated(tx16, 8));
-    Emit(os, "kTxMeasurement16", tx16);
-    Emit(os, "kTxEqMeasurement2", Decimated(eq16, 2));
-    Emit(os, "kTxEqMeasurement4", Decimated(eq16, 4));
-    Emit(os, "kTxEqMeasurement8", Decimated(eq16, 8));
-    Emit(os, "kTxEqMeasurement16", eq16);
-    Emit(os, "kReference2", Reference(2, 103));
-    Emit(os, "kReference4", Reference(4, 207));
-    Emit(os, "kReference8", Reference(8, 415));
-    Emit(os, "kReference16", Reference(16, 829));
+    vyx::design::EmitFloatTable(os, "kTxMeasurement2", Decimated(tx16, 2));
+    vyx::design::EmitFloatTable(os, "kTxMeasurement4", Decimated(tx16, 4));
+    vyx::design::EmitFloatTable(os, "kTxMeasurement8", Decimated(tx16, 8));
+    vyx::design::EmitFloatTable(os, "kTxMeasurement16", tx16);
+    vyx::design::EmitFloatTable(os, "kTxEqMeasurement2", Decimated(eq16, 2));
+    vyx::design::EmitFloatTable(os, "kTxEqMeasurement4", Decimated(eq16, 4));
+    vyx::design::EmitFloatTable(os, "kTxEqMeasurement8", Decimated(eq16, 8));
+    vyx::design::EmitFloatTable(os, "kTxEqMeasurement16", eq16);
+    vyx::design::EmitFloatTable(os, "kReference2", Reference(2, 103));
+    vyx::design::EmitFloatTable(os, "kReference4", Reference(4, 207));
+    vyx::design::EmitFloatTable(os, "kReference8", Reference(8, 415));
+    vyx::design::EmitFloatTable(os, "kReference16", Reference(16, 829));
     return os.str();
-}
-
-// The float literals of a table file, in order.
-std::vector<double> Literals(const std::string& text) {
-    std::vector<double> v;
-    std::istringstream is(text);
-    std::string line;
-    while (std::getline(is, line)) {
-        if (line.rfind("    ", 0) != 0) continue;
-        const char* p = line.c_str();
-        char* end = nullptr;
-        for (;;) {
-            while (*p == ' ' || *p == ',') ++p;
-            if (!*p) break;
-            const double x = std::strtod(p, &end);
-            if (end == p) break;
-            v.push_back(x);
-            p = end;
-            if (*p == 'f') ++p;
-        }
-    }
-    return v;
 }
 
 }  // namespace
@@ -304,18 +247,6 @@ std::vector<double> Literals(const std::string& text) {
 int main(int argc, char** argv) {
     return vyx::design::RunDesignProgram(argc, argv, Design, [](const std::string& stored, const std::string& designed,
                                                                 const char* path) {
-        const std::vector<double> want = Literals(designed), have = Literals(stored);
-        if (want.size() != have.size()) {
-            std::fprintf(stderr, "%s: %zu taps stored, %zu designed\n", path, have.size(), want.size());
-            return false;
-        }
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            if (std::fabs(want[i] - have[i]) > 1e-6 * std::fabs(want[i]) + 1e-12) {
-                std::fprintf(stderr, "%s: tap %zu is %.9g, the design gives %.9g\n", path, i, have[i], want[i]);
-                return false;
-            }
-        }
-        std::printf("%zu stored taps agree with the design\n", want.size());
-        return true;
+        return vyx::design::SameFloats(stored, designed, path, 1e-6);
     });
 }

@@ -1,0 +1,77 @@
+#pragma once
+// Test signals of the audio tests: one 4 ms block (448,000 samples at
+// 112 MHz) of an FM or AM test tone on a carrier, and the measurements of
+// the demodulated audio (tone frequency, peak-to-peak swing, share of the
+// power in the tone).  With a carrier and a tone of whole kilohertz the
+// signal repeats every millisecond, so one block serves as every block.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace VYX_API::test {
+
+inline constexpr double kAudioAdcRate = 112e6;
+inline constexpr double kAudioRate = 32000.0;
+inline constexpr int kAudioBlock = 448000;
+
+// FM: deviationHz of peak deviation at toneHz; AM: depth (0..1) at toneHz.
+inline std::vector<std::int16_t> FmBlock(double carrierHz, double toneHz, double deviationHz, double amplitude) {
+  std::vector<std::int16_t> x(kAudioBlock);
+  const double beta = deviationHz / toneHz;
+  for (int n = 0; n < kAudioBlock; ++n) {
+    const double t = n / kAudioAdcRate;
+    const double phase = 2.0 * M_PI * std::fmod(carrierHz * t, 1.0) + beta * std::sin(2.0 * M_PI * toneHz * t);
+    x[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(std::lround(amplitude * std::cos(phase)));
+  }
+  return x;
+}
+
+inline std::vector<std::int16_t> AmBlock(double carrierHz, double toneHz, double depth, double amplitude) {
+  std::vector<std::int16_t> x(kAudioBlock);
+  for (int n = 0; n < kAudioBlock; ++n) {
+    const double t = n / kAudioAdcRate;
+    const double envelope = 1.0 + depth * std::cos(2.0 * M_PI * toneHz * t);
+    x[static_cast<std::size_t>(n)] =
+        static_cast<std::int16_t>(std::lround(amplitude * envelope * std::cos(2.0 * M_PI * std::fmod(carrierHz * t, 1.0))));
+  }
+  return x;
+}
+
+// Frequency from the mean spacing of upward zero crossings (interpolated).
+inline double ToneFrequency(const std::vector<std::int16_t>& a, double rate) {
+  double first = -1.0, last = -1.0;
+  int crossings = 0;
+  for (std::size_t n = 1; n < a.size(); ++n) {
+    if (a[n - 1] < 0 && a[n] >= 0) {
+      const double at = static_cast<double>(n - 1) + a[n - 1] / static_cast<double>(a[n - 1] - a[n]);
+      if (first < 0.0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+}
+
+inline int PeakToPeak(const std::vector<std::int16_t>& a) {
+  const auto [lo, hi] = std::minmax_element(a.begin(), a.end());
+  return static_cast<int>(*hi) - static_cast<int>(*lo);
+}
+
+// Share of the signal's power (mean removed) at toneHz: 1 for a pure tone.
+inline double ToneShare(const std::vector<std::int16_t>& a, double toneHz, double rate) {
+  double mean = 0.0;
+  for (std::int16_t v : a) mean += v;
+  mean /= static_cast<double>(a.size());
+  double re = 0.0, im = 0.0, power = 0.0;
+  for (std::size_t n = 0; n < a.size(); ++n) {
+    const double v = a[n] - mean;
+    re += v * std::cos(2.0 * M_PI * toneHz * static_cast<double>(n) / rate);
+    im += v * std::sin(2.0 * M_PI * toneHz * static_cast<double>(n) / rate);
+    power += v * v;
+  }
+  const double n = static_cast<double>(a.size());
+  return power > 0.0 ? 2.0 * (re * re + im * im) / n / power : 0.0;
+}
+
+}  // namespace VYX_API::test

@@ -1,0 +1,129 @@
+#pragma once
+// The synthesizers of the emulated Bexel/Cazmir board, read back from the words they
+// receive: the frequency each chip is programmed to, as the chip itself would take its
+// register fields.  This is the instrument's own reading of the chip layouts; it shares
+// nothing with the host's drivers, so that a field the two sides read differently shows
+// up as a frequency that differs.
+//
+// The chip complement follows the PCB revision (LO architecture):
+//   revisions 0 to 5 (architecture 0): LO1 an ADF5355 on a fixed 98 MHz reference
+//     (the reference the board feeds a synthesizer without a clock synthesizer); LO2 an
+//     HMC833.
+//   revisions 6 to 8 and 10 to 15 (architecture 1): the LO1 clock synthesizer, an
+//     LMX2571 on the 112 MHz reference, feeds the LO1 PLL (ADF4155) that locks the
+//     ADF5355's VCO (whose own charge pump is three-stated); LO1 is that VCO through the
+//     ADF5355's output stage (doubler or divider); LO2 an HMC833.
+//   revision 9 (architecture 2): LO1 an LMX2594 in the FPGA register window 0x3000 (its
+//     OSCin 1,120 MHz with the LO1 clock's high-frequency path selected, register 0x36
+//     bit 14, else 336 MHz); LO2 an HMC704 parked by the LO2 band switch (0x36 bit 7:
+//     set 1.12 GHz, clear 4.48 GHz).
+//
+// Words arrive as single SPI transfers (chip-select mask of the SPI engine) or in bulk-SPI
+// blocks (the device number of the block header).  Word layouts:
+//   ADF5355, ADF4155  32-bit, register number in bits 3:0;
+//   LMX2571           24-bit, address in bits 22:16, data in bits 15:0;
+//   HMC833, HMC704    register in bits 30:25, data in bits 24:1; the HMC833's VCO
+//                     sub-registers arrive through register 5 (sub-register in data bits
+//                     6:3, value from data bit 7).
+// A chip whose words do not define a frequency (never written, a zero divider, the
+// ADF5355's integer pre-selection form with nothing to lock it) is reported as not
+// decoded, with the reason.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+#include "platform/instrument/EmulatorExport.h"
+#include "platform/instrument/RegisterFile.h"
+
+namespace VYX_API {
+
+class EMULATOR_EXPORT SynthesizerDecoder {
+ public:
+  // Chip-select masks of the SPI engine.
+  static constexpr std::uint16_t SELECT_LO1 = 0x0040;        // ADF5355 (LO1)
+  static constexpr std::uint16_t SELECT_LO1_PLL = 0x1000;    // ADF4155
+  static constexpr std::uint16_t SELECT_LO2 = 0x2000;        // HMC833 or HMC704
+  static constexpr std::uint16_t SELECT_LO1_CLOCK = 0x4000;  // LMX2571
+  // Device numbers of bulk-SPI blocks.
+  static constexpr std::uint8_t BULK_LO1 = 6;
+  static constexpr std::uint8_t BULK_LO1_PLL = 12;
+  static constexpr std::uint8_t BULK_LO1_CLOCK = 14;
+  // The LMX2594's register window: chip register r is FPGA register 0x3000 | r.
+  static constexpr std::uint16_t LMX2594_WINDOW = 0x3000;
+  static constexpr std::uint16_t REG_PATH_SWITCHES = 0x36;
+  static constexpr std::uint16_t LO1_CLOCK_HIGH_PATH = 0x4000;  // 0x36 bit 14
+  static constexpr std::uint16_t LO2_LOW_BAND = 0x0080;         // 0x36 bit 7
+  // References.
+  static constexpr double BOARD_REFERENCE_HZ = 112e6;
+  static constexpr double FIXED_LO1_REFERENCE_HZ = 98e6;
+
+  // One chip's frequency, or why its words do not give one.
+  struct Reading {
+    bool decoded = false;
+    double hz = 0.0;
+    // The fields the frequency was read from, or the reason it was not.
+    std::string fields;
+  };
+  // The local oscillators of the receive path.  lo1Pll is the VCO frequency the LO1 PLL
+  // locks (architecture 1 only); lo1Clock the LO1 clock synthesizer's output (LO1's
+  // reference, architecture 1 only).
+  struct LoPlan {
+    int architecture = 0;
+    Reading lo1;
+    Reading lo2;
+    Reading lo1Pll;
+    Reading lo1Clock;
+  };
+
+  explicit SynthesizerDecoder(std::uint8_t pcbRevision);
+  static int ArchitectureOf(std::uint8_t pcbRevision);
+  int Architecture() const { return m_architecture; }
+
+  // The chips lose their words (power-on).
+  void PowerOn();
+  // One single SPI transfer to the chips of `chipSelectMask`.
+  void OnSpiTransfer(std::uint16_t chipSelectMask, std::uint32_t word);
+  // One word of a bulk-SPI block for device `device`.
+  void OnBulkSpiWord(std::uint8_t device, std::uint32_t word);
+  // What the chips are programmed to now.  `registers` holds the LMX2594's window and the
+  // board switches.
+  LoPlan Plan(const RegisterFile& registers) const;
+
+ private:
+  template <std::size_t N>
+  struct Image {
+    std::array<std::uint32_t, N> word{};
+    std::bitset<N> written;
+    void Put(std::size_t reg, std::uint32_t value) {
+      if (reg >= N) return;
+      word[reg] = value;
+      written.set(reg);
+    }
+  };
+
+  void OnLo1Word(std::uint32_t word);
+  void OnPllWord(std::uint32_t word);
+  void OnClockWord(std::uint32_t word);
+  void OnLo2Word(std::uint32_t word);
+
+  Reading Lo1ClockOutput() const;
+  // The ADF5355's own N loop on `referenceHz`: its VCO frequency.
+  Reading Adf5355Vco(double referenceHz) const;
+  // The ADF4155 loop on `referenceHz`: the VCO frequency it locks.
+  Reading Adf4155Vco(double referenceHz) const;
+  // LO1 from a VCO frequency through the ADF5355's output stage (register 6).
+  Reading Adf5355Output(const Reading& vco) const;
+  Reading Lmx2594Output(const RegisterFile& registers) const;
+  Reading Hmc833Output() const;
+  Reading Hmc704Output(const RegisterFile& registers) const;
+
+  int m_architecture;
+  Image<13> m_lo1;         // ADF5355 registers 0 to 12
+  Image<9> m_pll;          // ADF4155 registers 0 to 8
+  Image<64> m_clock;       // LMX2571 registers (data bits 15:0)
+  Image<32> m_lo2;         // HMC833 / HMC704 registers (data bits 23:0)
+  Image<16> m_lo2Vco;      // HMC833 VCO sub-registers
+};
+
+}  // namespace VYX_API
