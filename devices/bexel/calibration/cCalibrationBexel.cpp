@@ -286,6 +286,44 @@ ReturnStatus cCalibrationBexel::LoadRFChannelResponse(std::int32_t index) {
   return noError;
 }
 
+namespace {
+
+// Row 0 of a PRBS comb table: the line offsets from the centre (first line
+// plus a multiple of the spacing), the levels and the phases.
+struct CombRow {
+  ReturnStatus status = noError;
+  DSPL::VecReal64 offsets;
+  DSPL::VecReal32 levels, phases;
+  double centre = 0.0;
+  double reserved = 0.0;
+};
+
+template <class Table>
+CombRow ReadCombRow(Table& table) {
+  CombRow row;
+  std::int32_t lines = 0;
+  double* freqs = nullptr;
+  float* levels = nullptr;
+  float* phases = nullptr;
+  double first = 0.0, spacing = 0.0;
+  bool lo1HighSide = false;
+  row.status = table.GetCalibData(0, &lines, &freqs, &levels, &phases, &row.centre, &first, &spacing, &row.reserved,
+                                  &lo1HighSide);
+  if (row.status == noError) {
+    const int n = std::max(0, lines);
+    row.offsets.Resize(n);
+    row.levels.Import(levels, n);
+    row.phases.Import(phases, n);
+    for (int i = 0; i < n; ++i) row.offsets[i] = first + i * spacing;
+  }
+  delete[] freqs;
+  delete[] levels;
+  delete[] phases;
+  return row;
+}
+
+}  // namespace
+
 ReturnStatus cCalibrationBexel::LoadPrbsNormReference() {
   IFNormCorrection& norm = m_ifNormCorrections[0];
   PRBSNormCalibConstant& table = m_constants->GetPRBSNormCalibConstant();
@@ -293,29 +331,9 @@ ReturnStatus cCalibrationBexel::LoadPrbsNormReference() {
     norm.SetPrbsMeasurement(DSPL::VecReal64(), DSPL::VecReal32(), DSPL::VecReal32(), 0.0, 0.0);
     return noError;
   }
-  std::int32_t lines = 0;
-  double* freqs = nullptr;
-  float* levels = nullptr;
-  float* phases = nullptr;
-  double centre = 0.0, first = 0.0, spacing = 0.0, reserved = 0.0;
-  bool lo1HighSide = false;
-  const ReturnStatus status =
-      table.GetCalibData(0, &lines, &freqs, &levels, &phases, &centre, &first, &spacing, &reserved, &lo1HighSide);
-  if (status == noError) {
-    const int n = std::max(0, lines);
-    DSPL::VecReal64 offsets(n);
-    DSPL::VecReal32 l(n), p(n);
-    for (int i = 0; i < n; ++i) {
-      offsets[i] = first + i * spacing;
-      l[i] = levels[i];
-      p[i] = phases[i];
-    }
-    norm.SetPrbsMeasurement(offsets, l, p, centre, reserved);
-  }
-  delete[] freqs;
-  delete[] levels;
-  delete[] phases;
-  return status;
+  const CombRow row = ReadCombRow(table);
+  if (row.status == noError) norm.SetPrbsMeasurement(row.offsets, row.levels, row.phases, row.centre, row.reserved);
+  return row.status;
 }
 
 void cCalibrationBexel::LoadHighBandPhase() {
@@ -325,27 +343,11 @@ void cCalibrationBexel::LoadHighBandPhase() {
       m_channelCorrections[i].SetHighBandPhase(DSPL::VecReal64(), DSPL::VecReal64(), 0.0, 0.0, DSPL::VecReal64());
     return;
   }
-  std::int32_t lines = 0;
-  double* freqs = nullptr;
-  float* levels = nullptr;
-  float* phases = nullptr;
-  double centre = 0.0, first = 0.0, spacing = 0.0, reserved = 0.0;
-  bool lo1HighSide = false;
-  if (table.GetCalibData(0, &lines, &freqs, &levels, &phases, &centre, &first, &spacing, &reserved, &lo1HighSide) ==
-      noError) {
-    const int n = std::max(0, lines);
-    DSPL::VecReal64 x(n), y(n), phase(n);
-    for (int i = 0; i < n; ++i) {
-      x[i] = first + i * spacing;
-      y[i] = levels[i];
-      phase[i] = phases[i];
-    }
-    for (std::int32_t i : {kCorrectionRFLowIF, kCorrectionRFHighIF})
-      m_channelCorrections[i].SetHighBandPhase(x, y, centre, reserved, phase);
-  }
-  delete[] freqs;
-  delete[] levels;
-  delete[] phases;
+  const CombRow row = ReadCombRow(table);
+  if (row.status != noError) return;
+  const DSPL::VecReal64 levels(row.levels), phases(row.phases);
+  for (std::int32_t i : {kCorrectionRFLowIF, kCorrectionRFHighIF})
+    m_channelCorrections[i].SetHighBandPhase(row.offsets, levels, row.centre, row.reserved, phases);
 }
 
 }  // namespace VYXBexel_API

@@ -73,6 +73,26 @@ double* StartPairs(const VYX_API::BandRecord* bands, std::int32_t count) {
   return pairs;
 }
 
+// A new array of the stop-side pairs: (start + 1 MHz, stop).
+double* StopPairs(const VYX_API::BandRecord* bands, std::int32_t count) {
+  double* pairs = new double[2 * static_cast<std::size_t>(count)];
+  for (std::int32_t i = 0; i < count; ++i) {
+    pairs[2 * i] = bands[i].StartFreq + kBandStopStartOffsetHz;
+    pairs[2 * i + 1] = bands[i].StopFreq;
+  }
+  return pairs;
+}
+
+// *out := the new array that make builds for the covered bands; none for no bands.
+template <class Make>
+ReturnStatus BandPairs(VYX_API::cHW& hw, double** out, Make make) {
+  if (out == nullptr) return errorParameter;
+  VYX_API::BandRecord* bands = nullptr;
+  const std::int32_t count = CoveredBands(hw, bands);
+  if (count > 0) *out = make(bands, count);
+  return noError;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ ADC captures
@@ -252,37 +272,16 @@ ReturnStatus cCalibrationBexel::GetCalBandCount(std::int32_t* count) {
   return noError;
 }
 
-ReturnStatus cCalibrationBexel::GetCalBandStartFreqs(double** freqs) {
-  if (freqs == nullptr) return errorParameter;
-  VYX_API::BandRecord* bands = nullptr;
-  const std::int32_t count = CoveredBands(*m_hw, bands);
-  if (count > 0) *freqs = StartPairs(bands, count);
-  return noError;
-}
+ReturnStatus cCalibrationBexel::GetCalBandStartFreqs(double** freqs) { return BandPairs(*m_hw, freqs, StartPairs); }
 
 ReturnStatus cCalibrationBexel::GetCalBandEdges(double** freqs) {
-  if (freqs == nullptr) return errorParameter;
-  VYX_API::BandRecord* bands = nullptr;
-  const std::int32_t count = CoveredBands(*m_hw, bands);
-  if (count <= 0) return noError;
-  double* pairs = StartPairs(bands, count);
-  for (std::int32_t i = 1; i < 2 * count - 1; ++i) pairs[i] += kBandEdgeMarginHz;
-  *freqs = pairs;
-  return noError;
+  return BandPairs(*m_hw, freqs, [](const VYX_API::BandRecord* bands, std::int32_t count) {
+    double* pairs = StartPairs(bands, count);
+    for (std::int32_t i = 1; i < 2 * count - 1; ++i) pairs[i] += kBandEdgeMarginHz;
+    return pairs;
+  });
 }
 
-ReturnStatus cCalibrationBexel::GetCalBandStopFreqs(double** freqs) {
-  if (freqs == nullptr) return errorParameter;
-  VYX_API::BandRecord* bands = nullptr;
-  const std::int32_t count = CoveredBands(*m_hw, bands);
-  if (count <= 0) return noError;
-  double* pairs = new double[2 * static_cast<std::size_t>(count)];
-  for (std::int32_t i = 0; i < count; ++i) {
-    pairs[2 * i] = bands[i].StartFreq + kBandStopStartOffsetHz;
-    pairs[2 * i + 1] = bands[i].StopFreq;
-  }
-  *freqs = pairs;
-  return noError;
-}
+ReturnStatus cCalibrationBexel::GetCalBandStopFreqs(double** freqs) { return BandPairs(*m_hw, freqs, StopPairs); }
 
 }  // namespace VYXBexel_API
