@@ -37,11 +37,17 @@ function(vyx_shared_library name)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vyx>)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  # clang links the sanitizer runtimes into executables only, so in the fuzz
+  # build a library leaves their symbols to the harness that loads it.
+  set(no_undefined "-Wl,--no-undefined")
+  if(VYX_FUZZ)
+    set(no_undefined "")
+  endif()
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     INSTALL_RPATH "$ORIGIN"
-    LINK_FLAGS "-Wl,--no-undefined")
+    LINK_FLAGS "${no_undefined}")
   install(TARGETS ${name} EXPORT VYXTargets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -40,8 +40,11 @@ class DEVICE_EXPORT FlashTableOfContents {
 
   explicit FlashTableOfContents(std::uint32_t dataPages) : m_dataPages(dataPages) {}
 
-  // Pages a file of size bytes occupies.
-  static std::uint32_t PagesOf(std::uint32_t size) { return (size + PAGE_BYTES - 1) / PAGE_BYTES; }
+  // Pages a file of size bytes occupies.  Counted in 64 bits: a size near 4 GiB read from
+  // the flash would otherwise wrap to a page count of 0 and pass the data-area check.
+  static std::uint32_t PagesOf(std::uint32_t size) {
+    return static_cast<std::uint32_t>((std::uint64_t{size} + PAGE_BYTES - 1) / PAGE_BYTES);
+  }
   // 1 to 31 characters, none of them '/', '\', NUL or a control character, not "." or "..".
   static bool IsValidName(std::string_view name);
 

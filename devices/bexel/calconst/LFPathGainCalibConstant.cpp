@@ -50,15 +50,19 @@ const char* DumpPath(bool temperature, std::int32_t type, bool preamp) {
     return (temperature ? temps : gains)[type][preamp ? 1 : 0];
 }
 
+// A payload may name rows of no frequencies: a table of no columns has no
+// row table to copy into, so nothing is copied.
 template <class T, class M>
 void ImportBlock(M& table, const std::uint8_t* p, std::int32_t rows, std::int32_t cols) {
     table.Resize(rows, cols);
+    if (cols <= 0) return;
     for (int r = 0; r < rows; ++r) std::memcpy(table[r], p + sizeof(T) * static_cast<std::size_t>(r) * cols, sizeof(T) * cols);
 }
 
 // Row-major copy of a table at out; answers the end.
 template <class T, class M>
 std::uint8_t* ExportBlock(const M& table, std::uint8_t* out) {
+    if (table.GetCols() <= 0) return out;
     for (int r = 0; r < table.GetRows(); ++r) {
         std::memcpy(out, table[r], sizeof(T) * table.GetCols());
         out += sizeof(T) * table.GetCols();
