@@ -16,13 +16,13 @@
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FakeHW.h"
 #include "api/tests/support/FakeIQConsumer.h"
 #include "api/tests/support/FakeRFControl.h"
 #include "api/tests/support/FakeUSBController.h"
 #include "api/usb/cUSBController.h"
-#include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calconst/RefOscCalibConstant.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/common/CalibrationBase.h"
@@ -31,16 +31,7 @@
 namespace VYX_API::test {
 namespace {
 
-using VYXBexel_API::CalibrationConstantsBexel;
 using VYXBexel_API::cCalibrationBexel;
-
-// The engine as the Bexel/Cazmir one (the device library exports its
-// constructors, not its type information): known by its container.
-cCalibrationBexel* AsBexelEngine(CalibrationBase* engine) {
-  if (engine == nullptr || dynamic_cast<CalibrationConstantsBexel*>(engine->GetCalibrationConstants()) == nullptr)
-    return nullptr;
-  return static_cast<cCalibrationBexel*>(engine);
-}
 
 constexpr std::uint32_t kFileSystemKiB = 960;
 constexpr std::size_t kFileSystemOffset = std::size_t{1600} * 1024;

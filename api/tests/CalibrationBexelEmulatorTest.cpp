@@ -15,7 +15,7 @@
 #include "api/exports/VYX_API.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
-#include "devices/bexel/calconst/CalibrationConstantsBexel.h"
+#include "api/tests/support/BexelEngine.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/common/CalibrationBase.h"
 #include "devices/common/HardwareRecords.h"
@@ -27,7 +27,6 @@
 namespace VYX_API::test {
 namespace {
 
-using VYXBexel_API::CalibrationConstantsBexel;
 using VYXBexel_API::cCalibrationBexel;
 
 constexpr double kCentreHz = 1e9;
@@ -47,18 +46,18 @@ class CalibrationBexelOnTheEmulator : public ::testing::Test {
     ASSERT_EQ(DEVICE_Connect(0), noError);
     ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
     ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
-    CalibrationBase* made = cDataManager::Current()->GetCalibration();
-    ASSERT_NE(made, nullptr);
-    ASSERT_NE(dynamic_cast<CalibrationConstantsBexel*>(made->GetCalibrationConstants()), nullptr);
-    engine = made;
+    cCalibrationBexel* bexel = AsBexelEngine(cDataManager::Current()->GetCalibration());
+    ASSERT_NE(bexel, nullptr);
+    engine = bexel;
     // As a calibration procedure starts: the common set-up (40 MHz, 8,192
     // ADC samples, no pads or amplifiers, IF gain and attenuation at their
     // reference settings).
-    auto* bexel = static_cast<cCalibrationBexel*>(made);
     ASSERT_EQ(bexel->SetupHwForCalibration(40e6, 8192, false, false, false, false, 0.0, 12.0, 17.0, false), noError);
   }
   void TearDown() override {
-    if (cDataManager::Current() != nullptr) EXPECT_EQ(DEVICE_Disconnect(), noError);
+    if (cDataManager::Current() != nullptr) {
+      EXPECT_EQ(DEVICE_Disconnect(), noError);
+    }
     bench.reset();
   }
   // The level (dBm) of the tone at the converter with the front end as it is now.

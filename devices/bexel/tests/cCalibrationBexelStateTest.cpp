@@ -6,16 +6,14 @@
 // sources, the warm-up sweep and the re-alignment thresholds.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "api/tests/support/ScopedProgramDataRoot.h"
 #include "devices/bexel/tests/CalibrationBexelBench.h"
 #include "sigcore/infra/VecReal64.h"
 
@@ -368,14 +366,7 @@ class CalibrationBexelCacheTest : public CalibrationBexelStateTest {
  protected:
   void SetUp() override {
     CalibrationBexelStateTest::SetUp();
-    const char* base = std::getenv("VYX_PROGRAMDATA");
-    if (base != nullptr && *base != '\0') m_savedRoot = base;
-    m_root = std::filesystem::path(m_savedRoot.empty() ? std::filesystem::temp_directory_path().string() : m_savedRoot) /
-             ("engine-cache-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(m_root);
-    std::filesystem::create_directories(m_root);
-    std::filesystem::permissions(m_root, std::filesystem::perms::owner_all);
-    ::setenv("VYX_PROGRAMDATA", m_root.c_str(), 1);
+    m_root = std::make_unique<VYX_API::test::ScopedProgramDataRoot>("engine-cache");
     manager.serialNumber = "B01A23456789CDE";
     manager.answerAlignment = true;
     manager.warmupDone = true;
@@ -384,13 +375,7 @@ class CalibrationBexelCacheTest : public CalibrationBexelStateTest {
   }
   void TearDown() override {
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-    if (m_savedRoot.empty()) {
-      ::unsetenv("VYX_PROGRAMDATA");
-    } else {
-      ::setenv("VYX_PROGRAMDATA", m_savedRoot.c_str(), 1);
-    }
+    m_root.reset();
     CalibrationBexelStateTest::TearDown();
   }
   // An alignment's results written into the cache by an engine of its own.
@@ -414,8 +399,7 @@ class CalibrationBexelCacheTest : public CalibrationBexelStateTest {
   }
 
  private:
-  std::filesystem::path m_root;
-  std::string m_savedRoot;
+  std::unique_ptr<VYX_API::test::ScopedProgramDataRoot> m_root;
 };
 
 TEST_F(CalibrationBexelCacheTest, ARestoredAlignmentSwitchesOnTheHdrCorrection) {
