@@ -22,7 +22,6 @@
 #include "devices/common/cHW.h"
 #include "platform/instrument/FrontEndModel.h"
 #include "platform/instrument/InstrumentFirmware.h"
-#include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
 namespace {
@@ -36,13 +35,7 @@ constexpr double kToneDbm = -30.0;
 class CalibrationBexelOnTheEmulator : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Real time: the capture's frames must flow.
-    bench = std::make_unique<ManagerTestBench>("bexel:B0000001,model=VYXB03A,tone=1000100000:-30dBm",
-                                               std::make_shared<SystemClock>());
-    bench->factory->realRFControl = true;
-    bench->factory->defaultBexelObjects = true;
-    bench->factory->defaultBexelCalibration = true;
-    bench->factory->realIQConsumer = true;
+    bench = DeviceLibraryBench("bexel:B0000001,model=VYXB03A,tone=1000100000:-30dBm");
     ASSERT_EQ(DEVICE_Connect(0), noError);
     ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
     ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
