@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/usbkit/UsbKitBackend.h"
@@ -120,16 +121,18 @@ class UsbKitTapDevice : public UsbKitDevice {
  private:
   UsbKitEndpoint* Wrap(UsbKitEndpoint* inner, bool out) {
     if (inner == nullptr) return nullptr;
-    auto& slot = m_wrappers[inner];
+    auto& slot = m_wrappers[{inner, out}];
     if (!slot) slot = std::make_unique<UsbKitTapEndpoint>(inner, m_record, out);
     return slot.get();
   }
 
   std::unique_ptr<UsbKitDevice> m_inner;
   std::shared_ptr<UsbKitTapRecord> m_record;
-  // One wrapper per endpoint the wrapped kit handed out; an endpoint that a
-  // later open re-creates at the same address reuses its wrapper.
-  std::map<UsbKitEndpoint*, std::unique_ptr<UsbKitTapEndpoint>> m_wrappers;
+  // One wrapper per endpoint the wrapped kit handed out and direction; an
+  // endpoint that a later open re-creates at the same address reuses the
+  // wrapper of that direction (a re-created bulk-out endpoint can take the
+  // address a bulk-in one had, and must not be recorded as a read).
+  std::map<std::pair<UsbKitEndpoint*, bool>, std::unique_ptr<UsbKitTapEndpoint>> m_wrappers;
 };
 
 class UsbKitTap : public UsbKitBackend {
