@@ -215,6 +215,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus ArchiveFactoryCal(const std::string& folder, std::string& missing);
   // Engineering test channels 100, 101, 102 and 200; others do nothing (0).
   ReturnStatus TestFlash(std::int32_t channel);
+  // A test channel's report goes to a buffer of 1,000 characters with its NUL:
+  // 0 when it fits, else 3211.
+  static ReturnStatus TestReportStatus(const std::string& report);
   // The expected calibration files of this instrument's hardware.
   std::vector<std::string> ExpectedFactoryCalFiles();
   ReturnStatus EraseCalConfigBlock(std::int32_t block) override;

@@ -224,6 +224,16 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       return false;
     }
     spec.rebootMs = static_cast<std::uint32_t>(n);
+  } else if (key == "cal" && hasValue) {
+    if (Lower(value) != "nominal") {
+      why = "cal must be nominal";
+      return false;
+    }
+    if (spec.kind != InstrumentKind::Bexel && spec.kind != InstrumentKind::Cazmir) {
+      why = "cal=nominal needs a bexel or cazmir instrument";
+      return false;
+    }
+    spec.nominalCalibration = true;
   } else if (key == "extref" && hasValue) {
     if (!Number(value, 60000, n)) {
       why = "extref must be 0..60000 milliseconds";
