@@ -239,6 +239,78 @@ VYX_API_EXPORT ReturnStatus REFTIME_GetTimeFromTimestamp(uint64_t timestamp, int
 VYX_API_EXPORT ReturnStatus REFTIME_GetTimestampFromTime(int64_t seconds, uint64_t nanoseconds, uint64_t* timestamp);
 VYX_API_EXPORT ReturnStatus REFTIME_GetIntervalSinceRefTimeSet(double* seconds);
 
+/* ---- GNSS receiver (Bexel/Cazmir instruments) ----------------------------
+   Each checks the connection first (101).  106 when the instrument has no
+   receiver (the Orlin family); 107 while it is disabled for the functions
+   that need it on, and for the handler's functions (lock, external text,
+   debug output) when there is no GNSS handler.  3004 when the receiver
+   refuses a setting.  Result pointers must not be NULL (302).  Time-outs
+   in microseconds. */
+VYX_API_EXPORT ReturnStatus GNSS_GetHwInstalled(bool* installed);
+/* Enabling also clears the receiver text kept so far and selects GPS. */
+VYX_API_EXPORT ReturnStatus GNSS_SetEnable(bool enable);
+VYX_API_EXPORT ReturnStatus GNSS_GetEnable(bool* enable);
+VYX_API_EXPORT ReturnStatus GNSS_SetAntennaPower(bool powered);
+VYX_API_EXPORT ReturnStatus GNSS_GetAntennaPower(bool* powered);
+/* The receiver's reset line. */
+VYX_API_EXPORT ReturnStatus GNSS_ResetIO(bool asserted);
+/* One NMEA sentence to the receiver; 3001 when it could not be sent in time. */
+VYX_API_EXPORT ReturnStatus GNSS_SendControlMessage(const char* message, int timeout);
+/* One line from the receiver into buffer (length bytes, at most length - 1
+   characters and a terminating zero; empty when none came in time). */
+VYX_API_EXPORT ReturnStatus GNSS_RetrieveDataMessage(char* buffer, int length, int timeout);
+/* selection 1 to 5. */
+VYX_API_EXPORT ReturnStatus GNSS_SetSatSystem(int selection);
+VYX_API_EXPORT ReturnStatus GNSS_GetSatSystem(int* selection);
+VYX_API_EXPORT ReturnStatus GNSS_SetEnableOutputNavMessages(int mask);
+VYX_API_EXPORT ReturnStatus GNSS_GetEnableOutputNavMessages(int* mask);
+VYX_API_EXPORT ReturnStatus GNSS_SetEnableAllNavMessagesInDataStream(bool enable);
+VYX_API_EXPORT ReturnStatus GNSS_GetEnableAllNavMessagesInDataStream(bool* enable);
+VYX_API_EXPORT ReturnStatus GNSS_QueryRxFirmwareVersion(void);
+VYX_API_EXPORT ReturnStatus GNSS_SetSyncPPSNMEA(bool enable);
+/* Pulses the receiver's reset line and forgets the text kept so far; 3501
+   without an auxiliary-data monitor. */
+VYX_API_EXPORT ReturnStatus GNSS_ClearNavMessageData(void);
+/* The receiver text that arrived since the last call: length characters at
+   message, a library-owned text valid until the next call (length 0 and an
+   empty text when nothing new arrived); 3501 without a monitor. */
+VYX_API_EXPORT ReturnStatus GNSS_GetNavMessageData(int* length, char** message);
+/* The newest 1PPS edge (instrument ticks); valid false and 0 when none. */
+VYX_API_EXPORT ReturnStatus GNSS_Get1PPSTimestamp(bool* valid, uint64_t* timestamp);
+/* The GNSS handler follows a valid fix of the receiver. */
+VYX_API_EXPORT ReturnStatus GNSS_GetStatusRxLock(bool* locked);
+/* NMEA text of an outside receiver for the GNSS handler (instruments without
+   a receiver of their own); kept only while the handler runs, its newest
+   characters when it outruns the handler. */
+VYX_API_EXPORT ReturnStatus GNSS_SetDataExternalNavMessage(const char* text);
+/* The handler's debug trace: flags 0 off; output a file name, NULL or empty
+   for standard output. */
+VYX_API_EXPORT ReturnStatus GNSS_SetEnableDebugOutput(int flags, const char* output);
+
+/* ---- Auxiliary data (Bexel/Cazmir instruments) ---------------------------
+   The newest records of the auxiliary-data monitor, which polls the
+   instrument every 100 ms.  Each checks the connection first, except the two
+   on-connect functions; 3501 without a monitor (the Orlin family), 3502
+   when no record of the kind arrived since the last read; records must not
+   be NULL (302). */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadBattery(AUX_DATA_BatteryStatus* battery);
+/* An empty text (and 0) when none arrived. */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadGNSSMessage(AUX_DATA_GNSSMessage* message);
+/* Zeroed fields (and 0) when none arrived. */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadGNSSTimeStamp(AUX_DATA_GNSSTimeStamp* timestamp);
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadTemperature(AUX_DATA_Temperature* temperature);
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadADC(AUX_DATA_ADCDataBlock* adc);
+/* All five: the battery read's failure is returned; the others are copied
+   when there is a record and left as they were otherwise. */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadAllItems(AUX_DATA_BatteryStatus* battery, AUX_DATA_GNSSMessage* message,
+                                                  AUX_DATA_GNSSTimeStamp* timestamp,
+                                                  AUX_DATA_Temperature* temperature, AUX_DATA_ADCDataBlock* adc);
+/* Whether a connect starts the monitor (true when the library is loaded). */
+VYX_API_EXPORT ReturnStatus AUX_DATA_SetEnableOnConnect(bool enable);
+VYX_API_EXPORT ReturnStatus AUX_DATA_GetEnableOnConnect(bool* enable);
+VYX_API_EXPORT ReturnStatus AUX_DATA_StartMonitoring(void);
+VYX_API_EXPORT ReturnStatus AUX_DATA_StopMonitoring(void);
+
 /* ---- Acquisition settings ---------------------------------------------------
    Frequencies in Hz, levels in dBm, attenuation and gain in dB.  Result
    pointers must not be NULL (302).  The centre frequency and the reference
@@ -588,6 +660,29 @@ VYX_API_EXPORT ReturnStatus LUMO_IsFrameBufferAvailable(bool* available);
 /* Polls every 100 us; timeoutMs 0 checks once. */
 VYX_API_EXPORT ReturnStatus LUMO_WaitForDataReady(int timeoutMs, bool* ready);
 VYX_API_EXPORT ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready);
+
+/* ---- Playback of recordings -------------------------------------------------
+   A raw-frame recording (".k7f") replayed as if an instrument were attached:
+   PLAYBACK_OpenDiskFile replaces the process's device manager by a playback
+   one set up from the recording's header; runs then deliver its frames. */
+typedef void (*PlaybackPositionCallback)(int percent);
+typedef void (*PlaybackCompletedCallback)(void);
+/* startPercent 0..99 below stopPercent (at most 100), else 1209 and the current
+   manager stays; a null name 302.  skipTimeBetweenFullAcquisitions: seconds of
+   the file skipped after each complete acquisition of fast playback;
+   emulateRealTime: frames at the instrument's rate.  1206 when the file cannot
+   be opened, 1205 when it is no recording (the playback manager stays). */
+VYX_API_EXPORT ReturnStatus PLAYBACK_OpenDiskFile(const wchar_t* fileName, int startPercent, int stopPercent,
+                                                  double skipTimeBetweenFullAcquisitions, bool loopAtEndOfFile,
+                                                  bool emulateRealTime);
+/* Set once playback has reached the end of its range (without looping). */
+VYX_API_EXPORT ReturnStatus PLAYBACK_GetReplayComplete(bool* complete);
+VYX_API_EXPORT ReturnStatus PLAYBACK_HasReplayCompleted(bool* complete);
+/* The position in percent of the file, at most every 100 ms and only when it
+   changed (on a library thread); null removes the callback. */
+VYX_API_EXPORT ReturnStatus PLAYBACK_RegisterPositionCallback(PlaybackPositionCallback callback);
+/* Once when playback reaches the end (on the library's data thread). */
+VYX_API_EXPORT ReturnStatus PLAYBACK_RegisterCompletedCallback(PlaybackCompletedCallback callback);
 
 #ifdef __cplusplus
 }

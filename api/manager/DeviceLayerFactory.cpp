@@ -4,6 +4,8 @@
 #include "api/consumers/IQConsumerInterface.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/AuxMonitor.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
@@ -62,6 +64,14 @@ CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t family, Data
   static IQConsumerInterface noCaptures;
   return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller,
                                              iqConsumer != nullptr ? *iqConsumer : noCaptures);
+}
+
+std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {
+  return std::make_unique<AuxMonitor>(controller);
+}
+
+std::unique_ptr<GNSSHandler> DeviceLayerFactory::CreateGNSSHandler(GNSSHandlerHost& host) {
+  return std::make_unique<GNSSHandler>(host);
 }
 
 RefTimeClock DeviceLayerFactory::ReferenceClock() { return RefTimeClock::System(); }

@@ -23,10 +23,13 @@
 
 namespace VYX_API {
 
+class AuxMonitor;
 class CalibrationBase;
 class DataManagerBase;
 class DataManagerProduct;
 class DiagnosticsBase;
+class GNSSHandler;
+class GNSSHandlerHost;
 class IConsumer;
 class IQConsumer;
 class IQConsumerInterface;
@@ -86,6 +89,12 @@ class DEVICE_EXPORT DeviceLayerFactory {
   // the instrument flash, so the manager builds it once that is mounted.
   virtual CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              cHW& hw, cUSBControlBase& controller, IQConsumerInterface* iqConsumer);
+  // The auxiliary-data monitor of a Bexel/Cazmir connection, polling through
+  // controller (not owned; null: it reads nothing); its thread not started.
+  virtual std::unique_ptr<AuxMonitor> CreateAuxMonitor(cUSBControlBase* controller);
+  // The GNSS handler of a connection over host (the manager's side of it,
+  // which outlives the handler), on the system's clocks; its thread not started.
+  virtual std::unique_ptr<GNSSHandler> CreateGNSSHandler(GNSSHandlerHost& host);
   // The clocks of the manager's reference time (the system's).
   virtual RefTimeClock ReferenceClock();
 };

@@ -26,11 +26,14 @@
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/hardware/ConfigFile.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iCGen.h"
 #include "api/hardware/iTempSense.h"
+#include "api/manager/DataManagerGNSSHost.h"
 #include "api/manager/IQHeader.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/WideText.h"
@@ -171,7 +174,10 @@ void cDataManager::Initialize(const StreamingParameters* params) {
   m_versionInfo = std::make_shared<VYXVersionInfo>(this);
   ResetReferenceTime();
   _usb = m_factory->CreateController(this, m_streamParams, &m_shared, _simMode);
-  if (_usb) _usb->GetProducer()->SetTimeReference(m_refTime.get());
+  if (_usb) {
+    _usb->GetProducer()->SetTimeReference(m_refTime.get());
+    _usb->GetProducer()->SetPlaybackListener(this);
+  }
   m_rfControl = m_factory->CreateRFControl(this, _usb.get(), _simMode);
   if (_simMode && _usb) {
     _usb->SetSampleScaling(1.0);
@@ -186,7 +192,10 @@ void cDataManager::Initialize(const StreamingParameters* params) {
         m_factory->CreateConsumer(static_cast<DeviceLayerFactory::ConsumerSlot>(slot), m_shared, *this, _simMode);
     IConsumer* consumer = m_consumers[slot].get();
     if (consumer == nullptr) continue;
-    if (slot == DeviceLayerFactory::CONSUMER_IQ) m_iqConsumer = dynamic_cast<IQConsumer*>(consumer);
+    if (slot == DeviceLayerFactory::CONSUMER_IQ) {
+      m_iqConsumer = dynamic_cast<IQConsumer*>(consumer);
+      if (_usb) _usb->GetProducer()->SetIQBlockConsumer(consumer);
+    }
     if (_simMode) consumer->SetDescriptorCheck(false);
     if (_usb) {
       DM_LOG(LOG_TRACE, "-cUSBController::RegisterConsumer");
@@ -198,7 +207,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     m_iqConsumer->SetIQStream({GetIQStreamConsumer(), [this] { return _simMode || (_usb && _usb->IsConnected()); },
                                [this] { return UpdateIQStreamAcqParameters(); }});
   }
-  if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeIQStreamFileSource());
+  if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeRecordingFileSource());
 
   // The limits until the hardware object reports its own.
   m_limits.MaxIQBandwidth = 40e6;
@@ -228,6 +237,10 @@ cDataManager::~cDataManager() {
   s_current.compare_exchange_strong(self, nullptr);
   // The measurement thread drives this manager: it ends before anything goes.
   m_measurementManager.StopThread();
+  // So do the GNSS handler and the monitor (still running when no disconnect
+  // preceded, as for a playback or an instrument already gone): their threads
+  // use the controller and the RF control, deleted next.
+  StopGnssObjects();
   m_strongbox.reset();
   // The controller (which joins the producer thread) and the RF control go
   // first, then the family objects and the consumers; a family object's
@@ -247,12 +260,15 @@ cDataManager::~cDataManager() {
   m_fileSystems[1].reset();
   m_calibration.reset();
   m_diagnostics.reset();
+  DeleteGnssObjects();
 }
 
 // ------------------------------------------------------------ family objects
 
 void cDataManager::CreateProductObjects(std::uint32_t family) {
   DM_LOG(LOG_TRACE, "-cDataManager::CreateProductObjects(%u)", family);
+  // The family set-up replaces the receiver driver that a running handler reads.
+  DeleteGnssObjects();
   m_rfControl->InitializeFamily(family);
   DeleteConfigFile();
   m_hw.reset();
@@ -279,8 +295,12 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
       m_hw->GetInstrumentLimits(&m_limits);
     }
     m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, m_iqConsumer));
+    m_auxMonitor = factory.CreateAuxMonitor(_usb.get());
   }
 
+  // The handler reads the family and the hardware version now: after the family set-up.
+  m_gnssHost = std::make_unique<DataManagerGNSSHost>(*this, m_auxMonitor.get());
+  m_gnssHandler = factory.CreateGNSSHandler(*m_gnssHost);
   m_externalCorrection = CreateExternalCorrection();
 
   m_configFile = std::make_unique<ConfigFile>(m_hw.get(), m_rfControl.get());
@@ -288,6 +308,17 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
   if (m_iqConsumer != nullptr) m_iqConsumer->SetConfigFile(m_configFile.get());
 
   if (!DM_OPTION(OPT_MINIMAL_CONNECT)) _usb->UpdateDeviceNomenclature();
+}
+
+void cDataManager::StopGnssObjects() {
+  if (m_auxMonitor) m_auxMonitor->Stop();
+  if (m_gnssHandler) m_gnssHandler->Stop();
+}
+
+void cDataManager::DeleteGnssObjects() {
+  m_gnssHandler.reset();
+  m_gnssHost.reset();
+  m_auxMonitor.reset();
 }
 
 void cDataManager::DeleteConfigFile() {
@@ -418,7 +449,7 @@ ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
     ReturnStatus status = GetFPGAVersion(&major, &minor);
     if (status != noError) return status;
     if (!FirmwareAtLeast("FPGA", major, minor, minFPGA)) return kIncompatibleFirmware;
-    status = GetFirmwareVersion(&major, &minor);
+    status = ReadControllerFirmware(&major, &minor);
     if (status != noError) return status;
     if (!FirmwareAtLeast("FX3", major, minor, minFX3)) return kIncompatibleFirmware;
   }
@@ -467,6 +498,13 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   if (m_product) m_product->GetProductData();
   m_measurementManager.Init(*this);
 
+  if (m_auxMonitor && AuxMonitor::GetStartAtConnect()) {
+    m_auxMonitor->Start();
+    // A reset pulse of the receiver, so that its text starts afresh for the monitor.
+    ResetGnssIO(true);
+    ResetGnssIO(false);
+  }
+
   std::int32_t dac = 0;
   if (m_calibration && m_calibration->CalRefOsc_GetDAC(&dac) == noError) {
     m_refOscDAC = dac;
@@ -474,6 +512,7 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
     m_refOscDACUser = dac;
   }
   m_frequencyReferenceSource = 0;
+  if (m_gnssHandler) m_gnssHandler->Start();
 
   m_busy.store(0, std::memory_order_release);
   if (!_simMode && initialize) {
@@ -504,6 +543,7 @@ ReturnStatus cDataManager::Disconnect() {
   StopLumoConsumer();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
+  StopGnssObjects();
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
     DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");
@@ -587,6 +627,7 @@ ReturnStatus cDataManager::RunPreparationStep(bool* checkLock) {
 
 void cDataManager::SetupBeforeRun() {
   DM_LOG(LOG_TRACE, "-cDataManager::SetupBeforeRun");
+  TakeRecordingSettings();
   // A level left pending by a switch that moved the gain plan (preamplifier,
   // attenuator, optimisation mode) is applied here as well.
   if ((m_refLevelRefresh || m_cachedRefLevel.IsChanged()) && !m_calibrationMode) {
@@ -594,10 +635,11 @@ void cDataManager::SetupBeforeRun() {
     SetReferenceLevelInternal(m_cachedRefLevel.value);
   }
 
-  // Sample gain scaling: in simulation the recorded scale factor (none here,
-  // so 1); on an instrument the voltage ratio of the path gain normalisation.
+  // Sample gain scaling: in simulation and playback the recorded scale factor
+  // (1 without a recording); on an instrument the voltage ratio of the path
+  // gain normalisation.
   if (_simMode) {
-    m_gainScaling = 1.0;
+    m_gainScaling = RecordingSampleScaling();
     _usb->SetSampleScaling(m_gainScaling);
   } else {
     GetSampleGainScalingFactor(true);
@@ -1343,56 +1385,63 @@ ReturnStatus cDataManager::GetAPIVersion(char* out) {
   return noError;
 }
 
-ReturnStatus cDataManager::GetFirmwareVersion(std::uint8_t* major, std::uint8_t* minor) {
-  if (major == nullptr || minor == nullptr) return errorParameter;
+template <class Read>
+ReturnStatus cDataManager::WithVersionInfo(Read&& read) {
+  const std::shared_ptr<AbstractRevisionInfo> info = m_versionInfo;
+  if (!info) return kVersionReadFailed;
+  try {
+    read(*info);
+    return noError;
+  } catch (const std::exception& e) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager - the version information cannot be read: %s", e.what());
+  } catch (...) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager - the version information cannot be read");
+  }
+  return kVersionReadFailed;
+}
+
+ReturnStatus cDataManager::ReadControllerFirmware(std::uint8_t* major, std::uint8_t* minor) {
   if (!_usb || !_usb->GetVersion(major, minor)) return kVersionReadFailed;
   return noError;
 }
 
+ReturnStatus cDataManager::GetFirmwareVersion(std::uint8_t* major, std::uint8_t* minor) {
+  if (major == nullptr || minor == nullptr) return errorParameter;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) {
+    const std::uint16_t version = info.GetFX3Version();
+    *major = static_cast<std::uint8_t>(version >> 8);
+    *minor = static_cast<std::uint8_t>(version & 0xFF);
+  });
+}
+
 ReturnStatus cDataManager::GetFPGAVersion(std::uint8_t* major, std::uint8_t* minor) {
   if (major == nullptr || minor == nullptr) return errorParameter;
-  *major = static_cast<std::uint8_t>(m_rfControl->GetFWMajorRev());
-  *minor = static_cast<std::uint8_t>(m_rfControl->GetFWMinorRev());
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) {
+    const std::uint16_t version = info.GetFPGAVersion();
+    *major = static_cast<std::uint8_t>(version >> 8);
+    *minor = static_cast<std::uint8_t>(version & 0xFF);
+  });
 }
 
 ReturnStatus cDataManager::GetHWVersion(std::uint8_t* version) {
   if (version == nullptr) return errorParameter;
-  if (!m_versionInfo) return kVersionReadFailed;
-  try {
-    *version = m_versionInfo->GetHWVersion();
-  } catch (...) {
-    return kVersionReadFailed;
-  }
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { *version = info.GetHWVersion(); });
 }
 
 ReturnStatus cDataManager::GetSerialNumber(std::string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetSerialNumber(wide)) return kVersionReadFailed;
-  out = NarrowText(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = NarrowText(info.GetSerialNumber()); });
 }
 
 ReturnStatus cDataManager::GetSerialNumber(std::u16string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetSerialNumber(wide)) return kVersionReadFailed;
-  out = Utf16Text(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = Utf16Text(info.GetSerialNumber()); });
 }
 
 ReturnStatus cDataManager::GetNomenclature(std::string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetDeviceNomenclature(wide, true)) return kVersionReadFailed;
-  out = NarrowText(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = NarrowText(info.GetNomenclature()); });
 }
 
 ReturnStatus cDataManager::GetNomenclature(std::u16string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetDeviceNomenclature(wide, true)) return kVersionReadFailed;
-  out = Utf16Text(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = Utf16Text(info.GetNomenclature()); });
 }
 
 double cDataManager::GetSampleGainScalingFactor(bool refresh) {

@@ -49,6 +49,7 @@
 
 #include "api/consumers/AbstractRevisionInfo.h"
 #include "api/consumers/RecordingHeaderSource.h"
+#include "api/exports/VYX_API.h"
 #include "api/manager/CachedValue.h"
 #include "api/manager/ConsumerSharedState.h"
 #include "api/manager/DataManagerBase.h"
@@ -58,6 +59,7 @@
 #include "api/manager/IConsumer.h"
 #include "api/manager/LumoFrameRecord.h"
 #include "api/manager/MeasurementManager.h"
+#include "api/usb/IPlaybackListener.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
 #include "devices/common/DeviceExport.h"
@@ -71,17 +73,21 @@ namespace VYX_API {
 
 class AuxMonitor;
 class ConfigFile;
+class DataManagerGNSSHost;
+class GNSSHandler;
 class LUMOConsumer;
 class ExternalCorrection;
 class IQStreamConsumer;
-struct IQStreamFileSource;
+struct RecordingFileSource;
 class FlashDevice;
 class FlashFileSystem;
 class Strongbox;
+class VersionedHeaderFile;
 class cDefinitions;
 class cUSBController;
+class iGPS;
 
-class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeaderSource {
+class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeaderSource, public IPlaybackListener {
  public:
   static constexpr const char* kAPIVersion = "3.23.0022.0";
   // Characters GetAPIVersion writes at most (plus the terminating zero).
@@ -170,6 +176,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Detaches the configuration file from the hardware model and the IQ block
   // consumer and deletes it.
   void DeleteConfigFile();
+  // Stops the GNSS handler and the auxiliary-data monitor (when they run).
+  void StopGnssObjects();
+  // Deletes the GNSS handler, its side of the manager and the monitor, in that order.
+  void DeleteGnssObjects();
   void CreateCalibration(std::uint32_t family);
   // The flash file systems of a Bexel/Cazmir product (family 1); the system one mounted.
   void CreateFlashFileSystems(std::int32_t family);
@@ -365,9 +375,42 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetReferenceTimeSource(std::int32_t* source);
 
   // --- GNSS and auxiliary data (cDataManagerGnss.cpp) ---
+  // The auxiliary-data monitor (Bexel/Cazmir only) and the GNSS handler (both
+  // families), made with the family objects, started by the post-connect
+  // set-up and stopped by Disconnect; null before the first connect (and the
+  // monitor on any other family).
+  AuxMonitor* GetAuxMonitor() const { return m_auxMonitor.get(); }
+  GNSSHandler* GetGNSSHandler() const { return m_gnssHandler.get(); }
+  static constexpr ReturnStatus kGnssNotInstalled = 106;
+  static constexpr ReturnStatus kAuxMonitorMissing = 3501;
+  static constexpr ReturnStatus kAuxDataMissing = 3502;
+  // RF control's GNSS receiver driver, null without one (the Orlin family).
+  iGPS* GnssReceiver() const;
+  // The library-owned text GNSS_GetNavMessageData hands out (valid until
+  // its next call): one receiver text and its terminating zero.
+  char* GnssNavMessageBuffer() { return m_gnssNavText; }
   // The receiver's enable from RF control's receiver driver (false without
   // one); 302 for a null out, else 0.
   ReturnStatus GetGnssEnable(bool* on) override;
+  // The operations below act on the receiver driver: 106 without one, 302
+  // for a null pointer, else 0 unless said otherwise.  Enabling also selects
+  // the satellite system 1 (GPS).
+  ReturnStatus SetGnssEnable(bool on) override;
+  ReturnStatus GetGnssAntennaPower(bool* on) override;
+  ReturnStatus SetGnssAntennaPower(bool on) override;
+  // 3001 when the sentence was not sent.
+  ReturnStatus SendGnssControlMessage(const char* text, std::uint32_t timeoutUs) override;
+  // One received line into buffer, cut to length - 1 characters and
+  // terminated (empty when none came in time); 302 for length below 1.
+  ReturnStatus RetrieveGnssDataMessage(char* buffer, std::int32_t length, std::uint32_t timeoutUs) override;
+  // The receiver's reset line.
+  ReturnStatus ResetGnssIO(bool asserted) override;
+  // 3501 without a monitor; the battery read's failure; else the newest GNSS
+  // text (kind 0), time stamp (kind 4), temperatures and ADC block, each
+  // copied when there is one (their failures are ignored), and 0.
+  ReturnStatus ReadAllAuxDataItems(AUX_DATA_BatteryStatus* battery, AUX_DATA_GNSSMessage* message,
+                                   AUX_DATA_GNSSTimeStamp* timestamp, AUX_DATA_Temperature* temperature,
+                                   AUX_DATA_ADCDataBlock* adc);
   // The oldest item of key's queue of monitor copied into out (T: one of the
   // five AUX_DATA_ records, the key's kind) and deleted: 3501 without a
   // monitor, 3502 when none is queued or it holds another kind (both logged
@@ -505,7 +548,38 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   double HeaderSignalPathDelay() override { return m_pathDelayCorrected; }
   ReferencePoint HeaderReferenceTime() override;
   // What the IQ stream files read from this manager.
-  IQStreamFileSource MakeIQStreamFileSource();
+  RecordingFileSource MakeRecordingFileSource();
+
+  // --- playback of recordings (cDataManagerPlayback.cpp) ---
+  static constexpr ReturnStatus kPlaybackBadHeader = 1205;
+  static constexpr ReturnStatus kPlaybackOpenFailed = 1206;
+  static constexpr ReturnStatus kPlaybackBadRange = 1209;
+  static constexpr const char* kRecordingFileId = "Quvenne VYXOrlin Data File";
+  // Entries of the recorded correction tables.
+  static constexpr std::uint32_t kMaxCorrectionPoints = 501;
+  using PlaybackPositionCallback = void (*)(int);
+  using PlaybackCompletedCallback = void (*)();
+  // Puts this (playback) manager into the state in which the recording named
+  // in its stream parameters was made: stops the run, reads the file's header
+  // block and applies it (ApplyRecordingHeader).  0; 1206 when the file cannot
+  // be opened; 1205 for a wrong or missing file identification; 3004 when
+  // reading or applying the header raises (logged).  The file is closed on
+  // every return.
+  ReturnStatus OpenPlaybackFile();
+  // The steps after the header block was read: checks "File_ID" (1205), then
+  // takes the recorded reference level, centre and IF frequency, correction
+  // table, reference time and tick rate and the version items.  The header
+  // stays with the manager.
+  ReturnStatus ApplyRecordingHeader(std::shared_ptr<VersionedHeaderFile> header);
+  // The header of the recording opened last (null: none).
+  std::shared_ptr<VersionedHeaderFile> PlaybackHeader() const { return m_playbackHeader; }
+  // Set when playback reached the end of its range or file, cleared by OpenPlaybackFile.
+  bool ReplayComplete() const { return m_replayComplete.load(); }
+  void RegisterPlaybackPositionCallback(PlaybackPositionCallback callback) { m_positionCallback.store(callback); }
+  void RegisterPlaybackCompletedCallback(PlaybackCompletedCallback callback) { m_completedCallback.store(callback); }
+  // IPlaybackListener: the client's callbacks (and the replay-complete flag).
+  void PlaybackPosition(std::int32_t percent) override;
+  void PlaybackCompleted() override;
   VNAMeas* GetVNAMeas() override { return nullptr; }
   VNAMeas* GetVNAMeas() const override { return nullptr; }
 
@@ -519,6 +593,17 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Reference level, gain scaling, path delays, trigger programming, the
   // producer's time-stamp offset and the correction state.
   void SetupBeforeRun();
+  // With a recording open: its reference level and centre frequency become the
+  // cached settings again (applied by this and the next run preparation).
+  void TakeRecordingSettings();
+  // The sample scaling of simulation and playback: the recording's gain scaling
+  // factor x 32767, 1 without a recording.
+  double RecordingSampleScaling();
+  // The firmware version read from the controller (the connect's firmware check).
+  ReturnStatus ReadControllerFirmware(std::uint8_t* major, std::uint8_t* minor);
+  // Runs read on the version information; 3801 when it raises or there is none.
+  template <class Read>
+  ReturnStatus WithVersionInfo(Read&& read);
   // The IQ block plan (DigitalSource), handed to the IQ block consumer.
   ReturnStatus PlanIQBlock();
   // Pushes the reference level, the centre frequencies, the ADC rate and the
@@ -577,6 +662,12 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::unique_ptr<DiagnosticsBase> m_diagnostics;
   // Referenced (not owned) by the hardware model and the IQ block consumer.
   std::unique_ptr<ConfigFile> m_configFile;
+  // The monitor, the handler's side of the manager (over the monitor) and the
+  // handler: each made after, and deleted before, the one it relies on.
+  std::unique_ptr<AuxMonitor> m_auxMonitor;
+  std::unique_ptr<DataManagerGNSSHost> m_gnssHost;
+  std::unique_ptr<GNSSHandler> m_gnssHandler;
+  char m_gnssNavText[AUX_DATA_GNSS_MESSAGE_CHARS + 1] = {};
   ConsumerSharedState m_shared;
   // The six consumers by slot (null where the factory made none); deleted
   // after the controller, whose producer holds them.
@@ -629,6 +720,12 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   bool _simMode;
   // IF centre frequency of a recording (Hz), -1 until one sets it.
   double m_recordingIF = -1.0;
+  // Playback: the header of the recording opened last, the replay-complete flag
+  // and the client's two callbacks.
+  std::shared_ptr<VersionedHeaderFile> m_playbackHeader;
+  std::atomic<bool> m_replayComplete{false};
+  std::atomic<PlaybackPositionCallback> m_positionCallback{nullptr};
+  std::atomic<PlaybackCompletedCallback> m_completedCallback{nullptr};
   CachedValue<double> m_cachedCenterFreq;
   CachedValue<double> m_cachedRefLevel;
   CachedValue<double> m_cachedIQBandwidth;

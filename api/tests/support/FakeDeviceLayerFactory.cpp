@@ -7,6 +7,7 @@
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
@@ -48,6 +49,13 @@ class JournalProduct : public DataManagerProduct {
   FakeJournal& m_journal;
 };
 
+// A GNSS handler whose cycles the test runs.
+class ThreadlessGNSSHandler : public GNSSHandler {
+ public:
+  using GNSSHandler::GNSSHandler;
+  void Start(bool) override { GNSSHandler::Start(false); }
+};
+
 std::string Family(std::int32_t family) { return "(" + std::to_string(family) + ")"; }
 
 }  // namespace
@@ -81,7 +89,7 @@ std::unique_ptr<cUSBController> FakeDeviceLayerFactory::CreateController(DataMan
 }
 
 std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
-                                                                  DataManagerBase&, bool simMode) {
+                                                                  DataManagerBase& manager, bool simMode) {
   if (!consumerObjects || slot < 0 || slot >= CONSUMER_COUNT) return nullptr;
   if (slot == CONSUMER_IQ && realIQConsumer) {
     auto iq = std::make_unique<IQConsumer>(&shared);
@@ -98,6 +106,12 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
     lumoConsumer = lumo.get();
     consumers[slot] = nullptr;
     return lumo;
+  }
+  if (slot == CONSUMER_FILE && realFileConsumer) {
+    auto file = std::make_unique<FileConsumer>(&shared, &manager);
+    fileConsumer = file.get();
+    consumers[slot] = nullptr;
+    return file;
   }
   auto made = std::make_unique<RecordingConsumer>(&shared, 0);
   consumers[slot] = made.get();
@@ -134,6 +148,7 @@ cHW* FakeDeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& mana
   }
   auto* made = new JournalHW(manager, &rf, journal);
   made->limits = limits;
+  made->gnssInstalled = gnssInstalled;
   hw = made;
   madeHW = made;
   return made;
@@ -149,6 +164,20 @@ DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_
   }
   product = new JournalProduct(journal);
   return product;
+}
+
+std::unique_ptr<AuxMonitor> FakeDeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {
+  std::unique_ptr<AuxMonitor> made = DeviceLayerFactory::CreateAuxMonitor(controller);
+  auxMonitor = made.get();
+  return made;
+}
+
+std::unique_ptr<GNSSHandler> FakeDeviceLayerFactory::CreateGNSSHandler(GNSSHandlerHost& host) {
+  const GNSSHandlerClock clock = gnssClock.hostSeconds ? gnssClock : GNSSHandlerClock::System();
+  std::unique_ptr<GNSSHandler> made = gnssHandlerThread ? std::make_unique<GNSSHandler>(host, clock)
+                                                        : std::make_unique<ThreadlessGNSSHandler>(host, clock);
+  gnssHandler = made.get();
+  return made;
 }
 
 DiagnosticsBase* FakeDeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "api/consumers/FileConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/tests/support/FakeCalibration.h"
 #include "api/tests/support/FakeDiagnostics.h"
@@ -49,6 +51,10 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   bool realLumoConsumer = false;
   // The real Lumo consumer made last (owned by its manager), when realLumoConsumer.
   LUMOConsumer* lumoConsumer = nullptr;
+  // True: the file slot gets the real raw-frame recorder (over the manager).
+  bool realFileConsumer = false;
+  // The real recorder made last (owned by its manager), when realFileConsumer.
+  FileConsumer* fileConsumer = nullptr;
   // CreateController throws std::runtime_error (a failing kit, say).
   bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.
@@ -71,6 +77,16 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
   // above (versions, GPIF, Orlin objects) do not apply.
   bool realRFControl = false;
+  // What the fake hardware models answer to GetGNSSInstalled.
+  bool gnssInstalled = false;
+  // The clocks of every GNSS handler made (the system's while hostSeconds is empty).
+  GNSSHandlerClock gnssClock;
+  // False: the handlers made start no thread of their own (Start runs as
+  // Start(false)); the test runs their cycles.
+  bool gnssHandlerThread = true;
+  // The auxiliary-data monitor and the GNSS handler made last (owned by their manager).
+  AuxMonitor* auxMonitor = nullptr;
+  GNSSHandler* gnssHandler = nullptr;
   // What the hardware objects report as their limits (those of a 6.2 GHz
   // instrument with a 112 MS/s ADC).
   InstrumentLimits limits{40e6, 100.0, 6.2e9, 9e3, 112e6, 1.5e9, 40e6, 0.0, 1024, 15.0, 10e6, 6.2e9};
@@ -106,6 +122,8 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
                                      IQConsumer* iqConsumer) override;
   CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl, cHW& hw,
                                      cUSBControlBase& controller, IQConsumerInterface* iqConsumer) override;
+  std::unique_ptr<AuxMonitor> CreateAuxMonitor(cUSBControlBase* controller) override;
+  std::unique_ptr<GNSSHandler> CreateGNSSHandler(GNSSHandlerHost& host) override;
   RefTimeClock ReferenceClock() override { return referenceClock; }
 
  private:

@@ -61,6 +61,9 @@ class FakeHW : public cHW {
   // Reload answers of the configuration file, in call order.
   std::vector<bool> configReloads;
 
+  // What GetGNSSInstalled answers.
+  bool gnssInstalled = false;
+  bool GetGNSSInstalled() override { return gnssInstalled; }
   ReturnStatus Initialize() override;
   ReturnStatus LoadCalibrationOverrides() override;
   void SetCalibrationConstants(CalibrationBaseConstants* constants) override;
