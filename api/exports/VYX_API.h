@@ -385,6 +385,73 @@ VYX_API_EXPORT ReturnStatus SetExternalCorrectionTables(const ExternalCorrection
 VYX_API_EXPORT ReturnStatus POST_QueryStatus(void);
 VYX_API_EXPORT ReturnStatus SetExternalCorrections(void);
 
+/* ---- Frequency reference ----------------------------------------------------
+   Sources: 0 internal, 1 external (the reference input), 2 disciplined by the
+   GNSS receiver, 3 the user's stored reference-oscillator DAC setting.
+   Selecting 1 without a usable external reference answers the instrument's
+   failure and keeps the user setting (internal without one).  The GNSS
+   functions answer 107 "GNSS Not Enabled" when the instrument has no GNSS
+   handling; so does the source selection of the other sources (after it has
+   selected them) and the source query unless the external reference is on.
+   Result pointers must not be NULL (302) unless a function says so. */
+#define FREQREF_SOURCE_INTERNAL 0
+#define FREQREF_SOURCE_EXTERNAL 1
+#define FREQREF_SOURCE_GNSS 2
+#define FREQREF_SOURCE_USER 3
+/* What CONFIG_GetFrequencyReferenceSource reports after the DAC was set by hand. */
+#define FREQREF_SOURCE_UNKNOWN 999
+/* Characters of a user-setting text, the terminating zero included: the
+   buffer CONFIG_GetFreqRefUserSetting writes into must hold this many. */
+#define FREQREF_USER_SETTING_MAX_STRLEN 256
+#define FREQREF_DATETIME_MAX_STRLEN 100 /* characters of FreqRefUserInfo.dateTime */
+/* A decoded user-setting text ("$FRU,<model>,<serial>,<DAC>,<date-time>,<degC>*<checksum>"). */
+typedef struct FreqRefUserInfo {
+  int32_t valid;     /* non-zero: the text is well formed and belongs to this instrument */
+  uint32_t dacValue; /* reference-oscillator DAC code */
+  char dateTime[FREQREF_DATETIME_MAX_STRLEN]; /* when it was stored, as the text has it */
+  double temperature;                         /* instrument temperature then, degrees Celsius */
+} FreqRefUserInfo;
+VYX_API_EXPORT ReturnStatus CONFIG_SetFrequencyReferenceSource(int source);
+/* FREQREF_SOURCE_UNKNOWN when the DAC no longer holds the selected source's code. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetFrequencyReferenceSource(int* source);
+/* true selects the external reference (source 1), false the user setting (3). */
+VYX_API_EXPORT ReturnStatus CONFIG_SetExternalRefEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetExternalRefEnable(bool enable);
+/* true exactly when the source query succeeds with source 1. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetExternalRefEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus GetExternalRefEnable(bool* enabled);
+/* Always 0; info->valid tells whether text is a setting of this instrument.
+   A text whose checksum is negative is taken without that check. */
+VYX_API_EXPORT ReturnStatus CONFIG_DecodeFreqRefUserSettingString(const char* text, FreqRefUserInfo* info);
+/* Stores a user setting from text, or, for NULL or "", from the current DAC
+   code, the local time and the instrument temperature; 302 for a text that is
+   not valid.  Neither the DAC nor the source changes. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetFreqRefUserSetting(const char* text);
+/* The stored setting as text (at most FREQREF_USER_SETTING_MAX_STRLEN
+   characters with the terminator), "Invalid User Setting" without one. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetFreqRefUserSetting(char* text);
+/* Writes the DAC code now; the selected source stays as it is. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetValueRefOscDac(uint32_t value);
+VYX_API_EXPORT ReturnStatus CONFIG_GetValueRefOscDac(uint32_t* value);
+/* The current code plus or minus 1 (kept within 0 .. 0xFFFFFFFF), written now. */
+VYX_API_EXPORT ReturnStatus CONFIG_IncDecValueRefOscDac(bool up);
+/* GNSS discipline of the reference oscillator while source 2 is selected
+   (302 otherwise): mode 2 run, 3 run with phase tracking, 4 hold. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetModeGnssFreqRefCorrection(int mode);
+/* 0 off, 2, 3 or 4 as set. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetModeGnssFreqRefCorrection(int* mode);
+/* state: 0 off, 1 acquiring, 2 tracking, 3 tracking the phase, 4 holding;
+   value: the tracking quality (1 to 3, the best 3) while tracking, else 0. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetStatusGnssFreqRefCorrection(int* state, int* value);
+/* The estimated fractional frequency error and phase drift (seconds), -1e13
+   while there is none; either pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetStatusGnssFreqRefCorrectionOffset(double* frequencyError, double* phaseDrift);
+/* Aligns the reference time to the receiver's time at its 1PPS edges while on. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetEnableGnssTimeRefAlign(bool enable);
+VYX_API_EXPORT ReturnStatus CONFIG_GetEnableGnssTimeRefAlign(bool* enabled);
+/* true once the reference time was set from a 1PPS edge. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetStatusGnssTimeRefAlign(bool* aligned);
+
 /* ---- Triggers ------------------------------------------------------------------
    mode 0 free run, 1 triggered; source 0 external, 1 IF power, 2 time;
    level in dBm; position in percent of the record before the trigger. */

@@ -69,6 +69,8 @@ namespace DSPL {
 class LumoProcessing;
 }
 
+struct FreqRefUserInfo;
+
 namespace VYX_API {
 
 class AudioConsumer;
@@ -359,6 +361,50 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // The signal-path gain and the channel correction's flatness over the
   // engine's grid (inside the run preparation).
   void SetupLumoBeforeRun();
+
+  // --- frequency reference (cDataManagerFreqRef.cpp) ---
+  // The sources (FREQREF_SOURCE_* of the C interface) and what the query
+  // answers once the DAC was set by hand.
+  static constexpr std::int32_t FREQREF_INTERNAL = 0;
+  static constexpr std::int32_t FREQREF_EXTERNAL = 1;
+  static constexpr std::int32_t FREQREF_GNSS = 2;
+  static constexpr std::int32_t FREQREF_USER = 3;
+  static constexpr std::int32_t kFreqRefUnknown = 999;
+  static constexpr ReturnStatus kGnssNotEnabled = 107;
+  // Text of CONFIG_GetFreqRefUserSetting while no user setting is stored.
+  static constexpr const char* kInvalidUserSetting = "Invalid User Setting";
+  // 302 above 3 (or negative).  The external reference on for 1 (its failure:
+  // off again, the user setting instead, the failure returned), off for the
+  // others; the GNSS discipline on for 2, off for the others; for 0 and 3 the
+  // factory or user DAC code written (internal without a valid user setting).
+  // 107 without GNSS handling (2 then takes the user setting), else 0.
+  ReturnStatus SetFrequencyReferenceSource(std::int32_t source) override;
+  // 1 while the external reference is on; else, with GNSS handling, 2 while
+  // disciplined, the selected 0 or 3 while the DAC holds its code, otherwise
+  // kFreqRefUnknown; 107 (kFreqRefUnknown) without GNSS handling; 302 for null.
+  ReturnStatus GetFrequencyReferenceSource(std::int32_t* source) override;
+  // Source 1 (true) or 3 (false).
+  ReturnStatus SetExternalRefEnable(bool enable) override;
+  // True exactly when the source query succeeds with 1; the query's status.
+  ReturnStatus GetExternalRefEnable(bool* enabled) override;
+  // The user-setting text against the instrument's nomenclature and serial
+  // number: info always filled, valid or not (never fails).
+  static void DecodeFreqRefUserSetting(const char* text, const char* nomenclature, const char* serial,
+                                       FreqRefUserInfo* info);
+  // Stores the user setting decoded from text (302 when it is not valid), or
+  // for a null or empty text the current DAC code with the local time and the
+  // instrument temperature; neither the DAC nor the source changes.
+  ReturnStatus SetFreqRefUserSetting(const char* text, const char* nomenclature, const char* serial);
+  // The stored setting as text into out (FREQREF_USER_SETTING_MAX_STRLEN
+  // characters), kInvalidUserSetting without one; 302 for a null out.
+  ReturnStatus GetFreqRefUserSetting(char* out, const char* nomenclature, const char* serial);
+  // Writes code to the reference-oscillator DAC (nothing, logged, without a
+  // DAC driver) and keeps it as the current code.
+  void WriteRefOscDAC(std::uint32_t code);
+  ReturnStatus SetValueRefOscDac(std::uint32_t code);
+  ReturnStatus GetValueRefOscDac(std::uint32_t* code);
+  // The current code plus or minus 1, held at 0 and 0xFFFFFFFF.
+  ReturnStatus IncDecValueRefOscDac(bool up);
 
   // --- reference time ---
   RefTime& ReferenceTime() { return *m_refTime; }
@@ -778,6 +824,20 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   bool m_lumoResetPending = false;
   double m_lumoSampleScaling = 0.0;
   float* m_lumoTraces[3] = {};
+
+  // The frequency reference's user setting (its DAC code is m_refOscDACUser),
+  // and the lock of the frequency-reference bookkeeping (these fields, the
+  // source and the DAC codes): held while they are read or written and around
+  // the DAC write that goes with them, never across a call into the product
+  // part or the GNSS handler.
+  struct FreqRefUserSetting {
+    bool valid = false;
+    std::string dateTime;
+    double temperatureC = 0.0;
+    std::int64_t storedAtSeconds = 0;  // calendar time, since 1970
+  };
+  FreqRefUserSetting m_freqRefUser;
+  std::mutex m_freqRefLock;
 };
 
 }  // namespace VYX_API

@@ -38,15 +38,28 @@ class JournalHW : public FakeHW {
   FakeJournal& m_journal;
 };
 
-// The base product part whose set-up call and deletion go to the journal.
+// The base product part whose set-up call, external-reference switch and
+// deletion go to the journal; the switch answers as the factory says.
 class JournalProduct : public DataManagerProduct {
  public:
-  explicit JournalProduct(FakeJournal& journal) : m_journal(journal) {}
+  JournalProduct(FakeJournal& journal, ReturnStatus externalRefStatus)
+      : m_journal(journal), m_externalRefStatus(externalRefStatus) {}
   ~JournalProduct() override { m_journal.Add("delete product"); }
   void GetProductData() override { m_journal.Add("product GetProductData"); }
+  ReturnStatus SetExternalRefEnable(bool enable) override {
+    m_journal.Add(enable ? "product SetExternalRefEnable(1)" : "product SetExternalRefEnable(0)");
+    m_external = enable;
+    return enable ? m_externalRefStatus : noError;
+  }
+  ReturnStatus GetExternalRefEnable(bool* out) override {
+    if (out != nullptr) *out = m_external;
+    return noError;
+  }
 
  private:
   FakeJournal& m_journal;
+  ReturnStatus m_externalRefStatus;
+  bool m_external = false;
 };
 
 // A GNSS handler whose cycles the test runs.
@@ -168,7 +181,7 @@ DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_
     product = DeviceLayerFactory::CreateDataManagerProduct(family, rf, made, cal);
     return product;
   }
-  product = new JournalProduct(journal);
+  product = new JournalProduct(journal, externalRefStatus);
   return product;
 }
 
@@ -179,6 +192,11 @@ std::unique_ptr<AuxMonitor> FakeDeviceLayerFactory::CreateAuxMonitor(cUSBControl
 }
 
 std::unique_ptr<GNSSHandler> FakeDeviceLayerFactory::CreateGNSSHandler(GNSSHandlerHost& host) {
+  if (makeGnssHandler) {
+    std::unique_ptr<GNSSHandler> made = makeGnssHandler(host);
+    gnssHandler = made.get();
+    return made;
+  }
   const GNSSHandlerClock clock = gnssClock.hostSeconds ? gnssClock : GNSSHandlerClock::System();
   std::unique_ptr<GNSSHandler> made = gnssHandlerThread ? std::make_unique<GNSSHandler>(host, clock)
                                                         : std::make_unique<ThreadlessGNSSHandler>(host, clock);

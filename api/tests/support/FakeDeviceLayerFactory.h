@@ -11,6 +11,7 @@
 // null for every family object, as a build without the device libraries
 // does.  Install it with cDataManager::SetFactory. Not thread-safe.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "api/consumers/AudioConsumer.h"
@@ -70,6 +71,10 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
   bool orlinFamilyObjects = false;
+  // What the fake product part answers to SetExternalRefEnable(true) (its
+  // external select stays on either way, as a real one's does); each of its
+  // SetExternalRefEnable calls is journalled.
+  ReturnStatus externalRefStatus = noError;
   // True: the Bexel/Cazmir hardware model and product part come from the
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
@@ -86,6 +91,9 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // False: the handlers made start no thread of their own (Start runs as
   // Start(false)); the test runs their cycles.
   bool gnssHandlerThread = true;
+  // When set, makes every GNSS handler in place of the above (null: the
+  // manager is left without one).
+  std::function<std::unique_ptr<GNSSHandler>(GNSSHandlerHost& host)> makeGnssHandler;
   // The auxiliary-data monitor and the GNSS handler made last (owned by their manager).
   AuxMonitor* auxMonitor = nullptr;
   GNSSHandler* gnssHandler = nullptr;
