@@ -1,7 +1,6 @@
 #include "api/manager/DeviceLayerFactory.h"
 
 #include "api/consumers/IQConsumer.h"
-#include "api/consumers/IQConsumerInterface.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/AuxMonitor.h"
@@ -11,7 +10,6 @@
 #include "api/manager/IConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
-#include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 
@@ -55,15 +53,9 @@ std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot,
   return nullptr;
 }
 
-CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t family, DataManagerBase& manager,
-                                                       RFControlBase& rfControl, cHW& hw, cUSBControlBase& controller,
-                                                       IQConsumerInterface* iqConsumer) {
-  if (family != cUSBController::FAMILY_BEXEL) return nullptr;
-  // Without an IQ block consumer the engine still holds the calibration;
-  // its captures then answer "not supported".
-  static IQConsumerInterface noCaptures;
-  return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller,
-                                             iqConsumer != nullptr ? *iqConsumer : noCaptures);
+CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t, DataManagerBase&, RFControlBase&, cHW&,
+                                                       cUSBControlBase&, IQConsumerInterface*) {
+  return nullptr;
 }
 
 std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {
