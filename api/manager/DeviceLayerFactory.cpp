@@ -1,6 +1,7 @@
 #include "api/manager/DeviceLayerFactory.h"
 
 #include "api/consumers/IQConsumer.h"
+#include "api/consumers/IQConsumerInterface.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/AuxMonitor.h"
@@ -10,6 +11,7 @@
 #include "api/manager/IConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
+#include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 
@@ -53,9 +55,15 @@ std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot,
   return nullptr;
 }
 
-CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t, DataManagerBase&, RFControlBase&, cHW&,
-                                                       cUSBControlBase&, IQConsumerInterface*) {
-  return nullptr;
+CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t family, DataManagerBase& manager,
+                                                       RFControlBase& rfControl, cHW& hw, cUSBControlBase& controller,
+                                                       IQConsumerInterface* iqConsumer) {
+  if (family != cUSBController::FAMILY_BEXEL) return nullptr;
+  // Without an IQ block consumer the engine still holds the calibration;
+  // its captures then answer "not supported".
+  static IQConsumerInterface noCaptures;
+  return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller,
+                                             iqConsumer != nullptr ? *iqConsumer : noCaptures);
 }
 
 std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {

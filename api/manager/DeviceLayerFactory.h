@@ -84,7 +84,9 @@ class DEVICE_EXPORT DeviceLayerFactory {
   // the manager then leaves the slot empty and registers nothing for it.
   virtual std::unique_ptr<IConsumer> CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
                                                     DataManagerBase& manager, bool simMode);
-  // The calibration engine; its constructor loads the calibration tables.
+  // The calibration engine (cCalibrationBexel for the Bexel/Cazmir family,
+  // null for the others); its constructor loads the calibration tables from
+  // the instrument flash, so the manager builds it once that is mounted.
   virtual CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              cHW& hw, cUSBControlBase& controller, IQConsumerInterface* iqConsumer);
   // The auxiliary-data monitor of a Bexel/Cazmir connection, polling through

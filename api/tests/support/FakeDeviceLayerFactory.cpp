@@ -211,7 +211,13 @@ CalibrationBase* FakeDeviceLayerFactory::CreateCalibration(std::int32_t family, 
                                                            IQConsumerInterface* iq) {
   if (!familyObjects) return nullptr;
   journal.Add("new calibration" + Family(family));
+  if (defaultBexelCalibration && family == cUSBController::FAMILY_BEXEL) {
+    calibration = nullptr;
+    madeCalibration = DeviceLayerFactory::CreateCalibration(family, manager, rf, made, controller, iq);
+    return madeCalibration;
+  }
   calibration = new FakeCalibration(manager, rf, made, controller, iq != nullptr ? *iq : m_iqConsumer, &journal);
+  madeCalibration = calibration;
   return calibration;
 }
 

@@ -73,6 +73,10 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
   bool defaultBexelObjects = false;
+  // True: the Bexel/Cazmir calibration engine comes from the default factory
+  // (cCalibrationBexel, journalled as "new calibration(1)"), kept in
+  // madeCalibration; calibration stays null.
+  bool defaultBexelCalibration = false;
   // True: the RF control is the real one (DeviceLayerFactory::CreateRFControl,
   // with its own family set-up and component initialisation), kept in
   // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
@@ -102,6 +106,7 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   cHW* madeHW = nullptr;           // the hardware model made last, whichever factory made it
   DataManagerProduct* product = nullptr;
   FakeCalibration* calibration = nullptr;
+  CalibrationBase* madeCalibration = nullptr;  // the calibration made last, whichever factory made it
   FakeDiagnostics* diagnostics = nullptr;
   RecordingConsumer* consumers[DeviceLayerFactory::CONSUMER_COUNT] = {};
   int controllersMade = 0;
