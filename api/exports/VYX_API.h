@@ -728,6 +728,89 @@ VYX_API_EXPORT ReturnStatus LUMO_IsFrameBufferAvailable(bool* available);
 VYX_API_EXPORT ReturnStatus LUMO_WaitForDataReady(int timeoutMs, bool* ready);
 VYX_API_EXPORT ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready);
 
+/* ---- IQ streaming -----------------------------------------------------------
+   A continuous stream of IQ samples at the bandwidth set here, to the client
+   (IQSTREAM_GetIQData) or to files.  IQSTREAM_Start hands the stream the
+   current tuning and starts it; frames flow once DEVICE_Run runs;
+   IQSTREAM_Stop ends it.  Result pointers must not be NULL (302). */
+/* What IQSTREAM_GetIQData tells about the samples it returned. */
+typedef struct {
+  uint64_t timestamp;           /* first sample, 112 MHz clocks */
+  int32_t triggerCount;         /* at most 100 */
+  int32_t* triggerIndices;      /* from the first sample; valid until the next call */
+  double scaleFactor;           /* integer samples to volts */
+  uint32_t acqStatus;           /* low half: these samples; high half: sticky since start or clear */
+} IQStreamIQInfo;
+/* The counters of the current or last run to files. */
+typedef struct {
+  uint64_t numberSamples;
+  uint64_t sample0Timestamp;
+  uint64_t triggerSampleIndex;
+  uint64_t triggerTimestamp;
+  uint32_t acqStatus;
+  const wchar_t* const* filenames; /* data file, then header file */
+} IQStreamFileInfo;
+/* Called on the file writer: true when it starts writing, false when it ends. */
+typedef void (*IQStreamWriteStatusCallback)(bool writing);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetMaxAcqBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetMinAcqBandwidth(double* bw);
+/* Below the minimum the minimum is used (no error); above the maximum the
+   maximum is used and 1303 answered. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetAcqBandwidth(double bw);
+/* Either pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetAcqParameters(double* bwActual, double* sampleRate);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableEQ(bool enable);
+/* The taps stay the library's, valid until the next call. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEQCoefficients(int* count, Cplx32** coefficients);
+/* destination: 0 client, 1 ".jiq", 2 ".siq", 3 split ".siq", 11 MIDAS, 12
+   split MIDAS; dataType: 0 float, 1 int32, 2 int16, 3 float scaled as integers. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetOutputConfiguration(int destination, int dataType);
+/* The base name of the files (at most 1,000 characters; 499 for the narrow form). */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFilenameBaseW(const wchar_t* base);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFilenameBase(const char* base);
+/* Below -1 no suffix, -1 the time stamp, 0 or more a running number from it. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFilenameSuffix(int suffixMode);
+/* Per file; 0: no limit. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFileLength(int milliseconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFileWriteStatusCallback(IQStreamWriteStatusCallback callback);
+/* Fitted to the processing grid of the current bandwidth. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetIQDataBufferSize(int samples);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetIQDataBufferSize(int* samples);
+/* Seconds of the stream's input and output buffers, for every later start:
+   0.1 to 10 (0.25 and 0.5 at load); outside, the value is held to the range
+   and 302 answered; a negative value restores the load value.  No connection
+   needed. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetInputBufferTimeLength(double seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetInputBufferTimeLength(double* seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetOutputBufferTimeLength(double seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetOutputBufferTimeLength(double* seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_Start(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_Stop(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnabled(bool* enabled);
+/* false while streaming drops the blocks waiting and restarts the processing. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableProcessing(bool enable);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnableProcessing(bool* enabled);
+VYX_API_EXPORT ReturnStatus IQSTREAM_ClearAllBuffers(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableOutput(bool enable);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnableOutput(bool* enabled);
+VYX_API_EXPORT ReturnStatus IQSTREAM_ClearOutputBuffer(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetProcessingReady(bool* ready);
+/* 1304 while not streaming; 0 ms looks once. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_WaitForIQDataReady(int timeoutMs, bool* ready);
+/* One client block (IQSTREAM_GetIQDataBufferSize samples at most) into
+   iqData; numSamples receives the count (0: none waiting); info (may be
+   NULL) describes them when the count is positive. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetIQData(void* iqData, int* numSamples, IQStreamIQInfo* info);
+/* Either pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetDiskFileWriteStatus(bool* complete, bool* writing);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetFileInfo(IQStreamFileInfo* info);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetDiskFileInfo(IQStreamFileInfo* info);
+VYX_API_EXPORT ReturnStatus IQSTREAM_ClearAcqStatus(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetThreadSleepControl(int milliseconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetThreadSleepEnable(bool enable);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetFileWriteFirstBlockSkip(int blocks);
+
 /* ---- Playback of recordings -------------------------------------------------
    A raw-frame recording (".k7f") replayed as if an instrument were attached:
    PLAYBACK_OpenDiskFile replaces the process's device manager by a playback

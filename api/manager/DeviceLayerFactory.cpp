@@ -1,5 +1,7 @@
 #include "api/manager/DeviceLayerFactory.h"
 
+#include "api/consumers/AudioConsumer.h"
+#include "api/consumers/FileConsumer.h"
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQConsumerInterface.h"
 #include "api/consumers/IQStreamConsumer.h"
@@ -48,10 +50,12 @@ DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManager
 }
 
 std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
-                                                              DataManagerBase&, bool simMode) {
+                                                              DataManagerBase& manager, bool simMode) {
   if (slot == CONSUMER_IQ) return std::make_unique<IQConsumer>(&shared);
   if (slot == CONSUMER_IQ_STREAM) return std::make_unique<IQStreamConsumer>(&shared);
   if (slot == CONSUMER_LUMO) return std::make_unique<LUMOConsumer>(&shared, simMode);
+  if (slot == CONSUMER_AUDIO) return std::make_unique<AudioConsumer>(&shared);
+  if (slot == CONSUMER_FILE) return std::make_unique<FileConsumer>(&shared, &manager);
   return nullptr;
 }
 

@@ -80,8 +80,8 @@ class DEVICE_EXPORT DeviceLayerFactory {
                                              IQConsumer* iqConsumer);
   // The consumer of a slot, on the manager's shared record; simMode: the
   // manager runs in simulation or playback.  Null while this build has no
-  // implementation of that consumer (every slot but the IQ block consumer's):
-  // the manager then leaves the slot empty and registers nothing for it.
+  // implementation of that consumer (the swept slot's): the manager then
+  // leaves the slot empty and registers nothing for it.
   virtual std::unique_ptr<IConsumer> CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
                                                     DataManagerBase& manager, bool simMode);
   // The calibration engine (cCalibrationBexel for the Bexel/Cazmir family,

@@ -18,7 +18,9 @@
 #include <string>
 #include <utility>
 
+#include "api/consumers/AudioProcessing.h"
 #include "api/consumers/ExternalCorrection.h"
+#include "api/consumers/FileConsumer.h"
 #include "api/consumers/IQBlkAcqInfo.h"
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQRecordTimeLimit.h"
@@ -184,6 +186,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     _usb->SetLastLockWaitResult(true);
   }
 
+  m_audioProcessing = std::make_unique<AudioProcessing>();
   // The consumers, registered with the producer in slot order (the order in
   // which it hands them each frame).  Simulation stamps no descriptors, so
   // its consumers take every frame.
@@ -208,6 +211,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
                                [this] { return UpdateIQStreamAcqParameters(); }});
   }
   if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeRecordingFileSource());
+  if (FileConsumer* file = GetFileConsumer()) file->SetFileSource(MakeRecordingFileSource());
 
   // The limits until the hardware object reports its own.
   m_limits.MaxIQBandwidth = 40e6;
@@ -251,6 +255,7 @@ cDataManager::~cDataManager() {
   m_product.reset();
   if (m_iqConsumer != nullptr) m_iqConsumer->SetIQStream({});
   for (std::unique_ptr<IConsumer>& consumer : m_consumers) consumer.reset();
+  m_audioProcessing.reset();
   m_configFile.reset();
   if (m_systemFlash && m_systemFlash->IsSimulated()) m_systemFlash->SaveImage();
   // A file system only borrows its device and never touches it when it goes.
@@ -541,6 +546,7 @@ ReturnStatus cDataManager::Disconnect() {
   m_busy.store(1, std::memory_order_release);
 
   StopLumoConsumer();
+  StopStreamingConsumers();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
   StopGnssObjects();
@@ -750,19 +756,6 @@ IQStreamConsumer* cDataManager::GetIQStreamConsumer() {
   return dynamic_cast<IQStreamConsumer*>(m_consumers[DeviceLayerFactory::CONSUMER_IQ_STREAM].get());
 }
 
-ReturnStatus cDataManager::UpdateIQStreamAcqParameters() {
-  IQStreamConsumer* stream = GetIQStreamConsumer();
-  if (stream == nullptr) return errorNotSupported;
-  if (stream->IsRunning()) return noError;
-  if (_simMode && _usb) m_gainScaling = _usb->GetSampleScaling();
-  stream->SetReferenceLevel(m_cachedRefLevel.value);
-  stream->SetCenterFrequency(m_cachedCenterFreq.value);
-  stream->SetIFCenterFrequency(m_hw ? m_hw->GetDigitalIFFreq() : 0.0);
-  stream->SetADCSampleRate(m_limits.ADCSampleRate);
-  stream->SetGainScaling(m_gainScaling);
-  return stream->Start();
-}
-
 ReturnStatus cDataManager::StartFrameTransfer() {
   DM_LOG(LOG_TRACE, "-cDataManager::StartFrameTransfer");
   if (!_usb) return kTransferError;
@@ -870,11 +863,12 @@ ReturnStatus cDataManager::SetIQBandwidth(double hz) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetIQBandwidth(%1.1f)", hz);
   if (m_cachedIQBandwidth.value == hz) return noError;
   m_cachedIQBandwidth.value = hz;
+  m_audioProcessing->SetBandwidth(hz);
+  HandTuningToAudio();
   if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
     stream->SetAcqBandwidth(hz);
     stream->SetADCSampleRate(m_limits.ADCSampleRate);
   }
-  // (The audio consumer takes the new bandwidth here when it exists.)
   m_cachedIQBandwidth.ClearChanged();
   return noError;
 }
@@ -913,11 +907,10 @@ ReturnStatus cDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double dig
   }
   if (!m_cachedCenterFreq.IsChanged()) return noError;
 
-  // (The audio consumer takes the new IF and centre frequency inside this
-  // transaction once the manager holds it.)
   const ReturnStatus status = ApplySetting([&] {
     const ReturnStatus tuned = m_hw ? m_hw->SetCenterFreq(cf, donotSwapIQ, digitalIF) : noError;
     SetLumoCenter();
+    HandTuningToAudio();
     return tuned;
   });
   if (!WaitForLo1Lock(cf)) {
@@ -1192,6 +1185,8 @@ ReturnStatus cDataManager::SetTriggerMode(std::int32_t mode) {
   if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
     stream->SetTriggerMode(triggered);
   }
+  // A recording in progress keeps the mode it started with.
+  if (FileConsumer* file = GetFileConsumer(); file != nullptr && !file->IsRunning()) file->SetTriggerMode(mode);
   if (_usb) _usb->GetProducer()->SetTimeTriggerMode(triggered);
   m_rfControl->openTransaction();
   m_rfControl->SetTriggerMode(triggered ? 1u : 0u);

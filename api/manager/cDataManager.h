@@ -73,9 +73,12 @@ struct FreqRefUserInfo;
 
 namespace VYX_API {
 
+class AudioConsumer;
+class AudioProcessing;
 class AuxMonitor;
 class ConfigFile;
 class DataManagerGNSSHost;
+class FileConsumer;
 class GNSSHandler;
 class LUMOConsumer;
 class ExternalCorrection;
@@ -581,6 +584,20 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   IQConsumer* GetIQConsumer() override { return m_iqConsumer; }
   // The IQ streaming consumer of the IQ streaming slot; null without one.
   IQStreamConsumer* GetIQStreamConsumer();
+  // The audio and raw-frame recording consumers of their slots; null without one.
+  AudioConsumer* GetAudioConsumer();
+  FileConsumer* GetFileConsumer();
+  // The audio demodulator, owned from construction on.
+  AudioProcessing* GetAudioProcessing() { return m_audioProcessing.get(); }
+  // IQ streaming (cDataManagerStreaming.cpp).  Start: 0 at once while the
+  // stream runs; else the tuning goes to the streaming consumer and its start
+  // status is returned (9901 without one).
+  ReturnStatus StartIQStream();
+  ReturnStatus GetIQStreamEnabled(bool* enabled);
+  // 1304 while not streaming; else polls every millisecond for a client
+  // block until one waits, the stream reports a status or timeoutMs passed
+  // (0 or less: one look); *ready tells whether one waits.
+  ReturnStatus WaitForIQStreamDataReady(std::int32_t timeoutMs, bool* ready);
   SweptConsumer* GetSweptConsumer() override { return nullptr; }
   cUsbDevice* GetUsbDevice() override;
   cUSBControlBase* GetUSBController() override;
@@ -656,6 +673,11 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // gain scaling into the IQ streaming consumer and starts it; 0 at once
   // when it streams already, 9901 without one.
   ReturnStatus UpdateIQStreamAcqParameters();
+  // The audio consumer's tuning: IQ bandwidth, the hardware's digital IF,
+  // the ADC rate and the tuned centre frequency (cDataManagerStreaming.cpp).
+  void HandTuningToAudio();
+  // Disconnect's stops of the IQ streaming and audio consumers.
+  void StopStreamingConsumers();
   // One acquisition of the priming record length at connect; its failure is logged only.
   void PrimingAcquisition();
   // The common entry of the gated IQ retrievals: 303 while busy or while
@@ -720,6 +742,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::unique_ptr<IConsumer> m_consumers[DeviceLayerFactory::CONSUMER_COUNT];
   // The IQ slot's consumer when it is the IQ block consumer, else null.
   IQConsumer* m_iqConsumer = nullptr;
+  // Made before the consumers, deleted after them (the audio consumer runs on it).
+  std::unique_ptr<AudioProcessing> m_audioProcessing;
   std::unique_ptr<CalibrationBase> m_calibration;
   std::unique_ptr<FlashDevice> m_systemFlash;
   // Connect makes them for the Bexel/Cazmir product: 0 on the system flash, 1 on the module's.

@@ -120,6 +120,12 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
     consumers[slot] = nullptr;
     return lumo;
   }
+  if (slot == CONSUMER_AUDIO && realAudioConsumer) {
+    auto audio = std::make_unique<AudioConsumer>(&shared);
+    audioConsumer = audio.get();
+    consumers[slot] = nullptr;
+    return audio;
+  }
   if (slot == CONSUMER_FILE && realFileConsumer) {
     auto file = std::make_unique<FileConsumer>(&shared, &manager);
     fileConsumer = file.get();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "api/consumers/AudioConsumer.h"
 #include "api/consumers/FileConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/GNSSHandler.h"
@@ -52,6 +53,11 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   bool realLumoConsumer = false;
   // The real Lumo consumer made last (owned by its manager), when realLumoConsumer.
   LUMOConsumer* lumoConsumer = nullptr;
+  // True: the audio slot gets the real audio consumer (with the sink the
+  // audio setting asks for).
+  bool realAudioConsumer = false;
+  // The real audio consumer made last (owned by its manager), when realAudioConsumer.
+  AudioConsumer* audioConsumer = nullptr;
   // True: the file slot gets the real raw-frame recorder (over the manager).
   bool realFileConsumer = false;
   // The real recorder made last (owned by its manager), when realFileConsumer.
