@@ -896,6 +896,40 @@ VYX_API_EXPORT ReturnStatus IFSTREAM_GetScalingParameters(double* scale, double*
    303 without one. */
 VYX_API_EXPORT ReturnStatus IFSTREAM_GetEQParameters(int* count, float** freq, float** ampl, float** phase);
 
+/* ---- Audio ------------------------------------------------------------------
+   One narrow channel of the IF (the IF centre plus the frequency offset)
+   demodulated to 16-bit audio at 32,000 samples per second, for the client
+   (AUDIO_GetData, the data callback) and the computer's audio output.
+   Result pointers must not be NULL (302). */
+/* Called on a library thread with each block of audio (128 samples). */
+typedef void (*AudioDataCallback)(int16_t* samples, uint16_t count);
+/* Called every millisecond on a library thread while audio runs. */
+typedef void (*AudioDebugCallback)(uint64_t framesCopied, uint64_t frameIdGapSum);
+/* Hands the audio the current tuning and starts it (0 also when it runs). */
+VYX_API_EXPORT ReturnStatus AUDIO_Start(void);
+VYX_API_EXPORT ReturnStatus AUDIO_StartAudio(void);
+VYX_API_EXPORT ReturnStatus AUDIO_Stop(void);
+VYX_API_EXPORT ReturnStatus AUDIO_StopAudio(void);
+VYX_API_EXPORT ReturnStatus AUDIO_Running(bool* running);
+VYX_API_EXPORT ReturnStatus AUDIO_GetEnable(bool* enabled);
+/* Up to inSize (at most 65,535) of the oldest samples into data; outSize
+   receives the count.  Never waits. */
+VYX_API_EXPORT ReturnStatus AUDIO_GetData(int16_t* data, int inSize, uint16_t* outSize);
+/* NULL removes the callback. */
+VYX_API_EXPORT ReturnStatus AUDIO_RegisterDataCallback(AudioDataCallback callback);
+VYX_API_EXPORT ReturnStatus AUDIO_RegisterDebugCallback(AudioDebugCallback callback);
+/* The demodulation; a new mode takes effect at the next input block. */
+VYX_API_EXPORT ReturnStatus AUDIO_SetMode(int mode);
+VYX_API_EXPORT ReturnStatus AUDIO_GetMode(int* mode);
+VYX_API_EXPORT ReturnStatus AUDIO_SetVolume(float volume);
+VYX_API_EXPORT ReturnStatus AUDIO_GetVolume(float* volume);
+/* Muted audio still reaches AUDIO_GetData and the data callback. */
+VYX_API_EXPORT ReturnStatus AUDIO_SetMute(bool mute);
+VYX_API_EXPORT ReturnStatus AUDIO_GetMute(bool* mute);
+/* Hertz from the IF centre; 302 (unchanged) above 20 MHz in magnitude. */
+VYX_API_EXPORT ReturnStatus AUDIO_SetFrequencyOffset(double hertz);
+VYX_API_EXPORT ReturnStatus AUDIO_GetFrequencyOffset(double* hertz);
+
 #ifdef __cplusplus
 }
 #endif
