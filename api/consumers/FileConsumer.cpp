@@ -264,9 +264,15 @@ void FileConsumer::SetTriggerMode(std::int32_t mode) {
   if (!m_active.load()) m_triggerMode.store(mode);
 }
 
-void FileConsumer::SetFileSource(RecordingFileSource source) { m_source = std::move(source); }
+void FileConsumer::SetFileSource(RecordingFileSource source) {
+  std::lock_guard<std::mutex> control(m_control);
+  if (!m_active.load()) m_source = std::move(source);
+}
 
-void FileConsumer::SetClock(std::function<std::int64_t()> nowMs) { m_clock = std::move(nowMs); }
+void FileConsumer::SetClock(std::function<std::int64_t()> nowMs) {
+  std::lock_guard<std::mutex> control(m_control);
+  if (!m_active.load()) m_clock = std::move(nowMs);
+}
 
 std::int64_t FileConsumer::NowMs() const {
   if (m_clock) return m_clock();

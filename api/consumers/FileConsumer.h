@@ -141,9 +141,11 @@ class DEVICE_EXPORT FileConsumer : public Consumer {
   // Written by the manager's SetTriggerMode while not active (1: each file
   // starts at a trigger frame).
   void SetTriggerMode(std::int32_t mode);
-  // The device manager's clocks and identity for names, headers and times.
+  // The device manager's clocks and identity for names, headers and times
+  // (ignored while active: the writer uses them).
   void SetFileSource(RecordingFileSource source);
-  // The wall clock of the time rollover (milliseconds; the steady clock when unset).
+  // The wall clock of the time rollover (milliseconds; the steady clock when
+  // unset; ignored while active).
   void SetClock(std::function<std::int64_t()> nowMs);
 
   // --- client reads ---
