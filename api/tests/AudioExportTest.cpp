@@ -122,18 +122,9 @@ TEST_F(AudioExports, AmAudioReachesGetDataAndTheCallbackAtTheAudioRate) {
   EXPECT_EQ(audio.size(), delivered);
 
   // The AM signal at the centre is a 1 kHz tone in the cleanest stretch after the level settled.
-  double bestShare = 0.0, bestFrequency = 0.0;
-  for (std::size_t at = audio.size() / 2; at + kMeasured <= audio.size(); at += kMeasured / 4) {
-    const std::vector<std::int16_t> part(audio.begin() + static_cast<std::ptrdiff_t>(at),
-                                         audio.begin() + static_cast<std::ptrdiff_t>(at + kMeasured));
-    const double share = ToneShare(part, kToneHz, kAudioRate);
-    if (share > bestShare) {
-      bestShare = share;
-      bestFrequency = ToneFrequency(part, kAudioRate);
-    }
-  }
-  EXPECT_GT(bestShare, 0.9);
-  EXPECT_NEAR(bestFrequency, kToneHz, 5.0);
+  const CleanestTone tone = FindCleanestTone(audio, kToneHz, kMeasured, kAudioRate);
+  EXPECT_GT(tone.share, 0.9);
+  EXPECT_NEAR(tone.frequency, kToneHz, 5.0);
 }
 
 TEST_F(AudioExports, SettingsKeepTheirValuesAndTheOffsetItsRange) {

@@ -11,11 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +21,7 @@
 #include "api/consumers/IFStreamDiskSettings.h"
 #include "api/consumers/VYXVersionedHeaderFile.h"
 #include "api/tests/FrameTestBench.h"
+#include "api/tests/RecordingFileRead.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/usb/FrameFooter.h"
 #include "platform/instrument/SystemClock.h"
@@ -113,17 +111,13 @@ TEST_F(IFStreamExports, K7fRecordingHoldsTheFramesOfTheFileLength) {
   ASSERT_TRUE(fs::exists(path));
   ASSERT_EQ(fs::file_size(path), kFrameBytes * (1 + frames));
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
   VYXVersionedHeaderFile header(nullptr);
-  header.Read(file);
-  std::fclose(file);
+  const std::string bytes = ReadRecording(path, header);
+  ASSERT_EQ(bytes.size(), fs::file_size(path));
   std::string text;
   ASSERT_TRUE(header.GetStringItem("FileID", "File_ID", text));
   EXPECT_EQ(text, VYXVersionedHeaderFile::kFileId);
 
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + kFrameBytes;
   for (std::uint64_t i = 1; i < frames; ++i) {
     const FrameFooter previous = FrameFooter::Read(data + (i - 1) * kFrameBytes);
