@@ -1356,7 +1356,16 @@ ReturnStatus cDataManager::GetFPGAVersion(std::uint8_t* major, std::uint8_t* min
   return noError;
 }
 
-ReturnStatus cDataManager::GetHWVersion(std::uint8_t*) { return errorNotImplemented; }
+ReturnStatus cDataManager::GetHWVersion(std::uint8_t* version) {
+  if (version == nullptr) return errorParameter;
+  if (!m_versionInfo) return kVersionReadFailed;
+  try {
+    *version = m_versionInfo->GetHWVersion();
+  } catch (...) {
+    return kVersionReadFailed;
+  }
+  return noError;
+}
 
 ReturnStatus cDataManager::GetSerialNumber(std::string& out) {
   std::wstring wide;

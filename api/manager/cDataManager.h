@@ -69,6 +69,7 @@ class LumoProcessing;
 
 namespace VYX_API {
 
+class AuxMonitor;
 class ConfigFile;
 class LUMOConsumer;
 class ExternalCorrection;
@@ -214,6 +215,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus ArchiveFactoryCal(const std::string& folder, std::string& missing);
   // Engineering test channels 100, 101, 102 and 200; others do nothing (0).
   ReturnStatus TestFlash(std::int32_t channel);
+  // A test channel's report goes to a buffer of 1,000 characters with its NUL:
+  // 0 when it fits, else 3211.
+  static ReturnStatus TestReportStatus(const std::string& report);
   // The expected calibration files of this instrument's hardware.
   std::vector<std::string> ExpectedFactoryCalFiles();
   ReturnStatus EraseCalConfigBlock(std::int32_t block) override;
@@ -359,6 +363,22 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // 302 for a null out.
   ReturnStatus GetTimestampRate(std::uint64_t* rate);
   ReturnStatus GetReferenceTimeSource(std::int32_t* source);
+
+  // --- GNSS and auxiliary data (cDataManagerGnss.cpp) ---
+  // The receiver's enable from RF control's receiver driver (false without
+  // one); 302 for a null out, else 0.
+  ReturnStatus GetGnssEnable(bool* on) override;
+  // The oldest item of key's queue of monitor copied into out (T: one of the
+  // five AUX_DATA_ records, the key's kind) and deleted: 3501 without a
+  // monitor, 3502 when none is queued or it holds another kind (both logged
+  // under LOG_AUX_DATA), 302 for a null out, else 0.
+  template <class T>
+  static ReturnStatus ReadAuxData(AuxMonitor* monitor, int key, T* out);
+  // The reference oscillator's current DAC code: set at connect from the
+  // calibration, then by whoever writes the DAC (the GNSS handler's
+  // discipline among them, from its own thread).
+  std::int32_t GetRefOscDACCode() const { return m_refOscDAC.load(std::memory_order_acquire); }
+  void SetRefOscDACCode(std::int32_t code) { m_refOscDAC.store(code, std::memory_order_release); }
 
   // --- DataManagerBase ---
   const char* GetErrorString(ReturnStatus code) override;
@@ -619,7 +639,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Cleared at every connect; set once the product information has been logged.
   bool m_productInfoLogged = false;
   // Reference-oscillator DAC value read at connect and its two copies.
-  std::int32_t m_refOscDAC = 0;
+  std::atomic<std::int32_t> m_refOscDAC{0};
   std::int32_t m_refOscDACDefault = 0;
   std::int32_t m_refOscDACUser = 0;
   std::int32_t m_frequencyReferenceSource = 0;

@@ -178,6 +178,10 @@ std::string EngineeringFolder(const char* windowsPath) {
 
 }  // namespace
 
+ReturnStatus cDataManager::TestReportStatus(const std::string& report) {
+  return report.size() + 1 > kMaxTestReport ? FlashFileSystem::errorBufferTooSmall : noError;
+}
+
 ReturnStatus cDataManager::TestFlash(std::int32_t channel) {
   if (!_usb || !_usb->ChangeControllerMode(1)) return kFlashModeFailed;
   const bool known = channel == 100 || channel == 101 || channel == 102 || channel == 200;
@@ -206,7 +210,7 @@ ReturnStatus cDataManager::TestFlash(std::int32_t channel) {
         const std::string folder = EngineeringFolder("c:\\temp\\_pelterra\\");
         std::string missing;
         status = folder.empty() ? errorFailed : ArchiveFactoryCal(folder.substr(0, folder.size() - 1), missing);
-        if (status == noError && missing.size() + 1 > kMaxTestReport) status = FlashFileSystem::errorBufferTooSmall;
+        if (status == noError) status = TestReportStatus(missing);
         if (status == noError) VYX_USB_LOG(LOG_FFS, "%s", missing.c_str());
         break;
       }

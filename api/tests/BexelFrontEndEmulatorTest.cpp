@@ -4,7 +4,8 @@
 // 1 and 2 and with the high-band module) and a tone at the centre plus an offset lands at
 // the digital IF plus that offset; and end to end, an input tone in dBm reaches the IQ
 // block at its offset and, with no calibration tables (the nominal look-ups), at its
-// level plus the front end's nominal 17.3 dB.
+// level plus the front end's nominal 17.3 dB, with the nominal calibration set
+// (cal=nominal) at its own level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +132,12 @@ struct ToneCase {
   double cfHz;
   double toneHz;
   bool checkLevel;
+  // The level the IQ block shows (dBm): without tables the nominal look-ups leave the
+  // front end's gain in; the nominal set (cal=nominal) normalises it away.
+  double levelDbm = -20.0 + FrontEndModel::RF_PATH_GAIN_DB;
+  // The plan's IF attenuation at 0 dBm: the nominal look-ups keep a 6 dB IF-response
+  // margin; the nominal set's flat IF response has none, so 6 dB less.
+  double ifAttenuationDb = 14.0;
 };
 
 void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
@@ -154,10 +161,10 @@ TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
     const FrontEndModel::Placement placed = bench.Firmware().PlaceInput(c.toneHz);
     EXPECT_TRUE(placed.decoded && placed.passed) << "the tone goes through the decoded plan: " << placed.why;
     if (c.checkLevel) {
-      // The plan at 0 dBm: the pad in, IF attenuation 14 dB, IF gain 12 dB.
+      // The plan at 0 dBm: the pad in, the case's IF attenuation, IF gain 12 dB.
       const FrontEndModel::Settings s = bench.Firmware().FrontEnd();
       EXPECT_TRUE(s.pad);
-      EXPECT_EQ(s.ifAttenuationDb, 14.0);
+      EXPECT_EQ(s.ifAttenuationDb, c.ifAttenuationDb);
       EXPECT_EQ(s.ifGainDb, 12.0);
       EXPECT_EQ(s.rfAttenuationDb, 0.0);
     }
@@ -200,7 +207,7 @@ TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
   if (c.checkLevel) {
     // Peak volts to dBm in 50 ohms.
     const double dBm = 20.0 * std::log10(peakAmplitude) + 10.0;
-    EXPECT_NEAR(dBm, -20.0 + FrontEndModel::RF_PATH_GAIN_DB, 0.5);
+    EXPECT_NEAR(dBm, c.levelDbm, 0.5);
   }
   EXPECT_EQ(DEVICE_Disconnect(), noError);
 }
@@ -211,6 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                                1.001 * kGHz, true},
                       ToneCase{"FiveGigahertzOnTheLowFirstIF", "bexel:B0000001,model=VYXB03A,tone=4999000000:-20dBm",
                                5 * kGHz, 4.999 * kGHz, true},
+                      ToneCase{"OneGigahertzWithTheNominalSet",
+                               "bexel:B0000001,model=VYXB03A,cal=nominal,tone=1001000000:-20dBm", 1 * kGHz,
+                               1.001 * kGHz, true, -20.0, 8.0},
+                      ToneCase{"FiveGigahertzWithTheNominalSet",
+                               "bexel:B0000001,model=VYXB03A,cal=nominal,tone=4999000000:-20dBm", 5 * kGHz,
+                               4.999 * kGHz, true, -20.0, 8.0},
                       ToneCase{"FifteenGigahertzWithTheModule",
                                "bexel:B0000001,model=VYXB06A,mfc,tone=15001000000:-20dBm", 15 * kGHz, 15.001 * kGHz,
                                false}),

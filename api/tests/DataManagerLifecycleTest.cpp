@@ -195,8 +195,9 @@ TEST(DataManagerLifecycle, IdentityOfTheConnectedInstrument) {
   EXPECT_STREQ(info.apiVersion, "3.23.0022.0");
   EXPECT_STREQ(info.fwVersion, "V2.4");
   EXPECT_STREQ(info.fpgaVersion, "V3.125");
-  // The hardware version cannot be read yet: 0 with an empty text.
-  EXPECT_STREQ(info.hwVersion, "");
+  // The hardware version: the board revision the RF control read (the
+  // stand-in RF control reads none: 0).
+  EXPECT_STREQ(info.hwVersion, "V0");
   wchar_t wide[100];
   EXPECT_EQ(DEVICE_GetNomenclatureW(wide), noError);
   EXPECT_STREQ(wide, L"VYXB03A");

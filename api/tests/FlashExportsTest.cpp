@@ -251,6 +251,39 @@ TEST_F(FlashExports, TheFactoryArchiveHoldsEveryFileAndTheImageAndNamesTheMissin
   EXPECT_EQ(Since(mark), (std::vector<std::uint16_t>{11, 11}));
 }
 
+TEST(FlashTestReport, AReportOfAThousandCharactersOrMoreDoesNotFitItsBuffer) {
+  // The longest expected list (every option fitted) stays far below the limit, so the
+  // boundary is pinned on the check itself.
+  EXPECT_EQ(cDataManager::TestReportStatus(""), 0);
+  EXPECT_EQ(cDataManager::TestReportStatus(std::string(999, 'n')), 0);
+  EXPECT_EQ(cDataManager::TestReportStatus(std::string(1000, 'n')), 3211);
+  EXPECT_EQ(cDataManager::TestReportStatus(std::string(5000, 'n')), 3211);
+}
+
+TEST_F(FlashExports, TheProductInformationIsLoggedOnTheFirstReadAfterEachConnect) {
+  Connect({});
+  const std::string line = "model: A,  product serial: B,  board serial: C,  options: D";
+  const auto count = [&] {
+    const std::string text = LogText();
+    std::size_t n = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(bench->Firmware().Blocks().Store(0, ProductInfoRecord::Build("A", "B", "C", "D")));
+  ASSERT_EQ(DEVICE_Disconnect(), 0);
+  StartLog(LOG_INFO_ALL);
+  ASSERT_EQ(DEVICE_Connect(0), 0);
+  manager = cDataManager::Current();
+  char model[64], product[64], board[64], options[64];
+  ASSERT_EQ(GetFlashProductInfoData(model, product, board, options, 64), 0);
+  ASSERT_EQ(GetFlashProductInfoData(model, product, board, options, 64), 0);
+  EXPECT_EQ(count(), 1u) << "once per connect";
+  ASSERT_EQ(DEVICE_Disconnect(), 0);
+  ASSERT_EQ(DEVICE_Connect(0), 0);
+  ASSERT_EQ(GetFlashProductInfoData(model, product, board, options, 64), 0);
+  EXPECT_EQ(count(), 2u) << "again after the next connect";
+}
+
 TEST_F(FlashExports, ProductInformationItemsAreReadAndRewrittenInTheirRecord) {
   Connect({});
   CalibrationBlocks& blocks = bench->Firmware().Blocks();

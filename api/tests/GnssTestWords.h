@@ -1,9 +1,12 @@
 #pragma once
-// Helpers of the GNSS receiver and auxiliary-data tests: text packed the way
-// the instrument carries it (two characters a 16-bit word, the first in the
-// high byte, a lone last character with a zero low byte), and an item taken
-// out of the monitor as the kind a key should hold.
+// Helpers of the GNSS receiver, auxiliary-data and GNSS handler tests: text
+// packed the way the instrument carries it (two characters a 16-bit word, the
+// first in the high byte, a lone last character with a zero low byte), an
+// item taken out of the monitor as the kind a key should hold, NMEA
+// sentences with their checksum, and a UTC calendar time in seconds since 1970.
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,31 @@ std::unique_ptr<Item> TakeItem(AuxMonitor& monitor, int key) {
   auto* item = dynamic_cast<Item*>(message.get());
   if (item != nullptr) message.release();
   return std::unique_ptr<Item>(item);
+}
+
+// "$" body "*HH" CR LF with the body's NMEA checksum (HH in lower case when asked).
+inline std::string Nmea(const std::string& body, bool lowerCaseChecksum = false) {
+  unsigned sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, lowerCaseChecksum ? "*%02x\r\n" : "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+// A GGA sentence of the time of day (hhmmss.ss) with the fix quality.
+inline std::string Gga(const std::string& time, char quality = '1') {
+  return Nmea("GPGGA," + time + ",4807.038,N,01131.000,E," + quality + ",08,0.9,545.4,M,46.9,M,,");
+}
+
+inline std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return static_cast<std::int64_t>(timegm(&tm));
 }
 
 }  // namespace VYX_API::test

@@ -5,6 +5,7 @@
 
 #include "platform/instrument/EmulatedDevice.h"
 #include "platform/instrument/EmulatorConfig.h"
+#include "platform/instrument/SystemFileSystem.h"
 
 namespace VYX_API {
 
@@ -21,6 +22,15 @@ std::shared_ptr<EmulatedBus> EmulatedBus::FromDescription(const std::string& des
                                                           std::string& error) {
   std::vector<InstrumentSpec> specs;
   if (!EmulatorConfig::Parse(description, specs, error)) return nullptr;
+  // A nominal calibration set that the build did not place is said at once.
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    std::vector<FlashImageBuilder::File> files;
+    std::string why;
+    if (specs[i].nominalCalibration && !SystemFileSystem::NominalFiles(specs[i], files, why)) {
+      error = "instrument " + std::to_string(i + 1) + ": cal=nominal: " + why;
+      return nullptr;
+    }
+  }
   return std::make_shared<EmulatedBus>(specs, std::move(clock));
 }
 

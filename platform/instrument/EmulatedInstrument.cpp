@@ -5,6 +5,7 @@
 
 #include "platform/instrument/EmulatedBus.h"
 #include "platform/instrument/ProductInfoRecord.h"
+#include "platform/instrument/SystemFileSystem.h"
 #include "platform/usbkit/UsbKitTypes.h"
 
 namespace VYX_API {
@@ -15,6 +16,16 @@ EmulatedInstrument::EmulatedInstrument(EmulatedBus& bus, const InstrumentSpec& s
     m_firmware.Blocks().Store(
         0, ProductInfoRecord::Build(spec.model, spec.serial, spec.boardSerial, spec.options));
   }
+  std::vector<FlashImageBuilder::File> files;
+  std::string why;
+  if (spec.nominalCalibration && SystemFileSystem::NominalFiles(spec, files, why)) {
+    SystemFileSystem::Lay(m_firmware.SystemFlash(), spec, files);
+  }
+}
+
+bool EmulatedInstrument::LaySystemFiles(const std::vector<FlashImageBuilder::File>& files) {
+  auto lock = m_bus.Lock();
+  return SystemFileSystem::Lay(m_firmware.SystemFlash(), m_spec, files);
 }
 
 bool EmulatedInstrument::IsPresent() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/instrument/EmulatorExport.h"
+#include "platform/instrument/FlashImageBuilder.h"
 #include "platform/instrument/InstrumentFirmware.h"
 #include "platform/instrument/InstrumentSpec.h"
 
@@ -35,6 +36,10 @@ class EMULATOR_EXPORT EmulatedInstrument {
   // transfer runs, or while holding the bus lock (EmulatedBus::Lock).
   InstrumentFirmware& Firmware() { return m_firmware; }
   bool IsPresent() const;
+  // Lays `files` into the system flash as a freshly formatted file system, as cal=nominal
+  // does with the nominal calibration set at instrument start (SystemFileSystem::Lay);
+  // false, with the flash untouched, when they do not fit.
+  bool LaySystemFiles(const std::vector<FlashImageBuilder::File>& files);
 
   // Bus events.  Remove and Reboot raise the removal notice of every kit device object that
   // has this instrument open.  A rebooting instrument is back Spec().rebootMs later (bus

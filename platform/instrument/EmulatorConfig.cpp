@@ -69,6 +69,22 @@ bool Decimal(const std::string& s, double maxValue, double& value) {
   return value <= maxValue;
 }
 
+// A signed decimal or exponent number ("-2e-6", "0.5") whose magnitude is at most maxMagnitude.
+bool Fraction(const std::string& s, double maxMagnitude, double& value) {
+  if (s.empty() || s.size() > 24 ||
+      !std::all_of(s.begin(), s.end(), [](unsigned char c) {
+        return std::isdigit(c) != 0 || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+      })) {
+    return false;
+  }
+  char* end = nullptr;
+  value = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && value >= -maxMagnitude && value <= maxMagnitude;
+}
+
+constexpr double MAX_REFOSC_ERROR = 1e-3;
+constexpr double MAX_REFOSC_SLOPE = 1e-5;
+
 constexpr std::size_t MAX_TONES = 16;
 constexpr double MAX_TONE_HZ = 1e11;
 constexpr double MAX_TONE_COUNTS = 32767.0;
@@ -208,12 +224,33 @@ bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
       return false;
     }
     spec.rebootMs = static_cast<std::uint32_t>(n);
+  } else if (key == "cal" && hasValue) {
+    if (Lower(value) != "nominal") {
+      why = "cal must be nominal";
+      return false;
+    }
+    if (spec.kind != InstrumentKind::Bexel && spec.kind != InstrumentKind::Cazmir) {
+      why = "cal=nominal needs a bexel or cazmir instrument";
+      return false;
+    }
+    spec.nominalCalibration = true;
   } else if (key == "extref" && hasValue) {
     if (!Number(value, 60000, n)) {
       why = "extref must be 0..60000 milliseconds";
       return false;
     }
     spec.extRefLockMs = static_cast<std::int32_t>(n);
+  } else if (key == "refosc" && hasValue) {
+    const std::size_t colon = value.find(':');
+    double slope = 0.0;
+    if (!Fraction(Trim(value.substr(0, colon)), MAX_REFOSC_ERROR, spec.refOscError) ||
+        (colon != std::string::npos &&
+         (!Fraction(Trim(value.substr(colon + 1)), MAX_REFOSC_SLOPE, slope) || slope <= 0.0))) {
+      why = "refosc must be ERROR[:SLOPE] (fractions: |ERROR| up to 1e-3, SLOPE per DAC code above 0 up to 1e-5)";
+      return false;
+    }
+    spec.refOsc = true;
+    spec.refOscSlope = slope;
   } else {
     why = "unknown option";
     return false;

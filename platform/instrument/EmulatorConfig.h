@@ -31,6 +31,10 @@
 //                                                          input, "dBm" in any case; placed by
 //                                                          the decoded LO plan and the nominal
 //                                                          gains; counted with the tones above)
+//                | "cal=nominal"                          (Bexel/Cazmir: the flash file system
+//                                                          starts with the nominal calibration
+//                                                          set, nominal data of this emulator's
+//                                                          model, nothing measured)
 //                | "extref=" milliseconds               (0..60000: an external reference is
 //                                                          connected and locks that long after
 //                                                          the reference select is set; without

@@ -49,6 +49,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F),
+      m_refOsc(spec),
       m_gnss(clock),
       m_synth(spec.pcbRevision),
       m_frontEnd(spec),
@@ -69,14 +70,14 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
 
 std::uint64_t InstrumentFirmware::FramesAvailable() const {
   if (!m_running) return 0;
-  const std::uint64_t due = (m_clock.NowUs() - m_runStartUs) * 112u / FrameGenerator::SAMPLES;
+  const std::uint64_t due = (SampleTicks() - m_runStartTick) / FrameGenerator::SAMPLES;
   return due > m_frames.FramesThisRun() ? due - m_frames.FramesThisRun() : 0;
 }
 
 std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
   if (!m_running) return std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t ticks = (m_frames.FramesThisRun() + frames) * FrameGenerator::SAMPLES;
-  return m_runStartUs + (ticks + 111u) / 112u;
+  return std::max(m_runStartUs, m_refOsc.UsAtTicks(m_runStartTick + ticks));
 }
 
 double InstrumentFirmware::CentreFrequency() const {
@@ -188,6 +189,7 @@ void InstrumentFirmware::PowerOn() {
   m_adcSize = 1024;
   m_adcPosition = 0;
   m_gnssSecondSent = NO_SECOND;
+  m_refOsc.PowerOn(m_clock.NowUs());
   m_gnss.PowerOn();
   m_synth.PowerOn();
   m_frontEnd.PowerOn();
@@ -227,6 +229,7 @@ void InstrumentFirmware::InstallHooks() {
     m_spiTransfers[mask].push_back(word);
     m_spiSelectOrder.push_back(mask);
     m_smallChips.OnSpiTransfer(mask, word);
+    m_refOsc.OnSpiTransfer(mask, word, m_clock.NowUs());
     m_synth.OnSpiTransfer(mask, word);
     m_frontEnd.OnSpiTransfer(mask, word);
     ++m_settingWrites;
@@ -379,7 +382,8 @@ InstrumentFirmware::Reply InstrumentFirmware::Dispatch(std::uint16_t command, co
       if (!m_running) {
         m_running = true;
         m_runStartUs = m_clock.NowUs();
-        m_frames.Start(m_runStartUs * 112u);
+        m_runStartTick = SampleTicks();
+        m_frames.Start(m_runStartTick);
       }
       return r;
     case 2: m_running = false; return r;
@@ -740,7 +744,7 @@ InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
     add(3, readings);
   }
   if ((mask & 0x10) != 0) {
-    const std::uint64_t pps = second * 112000000u;  // sample counter at the last 1PPS edge
+    const std::uint64_t pps = m_refOsc.TicksAt(second * 1000000u);  // sample counter at the last 1PPS edge
     add(4, {1, static_cast<std::uint16_t>(pps), static_cast<std::uint16_t>(pps >> 16),
             static_cast<std::uint16_t>(pps >> 32), static_cast<std::uint16_t>(pps >> 48)});
   }

@@ -33,6 +33,7 @@
 #include "platform/instrument/FrameGenerator.h"
 #include "platform/instrument/FrontEndModel.h"
 #include "platform/instrument/InstrumentSpec.h"
+#include "platform/instrument/ReferenceOscillator.h"
 #include "platform/instrument/RegisterFile.h"
 #include "platform/instrument/SmallChipModels.h"
 #include "platform/instrument/SynthesizerDecoder.h"
@@ -115,8 +116,10 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Largest packet the firmware accepts and sends: 3,072 bytes when register 0x10E8 is
   // non-zero, else 1,024.
   std::size_t MaxPacketBytes();
-  // The sample counter: 112 ticks per microsecond of the clock.
-  std::uint64_t SampleTicks() const { return m_clock.NowUs() * 112u; }
+  // The sample counter: 112 ticks per microsecond of the clock, as far as
+  // the reference oscillator keeps time.
+  std::uint64_t SampleTicks() const { return m_refOsc.TicksAt(m_clock.NowUs()); }
+  ReferenceOscillator& RefOscillator() { return m_refOsc; }
   std::uint32_t FrameId() const { return m_frames.FrameId(); }
   // The data stream: frames become due at the live rate (8,178 samples at 112 MS/s each)
   // from the Run command on; frames of a run not fetched before Stop are dropped.
@@ -234,6 +237,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::uint16_t m_lockTimeUs = 40;
   FrameGenerator m_frames;
   std::uint64_t m_runStartUs = 0;
+  std::uint64_t m_runStartTick = 0;
+  ReferenceOscillator m_refOsc;
   std::vector<std::uint16_t> m_postCodes;
   std::vector<std::uint32_t> m_spiWords;
   std::vector<std::uint16_t> m_history;

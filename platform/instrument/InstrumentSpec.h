@@ -64,6 +64,15 @@ class EMULATOR_EXPORT InstrumentSpec {
   // External frequency reference (Bexel/Cazmir): locked this many milliseconds after the
   // reference select (register 0x14 bit 0) is set; -1: none connected, never locked.
   std::int32_t extRefLockMs = -1;
+  // Bexel/Cazmir: the system flash starts with the nominal calibration set in its file
+  // system (SystemFileSystem); otherwise it starts erased.
+  bool nominalCalibration = false;
+  // The reference oscillator's model (ReferenceOscillator): with refOsc its
+  // fractional frequency error at the DAC's mid-scale code and the change per
+  // DAC code (0: the DAC's default); without it the sample clock is exact.
+  bool refOsc = false;
+  double refOscError = 0.0;
+  double refOscSlope = 0.0;
 
   // Boot loaders only enumerate; every other kind answers the command protocol.
   bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }

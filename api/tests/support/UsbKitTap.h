@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/usbkit/UsbKitBackend.h"
@@ -151,16 +152,19 @@ class UsbKitTapDevice : public UsbKitDevice {
     if (inner == nullptr) return nullptr;
     // The producer asks for the data endpoint while the controller may abort it.
     std::lock_guard<std::mutex> g(m_wrapLock);
-    auto& slot = m_wrappers[inner];
+    auto& slot = m_wrappers[{inner, data ? 2 : (out ? 1 : 0)}];
     if (!slot) slot = std::make_unique<UsbKitTapEndpoint>(inner, m_record, out, data);
     return slot.get();
   }
 
   std::unique_ptr<UsbKitDevice> m_inner;
   std::shared_ptr<UsbKitTapRecord> m_record;
-  // One wrapper per endpoint the wrapped kit handed out; an endpoint that a
-  // later open re-creates at the same address reuses its wrapper.
-  std::map<UsbKitEndpoint*, std::unique_ptr<UsbKitTapEndpoint>> m_wrappers;
+  // One wrapper per endpoint the wrapped kit handed out and use (command
+  // in, command out, data); an endpoint that a later open re-creates at the
+  // same address reuses the wrapper of that use (a re-created bulk-out
+  // endpoint can take the address a bulk-in one had, and must not be
+  // recorded as a read).
+  std::map<std::pair<UsbKitEndpoint*, int>, std::unique_ptr<UsbKitTapEndpoint>> m_wrappers;
   std::mutex m_wrapLock;
 };
 
