@@ -3,11 +3,22 @@
 // instrument of one PCB revision behind the recording kit tap, the real USB
 // controller and RF control (family set up, components initialised) and the
 // hardware model initialised (its 1 GHz tune done), with the test stand-in
-// of the device manager.  TimeHost reports the host CPU time of a step: its
-// wall time less the time spent inside the emulated backend.
+// of the device manager.  TimeHost reports the host CPU time of a step.
+//
+// How the host time is measured: the emulated instrument answers on the
+// calling thread (it has no thread of its own), and the tap times every
+// call into it (steady clock).  A batch of steps is timed on the steady
+// clock and on the thread's processor clock (CLOCK_THREAD_CPUTIME_ID); the
+// host time of a step is the batch's time less the time inside the tap,
+// over the batch.  On a loaded machine the thread may wait for a CPU in the
+// middle of a batch: a batch whose steady time exceeds its processor time
+// is run again, so that what is kept is processor time of the calling
+// thread alone.  The processor clock is read outside the steady-clock
+// window, so its own cost stays out of the result.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,20 +79,55 @@ struct BexelRig {
   }
 };
 
-// Host time of each iteration: its wall time less the time spent in the emulator.
+// Processor time of the calling thread, ns.
+inline std::int64_t ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+inline std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Host processor time of a step (see the top of this file), per call.
 template <class Step>
 void TimeHost(benchmark::State& state, BexelRig& rig, Step step) {
+  constexpr int kBatch = 16;
+  // Steady time beyond processor time that still counts as "on a CPU
+  // throughout": the two clocks' granularity and an interrupt or two.
+  constexpr std::int64_t kOffCpuToleranceNs = 2000;
+  constexpr int kAttempts = 50;
+  std::int64_t rerun = 0;
   for (auto _ : state) {
-    const std::uint64_t kitBefore = rig.KitNs();
-    const auto start = std::chrono::steady_clock::now();
-    if (!step()) {
-      state.SkipWithError("step failed");
-      return;
+    double hostNs = 0.0;
+    std::int64_t leastOffCpu = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      const std::int64_t cpuStart = ThreadCpuNs();
+      const std::uint64_t kitStart = rig.KitNs();
+      const std::int64_t start = SteadyNs();
+      for (int i = 0; i < kBatch; ++i) {
+        if (!step()) {
+          state.SkipWithError("step failed");
+          return;
+        }
+      }
+      const std::int64_t wall = SteadyNs() - start;
+      const std::uint64_t kit = rig.KitNs() - kitStart;
+      const std::int64_t offCpu = wall - (ThreadCpuNs() - cpuStart);
+      // Of batches that all waited for a CPU, the one that waited least.
+      if (attempt == 0 || offCpu < leastOffCpu) {
+        leastOffCpu = offCpu;
+        hostNs = static_cast<double>(wall) - static_cast<double>(kit);
+      }
+      if (offCpu <= kOffCpuToleranceNs) break;
+      ++rerun;
     }
-    const double wallNs = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    state.SetIterationTime((wallNs - static_cast<double>(rig.KitNs() - kitBefore)) * 1e-9);
+    state.SetIterationTime(hostNs / kBatch * 1e-9);
   }
+  // Batches run again because the thread waited for a CPU in them.
+  state.counters["reruns"] = static_cast<double>(rerun);
 }
 
 }  // namespace BenchSupport

@@ -19,9 +19,11 @@
 //                         one write packet of the same controller
 //                         (cUSBController::WriteRegisters, one item).
 //
-// Both report host CPU time: the time per iteration outside the emulated
-// backend.  Counter cmds/step: USB commands per step, counted before the
-// timing; anything but one fails the run.
+// Both report host CPU time per call: the calling thread's processor time
+// less its time inside the emulated instrument (BexelBenchRig.h says how).
+// Counters: cmds/step, USB commands per step, counted before the timing
+// (anything but one fails the run); reruns, the batches timed again
+// because the thread waited for a CPU in them.
 #include <benchmark/benchmark.h>
 
 #include "api/hardware/ConfigFile.h"
@@ -111,7 +113,7 @@ void RefWritePacket(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SweepStep)->Name("ours:SweepStep")->Arg(0)->Arg(1)->UseManualTime();
-BENCHMARK(RefWritePacket)->Name("ref_writepacket:SweepStep")->Arg(0)->Arg(1)->UseManualTime();
-BENCHMARK(UnchangedReferenceLevel)->Name("ours:UnchangedReferenceLevel")->Arg(0)->Arg(1)->UseManualTime();
-BENCHMARK(RefWritePacket)->Name("ref_writepacket:UnchangedReferenceLevel")->Arg(0)->Arg(1)->UseManualTime();
+BENCHMARK(SweepStep)->Name("ours:SweepStep")->Arg(0)->Arg(1)->UseManualTime()->MinTime(0.05);
+BENCHMARK(RefWritePacket)->Name("ref_writepacket:SweepStep")->Arg(0)->Arg(1)->UseManualTime()->MinTime(0.05);
+BENCHMARK(UnchangedReferenceLevel)->Name("ours:UnchangedReferenceLevel")->Arg(0)->Arg(1)->UseManualTime()->MinTime(0.05);
+BENCHMARK(RefWritePacket)->Name("ref_writepacket:UnchangedReferenceLevel")->Arg(0)->Arg(1)->UseManualTime()->MinTime(0.05);

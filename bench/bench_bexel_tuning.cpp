@@ -11,10 +11,11 @@
 //                              one write packet of the same controller
 //                              (cUSBController::WriteRegisters, one item).
 //
-// Both report host CPU time: the time per iteration outside the emulated
-// backend (the tap times every call into it).  Counter cmds/tune: USB
-// commands per re-tune, counted before the timing; anything but one fails
-// the run.
+// Both report host CPU time per call: the calling thread's processor time
+// less its time inside the emulated instrument (BexelBenchRig.h says how).
+// Counters: cmds/tune, USB commands per re-tune, counted before the timing
+// (anything but one fails the run); reruns, the batches timed again
+// because the thread waited for a CPU in them.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchPrivatePrefix.h"
@@ -78,5 +79,5 @@ void RefWritePacket(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SameBandRetune)->Name("ours:SameBandRetune")->Arg(0)->Arg(1)->UseManualTime();
-BENCHMARK(RefWritePacket)->Name("ref_writepacket:SameBandRetune")->Arg(0)->Arg(1)->UseManualTime();
+BENCHMARK(SameBandRetune)->Name("ours:SameBandRetune")->Arg(0)->Arg(1)->UseManualTime()->MinTime(0.05);
+BENCHMARK(RefWritePacket)->Name("ref_writepacket:SameBandRetune")->Arg(0)->Arg(1)->UseManualTime()->MinTime(0.05);

@@ -74,6 +74,7 @@
 #include "api/consumers/IQStreamIQInfo.h"
 #include "api/consumers/IQStreamStageStats.h"
 #include "api/consumers/ProcBlockInfo.h"
+#include "api/consumers/RecordingFileSource.h"
 #include "api/manager/Consumer.h"
 #include "api/manager/ReturnStatus.h"
 #include "api/usb/FrameFooter.h"
@@ -88,39 +89,9 @@ class RefTime;
 
 // The instrument's identity texts that the status file reports; the device
 // manager pushes them with the other settings before a start.
-struct IQStreamStatusContext {
-  std::string nomenclature;
-  std::string serialNumber;
-  std::string apiVersion;
-  std::string firmwareVersion;
-  std::string fpgaVersion;
-  std::string hardwareVersion;
-};
-
-// What the stream files read from the device manager: the connection check,
-// the instrument's clocks, the settings that the MIDAS header takes and the
-// identity texts.  The device manager fills it; tests fill it with fixed
-// values.  An empty member reads as "not connected", 0 or empty text.
-struct IQStreamFileSource {
-  // The device manager's connection check passes.
-  std::function<bool()> connected;
-  // The instrument's current time stamp (ADC clocks).
-  std::function<std::uint64_t()> currentTimestamp;
-  // A time stamp as seconds and nanoseconds since 1970 (UTC).
-  std::function<void(std::uint64_t timestamp, std::int64_t* seconds, std::uint64_t* nanoseconds)> timeFromTimestamp;
-  // The reference time now (seconds and nanoseconds since 1970, UTC).
-  std::function<void(std::int64_t* seconds, std::uint64_t* nanoseconds)> referenceTime;
-  // 1 system, 2 GNSS receiver, 3 user-supplied.
-  std::function<std::int32_t()> referenceTimeSource;
-  // 0 internal, 1 external, 2 GNSS receiver, 3 user-supplied.
-  std::function<std::int32_t()> frequencyReferenceSource;
-  std::function<double()> referenceLevel;   // dBm, the device manager's
-  std::function<double()> centerFrequency;  // Hz, as the measurement manager holds it
-  // Nomenclature, serial number, library, firmware, FPGA and hardware version.
-  std::function<IQStreamStatusContext()> identity;
-  // Local broken-down time of seconds since 1970 (empty: the system's).
-  std::function<void(std::int64_t seconds, std::tm& local)> localTime;
-};
+using IQStreamStatusContext = RecordingIdentity;
+// What the stream files read from the device manager (RecordingFileSource.h).
+using IQStreamFileSource = RecordingFileSource;
 
 // The file counters of a run (IQSTREAM_GetFileInfo).
 struct IQStreamFileInfo {
@@ -502,9 +473,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // The writer's end after a refused write: status code, log line, stop.
   void FileWriteFailed(const char* what);
   void CloseFileHandles();
-  bool FileConnected() const { return m_fileSource.connected && m_fileSource.connected(); }
-  void FileTime(std::uint64_t timestamp, std::int64_t* seconds, std::uint64_t* nanoseconds) const;
-  void FileLocalTime(std::int64_t seconds, std::tm& local) const;
+  bool FileConnected() const { return m_fileSource.Connected(); }
   // The sample-0 time of the headers (the stored one, else the reference
   // time now), the trigger time (the stored one, else the sample-0 time)
   // and the trigger position between them (s).

@@ -25,7 +25,6 @@ namespace {
 
 constexpr ReturnStatus kFileTypeNotSupported = 1301;
 constexpr ReturnStatus kFileCannotBeCreated = 1302;
-constexpr std::uint64_t kNsPerSecond = 1000000000ULL;
 constexpr std::uint64_t kMinimumFileSamples = 100;
 // The most one write of samples puts in the file: larger writes cost the
 // operating system less per byte up to about this size, and more beyond it.
@@ -87,15 +86,6 @@ const char* FreqRefSourceText(std::int32_t source) {
   return "Intern";
 }
 
-// A file name for the log.
-std::string LogName(const std::wstring& name) {
-  try {
-    return wstring2string(name);
-  } catch (const std::range_error&) {
-    return "(a name without UTF-8 form)";
-  }
-}
-
 std::string Clip(const std::string& text) { return text.substr(0, std::min(text.size(), kIdentityChars)); }
 
 // Length of a wide text of at most limit + 1 characters (null: 0).
@@ -120,8 +110,7 @@ ReturnStatus IQStreamConsumer::SetDiskFilenameBase(const wchar_t* folder, const 
   } catch (const std::range_error&) {
     return errorParameter;
   }
-  if (!f.empty() && f.back() != L'\\' && f.back() != L'/') f += L'/';
-  m_folder = std::move(f);
+  m_folder = RecordingFolder(std::move(f));
   m_baseName = std::move(b);
   return noError;
 }
@@ -148,33 +137,10 @@ void IQStreamConsumer::GetDiskFileWriteStatus(bool* complete, bool* writing) {
 
 // ---- names ------------------------------------------------------------------------------
 
-void IQStreamConsumer::FileTime(std::uint64_t timestamp, std::int64_t* seconds, std::uint64_t* nanoseconds) const {
-  *seconds = 0;
-  *nanoseconds = 0;
-  if (m_fileSource.timeFromTimestamp) m_fileSource.timeFromTimestamp(timestamp, seconds, nanoseconds);
-}
-
-void IQStreamConsumer::FileLocalTime(std::int64_t seconds, std::tm& local) const {
-  local = std::tm{};
-  if (m_fileSource.localTime) {
-    m_fileSource.localTime(seconds, local);
-  } else {
-    vyx::os::localTime(seconds, local);
-  }
-}
-
 void IQStreamConsumer::MakeFileTimeSuffix() {
-  const std::uint64_t now = m_fileSource.currentTimestamp ? m_fileSource.currentTimestamp() : 0;
-  std::int64_t seconds = 0;
-  std::uint64_t nanoseconds = 0;
-  FileTime(now, &seconds, &nanoseconds);
-  FileLocalTime(seconds, m_fileTime);
-  m_fileTimeMs = static_cast<std::int32_t>((nanoseconds % kNsPerSecond) / 1000000);
-  char text[64];
-  std::strftime(text, sizeof text, "-%Y.%m.%d.%H.%M.%S", &m_fileTime);
-  std::string suffix = text;
-  Add(suffix, ".%03u", static_cast<unsigned>(m_fileTimeMs));
+  const std::string suffix = m_fileSource.TimeSuffix(&m_fileTime, &m_fileTimeMs);
   m_timestampSuffix = Widen(suffix);
+  char text[64];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &m_fileTime);
   m_fileTimeText = text;
 }
@@ -257,7 +223,7 @@ ReturnStatus IQStreamConsumer::OpenFiles() {
   auto refuse = [&](const char* what) {
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
       log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::OpenFiles - %s %s: %s", what,
-                     LogName(m_dataFileName).c_str(), std::strerror(errno));
+                     RecordingLogName(m_dataFileName).c_str(), std::strerror(errno));
     }
     CloseFileHandles();
     m_fileOutputActive = false;
@@ -330,14 +296,14 @@ void IQStreamConsumer::CloseFileHandles() {
     GlobalLogger& log = GlobalLogger::use();
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
       log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - closing %s failed: %s",
-                     LogName(m_headerFileName).c_str(), std::strerror(errno));
+                     RecordingLogName(m_headerFileName).c_str(), std::strerror(errno));
     }
   }
   if (m_dataFile != nullptr && std::fclose(m_dataFile) != 0) {
     GlobalLogger& log = GlobalLogger::use();
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
       log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - closing %s failed: %s",
-                     LogName(m_dataFileName).c_str(), std::strerror(errno));
+                     RecordingLogName(m_dataFileName).c_str(), std::strerror(errno));
     }
   }
   m_headerFile = nullptr;
@@ -350,7 +316,7 @@ void IQStreamConsumer::CloseFiles() {
     auto report = [&](const char* what) {
       if (log.isSetCurrentLogMask(LOG_ERROR)) {
         log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::CloseFiles - %s %s", what,
-                       LogName(m_headerFileName).c_str());
+                       RecordingLogName(m_headerFileName).c_str());
       }
     };
     DSPL::VecUInt8 header;
@@ -465,7 +431,7 @@ void IQStreamConsumer::FileWriteFailed(const char* what) {
   GlobalLogger& log = GlobalLogger::use();
   if (log.isSetCurrentLogMask(LOG_ERROR)) {
     log.logMessage(LOG_ERROR, "ERROR: IQStreamConsumer::_fileWriterThread - %s %s failed after %llu samples: %s",
-                   what, LogName(m_dataFileName).c_str(), static_cast<unsigned long long>(m_samplesWritten.load()),
+                   what, RecordingLogName(m_dataFileName).c_str(), static_cast<unsigned long long>(m_samplesWritten.load()),
                    std::strerror(error));
   }
   _InitiateInternalStop();
@@ -514,7 +480,7 @@ void IQStreamConsumer::_fileWriterThread() {
         const std::uint64_t timestamp = info.timestamp + index * decimation;
         m_triggerIndex.store(index);
         m_triggerTimestamp.store(timestamp);
-        if (FileConnected()) FileTime(timestamp, &m_triggerSeconds, &m_triggerNanoseconds);
+        if (FileConnected()) m_fileSource.TimeFromTimestamp(timestamp, &m_triggerSeconds, &m_triggerNanoseconds);
         m_writingStarted.store(true);
       }
       if (m_fileComplete.load() || !m_writingStarted.load()) continue;
@@ -522,7 +488,7 @@ void IQStreamConsumer::_fileWriterThread() {
       std::uint64_t n = static_cast<std::uint64_t>(b);
       if (limit != 0 && written + n > limit) n = limit - written;
       if (n > 0 && written == 0) {
-        if (FileConnected()) FileTime(info.timestamp, &m_sample0Seconds, &m_sample0Nanoseconds);
+        if (FileConnected()) m_fileSource.TimeFromTimestamp(info.timestamp, &m_sample0Seconds, &m_sample0Nanoseconds);
         m_sample0Timestamp.store(info.timestamp);
       }
       if (runStart < 0) runStart = i;
@@ -627,7 +593,7 @@ bool IQStreamConsumer::BuildFileHeader(DSPL::VecUInt8& out) {
     const std::time_t s = static_cast<std::time_t>(seconds);
     gmtime_r(&s, &utc);
     std::tm local{};
-    FileLocalTime(seconds, local);
+    m_fileSource.LocalTime(seconds, local);
     t.utc = CalendarText(utc, nanoseconds);
     t.local = CalendarText(local, nanoseconds);
     int offset = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) -

@@ -28,15 +28,7 @@ WallTime BrokenDown(std::time_t seconds, bool local, std::int32_t nanoseconds = 
   } else {
     gmtime_r(&seconds, &parts);
   }
-  WallTime t;
-  t.nanoseconds = nanoseconds;
-  t.year = parts.tm_year + 1900;
-  t.month = parts.tm_mon + 1;
-  t.day = parts.tm_mday;
-  t.hour = parts.tm_hour;
-  t.minute = parts.tm_min;
-  t.second = parts.tm_sec;
-  return t;
+  return WallTimeOf(parts, nanoseconds);
 }
 
 WallTime UtcNow() { return BrokenDown(std::time(nullptr), false); }

@@ -2,6 +2,7 @@
 // The fixed-size value types of the recording header block, stored byte for
 // byte (little-endian, no padding).
 #include <cstdint>
+#include <ctime>
 
 namespace VYX_API {
 
@@ -17,6 +18,19 @@ struct WallTime {
   std::int32_t nanoseconds = 0;
 };
 static_assert(sizeof(WallTime) == 28);
+
+// The wall time of a broken-down C time.
+inline WallTime WallTimeOf(const std::tm& parts, std::int32_t nanoseconds) {
+  WallTime t;
+  t.year = parts.tm_year + 1900;
+  t.month = parts.tm_mon + 1;
+  t.day = parts.tm_mday;
+  t.hour = parts.tm_hour;
+  t.minute = parts.tm_min;
+  t.second = parts.tm_sec;
+  t.nanoseconds = nanoseconds;
+  return t;
+}
 
 // Where the samples lie in a recording file; all zero for recordings that
 // are not whole frames.

@@ -18,6 +18,17 @@ ReturnStatus WriteResult(T* out, std::type_identity_t<T> value) {
   return noError;
 }
 
+// Deletes the process's manager (after its Disconnect when asked, so that its
+// threads stop first); the Disconnect's status, 0 without a manager.
+inline ReturnStatus DeleteCurrentManager(bool disconnect) {
+  cDataManager* manager = cDataManager::Current();
+  if (manager == nullptr) return noError;
+  const ReturnStatus status = disconnect ? manager->Disconnect() : noError;
+  delete manager;
+  cDataManager::SetCurrent(nullptr);
+  return status;
+}
+
 template <class Body>
 ReturnStatus ConnectedStatus(const char* name, Body&& body) noexcept {
   return GuardedStatus(name, [&]() -> ReturnStatus {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/exports/ConnectedExport.h"
 #include "api/exports/ExportGuard.h"
 #include "api/exports/ExportText.h"
 #include "api/exports/VYX_API.h"
@@ -62,15 +63,7 @@ ReturnStatus VersionText(char* text, Read read) {
   return VYX_API::noError;
 }
 
-// Deletes the process's manager (after its Disconnect when asked).
-ReturnStatus DeleteManager(bool disconnect) {
-  cDataManager* manager = cDataManager::Current();
-  if (manager == nullptr) return VYX_API::noError;
-  const ReturnStatus status = disconnect ? manager->Disconnect() : VYX_API::noError;
-  delete manager;
-  cDataManager::SetCurrent(nullptr);
-  return status;
-}
+ReturnStatus DeleteManager(bool disconnect) { return VYX_API::DeleteCurrentManager(disconnect); }
 
 // The producer of the manager's controller, or null.
 Producer* ProducerOf(cDataManager& manager) {

@@ -589,6 +589,29 @@ VYX_API_EXPORT ReturnStatus LUMO_IsFrameBufferAvailable(bool* available);
 VYX_API_EXPORT ReturnStatus LUMO_WaitForDataReady(int timeoutMs, bool* ready);
 VYX_API_EXPORT ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready);
 
+/* ---- Playback of recordings -------------------------------------------------
+   A raw-frame recording (".k7f") replayed as if an instrument were attached:
+   PLAYBACK_OpenDiskFile replaces the process's device manager by a playback
+   one set up from the recording's header; runs then deliver its frames. */
+typedef void (*PlaybackPositionCallback)(int percent);
+typedef void (*PlaybackCompletedCallback)(void);
+/* startPercent 0..99 below stopPercent (at most 100), else 1209 and the current
+   manager stays; a null name 302.  skipTimeBetweenFullAcquisitions: seconds of
+   the file skipped after each complete acquisition of fast playback;
+   emulateRealTime: frames at the instrument's rate.  1206 when the file cannot
+   be opened, 1205 when it is no recording (the playback manager stays). */
+VYX_API_EXPORT ReturnStatus PLAYBACK_OpenDiskFile(const wchar_t* fileName, int startPercent, int stopPercent,
+                                                  double skipTimeBetweenFullAcquisitions, bool loopAtEndOfFile,
+                                                  bool emulateRealTime);
+/* Set once playback has reached the end of its range (without looping). */
+VYX_API_EXPORT ReturnStatus PLAYBACK_GetReplayComplete(bool* complete);
+VYX_API_EXPORT ReturnStatus PLAYBACK_HasReplayCompleted(bool* complete);
+/* The position in percent of the file, at most every 100 ms and only when it
+   changed (on a library thread); null removes the callback. */
+VYX_API_EXPORT ReturnStatus PLAYBACK_RegisterPositionCallback(PlaybackPositionCallback callback);
+/* Once when playback reaches the end (on the library's data thread). */
+VYX_API_EXPORT ReturnStatus PLAYBACK_RegisterCompletedCallback(PlaybackCompletedCallback callback);
+
 #ifdef __cplusplus
 }
 #endif

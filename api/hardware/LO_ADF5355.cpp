@@ -247,7 +247,9 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
     m_rf->SetNarrowTGLoopBWFilterEnable(narrow == 1);
   }
 
-  if (OverridesActive()) {
+  // The option asked once for the computation's own look-ups.
+  const bool overrides = OverridesActive();
+  if (overrides) {
     if (m_loFreqHz == 0.0 || m_loFreqHz > freqHz) m_overrides.Load();
     std::int32_t divByTwo = 0;
     std::int32_t r = 0;
@@ -321,8 +323,8 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
   std::uint32_t mod2 = ClampU32(gcd > 0.0 ? pfdHz / gcd : 0.0, kMinMod2, kMaxMod2);
   std::uint16_t value = 0;
   const double loMHz = m_loFreqHz / 1e6;
-  if (NamedOverride("Frac1", mode, loMHz, &value)) frac1 = value;
-  if (NamedOverride("Mod2", mode, loMHz, &value)) mod2 = value;
+  if (overrides && NamedOverride("Frac1", mode, loMHz, &value)) frac1 = value;
+  if (overrides && NamedOverride("Mod2", mode, loMHz, &value)) mod2 = value;
   std::uint32_t frac2 = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(TruncU64(RoundHalfEven((fracPart - frac1) * mod2)), 0xFFFFFFFFu));
 
@@ -394,7 +396,7 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
                       : kReg11NoCoreWord,
       kReg12Word,
   };
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetShadowRegister(r, words[r]);
+  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, words[r]);
   VYX_USB_LOG(LOG_APPLY_CAL, "LO_ADF5355::SetLOFreq(%s, %1.6f MHz, reg6pwr=%d setting)", InstanceName(), freqHz / 1e6,
               m_powerSetting);
   WriteAllRegisters(writeAll, vcoCached);
@@ -432,22 +434,22 @@ bool LO_ADF5355::BusyWaitOverride(const char* name, std::uint16_t* value) {
 
 void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   ClearBulkQueue();
-  if (writeAll) BulkWriteRegister(12);
+  if (writeAll) QueueBulkWord(12);
   // The VCO write strobes carry register 10 with VCOWrite 1 and then 3; the
   // image keeps the tuning's own word, which counts as written.
   const std::uint32_t reg10 = ImageWord(10);
   SetField(kVCOWrite, 1);
-  BulkWriteRegister(10);
-  BulkWriteRegister(11);
+  QueueBulkWord(10);
+  QueueBulkWord(11);
   SetField(kVCOWrite, 3);
-  BulkWriteRegister(10);
-  BulkWriteRegister(11);
-  SetShadowRegister(10, reg10);
+  QueueBulkWord(10);
+  QueueBulkWord(11);
+  SetImageWord(10, reg10);
   SetLastWritten(10, reg10);
   for (std::uint8_t r = 9; r >= 1; --r) {
-    if (writeAll || ImageWord(r) != LastWrittenWord(r)) BulkWriteRegister(r);
+    if (writeAll || ImageWord(r) != LastWrittenWord(r)) QueueBulkWord(r);
   }
-  BulkWriteRegister(0);
+  QueueBulkWord(0);
   CommitBulkWrite();
   std::uint16_t waitUs = 0;
   if (BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) m_rf->PauseMicroseconds(waitUs);
@@ -497,10 +499,10 @@ void LO_ADF5355::AutoCalBusyWait() {
 }
 
 void LO_ADF5355::SelectVcoReadback(std::uint32_t sel) {
-  SetShadowRegister(10, LastWrittenWord(10));
+  SetImageWord(10, LastWrittenWord(10));
   SetField(kVCORead, sel);
   WriteRegister(10);
-  SetShadowRegister(7, LastWrittenWord(7));
+  SetImageWord(7, LastWrittenWord(7));
   SetField(kVCOReadback, 7);
   WriteRegister(7);
 }
@@ -524,7 +526,7 @@ void LO_ADF5355::ReadbackVcoSettings(std::int32_t* coreBand, std::int32_t* bias)
     m_rf->SetDisableRefToLO1(false);
     m_rf->PauseMicroseconds(10);
   } else {
-    SetShadowRegister(4, LastWrittenWord(4));
+    SetImageWord(4, LastWrittenWord(4));
     SetField(kMuxOut, 7);
     WriteRegister(4);
   }
@@ -544,7 +546,7 @@ void LO_ADF5355::ReadbackVcoSettings(std::int32_t* coreBand, std::int32_t* bias)
     m_rf->LO1Locked();
   } else {
     m_rf->openTransaction();
-    SetShadowRegister(4, LastWrittenWord(4));
+    SetImageWord(4, LastWrittenWord(4));
     SetField(kMuxOut, 6);
     WriteRegister(4);
     m_rf->TGLocked();

@@ -151,6 +151,9 @@ class DEVICE_EXPORT LO_ADF5355 : public TableDrivenLO {
   void LogRegisterAccess(RegisterAccess access, std::uint8_t reg, std::uint32_t word) override;
 
  private:
+  // The base's FieldBits on this chip's own table: for a constant field the
+  // compiler folds the entry into a mask and a shift.
+  static std::uint32_t FieldBits(Field field, std::uint32_t value) { return EntryBits(kFieldTable[field], value); }
   int Mode() const;
   bool IsSA() const { return m_instance != kTG; }
   void PreselectionBusyWait(bool writeAll);

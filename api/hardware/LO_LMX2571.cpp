@@ -128,11 +128,7 @@ LO_LMX2571::~LO_LMX2571() = default;
 
 void LO_LMX2571::LoadDefaultRegisters() {
   ClearImage();
-  for (const DefaultWord& d : kDefaultWords) SetShadowRegister(d.reg, d.word);
-}
-
-std::uint32_t LO_LMX2571::Word(std::uint8_t reg, std::uint32_t fieldBits) const {
-  return (static_cast<std::uint32_t>(reg) << 16) | fieldBits;
+  for (const DefaultWord& d : kDefaultWords) SetImageWord(d.reg, d.word);
 }
 
 bool LO_LMX2571::ReadRefParamsOverrideFile() {
@@ -228,30 +224,34 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
   m_defaultOutputPower = e.power;
 
   const auto power = static_cast<std::uint32_t>(GetOutputPower());
-  SetShadowRegister(41, Word(41, 0x0800 | FieldBits(kCP_IDN, e.cpIdn)));
-  SetShadowRegister(40, Word(40, 0x001C | FieldBits(kCP_IUP, e.cpIup) | FieldBits(kCP_GAIN, e.cpGain)));
-  SetShadowRegister(39, Word(39, 0x11F2 | FieldBits(kLD_EN, 1) | FieldBits(kSDO_LD_SEL, 1)));
-  SetShadowRegister(35, Word(35, 0));
-  SetShadowRegister(8, Word(8, 0));
-  SetShadowRegister(7, Word(7, FieldBits(kLF_R4_F1, e.lfR4) | FieldBits(kOUTBUF_RX_EN_F1, 1) |
+  SetImageWord(41, Word(41, 0x0800 | FieldBits(kCP_IDN, e.cpIdn)));
+  SetImageWord(40, Word(40, 0x001C | FieldBits(kCP_IUP, e.cpIup) | FieldBits(kCP_GAIN, e.cpGain)));
+  SetImageWord(39, Word(39, 0x11F2 | FieldBits(kLD_EN, 1) | FieldBits(kSDO_LD_SEL, 1)));
+  SetImageWord(35, Word(35, 0));
+  SetImageWord(8, Word(8, 0));
+  SetImageWord(7, Word(7, FieldBits(kLF_R4_F1, e.lfR4) | FieldBits(kOUTBUF_RX_EN_F1, 1) |
                                    FieldBits(kOUTBUF_TX_EN_F1, 0) | FieldBits(kOUTBUF_RX_PWR_F1, power)));
-  SetShadowRegister(6, Word(6, FieldBits(kMULT_F1, 1) | FieldBits(kPFD_DELAY_F1, 4) |
+  SetImageWord(6, Word(6, FieldBits(kMULT_F1, 1) | FieldBits(kPFD_DELAY_F1, 4) |
                                    FieldBits(kCHDIV1_F1, e.chDiv1 & 3u) | FieldBits(kCHDIV2_F1, e.chDiv2) |
                                    FieldBits(kLF_R3_F1, e.lfR3)));
-  SetShadowRegister(5, Word(5, FieldBits(kPLL_R_PRE_F1, 1) | FieldBits(kPLL_R_F1, 1)));
-  SetShadowRegister(4, Word(4, FieldBits(kPLL_N_F1, e.n) | FieldBits(kFRAC_ORDER_F1, 0) |
+  SetImageWord(5, Word(5, FieldBits(kPLL_R_PRE_F1, 1) | FieldBits(kPLL_R_F1, 1)));
+  SetImageWord(4, Word(4, FieldBits(kPLL_N_F1, e.n) | FieldBits(kFRAC_ORDER_F1, 0) |
                                    FieldBits(kPLL_N_PRE_F1, 0)));
-  SetShadowRegister(0, Word(0, 0x0002 | FieldBits(kFCAL_EN, 1) | FieldBits(kF1F2_MODE, 1)));
+  SetImageWord(0, Word(0, 0x0002 | FieldBits(kFCAL_EN, 1) | FieldBits(kF1F2_MODE, 1)));
   WriteRegisterImage(writeAll);
 }
 
 void LO_LMX2571::WriteRegisterImage(bool writeAll) {
   ClearBulkQueue();
   if (OverridesActive()) ApplyFieldOverrides(OverrideLOSettingsFile::kModeSA, m_currentFreqHz / 1e6);
+  // The image, its flags and the last-written words all cover kRegisterCount
+  // registers (and queueing a word moves none of them): plain arrays here.
+  const std::uint8_t* present = m_imagePresent.data();
+  const std::uint32_t* image = m_image.data();
+  const std::uint32_t* written = m_lastWritten.data();
   for (int r = static_cast<int>(kRegisterCount) - 1; r >= 0; --r) {
-    const auto reg = static_cast<std::uint8_t>(r);
-    if (!HasImageWord(reg)) continue;
-    if (writeAll || reg == 0 || ImageWord(reg) != LastWrittenWord(reg)) BulkWriteRegister(reg);
+    if (present[r] == 0) continue;
+    if (writeAll || r == 0 || image[r] != written[r]) QueueBulkWord(static_cast<std::uint8_t>(r));
   }
   CommitBulkWrite();
   if (m_rf) {

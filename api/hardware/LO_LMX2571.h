@@ -125,8 +125,13 @@ class DEVICE_EXPORT LO_LMX2571 : public TableDrivenLO {
   unsigned ReadbackSubaddress(std::uint8_t reg) const override { return static_cast<unsigned>(reg) << 16; }
 
  private:
+  // The base's FieldBits on this chip's own table: for a constant field the
+  // compiler folds the entry into a mask and a shift.
+  static std::uint32_t FieldBits(Field field, std::uint32_t value) { return EntryBits(kFieldTable[field], value); }
   // The whole SPI word of register reg holding the given fields.
-  std::uint32_t Word(std::uint8_t reg, std::uint32_t fieldBits) const;
+  static std::uint32_t Word(std::uint8_t reg, std::uint32_t fieldBits) {
+    return (static_cast<std::uint32_t>(reg) << 16) | fieldBits;
+  }
 
   double m_currentFreqHz = kInitialFreqHz;
   std::int32_t m_defaultOutputPower = kDefaultOutputPower;

@@ -158,7 +158,9 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   bool halving = true;
   bool pfdOverridden = false;
 
-  if (OverridesActive()) {
+  // The option asked once for the computation's own look-ups.
+  const bool overrides = OverridesActive();
+  if (overrides) {
     const double requestMHz = freqHz / 1e6;
     if (m_loFreqHz == 0.0 || m_loFreqHz > freqHz) m_overrides.Load();
     std::int32_t divByTwo = 0;
@@ -208,7 +210,8 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
 
   if (m_offsetAllowed && std::fmod(vcoHz, pfdHz) > kOffsetResidueHz) {
     std::uint16_t offset = 0;
-    vcoHz += NamedOverride("FreqOffset", mode, freqHz / 1e6, &offset) ? static_cast<double>(offset) : kVcoOffsetHz;
+    vcoHz += overrides && NamedOverride("FreqOffset", mode, freqHz / 1e6, &offset) ? static_cast<double>(offset)
+                                                                                  : kVcoOffsetHz;
   }
   m_vcoHz = vcoHz;
 
@@ -232,7 +235,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   const double fracPart = (n - static_cast<double>(intN)) * kTwoTo24;
   std::uint32_t frac1 = Low32(fracPart);
   std::uint16_t value = 0;
-  if (NamedOverride("Frac1", mode, freqHz / 1e6, &value)) frac1 = value;
+  if (overrides && NamedOverride("Frac1", mode, freqHz / 1e6, &value)) frac1 = value;
   const std::uint32_t frac2 = Low32(std::round(mod2 / kMod2Factor * (fracPart - frac1)));
 
   VYX_USB_LOG(LOG_ADF4155_DETAIL, "PLL_ADF4155::SetLOFreq, %.1f, %.1f, %.3f, %.3f, %.15f, %.1f, %.1f, %.1f, %.6f",
@@ -256,7 +259,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
       7u | FieldBits(kLDCycleCount, tgEnabled ? 3 : 0),
       8u | FieldBits(kPhase, kPhaseWord) | FieldBits(kDither1, 1),
   };
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetShadowRegister(r, words[r]);
+  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, words[r]);
   BusyWait(writeAll);
 }
 
@@ -266,9 +269,9 @@ void PLL_ADF4155::BusyWait(bool writeAll) {
   if (OverridesActive()) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
   for (int r = 8; r >= 4; --r) {
     const auto reg = static_cast<std::uint8_t>(r);
-    if (writeAll || ImageWord(reg) != LastWrittenWord(reg)) BulkWriteRegister(reg);
+    if (writeAll || ImageWord(reg) != LastWrittenWord(reg)) QueueBulkWord(reg);
   }
-  for (int r = 3; r >= 0; --r) BulkWriteRegister(static_cast<std::uint8_t>(r));
+  for (int r = 3; r >= 0; --r) QueueBulkWord(static_cast<std::uint8_t>(r));
   CommitBulkWrite();
   std::uint16_t waitUs = 0;
   if (NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {
@@ -292,14 +295,16 @@ std::uint16_t PLL_ADF4155::GetLockWaitTime() {
   return kLockWaitUs;
 }
 
-std::uint32_t PLL_ADF4155::FieldValue(Field f) {
+std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
   const LoFieldTableEntry& e = kFieldTable[f];
-  return GetField(e.reg, e.length, e.shift);
+  return refresh ? GetField(e.reg, e.length, e.shift) : EntryValue(e, LastWrittenWord(e.reg));
 }
 
-double PLL_ADF4155::GetPfdFreq() {
-  const std::uint32_t divByTwo = FieldValue(kRDivByTwo);
-  const std::uint32_t r = FieldValue(kRCounter);
+double PLL_ADF4155::GetPfdFreq() { return PfdFreq(FieldReadsRefresh()); }
+
+double PLL_ADF4155::PfdFreq(bool refresh) {
+  const std::uint32_t divByTwo = FieldValue(kRDivByTwo, refresh);
+  const std::uint32_t r = FieldValue(kRCounter, refresh);
   // Before the first tune the counter reads 0: no PFD yet.
   if (r == 0) return 0.0;
   return m_refInUseHz / (divByTwo == 1 ? 2.0 : 1.0) / r;
@@ -316,10 +321,12 @@ double PLL_ADF4155::GetLOFreq() {
       m_refInUseHz = refHz;
     }
   }
-  const double pfdHz = GetPfdFreq();
-  const double mod2 = FieldValue(kMod2);
-  const double frac2Term = mod2 != 0.0 ? FieldValue(kFrac2) / mod2 : 0.0;
-  const double vcoHz = pfdHz * ((frac2Term + FieldValue(kFrac1)) / kTwoTo24 + FieldValue(kInt));
+  // Asked once for the six field reads (every re-tune reads LO1 back here).
+  const bool refresh = FieldReadsRefresh();
+  const double pfdHz = PfdFreq(refresh);
+  const double mod2 = FieldValue(kMod2, refresh);
+  const double frac2Term = mod2 != 0.0 ? FieldValue(kFrac2, refresh) / mod2 : 0.0;
+  const double vcoHz = pfdHz * ((frac2Term + FieldValue(kFrac1, refresh)) / kTwoTo24 + FieldValue(kInt, refresh));
   if (m_doubler == 1) return std::round(2.0 * vcoHz);
   // The output divider applies: callers read the LO1 frequency here, not the VCO's.
   return std::round(vcoHz / static_cast<double>(1u << m_dividerExponent));

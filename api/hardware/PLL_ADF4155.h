@@ -107,7 +107,13 @@ class DEVICE_EXPORT PLL_ADF4155 : public TableDrivenLO {
   void LogRegisterAccess(RegisterAccess access, std::uint8_t reg, std::uint32_t word) override;
 
  private:
-  std::uint32_t FieldValue(Field f);
+  // The base's FieldBits on this chip's own table: for a constant field the
+  // compiler folds the entry into a mask and a shift.
+  static std::uint32_t FieldBits(Field field, std::uint32_t value) { return EntryBits(kFieldTable[field], value); }
+  // A field of the last-written words: through GetField (its read-back and
+  // log line) when refresh, else straight from the kept word, the same bits.
+  std::uint32_t FieldValue(Field f, bool refresh);
+  double PfdFreq(bool refresh);
   // Field overrides, the bulk block and the BusyWait override's pause.
   void BusyWait(bool writeAll);
 

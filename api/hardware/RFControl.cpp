@@ -223,6 +223,9 @@ void RFControl::openTransaction() {
   Lock lock(m_lock);
   RFC_LOG(LOG_TRANSACTION, "RFControl::openTransaction()");
   m_transactionOpen = true;
+  // The controller settles its packet size when it connects, never inside a
+  // transaction: read once here, not for every queued word.
+  m_transactionLimit = RegistersPerPacket();
 }
 
 void RFControl::closeTransaction() {
@@ -256,8 +259,12 @@ void RFControl::discardTransaction() {
 
 void RFControl::writeRegister(unsigned address, unsigned value) {
   Lock lock(m_lock);
+  QueueWrite(address, value);
+}
+
+void RFControl::QueueWrite(unsigned address, unsigned value) {
   if (m_transactionOpen) {
-    const std::int64_t limit = RegistersPerPacket();
+    const std::int64_t limit = m_transactionLimit;
     if (static_cast<std::int64_t>(m_transactionQueue.size()) >= limit) {
       RFC_LOG(LOG_TRANSACTION,
               "RFControl::writeRegister - Maximum transaction size reached(%d reg writes). Closing and re-opening "
@@ -389,8 +396,13 @@ RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id, double
 }
 
 void RFControl::WriteScratchPadU16(unsigned id, unsigned value) {
+  Lock lock(m_lock);
+  WriteScratchPadU16Locked(id, value);
+}
+
+void RFControl::WriteScratchPadU16Locked(unsigned id, unsigned value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", id, value & 0xFFFFu, value);
-  writeRegister(id | kScratchPadBase, value & 0xFFFFu);
+  QueueWrite(id | kScratchPadBase, value & 0xFFFFu);
 }
 
 std::uint16_t RFControl::ReadScratchPadU16(unsigned id) {
@@ -406,7 +418,8 @@ std::uint16_t RFControl::ReadScratchPadU16(unsigned id) {
 
 void RFControl::WriteScratchPadDouble(unsigned id, double value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDouble(reg=%d, val=%f)", id, value);
-  for (const RegisterEntry& word : ScratchPadDoubleWords(id, value)) writeRegister(word.address, word.value);
+  Lock lock(m_lock);
+  for (const RegisterEntry& word : ScratchPadDoubleWords(id, value)) QueueWrite(word.address, word.value);
 }
 
 double RFControl::ReadScratchPadDouble(unsigned id) {
@@ -449,7 +462,13 @@ void RFControl::WriteScratchPadDoubleQueue(unsigned id, double value) {
 void RFControl::CommitScratchPadQueue() {
   Lock lock(m_lock);
   RFC_LOG(LOG_HW, "CommitScratchPadQueue() reg size = %d", static_cast<int>(m_scratchPadQueue.size()));
-  for (const RegisterEntry& pair : m_scratchPadQueue) writeRegister(pair.address, pair.value);
+  const std::size_t n = m_scratchPadQueue.size();
+  if (m_transactionOpen && static_cast<std::int64_t>(m_transactionQueue.size() + n) <= m_transactionLimit) {
+    // All of it fits the open packet: one append in place of a check per word.
+    m_transactionQueue.insert(m_transactionQueue.end(), m_scratchPadQueue.begin(), m_scratchPadQueue.end());
+  } else {
+    for (const RegisterEntry& pair : m_scratchPadQueue) QueueWrite(pair.address, pair.value);
+  }
   ClearScratchPadQueue();
 }
 
@@ -497,12 +516,12 @@ void RFControl::writeRegisterField(unsigned reg, const FieldDescriptor* field, u
   const unsigned clearAlias = MapWord(RegisterMapWords::kClearAlias);
   value &= allOnes;
   if (value == 0u) {
-    writeRegister(reg | clearAlias, mask);
+    QueueWrite(reg | clearAlias, mask);
   } else if (value == allOnes) {
-    writeRegister(reg | setAlias, mask);
+    QueueWrite(reg | setAlias, mask);
   } else {
-    writeRegister(reg | clearAlias, mask);
-    writeRegister(reg | setAlias, (value << (static_cast<unsigned>(field->lsb) % 32u)) & mask);
+    QueueWrite(reg | clearAlias, mask);
+    QueueWrite(reg | setAlias, (value << (static_cast<unsigned>(field->lsb) % 32u)) & mask);
   }
 }
 
@@ -568,10 +587,10 @@ bool RFControl::spiWriteRegister(unsigned chipSelectMask, std::uint32_t word) {
   Lock lock(m_lock);
   RFC_LOG(LOG_HW, "RFControl::spiWriteRegister - Bitmask: 0x%08x, Value: 0x%08x", chipSelectMask, word);
   if (!HaveRegisterMap("spiWriteRegister")) return true;
-  writeRegister(MapWord(RegisterMapWords::kSpiDataLow), word & 0xFFFFu);
-  writeRegister(MapWord(RegisterMapWords::kSpiDataHigh), word >> 16);
+  QueueWrite(MapWord(RegisterMapWords::kSpiDataLow), word & 0xFFFFu);
+  QueueWrite(MapWord(RegisterMapWords::kSpiDataHigh), word >> 16);
   // The control write starts the transfer, so it goes last.
-  writeRegister(MapWord(RegisterMapWords::kSpiControl), chipSelectMask);
+  QueueWrite(MapWord(RegisterMapWords::kSpiControl), chipSelectMask);
   return true;
 }
 
@@ -598,8 +617,8 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
   Lock lock(m_lock);
   const std::int64_t n = static_cast<std::int64_t>(words.size());
   if (n == 0) return;
-  const std::int64_t limit = RegistersPerPacket();
   const bool bulk = m_transactionOpen && m_bulkSpiEnabled;
+  const std::int64_t limit = bulk ? m_transactionLimit : RegistersPerPacket();
   // The header carries the count in 8 bits and the block must fit one packet;
   // a longer list goes word by word rather than be cut or miscounted.
   if (bulk && (n > 0xFF || n + 1 > limit)) {
@@ -614,7 +633,7 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
     closeTransaction();
     openTransaction();
   }
-  WriteScratchPadU16(kMailboxBulkSpiHeader, (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n));
+  WriteScratchPadU16Locked(kMailboxBulkSpiHeader, (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n));
   for (std::uint32_t word : words) m_transactionQueue.push_back(RegisterEntry{word >> 16, word & 0xFFFFu});
 }
 

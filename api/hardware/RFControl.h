@@ -573,6 +573,7 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   std::vector<RegisterEntry> m_transactionQueue;
   std::vector<RegisterEntry> m_scratchPadQueue;
   bool m_transactionOpen = false;
+  std::int64_t m_transactionLimit = kDefaultRegistersPerPacket;  // the packet size read when the transaction opened
   std::uint8_t m_pcbRevision = 0;
   int m_fx3Version = 0;  // major * 100 + minor
   bool m_mfcPresent = false;
@@ -635,6 +636,9 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // else an adapter over cUSBController kept in holder; null for neither.
   static IRegisterChannel* RegisterChannelOf(cUSBControlBase* controller, std::unique_ptr<IRegisterChannel>& holder);
   std::int64_t RegistersPerPacket();
+  // writeRegister and WriteScratchPadU16 for a caller that holds m_lock.
+  void QueueWrite(unsigned address, unsigned value);
+  void WriteScratchPadU16Locked(unsigned id, unsigned value);
   // False (and an error logged naming op) until the family set-up built the map.
   bool HaveRegisterMap(const char* op);
   unsigned MapWord(int position) const;

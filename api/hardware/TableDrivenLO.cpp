@@ -14,7 +14,7 @@ TableDrivenLO::TableDrivenLO(RFControl* rf, const ChipAccess& chip, const LoFiel
       m_table(table),
       m_fieldCount(table ? fieldCount : 0),
       m_image(chip.imageRegisters, 0),
-      m_imagePresent(chip.imageRegisters, false),
+      m_imagePresent(chip.imageRegisters, 0),
       m_lastWritten(std::max(chip.imageRegisters, chip.knownRegisters), 0),
       m_refInUseHz(m_refFrequencyHz) {
   m_chip.knownRegisters = m_lastWritten.size();
@@ -35,7 +35,7 @@ void TableDrivenLO::RegisterOverrideFields() {
   }
 }
 
-bool TableDrivenLO::OverridesActive() { return GLOGGER().isSetCurrentOptionMask(OPT_USE_LO_OVERRIDES); }
+bool TableDrivenLO::OverridesActive() { return UsbLogger().isSetCurrentOptionMask(OPT_USE_LO_OVERRIDES); }
 
 bool TableDrivenLO::NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value) {
   return OverridesActive() && m_overrides.GetNamedOverride(name, mode, m_chip.deviceNumber, loFreqMHz, value);
@@ -54,15 +54,16 @@ int TableDrivenLO::ApplyFieldOverrides(int mode, double loFreqMHz) {
   return applied;
 }
 
-bool TableDrivenLO::InImage(std::uint8_t reg, const char* op) const {
-  if (reg < m_image.size()) return true;
+bool TableDrivenLO::LogsRegisterAccesses() { return UsbLogger().isSetCurrentLogMask(LOG_LO_DETAIL); }
+
+std::uint32_t TableDrivenLO::ReportNotInImage(std::uint8_t reg, const char* op) const {
   VYX_USB_LOG(LOG_ERROR, "ERROR: %s::%s - register %d is not in the register image", m_chip.chipName, op, reg);
-  return false;
+  return 0;
 }
 
 void TableDrivenLO::ClearImage() {
   std::fill(m_image.begin(), m_image.end(), 0u);
-  std::fill(m_imagePresent.begin(), m_imagePresent.end(), false);
+  std::fill(m_imagePresent.begin(), m_imagePresent.end(), std::uint8_t{0});
 }
 
 void TableDrivenLO::SetLastWritten(std::uint8_t reg, std::uint32_t word) {
@@ -88,23 +89,15 @@ std::uint32_t TableDrivenLO::WriteRegister(std::uint8_t reg) {
 }
 
 std::uint32_t TableDrivenLO::BulkWriteRegister(std::uint8_t reg) {
-  if (!InImage(reg, "BulkWriteRegister")) return 0;
-  const std::uint32_t word = m_image[reg];
-  LogRegisterAccess(RegisterAccess::BulkWrite, reg, word);
-  m_bulkQueue.push_back(word);
-  m_lastWritten[reg] = word;
-  return word;
+  m_logSequenceAccesses = LogsRegisterAccesses();
+  return QueueBulkWord(reg);
 }
 
 void TableDrivenLO::CommitBulkWrite() {
   if (m_rf && !m_bulkQueue.empty()) m_rf->spiWriteRegisters(m_chip.bulkDeviceId, m_chip.chipSelectMask, m_bulkQueue);
 }
 
-void TableDrivenLO::SetShadowRegister(std::uint8_t reg, std::uint32_t value) {
-  if (!InImage(reg, "SetShadowRegister")) return;
-  m_image[reg] = value;
-  m_imagePresent[reg] = true;
-}
+void TableDrivenLO::SetShadowRegister(std::uint8_t reg, std::uint32_t value) { SetImageWord(reg, value); }
 
 std::uint32_t TableDrivenLO::RefreshFromShadow(std::uint8_t reg) {
   if (reg >= m_lastWritten.size()) {
@@ -120,8 +113,8 @@ std::uint32_t TableDrivenLO::RefreshFromShadow(std::uint8_t reg) {
     } else {
       m_lastWritten[reg] = word;
     }
-    LogRegisterAccess(RegisterAccess::ReadShadow, reg, m_lastWritten[reg]);
-  } else {
+    if (LogsRegisterAccesses()) LogRegisterAccess(RegisterAccess::ReadShadow, reg, m_lastWritten[reg]);
+  } else if (LogsRegisterAccesses()) {
     LogRegisterAccess(RegisterAccess::ReadCached, reg, m_lastWritten[reg]);
   }
   return m_lastWritten[reg];
@@ -138,7 +131,11 @@ void TableDrivenLO::SetField(std::uint8_t field, std::uint32_t value) {
   if (!InImage(e.reg, "SetField") || e.shift >= 32) return;
   const std::uint32_t mask = FieldMask(e.length) << e.shift;
   m_image[e.reg] = (m_image[e.reg] & ~mask) | ((value << e.shift) & mask);
-  m_imagePresent[e.reg] = true;
+  m_imagePresent[e.reg] = 1;
+}
+
+bool TableDrivenLO::FieldReadsRefresh() {
+  return m_chip.refreshOnGetField && ((m_rf != nullptr && m_rf->IsSPIReadbackEnabled()) || LogsRegisterAccesses());
 }
 
 std::uint32_t TableDrivenLO::GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) {

@@ -91,7 +91,7 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   std::uint32_t ImageWord(std::uint8_t reg) const { return reg < m_image.size() ? m_image[reg] : 0; }
   std::uint32_t LastWrittenWord(std::uint8_t reg) const { return reg < m_lastWritten.size() ? m_lastWritten[reg] : 0; }
   // Whether the image holds a word for reg (set since construction or ClearImage).
-  bool HasImageWord(std::uint8_t reg) const { return reg < m_imagePresent.size() && m_imagePresent[reg]; }
+  bool HasImageWord(std::uint8_t reg) const { return reg < m_imagePresent.size() && m_imagePresent[reg] != 0; }
   const std::vector<std::uint32_t>& BulkQueue() const { return m_bulkQueue; }
   const LoFieldTableEntry* FieldTable() const { return m_table; }
   std::size_t FieldCount() const { return m_fieldCount; }
@@ -99,7 +99,7 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   OverrideLOSettingsFile& Overrides() { return m_overrides; }
 
   // All ones of length bits (length 32 and more: all 32 bits).
-  static std::uint32_t FieldMask(unsigned length) {
+  static constexpr std::uint32_t FieldMask(unsigned length) {
     return length >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << length) - 1u;
   }
 
@@ -123,17 +123,19 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   // (value & mask) << shift of table entry field: its bits in a register word
   // (0 for an index outside the table).
   std::uint32_t FieldBits(std::uint8_t field, std::uint32_t value) const {
-    if (field >= m_fieldCount) return 0;
-    const LoFieldTableEntry& e = m_table[field];
-    if (e.shift >= 32) return 0;
-    return (value & FieldMask(e.length)) << e.shift;
+    return field < m_fieldCount ? EntryBits(m_table[field], value) : 0;
+  }
+  // (value & mask) << shift of one table entry.
+  static constexpr std::uint32_t EntryBits(const LoFieldTableEntry& e, std::uint32_t value) {
+    return e.shift >= 32 ? 0 : (value & FieldMask(e.length)) << e.shift;
   }
   // The field's value in word.
   std::uint32_t FieldOf(std::uint8_t field, std::uint32_t word) const {
-    if (field >= m_fieldCount) return 0;
-    const LoFieldTableEntry& e = m_table[field];
-    if (e.shift >= 32) return 0;
-    return (word >> e.shift) & FieldMask(e.length);
+    return field < m_fieldCount ? EntryValue(m_table[field], word) : 0;
+  }
+  // The value of one table entry's field in word.
+  static constexpr std::uint32_t EntryValue(const LoFieldTableEntry& e, std::uint32_t word) {
+    return e.shift >= 32 ? 0 : (word >> e.shift) & FieldMask(e.length);
   }
 
   void RegisterOverrideFields();
@@ -147,7 +149,36 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   // otherwise or when no line matches.
   bool NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value);
 
-  void ClearBulkQueue() { m_bulkQueue.clear(); }
+  // Starts a write sequence: empties the bulk queue and asks the log, once
+  // for the sequence's words, whether register accesses are logged.
+  void ClearBulkQueue() {
+    m_bulkQueue.clear();
+    m_logSequenceAccesses = LogsRegisterAccesses();
+  }
+  // BulkWriteRegister within a sequence begun by ClearBulkQueue.
+  std::uint32_t QueueBulkWord(std::uint8_t reg) {
+    if (reg >= m_image.size()) return ReportNotInImage(reg, "BulkWriteRegister");
+    const std::uint32_t word = m_image[reg];
+    if (m_logSequenceAccesses) LogRegisterAccess(RegisterAccess::BulkWrite, reg, word);
+    m_bulkQueue.push_back(word);
+    m_lastWritten[reg] = word;
+    return word;
+  }
+  // SetShadowRegister without the virtual call, for the drivers' own tuning.
+  void SetImageWord(std::uint8_t reg, std::uint32_t value) {
+    if (reg >= m_image.size()) {
+      ReportNotInImage(reg, "SetShadowRegister");
+      return;
+    }
+    m_image[reg] = value;
+    m_imagePresent[reg] = 1;
+  }
+  // Whether LogRegisterAccess lines are wanted now (LOG_LO_DETAIL).
+  static bool LogsRegisterAccesses();
+  // Whether GetField does more than take the last-written word's bits: a
+  // driver built with refreshOnGetField while RF control reads back or the
+  // accesses are logged.
+  bool FieldReadsRefresh();
   // Forgets every image word (HasImageWord false, words 0).
   void ClearImage();
   // Records word as last written to (or read back from) reg.
@@ -157,16 +188,23 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   // logged); logs the access either way.  Answers the word.
   std::uint32_t RefreshFromShadow(std::uint8_t reg);
 
-  bool InImage(std::uint8_t reg, const char* op) const;
+  bool InImage(std::uint8_t reg, const char* op) const {
+    if (reg < m_image.size()) return true;
+    ReportNotInImage(reg, op);
+    return false;
+  }
+  // Logs that reg has no image word; answers 0.
+  std::uint32_t ReportNotInImage(std::uint8_t reg, const char* op) const;
 
   RFControl* m_rf;
   ChipAccess m_chip;
   const LoFieldTableEntry* m_table;
   std::size_t m_fieldCount;
   std::vector<std::uint32_t> m_image;
-  std::vector<bool> m_imagePresent;
+  std::vector<std::uint8_t> m_imagePresent;  // 1 where the image holds a word
   std::vector<std::uint32_t> m_lastWritten;
   std::vector<std::uint32_t> m_bulkQueue;
+  bool m_logSequenceAccesses = false;  // LogsRegisterAccesses when the sequence began
   OverrideLOSettingsFile m_overrides;
   // The reference frequency the tuning uses (copied from the stored one at
   // construction and at every full tuning call).

@@ -171,7 +171,10 @@ void cDataManager::Initialize(const StreamingParameters* params) {
   m_versionInfo = std::make_shared<VYXVersionInfo>(this);
   ResetReferenceTime();
   _usb = m_factory->CreateController(this, m_streamParams, &m_shared, _simMode);
-  if (_usb) _usb->GetProducer()->SetTimeReference(m_refTime.get());
+  if (_usb) {
+    _usb->GetProducer()->SetTimeReference(m_refTime.get());
+    _usb->GetProducer()->SetPlaybackListener(this);
+  }
   m_rfControl = m_factory->CreateRFControl(this, _usb.get(), _simMode);
   if (_simMode && _usb) {
     _usb->SetSampleScaling(1.0);
@@ -186,7 +189,10 @@ void cDataManager::Initialize(const StreamingParameters* params) {
         m_factory->CreateConsumer(static_cast<DeviceLayerFactory::ConsumerSlot>(slot), m_shared, *this, _simMode);
     IConsumer* consumer = m_consumers[slot].get();
     if (consumer == nullptr) continue;
-    if (slot == DeviceLayerFactory::CONSUMER_IQ) m_iqConsumer = dynamic_cast<IQConsumer*>(consumer);
+    if (slot == DeviceLayerFactory::CONSUMER_IQ) {
+      m_iqConsumer = dynamic_cast<IQConsumer*>(consumer);
+      if (_usb) _usb->GetProducer()->SetIQBlockConsumer(consumer);
+    }
     if (_simMode) consumer->SetDescriptorCheck(false);
     if (_usb) {
       DM_LOG(LOG_TRACE, "-cUSBController::RegisterConsumer");
@@ -198,7 +204,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     m_iqConsumer->SetIQStream({GetIQStreamConsumer(), [this] { return _simMode || (_usb && _usb->IsConnected()); },
                                [this] { return UpdateIQStreamAcqParameters(); }});
   }
-  if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeIQStreamFileSource());
+  if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeRecordingFileSource());
 
   // The limits until the hardware object reports its own.
   m_limits.MaxIQBandwidth = 40e6;
@@ -418,7 +424,7 @@ ReturnStatus cDataManager::Connect(std::uint32_t usbId, bool initialize) {
     ReturnStatus status = GetFPGAVersion(&major, &minor);
     if (status != noError) return status;
     if (!FirmwareAtLeast("FPGA", major, minor, minFPGA)) return kIncompatibleFirmware;
-    status = GetFirmwareVersion(&major, &minor);
+    status = ReadControllerFirmware(&major, &minor);
     if (status != noError) return status;
     if (!FirmwareAtLeast("FX3", major, minor, minFX3)) return kIncompatibleFirmware;
   }
@@ -587,6 +593,7 @@ ReturnStatus cDataManager::RunPreparationStep(bool* checkLock) {
 
 void cDataManager::SetupBeforeRun() {
   DM_LOG(LOG_TRACE, "-cDataManager::SetupBeforeRun");
+  TakeRecordingSettings();
   // A level left pending by a switch that moved the gain plan (preamplifier,
   // attenuator, optimisation mode) is applied here as well.
   if ((m_refLevelRefresh || m_cachedRefLevel.IsChanged()) && !m_calibrationMode) {
@@ -594,10 +601,11 @@ void cDataManager::SetupBeforeRun() {
     SetReferenceLevelInternal(m_cachedRefLevel.value);
   }
 
-  // Sample gain scaling: in simulation the recorded scale factor (none here,
-  // so 1); on an instrument the voltage ratio of the path gain normalisation.
+  // Sample gain scaling: in simulation and playback the recorded scale factor
+  // (1 without a recording); on an instrument the voltage ratio of the path
+  // gain normalisation.
   if (_simMode) {
-    m_gainScaling = 1.0;
+    m_gainScaling = RecordingSampleScaling();
     _usb->SetSampleScaling(m_gainScaling);
   } else {
     GetSampleGainScalingFactor(true);
@@ -1343,56 +1351,63 @@ ReturnStatus cDataManager::GetAPIVersion(char* out) {
   return noError;
 }
 
-ReturnStatus cDataManager::GetFirmwareVersion(std::uint8_t* major, std::uint8_t* minor) {
-  if (major == nullptr || minor == nullptr) return errorParameter;
+template <class Read>
+ReturnStatus cDataManager::WithVersionInfo(Read&& read) {
+  const std::shared_ptr<AbstractRevisionInfo> info = m_versionInfo;
+  if (!info) return kVersionReadFailed;
+  try {
+    read(*info);
+    return noError;
+  } catch (const std::exception& e) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager - the version information cannot be read: %s", e.what());
+  } catch (...) {
+    DM_LOG(LOG_ERROR, "ERROR: cDataManager - the version information cannot be read");
+  }
+  return kVersionReadFailed;
+}
+
+ReturnStatus cDataManager::ReadControllerFirmware(std::uint8_t* major, std::uint8_t* minor) {
   if (!_usb || !_usb->GetVersion(major, minor)) return kVersionReadFailed;
   return noError;
 }
 
+ReturnStatus cDataManager::GetFirmwareVersion(std::uint8_t* major, std::uint8_t* minor) {
+  if (major == nullptr || minor == nullptr) return errorParameter;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) {
+    const std::uint16_t version = info.GetFX3Version();
+    *major = static_cast<std::uint8_t>(version >> 8);
+    *minor = static_cast<std::uint8_t>(version & 0xFF);
+  });
+}
+
 ReturnStatus cDataManager::GetFPGAVersion(std::uint8_t* major, std::uint8_t* minor) {
   if (major == nullptr || minor == nullptr) return errorParameter;
-  *major = static_cast<std::uint8_t>(m_rfControl->GetFWMajorRev());
-  *minor = static_cast<std::uint8_t>(m_rfControl->GetFWMinorRev());
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) {
+    const std::uint16_t version = info.GetFPGAVersion();
+    *major = static_cast<std::uint8_t>(version >> 8);
+    *minor = static_cast<std::uint8_t>(version & 0xFF);
+  });
 }
 
 ReturnStatus cDataManager::GetHWVersion(std::uint8_t* version) {
   if (version == nullptr) return errorParameter;
-  if (!m_versionInfo) return kVersionReadFailed;
-  try {
-    *version = m_versionInfo->GetHWVersion();
-  } catch (...) {
-    return kVersionReadFailed;
-  }
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { *version = info.GetHWVersion(); });
 }
 
 ReturnStatus cDataManager::GetSerialNumber(std::string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetSerialNumber(wide)) return kVersionReadFailed;
-  out = NarrowText(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = NarrowText(info.GetSerialNumber()); });
 }
 
 ReturnStatus cDataManager::GetSerialNumber(std::u16string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetSerialNumber(wide)) return kVersionReadFailed;
-  out = Utf16Text(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = Utf16Text(info.GetSerialNumber()); });
 }
 
 ReturnStatus cDataManager::GetNomenclature(std::string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetDeviceNomenclature(wide, true)) return kVersionReadFailed;
-  out = NarrowText(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = NarrowText(info.GetNomenclature()); });
 }
 
 ReturnStatus cDataManager::GetNomenclature(std::u16string& out) {
-  std::wstring wide;
-  if (!_usb || !_usb->GetDeviceNomenclature(wide, true)) return kVersionReadFailed;
-  out = Utf16Text(wide);
-  return noError;
+  return WithVersionInfo([&](AbstractRevisionInfo& info) { out = Utf16Text(info.GetNomenclature()); });
 }
 
 double cDataManager::GetSampleGainScalingFactor(bool refresh) {

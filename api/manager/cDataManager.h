@@ -58,6 +58,7 @@
 #include "api/manager/IConsumer.h"
 #include "api/manager/LumoFrameRecord.h"
 #include "api/manager/MeasurementManager.h"
+#include "api/usb/IPlaybackListener.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
 #include "devices/common/DeviceExport.h"
@@ -74,14 +75,15 @@ class ConfigFile;
 class LUMOConsumer;
 class ExternalCorrection;
 class IQStreamConsumer;
-struct IQStreamFileSource;
+struct RecordingFileSource;
 class FlashDevice;
 class FlashFileSystem;
 class Strongbox;
+class VersionedHeaderFile;
 class cDefinitions;
 class cUSBController;
 
-class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeaderSource {
+class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeaderSource, public IPlaybackListener {
  public:
   static constexpr const char* kAPIVersion = "3.23.0022.0";
   // Characters GetAPIVersion writes at most (plus the terminating zero).
@@ -505,7 +507,38 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   double HeaderSignalPathDelay() override { return m_pathDelayCorrected; }
   ReferencePoint HeaderReferenceTime() override;
   // What the IQ stream files read from this manager.
-  IQStreamFileSource MakeIQStreamFileSource();
+  RecordingFileSource MakeRecordingFileSource();
+
+  // --- playback of recordings (cDataManagerPlayback.cpp) ---
+  static constexpr ReturnStatus kPlaybackBadHeader = 1205;
+  static constexpr ReturnStatus kPlaybackOpenFailed = 1206;
+  static constexpr ReturnStatus kPlaybackBadRange = 1209;
+  static constexpr const char* kRecordingFileId = "Quvenne VYXOrlin Data File";
+  // Entries of the recorded correction tables.
+  static constexpr std::uint32_t kMaxCorrectionPoints = 501;
+  using PlaybackPositionCallback = void (*)(int);
+  using PlaybackCompletedCallback = void (*)();
+  // Puts this (playback) manager into the state in which the recording named
+  // in its stream parameters was made: stops the run, reads the file's header
+  // block and applies it (ApplyRecordingHeader).  0; 1206 when the file cannot
+  // be opened; 1205 for a wrong or missing file identification; 3004 when
+  // reading or applying the header raises (logged).  The file is closed on
+  // every return.
+  ReturnStatus OpenPlaybackFile();
+  // The steps after the header block was read: checks "File_ID" (1205), then
+  // takes the recorded reference level, centre and IF frequency, correction
+  // table, reference time and tick rate and the version items.  The header
+  // stays with the manager.
+  ReturnStatus ApplyRecordingHeader(std::shared_ptr<VersionedHeaderFile> header);
+  // The header of the recording opened last (null: none).
+  std::shared_ptr<VersionedHeaderFile> PlaybackHeader() const { return m_playbackHeader; }
+  // Set when playback reached the end of its range or file, cleared by OpenPlaybackFile.
+  bool ReplayComplete() const { return m_replayComplete.load(); }
+  void RegisterPlaybackPositionCallback(PlaybackPositionCallback callback) { m_positionCallback.store(callback); }
+  void RegisterPlaybackCompletedCallback(PlaybackCompletedCallback callback) { m_completedCallback.store(callback); }
+  // IPlaybackListener: the client's callbacks (and the replay-complete flag).
+  void PlaybackPosition(std::int32_t percent) override;
+  void PlaybackCompleted() override;
   VNAMeas* GetVNAMeas() override { return nullptr; }
   VNAMeas* GetVNAMeas() const override { return nullptr; }
 
@@ -519,6 +552,17 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Reference level, gain scaling, path delays, trigger programming, the
   // producer's time-stamp offset and the correction state.
   void SetupBeforeRun();
+  // With a recording open: its reference level and centre frequency become the
+  // cached settings again (applied by this and the next run preparation).
+  void TakeRecordingSettings();
+  // The sample scaling of simulation and playback: the recording's gain scaling
+  // factor x 32767, 1 without a recording.
+  double RecordingSampleScaling();
+  // The firmware version read from the controller (the connect's firmware check).
+  ReturnStatus ReadControllerFirmware(std::uint8_t* major, std::uint8_t* minor);
+  // Runs read on the version information; 3801 when it raises or there is none.
+  template <class Read>
+  ReturnStatus WithVersionInfo(Read&& read);
   // The IQ block plan (DigitalSource), handed to the IQ block consumer.
   ReturnStatus PlanIQBlock();
   // Pushes the reference level, the centre frequencies, the ADC rate and the
@@ -629,6 +673,12 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   bool _simMode;
   // IF centre frequency of a recording (Hz), -1 until one sets it.
   double m_recordingIF = -1.0;
+  // Playback: the header of the recording opened last, the replay-complete flag
+  // and the client's two callbacks.
+  std::shared_ptr<VersionedHeaderFile> m_playbackHeader;
+  std::atomic<bool> m_replayComplete{false};
+  std::atomic<PlaybackPositionCallback> m_positionCallback{nullptr};
+  std::atomic<PlaybackCompletedCallback> m_completedCallback{nullptr};
   CachedValue<double> m_cachedCenterFreq;
   CachedValue<double> m_cachedRefLevel;
   CachedValue<double> m_cachedIQBandwidth;

@@ -25,8 +25,8 @@ RecordingHeaderSource::ReferencePoint cDataManager::HeaderReferenceTime() {
   return point;
 }
 
-IQStreamFileSource cDataManager::MakeIQStreamFileSource() {
-  IQStreamFileSource source;
+RecordingFileSource cDataManager::MakeRecordingFileSource() {
+  RecordingFileSource source;
   source.connected = [] { return CheckConnection() == noError; };
   source.currentTimestamp = [this] { return GetCurrentTimestamp(); };
   source.timeFromTimestamp = [this](std::uint64_t timestamp, std::int64_t* seconds, std::uint64_t* nanoseconds) {
@@ -49,7 +49,7 @@ IQStreamFileSource cDataManager::MakeIQStreamFileSource() {
     return HeaderCenterFreq(&hz) == noError ? hz : 0.0;
   };
   source.identity = [this] {
-    IQStreamStatusContext id;
+    RecordingIdentity id;
     if (SeriesDefinitions() != nullptr) GetNomenclature(id.nomenclature);
     GetSerialNumber(id.serialNumber);
     id.apiVersion = kAPIVersion;

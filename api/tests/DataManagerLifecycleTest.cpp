@@ -195,9 +195,9 @@ TEST(DataManagerLifecycle, IdentityOfTheConnectedInstrument) {
   EXPECT_STREQ(info.apiVersion, "3.23.0022.0");
   EXPECT_STREQ(info.fwVersion, "V2.4");
   EXPECT_STREQ(info.fpgaVersion, "V3.125");
-  // The hardware version: the board revision the RF control read (the
-  // stand-in RF control reads none: 0).
-  EXPECT_STREQ(info.hwVersion, "V0");
+  // The hardware version: the board revision RF control reports.
+  EXPECT_EQ(std::string(info.hwVersion),
+            "V" + std::to_string(cDataManager::Current()->GetRFControl()->GetPCBRevision()));
   wchar_t wide[100];
   EXPECT_EQ(DEVICE_GetNomenclatureW(wide), noError);
   EXPECT_STREQ(wide, L"VYXB03A");

@@ -49,7 +49,7 @@ TEST(IQStreamFileManager, HeaderNamesTheConnectedInstrument) {
   ASSERT_EQ(header.size(), 1024u);
   std::string nomenclature;
   ASSERT_EQ(manager.GetNomenclature(nomenclature), noError);
-  // The fake family objects report no hardware version: its text stays empty.
+  // The hardware version is the board revision RF control reports.
   std::uint8_t hw = 0;
   const std::string hardware = manager.GetHWVersion(&hw) == noError ? "V" + std::to_string(hw) : "";
   EXPECT_EQ(Line(header, "Hardware:"), "Hardware:" + nomenclature + ",B0000001," + hardware);

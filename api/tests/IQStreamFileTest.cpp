@@ -22,6 +22,7 @@
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/IQStreamTestBench.h"
 #include "api/tests/USBTestBench.h"
+#include "api/tests/support/MidasKeyword.h"
 #include "sigcore/utils/JIQReader.h"
 
 namespace {
@@ -32,6 +33,7 @@ using VYX_API::IQStreamFileInfo;
 using VYX_API::IQStreamFileSource;
 using VYX_API::ProcBlockInfo;
 using VYX_API::test::Eventually;
+using VYX_API::test::Keyword;
 
 // The instrument time of the fixed source: time stamp t is
 // kEpoch + t / 112e6 s; the local time is UTC + 1 h.
@@ -640,16 +642,6 @@ TEST_F(IQStreamFile, JiqHeaderByteForByte) {
   std::snprintf(offset, sizeof offset, "%09zu", expected.size());
   expected.replace(18, 9, offset);
   EXPECT_EQ(header, expected);
-}
-
-// The value of a MIDAS keyword record: type, value bytes, then the name.
-template <typename T>
-bool Keyword(const std::string& file, const std::string& name, char type, T* value) {
-  const std::size_t at = file.find(name);
-  if (at == std::string::npos || at < sizeof(T) + 1) return false;
-  if (file[at - sizeof(T) - 1] != type) return false;
-  std::memcpy(value, file.data() + at - sizeof(T), sizeof(T));
-  return true;
 }
 
 TEST_F(IQStreamFile, MidasFilesCarryTheStreamKeywords) {

@@ -463,6 +463,32 @@ TEST_F(LO_ADF5355Test, PreselectionWritesOnlyChangedRegistersAndSetsTheLockWait)
   EXPECT_EQ(tg.GetLockWaitTime(), 500);
 }
 
+// The pre-selection block logs each of its words once while LOG_LO_DETAIL
+// is on, and nothing while it is off.
+TEST_F(LO_ADF5355Test, PreselectionBlockLogsEachWordWhileTheDetailMaskIsOn) {
+  LO& sa = Make(LO::kSA);
+  Init(sa, &calibration);
+  Preload(sa, 5.62e9, 3, 0x5A, 9);
+  Tune(sa, 5.62e9, 2.4e9, true);
+  const std::uint32_t* w = kGolden[9].words;
+  char last[64];
+  std::snprintf(last, sizeof last, "BulkWrite (SA) ADF5355 reg  0, 0x%08x", w[0]);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "LOG_LO_DETAIL on" : "LOG_LO_DETAIL off");
+    StartLog(on ? LOG_LO_DETAIL : LOG_ERROR);
+    Tune(sa, 5.62e9, 2.4e9, false);
+    const std::string log = LogText();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("BulkWrite (SA) ADF5355 reg"); at != std::string::npos;
+         at = log.find("BulkWrite (SA) ADF5355 reg", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, on ? sa.BulkQueue().size() : 0u);
+    EXPECT_EQ(log.find(last) != std::string::npos, on);
+  }
+  StartLog(LOG_ERROR);
+}
+
 TEST_F(LO_ADF5355Test, FrequencyReadBackAndIntegerBoundary) {
   LO& sa = Make(LO::kSA);
   Tune(sa, 5.62e9, 1e9);

@@ -165,6 +165,30 @@ TEST_F(PLL_ADF4155Test, ReadBackAppliesDividerAndDoubler) {
   EXPECT_EQ(pll.GetLockWaitTime(), 100);
 }
 
+TEST_F(PLL_ADF4155Test, FrequencyReadBackReadsTheShadowsAndLogsTheReadsOnlyWhenAsked) {
+  PLL& pll = Make();
+  Tune(pll, 2e9);
+  usb.ClearPackets();
+  const double plain = pll.GetLOFreq();
+  EXPECT_NEAR(plain, 2.00001e9, 2.0);
+  EXPECT_EQ(usb.PacketCount(), 0u) << "read-back off: the last-written words";
+  EXPECT_FALSE(LogHas("Read cached"));
+
+  // The same number, each field read logged as before.
+  StartLog(LOG_LO_DETAIL);
+  EXPECT_EQ(pll.GetLOFreq(), plain);
+  EXPECT_TRUE(LogHas("Read cached ADF4155 reg 4, 0x"));
+  EXPECT_TRUE(LogHas("Read cached ADF4155 reg 0, 0x"));
+  StartLog(LOG_ERROR);
+
+  // Read-back on: the shadows are read, and their words (all zeros here) count.
+  rf.EnableSpiReadback(true);
+  usb.SetReadHook([](std::uint32_t) -> std::uint16_t { return 0; });
+  usb.ClearPackets();
+  EXPECT_EQ(pll.GetLOFreq(), 0.0) << "a zero R counter read back: no PFD, no frequency";
+  EXPECT_GT(usb.PacketCount(), 0u);
+}
+
 TEST_F(PLL_ADF4155Test, ChargePumpThreeStateWritesRegisterFourUntilTheNextTune) {
   PLL& pll = Make();
   Tune(pll, 5.62e9);

@@ -281,6 +281,47 @@ TEST_F(RFControlTransactionTest, ScratchPadU16AndTheQueue) {
   EXPECT_EQ(packets[1].items, (std::vector<RegisterEntry>{Pair(0x10CE, 0x60)}));
 }
 
+// The queue goes into the open packet as a whole when it fits and is cut at
+// the packet limit like any other writes when it does not.
+TEST_F(RFControlTransactionTest, CommittedScratchPadQueueIsCutAtThePacketLimitLikeOtherWrites) {
+  struct Case {
+    int writesBefore;
+    int queued;
+    std::vector<std::size_t> packetSizes;
+  };
+  const Case cases[] = {
+      {0, 7, {7}},
+      {246, 7, {253}},      // fills the packet exactly
+      {247, 7, {253, 1}},   // one word over
+      {252, 3, {253, 2}},
+      {253, 1, {253, 1}},   // the packet was already full
+  };
+  usb.SetRegistersPerPacket(253);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.writesBefore << " writes, then " << c.queued << " queued");
+    usb.ClearPackets();
+    rf.openTransaction();
+    for (int i = 0; i < c.writesBefore; ++i) rf.writeRegister(0x100 + static_cast<unsigned>(i), 1);
+    for (int i = 0; i < c.queued; ++i) rf.WriteScratchPadU16Queue(0x40 + static_cast<unsigned>(i), static_cast<unsigned>(i));
+    rf.CommitScratchPadQueue();
+    rf.closeTransaction();
+    const auto packets = usb.WritePackets();
+    ASSERT_EQ(packets.size(), c.packetSizes.size());
+    std::vector<RegisterEntry> all;
+    for (std::size_t p = 0; p < packets.size(); ++p) {
+      EXPECT_EQ(packets[p].items.size(), c.packetSizes[p]);
+      all.insert(all.end(), packets[p].items.begin(), packets[p].items.end());
+    }
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(c.writesBefore + c.queued));
+    for (int i = 0; i < c.queued; ++i) {
+      EXPECT_EQ(all[static_cast<std::size_t>(c.writesBefore + i)],
+                Pair(0x1000 + 0x40 + static_cast<unsigned>(i), static_cast<unsigned>(i)))
+          << "queued words keep their order behind the writes";
+    }
+    EXPECT_EQ(rf.ScratchPadQueueLength(), 0u);
+  }
+}
+
 TEST_F(RFControlTransactionTest, TestRegisterRoundTrip) {
   for (unsigned pattern : {0x0001u, 0x8000u, 0xFFFEu, 0xAAAAu}) {
     rf.WriteTestRegister(pattern);

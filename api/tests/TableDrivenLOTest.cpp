@@ -46,6 +46,7 @@ class SmallLO : public TableDrivenLO {
   using TableDrivenLO::FieldBits;
   using TableDrivenLO::FieldOf;
   using TableDrivenLO::NamedOverride;
+  using TableDrivenLO::QueueBulkWord;
 };
 
 // RF control whose SPI read-back can be switched on.
@@ -142,6 +143,28 @@ TEST_F(TableDrivenLOTest, BulkBlockHoldsTheChosenRegistersInOrder) {
   usb.ClearPackets();
   lo.CommitBulkWrite();
   EXPECT_EQ(usb.PacketCount(), 0u) << "an empty queue sends nothing";
+}
+
+// A write sequence asks the log once, as it begins: each word it queues then
+// logs its line while LOG_LO_DETAIL is on, and nothing is formatted while it
+// is off.  The public slot asks the log for itself.
+TEST_F(TableDrivenLOTest, QueuedWordsLogOneLineEachWhileTheDetailMaskIsOn) {
+  for (std::uint8_t r = 0; r < 4; ++r) lo.SetShadowRegister(r, 0x100u + r);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "LOG_LO_DETAIL on" : "LOG_LO_DETAIL off");
+    StartLog(on ? LOG_LO_DETAIL : LOG_ERROR);
+    lo.ClearBulkQueue();
+    EXPECT_EQ(lo.QueueBulkWord(3), 0x103u);
+    EXPECT_EQ(lo.QueueBulkWord(0), 0x100u);
+    EXPECT_EQ(LogHas("BulkWrite TST1234 reg  3, 0x00000103"), on);
+    EXPECT_EQ(LogHas("BulkWrite TST1234 reg  0, 0x00000100"), on);
+    EXPECT_EQ(lo.BulkQueue(), (std::vector<std::uint32_t>{0x103u, 0x100u}));
+  }
+  lo.ClearBulkQueue();  // begun with the mask off
+  StartLog(LOG_LO_DETAIL);
+  lo.BulkWriteRegister(1);
+  EXPECT_TRUE(LogHas("BulkWrite TST1234 reg  1, 0x00000101"));
+  StartLog(LOG_ERROR);
 }
 
 TEST_F(TableDrivenLOTest, ShadowReadBackRefreshesTheLastWrittenWordWhenEnabled) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "api/usb/Producer.h"
 #include "api/usb/SubMillisecondTimedThrottle.h"
@@ -22,7 +23,8 @@ struct FakeCounter {
               ++reads;
               return ticks += step;
             },
-            1000000};
+            1000000,
+            {}};  // no sleep: the wait spins
   }
 };
 
@@ -41,6 +43,25 @@ TEST(Throttle, EachWaitReturnsAPeriodAfterThePreviousOne) {
   EXPECT_EQ(fake.ticks, 6200);
   EXPECT_TRUE(throttle.Wait());
   EXPECT_EQ(fake.ticks, 7200) << "a period after the previous return";
+}
+
+TEST(Throttle, CounterThatSleepsSleepsAllButTheSpinMarginOfTheWait) {
+  FakeCounter fake;
+  std::vector<std::int64_t> sleeps;
+  SubMillisecondTimedThrottle::Counter counter = fake.Counter();
+  counter.sleep = [&](std::int64_t ticks) {
+    sleeps.push_back(ticks);
+    fake.ticks += ticks;
+  };
+  SubMillisecondTimedThrottle throttle(0.001, counter);  // 1,000 ticks, 500 of them spun
+  EXPECT_TRUE(throttle.Wait());
+  EXPECT_EQ(sleeps, std::vector<std::int64_t>{400}) << "900 ticks to go at the first read";
+  EXPECT_EQ(fake.ticks, 1100) << "still a whole period after the start";
+  // Less than the margin to go: spinning only.
+  fake.ticks += 750;
+  EXPECT_TRUE(throttle.Wait());
+  EXPECT_EQ(sleeps.size(), 1u);
+  EXPECT_EQ(fake.ticks, 2150);
 }
 
 TEST(Throttle, PeriodUnderOneTickDoesNotWait) {

@@ -347,6 +347,37 @@ std::size_t LogCount(const std::string& text) {
   return n;
 }
 
+// The walk that finds the wait-for-lock and 0x10BC items steps over bulk SPI
+// payloads whole, and finds the same with the item lines on as off.
+TEST(USBCommand, RegisterItemsAfterABulkPayloadAreReadWithTheItemLinesOnAndOff) {
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  ASSERT_EQ(usb->Connect(0), 0);
+  struct Case {
+    const char* name;
+    std::vector<RegisterEntry> items;
+    std::uint16_t command;
+    bool accepted;  // the instrument refuses a payload cut short
+  } cases[] = {
+      {"wait for lock after the payload", {{0x10F5, 0x0202}, {0x10CE, 1}, {0x10BC, 1}, {0x10CE, 1}}, 5, true},
+      {"0x10BC after the payload", {{0x10F5, 0x0201}, {0x1234, 0x5678}, {0x10BC, 0}}, 5, true},
+      {"look-alikes inside the payload only", {{0x10F5, 0x0202}, {0x10CE, 1}, {0x10BC, 1}, {0x20, 1}}, 30, true},
+      {"a payload announced past the end", {{0x10F5, 0x0205}, {0x10CE, 1}}, 30, false},
+      {"two payloads", {{0x10F5, 0x0201}, {0x10CE, 1}, {0x10F5, 0x0301}, {0x10BC, 1}, {0x10CE, 1}}, 5, true},
+  };
+  for (const std::uint64_t mask : {std::uint64_t{0}, std::uint64_t{LOG_REGISTER}}) {
+    for (Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (mask != 0 ? ", item lines on" : ", item lines off"));
+      StartLog(mask);
+      bench.Wire().Clear();
+      EXPECT_EQ(usb->WriteRegisters(c.items.data(), static_cast<std::int32_t>(c.items.size())), c.accepted);
+      EXPECT_EQ(bench.Wire().Words(0)[2], c.command);
+      EXPECT_EQ(LogCount("WriteRegisters - Index:"), mask != 0 ? c.items.size() : 0u);
+    }
+  }
+  StartLog(DEFAULT_LOG_MASK);
+}
+
 TEST(USBCommand, ProfilingLogsEveryItemWithTheInstrumentsTime) {
   USBTestBench bench;
   auto usb = bench.MakeController();

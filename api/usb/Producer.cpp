@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "api/usb/DataPathStatus.h"
+#include "api/usb/FileFrameSource.h"
+#include "api/usb/FileProducer.h"
 #include "api/usb/FrameFooter.h"
 #include "api/usb/SubMillisecondTimedThrottle.h"
 #include "api/usb/USBFrameSource.h"
@@ -36,6 +38,9 @@ Producer::Producer(ConsumerSharedState* shared, const StreamingParameters& param
 
 std::unique_ptr<Producer> Producer::CreateProducer(ConsumerSharedState* shared,
                                                    const StreamingParameters& params) {
+  if (params.mode == StreamingParameters::MODE_PLAYBACK && !params.realTime) {
+    return std::make_unique<FileProducer>(shared, params);
+  }
   return std::make_unique<Producer>(shared, params);
 }
 
@@ -273,7 +278,12 @@ std::unique_ptr<IFrameSource> Producer::CreateFrameSource(const StreamingParamet
   if (params.mode == StreamingParameters::MODE_LIVE && endpoint != nullptr) {
     return std::make_unique<USBFrameSource>(*endpoint);
   }
-  return nullptr;  // simulation has no frames; playback brings its own source
+  if (params.mode == StreamingParameters::MODE_PLAYBACK) {
+    return std::make_unique<FileFrameSource>(
+        m_playbackListener, params,
+        params.realTime ? FileFrameSource::kRealTimeGroupFrames : FileFrameSource::kFastGroupFrames);
+  }
+  return nullptr;  // simulation has no frames
 }
 
 std::unique_ptr<IThrottle> Producer::CreateThrottle(const StreamingParameters& params) {
@@ -292,7 +302,8 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
   Trace("-Producer thread startup");
   std::int32_t pacing = 0;  // live stream, and simulation (no frames)
   if (params.mode == StreamingParameters::MODE_PLAYBACK) {
-    pacing = params.realTime ? 1 : (params.skipSeconds > 0.0 ? 2 : 3);
+    const bool skips = FileFrameSource::RoundHalfDown(params.skipSeconds / FileFrameSource::kFrameSeconds) > 0;
+    pacing = params.realTime ? 1 : (skips ? 2 : 3);
   }
   m_shared->pacingMode.store(pacing);
   for (IConsumer* c : m_consumers) {
@@ -302,6 +313,9 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
   if (source) source->Start(&m_running);
 
   std::uint64_t counter = 0;
+  // Fast playback without a skip: the first group waits (0.5 s at most) for the IQ
+  // block consumer to run, so that a record asked for with the run gets the first frames.
+  bool holdFirstGroup = pacing == 3 && m_iqBlockConsumer != nullptr;
   while (m_connected.load()) {
     if (UsbDisconnectState::IsDisconnected()) {
       SetConsumerStatus(UsbDisconnectState::Reason());
@@ -321,6 +335,12 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
     IFrame* group = source->GetFrames(disconnected, reason, hook);
     if (group != nullptr) {
       if (group->GetValid()) {
+        if (holdFirstGroup) {
+          holdFirstGroup = false;
+          for (int wait = 0; wait < 50 && !m_iqBlockConsumer->IsRunning() && m_connected.load(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        }
         ApplyTimeTrigger(group);
         ScanFrameFooters(group);
         m_shared->producerStopped.store(0);

@@ -28,6 +28,7 @@
 #include "api/usb/FrameStats.h"
 #include "api/usb/IDataEndpoint.h"
 #include "api/usb/IFrameSource.h"
+#include "api/usb/IPlaybackListener.h"
 #include "api/usb/IThrottle.h"
 #include "api/usb/ITimeReference.h"
 #include "api/usb/StreamingParameters.h"
@@ -48,8 +49,8 @@ class DEVICE_EXPORT Producer {
 
   // shared: the manager's record (not owned); the thread ends at once without it.
   Producer(ConsumerSharedState* shared, const StreamingParameters& params);
-  // The producer for a stream source.  Fast file playback brings a producer of its own
-  // with its playback source; every other source is served by this class.
+  // The producer for a stream source: a FileProducer for fast file playback (mode 1
+  // without real time), this class for every other source.
   static std::unique_ptr<Producer> CreateProducer(ConsumerSharedState* shared,
                                                   const StreamingParameters& params);
   Producer(const Producer&) = delete;
@@ -73,6 +74,13 @@ class DEVICE_EXPORT Producer {
 
   // Registration order is dispatch order.  Call before the first Start.
   void AddConsumer(IConsumer* consumer);
+  // The registered consumer that collects IQ blocks (null: none).  Fast playback
+  // without a skip holds its first group until that consumer runs; with a skip it
+  // waits for that consumer's record only while the wait-for-IQ flag is set.
+  void SetIQBlockConsumer(IConsumer* consumer) { m_iqBlockConsumer = consumer; }
+  // Told the playback position and end by the playback source (borrowed, must
+  // outlive the producer's thread; null: nobody).  Call before the first Start.
+  void SetPlaybackListener(IPlaybackListener* listener) { m_playbackListener = listener; }
   // Gives every registered consumer the status code (0 clears a reported loss).
   void SetConsumerStatus(ReturnStatus code);
 
@@ -126,9 +134,12 @@ class DEVICE_EXPORT Producer {
   virtual void DispatchFrames(IFrame* group, IFrameSource* source, IThrottle* throttle,
                               std::uint64_t& counter);
   virtual void Reset();
-  // Live: the USB frame source on the endpoint; otherwise none.
+  // Live: the USB frame source on the endpoint; file playback: the playback source
+  // (16 frames a group in real time, else 1); simulation: none.
   virtual std::unique_ptr<IFrameSource> CreateFrameSource(const StreamingParameters& params,
                                                           IDataEndpoint* endpoint);
+  const std::vector<IConsumer*>& Consumers() const { return m_consumers; }
+  IConsumer* IQBlockConsumer() const { return m_iqBlockConsumer; }
 
   // The time trigger (when armed), then a forced trigger still pending.
   void ApplyTimeTrigger(IFrame* group);
@@ -146,6 +157,8 @@ class DEVICE_EXPORT Producer {
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_connected{false};
   std::vector<IConsumer*> m_consumers;
+  IConsumer* m_iqBlockConsumer = nullptr;
+  IPlaybackListener* m_playbackListener = nullptr;
   IDataEndpoint* m_endpoint = nullptr;
   std::thread m_thread;
   std::mutex m_control;  // m_thread, m_endpoint

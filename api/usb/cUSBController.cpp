@@ -71,6 +71,18 @@ void ForEachWriteItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
   }
 }
 
+// The register items of a write list alone, fn(index) for each: the same
+// walk as ForEachWriteItem with each bulk SPI payload stepped over whole.
+template <class Fn>
+void ForEachRegisterItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    fn(i);
+    if (static_cast<std::uint16_t>(items[i].address) == cUSBController::REG_BULK_SPI_HEADER) {
+      i += static_cast<std::int32_t>(items[i].value & 0xFF);
+    }
+  }
+}
+
 bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 || status == 31 || status == 0xFFFF; }
 
 // Narrow text of a wide string for the log and for comparisons with narrow
@@ -310,33 +322,36 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
   packet.Begin(NextSequence(), CMD_WR_REG);
   if (count < 0 || (count > 0 && items == nullptr)) return false;
 
-  bool fits = packet.Append(static_cast<std::uint16_t>(count));
   bool waitLock = false;
   bool noOverride = false;
   // One mask test per packet: a write list may hold 765 items.  Profiling logs
   // the items with their times instead, after the transfer.
-  GlobalLogger& log = GLOGGER();
+  GlobalLogger& log = UsbLogger();
   const bool profile = VYX_USB_OPTION(OPT_FX3_PROFILE);
   const bool logItems = !profile && log.isSetCurrentLogMask(LOG_REGISTER);
-  ForEachWriteItem(items, count, [&](std::int32_t i, bool raw) {
-    const std::uint16_t address = static_cast<std::uint16_t>(items[i].address);
-    const std::uint16_t data = static_cast<std::uint16_t>(items[i].value);
-    fits = fits && packet.Append(address) && packet.Append(data);
-    if (raw) {
-      if (logItems) {
-        log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x", i, address, data);
-      }
-      return;
-    }
-    if (logItems) {
-      log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
-                     address, data);
-    }
+  const auto noteItem = [&](std::uint16_t address) {
     if (address == REG_WAIT_LOCK) waitLock = true;
     if (address == REG_NO_OVERRIDE) noOverride = true;
-  });
-  fits = fits && packet.Terminate();
-  if (!fits) {
+  };
+  if (logItems) {
+    ForEachWriteItem(items, count, [&](std::int32_t i, bool raw) {
+      const std::uint16_t address = static_cast<std::uint16_t>(items[i].address);
+      const std::uint16_t data = static_cast<std::uint16_t>(items[i].value);
+      if (raw) {
+        log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x", i, address, data);
+        return;
+      }
+      log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
+                     address, data);
+      noteItem(address);
+    });
+  } else {
+    // Without the item lines only the register items matter.
+    ForEachRegisterItem(items, count, [&](std::int32_t i) { noteItem(static_cast<std::uint16_t>(items[i].address)); });
+  }
+  // The count, two words per item and the terminator after the header: one
+  // check for the whole list, not one per word.
+  if (count > (USBCommandPacket::kMaxWords - packet.wordCount - 2) / 2) {
     // More items than the largest packet holds: refused before anything is sent.
     VYX_USB_LOG(LOG_ERROR,
                 "-cUSBController::xferPacket() - ERROR unexpected packet size - too large - Send[%s], Bytes:%d, "
@@ -344,6 +359,14 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
                 CommandLabel(CMD_WR_REG), 4 * count + 10, packet.Sequence(), 4 * count + 10, USB_MSG_SIZE_LARGE);
     return false;
   }
+  packet.Append(static_cast<std::uint16_t>(count));
+  std::uint16_t* word = packet.words + packet.wordCount;
+  for (std::int32_t i = 0; i < count; ++i) {
+    *word++ = static_cast<std::uint16_t>(items[i].address);
+    *word++ = static_cast<std::uint16_t>(items[i].value);
+  }
+  packet.wordCount += 2 * count;
+  packet.Terminate();
   if (m_overrideWrite && !waitLock && !noOverride && !VYX_USB_OPTION(DISABLE_WRITE_REGISTER_OVERLAPPED)) {
     packet.words[2] = CMD_WR_REG_OV;
   }
@@ -380,7 +403,7 @@ bool cUSBController::ReadRegisters(RegisterEntry* items, std::int32_t count) {
   // their values nor their own timing are logged.
   const bool profileRead = items[0].address == REG_PROFILE_COUNT;
   const bool profile = !profileRead && VYX_USB_OPTION(OPT_FX3_PROFILE);
-  GlobalLogger& log = GLOGGER();
+  GlobalLogger& log = UsbLogger();
   const bool logItems = !profileRead && !profile && log.isSetCurrentLogMask(LOG_REGISTER);
   for (std::int32_t i = 0; i < carried; ++i) {
     items[i].value = packet.words[6 + i];
@@ -427,7 +450,7 @@ ReturnStatus cUSBController::ReadProfilingData(std::vector<float>& durations, st
 void cUSBController::LogProfile(const RegisterEntry* items, std::int32_t count, bool writes) {
   std::vector<float> durations;
   if (ReadProfilingData(durations, count) != noError) return;
-  GlobalLogger& log = GLOGGER();
+  GlobalLogger& log = UsbLogger();
   if (!log.isSetCurrentLogMask(LOG_REGISTER)) return;
   // Item times first, the whole span last.
   const std::size_t timed = durations.empty() ? 0 : durations.size() - 1;

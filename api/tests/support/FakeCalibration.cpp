@@ -1,5 +1,7 @@
 #include "api/tests/support/FakeCalibration.h"
 
+#include <stdexcept>
+
 namespace VYX_API::test {
 
 FakeCalibration::FakeCalibration(DataManagerBase& manager, RFControlBase& rfControl, cHW& hw,
@@ -12,6 +14,11 @@ FakeCalibration::~FakeCalibration() {
 
 void FakeCalibration::LoadNormalizationCache() {
   if (m_journal) m_journal->Add("calibration LoadNormalizationCache");
+}
+
+PlaybackCorrectionTable* FakeCalibration::GetPlaybackCorrectionTable() {
+  if (throwOnPlaybackTable) throw std::runtime_error("playback correction table unavailable");
+  return CalibrationBase::GetPlaybackCorrectionTable();
 }
 
 void FakeCalibration::SetUseSingleCorrection(bool on) {

@@ -29,6 +29,10 @@ class FakeCalibration : public CalibrationBase {
   int correctionStateUpdates = 0;
   int channelCorrectionUpdates = 0;  // UpdateAllChannelCorrections calls
 
+  // True: the playback correction table cannot be handed out (the call raises).
+  bool throwOnPlaybackTable = false;
+  PlaybackCorrectionTable* GetPlaybackCorrectionTable() override;
+
   void LoadNormalizationCache() override;
   void SetUseSingleCorrection(bool on) override;
   ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;

@@ -81,7 +81,7 @@ std::unique_ptr<cUSBController> FakeDeviceLayerFactory::CreateController(DataMan
 }
 
 std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
-                                                                  DataManagerBase&, bool simMode) {
+                                                                  DataManagerBase& manager, bool simMode) {
   if (!consumerObjects || slot < 0 || slot >= CONSUMER_COUNT) return nullptr;
   if (slot == CONSUMER_IQ && realIQConsumer) {
     auto iq = std::make_unique<IQConsumer>(&shared);
@@ -98,6 +98,12 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
     lumoConsumer = lumo.get();
     consumers[slot] = nullptr;
     return lumo;
+  }
+  if (slot == CONSUMER_FILE && realFileConsumer) {
+    auto file = std::make_unique<FileConsumer>(&shared, &manager);
+    fileConsumer = file.get();
+    consumers[slot] = nullptr;
+    return file;
   }
   auto made = std::make_unique<RecordingConsumer>(&shared, 0);
   consumers[slot] = made.get();

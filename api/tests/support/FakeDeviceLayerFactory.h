@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "api/consumers/FileConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/tests/support/FakeCalibration.h"
@@ -49,6 +50,10 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   bool realLumoConsumer = false;
   // The real Lumo consumer made last (owned by its manager), when realLumoConsumer.
   LUMOConsumer* lumoConsumer = nullptr;
+  // True: the file slot gets the real raw-frame recorder (over the manager).
+  bool realFileConsumer = false;
+  // The real recorder made last (owned by its manager), when realFileConsumer.
+  FileConsumer* fileConsumer = nullptr;
   // CreateController throws std::runtime_error (a failing kit, say).
   bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.

@@ -29,10 +29,10 @@ namespace {
 // traces tests the mask once, into its local `trace`.
 #define TRACE(...)                                                                     \
   do {                                                                                 \
-    if (trace) ::VYX_API::GLOGGER().logMessage(::VYX_API::LOG_REF_CALC, __VA_ARGS__); \
+    if (trace) ::VYX_API::UsbLogger().logMessage(::VYX_API::LOG_REF_CALC, __VA_ARGS__); \
   } while (0)
 
-bool Tracing() { return VYX_API::GLOGGER().isSetCurrentLogMask(VYX_API::LOG_REF_CALC); }
+bool Tracing() { return VYX_API::UsbLogger().isSetCurrentLogMask(VYX_API::LOG_REF_CALC); }
 
 bool Option(std::uint64_t mask) { return VYX_USB_OPTION(mask); }
 

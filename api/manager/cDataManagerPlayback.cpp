@@ -1,0 +1,193 @@
+// The device manager's side of playback: opening a raw-frame recording (its
+// header block puts the manager into the state in which the recording was
+// made), the replay-complete flag and the client's playback callbacks, and
+// the recorded settings the run preparation takes while a recording is open.
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "api/consumers/ReplayVersionInfo.h"
+#include "api/consumers/VYXVersionedHeaderFile.h"
+#include "api/manager/RefTime.h"
+#include "api/manager/cDataManager.h"
+#include "api/usb/UsbLog.h"
+#include "devices/common/CalibrationBase.h"
+#include "devices/common/PlaybackCorrectionTable.h"
+#include "hostutil/StringConversion.h"
+
+namespace VYX_API {
+
+namespace {
+
+// The IF centre of an IF correction's table.
+constexpr double kCorrectionIFHz = 28e6;
+constexpr std::uint64_t kDefaultTicksPerSecond = 112000000u;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+// Seconds since 1970 of a wall time read as local calendar time.
+std::int64_t LocalSeconds(const WallTime& wall) {
+  std::tm tm{};
+  tm.tm_year = wall.year - 1900;
+  tm.tm_mon = wall.month - 1;
+  tm.tm_mday = wall.day;
+  tm.tm_hour = wall.hour;
+  tm.tm_min = wall.minute;
+  tm.tm_sec = wall.second;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+void FillTable(DSPL::VecReal32& out, const ChannelCorrectionTable& table, std::uint32_t points) {
+  out.Resize(static_cast<int>(points));
+  for (std::uint32_t i = 0; i < points; ++i) out[static_cast<int>(i)] = table.values[i];
+}
+
+}  // namespace
+
+ReturnStatus cDataManager::OpenPlaybackFile() {
+  VYX_USB_LOG(LOG_TRACE, "-cDataManager::OpenPlaybackFile");
+  Stop();
+  std::string path;
+  try {
+    path = wstring2string(m_streamParams.fileName);
+  } catch (const std::exception&) {
+    path.clear();
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(path.empty() ? nullptr : std::fopen(path.c_str(), "rbe"));
+  m_replayComplete.store(false);
+  if (!file) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: cDataManager::OpenPlaybackFile - cannot open %s", path.c_str());
+    return kPlaybackOpenFailed;
+  }
+  try {
+    auto header = std::make_shared<VYXVersionedHeaderFile>(this);
+    m_playbackHeader = header;
+    header->Read(file.get());
+    const ReturnStatus status = ApplyRecordingHeader(header);
+    if (status != noError) m_playbackHeader.reset();
+    return status;
+  } catch (const std::exception& e) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: cDataManager::OpenPlaybackFile - the header of %s cannot be applied: %s",
+                path.c_str(), e.what());
+  } catch (...) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: cDataManager::OpenPlaybackFile - the header of %s cannot be applied",
+                path.c_str());
+  }
+  m_playbackHeader.reset();
+  return errorFailed;
+}
+
+ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderFile> header) {
+  if (!header) return errorParameter;
+  m_playbackHeader = header;
+  VersionedHeaderFile& h = *header;
+  std::string id;
+  if (!h.GetStringItem("FileID", "File_ID", id) || id != kRecordingFileId) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: cDataManager::OpenPlaybackFile - not a recording (File_ID \"%s\")", id.c_str());
+    return kPlaybackBadHeader;
+  }
+
+  // The items in their order; an absent item keeps its default.
+  double refLevel = m_cachedRefLevel.value;
+  h.GetDoubleItem("InstrumentSetup", "Reference_Level", refLevel);
+  double rfCenter = 0.0;
+  h.GetDoubleItem("InstrumentSetup", "RF_Center_Frequency", rfCenter);
+  std::uint32_t correctionType = 0;
+  h.GetUIntItem("Channel_Correction", "Channel_Correction_Type", correctionType);
+  std::uint32_t points = 0;
+  h.GetUIntItem("Channel_Correction", "Number_Table_Entries", points);
+  if (points > kMaxCorrectionPoints) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: cDataManager::OpenPlaybackFile - %u correction points recorded, %u used", points,
+                kMaxCorrectionPoints);
+    points = kMaxCorrectionPoints;
+  }
+  ChannelCorrectionTable frequencies, amplitudes, phases;
+  h.GetCorrectionTable("Frequency_Table", frequencies);
+  h.GetCorrectionTable("Amplitude_Table", amplitudes);
+  h.GetCorrectionTable("Phase_Table", phases);
+  h.GetDoubleItem("DataFormat", "Center_IF_Frequency", m_recordingIF);
+  double bandwidth = 40e6;
+  h.GetDoubleItem("DataFormat", "Bandwidth", bandwidth);
+  double sampleRate = kTicksPerSecond;
+  h.GetDoubleItem("DataFormat", "Sample_Rate", sampleRate);
+  WallTime wall;
+  const bool haveWall = h.GetWallTimeItem("Wall_Time", wall);
+  std::uint64_t sampleCount = 0;
+  h.GetUInt64Item("Sample_Count", sampleCount);
+  std::uint64_t ticksPerSecond = kDefaultTicksPerSecond;
+  h.GetUInt64Item("Ticks_Per_Second", ticksPerSecond);
+  std::uint32_t recordedSource = RefTime::SOURCE_SYSTEM;
+  h.GetUIntItem("DataFormat", "RefTime_Source", recordedSource);
+
+  // The reference time: the recorded wall time as local time; without one, now (UTC).
+  std::int64_t seconds = 0;
+  std::uint64_t nanoseconds = 0;
+  if (haveWall) {
+    seconds = LocalSeconds(wall);
+    nanoseconds = static_cast<std::uint64_t>(wall.nanoseconds > 0 ? wall.nanoseconds : 0) % RefTime::kNsPerSecond;
+  } else {
+    seconds = m_refTime->SystemSeconds();
+  }
+  const std::int32_t source = recordedSource == static_cast<std::uint32_t>(RefTime::SOURCE_GNSS) ||
+                                      recordedSource == static_cast<std::uint32_t>(RefTime::SOURCE_USER)
+                                  ? static_cast<std::int32_t>(recordedSource)
+                                  : RefTime::SOURCE_SYSTEM;
+  m_refTime->Set(seconds, nanoseconds, sampleCount, source);
+  m_refTime->SetRate(ticksPerSecond != 0 ? ticksPerSecond : kDefaultTicksPerSecond);
+
+  if (PlaybackCorrectionTable* table = m_calibration ? m_calibration->GetPlaybackCorrectionTable() : nullptr) {
+    table->rfCorrection = correctionType == 0;
+    table->ifOffsetHz = table->rfCorrection ? 0.0 : m_recordingIF - kCorrectionIFHz;
+    table->frequencyHz = rfCenter - table->ifOffsetHz;
+    table->halfSampleRateHz = sampleRate * 0.5;
+    table->bandwidthHz = bandwidth;
+    FillTable(table->frequencyTable, frequencies, points);
+    FillTable(table->amplitudeTable, amplitudes, points);
+    FillTable(table->phaseTable, phases, points);
+  }
+
+  // Errors of the tune and the level are not the opening's.
+  SetCenterFreq(rfCenter, false, m_recordingIF);
+  SetReferenceLevel(refLevel);
+  m_versionInfo = std::make_shared<ReplayVersionInfo>(header, this);
+  return noError;
+}
+
+void cDataManager::PlaybackPosition(std::int32_t percent) {
+  if (PlaybackPositionCallback callback = m_positionCallback.load()) callback(percent);
+}
+
+void cDataManager::PlaybackCompleted() {
+  m_replayComplete.store(true);
+  if (PlaybackCompletedCallback callback = m_completedCallback.load()) callback();
+}
+
+void cDataManager::TakeRecordingSettings() {
+  if (!m_playbackHeader) return;
+  double value = 0.0;
+  if (m_playbackHeader->GetDoubleItem("InstrumentSetup", "Reference_Level", value)) {
+    m_cachedRefLevel.value = value;
+    m_cachedRefLevel.SetChanged();
+  }
+  if (m_playbackHeader->GetDoubleItem("InstrumentSetup", "RF_Center_Frequency", value)) {
+    m_cachedCenterFreq.value = value;
+    m_cachedCenterFreq.SetChanged();
+  }
+}
+
+double cDataManager::RecordingSampleScaling() {
+  double factor = 0.0;
+  if (m_playbackHeader && m_playbackHeader->GetDoubleItem("SignalPath", "Sample_Gain_Scaling_Factor", factor)) {
+    return factor * 32767.0;
+  }
+  return 1.0;
+}
+
+}  // namespace VYX_API

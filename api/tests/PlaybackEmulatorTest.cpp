@@ -1,0 +1,173 @@
+// Recording and playback end to end: the device manager with the real IQ
+// block consumer and the real raw-frame recorder in their slots, connected
+// to the emulated instrument (on real time) whose RF input carries a tone.
+// The live IQ block and spectrum trace show the tone; the emulator's frames
+// are recorded as a ".k7f"; PLAYBACK_OpenDiskFile then replaces the manager
+// by a playback one, and the IQ block and the spectrum trace of the played
+// back frames (at full speed) show the same tone at the same frequency and
+// level, with the recording's tune and version items.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/consumers/FileConsumer.h"
+#include "api/consumers/IFStreamDiskSettings.h"
+#include "api/tests/FrameTestBench.h"
+#include "api/tests/ManagerTestBench.h"
+#include "platform/instrument/SystemClock.h"
+
+namespace VYX_API::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kCentreHz = 1.5e9;
+constexpr double kToneHz = kCentreHz + 1e6;
+// 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz, 1 MHz on a bin.
+constexpr int kRecord = 5600;
+constexpr double kPathGainNormDb = 6.0;
+constexpr double kSpanHz = 40e6;
+constexpr int kPoints = 801;
+
+struct Tone {
+  double offsetHz = 0.0;
+  double levelDb = 0.0;  // 20 log10 of the bin's amplitude
+};
+
+// The strongest bin of the block by a direct transform.
+Tone StrongestBin(const std::vector<::Cplx32>& x, double rate) {
+  const int n = static_cast<int>(x.size());
+  double best = -1.0;
+  int peak = 0;
+  for (int k = 0; k < n; ++k) {
+    std::complex<double> sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+      sum += std::complex<double>(x[i].i, x[i].q) * std::polar(1.0, -2.0 * M_PI * static_cast<double>(
+                                                                             static_cast<long long>(i) * k % n) / n);
+    }
+    const double amplitude = std::abs(sum) / n;
+    if (amplitude > best) {
+      best = amplitude;
+      peak = k;
+    }
+  }
+  return Tone{(peak < n / 2 ? peak : peak - n) * rate / n, 20.0 * std::log10(best)};
+}
+
+class PlaybackEmulator : public ::testing::Test {
+ protected:
+  PlaybackEmulator()
+      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kToneHz)) + ":8000",
+              std::make_shared<SystemClock>()) {
+    bench.factory->realIQConsumer = true;
+    bench.factory->realFileConsumer = true;
+  }
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vyx-playback-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    IFStreamDiskSettings::Release();
+  }
+  void TearDown() override {
+    DEVICE_Disconnect();
+    fs::remove_all(dir);
+  }
+  std::vector<::Cplx32> Acquire() {
+    EXPECT_EQ(IQBLK_SetIQRecordLength(kRecord), noError);
+    EXPECT_EQ(IQBLK_AcquireIQData(), noError);
+    bool ready = false;
+    EXPECT_EQ(IQBLK_WaitForIQDataReady(10000, &ready), noError);
+    EXPECT_TRUE(ready);
+    std::vector<::Cplx32> block(kRecord);
+    int length = -1;
+    EXPECT_EQ(IQBLK_GetIQDataCplx(block.data(), &length, kRecord), noError);
+    EXPECT_EQ(length, kRecord);
+    EXPECT_EQ(DEVICE_Stop(), noError);
+    return block;
+  }
+  // The peak point and level of one spectrum trace over 40 MHz.
+  std::pair<int, float> TracePeak() {
+    EXPECT_EQ(SPECTRUM_SetEnable(true), noError);
+    ::SpectrumSettings s{};
+    s.span = kSpanHz;
+    s.rbw = 300e3;
+    s.vbw = 300e3;
+    s.traceLength = kPoints;
+    EXPECT_EQ(SPECTRUM_SetSettings(&s), noError);
+    EXPECT_EQ(SPECTRUM_AcquireTrace(), noError);
+    bool ready = false;
+    EXPECT_EQ(SPECTRUM_WaitForTraceReady(20000, &ready), noError);
+    EXPECT_TRUE(ready);
+    std::vector<float> trace(kPoints, -999.0f);
+    int points = 0;
+    EXPECT_EQ(SPECTRUM_GetTrace(0, kPoints, trace.data(), &points), noError);
+    EXPECT_EQ(DEVICE_Stop(), noError);
+    EXPECT_EQ(SPECTRUM_SetEnable(false), noError);
+    const auto peak = std::max_element(trace.begin(), trace.end());
+    return {static_cast<int>(peak - trace.begin()), *peak};
+  }
+
+  ManagerTestBench bench;
+  fs::path dir;
+};
+
+TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  bench.factory->calibration->constants.pathGainNormDb = kPathGainNormDb;
+  ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
+  ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+  const Tone live = StrongestBin(Acquire(), 56e6);
+  EXPECT_NEAR(live.offsetHz, 1e6, 10e3);
+  const std::pair<int, float> liveTrace = TracePeak();
+
+  // Record 100 ms of the emulator's frames.
+  FileConsumer* recorder = bench.factory->fileConsumer;
+  ASSERT_NE(recorder, nullptr);
+  recorder->SetFileSource(cDataManager::Current()->MakeRecordingFileSource());
+  ASSERT_EQ(recorder->SetOutputConfiguration(FileConsumer::OUTPUT_K7F), 0);
+  ASSERT_EQ(recorder->SetDiskPath(dir.string().c_str()), 0);
+  ASSERT_EQ(recorder->SetDiskFilenameBase("tone"), 0);
+  ASSERT_EQ(recorder->SetDiskFilenameSuffix(-2), 0);
+  ASSERT_EQ(recorder->SetDiskFileLength(100), 0);
+  ASSERT_EQ(recorder->SetDiskFileCount(1), 0);
+  ASSERT_EQ(recorder->Start(), 0);
+  ASSERT_EQ(DEVICE_Run(), noError);
+  ASSERT_TRUE(Eventually([&] { return !recorder->IsRunning(); }, 60000));
+  ASSERT_EQ(DEVICE_Stop(), noError);
+  EXPECT_EQ(recorder->FramesDropped(), 0);
+  const fs::path file = dir / "tone.k7f";
+  const std::uintmax_t size = fs::file_size(file);
+  ASSERT_GT(size, 16384u);
+  EXPECT_EQ((size - 16384u) % (32u * 16384u), 0u) << "whole write blocks";
+  // Frames lost or refused (those of the run's first transfers carry the descriptor
+  // before the run's settings) arm the time limit, which on a slow machine ends the
+  // file before its length.
+  if (recorder->FrameIdGaps() + recorder->FramesRefused() + recorder->FramesMarked() == 0) {
+    EXPECT_EQ(size, 16384u + 1376u * 16384u);
+  }
+
+  ASSERT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, 0.0, false, false), noError);
+  double cf = 0.0;
+  ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
+  EXPECT_DOUBLE_EQ(cf, kCentreHz);
+  char serial[100];
+  ASSERT_EQ(DEVICE_GetSerialNumber(serial), noError);
+  EXPECT_STREQ(serial, "B0000001");
+  ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
+  const Tone played = StrongestBin(Acquire(), 56e6);
+  EXPECT_DOUBLE_EQ(played.offsetHz, live.offsetHz);
+  EXPECT_NEAR(played.levelDb, live.levelDb, 0.1);
+  const std::pair<int, float> playedTrace = TracePeak();
+  EXPECT_EQ(playedTrace.first, liveTrace.first);
+  EXPECT_NEAR(playedTrace.second, liveTrace.second, 0.1);
+}
+
+}  // namespace
+}  // namespace VYX_API::test

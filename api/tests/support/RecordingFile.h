@@ -1,0 +1,62 @@
+#pragma once
+// Raw-frame recordings made by tests: a ".k7f" of a header block (a
+// versioned header the test filled, or zeros) and frames whose footers carry
+// consecutive frame ids from 1 and time stamps id x 8,178, with samples that
+// tell the frames apart.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/consumers/VYXVersionedHeaderFile.h"
+#include "api/manager/cDataManager.h"
+#include "api/usb/FrameFooter.h"
+
+namespace VYX_API::test {
+
+constexpr std::size_t kRecordingFrameBytes = 16384;
+
+// Frame `id` of a synthetic recording into frame (16,384 bytes).
+inline void FillRecordingFrame(std::uint8_t* frame, std::uint32_t id) {
+  for (std::size_t j = 0; j < FrameFooter::SAMPLES_PER_FRAME; ++j) {
+    const auto v = static_cast<std::int16_t>((id * 131u + j * 7u) & 0x3FFF);
+    std::memcpy(frame + 2 * j, &v, 2);
+  }
+  FrameFooter footer;
+  footer.frameId = id;
+  footer.timeStamp = std::uint64_t{id} * FrameFooter::SAMPLES_PER_FRAME;
+  footer.Write(frame);
+}
+
+inline std::uint32_t RecordingFrameId(const std::uint8_t* frame) { return FrameFooter::Read(frame).frameId; }
+
+// A header with the recording's identification (and the defaults of every other item).
+inline std::unique_ptr<VYXVersionedHeaderFile> RecordingHeader() {
+  auto header = std::make_unique<VYXVersionedHeaderFile>(nullptr);
+  header->SetStringItem("FileID", "File_ID", cDataManager::kRecordingFileId);
+  return header;
+}
+
+// The header block (zeros without a header) and frames 1 .. frames; false when the file
+// cannot be written.
+inline bool WriteRecording(const std::string& path, std::uint32_t frames, VersionedHeaderFile* header = nullptr) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  if (header != nullptr) {
+    header->Write(f);
+  } else {
+    const std::vector<std::uint8_t> zeros(kRecordingFrameBytes, 0);
+    ok = std::fwrite(zeros.data(), 1, zeros.size(), f) == zeros.size();
+  }
+  std::vector<std::uint8_t> frame(kRecordingFrameBytes);
+  for (std::uint32_t id = 1; ok && id <= frames; ++id) {
+    FillRecordingFrame(frame.data(), id);
+    ok = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace VYX_API::test

@@ -1,0 +1,118 @@
+#pragma once
+// The playback frame source: feeds a raw-frame recording (".k7f": one
+// 16,384-byte header block, then whole 16,384-byte frames) into the producer
+// in place of the instrument, so that every consumer sees played-back frames
+// as live ones.  It plays a percentage range of the file, optionally loops,
+// tells the device manager the playback position (a notifier thread, at most
+// every 100 ms and only when the percent changed) and the end of playback
+// (reported to the producer as 1210, which in playback is no disconnect).
+//
+// Positions: start = (N(start % / 100 x S / 16,384) + 1) x 16,384, end
+// likewise with the stop percent (S the file's size, N(x) the whole part of x
+// plus 1 when the fraction exceeds 0.5); the added block skips the header, so
+// 0 % is the first frame.  The skip count of fast playback, K = N(skip
+// seconds / one frame's 7.301785714285715e-5 s), is applied by the file
+// producer's dispatch through Skip.
+//
+// A read that ends inside a group hands out only the whole frames it read.
+// A file that cannot be reopened at Start ends playback as the end of the
+// file does (logged).  Only the producer thread calls the source; the
+// notifier thread only reads the percent handed over under the source's lock.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "api/usb/BasicFrame.h"
+#include "api/usb/IFrameSource.h"
+#include "api/usb/IPlaybackListener.h"
+#include "api/usb/StreamingParameters.h"
+#include "devices/common/DeviceExport.h"
+
+namespace VYX_API {
+
+class DEVICE_EXPORT FileFrameSource : public IFrameSource {
+ public:
+  static constexpr ReturnStatus kEndOfFile = 1210;
+  static constexpr std::uint64_t kFrameBytes = 16384;
+  static constexpr double kFrameSeconds = 7.301785714285715e-5;
+  // Frames per group: real-time playback, fast playback.
+  static constexpr std::int32_t kRealTimeGroupFrames = 16;
+  static constexpr std::int32_t kFastGroupFrames = 1;
+
+  // N(x): the whole part of x, plus 1 when its fraction exceeds 0.5 (0 for x <= 0).
+  static std::uint64_t RoundHalfDown(double x);
+  // The byte offset of a percent of a file of size bytes.
+  static std::uint64_t PositionOf(double percent, std::uint64_t size);
+
+  // listener: borrowed, may be null.  Opens the file, computes the positions and
+  // starts the notifier thread; a file that cannot be opened is retried at Start.
+  FileFrameSource(IPlaybackListener* listener, const StreamingParameters& params, std::int32_t framesPerGroup);
+  ~FileFrameSource() override;
+  FileFrameSource(const FileFrameSource&) = delete;
+  FileFrameSource& operator=(const FileFrameSource&) = delete;
+
+  // Reopens the file when an earlier run closed it, then seeks to the start position.
+  void Start(const std::atomic<bool>* running) override;
+  void Stop() override {}
+  IFrame* GetFrames(bool& disconnected, ReturnStatus& reason, ResetEventHook hook) override;
+  void ReleaseFrames(IFrame* group, bool& disconnected, ReturnStatus& reason, ResetEventHook hook) override;
+
+  // K, the frames the fast playback skips after each complete acquisition.
+  std::uint64_t SkipFrames() const { return m_skipFrames; }
+  // Moves the read position forward by frames x 16,384 bytes (to the end of the
+  // file when that fails).
+  void Skip(std::uint64_t frames);
+
+  bool IsOpen() const { return m_fd >= 0; }
+  std::uint64_t FileSize() const { return m_size; }
+  std::uint64_t StartPosition() const { return m_startPosition; }
+  std::uint64_t EndPosition() const { return m_endPosition; }
+  // The current read position (bytes from the file's start).
+  std::uint64_t Position() const { return m_position; }
+  std::int32_t GroupFrames() const { return m_groupFrames; }
+
+ private:
+  // A group whose frame count a short read lowers.
+  class Group : public BasicFrame {
+   public:
+    explicit Group(std::int32_t frames) : BasicFrame(frames) {}
+    void SetFrames(std::int32_t frames) { m_framesPerGroup = frames; }
+  };
+
+  bool Open();
+  void Close();
+  void Seek(std::uint64_t position);
+  // Closes the file and reports the end: 1210, the manager's replay-complete flag
+  // and completed callback.
+  void EndPlayback(bool& disconnected, ReturnStatus& reason);
+  void Notify(std::int32_t percent);
+  void NotifierThread();
+
+  IPlaybackListener* m_listener;
+  StreamingParameters m_params;
+  std::string m_path;  // UTF-8; empty when the name has no UTF-8 form
+  std::int32_t m_groupFrames;
+  Group m_group;
+  std::uint64_t m_skipFrames = 0;
+  int m_fd = -1;
+  std::uint64_t m_size = 0;
+  std::uint64_t m_position = 0;
+  std::uint64_t m_startPosition = 0;
+  std::uint64_t m_endPosition = 0;
+  // Set when Start could not reopen the file: the next GetFrames reports the end.
+  bool m_endPending = false;
+  std::int32_t m_lastPercent = 0;
+
+  std::mutex m_notifyLock;
+  std::condition_variable m_notifyWake;
+  bool m_notifyStop = false;
+  bool m_notifyPending = false;
+  std::int32_t m_notifyPercent = 0;
+  std::thread m_notifier;
+};
+
+}  // namespace VYX_API
