@@ -7,14 +7,18 @@
 //  - the later half-band stages of one rail (what one cascade thread does)
 //    against a cascade of firdecim_rrrf with the same tables;
 //  - the final stage (second mixer and complex equaliser) at decimation 2
-//    with 1, 31, 127 and 511 equaliser taps, against nco_crcf_mix_block_down
-//    and firfilt_cccf.
+//    with 1, 31, 127, 511, 561 and 1,001 equaliser taps (the last two the
+//    channel corrections' lengths), against nco_crcf_mix_block_down and
+//    firfilt_cccf, and at 561 and 1,001 taps against a VOLK chain on the same
+//    taps: the product with a phasor table (volk_32fc_x2_multiply_32fc) and
+//    a FIR of one volk_32fc_x2_dot_prod_32fc per output.
 // Counters: ns_per_in, nanoseconds per ADC input sample of the block, and
 // load_pct, the stage's share of one core at the real-time rate (one block
 // every 65,536 / 112 MS/s = 585 us).  Both are inverted rates, which the
 // console prints with an "s" suffix.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>  // before liquid.h: its complex type is then std::complex<float>
 #include <cstdint>
@@ -22,10 +26,12 @@
 #include <vector>
 
 #include <liquid/liquid.h>
+#include <volk/volk.h>
 
 #include "api/consumers/HalfBandTable.h"
 #include "api/consumers/IQStreamDownConverter.h"
 #include "api/tests/DownConverterTestBench.h"
+#include "bench/VolkReference.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
 
@@ -217,12 +223,45 @@ void RefLiquidFinal(benchmark::State& state) {
   Report(state);
 }
 
+// The second mixer as a phasor table (of the converter's frequency) times the
+// block, then the dot-product FIR on the converter's own equaliser taps.
+void RefVolkFinal(benchmark::State& state) {
+  const int taps = static_cast<int>(state.range(0));
+  vyx_test::KernelCorrection correction = EqualiserOf(taps);
+  IQStreamDownConverter c;
+  c.SetChannelCorrection(&correction);
+  if (!Prepare(c, kGeneralIf, 2) || c.GetEqualiserTaps().GetSize() != taps) {
+    state.SkipWithError("set-up refused");
+    return;
+  }
+  const DSPL::VecCplx32 h = c.GetEqualiserTaps();
+  constexpr int n = kBlock / 2;
+  std::vector<lv_32fc_t> phasors(n), block(n), mixed(n), reversed(static_cast<std::size_t>(taps));
+  const double w = 2.0 * kPi * c.GetSecondMixerFrequency() / 56e6;
+  for (int i = 0; i < n; ++i) {
+    phasors[static_cast<std::size_t>(i)] = lv_32fc_t(static_cast<float>(std::cos(w * i)), static_cast<float>(-std::sin(w * i)));
+    block[static_cast<std::size_t>(i)] = lv_32fc_t(std::sin(0.01f * i), std::cos(0.013f * i));
+  }
+  for (int k = 0; k < taps; ++k) reversed[static_cast<std::size_t>(k)] = {h[taps - 1 - k].re, h[taps - 1 - k].im};
+  const std::size_t hist = static_cast<std::size_t>(taps - 1);
+  std::vector<lv_32fc_t> line(hist + n);
+  for (auto _ : state) {
+    volk_32fc_x2_multiply_32fc(line.data() + hist, block.data(), phasors.data(), n);
+    for (int i = 0; i < n; ++i)
+      volk_32fc_x2_dot_prod_32fc(&mixed[static_cast<std::size_t>(i)], line.data() + i, reversed.data(),
+                                 static_cast<unsigned>(taps));
+    std::copy(line.end() - static_cast<std::ptrdiff_t>(hist), line.end(), line.begin());
+    benchmark::DoNotOptimize(mixed.data());
+  }
+  Report(state);
+}
+
 void Decimations(benchmark::internal::Benchmark* b) {
   for (int d : {2, 4, 8, 64, 8192}) b->Arg(d);
 }
 
 void EqualiserTaps(benchmark::internal::Benchmark* b) {
-  for (int t : {1, 31, 127, 511}) b->Arg(t);
+  for (int t : {1, 31, 127, 511, 561, 1001}) b->Arg(t);
 }
 
 }  // namespace
@@ -235,3 +274,4 @@ BENCHMARK(OursCascade)->Name("ours:DecimateStagesOneRail")->Apply(Decimations);
 BENCHMARK(RefLiquidCascade)->Name("ref_liquid:DecimateStagesOneRail")->Apply(Decimations);
 BENCHMARK(OursFinal)->Name("ours:Mix2AndEqualiseD2")->Apply(EqualiserTaps);
 BENCHMARK(RefLiquidFinal)->Name("ref_liquid:Mix2AndEqualiseD2")->Apply(EqualiserTaps);
+BENCHMARK(RefVolkFinal)->Name("ref_volk:Mix2AndEqualiseD2")->Arg(561)->Arg(1001);

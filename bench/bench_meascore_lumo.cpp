@@ -4,11 +4,14 @@
 // Cases: the worked example (112 MS/s, 40 MHz span, RBW 300 kHz: 833-point
 // blocks on 801 columns of one trace point, frames of 1,700 FFTs; the display
 // runs 24 frames a second, 40,800 FFTs/s) and an RBW of 1 kHz (249,671-point
-// blocks, 90,513 transform points, frames of 9 FFTs).  Ours does the whole
-// Apply: Kaiser window in place, the chirp-z transform on the span grid with
-// its sub-bin offset, power with the gain vector, three traces, the hit
-// bitmap in dBm rows, and per frame the decay and the frame-buffer copy (a
-// reader releases every frame).  The reference does the core of it the
+// blocks, 90,513 transform points, frames of 9 FFTs), and RBWs of 3, 10, 30
+// and 100 kHz between them (whatever transform the engine picks for each).
+// Ours does the whole
+// Apply: Kaiser window in place, the transform on the span grid with its
+// sub-bin offset (one real FFT of 1,024 or 262,144 points and 8 or 16 taps a
+// point), power with the gain vector, three traces, the hit bitmap in dBm
+// rows, and per frame the decay and the frame-buffer copy (a reader releases
+// every frame).  The reference does the core of it the
 // plain way: window, one real FFT zero-padded to the power of two whose bin
 // spacing is at least as fine as our grid step (4,096 and 262,144 points),
 // |X|^2 of the bins inside the span (1,463 and 93,623 of them) and their
@@ -42,8 +45,12 @@ constexpr double TOP_DBM = 20.0;
 constexpr double BOTTOM_DBM = -120.0;
 constexpr int BLOCKS = 8;
 
-double RbwOf(int64_t arg) { return arg == 0 ? 0.3e6 : 1e3; }
-const char* LabelOf(int64_t arg) { return arg == 0 ? "RBW 300 kHz (worked example)" : "RBW 1 kHz"; }
+// Case 0 the worked example, 1 the narrowest RBW, then the decades between.
+constexpr double RBWS[] = {0.3e6, 1e3, 3e3, 10e3, 30e3, 100e3};
+const char* const LABELS[] = {"RBW 300 kHz (worked example)", "RBW 1 kHz", "RBW 3 kHz", "RBW 10 kHz", "RBW 30 kHz",
+                              "RBW 100 kHz"};
+double RbwOf(int64_t arg) { return RBWS[arg]; }
+const char* LabelOf(int64_t arg) { return LABELS[arg]; }
 
 // BLOCKS blocks of n samples: two tones in the span and noise at -70 dBm.
 std::vector<VecReal32> Blocks(int n) {
@@ -193,5 +200,5 @@ void ref_fftw_Lumo(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ours_Lumo)->Name("ours:LumoApply")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ref_fftw_Lumo)->Name("ref_fftw:LumoApply")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ours_Lumo)->Name("ours:LumoApply")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ref_fftw_Lumo)->Name("ref_fftw:LumoApply")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);

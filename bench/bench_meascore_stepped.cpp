@@ -190,7 +190,9 @@ void RefStepped(benchmark::State& state) {
 
 // The span in MHz: 1 GHz (the plan of record; its grid is commensurate with
 // 56 MS/s, so our steps run the short DFT) and 2 GHz (18 chirp-z points per
-// trace point at 138.9 kHz: the chirp-z transform's 1,024-point convolution).
+// trace point at 138.9 kHz, not commensurate: the interpolated transform, one
+// 512-point FFT and 8 taps a point, where the chirp-z transform would run a
+// 1,024-point convolution).
 BENCHMARK(OursStepped)->Name("ours:SteppedSpectrum_801pts_300kHz_spanMHz")->Arg(1000)->Arg(2000);
 BENCHMARK(RefStepped)->Name("ref_fftw_zeropad:SteppedSpectrum_801pts_300kHz_spanMHz")->Arg(1000)->Arg(2000);
 

@@ -7,7 +7,14 @@
 //  - SFIRFilter on complex data with real taps against a FIR that calls
 //    VOLK's complex-by-real dot product once per output, and against
 //    liquid-dsp's firfilt_crcf;
-//  - SFIRFilterDec against liquid-dsp's firdecim_crcf.
+//  - SFIRFilterDec against liquid-dsp's firdecim_crcf;
+//  - SFIRFilter with long complex taps (561 and 1,001, the channel
+//    corrections' lengths) in its fast form against a FIR that calls VOLK's
+//    complex dot product once per output;
+//  - the switch-over of the fast form: OverlapSaveFilter against the direct
+//    kernel (through SFIRFilter without the fast form) on the same taps and
+//    32,768-sample blocks, for each data and tap form; a ratio below 1 means
+//    the fast form pays at that tap count (OverlapSaveFilter::kMinTaps).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <liquid/liquid.h>
@@ -19,8 +26,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/VolkReference.h"
 #include "sigcore/dsp/FFT.h"
 #include "sigcore/dsp/FT.h"
+#include "sigcore/dsp/OverlapSaveFilter.h"
 #include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/dsp/SFIRFilterDec.h"
 
@@ -209,5 +218,106 @@ void DecimArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(OursDecim)->Name("ours:Decim_32fc32f")->Apply(DecimArgs);
 BENCHMARK(RefLiquidDecim)->Name("ref_liquid:Decim_32fc32f")->Apply(DecimArgs);
+
+// ---- long complex taps: the fast form against VOLK dot products --------------------
+// Arguments: taps; blocks of 32,768 samples (the IQ stream's at decimation 2).
+
+constexpr int kLongBlock = 32768;
+
+void OursLongFIR(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    SFIRFilter filter;
+    filter.EnableFastConvolution();
+    filter.SetTaps(RandomCplx(taps, 7));
+    const VecCplx32 in = RandomCplx(kLongBlock, 8);
+    VecCplx32 out;
+    for (auto _ : state) {
+        filter.Apply(out, in, false);
+        benchmark::DoNotOptimize(out.DataPtr());
+    }
+    CountItems(state, kLongBlock);
+}
+
+void RefVolkLongFIR(benchmark::State& state) {
+    BenchSupport::TimeVolkDotProductFir(state, RandomCplx(static_cast<int>(state.range(0)), 7),
+                                        RandomCplx(kLongBlock, 8));
+}
+
+BENCHMARK(OursLongFIR)->Name("ours:SFIRFilter_32fc")->Arg(561)->Arg(1001);
+BENCHMARK(RefVolkLongFIR)->Name("ref_volk:SFIRFilter_32fc")->Arg(561)->Arg(1001);
+
+// ---- switch-over of the fast form ----------------------------------------------------
+// Form 0: complex taps on complex data; 1: real taps on complex data; 2: real
+// taps on real data.  Arguments: taps.
+
+template <int Form>
+void OursSwitchOver(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    OverlapSaveFilter fast;
+    if constexpr (Form == 0) {
+        fast.SetTaps(RandomCplx(taps, 9));
+    } else {
+        fast.SetTaps(RandomReal(taps, 9));
+    }
+    if constexpr (Form == 2) {
+        const VecReal32 in = RandomReal(kLongBlock, 10);
+        VecReal32 out(kLongBlock), history(taps);
+        for (auto _ : state) {
+            fast.Filter(in.DataPtr(), out.DataPtr(), kLongBlock, history.DataPtr());
+            benchmark::DoNotOptimize(out.DataPtr());
+        }
+    } else {
+        const VecCplx32 in = RandomCplx(kLongBlock, 10);
+        VecCplx32 out(kLongBlock), history(taps);
+        VecReal32 re(taps), im(taps);
+        for (auto _ : state) {
+            if constexpr (Form == 0) {
+                fast.Filter(in.DataPtr(), out.DataPtr(), kLongBlock, history.DataPtr());
+            } else {
+                fast.Filter(in.DataPtr(), out.DataPtr(), kLongBlock, re.DataPtr(), im.DataPtr());
+            }
+            benchmark::DoNotOptimize(out.DataPtr());
+        }
+    }
+    CountItems(state, kLongBlock);
+}
+
+template <int Form>
+void RefDirectSwitchOver(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    SFIRFilter direct;
+    if constexpr (Form == 0) {
+        direct.SetTaps(RandomCplx(taps, 9));
+    } else {
+        direct.SetTaps(RandomReal(taps, 9));
+    }
+    if constexpr (Form == 2) {
+        const VecReal32 in = RandomReal(kLongBlock, 10);
+        VecReal32 out;
+        for (auto _ : state) {
+            direct.Apply(out, in, false);
+            benchmark::DoNotOptimize(out.DataPtr());
+        }
+    } else {
+        const VecCplx32 in = RandomCplx(kLongBlock, 10);
+        VecCplx32 out;
+        for (auto _ : state) {
+            direct.Apply(out, in, false);
+            benchmark::DoNotOptimize(out.DataPtr());
+        }
+    }
+    CountItems(state, kLongBlock);
+}
+
+void SwitchOverTaps(benchmark::internal::Benchmark* b) {
+    for (int taps : {8, 12, 16, 20, 24, 32, 48, 64, 96}) b->Arg(taps);
+}
+
+BENCHMARK(OursSwitchOver<0>)->Name("ours:OverlapSaveSwitchOver_32fc")->Apply(SwitchOverTaps);
+BENCHMARK(RefDirectSwitchOver<0>)->Name("ref_direct:OverlapSaveSwitchOver_32fc")->Apply(SwitchOverTaps);
+BENCHMARK(OursSwitchOver<1>)->Name("ours:OverlapSaveSwitchOver_32fc32f")->Apply(SwitchOverTaps);
+BENCHMARK(RefDirectSwitchOver<1>)->Name("ref_direct:OverlapSaveSwitchOver_32fc32f")->Apply(SwitchOverTaps);
+BENCHMARK(OursSwitchOver<2>)->Name("ours:OverlapSaveSwitchOver_32f")->Apply(SwitchOverTaps);
+BENCHMARK(RefDirectSwitchOver<2>)->Name("ref_direct:OverlapSaveSwitchOver_32f")->Apply(SwitchOverTaps);
 
 }  // namespace

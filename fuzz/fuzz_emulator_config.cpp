@@ -1,6 +1,7 @@
 // The emulator description (VYX_EMULATOR): accepted descriptions give at
-// most 16 instruments and leave no error text; refused ones an empty list
-// and a reason.
+// most 16 instruments and leave no error text, each reference-oscillator
+// error and slope inside its range; refused ones an empty list and a reason.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (VYX_API::EmulatorConfig::Parse(description, specs, error)) {
     FUZZ_CHECK(error.empty());
     FUZZ_CHECK(!specs.empty() && specs.size() <= 16);
+    for (const auto& spec : specs) {
+      if (!spec.refOsc) continue;
+      FUZZ_CHECK(std::fabs(spec.refOscError) <= 1e-3);
+      FUZZ_CHECK(spec.refOscSlope >= 0.0 && spec.refOscSlope <= 1e-5);
+    }
   } else {
     FUZZ_CHECK(specs.empty());
     FUZZ_CHECK(!error.empty());

@@ -313,6 +313,20 @@ void LumoProcessing::GenerateWindow(VecReal32& window, int n) {
 }
 
 void LumoProcessing::InitCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq) {
+    const double maxOffset = CentreCZT * stepFreq / NumCZT;
+    const int cztLength = ChirpZSetup::FFTLengthFor(numTdPts, numFdPts);
+    if (m_interpolated.SetParameters(m_window, fsamp, numFdPts, startFreq, stepFreq, true, maxOffset, cztLength)) {
+        m_czt = ChirpZ();
+        for (VecCplx32& ramp : m_binOffsetRamps) ramp.Del();
+        m_cztInput.Del();
+    } else {
+        InitBankCZT(numTdPts, fsamp, numFdPts, startFreq, stepFreq);
+    }
+    m_bankPos = CentreCZT;
+    m_bankFalling = false;
+}
+
+void LumoProcessing::InitBankCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq) {
     if (!m_czt.SetParameters(numTdPts, fsamp, numFdPts, startFreq, stepFreq, false))
         LUMO_INVALID("invalid transform size");
     // Offset i shifts the grid by (i - 30) / 61 of a step: the block times
@@ -335,8 +349,6 @@ void LumoProcessing::InitCZT(int numTdPts, double fsamp, int numFdPts, double st
     m_cztInput.Resize(numTdPts);
     m_cztInput.SetZero();
     m_czt.Apply(m_cztOutput, m_cztInput);
-    m_bankPos = CentreCZT;
-    m_bankFalling = false;
 }
 
 void LumoProcessing::InitSpectrumTraces() {
@@ -446,7 +458,6 @@ void LumoProcessing::Apply(VecReal32& samples, double timeStamp, bool triggered,
     m_frameStatus |= status;
     m_frameTriggered = m_frameTriggered || triggered;
 
-    ApplyWindow(samples);
     RunCZT(samples);
     CalcSpectrumPower2Watt();
     if (m_enableSpectrum) {
@@ -476,12 +487,20 @@ void LumoProcessing::ApplyWindow(VecReal32& samples) {
     TargetLib::Mul_32f_I(m_window.GetPtr(0), samples.GetPtr(0), m_numTdPts);
 }
 
-void LumoProcessing::RunCZT(const VecReal32& samples) {
-    TargetLib::RealToCplx_32f(samples.GetPtr(0), nullptr, m_cztInput.GetPtr(0), m_numTdPts);
-    if (m_bankPos != CentreCZT)
-        TargetLib::Mul_32fc_I(m_binOffsetRamps[static_cast<std::size_t>(m_bankPos)].GetPtr(0), m_cztInput.GetPtr(0),
-                              m_numTdPts);
-    m_czt.Apply(m_cztOutput, m_cztInput);
+void LumoProcessing::RunCZT(VecReal32& samples) {
+    if (m_interpolated.IsConfigured()) {
+        // The window goes into the caller's block in the same sweep that
+        // forms the transform's input.
+        const double offsetHz = (m_bankPos - CentreCZT) * m_stepFreq / NumCZT;
+        m_interpolated.ApplyWindowed(m_cztOutput, samples.GetPtr(0), m_window.GetPtr(0), offsetHz);
+    } else {
+        ApplyWindow(samples);
+        TargetLib::RealToCplx_32f(samples.GetPtr(0), nullptr, m_cztInput.GetPtr(0), m_numTdPts);
+        if (m_bankPos != CentreCZT)
+            TargetLib::Mul_32fc_I(m_binOffsetRamps[static_cast<std::size_t>(m_bankPos)].GetPtr(0),
+                                  m_cztInput.GetPtr(0), m_numTdPts);
+        m_czt.Apply(m_cztOutput, m_cztInput);
+    }
     // Up to the last offset, which is used twice, down to the first, which
     // is used twice, and up again.
     m_bankPos += m_bankFalling ? -1 : 1;
@@ -564,17 +583,19 @@ void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bi
     const float s = static_cast<float>((yTop - yBottom) / (height - 1));
     const float offset = s / 2.0f + static_cast<float>(yTop);
     const float scale = -1.0f / s;
-    float* r = m_unitWork.GetPtr(0);
-    TargetLib::AddC_32f_I(-offset, r, numFdPts);
-    TargetLib::MulC_32f_I(scale, r, numFdPts);
+    const float* r = m_unitWork.GetPtr(0);
+    const float minusOffset = -offset;
     // A row index is formed only for r in [0, height): non-finite r (a zero
     // or infinite step) and values outside the rows are not counted.
+    //
+    // The row is formed as each value is read (no passes of its own).
     const double rows = static_cast<double>(height);
     float* cells = bitmap.GetPtr(0);
+    const int perColumn = m_hitsPerColumn;
     for (int c = 0; c < width; ++c) {
-        const float* group = r + static_cast<long long>(c) * m_hitsPerColumn;
-        for (int j = 0; j < m_hitsPerColumn; ++j) {
-            const float row = group[j];
+        const float* group = r + static_cast<long long>(c) * perColumn;
+        for (int j = 0; j < perColumn; ++j) {
+            const float row = (group[j] + minusOffset) * scale;
             if (row >= 0.0f && row < rows) cells[static_cast<long long>(static_cast<int>(row)) * width + c] += 1.0f;
         }
     }

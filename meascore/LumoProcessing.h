@@ -5,9 +5,8 @@
 // block (one FFT's worth of samples) at a time; the device manager sets the
 // parameters, configures, resets and reads the frames.
 //
-// Per block: a Kaiser window, a chirp-z transform evaluated directly on a
-// grid that covers exactly the span around the centre frequency (the
-// digital IF), power in watts (|X|^2 times a per-point gain holding the
+// Per block: a Kaiser window, the transform evaluated directly on a grid
+// that covers exactly the span around the centre frequency (the digital IF), power in watts (|X|^2 times a per-point gain holding the
 // signal-path gain and the flatness correction), the hit bitmap (per column,
 // which power row each of the column's points falls in) and three traces
 // (average, maximum or minimum, with or without hold).
@@ -15,7 +14,14 @@
 // Successive blocks are evaluated on grids shifted by fractions of one grid
 // step (a bank of NumCZT offsets between -30/61 and +30/61 of the step, run
 // up and down), so that a persistence display fills the gaps between grid
-// points.  The bank shares one chirp-z set-up on the span grid: an offset of
+// points.  Where the span grid meets its error bound (see
+// InterpolatedGridDFT: a span clear of 0 and fs/2, the Kaiser window), the
+// values come from one real FFT of the block's power of two and a short
+// interpolation onto the grid, an offset being only another position of the
+// grid in that spectrum: the same values within single-precision rounding at
+// a fraction of the chirp-z transform's work (for a 1 kHz RBW one real FFT of
+// 262,144 points instead of two complex ones of 524,288 and a phase ramp).
+// Otherwise the bank shares one chirp-z set-up on the span grid: an offset of
 // the first frequency by d hertz is the same transform of the block
 // multiplied by exp(-j 2 pi d n / fs), so each offset is a phase ramp of the
 // block length instead of a set-up, filter spectrum and work memory of its
@@ -66,6 +72,7 @@
 #include "meascore/LumoFrameBuffer.h"
 #include "meascore/MeasCoreExport.h"
 #include "sigcore/dsp/ChirpZ.h"
+#include "sigcore/dsp/InterpolatedGridDFT.h"
 #include "meascore/ProcessingTime.h"
 #include "sigcore/infra/MatReal32.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -349,6 +356,7 @@ private:
     void CalcSpectrumGainVector2Watt();
     static void GenerateWindow(VecReal32& window, int n);
     void InitCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq);
+    void InitBankCZT(int numTdPts, double fsamp, int numFdPts, double startFreq, double stepFreq);
     static void InitSpectrumBitmap(MatReal32& bitmap, int width, int height) { bitmap.Resize(height, width); }
     void InitSpectrumTraces();
     // Hi-res time stamps and flags (N with the spectrogram, else none) and
@@ -361,7 +369,8 @@ private:
 
     // Processing steps (Apply).
     void ApplyWindow(VecReal32& samples);
-    void RunCZT(const VecReal32& samples);
+    // Windows samples in place (ApplyWindow) and transforms them.
+    void RunCZT(VecReal32& samples);
     void CalcSpectrumPower2Watt();
     void ProcessSpectrumTraces(const VecReal32& power);
     void ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bitmap, double yTop, double yBottom);
@@ -504,8 +513,10 @@ private:
     double m_prevTimeStamp = -1.0;
     bool m_curTriggered = false;
 
-    // Transform bank: one chirp-z transform on the span grid and the phase
-    // ramps of the offsets (empty at the centre, whose offset is 0).
+    // Transform bank: the interpolated transform on the span grid, or else
+    // one chirp-z transform on it and the phase ramps of the offsets (empty
+    // at the centre, whose offset is 0).
+    InterpolatedGridDFT m_interpolated;
     ChirpZ m_czt;
     std::array<VecCplx32, NumCZT> m_binOffsetRamps;
     int m_bankPos = CentreCZT;

@@ -169,6 +169,7 @@ void SteppedSpectrum::FullSetUp(double span, double center, double rbw, WindowTy
     m_window.reset();
     m_chirpZ.reset();
     m_gridDft = GridDFT();
+    m_interpolatedDft = InterpolatedGridDFT();
     m_cisprDetector.reset();
     m_videoBandwidth.reset();
     for (VecReal64* v : {&m_stepFreqs, &m_stepSpans}) v->Del();
@@ -412,7 +413,9 @@ void SteppedSpectrum::BuildTransformAndDetectors(double center, double rbw, Wind
     m_actualFFTLength = m_chirpZ->GetFFTLength();
     VecReal32 coefficients;
     m_window->GetCoefficients(coefficients);
-    m_gridDft.SetParameters(coefficients, m_czSampleRate, m_czPoints, m_czStart, m_czStep, m_actualFFTLength);
+    if (!m_gridDft.SetParameters(coefficients, m_czSampleRate, m_czPoints, m_czStart, m_czStep, m_actualFFTLength))
+        m_interpolatedDft.SetParameters(coefficients, m_czSampleRate, m_czPoints, m_czStart, m_czStep, false, 0.0,
+                                        m_actualFFTLength);
     if (window == CISPR && !m_emcMode) {
         m_cisprDetector = StepCisprDetector::Make(center);
         if (!m_cisprDetector)

@@ -5,9 +5,11 @@
 // hands each step's IQ record in; the record is windowed and transformed by
 // a chirp-z transform onto exactly the trace's frequency grid (at "trace
 // upsampling" points per trace point; where that grid is commensurate with
-// the sample rate, by the equal and cheaper GridDFT), and the per-step
-// pieces are joined
-// into one trace through the trace detectors.  The resolution bandwidth
+// the sample rate, by the equal and cheaper GridDFT, and otherwise, where it
+// meets its error bound, by the cheaper InterpolatedGridDFT: one FFT of
+// about the block's length instead of two of the block's and the grid's),
+// and the per-step pieces are joined into one trace through the trace
+// detectors.  The resolution bandwidth
 // follows from the transform length, the video bandwidth from averaging
 // several transforms per step.  The CISPR and EMC receiver detectors plug in
 // through StepCisprDetector and StepEmcDetector.
@@ -47,6 +49,7 @@
 #include "meascore/VideoBandwidth.h"
 #include "sigcore/dsp/ChirpZ.h"
 #include "sigcore/dsp/DetectorType.h"
+#include "sigcore/dsp/InterpolatedGridDFT.h"
 #include "sigcore/dsp/Window.h"
 #include "sigcore/dsp/WindowType.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -288,6 +291,9 @@ private:
     // The same transform by one short DFT where the grid is commensurate
     // with the sample rate (configured only then).
     GridDFT m_gridDft;
+    // Otherwise the same values within single-precision rounding from one
+    // zero-padded FFT (configured only where it meets its bound and pays).
+    InterpolatedGridDFT m_interpolatedDft;
     std::unique_ptr<StepCisprDetector> m_cisprDetector;
     std::unique_ptr<VideoBandwidth> m_videoBandwidth;
     std::unique_ptr<StepEmcDetector> m_emcDetector;

@@ -55,6 +55,10 @@ void SteppedSpectrum::TransformBlock(const VecCplx32& iq, int start) {
         m_gridDft.Apply(m_transformOut, iq.GetPtr(start));
         return;
     }
+    if (m_interpolatedDft.IsConfigured()) {
+        m_interpolatedDft.Apply(m_transformOut, iq.GetPtr(start));
+        return;
+    }
     m_transformIn.Resize(m_transformLength);
     TargetLib::Copy_32fc(iq.GetPtr(start), m_transformIn.GetPtr(0), m_transformLength);
     m_window->Apply(m_transformIn);

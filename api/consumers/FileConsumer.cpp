@@ -477,11 +477,13 @@ ReturnStatus FileConsumer::GetIFData(std::int16_t* buffer, std::int32_t* samples
     if ((footer.status & FrameFooter::STATUS_EVENT0) != 0) info->statusFlags |= IF_STATUS_OVERRANGE;
     if ((footer.status & kStatusMarked) != 0) info->statusFlags |= IF_STATUS_FRAME_MARKED;
     if (info->triggerCount <= kMaxTriggers - 2) {
+      // An index names one of the frame's samples; a larger one from the
+      // instrument would point past the frame, or past the client's block.
       const std::int32_t base = i * kFrameSamples;
-      if ((footer.status & FrameFooter::STATUS_TRIGGER) != 0) {
+      if ((footer.status & FrameFooter::STATUS_TRIGGER) != 0 && footer.triggerIndex < kFrameSamples) {
         m_triggerList[info->triggerCount++] = footer.triggerIndex + base;
       }
-      if ((footer.status & FrameFooter::STATUS_SECOND_TRIGGER) != 0) {
+      if ((footer.status & FrameFooter::STATUS_SECOND_TRIGGER) != 0 && footer.secondTriggerIndex < kFrameSamples) {
         m_triggerList[info->triggerCount++] = footer.secondTriggerIndex + base;
       }
     }

@@ -134,6 +134,9 @@ bool IQStreamDownConverter::Init(double targetScale, double* scaleFactor, double
 
   BuildEqualiser();
   if (m_eqTaps.GetSize() > 1) {
+    // Long channel corrections take the overlap-save form: at decimation 2 a
+    // direct 1,001-tap equaliser alone would need several cores.
+    m_eqFilter.EnableFastConvolution();
     m_eqFilter.SetTaps(m_eqTaps);
     m_eqForm = EqualiserForm::Filter;
   } else if (m_eqTaps.GetSize() == 1) {

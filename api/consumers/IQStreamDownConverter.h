@@ -19,7 +19,12 @@
 // kernels; the mixers replay exact periods of precomputed phasors
 // (MixerTable).  All filter and mixer state carries from block to block, so
 // consecutive blocks form one continuous stream: one call with two blocks
-// gives the same bits as two calls with one block each.
+// gives the same bits as two calls with one block each.  The one exception
+// is an equaliser long enough for the overlap-save form (SFIRFilter's fast
+// form, from SFIRFilter::kFastTaps taps): its output is the same stream
+// within single-precision rounding of the direct convolution (relative to
+// the signal's RMS) whatever the cut into blocks, and the same bits for the
+// same cut.
 //
 // Set-up: SetParameters (after every change of bandwidth, IF or rate), then
 // Init at every streaming start.  The stage operations refuse to run (false,

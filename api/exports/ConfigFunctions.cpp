@@ -1,6 +1,7 @@
 // The CONFIG_ functions of the C interface (centre frequency, reference
 // level, attenuation, preamplifier, input, narrow filter, reference input and
-// output, external gain and correction tables) with their older unprefixed names.  Each checks the
+// output, external gain and correction tables, the frequency reference and
+// its GNSS discipline) with their older unprefixed names.  Each checks the
 // connection first unless it says otherwise, then makes one call into the
 // device manager (the settings the client owns go through the measurement
 // manager) and returns its status unchanged.
@@ -8,12 +9,14 @@
 #include "api/exports/ExportGuard.h"
 #include "api/consumers/ExternalCorrectionTable.h"
 #include "api/exports/VYX_API.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/manager/MeasurementManager.h"
 #include "api/manager/cDataManager.h"
 #include "devices/common/cHW.h"
 
 using VYX_API::cDataManager;
 using VYX_API::ConnectedStatus;
+using VYX_API::GNSSHandler;
 using VYX_API::WriteResult;
 
 namespace {
@@ -126,6 +129,29 @@ const VYX_API::ExternalCorrectionTable* AsTable(const ExternalCorrectionTableDes
 
 ReturnStatus NothingToDo() { return VYX_API::GuardedStatus("POST_QueryStatus", [] { return VYX_API::noError; }); }
 
+// The connected instrument's nomenclature and serial number as DEVICE_GetInfo
+// reports them (each empty when it cannot be read): the identity a
+// frequency-reference user setting carries.
+struct InstrumentIdentity {
+  char nomenclature[DEVINFO_MAX_STRLEN] = {};
+  char serial[DEVINFO_MAX_STRLEN] = {};
+};
+
+InstrumentIdentity Identity() {
+  InstrumentIdentity id;
+  if (DEVICE_GetNomenclature(id.nomenclature) != VYX_API::noError) id.nomenclature[0] = '\0';
+  if (GetDeviceSerialNumber(id.serial) != VYX_API::noError) id.serial[0] = '\0';
+  return id;
+}
+
+ReturnStatus SetExternalRefEnableBody(bool on) {
+  return ConnectedStatus("CONFIG_SetExternalRefEnable", [&](cDataManager& m) { return m.SetExternalRefEnable(on); });
+}
+
+ReturnStatus GetExternalRefEnableBody(bool* on) {
+  return ConnectedStatus("CONFIG_GetExternalRefEnable", [&](cDataManager& m) { return m.GetExternalRefEnable(on); });
+}
+
 }  // namespace
 
 extern "C" {
@@ -221,6 +247,134 @@ ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTableDescriptor
   return ConnectedStatus("SetExternalCorrectionTables", [&](cDataManager& m) {
     VYX_API::ExternalCorrectionTable t1{}, t2{}, t3{};
     return m.SetExternalCorrectionTables(AsTable(table1, t1), AsTable(table2, t2), AsTable(table3, t3));
+  });
+}
+
+ReturnStatus CONFIG_SetFrequencyReferenceSource(int source) {
+  return ConnectedStatus("CONFIG_SetFrequencyReferenceSource",
+                         [&](cDataManager& m) { return m.SetFrequencyReferenceSource(source); });
+}
+ReturnStatus CONFIG_GetFrequencyReferenceSource(int* source) {
+  return ConnectedStatus("CONFIG_GetFrequencyReferenceSource", [&](cDataManager& m) {
+    if (source == nullptr) return VYX_API::errorParameter;
+    std::int32_t value = cDataManager::kFreqRefUnknown;
+    const ReturnStatus status = m.GetFrequencyReferenceSource(&value);
+    *source = value;
+    return status;
+  });
+}
+ReturnStatus CONFIG_SetExternalRefEnable(bool on) { return SetExternalRefEnableBody(on); }
+ReturnStatus SetExternalRefEnable(bool on) { return SetExternalRefEnableBody(on); }
+ReturnStatus CONFIG_GetExternalRefEnable(bool* on) { return GetExternalRefEnableBody(on); }
+ReturnStatus GetExternalRefEnable(bool* on) { return GetExternalRefEnableBody(on); }
+
+ReturnStatus CONFIG_DecodeFreqRefUserSettingString(const char* text, FreqRefUserInfo* info) {
+  return ConnectedStatus("CONFIG_DecodeFreqRefUserSettingString", [&](cDataManager&) {
+    if (info == nullptr) return VYX_API::errorParameter;
+    const InstrumentIdentity id = Identity();
+    cDataManager::DecodeFreqRefUserSetting(text, id.nomenclature, id.serial, info);
+    return VYX_API::noError;
+  });
+}
+ReturnStatus CONFIG_SetFreqRefUserSetting(const char* text) {
+  return ConnectedStatus("CONFIG_SetFreqRefUserSetting", [&](cDataManager& m) {
+    const InstrumentIdentity id = Identity();
+    return m.SetFreqRefUserSetting(text, id.nomenclature, id.serial);
+  });
+}
+ReturnStatus CONFIG_GetFreqRefUserSetting(char* text) {
+  return ConnectedStatus("CONFIG_GetFreqRefUserSetting", [&](cDataManager& m) {
+    if (text == nullptr) return VYX_API::errorParameter;
+    const InstrumentIdentity id = Identity();
+    return m.GetFreqRefUserSetting(text, id.nomenclature, id.serial);
+  });
+}
+ReturnStatus CONFIG_SetValueRefOscDac(uint32_t value) {
+  return ConnectedStatus("CONFIG_SetValueRefOscDac", [&](cDataManager& m) { return m.SetValueRefOscDac(value); });
+}
+ReturnStatus CONFIG_GetValueRefOscDac(uint32_t* value) {
+  return ConnectedStatus("CONFIG_GetValueRefOscDac", [&](cDataManager& m) { return m.GetValueRefOscDac(value); });
+}
+ReturnStatus CONFIG_IncDecValueRefOscDac(bool up) {
+  return ConnectedStatus("CONFIG_IncDecValueRefOscDac", [&](cDataManager& m) { return m.IncDecValueRefOscDac(up); });
+}
+
+// The GNSS discipline and time alignment: each result is preset to its
+// default, then 107 without GNSS handling.
+ReturnStatus CONFIG_SetModeGnssFreqRefCorrection(int mode) {
+  return ConnectedStatus("CONFIG_SetModeGnssFreqRefCorrection", [&](cDataManager& m) {
+    if (mode == 0) return VYX_API::errorParameter;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    // Only while the GNSS source is selected (its request is one of the running ones).
+    if (handler->GetFreqRefCorrectionType() == GNSSHandler::REQUEST_OFF) return VYX_API::errorParameter;
+    if (mode < 2 || mode > 4) return VYX_API::errorParameter;
+    handler->SetFreqRefCorrectionMode(mode - 1);  // 2, 3, 4: run, run with phase tracking, hold
+    return VYX_API::noError;
+  });
+}
+ReturnStatus CONFIG_GetModeGnssFreqRefCorrection(int* mode) {
+  return ConnectedStatus("CONFIG_GetModeGnssFreqRefCorrection", [&](cDataManager& m) {
+    if (mode == nullptr) return VYX_API::errorParameter;
+    *mode = 0;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    const std::int32_t type = handler->GetFreqRefCorrectionType();
+    if (type < GNSSHandler::REQUEST_OFF || type > GNSSHandler::REQUEST_HOLD) return VYX_API::errorParameter;
+    *mode = type == GNSSHandler::REQUEST_OFF ? 0 : type + 1;
+    return VYX_API::noError;
+  });
+}
+ReturnStatus CONFIG_GetStatusGnssFreqRefCorrection(int* state, int* value) {
+  return ConnectedStatus("CONFIG_GetStatusGnssFreqRefCorrection", [&](cDataManager& m) {
+    if (state == nullptr || value == nullptr) return VYX_API::errorParameter;
+    *state = 0;
+    *value = 0;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    std::int32_t s = 0, quality = 0;
+    handler->GetFreqRefCorrectionStatus(&s, &quality);
+    *state = s;
+    *value = quality;
+    return VYX_API::noError;
+  });
+}
+ReturnStatus CONFIG_GetStatusGnssFreqRefCorrectionOffset(double* frequencyError, double* phaseDrift) {
+  return ConnectedStatus("CONFIG_GetStatusGnssFreqRefCorrectionOffset", [&](cDataManager& m) {
+    if (frequencyError != nullptr) *frequencyError = GNSSHandler::kNoEstimate;
+    if (phaseDrift != nullptr) *phaseDrift = GNSSHandler::kNoEstimate;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    handler->GetFreqRefCorrectionOffset(frequencyError, phaseDrift);
+    return VYX_API::noError;
+  });
+}
+ReturnStatus CONFIG_SetEnableGnssTimeRefAlign(bool on) {
+  return ConnectedStatus("CONFIG_SetEnableGnssTimeRefAlign", [&](cDataManager& m) {
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    handler->SetEnableTimeRefAlign(on);
+    return VYX_API::noError;
+  });
+}
+ReturnStatus CONFIG_GetEnableGnssTimeRefAlign(bool* enabled) {
+  return ConnectedStatus("CONFIG_GetEnableGnssTimeRefAlign", [&](cDataManager& m) {
+    if (enabled == nullptr) return VYX_API::errorParameter;
+    *enabled = false;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    *enabled = handler->GetEnableTimeRefAlign();
+    return VYX_API::noError;
+  });
+}
+ReturnStatus CONFIG_GetStatusGnssTimeRefAlign(bool* aligned) {
+  return ConnectedStatus("CONFIG_GetStatusGnssTimeRefAlign", [&](cDataManager& m) {
+    if (aligned == nullptr) return VYX_API::errorParameter;
+    *aligned = false;
+    GNSSHandler* handler = m.GetGNSSHandler();
+    if (handler == nullptr) return cDataManager::kGnssNotEnabled;
+    *aligned = handler->IsTimeRefAligned();
+    return VYX_API::noError;
   });
 }
 

@@ -239,6 +239,78 @@ VYX_API_EXPORT ReturnStatus REFTIME_GetTimeFromTimestamp(uint64_t timestamp, int
 VYX_API_EXPORT ReturnStatus REFTIME_GetTimestampFromTime(int64_t seconds, uint64_t nanoseconds, uint64_t* timestamp);
 VYX_API_EXPORT ReturnStatus REFTIME_GetIntervalSinceRefTimeSet(double* seconds);
 
+/* ---- GNSS receiver (Bexel/Cazmir instruments) ----------------------------
+   Each checks the connection first (101).  106 when the instrument has no
+   receiver (the Orlin family); 107 while it is disabled for the functions
+   that need it on, and for the handler's functions (lock, external text,
+   debug output) when there is no GNSS handler.  3004 when the receiver
+   refuses a setting.  Result pointers must not be NULL (302).  Time-outs
+   in microseconds. */
+VYX_API_EXPORT ReturnStatus GNSS_GetHwInstalled(bool* installed);
+/* Enabling also clears the receiver text kept so far and selects GPS. */
+VYX_API_EXPORT ReturnStatus GNSS_SetEnable(bool enable);
+VYX_API_EXPORT ReturnStatus GNSS_GetEnable(bool* enable);
+VYX_API_EXPORT ReturnStatus GNSS_SetAntennaPower(bool powered);
+VYX_API_EXPORT ReturnStatus GNSS_GetAntennaPower(bool* powered);
+/* The receiver's reset line. */
+VYX_API_EXPORT ReturnStatus GNSS_ResetIO(bool asserted);
+/* One NMEA sentence to the receiver; 3001 when it could not be sent in time. */
+VYX_API_EXPORT ReturnStatus GNSS_SendControlMessage(const char* message, int timeout);
+/* One line from the receiver into buffer (length bytes, at most length - 1
+   characters and a terminating zero; empty when none came in time). */
+VYX_API_EXPORT ReturnStatus GNSS_RetrieveDataMessage(char* buffer, int length, int timeout);
+/* selection 1 to 5. */
+VYX_API_EXPORT ReturnStatus GNSS_SetSatSystem(int selection);
+VYX_API_EXPORT ReturnStatus GNSS_GetSatSystem(int* selection);
+VYX_API_EXPORT ReturnStatus GNSS_SetEnableOutputNavMessages(int mask);
+VYX_API_EXPORT ReturnStatus GNSS_GetEnableOutputNavMessages(int* mask);
+VYX_API_EXPORT ReturnStatus GNSS_SetEnableAllNavMessagesInDataStream(bool enable);
+VYX_API_EXPORT ReturnStatus GNSS_GetEnableAllNavMessagesInDataStream(bool* enable);
+VYX_API_EXPORT ReturnStatus GNSS_QueryRxFirmwareVersion(void);
+VYX_API_EXPORT ReturnStatus GNSS_SetSyncPPSNMEA(bool enable);
+/* Pulses the receiver's reset line and forgets the text kept so far; 3501
+   without an auxiliary-data monitor. */
+VYX_API_EXPORT ReturnStatus GNSS_ClearNavMessageData(void);
+/* The receiver text that arrived since the last call: length characters at
+   message, a library-owned text valid until the next call (length 0 and an
+   empty text when nothing new arrived); 3501 without a monitor. */
+VYX_API_EXPORT ReturnStatus GNSS_GetNavMessageData(int* length, char** message);
+/* The newest 1PPS edge (instrument ticks); valid false and 0 when none. */
+VYX_API_EXPORT ReturnStatus GNSS_Get1PPSTimestamp(bool* valid, uint64_t* timestamp);
+/* The GNSS handler follows a valid fix of the receiver. */
+VYX_API_EXPORT ReturnStatus GNSS_GetStatusRxLock(bool* locked);
+/* NMEA text of an outside receiver for the GNSS handler (instruments without
+   a receiver of their own); kept only while the handler runs, its newest
+   characters when it outruns the handler. */
+VYX_API_EXPORT ReturnStatus GNSS_SetDataExternalNavMessage(const char* text);
+/* The handler's debug trace: flags 0 off; output a file name, NULL or empty
+   for standard output. */
+VYX_API_EXPORT ReturnStatus GNSS_SetEnableDebugOutput(int flags, const char* output);
+
+/* ---- Auxiliary data (Bexel/Cazmir instruments) ---------------------------
+   The newest records of the auxiliary-data monitor, which polls the
+   instrument every 100 ms.  Each checks the connection first, except the two
+   on-connect functions; 3501 without a monitor (the Orlin family), 3502
+   when no record of the kind arrived since the last read; records must not
+   be NULL (302). */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadBattery(AUX_DATA_BatteryStatus* battery);
+/* An empty text (and 0) when none arrived. */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadGNSSMessage(AUX_DATA_GNSSMessage* message);
+/* Zeroed fields (and 0) when none arrived. */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadGNSSTimeStamp(AUX_DATA_GNSSTimeStamp* timestamp);
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadTemperature(AUX_DATA_Temperature* temperature);
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadADC(AUX_DATA_ADCDataBlock* adc);
+/* All five: the battery read's failure is returned; the others are copied
+   when there is a record and left as they were otherwise. */
+VYX_API_EXPORT ReturnStatus AUX_DATA_ReadAllItems(AUX_DATA_BatteryStatus* battery, AUX_DATA_GNSSMessage* message,
+                                                  AUX_DATA_GNSSTimeStamp* timestamp,
+                                                  AUX_DATA_Temperature* temperature, AUX_DATA_ADCDataBlock* adc);
+/* Whether a connect starts the monitor (true when the library is loaded). */
+VYX_API_EXPORT ReturnStatus AUX_DATA_SetEnableOnConnect(bool enable);
+VYX_API_EXPORT ReturnStatus AUX_DATA_GetEnableOnConnect(bool* enable);
+VYX_API_EXPORT ReturnStatus AUX_DATA_StartMonitoring(void);
+VYX_API_EXPORT ReturnStatus AUX_DATA_StopMonitoring(void);
+
 /* ---- Acquisition settings ---------------------------------------------------
    Frequencies in Hz, levels in dBm, attenuation and gain in dB.  Result
    pointers must not be NULL (302).  The centre frequency and the reference
@@ -312,6 +384,73 @@ VYX_API_EXPORT ReturnStatus SetExternalCorrectionTables(const ExternalCorrection
 /* No connection needed; always 0. */
 VYX_API_EXPORT ReturnStatus POST_QueryStatus(void);
 VYX_API_EXPORT ReturnStatus SetExternalCorrections(void);
+
+/* ---- Frequency reference ----------------------------------------------------
+   Sources: 0 internal, 1 external (the reference input), 2 disciplined by the
+   GNSS receiver, 3 the user's stored reference-oscillator DAC setting.
+   Selecting 1 without a usable external reference answers the instrument's
+   failure and keeps the user setting (internal without one).  The GNSS
+   functions answer 107 "GNSS Not Enabled" when the instrument has no GNSS
+   handling; so does the source selection of the other sources (after it has
+   selected them) and the source query unless the external reference is on.
+   Result pointers must not be NULL (302) unless a function says so. */
+#define FREQREF_SOURCE_INTERNAL 0
+#define FREQREF_SOURCE_EXTERNAL 1
+#define FREQREF_SOURCE_GNSS 2
+#define FREQREF_SOURCE_USER 3
+/* What CONFIG_GetFrequencyReferenceSource reports after the DAC was set by hand. */
+#define FREQREF_SOURCE_UNKNOWN 999
+/* Characters of a user-setting text, the terminating zero included: the
+   buffer CONFIG_GetFreqRefUserSetting writes into must hold this many. */
+#define FREQREF_USER_SETTING_MAX_STRLEN 256
+#define FREQREF_DATETIME_MAX_STRLEN 100 /* characters of FreqRefUserInfo.dateTime */
+/* A decoded user-setting text ("$FRU,<model>,<serial>,<DAC>,<date-time>,<degC>*<checksum>"). */
+typedef struct FreqRefUserInfo {
+  int32_t valid;     /* non-zero: the text is well formed and belongs to this instrument */
+  uint32_t dacValue; /* reference-oscillator DAC code */
+  char dateTime[FREQREF_DATETIME_MAX_STRLEN]; /* when it was stored, as the text has it */
+  double temperature;                         /* instrument temperature then, degrees Celsius */
+} FreqRefUserInfo;
+VYX_API_EXPORT ReturnStatus CONFIG_SetFrequencyReferenceSource(int source);
+/* FREQREF_SOURCE_UNKNOWN when the DAC no longer holds the selected source's code. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetFrequencyReferenceSource(int* source);
+/* true selects the external reference (source 1), false the user setting (3). */
+VYX_API_EXPORT ReturnStatus CONFIG_SetExternalRefEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetExternalRefEnable(bool enable);
+/* true exactly when the source query succeeds with source 1. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetExternalRefEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus GetExternalRefEnable(bool* enabled);
+/* Always 0; info->valid tells whether text is a setting of this instrument.
+   A text whose checksum is negative is taken without that check. */
+VYX_API_EXPORT ReturnStatus CONFIG_DecodeFreqRefUserSettingString(const char* text, FreqRefUserInfo* info);
+/* Stores a user setting from text, or, for NULL or "", from the current DAC
+   code, the local time and the instrument temperature; 302 for a text that is
+   not valid.  Neither the DAC nor the source changes. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetFreqRefUserSetting(const char* text);
+/* The stored setting as text (at most FREQREF_USER_SETTING_MAX_STRLEN
+   characters with the terminator), "Invalid User Setting" without one. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetFreqRefUserSetting(char* text);
+/* Writes the DAC code now; the selected source stays as it is. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetValueRefOscDac(uint32_t value);
+VYX_API_EXPORT ReturnStatus CONFIG_GetValueRefOscDac(uint32_t* value);
+/* The current code plus or minus 1 (kept within 0 .. 0xFFFFFFFF), written now. */
+VYX_API_EXPORT ReturnStatus CONFIG_IncDecValueRefOscDac(bool up);
+/* GNSS discipline of the reference oscillator while source 2 is selected
+   (302 otherwise): mode 2 run, 3 run with phase tracking, 4 hold. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetModeGnssFreqRefCorrection(int mode);
+/* 0 off, 2, 3 or 4 as set. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetModeGnssFreqRefCorrection(int* mode);
+/* state: 0 off, 1 acquiring, 2 tracking, 3 tracking the phase, 4 holding;
+   value: the tracking quality (1 to 3, the best 3) while tracking, else 0. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetStatusGnssFreqRefCorrection(int* state, int* value);
+/* The estimated fractional frequency error and phase drift (seconds), -1e13
+   while there is none; either pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetStatusGnssFreqRefCorrectionOffset(double* frequencyError, double* phaseDrift);
+/* Aligns the reference time to the receiver's time at its 1PPS edges while on. */
+VYX_API_EXPORT ReturnStatus CONFIG_SetEnableGnssTimeRefAlign(bool enable);
+VYX_API_EXPORT ReturnStatus CONFIG_GetEnableGnssTimeRefAlign(bool* enabled);
+/* true once the reference time was set from a 1PPS edge. */
+VYX_API_EXPORT ReturnStatus CONFIG_GetStatusGnssTimeRefAlign(bool* aligned);
 
 /* ---- Triggers ------------------------------------------------------------------
    mode 0 free run, 1 triggered; source 0 external, 1 IF power, 2 time;
@@ -588,6 +727,89 @@ VYX_API_EXPORT ReturnStatus LUMO_IsFrameBufferAvailable(bool* available);
 /* Polls every 100 us; timeoutMs 0 checks once. */
 VYX_API_EXPORT ReturnStatus LUMO_WaitForDataReady(int timeoutMs, bool* ready);
 VYX_API_EXPORT ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready);
+
+/* ---- IQ streaming -----------------------------------------------------------
+   A continuous stream of IQ samples at the bandwidth set here, to the client
+   (IQSTREAM_GetIQData) or to files.  IQSTREAM_Start hands the stream the
+   current tuning and starts it; frames flow once DEVICE_Run runs;
+   IQSTREAM_Stop ends it.  Result pointers must not be NULL (302). */
+/* What IQSTREAM_GetIQData tells about the samples it returned. */
+typedef struct {
+  uint64_t timestamp;           /* first sample, 112 MHz clocks */
+  int32_t triggerCount;         /* at most 100 */
+  int32_t* triggerIndices;      /* from the first sample; valid until the next call */
+  double scaleFactor;           /* integer samples to volts */
+  uint32_t acqStatus;           /* low half: these samples; high half: sticky since start or clear */
+} IQStreamIQInfo;
+/* The counters of the current or last run to files. */
+typedef struct {
+  uint64_t numberSamples;
+  uint64_t sample0Timestamp;
+  uint64_t triggerSampleIndex;
+  uint64_t triggerTimestamp;
+  uint32_t acqStatus;
+  const wchar_t* const* filenames; /* data file, then header file */
+} IQStreamFileInfo;
+/* Called on the file writer: true when it starts writing, false when it ends. */
+typedef void (*IQStreamWriteStatusCallback)(bool writing);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetMaxAcqBandwidth(double* bw);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetMinAcqBandwidth(double* bw);
+/* Below the minimum the minimum is used (no error); above the maximum the
+   maximum is used and 1303 answered. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetAcqBandwidth(double bw);
+/* Either pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetAcqParameters(double* bwActual, double* sampleRate);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableEQ(bool enable);
+/* The taps stay the library's, valid until the next call. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEQCoefficients(int* count, Cplx32** coefficients);
+/* destination: 0 client, 1 ".jiq", 2 ".siq", 3 split ".siq", 11 MIDAS, 12
+   split MIDAS; dataType: 0 float, 1 int32, 2 int16, 3 float scaled as integers. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetOutputConfiguration(int destination, int dataType);
+/* The base name of the files (at most 1,000 characters; 499 for the narrow form). */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFilenameBaseW(const wchar_t* base);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFilenameBase(const char* base);
+/* Below -1 no suffix, -1 the time stamp, 0 or more a running number from it. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFilenameSuffix(int suffixMode);
+/* Per file; 0: no limit. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFileLength(int milliseconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetDiskFileWriteStatusCallback(IQStreamWriteStatusCallback callback);
+/* Fitted to the processing grid of the current bandwidth. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetIQDataBufferSize(int samples);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetIQDataBufferSize(int* samples);
+/* Seconds of the stream's input and output buffers, for every later start:
+   0.1 to 10 (0.25 and 0.5 at load); outside, the value is held to the range
+   and 302 answered; a negative value restores the load value.  No connection
+   needed. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetInputBufferTimeLength(double seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetInputBufferTimeLength(double* seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetOutputBufferTimeLength(double seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetOutputBufferTimeLength(double* seconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_Start(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_Stop(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnable(bool* enabled);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnabled(bool* enabled);
+/* false while streaming drops the blocks waiting and restarts the processing. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableProcessing(bool enable);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnableProcessing(bool* enabled);
+VYX_API_EXPORT ReturnStatus IQSTREAM_ClearAllBuffers(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableOutput(bool enable);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnableOutput(bool* enabled);
+VYX_API_EXPORT ReturnStatus IQSTREAM_ClearOutputBuffer(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetProcessingReady(bool* ready);
+/* 1304 while not streaming; 0 ms looks once. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_WaitForIQDataReady(int timeoutMs, bool* ready);
+/* One client block (IQSTREAM_GetIQDataBufferSize samples at most) into
+   iqData; numSamples receives the count (0: none waiting); info (may be
+   NULL) describes them when the count is positive. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetIQData(void* iqData, int* numSamples, IQStreamIQInfo* info);
+/* Either pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetDiskFileWriteStatus(bool* complete, bool* writing);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetFileInfo(IQStreamFileInfo* info);
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetDiskFileInfo(IQStreamFileInfo* info);
+VYX_API_EXPORT ReturnStatus IQSTREAM_ClearAcqStatus(void);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetThreadSleepControl(int milliseconds);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetThreadSleepEnable(bool enable);
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetFileWriteFirstBlockSkip(int blocks);
 
 /* ---- Playback of recordings -------------------------------------------------
    A raw-frame recording (".k7f") replayed as if an instrument were attached:

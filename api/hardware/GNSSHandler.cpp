@@ -375,9 +375,12 @@ void GNSSHandler::ParseSentence(double now) {
     valid = quality != nullptr && (quality[0] == '1' || quality[0] == '2' || quality[0] == '3') && timeRead;
   } else {
     int day = 0, month = 0, year = 0;
+    // The receiver's fields are dd, mm and yyyy: wider numbers or no calendar
+    // day make the sentence invalid (and could not be packed into ddmmyy).
     valid = m_locked.load(std::memory_order_relaxed) &&
-            std::sscanf(m_sentence, "%*6s,%lf,%d,%d,%d", &time, &day, &month, &year) == 4;
-    date = day * 10000 + month * 100 + year % 100;
+            std::sscanf(m_sentence, "%*6s,%lf,%2d,%2d,%4d", &time, &day, &month, &year) == 4 && day >= 1 &&
+            day <= 31 && month >= 1 && month <= 12 && year >= 0;
+    date = valid ? day * 10000 + month * 100 + year % 100 : 0;
   }
   const char* kind = rmc ? "RMC" : gga ? "GGA" : "ZDA";
   if (!valid || !std::isfinite(time) || time < 0.0 || time >= 1e6) {

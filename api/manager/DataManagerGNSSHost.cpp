@@ -3,10 +3,8 @@
 #include "api/hardware/AuxDataMessage.h"
 #include "api/hardware/AuxMonitor.h"
 #include "api/hardware/RFControlBase.h"
-#include "api/hardware/iDAC.h"
 #include "api/manager/cDataManager.h"
 #include "api/usb/Producer.h"
-#include "api/usb/UsbLog.h"
 #include "api/usb/cUSBController.h"
 
 namespace VYX_API {
@@ -75,16 +73,7 @@ std::uint32_t DataManagerGNSSHost::RefOscDACCode() {
   return static_cast<std::uint32_t>(m_manager.GetRefOscDACCode());
 }
 
-void DataManagerGNSSHost::WriteRefOscDAC(std::uint32_t code) {
-  RFControlBase* rf = m_manager.GetRFControl();
-  iDAC* dac = rf != nullptr ? rf->GetRefOscDAC() : nullptr;
-  if (dac != nullptr) {
-    dac->SetValue(code, 0);
-  } else {
-    VYX_USB_LOG(LOG_ERROR, "GNSSHandler: no reference-oscillator DAC to write %u to", code);
-  }
-  m_manager.SetRefOscDACCode(static_cast<std::int32_t>(code));
-}
+void DataManagerGNSSHost::WriteRefOscDAC(std::uint32_t code) { m_manager.WriteRefOscDAC(code); }
 
 void DataManagerGNSSHost::Set1PPsEnable(bool on) {
   if (RFControlBase* rf = m_manager.GetRFControl()) rf->Set1PPsEnable(on);

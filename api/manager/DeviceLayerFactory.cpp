@@ -1,13 +1,19 @@
 #include "api/manager/DeviceLayerFactory.h"
 
+#include "api/consumers/AudioConsumer.h"
+#include "api/consumers/FileConsumer.h"
 #include "api/consumers/IQConsumer.h"
+#include "api/consumers/IQConsumerInterface.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/AuxMonitor.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
+#include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 
@@ -44,16 +50,32 @@ DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManager
 }
 
 std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
-                                                              DataManagerBase&, bool simMode) {
+                                                              DataManagerBase& manager, bool simMode) {
   if (slot == CONSUMER_IQ) return std::make_unique<IQConsumer>(&shared);
   if (slot == CONSUMER_IQ_STREAM) return std::make_unique<IQStreamConsumer>(&shared);
   if (slot == CONSUMER_LUMO) return std::make_unique<LUMOConsumer>(&shared, simMode);
+  if (slot == CONSUMER_AUDIO) return std::make_unique<AudioConsumer>(&shared);
+  if (slot == CONSUMER_FILE) return std::make_unique<FileConsumer>(&shared, &manager);
   return nullptr;
 }
 
-CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t, DataManagerBase&, RFControlBase&, cHW&,
-                                                       cUSBControlBase&, IQConsumerInterface*) {
-  return nullptr;
+CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t family, DataManagerBase& manager,
+                                                       RFControlBase& rfControl, cHW& hw, cUSBControlBase& controller,
+                                                       IQConsumerInterface* iqConsumer) {
+  if (family != cUSBController::FAMILY_BEXEL) return nullptr;
+  // Without an IQ block consumer the engine still holds the calibration;
+  // its captures then answer "not supported".
+  static IQConsumerInterface noCaptures;
+  return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller,
+                                             iqConsumer != nullptr ? *iqConsumer : noCaptures);
+}
+
+std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {
+  return std::make_unique<AuxMonitor>(controller);
+}
+
+std::unique_ptr<GNSSHandler> DeviceLayerFactory::CreateGNSSHandler(GNSSHandlerHost& host) {
+  return std::make_unique<GNSSHandler>(host);
 }
 
 RefTimeClock DeviceLayerFactory::ReferenceClock() { return RefTimeClock::System(); }

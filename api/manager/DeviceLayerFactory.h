@@ -23,10 +23,13 @@
 
 namespace VYX_API {
 
+class AuxMonitor;
 class CalibrationBase;
 class DataManagerBase;
 class DataManagerProduct;
 class DiagnosticsBase;
+class GNSSHandler;
+class GNSSHandlerHost;
 class IConsumer;
 class IQConsumer;
 class IQConsumerInterface;
@@ -77,13 +80,21 @@ class DEVICE_EXPORT DeviceLayerFactory {
                                              IQConsumer* iqConsumer);
   // The consumer of a slot, on the manager's shared record; simMode: the
   // manager runs in simulation or playback.  Null while this build has no
-  // implementation of that consumer (every slot but the IQ block consumer's):
-  // the manager then leaves the slot empty and registers nothing for it.
+  // implementation of that consumer (the swept slot's): the manager then
+  // leaves the slot empty and registers nothing for it.
   virtual std::unique_ptr<IConsumer> CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
                                                     DataManagerBase& manager, bool simMode);
-  // The calibration engine; its constructor loads the calibration tables.
+  // The calibration engine (cCalibrationBexel for the Bexel/Cazmir family,
+  // null for the others); its constructor loads the calibration tables from
+  // the instrument flash, so the manager builds it once that is mounted.
   virtual CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              cHW& hw, cUSBControlBase& controller, IQConsumerInterface* iqConsumer);
+  // The auxiliary-data monitor of a Bexel/Cazmir connection, polling through
+  // controller (not owned; null: it reads nothing); its thread not started.
+  virtual std::unique_ptr<AuxMonitor> CreateAuxMonitor(cUSBControlBase* controller);
+  // The GNSS handler of a connection over host (the manager's side of it,
+  // which outlives the handler), on the system's clocks; its thread not started.
+  virtual std::unique_ptr<GNSSHandler> CreateGNSSHandler(GNSSHandlerHost& host);
   // The clocks of the manager's reference time (the system's).
   virtual RefTimeClock ReferenceClock();
 };

@@ -18,7 +18,9 @@
 #include <string>
 #include <utility>
 
+#include "api/consumers/AudioProcessing.h"
 #include "api/consumers/ExternalCorrection.h"
+#include "api/consumers/FileConsumer.h"
 #include "api/consumers/IQBlkAcqInfo.h"
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQRecordTimeLimit.h"
@@ -26,11 +28,14 @@
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/flash/Strongbox.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/hardware/ConfigFile.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/hardware/RFControl.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iCGen.h"
 #include "api/hardware/iTempSense.h"
+#include "api/manager/DataManagerGNSSHost.h"
 #include "api/manager/IQHeader.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/WideText.h"
@@ -181,6 +186,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     _usb->SetLastLockWaitResult(true);
   }
 
+  m_audioProcessing = std::make_unique<AudioProcessing>();
   // The consumers, registered with the producer in slot order (the order in
   // which it hands them each frame).  Simulation stamps no descriptors, so
   // its consumers take every frame.
@@ -205,6 +211,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
                                [this] { return UpdateIQStreamAcqParameters(); }});
   }
   if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeRecordingFileSource());
+  if (FileConsumer* file = GetFileConsumer()) file->SetFileSource(MakeRecordingFileSource());
 
   // The limits until the hardware object reports its own.
   m_limits.MaxIQBandwidth = 40e6;
@@ -234,6 +241,10 @@ cDataManager::~cDataManager() {
   s_current.compare_exchange_strong(self, nullptr);
   // The measurement thread drives this manager: it ends before anything goes.
   m_measurementManager.StopThread();
+  // So do the GNSS handler and the monitor (still running when no disconnect
+  // preceded, as for a playback or an instrument already gone): their threads
+  // use the controller and the RF control, deleted next.
+  StopGnssObjects();
   m_strongbox.reset();
   // The controller (which joins the producer thread) and the RF control go
   // first, then the family objects and the consumers; a family object's
@@ -244,6 +255,7 @@ cDataManager::~cDataManager() {
   m_product.reset();
   if (m_iqConsumer != nullptr) m_iqConsumer->SetIQStream({});
   for (std::unique_ptr<IConsumer>& consumer : m_consumers) consumer.reset();
+  m_audioProcessing.reset();
   m_configFile.reset();
   if (m_systemFlash && m_systemFlash->IsSimulated()) m_systemFlash->SaveImage();
   // A file system only borrows its device and never touches it when it goes.
@@ -253,12 +265,15 @@ cDataManager::~cDataManager() {
   m_fileSystems[1].reset();
   m_calibration.reset();
   m_diagnostics.reset();
+  DeleteGnssObjects();
 }
 
 // ------------------------------------------------------------ family objects
 
 void cDataManager::CreateProductObjects(std::uint32_t family) {
   DM_LOG(LOG_TRACE, "-cDataManager::CreateProductObjects(%u)", family);
+  // The family set-up replaces the receiver driver that a running handler reads.
+  DeleteGnssObjects();
   m_rfControl->InitializeFamily(family);
   DeleteConfigFile();
   m_hw.reset();
@@ -285,8 +300,12 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
       m_hw->GetInstrumentLimits(&m_limits);
     }
     m_diagnostics.reset(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, *this, *m_rfControl, m_iqConsumer));
+    m_auxMonitor = factory.CreateAuxMonitor(_usb.get());
   }
 
+  // The handler reads the family and the hardware version now: after the family set-up.
+  m_gnssHost = std::make_unique<DataManagerGNSSHost>(*this, m_auxMonitor.get());
+  m_gnssHandler = factory.CreateGNSSHandler(*m_gnssHost);
   m_externalCorrection = CreateExternalCorrection();
 
   m_configFile = std::make_unique<ConfigFile>(m_hw.get(), m_rfControl.get());
@@ -294,6 +313,17 @@ void cDataManager::CreateProductObjects(std::uint32_t family) {
   if (m_iqConsumer != nullptr) m_iqConsumer->SetConfigFile(m_configFile.get());
 
   if (!DM_OPTION(OPT_MINIMAL_CONNECT)) _usb->UpdateDeviceNomenclature();
+}
+
+void cDataManager::StopGnssObjects() {
+  if (m_auxMonitor) m_auxMonitor->Stop();
+  if (m_gnssHandler) m_gnssHandler->Stop();
+}
+
+void cDataManager::DeleteGnssObjects() {
+  m_gnssHandler.reset();
+  m_gnssHost.reset();
+  m_auxMonitor.reset();
 }
 
 void cDataManager::DeleteConfigFile() {
@@ -473,6 +503,13 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   if (m_product) m_product->GetProductData();
   m_measurementManager.Init(*this);
 
+  if (m_auxMonitor && AuxMonitor::GetStartAtConnect()) {
+    m_auxMonitor->Start();
+    // A reset pulse of the receiver, so that its text starts afresh for the monitor.
+    ResetGnssIO(true);
+    ResetGnssIO(false);
+  }
+
   std::int32_t dac = 0;
   if (m_calibration && m_calibration->CalRefOsc_GetDAC(&dac) == noError) {
     m_refOscDAC = dac;
@@ -480,6 +517,7 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
     m_refOscDACUser = dac;
   }
   m_frequencyReferenceSource = 0;
+  if (m_gnssHandler) m_gnssHandler->Start();
 
   m_busy.store(0, std::memory_order_release);
   if (!_simMode && initialize) {
@@ -508,8 +546,10 @@ ReturnStatus cDataManager::Disconnect() {
   m_busy.store(1, std::memory_order_release);
 
   StopLumoConsumer();
+  StopStreamingConsumers();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
+  StopGnssObjects();
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
     DM_LOG(kInfoMask, "Minimal connect - bypassing shutdown logic");
@@ -716,19 +756,6 @@ IQStreamConsumer* cDataManager::GetIQStreamConsumer() {
   return dynamic_cast<IQStreamConsumer*>(m_consumers[DeviceLayerFactory::CONSUMER_IQ_STREAM].get());
 }
 
-ReturnStatus cDataManager::UpdateIQStreamAcqParameters() {
-  IQStreamConsumer* stream = GetIQStreamConsumer();
-  if (stream == nullptr) return errorNotSupported;
-  if (stream->IsRunning()) return noError;
-  if (_simMode && _usb) m_gainScaling = _usb->GetSampleScaling();
-  stream->SetReferenceLevel(m_cachedRefLevel.value);
-  stream->SetCenterFrequency(m_cachedCenterFreq.value);
-  stream->SetIFCenterFrequency(m_hw ? m_hw->GetDigitalIFFreq() : 0.0);
-  stream->SetADCSampleRate(m_limits.ADCSampleRate);
-  stream->SetGainScaling(m_gainScaling);
-  return stream->Start();
-}
-
 ReturnStatus cDataManager::StartFrameTransfer() {
   DM_LOG(LOG_TRACE, "-cDataManager::StartFrameTransfer");
   if (!_usb) return kTransferError;
@@ -836,11 +863,12 @@ ReturnStatus cDataManager::SetIQBandwidth(double hz) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetIQBandwidth(%1.1f)", hz);
   if (m_cachedIQBandwidth.value == hz) return noError;
   m_cachedIQBandwidth.value = hz;
+  m_audioProcessing->SetBandwidth(hz);
+  HandTuningToAudio();
   if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
     stream->SetAcqBandwidth(hz);
     stream->SetADCSampleRate(m_limits.ADCSampleRate);
   }
-  // (The audio consumer takes the new bandwidth here when it exists.)
   m_cachedIQBandwidth.ClearChanged();
   return noError;
 }
@@ -879,11 +907,10 @@ ReturnStatus cDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double dig
   }
   if (!m_cachedCenterFreq.IsChanged()) return noError;
 
-  // (The audio consumer takes the new IF and centre frequency inside this
-  // transaction once the manager holds it.)
   const ReturnStatus status = ApplySetting([&] {
     const ReturnStatus tuned = m_hw ? m_hw->SetCenterFreq(cf, donotSwapIQ, digitalIF) : noError;
     SetLumoCenter();
+    HandTuningToAudio();
     return tuned;
   });
   if (!WaitForLo1Lock(cf)) {
@@ -1158,6 +1185,8 @@ ReturnStatus cDataManager::SetTriggerMode(std::int32_t mode) {
   if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
     stream->SetTriggerMode(triggered);
   }
+  // A recording in progress keeps the mode it started with.
+  if (FileConsumer* file = GetFileConsumer(); file != nullptr && !file->IsRunning()) file->SetTriggerMode(mode);
   if (_usb) _usb->GetProducer()->SetTimeTriggerMode(triggered);
   m_rfControl->openTransaction();
   m_rfControl->SetTriggerMode(triggered ? 1u : 0u);

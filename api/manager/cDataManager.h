@@ -49,6 +49,7 @@
 
 #include "api/consumers/AbstractRevisionInfo.h"
 #include "api/consumers/RecordingHeaderSource.h"
+#include "api/exports/VYX_API.h"
 #include "api/manager/CachedValue.h"
 #include "api/manager/ConsumerSharedState.h"
 #include "api/manager/DataManagerBase.h"
@@ -68,10 +69,17 @@ namespace DSPL {
 class LumoProcessing;
 }
 
+struct FreqRefUserInfo;
+
 namespace VYX_API {
 
+class AudioConsumer;
+class AudioProcessing;
 class AuxMonitor;
 class ConfigFile;
+class DataManagerGNSSHost;
+class FileConsumer;
+class GNSSHandler;
 class LUMOConsumer;
 class ExternalCorrection;
 class IQStreamConsumer;
@@ -82,6 +90,7 @@ class Strongbox;
 class VersionedHeaderFile;
 class cDefinitions;
 class cUSBController;
+class iGPS;
 
 class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeaderSource, public IPlaybackListener {
  public:
@@ -172,6 +181,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Detaches the configuration file from the hardware model and the IQ block
   // consumer and deletes it.
   void DeleteConfigFile();
+  // Stops the GNSS handler and the auxiliary-data monitor (when they run).
+  void StopGnssObjects();
+  // Deletes the GNSS handler, its side of the manager and the monitor, in that order.
+  void DeleteGnssObjects();
   void CreateCalibration(std::uint32_t family);
   // The flash file systems of a Bexel/Cazmir product (family 1); the system one mounted.
   void CreateFlashFileSystems(std::int32_t family);
@@ -349,6 +362,50 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // engine's grid (inside the run preparation).
   void SetupLumoBeforeRun();
 
+  // --- frequency reference (cDataManagerFreqRef.cpp) ---
+  // The sources (FREQREF_SOURCE_* of the C interface) and what the query
+  // answers once the DAC was set by hand.
+  static constexpr std::int32_t FREQREF_INTERNAL = 0;
+  static constexpr std::int32_t FREQREF_EXTERNAL = 1;
+  static constexpr std::int32_t FREQREF_GNSS = 2;
+  static constexpr std::int32_t FREQREF_USER = 3;
+  static constexpr std::int32_t kFreqRefUnknown = 999;
+  static constexpr ReturnStatus kGnssNotEnabled = 107;
+  // Text of CONFIG_GetFreqRefUserSetting while no user setting is stored.
+  static constexpr const char* kInvalidUserSetting = "Invalid User Setting";
+  // 302 above 3 (or negative).  The external reference on for 1 (its failure:
+  // off again, the user setting instead, the failure returned), off for the
+  // others; the GNSS discipline on for 2, off for the others; for 0 and 3 the
+  // factory or user DAC code written (internal without a valid user setting).
+  // 107 without GNSS handling (2 then takes the user setting), else 0.
+  ReturnStatus SetFrequencyReferenceSource(std::int32_t source) override;
+  // 1 while the external reference is on; else, with GNSS handling, 2 while
+  // disciplined, the selected 0 or 3 while the DAC holds its code, otherwise
+  // kFreqRefUnknown; 107 (kFreqRefUnknown) without GNSS handling; 302 for null.
+  ReturnStatus GetFrequencyReferenceSource(std::int32_t* source) override;
+  // Source 1 (true) or 3 (false).
+  ReturnStatus SetExternalRefEnable(bool enable) override;
+  // True exactly when the source query succeeds with 1; the query's status.
+  ReturnStatus GetExternalRefEnable(bool* enabled) override;
+  // The user-setting text against the instrument's nomenclature and serial
+  // number: info always filled, valid or not (never fails).
+  static void DecodeFreqRefUserSetting(const char* text, const char* nomenclature, const char* serial,
+                                       FreqRefUserInfo* info);
+  // Stores the user setting decoded from text (302 when it is not valid), or
+  // for a null or empty text the current DAC code with the local time and the
+  // instrument temperature; neither the DAC nor the source changes.
+  ReturnStatus SetFreqRefUserSetting(const char* text, const char* nomenclature, const char* serial);
+  // The stored setting as text into out (FREQREF_USER_SETTING_MAX_STRLEN
+  // characters), kInvalidUserSetting without one; 302 for a null out.
+  ReturnStatus GetFreqRefUserSetting(char* out, const char* nomenclature, const char* serial);
+  // Writes code to the reference-oscillator DAC (nothing, logged, without a
+  // DAC driver) and keeps it as the current code.
+  void WriteRefOscDAC(std::uint32_t code);
+  ReturnStatus SetValueRefOscDac(std::uint32_t code);
+  ReturnStatus GetValueRefOscDac(std::uint32_t* code);
+  // The current code plus or minus 1, held at 0 and 0xFFFFFFFF.
+  ReturnStatus IncDecValueRefOscDac(bool up);
+
   // --- reference time ---
   RefTime& ReferenceTime() { return *m_refTime; }
   // The instrument's time stamp now: in simulation and playback rate x process
@@ -367,9 +424,42 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetReferenceTimeSource(std::int32_t* source);
 
   // --- GNSS and auxiliary data (cDataManagerGnss.cpp) ---
+  // The auxiliary-data monitor (Bexel/Cazmir only) and the GNSS handler (both
+  // families), made with the family objects, started by the post-connect
+  // set-up and stopped by Disconnect; null before the first connect (and the
+  // monitor on any other family).
+  AuxMonitor* GetAuxMonitor() const { return m_auxMonitor.get(); }
+  GNSSHandler* GetGNSSHandler() const { return m_gnssHandler.get(); }
+  static constexpr ReturnStatus kGnssNotInstalled = 106;
+  static constexpr ReturnStatus kAuxMonitorMissing = 3501;
+  static constexpr ReturnStatus kAuxDataMissing = 3502;
+  // RF control's GNSS receiver driver, null without one (the Orlin family).
+  iGPS* GnssReceiver() const;
+  // The library-owned text GNSS_GetNavMessageData hands out (valid until
+  // its next call): one receiver text and its terminating zero.
+  char* GnssNavMessageBuffer() { return m_gnssNavText; }
   // The receiver's enable from RF control's receiver driver (false without
   // one); 302 for a null out, else 0.
   ReturnStatus GetGnssEnable(bool* on) override;
+  // The operations below act on the receiver driver: 106 without one, 302
+  // for a null pointer, else 0 unless said otherwise.  Enabling also selects
+  // the satellite system 1 (GPS).
+  ReturnStatus SetGnssEnable(bool on) override;
+  ReturnStatus GetGnssAntennaPower(bool* on) override;
+  ReturnStatus SetGnssAntennaPower(bool on) override;
+  // 3001 when the sentence was not sent.
+  ReturnStatus SendGnssControlMessage(const char* text, std::uint32_t timeoutUs) override;
+  // One received line into buffer, cut to length - 1 characters and
+  // terminated (empty when none came in time); 302 for length below 1.
+  ReturnStatus RetrieveGnssDataMessage(char* buffer, std::int32_t length, std::uint32_t timeoutUs) override;
+  // The receiver's reset line.
+  ReturnStatus ResetGnssIO(bool asserted) override;
+  // 3501 without a monitor; the battery read's failure; else the newest GNSS
+  // text (kind 0), time stamp (kind 4), temperatures and ADC block, each
+  // copied when there is one (their failures are ignored), and 0.
+  ReturnStatus ReadAllAuxDataItems(AUX_DATA_BatteryStatus* battery, AUX_DATA_GNSSMessage* message,
+                                   AUX_DATA_GNSSTimeStamp* timestamp, AUX_DATA_Temperature* temperature,
+                                   AUX_DATA_ADCDataBlock* adc);
   // The oldest item of key's queue of monitor copied into out (T: one of the
   // five AUX_DATA_ records, the key's kind) and deleted: 3501 without a
   // monitor, 3502 when none is queued or it holds another kind (both logged
@@ -494,6 +584,20 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   IQConsumer* GetIQConsumer() override { return m_iqConsumer; }
   // The IQ streaming consumer of the IQ streaming slot; null without one.
   IQStreamConsumer* GetIQStreamConsumer();
+  // The audio and raw-frame recording consumers of their slots; null without one.
+  AudioConsumer* GetAudioConsumer();
+  FileConsumer* GetFileConsumer();
+  // The audio demodulator, owned from construction on.
+  AudioProcessing* GetAudioProcessing() { return m_audioProcessing.get(); }
+  // IQ streaming (cDataManagerStreaming.cpp).  Start: 0 at once while the
+  // stream runs; else the tuning goes to the streaming consumer and its start
+  // status is returned (9901 without one).
+  ReturnStatus StartIQStream();
+  ReturnStatus GetIQStreamEnabled(bool* enabled);
+  // 1304 while not streaming; else polls every millisecond for a client
+  // block until one waits, the stream reports a status or timeoutMs passed
+  // (0 or less: one look); *ready tells whether one waits.
+  ReturnStatus WaitForIQStreamDataReady(std::int32_t timeoutMs, bool* ready);
   SweptConsumer* GetSweptConsumer() override { return nullptr; }
   cUsbDevice* GetUsbDevice() override;
   cUSBControlBase* GetUSBController() override;
@@ -569,6 +673,11 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // gain scaling into the IQ streaming consumer and starts it; 0 at once
   // when it streams already, 9901 without one.
   ReturnStatus UpdateIQStreamAcqParameters();
+  // The audio consumer's tuning: IQ bandwidth, the hardware's digital IF,
+  // the ADC rate and the tuned centre frequency (cDataManagerStreaming.cpp).
+  void HandTuningToAudio();
+  // Disconnect's stops of the IQ streaming and audio consumers.
+  void StopStreamingConsumers();
   // One acquisition of the priming record length at connect; its failure is logged only.
   void PrimingAcquisition();
   // The common entry of the gated IQ retrievals: 303 while busy or while
@@ -621,12 +730,20 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::unique_ptr<DiagnosticsBase> m_diagnostics;
   // Referenced (not owned) by the hardware model and the IQ block consumer.
   std::unique_ptr<ConfigFile> m_configFile;
+  // The monitor, the handler's side of the manager (over the monitor) and the
+  // handler: each made after, and deleted before, the one it relies on.
+  std::unique_ptr<AuxMonitor> m_auxMonitor;
+  std::unique_ptr<DataManagerGNSSHost> m_gnssHost;
+  std::unique_ptr<GNSSHandler> m_gnssHandler;
+  char m_gnssNavText[AUX_DATA_GNSS_MESSAGE_CHARS + 1] = {};
   ConsumerSharedState m_shared;
   // The six consumers by slot (null where the factory made none); deleted
   // after the controller, whose producer holds them.
   std::unique_ptr<IConsumer> m_consumers[DeviceLayerFactory::CONSUMER_COUNT];
   // The IQ slot's consumer when it is the IQ block consumer, else null.
   IQConsumer* m_iqConsumer = nullptr;
+  // Made before the consumers, deleted after them (the audio consumer runs on it).
+  std::unique_ptr<AudioProcessing> m_audioProcessing;
   std::unique_ptr<CalibrationBase> m_calibration;
   std::unique_ptr<FlashDevice> m_systemFlash;
   // Connect makes them for the Bexel/Cazmir product: 0 on the system flash, 1 on the module's.
@@ -707,6 +824,20 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   bool m_lumoResetPending = false;
   double m_lumoSampleScaling = 0.0;
   float* m_lumoTraces[3] = {};
+
+  // The frequency reference's user setting (its DAC code is m_refOscDACUser),
+  // and the lock of the frequency-reference bookkeeping (these fields, the
+  // source and the DAC codes): held while they are read or written and around
+  // the DAC write that goes with them, never across a call into the product
+  // part or the GNSS handler.
+  struct FreqRefUserSetting {
+    bool valid = false;
+    std::string dateTime;
+    double temperatureC = 0.0;
+    std::int64_t storedAtSeconds = 0;  // calendar time, since 1970
+  };
+  FreqRefUserSetting m_freqRefUser;
+  std::mutex m_freqRefLock;
 };
 
 }  // namespace VYX_API

@@ -12,16 +12,87 @@ namespace VYX_API {
 
 namespace {
 
-constexpr ReturnStatus kMonitoringNotAvailable = 3501;
-constexpr ReturnStatus kAuxDataNotAvailable = 3502;
+constexpr ReturnStatus kMonitoringNotAvailable = cDataManager::kAuxMonitorMissing;
+constexpr ReturnStatus kAuxDataNotAvailable = cDataManager::kAuxDataMissing;
+constexpr ReturnStatus kGnssNotInstalled = cDataManager::kGnssNotInstalled;
+constexpr ReturnStatus kTimeoutError = 3001;
 
 }  // namespace
 
+iGPS* cDataManager::GnssReceiver() const {
+  const auto* rf = dynamic_cast<const RFControl*>(m_rfControl.get());
+  return rf != nullptr ? rf->GnssReceiver() : nullptr;
+}
+
 ReturnStatus cDataManager::GetGnssEnable(bool* on) {
   if (on == nullptr) return errorParameter;
-  auto* rf = dynamic_cast<RFControl*>(m_rfControl.get());
-  iGPS* receiver = rf != nullptr ? rf->GnssReceiver() : nullptr;
+  iGPS* receiver = GnssReceiver();
   *on = receiver != nullptr && receiver->GetEnable();
+  return noError;
+}
+
+ReturnStatus cDataManager::SetGnssEnable(bool on) {
+  VYX_USB_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetGnssEnable(%d)", on ? 1 : 0);
+  iGPS* receiver = GnssReceiver();
+  if (receiver == nullptr) return kGnssNotInstalled;
+  receiver->SetEnable(on);
+  // Selection 1 (GPS and GLONASS): the receiver's own choice after a power-up is not relied on.
+  if (on) receiver->SetSatSystem(1);
+  return noError;
+}
+
+ReturnStatus cDataManager::GetGnssAntennaPower(bool* on) {
+  if (on == nullptr) return errorParameter;
+  iGPS* receiver = GnssReceiver();
+  if (receiver == nullptr) return kGnssNotInstalled;
+  *on = receiver->GetAntennaPower();
+  return noError;
+}
+
+ReturnStatus cDataManager::SetGnssAntennaPower(bool on) {
+  VYX_USB_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetGnssAntennaPower(%d)", on ? 1 : 0);
+  iGPS* receiver = GnssReceiver();
+  if (receiver == nullptr) return kGnssNotInstalled;
+  receiver->SetAntennaPower(on);
+  return noError;
+}
+
+ReturnStatus cDataManager::SendGnssControlMessage(const char* text, std::uint32_t timeoutUs) {
+  if (text == nullptr) return errorParameter;
+  iGPS* receiver = GnssReceiver();
+  if (receiver == nullptr) return kGnssNotInstalled;
+  return receiver->SendControlMessage(text, timeoutUs) ? noError : kTimeoutError;
+}
+
+ReturnStatus cDataManager::RetrieveGnssDataMessage(char* buffer, std::int32_t length, std::uint32_t timeoutUs) {
+  if (buffer == nullptr || length < 1) return errorParameter;
+  iGPS* receiver = GnssReceiver();
+  if (receiver == nullptr) return kGnssNotInstalled;
+  buffer[0] = '\0';
+  // The driver writes at most length characters, the terminating zero included.
+  receiver->RetrieveDataMessage(buffer, length, timeoutUs);
+  return noError;
+}
+
+ReturnStatus cDataManager::ResetGnssIO(bool asserted) {
+  iGPS* receiver = GnssReceiver();
+  if (receiver == nullptr) return kGnssNotInstalled;
+  receiver->ResetIO(asserted);
+  return noError;
+}
+
+ReturnStatus cDataManager::ReadAllAuxDataItems(AUX_DATA_BatteryStatus* battery, AUX_DATA_GNSSMessage* message,
+                                               AUX_DATA_GNSSTimeStamp* timestamp, AUX_DATA_Temperature* temperature,
+                                               AUX_DATA_ADCDataBlock* adc) {
+  AuxMonitor* monitor = m_auxMonitor.get();
+  if (monitor == nullptr) return kMonitoringNotAvailable;
+  const ReturnStatus status = ReadAuxData(monitor, AUX_BATTERY_STATUS, battery);
+  if (status != noError) return status;
+  // The others may well have nothing new: what there is, is copied.
+  ReadAuxData(monitor, AUX_GNSS_MESSAGE, message);
+  ReadAuxData(monitor, AUX_GNSS_TIMESTAMP, timestamp);
+  ReadAuxData(monitor, AUX_TEMPERATURE, temperature);
+  ReadAuxData(monitor, AUX_ADC_DIAGNOSTICS, adc);
   return noError;
 }
 

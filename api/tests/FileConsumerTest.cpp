@@ -382,6 +382,27 @@ TEST_F(FileConsumerTest, StateCallbackMarksTheFirstBlockAndTheEndOfTheWriter) {
 
 // ---- client reads ----------------------------------------------------------------------------
 
+TEST_F(FileConsumerTest, ClientBlockDropsTriggerMarksOutsideTheirFrame) {
+  // A footer index names one of its frame's 8,178 samples; a larger one would
+  // point past the frame (the last frame's past the block the client holds).
+  ASSERT_EQ(consumer->SetOutputConfiguration(0), 0);
+  ASSERT_EQ(consumer->Start(), 0);
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    std::uint16_t status = 0;
+    std::uint16_t trigger = 0;
+    if (i == 3) status = FrameFooter::STATUS_TRIGGER, trigger = 8178;
+    if (i == 4) status = FrameFooter::STATUS_TRIGGER, trigger = 8177;
+    if (i == 15) status = FrameFooter::STATUS_TRIGGER | FrameFooter::STATUS_SECOND_TRIGGER, trigger = 65535;
+    consumer->CopyFrame(Frame(100 + i, status, trigger).data());
+  }
+  std::vector<std::int16_t> buffer(130848);
+  std::int32_t samples = 0;
+  IFStreamFrameInfo info;
+  ASSERT_EQ(consumer->GetIFData(buffer.data(), &samples, &info), 0);
+  ASSERT_EQ(info.triggerCount, 1);
+  EXPECT_EQ(info.triggerIndices[0], 8177 + 4 * 8178);
+}
+
 TEST_F(FileConsumerTest, ClientBlockCarriesSamplesTimeStampTriggersAndFlags) {
   ASSERT_EQ(consumer->SetOutputConfiguration(0), 0);
   ASSERT_EQ(consumer->Start(), 0);

@@ -17,6 +17,7 @@
 #include "api/exports/VYX_API.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/ScopedProgramDataRoot.h"
 #include "hostutil/zipFile.h"
 #include "platform/instrument/FlashImageBuilder.h"
 #include "platform/instrument/ProductInfoRecord.h"
@@ -75,6 +76,9 @@ class FlashExports : public ::testing::Test {
     return std::vector<std::uint16_t>(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
   }
 
+  // The host cache of serial B0000001 is this process's own: another test's
+  // mount of another generation would purge the files this one archives.
+  ScopedProgramDataRoot programData{"flash-exports"};
   std::unique_ptr<ManagerTestBench> bench;
   cDataManager* manager = nullptr;
 };

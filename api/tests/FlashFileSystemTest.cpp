@@ -26,6 +26,7 @@
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/ScopedProgramDataRoot.h"
 #include "api/tests/USBTestBench.h"
 #include "hostutil/StringConversion.h"
 #include "hostutil/zipFile.h"
@@ -669,6 +670,7 @@ TEST_F(FfsArchive, AnArchiveIsRefusedForAMissingFolderAFileOrAFullSetOfNames) {
 // ------------------------------------------------------------ the manager
 
 TEST(FlashManager, AConnectMountsTheSystemFileSystemAndFindsACalibrationFile) {
+  ScopedProgramDataRoot programData("flash-manager");  // a host cache no other test purges
   ManagerTestBench bench("bexel:B0000001,large=1");
   FlashImageBuilder::Directory dir;
   dir.generation.fill(0x5A);

@@ -213,6 +213,27 @@ TEST_F(GNSSHandlerTest, InvalidGgaAndZdaWhileUnlockedEmptyTheEvents) {
   EXPECT_EQ(handler->Event(1).nav.date, 150624);
 }
 
+TEST_F(GNSSHandlerTest, AZdaWithoutACalendarDateIsInvalid) {
+  // Fields wider than dd, mm and yyyy (one of them too large to pack into
+  // ddmmyy) or outside the calendar: each unlocks as an unreadable ZDA does.
+  for (const char* fields : {"99999999,06,2024", "15,123,2024", "0,06,2024", "32,06,2024", "15,13,2024",
+                             "15,00,2024", "-5,06,2024"}) {
+    SCOPED_TRACE(fields);
+    Make();
+    Cycle(Gga("120000.00"));
+    ASSERT_TRUE(handler->IsLocked());
+    Cycle(Nmea(std::string("GPZDA,120001.00,") + fields + ",00,00"));
+    EXPECT_FALSE(handler->IsLocked());
+    EXPECT_EQ(handler->EventCount(), 0);
+  }
+  Make();
+  Cycle(Gga("120000.00"));
+  Cycle(Zda("120001.00", 31, 12, 2024));
+  ASSERT_TRUE(handler->IsLocked());
+  EXPECT_EQ(handler->Event(1).kind, GNSSHandler::EVENT_ZDA);
+  EXPECT_EQ(handler->Event(1).nav.date, 311224);
+}
+
 TEST_F(GNSSHandlerTest, FiveSecondsWithoutAValidSentenceUnlockWhileEdgesGoOnAndEdgesAreIgnoredUnlocked) {
   Make();
   Cycle(Gga("120000.00"));

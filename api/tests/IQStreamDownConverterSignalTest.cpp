@@ -4,7 +4,9 @@
 // correction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -294,6 +296,74 @@ TEST(IQStreamDownConverterSignal, EqualiserFromTheChannelCorrection) {
   const DSPL::VecCplx32 before = block;
   ASSERT_TRUE(eq.Mix2AndEqualise(block));
   EXPECT_TRUE(block == before);
+}
+
+// A channel correction as long as the device libraries design (1,001 complex
+// taps) at decimation 2 runs in the overlap-save form: the equalised stream is
+// the direct convolution within single-precision rounding (relative to its
+// RMS) whatever the cut into blocks, and the delay is still the index of the
+// largest tap.
+TEST(IQStreamDownConverterSignal, LongEqualiserIsTheConvolutionWhateverTheCut) {
+  const int taps = 1001;
+  std::vector<Cd> kernel;
+  for (int k = 0; k < taps; ++k) {
+    const double w = 0.6 - 0.4 * std::cos(2.0 * kPi * (k + 1) / (taps + 1));
+    kernel.emplace_back(w * std::cos(0.01 * k), 0.1 * w + 1e-3 * (k % 7));
+  }
+  KernelCorrection correction(kernel, taps / 2);
+  const int total = 3 * 32768 + 1234;
+  const std::vector<std::int16_t> noise = AdcNoise(2 * total, 9);
+  std::vector<Cd> in(static_cast<std::size_t>(total));
+  for (std::size_t i = 0; i < in.size(); ++i)
+    in[i] = Cd(static_cast<float>(noise[2 * i] * 1e-4), static_cast<float>(noise[2 * i + 1] * 1e-4));
+
+  const std::vector<std::vector<int>> cuts = {
+      {32768, 32768, 32768, 1234}, {1, 999, 1000, 40000, 17, 30000, total - 72017}, {total}};
+  std::vector<Cd> expect;
+  for (const std::vector<int>& cut : cuts) {
+    IQStreamDownConverter eq;
+    eq.SetChannelCorrection(&correction);
+    ASSERT_TRUE(Configure(eq, 28e6, Bucket(2)));
+    ASSERT_EQ(eq.GetSecondMixerTableLength(), 0);
+    ASSERT_EQ(eq.GetEqualiserTaps().GetSize(), taps);
+    float largest = 0.0f;
+    int at = 0;
+    for (int k = 0; k < taps; ++k) {
+      const DSPL::Cplx32 t = eq.GetEqualiserTaps()[k];
+      if (std::hypot(t.re, t.im) > largest) largest = std::hypot(t.re, t.im), at = k;
+    }
+    EXPECT_EQ(eq.GetEqualiserDelay(), at);
+    if (expect.empty()) {
+      expect.resize(in.size());
+      for (std::size_t n = 0; n < in.size(); ++n) {
+        Cd sum = 0.0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(taps) && k <= n; ++k) {
+          const DSPL::Cplx32 t = eq.GetEqualiserTaps()[static_cast<int>(k)];
+          sum += Cd(t.re, t.im) * in[n - k];
+        }
+        expect[n] = sum;
+      }
+    }
+    std::vector<Cd> out;
+    std::size_t pos = 0;
+    for (const int size : cut) {
+      DSPL::VecCplx32 block(size);
+      for (int i = 0; i < size; ++i) {
+        const Cd v = in[pos + static_cast<std::size_t>(i)];
+        block[i] = DSPL::Cplx32{static_cast<float>(v.real()), static_cast<float>(v.imag())};
+      }
+      ASSERT_TRUE(eq.Mix2AndEqualise(block));
+      for (int i = 0; i < size; ++i) out.emplace_back(block[i].re, block[i].im);
+      pos += static_cast<std::size_t>(size);
+    }
+    ASSERT_EQ(out.size(), expect.size());
+    double power = 0.0, worst = 0.0;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+      power += std::norm(expect[n]);
+      worst = std::max(worst, std::abs(out[n] - expect[n]));
+    }
+    EXPECT_LE(worst, 1e-5 * std::sqrt(power / static_cast<double>(out.size()))) << cut.size() << " blocks";
+  }
 }
 
 TEST(IQStreamDownConverterSignal, EqualiserSingleTapFailedAndShortResponses) {

@@ -7,7 +7,8 @@
 // one journal of their calls.  The journal's
 // entries carry the number of USB commands sent when the call came.  The
 // bench deletes any manager left behind and restores the default factory,
-// the option mask and the self-test level when it goes.
+// the option mask, the self-test level and the monitor's start at connect
+// (off while it lives) when it goes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "api/exports/VYX_API.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/USBTestBench.h"
@@ -37,6 +39,7 @@ class ManagerTestBench : public USBTestBench {
     cDataManager::SetFactory(nullptr);
     GLOGGER().setCurrentOptionMask(0);
     PostLevel::Set(PostLevel::NONE);
+    AuxMonitor::SetStartAtConnect(true);
   }
 
   // Command numbers of the packets sent so far, in order.
@@ -63,6 +66,9 @@ class ManagerTestBench : public USBTestBench {
   void Install() {
     StartLog(LOG_ERROR | LOG_CONNECTION | LOG_CONNECTION_ISSUES | LOG_TRACE);
     PostLevel::Set(PostLevel::NONE);
+    // A running monitor polls on a thread of its own, which would interleave
+    // its commands with a test's: a test that wants it switches it on.
+    AuxMonitor::SetStartAtConnect(false);
     factory = std::make_shared<FakeDeviceLayerFactory>(tap, FakeClock());
     auto record = tap;
     factory->journal.probe = [record] { return record->Record().Count(); };

@@ -15,6 +15,7 @@
 #include "api/exports/VYX_API.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/ScopedProgramDataRoot.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "hostutil/StringConversion.h"
@@ -38,6 +39,7 @@ std::string ErrorText(CalibrationBaseConstants& c) {
 }
 
 TEST(NominalCalibrationEmulator, AConnectLoadsEveryTableOfTheSetAndTheArchiveMissesNothing) {
+  ScopedProgramDataRoot programData("nominal-emulator");  // a host cache no other test purges
   for (const char* description : {"bexel:B0000001,model=VYXB03A,cal=nominal",
                                   "bexel:B0000002,model=VYXB06A,mfc,tg=1,cal=nominal"}) {
     SCOPED_TRACE(description);

@@ -1,5 +1,6 @@
 // Seeds of the frames target: footers as the emulated instrument's frame
-// generator writes them (a free run and a triggered one with GNSS bytes).
+// generator writes them (a free run, a triggered one with GNSS bytes, and a
+// full group with 1PPS marks, a frame-id gap and the consumers' settings).
 #include <vector>
 
 #include "api/usb/FrameFooter.h"
@@ -7,12 +8,13 @@
 
 namespace {
 
-std::vector<std::uint8_t> Footers(int frames, std::uint16_t status, std::uint16_t trigger, const char* gnss) {
+std::vector<std::uint8_t> Footers(int frames, std::uint16_t status, std::uint16_t trigger, const char* gnss,
+                                  int gapAt = -1) {
   std::vector<std::uint8_t> out;
   for (int i = 0; i < frames; ++i) {
     std::vector<std::uint8_t> frame(VYX_API::FrameFooter::FRAME_BYTES);
     VYX_API::FrameFooter f;
-    f.frameId = static_cast<std::uint32_t>(100 + i);
+    f.frameId = static_cast<std::uint32_t>(100 + i + (gapAt >= 0 && i >= gapAt ? 3 : 0));
     f.timeStamp = 1000000ull + 8178ull * static_cast<std::uint64_t>(i);
     f.status = status;
     f.triggerIndex = i == 0 ? trigger : 0;
@@ -36,4 +38,11 @@ VYX_FUZZ_SEEDS(frames) {
   const auto b = Footers(8, VYX_API::FrameFooter::STATUS_GNSS | 0x80, 1234, "$GPR");
   triggered.insert(triggered.end(), b.begin(), b.end());
   sink.Add("triggered_gnss", triggered);
+  // 16 frames, trigger mode, Lumo descriptor check off; then IQ stream
+  // bandwidth 1 (5 MHz), Lumo records of 1,024 samples every 8,192.
+  std::vector<std::uint8_t> full{0xF3, 0x00, 0x01};
+  const auto c = Footers(16, VYX_API::FrameFooter::STATUS_PPS | VYX_API::FrameFooter::STATUS_TRIGGER, 4000, "$GPR", 9);
+  full.insert(full.end(), c.begin(), c.end());
+  full.insert(full.end(), {0x01, 0xFF, 0x03, 0xFF, 0x03});
+  sink.Add("full_group_settings", full);
 }

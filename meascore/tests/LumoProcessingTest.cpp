@@ -426,45 +426,63 @@ TEST(LumoProcessing, ConfigureWithBothOutputsOffChangesNothing) {
 // ---- transform bank and power ----------------------------------------------------------------
 
 TEST(LumoProcessing, BankRunsOverSubBinOffsetsUpAndDown) {
-    LumoProcessing lumo;
-    ConfigureOneFftFrames(lumo);
-    const Settings s = Read(lumo);
-    VecReal32 w;
-    KaiserWindow(833, KaiserWindowStandard).GetCoefficients(w);
-    // A tone between grid points and a weaker one elsewhere: the power
-    // depends clearly on the grid offset.
-    VecReal32 x = Tone(833, IF + 1.234e6 + 17e3, 0.2);
-    const VecReal32 x2 = Tone(833, IF - 7.3e6 + 31e3, 0.05);
-    x += x2;
-    const double g = 2.0 / 50.0;
-    // FFT number -> bank position (30 first, up to 60, 60 twice, down to 0,
-    // 0 twice, up again).
-    const std::pair<int, int> checks[] = {{1, 30}, {2, 31}, {31, 60}, {32, 60}, {33, 59},
-                                          {92, 0}, {93, 0}, {94, 1}};
-    int next = 0;
-    for (int fft = 1; fft <= 94; ++fft) {
-        VecReal32 block = x;
-        lumo.Apply(block, fft, false, 0, 0);
-        if (fft != checks[next].first) continue;
-        const int pos = checks[next++].second;
-        SCOPED_TRACE(testing::Message() << "FFT " << fft << ", offset " << pos - 30 << "/61");
-        const VecReal32 got = LastPower(lumo);
-        ASSERT_EQ(got.GetSize(), 801);
-        const double offset = (pos - 30) * s.stepFreq / 61;
-        const std::vector<double> want = OraclePower(x, w, s.startFreq + offset, s.stepFreq, 801, g);
-        const double peak = *std::max_element(want.begin(), want.end());
-        double worst = 0, worstNeighbour = 0;
-        const std::vector<double> neighbour =
-            OraclePower(x, w, s.startFreq + offset + s.stepFreq / 61, s.stepFreq, 801, g);
-        for (int k = 0; k < 801; ++k) {
-            worst = std::max(worst, std::abs(got[k] - want[static_cast<std::size_t>(k)]));
-            worstNeighbour = std::max(worstNeighbour, std::abs(got[k] - neighbour[static_cast<std::size_t>(k)]));
+    // The span inside the half band runs the interpolated transform; one
+    // that reaches 0 Hz runs the chirp-z bank of phase ramps.  Both give the
+    // block's power on the offset grid.
+    struct Case {
+        const char* name;
+        double fcenter;
+        double tone1, tone2;  // Hz from the centre
+    };
+    const Case cases[] = {
+        {"inside the half band", IF, 1.234e6 + 17e3, -7.3e6 + 31e3},
+        {"reaching 0 Hz", SPAN / 2, 1.234e6 + 17e3, -17.3e6 + 31e3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumoProcessing lumo;
+        Params p;
+        p.fcenter = c.fcenter;
+        ConfigureOneFftFrames(lumo, p);
+        const Settings s = Read(lumo);
+        VecReal32 w;
+        KaiserWindow(833, KaiserWindowStandard).GetCoefficients(w);
+        // A tone between grid points and a weaker one elsewhere: the power
+        // depends clearly on the grid offset.
+        VecReal32 x = Tone(833, c.fcenter + c.tone1, 0.2);
+        const VecReal32 x2 = Tone(833, c.fcenter + c.tone2, 0.05);
+        x += x2;
+        const double g = 2.0 / 50.0;
+        // FFT number -> bank position (30 first, up to 60, 60 twice, down to 0,
+        // 0 twice, up again).
+        const std::pair<int, int> checks[] = {{1, 30}, {2, 31}, {31, 60}, {32, 60}, {33, 59},
+                                              {92, 0}, {93, 0}, {94, 1}};
+        int next = 0;
+        for (int fft = 1; fft <= 94; ++fft) {
+            VecReal32 block = x;
+            lumo.Apply(block, fft, false, 0, 0);
+            if (fft != checks[next].first) continue;
+            const int pos = checks[next++].second;
+            SCOPED_TRACE(testing::Message() << "FFT " << fft << ", offset " << pos - 30 << "/61");
+            const VecReal32 got = LastPower(lumo);
+            ASSERT_EQ(got.GetSize(), 801);
+            const double offset = (pos - 30) * s.stepFreq / 61;
+            const std::vector<double> want = OraclePower(x, w, s.startFreq + offset, s.stepFreq, 801, g);
+            const double peak = *std::max_element(want.begin(), want.end());
+            double worst = 0, worstNeighbour = 0;
+            const std::vector<double> neighbour =
+                OraclePower(x, w, s.startFreq + offset + s.stepFreq / 61, s.stepFreq, 801, g);
+            for (int k = 0; k < 801; ++k) {
+                worst = std::max(worst, std::abs(got[k] - want[static_cast<std::size_t>(k)]));
+                worstNeighbour =
+                    std::max(worstNeighbour, std::abs(got[k] - neighbour[static_cast<std::size_t>(k)]));
+            }
+            EXPECT_LT(worst, 1e-5 * peak);
+            // The next offset would be told apart.
+            EXPECT_GT(worstNeighbour, 1e-3 * peak);
         }
-        EXPECT_LT(worst, 1e-5 * peak);
-        // The next offset would be told apart.
-        EXPECT_GT(worstNeighbour, 1e-3 * peak);
+        EXPECT_EQ(next, 8);
     }
-    EXPECT_EQ(next, 8);
 }
 
 TEST(LumoProcessing, ApplyWindowsTheCallersBlockInPlace) {

@@ -123,6 +123,39 @@ TEST(SteppedSpectrumApplyTest, SingleStepIsTheTransformInDecibels) {
     ExpectRelNear(linear, powers, 2e-4);
 }
 
+TEST(SteppedSpectrumApplyTest, WideSpanStepIsTheTransformForEveryWindow) {
+    // 2 GHz in 40 MHz acquisitions with 801 points: 18 chirp-z points per
+    // trace point with the Kaiser window (fewer with windows of shorter
+    // transforms), on grids not commensurate with 56 MS/s.  An inner step's
+    // spectrum is the windowed transform at each grid point, whatever the
+    // window (the rectangle's long sidelobes included).
+    for (WindowType window : {Kaiser, Hann, FlatTop, Rectangle, BlackmanHarris}) {
+        SCOPED_TRACE(static_cast<int>(window));
+        SteppedSpectrum ss;
+        Request r;
+        r.span = 2e9;
+        r.window = window;
+        const Plan plan = InitWith(ss, r);
+        int tu = 0, stitch = 0;
+        ss.GetUpsampleRate(tu, stitch);
+        if (window == Kaiser) ASSERT_EQ(tu, 18);
+        ASSERT_GT(tu, 1);
+        ASSERT_GT(plan.freqs.GetSize(), 3);
+        VecReal32 w;
+        ss.GetWindowCoefficients(w);
+        const int p = static_cast<int>(std::lround((plan.freqs[2] - plan.freqs[1]) / (r.span / 800))) + 1;
+        const Grid g{plan.freqs[2] - plan.freqs[1], p, tu};
+        const Record rec(w.GetSize(), 41);
+        VecReal32 spectrum;
+        ss.Apply1(spectrum, rec.iq, 1, Max);
+        ASSERT_EQ(spectrum.GetSize(), (p - 1) * tu);
+        std::vector<double> mags;
+        for (int j = 0; j < p - 1; ++j)
+            for (int t = 0; t < tu; ++t) mags.push_back(std::sqrt(Power(rec.x, w, 0, g.Freq(j, t))));
+        ExpectRelNear(spectrum, mags, 1e-4);
+    }
+}
+
 // A 100 MHz plan in linear units and its window.
 struct PlannedSpectrum : ::testing::Test {
     SteppedSpectrum ss;

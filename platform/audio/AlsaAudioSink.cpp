@@ -2,6 +2,7 @@
 // non-blocking and written by a thread of the sink, which waits for room in
 // short steps so that Close never waits on a device that stopped taking
 // audio.
+#include <mutex>
 #include <thread>
 
 #include "platform/audio/AudioSink.h"
@@ -20,12 +21,23 @@ namespace {
 constexpr unsigned kLatencyUs = 500000;
 constexpr int kWaitStepMs = 50;
 
+// The library prints its own errors to stderr (a machine without a sound
+// card gets a dozen lines per open).  The sink reports a failed open to its
+// caller, so those texts are dropped.
+void DropLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietLibraryErrors() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&DropLibraryError); });
+}
+
 class AlsaAudioSink : public AudioSink {
  public:
   ~AlsaAudioSink() override { Close(); }
 
   bool Open(const AudioFormat& format, Done done) override {
     Close();
+    QuietLibraryErrors();
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
     const unsigned channels = format.channels > 0 ? format.channels : 1;

@@ -128,17 +128,21 @@ int ChirpZSetup::GetCachedCount() {
     return SetupTable::Instance().Count();
 }
 
+int ChirpZSetup::FFTLengthFor(int n, int m) {
+    const long long need = static_cast<long long>(n) + m - 1;
+    long long length = 1;
+    while (length < need && length < MAX_FFT_LENGTH) length *= 2;
+    return static_cast<int>(length);
+}
+
 std::size_t ChirpZSetup::GetBytes() const {
     const std::size_t elements = static_cast<std::size_t>(m_params.n) + m_params.m + m_fftLength;
     return elements * (m_params.is64 ? sizeof(Cplx64) : sizeof(Cplx32));
 }
 
 ChirpZSetup::ChirpZSetup(const Params& p) : m_params(p) {
-    const long long need = static_cast<long long>(p.n) + p.m - 1;
-    while (m_fftLength < need) {
-        m_fftLength *= 2;
-        ++m_fftOrder;
-    }
+    m_fftLength = FFTLengthFor(p.n, p.m);
+    while ((1LL << m_fftOrder) < m_fftLength) ++m_fftOrder;
     const int n = p.n;
     const int m = p.m;
     const int len = m_fftLength;

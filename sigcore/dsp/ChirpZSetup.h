@@ -64,6 +64,9 @@ public:
     static std::shared_ptr<const ChirpZSetup> Get(const Params& p);
     // Set-ups the process-wide table holds at the moment (in use or recent).
     static int GetCachedCount();
+    // The FFT length (L) of a set-up of n input and m output points: the
+    // power of two of at least n + m - 1 (for n, m of an accepted set-up).
+    static int FFTLengthFor(int n, int m);
 
     ChirpZSetup(const ChirpZSetup&) = delete;
     ChirpZSetup& operator=(const ChirpZSetup&) = delete;

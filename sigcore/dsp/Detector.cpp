@@ -1,6 +1,7 @@
 #include "sigcore/dsp/Detector.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
@@ -17,6 +18,45 @@ template <typename Reduce>
 void PerGroup(float* out, const float* src, int groups, int factor, Reduce reduce) {
     for (int b = 0; b < groups; ++b) reduce(src + static_cast<long long>(b) * factor, factor, out + b);
 }
+
+// The largest (or smallest) of each group as TargetLib::Max_32f (Min_32f)
+// gives it: the first of equal values, a NaN only where it stands first.
+// One pass, without a call per group (groups of trace upsampling are short);
+// long groups run in 4 lanes, each starting from the group's first value (a
+// NaN there stays), and only a tie of signed zeros, whose first occurrence
+// the lanes do not tell, runs again in order.
+using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+
+template <typename Better>
+float InOrder(const float* g, int factor, Better better) {
+    float m = g[0];
+    for (int t = 1; t < factor; ++t) m = better(g[t], m) ? g[t] : m;
+    return m;
+}
+
+template <typename Better>
+float GroupExtreme(const float* g, int factor, Better better) {
+    if (factor < 8) return InOrder(g, factor, better);
+    Lanes m = {g[0], g[0], g[0], g[0]};
+    int t = 0;
+    for (; t + 4 <= factor; t += 4) {
+        Lanes x;
+        std::memcpy(&x, g + t, sizeof x);
+        m = better(x, m) ? x : m;
+    }
+    const Lanes h2 = __builtin_shufflevector(m, m, 2, 3, 0, 1);
+    m = better(h2, m) ? h2 : m;
+    float v = better(m[1], m[0]) ? m[1] : m[0];
+    for (; t < factor; ++t) v = better(g[t], v) ? g[t] : v;
+    return v == 0.0f ? InOrder(g, factor, better) : v;
+}
+
+template <typename Better>
+void PerGroupExtreme(float* out, const float* src, int groups, int factor, Better better) {
+    for (int b = 0; b < groups; ++b) out[b] = GroupExtreme(src + static_cast<long long>(b) * factor, factor, better);
+}
+constexpr auto Greater = [](const auto& a, const auto& b) { return a > b; };
+constexpr auto Less = [](const auto& a, const auto& b) { return a < b; };
 
 }  // namespace
 
@@ -52,16 +92,16 @@ void Detector::DetectAndDecimate(VecReal32& out, const VecReal32& in, int factor
             break;
         case Max:
         case CISPRPk:
-            PerGroup(dst, src, groups, factor, &TargetLib::Max_32f);
+            PerGroupExtreme(dst, src, groups, factor, Greater);
             break;
         case Min:
-            PerGroup(dst, src, groups, factor, &TargetLib::Min_32f);
+            PerGroupExtreme(dst, src, groups, factor, Less);
             break;
         case MaxMin:
             for (int b = 0; b < groups; ++b) {
                 const float* group = src + static_cast<long long>(b) * factor;
-                TargetLib::Max_32f(group, factor, dst + 2 * b);
-                TargetLib::Min_32f(group, factor, dst + 2 * b + 1);
+                PerGroupExtreme(dst + 2 * b, group, 1, factor, Greater);
+                PerGroupExtreme(dst + 2 * b + 1, group, 1, factor, Less);
             }
             break;
         case RMS: {

@@ -49,6 +49,14 @@ void FFTSetup::RealForward(const double* src, Cplx64* dst, unsigned char* work) 
     TargetLibFFT::DFTFwd_RToCCS_64f(src, dst, Spec(), work);
 }
 
+void FFTSetup::RealForwardFull(const float* src, Cplx32* dst, unsigned char* work) const {
+    TargetLibFFT::DFTFwd_RToC_32f(src, dst, Spec(), work);
+}
+
+void FFTSetup::RealForwardFull(const double* src, Cplx64* dst, unsigned char* work) const {
+    TargetLibFFT::DFTFwd_RToC_64f(src, dst, Spec(), work);
+}
+
 void FFTSetup::RealInverse(const Cplx32* src, float* dst, unsigned char* work) const {
     TargetLibFFT::DFTInv_CCSToR_32f(src, dst, Spec(), work);
 }

@@ -31,11 +31,15 @@ public:
     DSPLAlgorithm Hint() const { return m_hint; }
 
     // The transforms of this set-up (see TargetLibFFT): complex in either
-    // direction, real forward into the half spectrum, real inverse from it.
+    // direction, real forward into the half or the full spectrum, real
+    // inverse from the half spectrum.
     void Complex(const Cplx32* src, Cplx32* dst, bool forward, unsigned char* work) const;
     void Complex(const Cplx64* src, Cplx64* dst, bool forward, unsigned char* work) const;
     void RealForward(const float* src, Cplx32* dst, unsigned char* work) const;
     void RealForward(const double* src, Cplx64* dst, unsigned char* work) const;
+    // Real forward into the full spectrum of Length() bins.
+    void RealForwardFull(const float* src, Cplx32* dst, unsigned char* work) const;
+    void RealForwardFull(const double* src, Cplx64* dst, unsigned char* work) const;
     void RealInverse(const Cplx32* src, float* dst, unsigned char* work) const;
     void RealInverse(const Cplx64* src, double* dst, unsigned char* work) const;
 

@@ -4,8 +4,7 @@
 
 namespace DSPL {
 
-void FFTWorkBuffer::Reserve(int bytes) {
-    if (bytes <= m_bytes) return;
+void FFTWorkBuffer::Grow(int bytes) {
     m_data.reset();
     m_bytes = 0;
     m_data.reset(TargetLibFFT::Malloc_8u(bytes));

@@ -16,11 +16,15 @@ public:
     FFTWorkBuffer& operator=(const FFTWorkBuffer&) = delete;
 
     // Raises DSPLException 11001 when the memory cannot be had.
-    void Reserve(int bytes);
+    void Reserve(int bytes) {
+        if (bytes > m_bytes) Grow(bytes);
+    }
     unsigned char* Data() const { return m_data.get(); }
     int Bytes() const { return m_bytes; }
 
 private:
+    void Grow(int bytes);
+
     std::unique_ptr<unsigned char[], TargetLibFFT::Deleter> m_data;
     int m_bytes = 0;
 };

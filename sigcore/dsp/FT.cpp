@@ -1,21 +1,6 @@
 #include "sigcore/dsp/FT.h"
 
-#include "sigcore/infra/TargetLib.h"
-
 namespace DSPL {
-
-namespace {
-
-// Fills bins N/2+1 .. N-1 from bins 1 .. (N-1)/2: bin N-k = conj(bin k).
-void ExpandHalfSpectrum(Cplx32* bins, int n) {
-    TargetLib::ConjFlip_32fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2);
-}
-
-void ExpandHalfSpectrum(Cplx64* bins, int n) {
-    TargetLib::ConjFlip_64fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2);
-}
-
-}  // namespace
 
 FT::FT() : FT(FftScaleInvByN, DSPLAlgAccurate) {}
 
@@ -28,6 +13,7 @@ FT::FT(const FT& other) : FT(other.m_scaleFlag, other.m_hint) {}
 FT& FT::operator=(const FT& other) {
     if (this != &other && (m_scaleFlag != other.m_scaleFlag || m_hint != other.m_hint)) {
         // The cached set-ups were made for the old flag and hint.
+        m_last = nullptr;
         m_head.reset();
         m_scaleFlag = other.m_scaleFlag;
         m_hint = other.m_hint;
@@ -42,6 +28,8 @@ int FT::GetCacheEntryCount() const {
 }
 
 const FFTSetup& FT::SetupFT(int kind, int length) {
+    // The cached set-ups share the object's flag and hint.
+    if (m_last != nullptr && m_last->Kind() == kind && m_last->Length() == length) return *m_last;
     FFTSetup* entry = m_head.get();
     while (entry != nullptr && !(entry->Kind() == kind && entry->Length() == length &&
                                  entry->ScaleFlag() == m_scaleFlag && entry->Hint() == m_hint)) {
@@ -54,6 +42,7 @@ const FFTSetup& FT::SetupFT(int kind, int length) {
         entry = m_head.get();
     }
     m_work.Reserve(entry->WorkBytes());
+    m_last = entry;
     return *entry;
 }
 
@@ -81,8 +70,7 @@ void FT::TransformCplx(VecC& out, const VecC& in, int kind, bool forward) {
 template <typename VecR, typename VecC>
 void FT::TransformRealForward(VecC& out, const VecR& in, int kind) {
     if (const FFTSetup* setup = PrepareFor(out, kind, in.GetSize())) {
-        setup->RealForward(in.DataPtr(), out.DataPtr(), m_work.Data());
-        ExpandHalfSpectrum(out.DataPtr(), in.GetSize());
+        setup->RealForwardFull(in.DataPtr(), out.DataPtr(), m_work.Data());
     }
 }
 

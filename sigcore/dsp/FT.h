@@ -68,6 +68,9 @@ private:
     FftScaleFlag m_scaleFlag;
     DSPLAlgorithm m_hint;
     std::unique_ptr<FFTSetup> m_head;
+    // The entry of the last transform, looked at first (a caller mostly
+    // repeats one kind and length).
+    const FFTSetup* m_last = nullptr;
     FFTWorkBuffer m_work;
 };
 

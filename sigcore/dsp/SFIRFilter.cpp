@@ -42,9 +42,7 @@ void SFIRFilter::ReleaseResources() {
     delayLineCplx.Del();
     kernelSpec.Del();
     kernelWork.Del();
-    fastTransform.reset();
-    fastResponse.Del();
-    fastSegment.Del();
+    fast.Clear();
 }
 
 template <typename Vec>
@@ -75,20 +73,16 @@ void SFIRFilter::SetTapsOf(const Vec& taps) {
 
 void SFIRFilter::EnableFastConvolution() {
     fastAllowed = true;
-    if (!fastTransform) PrepareFast();
+    if (!fast.HasTaps()) PrepareFast();
 }
 
 void SFIRFilter::PrepareFast() {
-    const int t = tapCount;
-    if (!fastAllowed || hasComplexTaps == 0 || t < kFastTaps) return;
-    int order = 0;
-    while ((1 << order) < 8 * t) ++order;
-    fastTransform.emplace(order, false);  // inverse scaled by 1 / N
-    const int size = 1 << order;
-    fastResponse.Resize(size);
-    fastResponse.SetZero();
-    std::copy_n(complexTaps.DataPtr(), t, fastResponse.DataPtr());
-    fastTransform->Forward(fastResponse);
+    if (!fastAllowed || tapCount < kFastTaps) return;
+    if (hasComplexTaps != 0) {
+        fast.SetTaps(complexTaps);
+    } else {
+        fast.SetTaps(realTaps);
+    }
 }
 
 void SFIRFilter::SetTaps(const VecReal32& taps) {
@@ -130,48 +124,25 @@ void SFIRFilter::ApplyReal(VecReal32& out, const VecReal32& in, VecReal32& delay
     const int n = in.GetSize();
     const float* src = in.DataPtr();
     if (&out != &in) out.Resize(n);
-    TargetLibFIR::FIRSR_32f(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLine.DataPtr(), kernelWork.DataPtr());
-    if (trim) DropChargeTime(out, tapCount);
-}
-
-// Segments of the transform's length: the T - 1 inputs before the
-// segment's first output (the delay line) and up to N - T + 1 new inputs;
-// each gives those outputs from its circular convolution with the taps.
-// The delay line moves on before the transform, and a segment's outputs are
-// written only after its inputs were read, so out may be in.
-void SFIRFilter::ApplyCplxFast(VecCplx32& out, const VecCplx32& in) {
-    const int n = in.GetSize();
-    const int hist = tapCount - 1;
-    const int size = fastTransform->GetLength();
-    const int hop = size - hist;
-    out.Resize(n);
-    fastSegment.Resize(size);
-    Cplx32* seg = fastSegment.DataPtr();
-    Cplx32* line = delayLineCplx.DataPtr();
-    for (int first = 0; first < n; first += hop) {
-        const int m = std::min(hop, n - first);
-        std::copy_n(line, hist, seg);
-        std::copy_n(in.DataPtr(first), m, seg + hist);
-        std::fill(seg + hist + m, seg + size, Cplx32{0.0f, 0.0f});
-        std::copy_n(seg + m, hist, line);
-        fastTransform->Forward(fastSegment);
-        fastSegment *= fastResponse;
-        fastTransform->Inverse(fastSegment);
-        std::copy_n(seg + hist, m, out.DataPtr(first));
+    if (fast.Pays(n, false)) {
+        fast.Filter(src, out.DataPtr(), n, delayLine.DataPtr());
+    } else {
+        TargetLibFIR::FIRSR_32f(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLine.DataPtr(),
+                                kernelWork.DataPtr());
     }
+    if (trim) DropChargeTime(out, tapCount);
 }
 
 void SFIRFilter::ApplyCplx(VecCplx32& out, const VecCplx32& in, bool trim) {
     const int n = in.GetSize();
-    if (fastTransform && n >= tapCount) {
-        ApplyCplxFast(out, in);
-        if (trim) DropChargeTime(out, tapCount);
-        return;
-    }
     const Cplx32* src = in.DataPtr();
     out.Resize(n);
-    TargetLibFIR::FIRSR_32fc(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLineCplx.DataPtr(),
-                             kernelWork.DataPtr());
+    if (fast.Pays(n, true)) {
+        fast.Filter(src, out.DataPtr(), n, delayLineCplx.DataPtr());
+    } else {
+        TargetLibFIR::FIRSR_32fc(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLineCplx.DataPtr(),
+                                 kernelWork.DataPtr());
+    }
     if (trim) DropChargeTime(out, tapCount);
 }
 
@@ -195,8 +166,12 @@ void SFIRFilter::Apply(VecCplx32& out, const VecCplx32& in, bool trim) {
     const int n = in.GetSize();
     const Cplx32* src = in.DataPtr();
     out.Resize(n);
-    TargetLibFIR::FIRSR_32fc32f(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLineRe.DataPtr(),
-                                delayLineIm.DataPtr(), kernelWork.DataPtr());
+    if (fast.Pays(n, true)) {
+        fast.Filter(src, out.DataPtr(), n, delayLineRe.DataPtr(), delayLineIm.DataPtr());
+    } else {
+        TargetLibFIR::FIRSR_32fc32f(src, out.DataPtr(), n, kernelSpec.DataPtr(), delayLineRe.DataPtr(),
+                                    delayLineIm.DataPtr(), kernelWork.DataPtr());
+    }
     if (trim) DropChargeTime(out, tapCount);
 }
 

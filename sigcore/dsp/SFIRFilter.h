@@ -12,21 +12,19 @@
 // allocate nothing after the first.  A copy continues the stream of its
 // source independently (delay lines and kernel state copied).
 //
-// On request (EnableFastConvolution), long complex taps (kFastTaps or more)
-// filter blocks of at least their length by overlap-save fast convolution
-// (transforms of 8 x T rounded up to a power of two); shorter blocks and
-// taps take the direct form.  Both forms keep the same delay line, so a
-// stream may pass through either; their outputs agree within single-
-// precision rounding, so a split of the stream into other blocks then
-// changes the last bits.  Without the request every split gives the same
-// bits.
+// On request (EnableFastConvolution), long taps (kFastTaps or more, real or
+// complex) filter the blocks that are long enough for it to pay by overlap-
+// save fast convolution (OverlapSaveFilter); shorter blocks and taps take
+// the direct form.  Both forms keep the same delay lines, so a stream may
+// pass through either; their outputs agree within single-precision rounding
+// (relative to the signal's RMS), so a split of the stream into other blocks
+// then changes the last bits.  Without the request every split gives the
+// same bits.
 //
 // Refused calls raise DSPLException 10002: Apply before any taps are set,
 // and real data on a filter with complex taps.  One thread at a time.
-#include <optional>
-
 #include "sigcore/SigCoreExport.h"
-#include "sigcore/dsp/FFT.h"
+#include "sigcore/dsp/OverlapSaveFilter.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecUInt8.h"
@@ -35,7 +33,7 @@ namespace DSPL {
 
 class SIGCORE_EXPORT SFIRFilter {
 public:
-    static constexpr int kFastTaps = 128;
+    static constexpr int kFastTaps = OverlapSaveFilter::kMinTaps;
 
     SFIRFilter();
     explicit SFIRFilter(const VecReal32& taps);
@@ -63,7 +61,7 @@ public:
     void Apply(VecCplx32& out, const VecCplx32& in, bool trim);
     void Apply(VecCplx32& data, bool trim);
 
-    // Lets long complex taps (now and later) take the fast form.
+    // Lets long taps (now and later) take the fast form.
     void EnableFastConvolution();
 
     // Zeroes the delay lines: the next block starts a fresh stream.
@@ -78,7 +76,6 @@ private:
     void SetTapsOf(const Vec& taps);
     void ApplyReal(VecReal32& out, const VecReal32& in, VecReal32& delayLine, bool trim);
     void ApplyCplx(VecCplx32& out, const VecCplx32& in, bool trim);
-    void ApplyCplxFast(VecCplx32& out, const VecCplx32& in);
     void PrepareFast();
 
     int tapCount = 0;
@@ -90,12 +87,9 @@ private:
     VecCplx32 delayLineCplx;  // T - 1 samples
     VecUInt8 kernelSpec;
     VecUInt8 kernelWork;
-    // Overlap-save form: the transform, the taps' spectrum (zero-padded to
-    // its length) and one segment.
+    // Overlap-save form (without taps while not requested or taps short).
     bool fastAllowed = false;
-    std::optional<FFT> fastTransform;
-    VecCplx32 fastResponse;
-    VecCplx32 fastSegment;
+    OverlapSaveFilter fast;
 };
 
 }  // namespace DSPL

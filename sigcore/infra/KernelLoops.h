@@ -3,6 +3,8 @@
 //
 // Each shape is forced inline so that it is compiled once per code path of the
 // kernel that uses it; the operation is a small lambda.
+#include <utility>
+
 #include "sigcore/infra/KernelSupport.h"
 
 #define SIGCORE_INLINE [[gnu::always_inline]] inline
@@ -19,6 +21,34 @@ struct VecOf {
 };
 template <typename E, int W>
 using Vec = typename VecOf<E, W>::Type;
+
+// Lane permutations of vectors of interleaved (re, im) pairs, for the index
+// sequence 0 .. W-1 of a vector of W lanes: the pairs in reverse order, each
+// pair's parts swapped, and each pair's first or second part in both lanes.
+template <typename V, int... J>
+SIGCORE_INLINE V ReversePairs(const V& v, std::integer_sequence<int, J...>) {
+    constexpr int w = sizeof...(J);
+    return __builtin_shufflevector(v, v, (2 * (w / 2 - 1 - J / 2) + J % 2)...);
+}
+template <typename V, int... J>
+SIGCORE_INLINE V SwapPairs(const V& v, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(v, v, (J ^ 1)...);
+}
+template <typename V, int... J>
+SIGCORE_INLINE V FirstOfPairs(const V& v, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(v, v, (J & ~1)...);
+}
+template <typename V, int... J>
+SIGCORE_INLINE V SecondOfPairs(const V& v, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(v, v, (J | 1)...);
+}
+
+// The lanes of a half-width vector each twice (weights for interleaved
+// (re, im) pairs), for the index sequence 0 .. W-1 of the full width.
+template <typename V, typename H, int... J>
+SIGCORE_INLINE V DuplicateLanes(const H& h, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(h, h, (J / 2)...);
+}
 
 // d[i] = op(d[i])
 template <typename T, typename Op>

@@ -48,9 +48,26 @@ inline int BestCodePath(int maxPath) {
     return PATH_BASELINE;
 }
 
-// Chooses the code path of the dot products and norms (TargetLibReduce.cpp):
-// the best one within maxPath.  Not while one of them runs on another thread.
+// The kernel table of code path `path` out of the tables BASELINE, AVX2 and
+// AVX512 of a file's explicitly dispatched kernels (the baseline's alone in a
+// build without explicit dispatch, where the others are not compiled); path is
+// read more than once.
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+#define SIGCORE_PATH_TABLE(path, BASELINE, AVX2, AVX512) \
+    ((path) == ::DSPL::Kernel::PATH_AVX512 ? (AVX512) : (path) == ::DSPL::Kernel::PATH_AVX2 ? (AVX2) : (BASELINE))
+#else
+#define SIGCORE_PATH_TABLE(path, BASELINE, AVX2, AVX512) (BASELINE)
+#endif
+
+// Choose the code path of the dot products and norms (TargetLibReduce.cpp)
+// and of the transforms' own passes (TargetLibFFT.cpp): the best one within
+// maxPath.  Not while one of them runs on another thread.
 void SelectReductionPath(int maxPath);
+void SelectTransformPath(int maxPath);
+// The same for the float logarithms and decibel kernels (TargetLibLog.cpp)
+// and the float to 16-bit conversions (TargetLibData.cpp).
+void SelectLogarithmPath(int maxPath);
+void SelectConversionPath(int maxPath);
 
 // A refused call: non-positive length or a null array.
 template <typename... P>

@@ -9,6 +9,10 @@
 #include "sigcore/infra/KernelLoops.h"
 #include "sigcore/infra/TargetLib.h"
 
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+#include <immintrin.h>
+#endif
+
 namespace DSPL {
 
 using namespace Kernel;
@@ -57,6 +61,101 @@ SIGCORE_INLINE void ConvertTruncate(const float* __restrict src, D* __restrict d
         dst[i] = static_cast<D>(static_cast<int>(v));
     }
 }
+
+// The same two conversions into 16-bit signed integers in vectors of V
+// floats (one body per code path, chosen when the library loads): the same
+// steps on every element, so every path gives the bits of the loops above;
+// the tail runs those loops.  The bounds and the narrowing of a vector are
+// generic vectors on the baseline and the instructions themselves (minimum,
+// maximum, saturating narrowing of values already in range) on AVX2 and
+// AVX-512, where the compiler would otherwise compare and blend.
+template <int V>
+struct Narrow16 {
+    using VF = Vec<float, V>;
+    using VI = Vec<int, V>;
+    SIGCORE_INLINE static VF Clamp(VF v, VF lo, VF hi) {
+        v = v < hi ? v : hi;
+        return v > lo ? v : lo;
+    }
+    SIGCORE_INLINE static void Store(VI r, short* dst) {
+        const Vec<short, V> out = __builtin_convertvector(r, Vec<short, V>);
+        std::memcpy(dst, &out, sizeof out);
+    }
+};
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+template <>
+struct Narrow16<8> {
+    using VF = Vec<float, 8>;
+    using VI = Vec<int, 8>;
+    SIGCORE_TARGET_AVX2 static VF Clamp(VF v, VF lo, VF hi) { return _mm256_max_ps(_mm256_min_ps(v, hi), lo); }
+    SIGCORE_TARGET_AVX2 static void Store(VI r, short* dst) {
+        const __m256i packed = _mm256_packs_epi32(__m256i(r), __m256i(r));  // r0-3 r0-3 | r4-7 r4-7
+        const __m256i ordered = _mm256_permute4x64_epi64(packed, 0x08);     // r0-3 r4-7 in the low half
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(ordered));
+    }
+};
+template <>
+struct Narrow16<16> {
+    using VF = Vec<float, 16>;
+    using VI = Vec<int, 16>;
+    SIGCORE_TARGET_AVX512 static VF Clamp(VF v, VF lo, VF hi) {
+        // The masked forms with every lane set are the plain instructions;
+        // the plain intrinsics start from an undefined vector, which GCC 12
+        // takes for an uninitialised one.
+        constexpr __mmask16 ALL = 0xffff;
+        return _mm512_maskz_max_ps(ALL, _mm512_maskz_min_ps(ALL, v, hi), lo);
+    }
+    SIGCORE_TARGET_AVX512 static void Store(VI r, short* dst) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_maskz_cvtsepi32_epi16(0xffff, __m512i(r)));
+    }
+};
+#endif
+
+template <int V, bool NEAREST>
+SIGCORE_INLINE void Convert16sPass(const float* __restrict src, short* __restrict dst, int n, float factor) {
+    using VF = Vec<float, V>;
+    using VI = Vec<int, V>;
+    VF hi, lo, shift;
+    for (int l = 0; l < V; ++l) {
+        hi[l] = 32767.0f;
+        lo[l] = -32768.0f;
+        shift[l] = ROUNDING_SHIFT;
+    }
+    int i = 0;
+    for (; i + V <= n; i += V) {
+        VF v;
+        std::memcpy(&v, src + i, sizeof v);
+        v = Narrow16<V>::Clamp(v * factor, lo, hi);
+        if constexpr (NEAREST) v = (v + shift) - shift;
+        Narrow16<V>::Store(__builtin_convertvector(v, VI), dst + i);
+    }
+    if constexpr (NEAREST) {
+        ConvertNearest(src + i, dst + i, n - i, factor, 32767.0f, -32768);
+    } else {
+        ConvertTruncate(src + i, dst + i, n - i, factor, 32767.0f, -32768);
+    }
+}
+
+struct ConversionKernels {
+    void (*truncate16s)(const float*, short*, int, float);
+    void (*nearest16s)(const float*, short*, int, float);
+};
+
+#define SIGCORE_CONVERSION_KERNELS(NAME, ATTR, V)                                                                   \
+    ATTR void NAME##Truncate16s(const float* s, short* d, int n, float f) { Convert16sPass<V, false>(s, d, n, f); } \
+    ATTR void NAME##Nearest16s(const float* s, short* d, int n, float f) { Convert16sPass<V, true>(s, d, n, f); }   \
+    constexpr ConversionKernels NAME = {NAME##Truncate16s, NAME##Nearest16s};
+
+SIGCORE_CONVERSION_KERNELS(Baseline, , 4)
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+SIGCORE_CONVERSION_KERNELS(Avx2, SIGCORE_TARGET_AVX2, 8)
+SIGCORE_CONVERSION_KERNELS(Avx512, SIGCORE_TARGET_AVX512, 16)
+#endif
+#undef SIGCORE_CONVERSION_KERNELS
+
+// Every path gives the same bits, so the baseline serves until the library's
+// initialisation has chosen.
+ConversionKernels g_conversions = Baseline;
 
 inline float ScaleFactor32f(int scale) { return std::ldexp(1.0f, NegatedScale(scale)); }
 
@@ -174,6 +273,16 @@ inline void Up(const T* src, int srcLen, T* dst, int* dstLen, int factor, int* p
 
 }  // namespace
 
+void Kernel::SelectConversionPath(int maxPath) {
+    [[maybe_unused]] const int path = BestCodePath(maxPath);
+    g_conversions = SIGCORE_PATH_TABLE(path, Baseline, Avx2, Avx512);
+}
+
+namespace {
+// Chosen when the library is loaded.
+[[maybe_unused]] const bool g_conversionsChosen = (SelectConversionPath(PATH_AVX512), true);
+}  // namespace
+
 // ---- fill ----------------------------------------------------------------------
 void TargetLib::Zero_32fc(Cplx32* dst, int n) {
     if (Refused(n, dst)) return;
@@ -280,19 +389,18 @@ SIGCORE_HOT_KERNEL void TargetLib::Convert_64f32s(const double* src, int* dst, i
         return x >= 2147483648.0 ? 2147483647 : (x > -2147483649.0 ? static_cast<int>(x) : -2147483647 - 1);
     });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, int n) {
+void TargetLib::Convert_32f16s(const float* src, short* dst, int n) {
     if (Refused(n, src, dst)) return;
-    ConvertTruncate(src, dst, n, 1.0f, 32767.0f, -32768);
+    g_conversions.truncate16s(src, dst, n, 1.0f);
 }
-SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16s(const float* src, short* dst, int n, ConvertRoundMode mode,
-                                                  int scale) {
+void TargetLib::Convert_32f16s(const float* src, short* dst, int n, ConvertRoundMode mode, int scale) {
     if (Refused(n, src, dst)) return;
     if (!FloatScaleable(scale))
         ConvertWideScale(src, dst, n, scale, mode != ConvertRoundZero, -32768.0, 32767.0);
     else if (mode == ConvertRoundZero)
-        ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
+        g_conversions.truncate16s(src, dst, n, ScaleFactor32f(scale));
     else
-        ConvertNearest(src, dst, n, ScaleFactor32f(scale), 32767.0f, -32768);
+        g_conversions.nearest16s(src, dst, n, ScaleFactor32f(scale));
 }
 SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16u(const float* src, unsigned short* dst, int n,
                                                   ConvertRoundMode mode, int scale) {

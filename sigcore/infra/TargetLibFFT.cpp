@@ -11,10 +11,15 @@
 #include <mutex>
 #include <new>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "sigcore/infra/KernelLoops.h"
 #include "sigcore/infra/TargetLib.h"
 
 namespace DSPL {
+
+using namespace Kernel;
 
 namespace {
 
@@ -54,15 +59,20 @@ struct Fftw<double> {
     static void Scale(double s, double* d, int n) { TargetLib::MulC_64f_I(s, d, n); }
 };
 
-// The plans of a set-up, both out of place: in-place calls and arrays that
+// The plans of a set-up, all out of place: in-place calls and arrays that
 // lack the plans' alignment are staged through the work buffer, which costs
 // a copy but halves the planning (the planner measures every plan it makes).
-enum PlanSlot : int { Fwd = 0, Inv = 1, PLAN_SLOTS = 2 };
+// A real set-up of even length N from 4 on also has the complex forward
+// transform of N/2 points behind its full-spectrum forward transform.
+enum PlanSlot : int { Fwd = 0, Inv = 1, HalfFwd = 2, PLAN_SLOTS = 3 };
 
 constexpr std::uint32_t SPEC_MAGIC = 0x46465453u;  // "FFTS"
 constexpr int ALIGN_BYTES = 64;
 
 // The set-up as it lies in the caller's spec memory (trivially destructible).
+// twiddles: for the full-spectrum real forward transform, exp(-j 2 pi k / N)
+// for k = 0 .. N/4 as (cos, sin) pairs of the precision (null without the
+// half-length plan); owned by the plan table like the plans.
 struct Spec {
     std::uint32_t magic;
     int kind;
@@ -70,7 +80,12 @@ struct Spec {
     double fwdScale;
     double invScale;
     void* plans[PLAN_SLOTS];
+    const void* twiddles;
 };
+
+bool HasHalfLengthForm(int kind, int length) {
+    return (kind == TargetLibFFT::KindReal32 || kind == TargetLibFFT::KindReal64) && length >= 4 && length % 2 == 0;
+}
 
 bool IsReal(int kind) { return kind == TargetLibFFT::KindReal32 || kind == TargetLibFFT::KindReal64; }
 bool IsDouble(int kind) { return kind == TargetLibFFT::KindReal64 || kind == TargetLibFFT::KindCplx64; }
@@ -128,10 +143,31 @@ public:
         return plan;
     }
 
+    // cos and sin of 2 pi k / n for k = 0 .. n/4, interleaved, computed in
+    // double precision; made once per (precision, n).
+    template <typename R>
+    const R* Twiddles(int n) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto& table = m_twiddles[{sizeof(R), n}];
+        if (table.empty()) {
+            const int count = n / 4 + 1;
+            table.resize(2 * static_cast<std::size_t>(count) * sizeof(R));
+            R* t = reinterpret_cast<R*>(table.data());
+            for (int k = 0; k < count; ++k) {
+                const double a = 2.0 * 3.14159265358979323846 * k / n;
+                t[2 * k] = static_cast<R>(std::cos(a));
+                t[2 * k + 1] = static_cast<R>(std::sin(a));
+            }
+        }
+        return reinterpret_cast<const R*>(table.data());
+    }
+
 private:
     using Key = std::tuple<std::size_t, bool, int, int, unsigned>;
     std::mutex m_mutex;
     std::map<Key, void*> m_plans;
+    // Bytes, so that one map serves both precisions; never moved once filled.
+    std::map<std::pair<std::size_t, int>, std::vector<unsigned char>> m_twiddles;
 };
 
 unsigned PlannerFlags(int hint) { return hint == 0 ? FFTW_ESTIMATE : FFTW_MEASURE; }
@@ -143,9 +179,16 @@ bool InitSpec(Spec* spec, int kind, int length, int scaleFlag, int hint, unsigne
     const unsigned flags = PlannerFlags(hint);
     const bool real = IsReal(kind);
     PlanTable& table = PlanTable::Instance();
-    for (int slot = 0; slot < PLAN_SLOTS; ++slot) {
+    for (int slot = Fwd; slot <= Inv; ++slot) {
         spec->plans[slot] = table.Get<R>(real, static_cast<PlanSlot>(slot), length, flags, a, b);
         if (spec->plans[slot] == nullptr) return false;
+    }
+    spec->plans[HalfFwd] = nullptr;
+    spec->twiddles = nullptr;
+    if (HasHalfLengthForm(kind, length)) {
+        spec->plans[HalfFwd] = table.Get<R>(false, Fwd, length / 2, flags, a, b);
+        if (spec->plans[HalfFwd] == nullptr) return false;
+        spec->twiddles = table.Twiddles<R>(length);
     }
     const double n = length;
     spec->fwdScale = scaleFlag == 1 ? 1.0 / n : (scaleFlag == 4 ? 1.0 / std::sqrt(n) : 1.0);
@@ -224,6 +267,356 @@ void RealForward(const R* src, C* dst, const unsigned char* specMem, unsigned ch
         std::memcpy(dst, stageOut, outBytes);
     }
     ScaleBy(spec->fwdScale, reinterpret_cast<R*>(dst), 2 * bins);
+}
+
+// ---- the full spectrum of a real block ---------------------------------------------------
+// With z[i] = x[2i] + j x[2i+1] (the real block read as h = N/2 complex
+// values) and Z its transform of h points, E[k] = (Z[k] + conj Z[h-k]) / 2 and
+// O[k] = -j (Z[k] - conj Z[h-k]) / 2 are the transforms of the even and of the
+// odd samples, X[k] = E[k] + W^k O[k] and X[h+k] = E[k] - W^k O[k] with
+// W = exp(-j 2 pi / N).  One pass over Z, held in the output's first half,
+// takes the pairs k, h-k and writes bins k and h+k and their mirrors N-k and
+// h-k (the conjugates), so the output is complete after the transform and
+// one pass.  The arithmetic is the same on every code path (no fused
+// multiply-adds), so every path gives the same bits.
+
+// Bins k and h+k (and mirrors) from Z[k] and Z[h-k], one pair.
+template <typename R>
+SIGCORE_INLINE void HalfPairScalar(R* d, const R* tw, int h, int k) {
+    const int m = h - k;
+    const int n = 2 * h;
+    const R zkr = d[2 * k], zki = d[2 * k + 1], zmr = d[2 * m], zmi = d[2 * m + 1];
+    const R er = (zkr + zmr) * R(0.5), ei = (zki - zmi) * R(0.5);
+    const R orr = (zki + zmi) * R(0.5), oi = (zkr - zmr) * R(-0.5);
+    const R c = tw[2 * k], s = tw[2 * k + 1];
+    const R tr = c * orr + s * oi, ti = c * oi - s * orr;
+    d[2 * k] = er + tr;
+    d[2 * k + 1] = ei + ti;
+    d[2 * (n - k)] = er + tr;
+    d[2 * (n - k) + 1] = -(ei + ti);
+    d[2 * (h + k)] = er - tr;
+    d[2 * (h + k) + 1] = ei - ti;
+    d[2 * m] = er - tr;
+    d[2 * m + 1] = -(ei - ti);
+}
+
+// The pass with vectors of W parts (W / 2 bins): the pairs of k .. k + W/2 - 1
+// against the reversed block ending at h - k, then the rest one by one.
+template <typename R, int W>
+SIGCORE_INLINE void HalfSpectrumPass(R* d, const R* tw, int n) {
+    using V = Vec<R, W>;
+    using Lanes = std::make_integer_sequence<int, W>;
+    constexpr int bins = W / 2;
+    const int h = n / 2;
+    const int last = (h - 1) / 2;  // the last k below its partner h - k
+    const R z0r = d[0], z0i = d[1];
+    d[0] = z0r + z0i;
+    d[1] = R(0);
+    d[2 * h] = z0r - z0i;
+    d[2 * h + 1] = R(0);
+    V half, sign;
+    for (int j = 0; j < W; ++j) {
+        half[j] = j % 2 == 0 ? R(0.5) : R(-0.5);
+        sign[j] = j % 2 == 0 ? R(1) : R(-1);
+    }
+    int k = 1;
+    for (; k + bins - 1 <= last; k += bins) {
+        const int m = h - k;
+        V zk, zm, c;
+        std::memcpy(&zk, d + 2 * k, sizeof zk);
+        std::memcpy(&zm, d + 2 * (m - bins + 1), sizeof zm);
+        std::memcpy(&c, tw + 2 * k, sizeof c);
+        zm = ReversePairs(zm, Lanes{}) * sign;  // conj Z[h-k-i] beside Z[k+i]
+        const V e = (zk + zm) * R(0.5);
+        const V o = SwapPairs(V(zk - zm), Lanes{}) * half;
+        const V t = FirstOfPairs(c, Lanes{}) * o + SecondOfPairs(c, Lanes{}) * V(SwapPairs(o, Lanes{}) * sign);
+        const V xk = e + t, xh = e - t;
+        const V mk = ReversePairs(V(xk * sign), Lanes{}), mh = ReversePairs(V(xh * sign), Lanes{});
+        std::memcpy(d + 2 * k, &xk, sizeof xk);
+        std::memcpy(d + 2 * (n - k - bins + 1), &mk, sizeof mk);
+        std::memcpy(d + 2 * (h + k), &xh, sizeof xh);
+        std::memcpy(d + 2 * (m - bins + 1), &mh, sizeof mh);
+    }
+    for (; k <= last; ++k) HalfPairScalar(d, tw, h, k);
+    if (h % 2 == 0) {  // bin N/4 is conj Z[N/4], bin 3N/4 is Z[N/4]
+        const int q = h / 2;
+        d[2 * (h + q)] = d[2 * q];
+        d[2 * (h + q) + 1] = d[2 * q + 1];
+        d[2 * q + 1] = -d[2 * q + 1];
+    }
+}
+
+// ---- values between the bins of a spectrum ------------------------------------------------
+// InterpolateBins_32fc: per output a position in bins (fixed point), its
+// first bin, the kernel row of its fraction and the fraction between that row
+// and the next.  Per output the W products of weight and bin are summed by
+// halving (element t plus element t + W/2, then t + W/4, ...), the same order
+// on every code path; with no fused multiply-adds every path gives the same
+// bits.
+constexpr int kInterpRowShift = TargetLibFFT::INTERP_POSITION_BITS - TargetLibFFT::INTERP_PHASE_BITS;
+
+struct BinPosition {
+    int first;
+    int row;
+    float frac;
+};
+
+template <int W>
+SIGCORE_INLINE BinPosition PositionOf(std::int64_t pos) {
+    constexpr std::int64_t fracMask = (std::int64_t{1} << kInterpRowShift) - 1;
+    constexpr float fracScale = 1.0f / static_cast<float>(std::int64_t{1} << kInterpRowShift);
+    BinPosition p;
+    p.first = static_cast<int>(pos >> TargetLibFFT::INTERP_POSITION_BITS) - (W / 2 - 1);
+    p.row = static_cast<int>((pos >> kInterpRowShift) & ((1 << TargetLibFFT::INTERP_PHASE_BITS) - 1));
+    p.frac = static_cast<float>(pos & fracMask) * fracScale;
+    return p;
+}
+
+// The halving sum of W complex products, re and im apart.
+template <int W>
+SIGCORE_INLINE void HalvingSum(float (&re)[W], float (&im)[W], float* dst) {
+    for (int h = W / 2; h >= 1; h /= 2) {
+        for (int t = 0; t < h; ++t) {
+            re[t] += re[t + h];
+            im[t] += im[t + h];
+        }
+    }
+    dst[0] = re[0];
+    dst[1] = im[0];
+}
+
+template <int W>
+SIGCORE_INLINE void InterpolateOne(const float* src, const float* table, std::int64_t pos, float* dst) {
+    const BinPosition p = PositionOf<W>(pos);
+    const float* row = table + 2 * W * p.row;
+    const float* x = src + 2 * p.first;
+    float re[W], im[W];
+    for (int t = 0; t < W; ++t) {
+        const float w = row[t] + p.frac * row[W + t];
+        re[t] = w * x[2 * t];
+        im[t] = w * x[2 * t + 1];
+    }
+    HalvingSum<W>(re, im, dst);
+}
+
+// One output of given weights (each twice, for both parts of a bin).
+template <int W>
+SIGCORE_INLINE void WeightedOne(const float* x, const float* w, float* dst) {
+    float re[W], im[W];
+    for (int t = 0; t < W; ++t) {
+        re[t] = w[2 * t] * x[2 * t];
+        im[t] = w[2 * t + 1] * x[2 * t + 1];
+    }
+    HalvingSum<W>(re, im, dst);
+}
+
+// Two vectors of segments of S lanes (S/2 complex partial sums of one output
+// each) into one of segments of S/2 lanes: each segment's first half plus its
+// second, x's segments first.
+template <int V, int S, typename VF, int... J>
+SIGCORE_INLINE VF HalvePair(const VF& x, const VF& y, std::integer_sequence<int, J...>) {
+    constexpr int segs = V / S;
+    const VF e = __builtin_shufflevector(x, y, ((J / (S / 2)) / segs * V + (J / (S / 2)) % segs * S + J % (S / 2))...);
+    const VF o =
+        __builtin_shufflevector(x, y, ((J / (S / 2)) / segs * V + (J / (S / 2)) % segs * S + S / 2 + J % (S / 2))...);
+    return e + o;
+}
+
+// Count vectors of one output's partial sums each into one vector of Count
+// complex sums, the outputs in order.
+template <int V, int S, int Count, typename VF>
+SIGCORE_INLINE VF TransposeSum(VF* a) {
+    if constexpr (Count == 1) {
+        return a[0];
+    } else {
+        for (int i = 0; i < Count / 2; ++i)
+            a[i] = HalvePair<V, S>(a[2 * i], a[2 * i + 1], std::make_integer_sequence<int, V>{});
+        return TransposeSum<V, S / 2, Count / 2>(a);
+    }
+}
+
+// Vectors of V floats: an output's W bins fill K vectors, V/2 outputs make
+// one group, whose positions are formed together and whose sums transpose
+// into one vector.
+template <int V, int W>
+SIGCORE_INLINE void InterpolateBinsPass(const float* src, std::int64_t pos, std::int64_t step, int n,
+                                        const float* table, float* dst) {
+    constexpr int K = 2 * W / V;
+    constexpr int R = V / 2;
+    using VF = Vec<float, V>;
+    using HF = Vec<float, R>;
+    using VL = Vec<std::int64_t, R>;
+    using VI = Vec<int, R>;
+    static_assert(K >= 1 && (K & (K - 1)) == 0, "whole vectors of bins per output");
+    constexpr std::int64_t fracMask = (std::int64_t{1} << kInterpRowShift) - 1;
+    constexpr float fracScale = 1.0f / static_cast<float>(std::int64_t{1} << kInterpRowShift);
+    VL offsets;
+    for (int r = 0; r < R; ++r) offsets[r] = r * step;
+    int k = 0;
+    for (; k + R <= n; k += R, pos += R * step) {
+        const VL p = pos + offsets;
+        const VI first = __builtin_convertvector(p >> TargetLibFFT::INTERP_POSITION_BITS, VI) * 2 - 2 * (W / 2 - 1);
+        const VI row =
+            __builtin_convertvector((p >> kInterpRowShift) & ((1 << TargetLibFFT::INTERP_PHASE_BITS) - 1), VI) * (2 * W);
+        const HF frac = __builtin_convertvector(__builtin_convertvector(p & fracMask, VI), HF) * fracScale;
+        VF a[R];
+        for (int r = 0; r < R; ++r) {
+            const float* rowp = table + row[r];
+            const float* x = src + first[r];
+            const float u = frac[r];
+            VF acc[K];
+            for (int j = 0; j < K; ++j) {
+                HF t, d;
+                std::memcpy(&t, rowp + j * R, sizeof t);
+                std::memcpy(&d, rowp + W + j * R, sizeof d);
+                const HF w = t + u * d;
+                VF xv;
+                std::memcpy(&xv, x + j * V, sizeof xv);
+                acc[j] = DuplicateLanes<VF>(w, std::make_integer_sequence<int, V>{}) * xv;
+            }
+            for (int h = K / 2; h >= 1; h /= 2)
+                for (int j = 0; j < h; ++j) acc[j] += acc[j + h];
+            a[r] = acc[0];
+        }
+        const VF sums = TransposeSum<V, V, R>(a);
+        std::memcpy(dst + 2 * k, &sums, sizeof sums);
+    }
+    for (; k < n; ++k, pos += step) InterpolateOne<W>(src, table, pos, dst + 2 * k);
+}
+
+// The same with each output's first bin and weights given.
+template <int V, int W>
+SIGCORE_INLINE void WeightedBinsPass(const float* src, const int* first, const float* weights, int n, float* dst) {
+    constexpr int K = 2 * W / V;
+    constexpr int R = V / 2;
+    using VF = Vec<float, V>;
+    int k = 0;
+    for (; k + R <= n; k += R) {
+        VF a[R];
+        for (int r = 0; r < R; ++r) {
+            const float* x = src + 2 * static_cast<std::ptrdiff_t>(first[k + r]);
+            const float* w = weights + 2 * W * static_cast<std::ptrdiff_t>(k + r);
+            VF acc[K];
+            for (int j = 0; j < K; ++j) {
+                VF wv, xv;
+                std::memcpy(&wv, w + j * V, sizeof wv);
+                std::memcpy(&xv, x + j * V, sizeof xv);
+                acc[j] = wv * xv;
+            }
+            for (int h = K / 2; h >= 1; h /= 2)
+                for (int j = 0; j < h; ++j) acc[j] += acc[j + h];
+            a[r] = acc[0];
+        }
+        const VF sums = TransposeSum<V, V, R>(a);
+        std::memcpy(dst + 2 * k, &sums, sizeof sums);
+    }
+    for (; k < n; ++k)
+        WeightedOne<W>(src + 2 * static_cast<std::ptrdiff_t>(first[k]), weights + 2 * W * static_cast<std::ptrdiff_t>(k),
+                       dst + 2 * k);
+}
+
+using InterpolateKernel = void (*)(const float*, std::int64_t, std::int64_t, int, const float*, float*);
+using WeightedKernel = void (*)(const float*, const int*, const float*, int, float*);
+
+// The interpolation kernels of one instruction set, V floats a vector.
+#define SIGCORE_INTERPOLATION_KERNELS(SUFFIX, TARGET, V)                                                           \
+    TARGET void Interpolate8##SUFFIX(const float* s, std::int64_t p, std::int64_t d, int n, const float* t,         \
+                                     float* o) {                                                                    \
+        InterpolateBinsPass<V, 8>(s, p, d, n, t, o);                                                                \
+    }                                                                                                               \
+    TARGET void Interpolate16##SUFFIX(const float* s, std::int64_t p, std::int64_t d, int n, const float* t,        \
+                                      float* o) {                                                                   \
+        InterpolateBinsPass<V, 16>(s, p, d, n, t, o);                                                               \
+    }                                                                                                               \
+    TARGET void Weighted8##SUFFIX(const float* s, const int* f, const float* w, int n, float* o) {                  \
+        WeightedBinsPass<V, 8>(s, f, w, n, o);                                                                      \
+    }                                                                                                               \
+    TARGET void Weighted16##SUFFIX(const float* s, const int* f, const float* w, int n, float* o) {                 \
+        WeightedBinsPass<V, 16>(s, f, w, n, o);                                                                     \
+    }
+
+SIGCORE_INTERPOLATION_KERNELS(Baseline, , 4)
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+SIGCORE_INTERPOLATION_KERNELS(Avx2, SIGCORE_TARGET_AVX2, 8)
+SIGCORE_INTERPOLATION_KERNELS(Avx512, SIGCORE_TARGET_AVX512, 16)
+#endif
+#undef SIGCORE_INTERPOLATION_KERNELS
+
+// The passes of one code path.
+struct TransformPasses {
+    void (*f32)(float*, const float*, int);
+    void (*f64)(double*, const double*, int);
+    InterpolateKernel interp8;
+    InterpolateKernel interp16;
+    WeightedKernel weighted8;
+    WeightedKernel weighted16;
+};
+
+void HalfSpectrumBaseline32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 4>(d, tw, n); }
+void HalfSpectrumBaseline64(double* d, const double* tw, int n) { HalfSpectrumPass<double, 2>(d, tw, n); }
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+SIGCORE_TARGET_AVX2 void HalfSpectrumAvx2_32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 8>(d, tw, n); }
+SIGCORE_TARGET_AVX2 void HalfSpectrumAvx2_64(double* d, const double* tw, int n) {
+    HalfSpectrumPass<double, 4>(d, tw, n);
+}
+SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_32(float* d, const float* tw, int n) {
+    HalfSpectrumPass<float, 16>(d, tw, n);
+}
+SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_64(double* d, const double* tw, int n) {
+    HalfSpectrumPass<double, 8>(d, tw, n);
+}
+#endif
+
+constexpr TransformPasses BaselinePasses = {HalfSpectrumBaseline32, HalfSpectrumBaseline64, Interpolate8Baseline,
+                                            Interpolate16Baseline,  Weighted8Baseline,      Weighted16Baseline};
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+constexpr TransformPasses Avx2Passes = {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64, Interpolate8Avx2,
+                                        Interpolate16Avx2,   Weighted8Avx2,       Weighted16Avx2};
+constexpr TransformPasses Avx512Passes = {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64, Interpolate8Avx512,
+                                          Interpolate16Avx512,   Weighted8Avx512,       Weighted16Avx512};
+#endif
+
+// Every path gives the same bits, so the baseline serves until the library's
+// initialisation has chosen.
+TransformPasses g_transformPasses = BaselinePasses;
+
+void HalfSpectrum(float* d, const float* tw, int n) { g_transformPasses.f32(d, tw, n); }
+void HalfSpectrum(double* d, const double* tw, int n) { g_transformPasses.f64(d, tw, n); }
+
+void MirrorHalfSpectrum(Cplx32* bins, int n) { TargetLib::ConjFlip_32fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
+void MirrorHalfSpectrum(Cplx64* bins, int n) { TargetLib::ConjFlip_64fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
+
+template <typename R, typename C>
+void RealForwardFull(const R* src, C* dst, const unsigned char* specMem, unsigned char* work, int kind) {
+    using F = Fftw<R>;
+    const Spec* spec = Usable(specMem, kind);
+    if (spec == nullptr || src == nullptr || dst == nullptr || work == nullptr) return;
+    const int n = spec->length;
+    if (spec->plans[HalfFwd] == nullptr) {
+        // Odd and short lengths: the half spectrum, then its mirror.
+        RealForward(src, dst, specMem, work, kind);
+        MirrorHalfSpectrum(dst, n);
+        return;
+    }
+    const int h = n / 2;
+    const std::size_t inBytes = static_cast<std::size_t>(n) * sizeof(R);
+    const auto plan = static_cast<typename F::Plan>(spec->plans[HalfFwd]);
+    auto* out = reinterpret_cast<typename F::Complex*>(dst);
+    if (!Overlap(src, inBytes, dst, static_cast<std::size_t>(n) * sizeof(C)) && Aligned<R>(src) && Aligned<R>(dst)) {
+        F::ExecC2C(plan, reinterpret_cast<typename F::Complex*>(const_cast<R*>(src)), out);
+    } else {
+        auto* stageIn = reinterpret_cast<typename F::Complex*>(work);
+        std::memcpy(stageIn, src, inBytes);
+        if (Aligned<R>(dst)) {
+            F::ExecC2C(plan, stageIn, out);
+        } else {
+            auto* stageOut = reinterpret_cast<typename F::Complex*>(work + RoundUp(static_cast<long long>(inBytes)));
+            F::ExecC2C(plan, stageIn, stageOut);
+            std::memcpy(static_cast<void*>(dst), stageOut, static_cast<std::size_t>(h) * sizeof(C));
+        }
+    }
+    HalfSpectrum(reinterpret_cast<R*>(dst), static_cast<const R*>(spec->twiddles), n);
+    ScaleBy(spec->fwdScale, reinterpret_cast<R*>(dst), 2 * n);
 }
 
 template <typename R, typename C>
@@ -314,6 +707,46 @@ void TargetLibFFT::DFTFwd_RToCCS_32f(const float* src, Cplx32* dst, const unsign
 void TargetLibFFT::DFTFwd_RToCCS_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work) {
     RealForward(src, dst, spec, work, KindReal64);
 }
+
+void TargetLibFFT::DFTFwd_RToC_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work) {
+    RealForwardFull(src, dst, spec, work, KindReal32);
+}
+
+void TargetLibFFT::DFTFwd_RToC_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work) {
+    RealForwardFull(src, dst, spec, work, KindReal64);
+}
+
+void TargetLibFFT::InterpolateBins_32fc(const Cplx32* src, std::int64_t pos, std::int64_t step, int n,
+                                        const float* table, int taps, Cplx32* dst) {
+    if (Refused(n, src, table, dst)) return;
+    const float* s = &src->re;
+    float* d = &dst->re;
+    if (taps == 8) {
+        g_transformPasses.interp8(s, pos, step, n, table, d);
+    } else if (taps == 16) {
+        g_transformPasses.interp16(s, pos, step, n, table, d);
+    }
+}
+
+void TargetLibFFT::WeightedBins_32fc(const Cplx32* src, const int* first, const float* weights, int n, int taps,
+                                     Cplx32* dst) {
+    if (Refused(n, src, first, weights, dst)) return;
+    if (taps == 8) {
+        g_transformPasses.weighted8(&src->re, first, weights, n, &dst->re);
+    } else if (taps == 16) {
+        g_transformPasses.weighted16(&src->re, first, weights, n, &dst->re);
+    }
+}
+
+void Kernel::SelectTransformPath(int maxPath) {
+    [[maybe_unused]] const int path = BestCodePath(maxPath);
+    g_transformPasses = SIGCORE_PATH_TABLE(path, BaselinePasses, Avx2Passes, Avx512Passes);
+}
+
+namespace {
+// Chosen when the library is loaded.
+[[maybe_unused]] const bool g_transformPassesChosen = (Kernel::SelectTransformPath(Kernel::PATH_AVX512), true);
+}  // namespace
 
 void TargetLibFFT::DFTInv_CCSToR_32f(const Cplx32* src, float* dst, const unsigned char* spec, unsigned char* work) {
     RealInverse(src, dst, spec, work, KindReal32);

@@ -18,6 +18,8 @@
 // +j; then the scaling of the set-up's flag (1: forward / N, 2: inverse / N,
 // 4: both / sqrt(N), 8: none).  Real transforms use the conjugate-symmetric
 // half spectrum: bins 0 .. N/2 (integer division).
+#include <cstdint>
+
 #include "sigcore/SigCoreExport.h"
 #include "sigcore/infra/Cplx.h"
 
@@ -60,11 +62,41 @@ public:
     // Real forward transform: N real samples in, bins 0 .. N/2 out.
     static void DFTFwd_RToCCS_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
     static void DFTFwd_RToCCS_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
+    // Real forward transform into the full spectrum: N real samples in, all
+    // N bins out (bin N-k the conjugate of bin k, bit for bit; the imaginary
+    // parts of bin 0 and, for even N, of bin N/2 are 0).  For even N from 4
+    // on it runs the complex transform of N/2 points on the samples read as
+    // complex pairs and one pass that forms every bin from it; otherwise the
+    // half spectrum and its mirror.  dst must not overlap src.
+    static void DFTFwd_RToC_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
+    static void DFTFwd_RToC_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
     // Real inverse transform: reads bins 0 .. N/2 only (the imaginary parts
     // of bin 0 and, for even N, of bin N/2 are taken as 0), N real samples
     // out.  src is never written.
     static void DFTInv_CCSToR_32f(const Cplx32* src, float* dst, const unsigned char* spec, unsigned char* work);
     static void DFTInv_CCSToR_64f(const Cplx64* src, double* dst, const unsigned char* spec, unsigned char* work);
+
+    // Values between the bins of a spectrum (the zoom transforms' last
+    // pass): output k sits at position p = pos + k step in bins of src, in
+    // fixed point with INTERP_POSITION_BITS fractional bits, and is
+    //   dst[k] = sum_{t < taps} w_t src[floor(p) - taps/2 + 1 + t],
+    //   w_t = row_j[t] + u (row_{j+1}[t] - row_j[t]),
+    // j and u the whole and the fractional part of frac(p) 2^INTERP_PHASE_BITS.
+    // table holds rows j = 0 .. 2^INTERP_PHASE_BITS - 1 of 2 taps floats each:
+    // row_j, then row_{j+1} - row_j.  taps is 8 or 16 (other counts write
+    // nothing); every bin read must lie in src, pos and step are at least 0.
+    // Per output the products are summed in one fixed order, so every code
+    // path gives the same bits.
+    static constexpr int INTERP_POSITION_BITS = 40;
+    static constexpr int INTERP_PHASE_BITS = 11;
+    static void InterpolateBins_32fc(const Cplx32* src, std::int64_t pos, std::int64_t step, int n,
+                                     const float* table, int taps, Cplx32* dst);
+    // The same sums with each output's first bin and weights given:
+    //   dst[k] = sum_{t < taps} weights[k][t] src[first[k] + t],
+    // weights holding n rows of 2 taps floats, each weight twice in a row
+    // (for both parts of a bin).  The same order and bits on every path.
+    static void WeightedBins_32fc(const Cplx32* src, const int* first, const float* weights, int n, int taps,
+                                  Cplx32* dst);
 };
 
 }  // namespace DSPL

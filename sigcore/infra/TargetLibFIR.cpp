@@ -124,6 +124,7 @@ const FirSpec* Usable(const unsigned char* spec, int type) {
 #define FIR_INLINE [[gnu::always_inline]] inline
 
 using Kernel::Vec;
+using Kernel::SwapPairs;
 
 // Stores a block of B accumulated floats; a partial last block (count < B)
 // goes through a temporary so that nothing past the output is written.
@@ -158,12 +159,6 @@ FIR_INLINE void WeightedSum(const float* base, const float* c, const int* off, i
         }
         StoreBlock<B>(out + i, acc, nf - i);
     }
-}
-
-// The vector with each pair of neighbours swapped: (v1, v0, v3, v2, ...).
-template <typename V, int... K>
-FIR_INLINE V SwapPairs(const V& v, std::integer_sequence<int, K...>) {
-    return __builtin_shufflevector(v, v, (K ^ 1)...);
 }
 
 // Interleaved complex windows with complex taps: A = sum re(c)*x, B = sum
@@ -443,6 +438,9 @@ bool DecimationRefused(int numOut, const void* src, const void* dst, const FirSp
 int TargetLibFIR::LimitCodePath(int maxPath) {
     Kernels() = Dispatch(maxPath);
     Kernel::SelectReductionPath(maxPath);
+    Kernel::SelectTransformPath(maxPath);
+    Kernel::SelectLogarithmPath(maxPath);
+    Kernel::SelectConversionPath(maxPath);
     return Kernels().path;
 }
 

@@ -26,8 +26,10 @@ public:
     // loads.  LimitCodePath caps the choice at `maxPath` (the best path the
     // processor has within the cap) and returns the path now in use; it
     // lets tests run every path the machine supports.  The cap holds for
-    // the dot products and norms of TargetLib too, which are dispatched the
-    // same way.  Not to be called while a kernel runs on another thread.
+    // the dot products and norms of TargetLib, the float logarithms and
+    // decibel kernels, the float to 16-bit conversions and the transforms'
+    // own passes too, which are dispatched the same way.  Not to be called while a
+    // kernel runs on another thread.
     enum CodePath : int { PathBaseline = 0, PathAvx2 = 1, PathAvx512 = 2 };
     static int LimitCodePath(int maxPath);
 

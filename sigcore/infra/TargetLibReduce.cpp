@@ -389,14 +389,6 @@ SIGCORE_LANE_KERNELS(Avx2, SIGCORE_TARGET_AVX2, 32)
 SIGCORE_LANE_KERNELS(Avx512, SIGCORE_TARGET_AVX512, 64)
 #endif
 
-LaneKernels KernelsFor(int path) {
-#ifdef SIGCORE_EXPLICIT_DISPATCH
-    if (path == PATH_AVX512) return Avx512;
-    if (path == PATH_AVX2) return Avx2;
-#endif
-    return Baseline;
-}
-
 // The kernels in use: the baseline ones until the library's initialisation
 // has chosen this processor's path (every path gives the same bits, so a
 // call from another library's start-up may run before), then the best one.
@@ -415,7 +407,10 @@ constexpr int BASE = 16;
 
 }  // namespace
 
-void Kernel::SelectReductionPath(int maxPath) { g_lanes = KernelsFor(BestCodePath(maxPath)); }
+void Kernel::SelectReductionPath(int maxPath) {
+    [[maybe_unused]] const int path = BestCodePath(maxPath);
+    g_lanes = SIGCORE_PATH_TABLE(path, Baseline, Avx2, Avx512);
+}
 
 namespace {
 // Chosen when the library is loaded, before any caller's thread runs.

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "sigcore/dsp/Detector.h"
 #include "sigcore/infra/DSPLException.h"
+#include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/VecTestSupport.h"
 
 using namespace DSPL;
@@ -50,6 +52,39 @@ TEST(Detector, TableOfDetectorsOnOneSpectrum) {
         for (int i = 0; i < out.GetSize(); ++i)
             EXPECT_NEAR(out[i], c.expected[static_cast<std::size_t>(i)], 4e-7 * c.expected[static_cast<std::size_t>(i)]);
     }
+}
+
+TEST(Detector, GroupExtremesAreThePrimitivesBitForBit) {
+    // Ties of signed zeros and NaNs first, inside and last in a group: Max,
+    // Min and MaxMin keep the value TargetLib's extremes keep.
+    const float nan = std::nanf("");
+    std::vector<float> v;
+    std::mt19937 gen(4);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 18 * 24; ++i) v.push_back(u(gen));
+    const int factor = 18;
+    const std::pair<int, float> special[] = {{0, nan},           {18 + 5, nan},    {2 * 18 + 17, nan},
+                                             {3 * 18, -0.0f},    {3 * 18 + 1, 0.0f}, {4 * 18, 0.0f},
+                                             {4 * 18 + 7, -0.0f}};
+    for (int g = 3; g <= 4; ++g)
+        for (int t = 0; t < factor; ++t) v[static_cast<std::size_t>(g * factor + t)] = -std::fabs(v[g * factor + t]) - 1.0f;
+    for (const auto& [at, value] : special) v[static_cast<std::size_t>(at)] = value;
+    VecReal32 in(static_cast<int>(v.size()));
+    for (int i = 0; i < in.GetSize(); ++i) in[i] = v[static_cast<std::size_t>(i)];
+    const VecReal32 max = Detect(in, factor, Max), min = Detect(in, factor, Min), maxMin = Detect(in, factor, MaxMin);
+    for (int g = 0; g < 24; ++g) {
+        float want = 0.0f, wantMin = 0.0f;
+        TargetLib::Max_32f(in.GetPtr(g * factor), factor, &want);
+        TargetLib::Min_32f(in.GetPtr(g * factor), factor, &wantMin);
+        const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        EXPECT_TRUE(same(max[g], want)) << g;
+        EXPECT_TRUE(same(min[g], wantMin)) << g;
+        EXPECT_TRUE(same(maxMin[2 * g], want)) << g;
+        EXPECT_TRUE(same(maxMin[2 * g + 1], wantMin)) << g;
+    }
+    EXPECT_TRUE(std::isnan(max[0]));
+    EXPECT_TRUE(std::signbit(max[3]));
+    EXPECT_FALSE(std::signbit(max[4]));
 }
 
 TEST(Detector, FactorOneCopiesAndMaxMinDoublesEveryPoint) {

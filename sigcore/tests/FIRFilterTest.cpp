@@ -2,7 +2,8 @@
 // window (from the start or centred on the filter's delay, odd and even tap
 // counts, taps longer than the block), every data and tap form, the quarter
 // turn of the tap j, empty blocks and taps, in-place calls, and the output
-// window that a centred call leaves and the next resize moves back.
+// window that a centred call leaves and the next resize moves back; long taps
+// on long blocks through the fast form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,4 +193,44 @@ TEST(FIRFilter, CopiesFilterAlike) {
     assigned.Apply(c, TestSupport::ToReal(h), TestSupport::ToCplx(x), true);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, c);
+}
+
+// Long taps on long blocks take the overlap-save form: the same kept windows
+// within single-precision rounding of the signal's RMS, for every single-
+// precision form, with the taps changing from call to call and the output
+// being the taps' or the signal's vector.
+TEST(FIRFilter, LongTapsOnLongBlocksKeepTheSameWindows) {
+    FIRFilter filter;
+    for (const int taps : {101, 1001}) {
+        for (const bool centre : {false, true}) {
+            const int samples = 7000;
+            SCOPED_TRACE(testing::Message() << taps << " taps, centre " << centre);
+            const std::vector<cd> h = Rounded(RandomSignal(taps, false, 20u + static_cast<unsigned>(taps)), false);
+            const std::vector<cd> x = Rounded(RandomSignal(samples, false, 21), false);
+            const std::vector<cd> hr = Rounded(h, true), xr = Rounded(x, true);
+            const int offset = centre ? taps / 2 : 0;
+            const auto check = [&](const auto& out, const std::vector<cd>& y, const char* what) {
+                double power = 0;
+                for (int k = 0; k < samples; ++k) power += std::norm(y[static_cast<std::size_t>(k + offset)]);
+                ExpectWindow(out, y, offset, samples, 1e-5 * std::sqrt(power / samples), what);
+            };
+            VecReal32 realOut;
+            filter.Apply(realOut, TestSupport::ToReal(hr), TestSupport::ToReal(xr), centre);
+            check(realOut, FullConvolution(hr, xr), "real taps, real data");
+            VecReal32 tapsOut = TestSupport::ToReal(hr);
+            filter.Apply(tapsOut, tapsOut, TestSupport::ToReal(xr), centre);
+            check(tapsOut, FullConvolution(hr, xr), "real taps, real data, out is the taps");
+
+            VecCplx32 out;
+            filter.Apply(out, TestSupport::ToReal(hr), TestSupport::ToCplx(x), centre);
+            check(out, FullConvolution(hr, x), "real taps, complex data");
+            filter.Apply(out, TestSupport::ToCplx(h), TestSupport::ToCplx(x), centre);
+            check(out, FullConvolution(h, x), "complex taps, complex data");
+            VecCplx32 data = TestSupport::ToCplx(x);
+            filter.Apply(data, TestSupport::ToCplx(h), data, centre);
+            check(data, FullConvolution(h, x), "complex taps, complex data, in place");
+            filter.Apply(out, TestSupport::ToCplx(h), TestSupport::ToReal(xr), centre);
+            check(out, FullConvolution(h, xr), "complex taps, real data");
+        }
+    }
 }

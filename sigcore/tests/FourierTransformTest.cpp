@@ -13,6 +13,7 @@
 #include "sigcore/dsp/FT.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLibFFT.h"
+#include "sigcore/infra/TargetLibFIR.h"
 #include "sigcore/tests/DspTestSupport.h"
 
 using namespace DSPL;
@@ -216,6 +217,54 @@ TEST(FT, RealForwardSpectrumIsConjugateSymmetric) {
             ASSERT_EQ(out[n - k].im, -out[k].im) << n << " bin " << k;
         }
     }
+}
+
+// The full spectrum of a real block comes from the transform of half the
+// length and one pass over its bins: lengths around that pass's vector blocks
+// and its middle bin (N/4), in both precisions, on every code path the
+// machine has, against the naive transform; every path gives the same bits.
+TEST(FT, RealForwardFullSpectrumOnEveryCodePath) {
+    const int lengths[] = {4, 6, 10, 12, 14, 16, 18, 20, 30, 34, 36, 38, 62, 66, 100, 130, 1026, 8192};
+    for (const int n : lengths) {
+        SCOPED_TRACE(n);
+        const std::vector<cd> x = RandomSignal(n, true, 30u + static_cast<unsigned>(n));
+        const VecReal32 x32 = ToReal<VecReal32>(x);
+        const VecReal64 x64 = ToReal<VecReal64>(x);
+        double norm = 0;
+        for (const cd& v : x) norm += std::norm(v);
+        const double tol32 = 4.0 * 1.2e-7 * (std::log2(n) + 1.0) * std::sqrt(norm * n);
+        const double tol64 = 4.0 * 1e-15 * (std::log2(n) + 1.0) * std::sqrt(norm * n);
+        VecCplx32 first32;
+        VecCplx64 first64;
+        for (int path : {TargetLibFIR::PathAvx512, TargetLibFIR::PathAvx2, TargetLibFIR::PathBaseline}) {
+            if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor
+            FT ft;
+            VecCplx32 s32;
+            VecCplx64 s64;
+            ft.Forward(s32, x32);
+            ft.Forward(s64, x64);
+            ASSERT_EQ(s32.GetSize(), n);
+            ASSERT_EQ(s64.GetSize(), n);
+            for (int k = 0; k < n; ++k) {
+                const cd want = NaiveBin(x, k, -1);
+                ASSERT_LE(std::abs(At(s32, k) - want), tol32) << "path " << path << " bin " << k;
+                ASSERT_LE(std::abs(At(s64, k) - want), tol64) << "path " << path << " bin " << k;
+                ASSERT_EQ(s32[(n - k) % n].re, s32[k].re) << k;
+                ASSERT_EQ(s32[(n - k) % n].im, k == 0 || 2 * k == n ? 0.0f : -s32[k].im) << k;
+            }
+            if (first32.GetSize() == 0) {
+                first32 = s32;
+                first64 = s64;
+            }
+            for (int k = 0; k < n; ++k) {
+                ASSERT_EQ(s32[k].re, first32[k].re) << "path " << path << " bin " << k;
+                ASSERT_EQ(s32[k].im, first32[k].im) << "path " << path << " bin " << k;
+                ASSERT_EQ(s64[k].re, first64[k].re) << "path " << path << " bin " << k;
+                ASSERT_EQ(s64[k].im, first64[k].im) << "path " << path << " bin " << k;
+            }
+        }
+    }
+    TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
 }
 
 TEST(FT, RealInverseIgnoresTheUpperHalfOfItsInput) {

@@ -3,6 +3,7 @@
 // exact) oracle within a stated error bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <climits>
@@ -383,6 +384,101 @@ TEST(TargetLibLog, MagdBVTakesTheMagnitudePathOutsideTheNormalSquares) {
     TargetLibLog::GuardedLog10_32f(20.0f, path.data(), path.data(), nz);
     for (std::size_t i = 0; i < db.size(); ++i) EXPECT_TRUE(SameFloat(db[i], path[i])) << i;
     EXPECT_NEAR(db[0], 20.0 * std::log10(static_cast<double>(1e-40f)), 1e-3);
+}
+
+// Every code path the processor has: the accuracy bound of its kind (2 units
+// in the last place with fused multiply-adds, 3 without) for log10, ln and
+// the dBV kernel over [1/2, 2) and a sample of the whole range, and the
+// kernels of one path consistent bit for bit (the guarded logarithm with
+// its three steps, the dBV kernel's magnitude path with GuardedLog10_32f).
+TEST(TargetLibLog, EveryCodePathKeepsItsBoundAndItsKernelsAgree) {
+    std::vector<float> x;
+    for (float v = 0.5f; v < 2.0f; v = std::nextafter(v, kInf)) x.push_back(v);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> e(-149.0, 128.0);
+    for (int i = 0; i < 100000; ++i) x.push_back(static_cast<float>(std::exp2(e(rng))));
+    x.erase(std::remove_if(x.begin(), x.end(), [](float v) { return !(v > 0.0f) || std::isinf(v); }), x.end());
+    const float irregular[] = {0.0f, -0.0f, -2.0f, 1e-42f, kInf, std::nanf("")};
+    std::vector<float> mixed = RandomFloats(3000, 1e-3f, 1e3f, 12);
+    for (int i = 0; i < 6; ++i) mixed[static_cast<std::size_t>(5 + 401 * i)] = irregular[i];
+    const std::vector<Cplx32> z = MixedComplex(1037, 21);
+    const int n = static_cast<int>(x.size()), m = static_cast<int>(mixed.size()), nz = static_cast<int>(z.size());
+    for (int path : {TargetLibFIR::PathAvx512, TargetLibFIR::PathAvx2, TargetLibFIR::PathBaseline}) {
+        if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        const double bound = path == TargetLibFIR::PathBaseline ? 3.0 : 2.0;
+        std::vector<float> l10(x.size()), ln(x.size());
+        TargetLib::Log10_32f(x.data(), l10.data(), n);
+        TargetLib::Ln_32f(x.data(), ln.data(), n);
+        double worst10 = 0, worstLn = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            worst10 = std::max(worst10, UlpError(l10[i], std::log10(static_cast<double>(x[i]))));
+            worstLn = std::max(worstLn, UlpError(ln[i], std::log(static_cast<double>(x[i]))));
+        }
+        RecordProperty("worstLog10UlpPath" + std::to_string(path), std::to_string(worst10));
+        RecordProperty("worstLnUlpPath" + std::to_string(path), std::to_string(worstLn));
+        EXPECT_LE(worst10, bound);
+        EXPECT_LE(worstLn, bound);
+
+        std::vector<float> steps(mixed), guarded(mixed.size());
+        TargetLib::AddC_32f_I(1e-40f, steps.data(), m);
+        TargetLib::Log10_32f(steps.data(), steps.data(), m);
+        TargetLib::MulC_32f_I(20.0f, steps.data(), m);
+        TargetLibLog::GuardedLog10_32f(20.0f, mixed.data(), guarded.data(), m);
+        for (std::size_t i = 0; i < mixed.size(); ++i) ASSERT_TRUE(SameFloat(guarded[i], steps[i])) << i;
+
+        std::vector<float> db(z.size()), path(z.size()), p(z.size());
+        TargetLibLog::MagdBV_32fc(z.data(), db.data(), nz);
+        TargetLib::Mag_32fc(z.data(), path.data(), nz);
+        TargetLib::MagSqr_32fc(z.data(), p.data(), nz);
+        TargetLibLog::GuardedLog10_32f(20.0f, path.data(), path.data(), nz);
+        for (std::size_t i = 0; i < z.size(); ++i) {
+            if (p[i] >= FLT_MIN && p[i] <= FLT_MAX) {
+                ASSERT_LE(UlpError(db[i], 10.0 * std::log10(static_cast<double>(p[i]))), bound) << i;
+            } else {
+                ASSERT_TRUE(SameFloat(db[i], path[i])) << i;
+            }
+        }
+    }
+    TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
+}
+
+// The float to 16-bit conversions give the same values on every path:
+// rounding to nearest (halves to even) and toward zero, saturation, NaN at
+// the maximum, scale factors, lengths with vector tails.
+TEST(TargetLibData, Convert32f16sIsTheSameOnEveryCodePath) {
+    std::vector<float> x = RandomFloats(1037, -40000.0f, 40000.0f, 3);
+    const float special[] = {0.5f,      1.5f, 2.5f,  -0.5f, -1.5f, -2.5f,         32767.4f, 32767.6f,
+                             -32768.6f, 1e9f, -1e9f, kInf,  -kInf, std::nanf(""), -0.0f,    0.49999997f};
+    for (int i = 0; i < 16; ++i) x[static_cast<std::size_t>(7 * i)] = special[i];
+    const int n = static_cast<int>(x.size());
+    // The expected values, element by element.
+    auto expect = [](float v, bool nearest) -> short {
+        if (std::isnan(v)) return 32767;
+        if (v >= 32767.0f) return 32767;
+        if (v <= -32768.0f) return -32768;
+        return static_cast<short>(nearest ? std::nearbyint(v) : std::trunc(v));
+    };
+    for (int path : {TargetLibFIR::PathAvx512, TargetLibFIR::PathAvx2, TargetLibFIR::PathBaseline}) {
+        if (TargetLibFIR::LimitCodePath(path) != path) continue;
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        for (int len : {1, 7, 15, 16, 17, 33, n}) {
+            std::vector<short> plain(static_cast<std::size_t>(len)), nearest(plain.size()), zero(plain.size()),
+                scaled(plain.size());
+            TargetLib::Convert_32f16s(x.data(), plain.data(), len);
+            TargetLib::Convert_32f16s(x.data(), nearest.data(), len, TargetLib::ConvertRoundNearest, 0);
+            TargetLib::Convert_32f16s(x.data(), zero.data(), len, TargetLib::ConvertRoundZero, 0);
+            TargetLib::Convert_32f16s(x.data(), scaled.data(), len, TargetLib::ConvertRoundNearest, 2);
+            for (int i = 0; i < len; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                ASSERT_EQ(plain[at], expect(x[at], false)) << len << " " << i << " " << x[at];
+                ASSERT_EQ(zero[at], expect(x[at], false)) << len << " " << i;
+                ASSERT_EQ(nearest[at], expect(x[at], true)) << len << " " << i << " " << x[at];
+                ASSERT_EQ(scaled[at], expect(x[at] * 0.25f, true)) << len << " " << i;
+            }
+        }
+    }
+    TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
 }
 
 TEST(TargetLibReduce, ExtremesAndTheirFirstIndex) {

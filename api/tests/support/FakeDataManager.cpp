@@ -83,6 +83,33 @@ ReturnStatus FakeDataManager::GetDeviceFamily(std::int32_t* family) {
   return noError;
 }
 
+ReturnStatus FakeDataManager::GetWarmupStatus(bool* done) {
+  Record("GetWarmupStatus");
+  if (!answerAlignment) return errorNotSupported;
+  if (done) *done = warmupDone;
+  return noError;
+}
+
+ReturnStatus FakeDataManager::GetAlignmentIntervalElapsed(bool* elapsed) {
+  Record("GetAlignmentIntervalElapsed");
+  if (!answerAlignment) return errorNotSupported;
+  if (elapsed) *elapsed = alignmentIntervalElapsed;
+  return noError;
+}
+
+ReturnStatus FakeDataManager::GetTemperatureDriftExceeded(bool* exceeded) {
+  Record("GetTemperatureDriftExceeded");
+  if (!answerAlignment) return errorNotSupported;
+  if (exceeded) *exceeded = temperatureDriftExceeded;
+  return noError;
+}
+
+ReturnStatus FakeDataManager::SetAlignmentNeeded(std::int32_t state) {
+  Record("SetAlignmentNeeded");
+  alignmentNeeded = state;
+  return answerAlignment ? noError : errorNotSupported;
+}
+
 ReturnStatus FakeDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
   Record("SetCenterFreq");
   centerFreq = cf;
@@ -337,6 +364,7 @@ ReturnStatus FakeDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t lengt
 
 ReturnStatus FakeDataManager::WaitForIQDataReady(std::int32_t timeoutMs, bool* ready) {
   Record("WaitForIQDataReady");
+  waitTimeoutMs = timeoutMs;
   if (ready) *ready = dataReady;
   return waitStatus;
 }
@@ -493,6 +521,10 @@ ReturnStatus FakeDataManager::SetTgFreq(double hz) {
 
 ReturnStatus FakeDataManager::SetTgSweepParams(double start, double stop, std::int32_t points, std::int32_t dwellMs) {
   Record("SetTgSweepParams");
+  tgSweepStart = start;
+  tgSweepStop = stop;
+  tgSweepPoints = points;
+  tgSweepMode = dwellMs;
   return noError;
 }
 

@@ -43,6 +43,7 @@ class FakeDataManager : public DataManagerBase {
   bool dataReady = true;
   ReturnStatus runStatus = noError;
   ReturnStatus waitStatus = noError;
+  std::int32_t waitTimeoutMs = -1;  // the last WaitForIQDataReady's
   double centerFreq = 1.5e9;
   double referenceLevel = 0.0;
   double iqBandwidth = 40e6;
@@ -55,6 +56,14 @@ class FakeDataManager : public DataManagerBase {
   bool autoAttenuation = true;
   std::int32_t signalPathOptimization = 0;
   bool tgEnable = false;
+  // The last tracking-generator sweep parameters set.
+  double tgSweepStart = 0.0, tgSweepStop = 0.0;
+  std::int32_t tgSweepPoints = 0, tgSweepMode = 0;
+  // The alignment bookkeeping: with answerAlignment the three queries answer
+  // 0 with these values (otherwise 9901, as the base does).
+  bool answerAlignment = false;
+  bool warmupDone = false, alignmentIntervalElapsed = false, temperatureDriftExceeded = false;
+  std::int32_t alignmentNeeded = -1;  // the last SetAlignmentNeeded, -1 before any
   std::string mfcSerialNumber;
 
   // Objects handed out by the getters.
@@ -87,6 +96,10 @@ class FakeDataManager : public DataManagerBase {
 
   const char* GetErrorString(ReturnStatus code) override;
   ReturnStatus GetDeviceFamily(std::int32_t* family) override;
+  ReturnStatus GetWarmupStatus(bool* done) override;
+  ReturnStatus GetAlignmentIntervalElapsed(bool* elapsed) override;
+  ReturnStatus GetTemperatureDriftExceeded(bool* exceeded) override;
+  ReturnStatus SetAlignmentNeeded(std::int32_t state) override;
   ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override;
   ReturnStatus GetCenterFreq(double* cf) override;
   ReturnStatus SetCenterFreq(double cf) override;

@@ -7,6 +7,7 @@
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/AuxMonitor.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
@@ -37,15 +38,35 @@ class JournalHW : public FakeHW {
   FakeJournal& m_journal;
 };
 
-// The base product part whose set-up call and deletion go to the journal.
+// The base product part whose set-up call, external-reference switch and
+// deletion go to the journal; the switch answers as the factory says.
 class JournalProduct : public DataManagerProduct {
  public:
-  explicit JournalProduct(FakeJournal& journal) : m_journal(journal) {}
+  JournalProduct(FakeJournal& journal, ReturnStatus externalRefStatus)
+      : m_journal(journal), m_externalRefStatus(externalRefStatus) {}
   ~JournalProduct() override { m_journal.Add("delete product"); }
   void GetProductData() override { m_journal.Add("product GetProductData"); }
+  ReturnStatus SetExternalRefEnable(bool enable) override {
+    m_journal.Add(enable ? "product SetExternalRefEnable(1)" : "product SetExternalRefEnable(0)");
+    m_external = enable;
+    return enable ? m_externalRefStatus : noError;
+  }
+  ReturnStatus GetExternalRefEnable(bool* out) override {
+    if (out != nullptr) *out = m_external;
+    return noError;
+  }
 
  private:
   FakeJournal& m_journal;
+  ReturnStatus m_externalRefStatus;
+  bool m_external = false;
+};
+
+// A GNSS handler whose cycles the test runs.
+class ThreadlessGNSSHandler : public GNSSHandler {
+ public:
+  using GNSSHandler::GNSSHandler;
+  void Start(bool) override { GNSSHandler::Start(false); }
 };
 
 std::string Family(std::int32_t family) { return "(" + std::to_string(family) + ")"; }
@@ -99,6 +120,12 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
     consumers[slot] = nullptr;
     return lumo;
   }
+  if (slot == CONSUMER_AUDIO && realAudioConsumer) {
+    auto audio = std::make_unique<AudioConsumer>(&shared);
+    audioConsumer = audio.get();
+    consumers[slot] = nullptr;
+    return audio;
+  }
   if (slot == CONSUMER_FILE && realFileConsumer) {
     auto file = std::make_unique<FileConsumer>(&shared, &manager);
     fileConsumer = file.get();
@@ -140,6 +167,7 @@ cHW* FakeDeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& mana
   }
   auto* made = new JournalHW(manager, &rf, journal);
   made->limits = limits;
+  made->gnssInstalled = gnssInstalled;
   hw = made;
   madeHW = made;
   return made;
@@ -153,8 +181,27 @@ DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_
     product = DeviceLayerFactory::CreateDataManagerProduct(family, rf, made, cal);
     return product;
   }
-  product = new JournalProduct(journal);
+  product = new JournalProduct(journal, externalRefStatus);
   return product;
+}
+
+std::unique_ptr<AuxMonitor> FakeDeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {
+  std::unique_ptr<AuxMonitor> made = DeviceLayerFactory::CreateAuxMonitor(controller);
+  auxMonitor = made.get();
+  return made;
+}
+
+std::unique_ptr<GNSSHandler> FakeDeviceLayerFactory::CreateGNSSHandler(GNSSHandlerHost& host) {
+  if (makeGnssHandler) {
+    std::unique_ptr<GNSSHandler> made = makeGnssHandler(host);
+    gnssHandler = made.get();
+    return made;
+  }
+  const GNSSHandlerClock clock = gnssClock.hostSeconds ? gnssClock : GNSSHandlerClock::System();
+  std::unique_ptr<GNSSHandler> made = gnssHandlerThread ? std::make_unique<GNSSHandler>(host, clock)
+                                                        : std::make_unique<ThreadlessGNSSHandler>(host, clock);
+  gnssHandler = made.get();
+  return made;
 }
 
 DiagnosticsBase* FakeDeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,
@@ -170,7 +217,13 @@ CalibrationBase* FakeDeviceLayerFactory::CreateCalibration(std::int32_t family, 
                                                            IQConsumerInterface* iq) {
   if (!familyObjects) return nullptr;
   journal.Add("new calibration" + Family(family));
+  if (defaultBexelCalibration && family == cUSBController::FAMILY_BEXEL) {
+    calibration = nullptr;
+    madeCalibration = DeviceLayerFactory::CreateCalibration(family, manager, rf, made, controller, iq);
+    return madeCalibration;
+  }
   calibration = new FakeCalibration(manager, rf, made, controller, iq != nullptr ? *iq : m_iqConsumer, &journal);
+  madeCalibration = calibration;
   return calibration;
 }
 

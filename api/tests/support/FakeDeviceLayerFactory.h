@@ -11,10 +11,13 @@
 // null for every family object, as a build without the device libraries
 // does.  Install it with cDataManager::SetFactory. Not thread-safe.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "api/consumers/AudioConsumer.h"
 #include "api/consumers/FileConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
+#include "api/hardware/GNSSHandler.h"
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/tests/support/FakeCalibration.h"
 #include "api/tests/support/FakeDiagnostics.h"
@@ -50,6 +53,11 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   bool realLumoConsumer = false;
   // The real Lumo consumer made last (owned by its manager), when realLumoConsumer.
   LUMOConsumer* lumoConsumer = nullptr;
+  // True: the audio slot gets the real audio consumer (with the sink the
+  // audio setting asks for).
+  bool realAudioConsumer = false;
+  // The real audio consumer made last (owned by its manager), when realAudioConsumer.
+  AudioConsumer* audioConsumer = nullptr;
   // True: the file slot gets the real raw-frame recorder (over the manager).
   bool realFileConsumer = false;
   // The real recorder made last (owned by its manager), when realFileConsumer.
@@ -63,15 +71,36 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   unsigned fpgaMinor = 125;
   bool gpifBusy = false;
   bool orlinFamilyObjects = false;
+  // What the fake product part answers to SetExternalRefEnable(true) (its
+  // external select stays on either way, as a real one's does); each of its
+  // SetExternalRefEnable calls is journalled.
+  ReturnStatus externalRefStatus = noError;
   // True: the Bexel/Cazmir hardware model and product part come from the
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
   bool defaultBexelObjects = false;
+  // True: the Bexel/Cazmir calibration engine comes from the default factory
+  // (cCalibrationBexel, journalled as "new calibration(1)"), kept in
+  // madeCalibration; calibration stays null.
+  bool defaultBexelCalibration = false;
   // True: the RF control is the real one (DeviceLayerFactory::CreateRFControl,
   // with its own family set-up and component initialisation), kept in
   // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
   // above (versions, GPIF, Orlin objects) do not apply.
   bool realRFControl = false;
+  // What the fake hardware models answer to GetGNSSInstalled.
+  bool gnssInstalled = false;
+  // The clocks of every GNSS handler made (the system's while hostSeconds is empty).
+  GNSSHandlerClock gnssClock;
+  // False: the handlers made start no thread of their own (Start runs as
+  // Start(false)); the test runs their cycles.
+  bool gnssHandlerThread = true;
+  // When set, makes every GNSS handler in place of the above (null: the
+  // manager is left without one).
+  std::function<std::unique_ptr<GNSSHandler>(GNSSHandlerHost& host)> makeGnssHandler;
+  // The auxiliary-data monitor and the GNSS handler made last (owned by their manager).
+  AuxMonitor* auxMonitor = nullptr;
+  GNSSHandler* gnssHandler = nullptr;
   // What the hardware objects report as their limits (those of a 6.2 GHz
   // instrument with a 112 MS/s ADC).
   InstrumentLimits limits{40e6, 100.0, 6.2e9, 9e3, 112e6, 1.5e9, 40e6, 0.0, 1024, 15.0, 10e6, 6.2e9};
@@ -83,6 +112,7 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   cHW* madeHW = nullptr;           // the hardware model made last, whichever factory made it
   DataManagerProduct* product = nullptr;
   FakeCalibration* calibration = nullptr;
+  CalibrationBase* madeCalibration = nullptr;  // the calibration made last, whichever factory made it
   FakeDiagnostics* diagnostics = nullptr;
   RecordingConsumer* consumers[DeviceLayerFactory::CONSUMER_COUNT] = {};
   int controllersMade = 0;
@@ -106,6 +136,8 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
                                      IQConsumer* iqConsumer) override;
   CalibrationBase* CreateCalibration(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl, cHW& hw,
                                      cUSBControlBase& controller, IQConsumerInterface* iqConsumer) override;
+  std::unique_ptr<AuxMonitor> CreateAuxMonitor(cUSBControlBase* controller) override;
+  std::unique_ptr<GNSSHandler> CreateGNSSHandler(GNSSHandlerHost& host) override;
   RefTimeClock ReferenceClock() override { return referenceClock; }
 
  private:

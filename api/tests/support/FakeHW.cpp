@@ -116,6 +116,23 @@ void FakeHW::GetBandTable(std::int32_t* count, BandRecord** table) {
   *table = bandTable.empty() ? nullptr : bandTable.data();
 }
 
+void FakeHW::GetBandRange(double hz, double* start, double* stop) {
+  calls.emplace_back("GetBandRange");
+  for (std::size_t i = 0; i < bandTable.size(); ++i) {
+    const BandRecord& b = bandTable[i];
+    if (hz <= b.StopFreq && (hz > b.StartFreq || (i == 0 && hz >= b.StartFreq))) {
+      if (start) *start = b.StartFreq;
+      if (stop) *stop = b.StopFreq;
+      return;
+    }
+  }
+}
+
+void FakeHW::SetSignalPathMode(std::int32_t mode) {
+  calls.emplace_back("SetSignalPathMode");
+  signalPathMode = mode;
+}
+
 void FakeHW::SetFreqGridTable(const FreqGridRecord* table, std::int32_t count) {
   calls.emplace_back("SetFreqGridTable");
   freqGridTable.assign(table, table + (table != nullptr && count > 0 ? count : 0));

@@ -56,10 +56,14 @@ class FakeHW : public cHW {
   std::vector<std::uint16_t> frameDescriptors;
   std::vector<std::string> calls;
   std::vector<BandRecord> bandTable;
+  std::int32_t signalPathMode = 0;  // the last SetSignalPathMode
   std::vector<FreqGridRecord> freqGridTable;
   // Reload answers of the configuration file, in call order.
   std::vector<bool> configReloads;
 
+  // What GetGNSSInstalled answers.
+  bool gnssInstalled = false;
+  bool GetGNSSInstalled() override { return gnssInstalled; }
   ReturnStatus Initialize() override;
   ReturnStatus LoadCalibrationOverrides() override;
   void SetCalibrationConstants(CalibrationBaseConstants* constants) override;
@@ -74,8 +78,12 @@ class FakeHW : public cHW {
   bool GetLFPathSelected() override { return freqSettings.LFPath; }
   void GetFreqGridTable(std::int32_t* count, FreqGridRecord** table) override;
   void GetBandTable(std::int32_t* count, BandRecord** table) override;
+  // The start and stop of the band of bandTable holding hz (a band holds
+  // its stop, not its start, except the first); outputs untouched when none does.
+  void GetBandRange(double hz, double* start, double* stop) override;
   void SetFreqGridTable(const FreqGridRecord* table, std::int32_t count) override;
   void SetBandTable(const BandRecord* table, std::int32_t count) override;
+  void SetSignalPathMode(std::int32_t mode) override;
   void SetFrameDescriptor(std::uint16_t descriptor) override;
   void SetLoRfOutput(std::uint8_t value) override { loRfOutput = value; }
   std::uint8_t GetLoRfOutput() override { return loRfOutput; }

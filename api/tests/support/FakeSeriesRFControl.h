@@ -42,6 +42,10 @@ class FakeSeriesRFControl : public RFControl {
   std::vector<std::string> triggerCalls;
   // Answered by GetClockGenerator in place of the family's own (borrowed; null: the family's).
   iCGen* clockGenerator = nullptr;
+  // Answered by GetRefOscDAC and GetTempSensor in place of the family's own
+  // (borrowed; null: the family's, which the stand-in family has none of).
+  iDAC* refOscDAC = nullptr;
+  iTempSense* tempSensor = nullptr;
 
   void InitializeFamily(unsigned family) override;
   // Recorded only: the stand-in family has no chips to initialise.
@@ -50,6 +54,8 @@ class FakeSeriesRFControl : public RFControl {
   unsigned GetFWMinorRev() override { return fpgaMinor; }
   bool CheckIfBusyGPIF() override { return gpifBusy; }
   iCGen* GetClockGenerator() override { return clockGenerator != nullptr ? clockGenerator : RFControl::GetClockGenerator(); }
+  iDAC* GetRefOscDAC() override { return refOscDAC != nullptr ? refOscDAC : RFControl::GetRefOscDAC(); }
+  iTempSense* GetTempSensor() override { return tempSensor != nullptr ? tempSensor : RFControl::GetTempSensor(); }
   void PowerDownRFPaths() override;
   void SetTriggerMode(unsigned mode) override { RecordTrigger("SetTriggerMode", mode); }
   void SetTriggerSource(unsigned source) override { RecordTrigger("SetTriggerSource", source); }

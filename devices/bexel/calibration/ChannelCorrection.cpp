@@ -123,7 +123,9 @@ void ChannelCorrection::SetHighBandPhase(const DSPL::VecReal64& x, const DSPL::V
   out.Resize(n);
   for (int i = 0; i < n; ++i) out[i] = phase[i] - reference[i].im;
   RemovePhaseTrend(out, true);
-  m_highBandPhase.present = true;
+  // Empty data (a table that is not valid) leave the correction without
+  // high-band phase, not with an empty one to interpolate from.
+  m_highBandPhase.present = out.GetSize() > 0;
 }
 
 void ChannelCorrection::SetEqualizationData(std::uint8_t mode, const DSPL::VecReal32& freqs,

@@ -1,0 +1,37 @@
+#pragma once
+// The Bexel/Cazmir calibration engine end to end: a bench whose connect
+// makes the device libraries' objects, and the device manager's engine as
+// the Bexel/Cazmir one, for tests that reach past the interface (the device
+// library exports the engine's constructors, not its type information).
+#include <memory>
+#include <string>
+
+#include "api/tests/ManagerTestBench.h"
+#include "devices/bexel/calconst/CalibrationConstantsBexel.h"
+#include "devices/bexel/calibration/cCalibrationBexel.h"
+#include "devices/common/CalibrationBase.h"
+#include "platform/instrument/SystemClock.h"
+
+namespace VYX_API::test {
+
+// Known by its container; null for no engine or one of another family.
+inline VYXBexel_API::cCalibrationBexel* AsBexelEngine(CalibrationBase* engine) {
+  if (engine == nullptr ||
+      dynamic_cast<VYXBexel_API::CalibrationConstantsBexel*>(engine->GetCalibrationConstants()) == nullptr)
+    return nullptr;
+  return static_cast<VYXBexel_API::cCalibrationBexel*>(engine);
+}
+
+// A bench on real time (the frames of a run must flow) whose connect makes
+// the device libraries' RF control, hardware model, calibration engine and
+// IQ block consumer.
+inline std::unique_ptr<ManagerTestBench> DeviceLibraryBench(const std::string& description) {
+  auto bench = std::make_unique<ManagerTestBench>(description, std::make_shared<SystemClock>());
+  bench->factory->realRFControl = true;
+  bench->factory->defaultBexelObjects = true;
+  bench->factory->defaultBexelCalibration = true;
+  bench->factory->realIQConsumer = true;
+  return bench;
+}
+
+}  // namespace VYX_API::test

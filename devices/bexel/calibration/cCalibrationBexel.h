@@ -1,0 +1,280 @@
+#pragma once
+// The alignment and calibration engine of the Bexel/Cazmir series
+// (CalibrationBase): it owns the instrument's calibrated data for the life of
+// a connection - the calibration-constants container with every table, the
+// five channel corrections of the signal paths and the playback one, the IF
+// and HDR normalisation holders - and answers the slots through which the
+// interface library and factory software reach them.
+//
+// The interface library builds it with the exported constructor once the
+// instrument flash is mounted (the container loads every table from there),
+// keeps it for the connection and deletes it through the virtual destructor
+// after the hardware model and the RF control, which the destructor never
+// touches.  The source files split the class by role: construction and the
+// channel-response loaders and families (cCalibrationBexel.cpp), the
+// correction state and the calibration set-up (cCalibrationBexelState.cpp),
+// the measurement primitives (cCalibrationBexelPrimitives.cpp).
+//
+// No lock of its own: the interface library serialises configuration, run
+// preparation and calibration; calibration procedures never overlap
+// acquisitions.
+#include <cstdint>
+
+#include "api/manager/ReturnStatus.h"
+#include "devices/bexel/calconst/CalibrationConstantsBexel.h"
+#include "devices/bexel/calconst/NormalizationCache.h"
+#include "devices/bexel/calibration/ChannelCorrection.h"
+#include "devices/bexel/calibration/HDRNormCorrection.h"
+#include "devices/bexel/calibration/IFNormCorrection.h"
+#include "devices/common/CWSignalAmplitudeEstimator.h"
+#include "devices/common/CalibrationBase.h"
+#include "devices/common/DeviceExport.h"
+#include "hostutil/GlobalLogger.h"
+
+namespace VYXBexel_API {
+
+using VYX_API::ReturnStatus;
+
+class cCalibrationBexel : public VYX_API::CalibrationBase {
+ public:
+  static constexpr std::int32_t kChannelCorrectionCount = 5;
+  static constexpr std::int32_t kIFNormCorrectionCount = 2;
+  static constexpr std::int32_t kHDRNormCorrectionCount = 1;
+  // Channel corrections by signal path.
+  static constexpr std::int32_t kCorrectionRFLowIF = 0;      // RF path, RFPathSelected != 0
+  static constexpr std::int32_t kCorrectionRFHighIF = 1;     // RF path, RFPathSelected == 0
+  static constexpr std::int32_t kCorrectionLFPreampOn = 2;
+  static constexpr std::int32_t kCorrectionLFPreampOff = 3;
+  static constexpr std::int32_t kCorrectionHDR = 4;
+  // Real ADC samples per capture when the engine is built.
+  static constexpr std::int32_t kInitialAdcCaptureLength = 8192;
+  // IF channel-response defaults while no table answers.
+  static constexpr double kDefaultIFResponseCentreHz = 1e9;
+  // At or below this centre frequency the RF path is measured with the IF
+  // attenuator fully in, the setting its normalisation refers to.
+  static constexpr double kLowRFCentreHz = 25e6;
+  static constexpr double kFullIFAttenuationDb = 31.0;
+  // The tone window of the ADC peak power, as fractions of 56 MHz (half the
+  // ADC rate): on the LF path about the centre frequency, 4 kHz wide below
+  // 400 kHz and 100 kHz above; on the RF path 26.88 to 29.12 MHz, about the
+  // 28 MHz digital IF.
+  static constexpr double kEstimatorSpanHz = 56e6;
+  static constexpr double kLFNarrowWindowBelowHz = 400e3;
+  static constexpr double kLFNarrowWindowHz = 4e3;
+  static constexpr double kLFWideWindowHz = 100e3;
+  static constexpr float kRFWindowStart = 0.48f;
+  static constexpr float kRFWindowWidth = 0.04f;
+  static constexpr void PeakPowerWindow(bool lfPath, double centreHz, float& start, float& width) {
+    if (!lfPath) {
+      start = kRFWindowStart;
+      width = kRFWindowWidth;
+      return;
+    }
+    const double w = centreHz < kLFNarrowWindowBelowHz ? kLFNarrowWindowHz : kLFWideWindowHz;
+    start = static_cast<float>((centreHz - w / 2.0) / kEstimatorSpanHz);
+    width = static_cast<float>(w / kEstimatorSpanHz);
+  }
+  // The passes of the ADC peak power after its first reading (dBm): weak
+  // tones are averaged over more captures.
+  static constexpr std::int32_t PeakPowerPasses(double firstReadingDbm) {
+    if (firstReadingDbm >= -10.0) return 1;
+    if (firstReadingDbm >= -20.0) return 2;
+    if (firstReadingDbm >= -30.0) return 4;
+    if (firstReadingDbm >= -40.0) return 8;
+    if (firstReadingDbm >= -50.0) return 16;
+    return 32;
+  }
+  // The acquisition status word's findings.
+  static constexpr ReturnStatus kStatusADCOverrange = 9000;
+  static constexpr ReturnStatus kStatusOscUnlock = 9001;
+  // Re-alignment thresholds.
+  static constexpr double kAlignTempLimitDegC = 3.0;
+  static constexpr std::int32_t kMinutesForFirstAlignment = 30;
+  static constexpr std::int32_t kMinutesForOtherAlignment = 120;
+  // The tracking-generator sweep of the warm-up.
+  static constexpr double kWarmupSweepStartHz = 1e9;
+  static constexpr double kWarmupSweepStopHz = 6e9;
+  static constexpr std::int32_t kWarmupSweepPoints = 1000;
+  static constexpr std::int32_t kWarmupSweepMode = 1;
+
+  // Builds the container (which loads every table from the instrument flash)
+  // and hands it to the hardware model, then the corrections and the
+  // normalisation holders, and loads the stored responses into the
+  // corrections.  A failing load never fails the construction; a failure to
+  // create an object unwinds what was built and is passed on.
+  DEVICE_EXPORT cCalibrationBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rfControl,
+                                  VYX_API::cHW& hw, VYX_API::cUSBControlBase& usbControl,
+                                  VYX_API::IQConsumerInterface& iqConsumer);
+  /*   0 */ DEVICE_EXPORT ~cCalibrationBexel() override;
+
+  // Restores the last alignment from the host's normalisation cache into
+  // the constants and the normalisation holders; when it does, the HDR
+  // correction (4) learns of its new normalisation and is switched on.
+  /*   1 */ void LoadNormalizationCache() override;
+  /*   3 */ VYX_API::CalibrationBaseConstants* GetCalibrationConstants() override;
+  // Before every run: chooses the correction of the signal path (the
+  // playback one with the single-correction flag), reports in
+  // *correctionEnabled whether it corrects and, when it does, pushes the
+  // tuning, preamp, IF-offset and normalisation state into it.  Always 0.
+  /*   2 */ ReturnStatus UpdateCorrectionState(std::uint8_t* correctionEnabled) override;
+  /*   4 */ ReturnStatus UpdateAllChannelCorrections() override;
+  /*   5 */ ReturnStatus SetAllChannelCorrectionsExternalGain(double gainDb) override;
+  // The current channel correction; null until a correction state update
+  // has chosen one.
+  /*   6 */ VYX_API::ChannelCorrectionBase* GetChannelCorrection() override;
+  // The correction of the present tuning becomes current: 2 or 3 on the LF
+  // path (preamp on, off), 0 or 1 on the RF path (low, high first IF).
+  /*   7 */ void SelectChannelCorrection() override;
+  // 1 with the preamp on in the gain settings, else 0.
+  /*   8 */ std::int32_t GetPreampSetting() override;
+  // Routes the internal calibration sources: 1 the 10 MHz and 2 the 112 MHz
+  // alignment tone, 3 the internal PRBS, 4 the PRBS to the input path, 5 the
+  // high-resolution PRBS, anything else normal operation.  0.
+  /*   9 */ ReturnStatus SetCalibrationSourcePath(std::int32_t type) override;
+  /*  12 */ bool GetUseSingleCorrection() override;
+  /*  13 */ void SetUseSingleCorrection(bool on) override;
+  // samples: at least 2; rounded up to a power of two.  The device manager's
+  // IQ record length becomes half of it (complex samples).
+  // The level (dBm) of the CW tone of the current set-up: on the LF path in
+  // a window about the centre frequency, on the RF path about the 28 MHz
+  // digital IF; weak tones are averaged over up to 32 captures (amplitudes,
+  // not powers).  The capture status; the level is written in every case.
+  /*  15 */ ReturnStatus GetAdcPeakPowerCorrected(float* dBm) override;
+  /*  16 */ ReturnStatus CalGP_GetAdcPeakPower(float* dBm) override;
+  // The power (dBm) of one whole capture and its largest and smallest ADC
+  // codes (each pointer may be null); the capture status.
+  /*  17 */ ReturnStatus CalGP_GetAdcPowerAndCodes(float* power, std::int32_t* maxCode,
+                                                   std::int32_t* minCode) override;
+  /*  18 */ ReturnStatus CalGP_GetAdcPower(float* power) override;
+  /*  19 */ ReturnStatus SetAdcCaptureLength(std::int32_t samples) override;
+  // mode 1, 2 or 3 to the hardware model; anything else 302.
+  /*  20 */ ReturnStatus SetCalibrationPathMode(std::int32_t mode) override;
+  // The process-wide path-gain normalisation entry of a frequency; 3004 when
+  // none is registered for it.
+  /*  21 */ ReturnStatus SetRFPathGainNorm(double freq, float dB) override;
+  /*  22 */ ReturnStatus GetRFPathGainNorm(double freq, float* dB) override;
+  // The process-wide text every table file header built afterwards carries
+  // (at most 49 characters kept).
+  // The process-wide warm-up flag (the last request, not the sweep's
+  // state); on starts the tracking-generator sweep, off stops it.
+  /*  23 */ ReturnStatus Get_CAL_Warmup(bool* on) override;
+  /*  24 */ ReturnStatus Set_CAL_Warmup(bool on) override;
+  /*  25 */ ReturnStatus SetTestStationVersion(const char* text) override;
+  // The re-alignment thresholds: degrees Celsius of drift either way and
+  // minutes of warm-up and between alignments.
+  /*  27 */ ReturnStatus GetAlignTempLimitUpper(double* degC) override;
+  /*  28 */ ReturnStatus GetAlignTempLimitLower(double* degC) override;
+  /*  29 */ ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
+  /*  30 */ ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
+  // The bands of the hardware model's band table that the instrument covers
+  // (band 0 always): their count and three new[]-allocated arrays of
+  // (low, high) pairs, released by the caller; no array for no bands.
+  /*  35 */ ReturnStatus GetCalBandCount(std::int32_t* count) override;
+  /*  36 */ ReturnStatus GetCalBandStartFreqs(double** freqs) override;
+  /*  37 */ ReturnStatus GetCalBandEdges(double** freqs) override;
+  /*  38 */ ReturnStatus GetCalBandStopFreqs(double** freqs) override;
+  /*  61 */ ReturnStatus CalRefOsc_SetDAC(std::int32_t code) override;
+  /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
+  /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
+  /*  65 */ ReturnStatus CalRefOsc_ReadFromDevice() override;
+  // Takes from *dB the drift of the internal CW source since calibration
+  // (LF normalisation frequency, the preamp state given).  0.
+  /*  82 */ ReturnStatus CalGP_AlignCW(bool preamp, float* dB) override;
+  /* 114 */ ReturnStatus CalIFChanResp_InitCalibData(std::int32_t count, std::int32_t bins) override;
+  /* 115 */ ReturnStatus CalIFChanResp_SetupHw(std::int32_t index) override;
+  /* 116 */ ReturnStatus CalIFChanResp_SetCalibData(std::int32_t index, double centre, double firstBin, double step,
+                                                    std::int32_t bins, const float* response) override;
+  /* 117 */ ReturnStatus CalIFChanResp_GetCalibData(std::int32_t index, double* centre, double* firstBin, double* step,
+                                                    std::int32_t* bins, float** response, double* tuningOffset,
+                                                    bool* lo1HighSide) override;
+  /* 118 */ ReturnStatus CalIFChanResp_WriteToDevice() override;
+  /* 119 */ ReturnStatus CalIFChanResp_ReadFromDevice() override;
+  /* 120 */ ReturnStatus CalRFChanResp_GetPointCount(std::int32_t* count) override;
+  // freqs: new[]-allocated (null when there are none), released by the caller.
+  /* 121 */ ReturnStatus CalRFChanResp_GetFreqs(double** freqs) override;
+  /* 122 */ ReturnStatus CalRFChanResp_InitCalibData(bool preamp, std::int32_t m, const double* ifOffsets,
+                                                     std::int32_t k, const double* rfFreqs) override;
+  /* 123 */ ReturnStatus CalRFChanResp_SetCalibData(std::int32_t rfIndex, std::int32_t count,
+                                                    const float* values) override;
+  /* 124 */ ReturnStatus CalRFChanResp_WriteToDevice() override;
+  /* 125 */ ReturnStatus CalRFChanResp_ReadFromDevice() override;
+
+  // ---- loaders of the stored responses (run at construction) ----------------------------
+  // Corrections 0 and 1 from the IF channel-response table (correction 0
+  // takes response 1, correction 1 response 0; 0 returned), 2 and 3 from
+  // the LF path gain table (preamp on, off; the table's status).  Any other
+  // index: 302, nothing done.
+  DEVICE_EXPORT ReturnStatus LoadIFChannelResponse(std::int32_t index);
+  // The RF channel-response records into correction 0 or 1 when the table is
+  // enabled; 0.  Any other index: 302, nothing done.
+  DEVICE_EXPORT ReturnStatus LoadRFChannelResponse(std::int32_t index);
+  // The factory PRBS measurement into IF normalisation holder 0 (an empty
+  // one when the table is not valid); the row reader's status, else 0.
+  DEVICE_EXPORT ReturnStatus LoadPrbsNormReference();
+  // The high-band phase into corrections 0 and 1 (an empty one when the
+  // table is not valid).
+  DEVICE_EXPORT void LoadHighBandPhase();
+
+  // ---- the common hardware set-up of the calibration measurements ---------------------
+  // span: IQ bandwidth, Hz; samples: ADC capture length; rfAtten, ifVga and
+  // ifAtten in dB.  On the RF path at or below 25 MHz the IF attenuator is
+  // forced to 31 dB, on the LF path (or forceLF) also the IF gain to -11.5 dB.
+  // The device manager's bandwidth status, else 0.
+  DEVICE_EXPORT ReturnStatus SetupHwForCalibration(double span, int samples, bool mfc10dB, bool atten20dB,
+                                                   bool preamp, bool meAmp, double rfAtten, double ifVga,
+                                                   double ifAtten, bool forceLF);
+
+  // ---- ADC captures ---------------------------------------------------------------------
+  // One capture of the capture length, scaled to full scale 1.0: the device
+  // manager's run is started, waited for (1 s; 303 when no data came) and
+  // stopped again in every case once started.  The samples are delivered
+  // also with 9000 (ADC overrange) and 9001 (oscillator unlock) from the
+  // status word.  The engineering pause options turn the findings into a
+  // log line and a message that never blocks.
+  DEVICE_EXPORT ReturnStatus CalGP_AcquireADcData(DSPL::VecReal32& samples);
+  // The same capture without log lines or messages; timestamp (may be
+  // null) receives the first frame's time stamp.
+  DEVICE_EXPORT ReturnStatus CalGP_AcquireADcDataEx(DSPL::VecReal32& samples, std::uint64_t* timestamp);
+
+  // ---- the engine's objects, for its own procedures and for tests --------------------
+  CalibrationConstantsBexel& GetConstants() const { return *m_constants; }
+  // index 0 .. kChannelCorrectionCount - 1.
+  ChannelCorrection& GetCorrection(std::int32_t index) const { return m_channelCorrections[index]; }
+  ChannelCorrection& GetPlaybackChannelCorrection() const { return *m_playbackChannelCorrection; }
+  IFNormCorrection& GetIFNormCorrection(std::int32_t index) const { return m_ifNormCorrections[index]; }
+  HDRNormCorrection& GetHDRNormCorrection() const { return m_hdrNormCorrections[0]; }
+  std::int32_t GetAdcCaptureLength() const { return m_adcCaptureLength; }
+  NormalizationCache& GetNormalizationCache() { return m_normalizationCache; }
+
+ private:
+  // Deletes the owned objects in the order of destruction (what exists of them).
+  void ReleaseOwned();
+  // Steps 5 to 8 of the construction.
+  void LoadStoredResponses();
+  // Run, read, stop; report: log lines and messages of the findings.
+  ReturnStatus AcquireCapture(DSPL::VecReal32& samples, std::uint64_t* timestamp, bool report);
+  ReturnStatus ReadStartedCapture(DSPL::VecReal32& samples, std::uint64_t* timestamp, bool report);
+  // The device manager's text of a status ("" when it has none).
+  const char* ErrorText(ReturnStatus status) const;
+
+  template <class... Args>
+  static void Log(std::uint64_t mask, const char* format, Args... args) {
+    VYX_API::GlobalLogger& logger = VYX_API::GLOGGER();
+    if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
+  }
+
+  std::int32_t m_channelCorrectionCount = kChannelCorrectionCount;
+  ChannelCorrection* m_channelCorrections = nullptr;        // owned, array of kChannelCorrectionCount
+  ChannelCorrection* m_playbackChannelCorrection = nullptr;  // owned
+  ChannelCorrection* m_currentChannelCorrection = nullptr;   // one of the six above, or null
+  CalibrationConstantsBexel* m_constants = nullptr;          // owned
+  bool m_useSingleCorrection = false;
+  std::int32_t m_adcCaptureLength = kInitialAdcCaptureLength;
+  IFNormCorrection* m_ifNormCorrections = nullptr;   // owned, array of kIFNormCorrectionCount
+  HDRNormCorrection* m_hdrNormCorrections = nullptr;  // owned, array of kHDRNormCorrectionCount
+  NormalizationCache m_normalizationCache;
+  // Keeps its spectrum between the captures of one length.
+  DSPL::CWSignalAmplitudeEstimator m_cwEstimator;
+};
+
+}  // namespace VYXBexel_API
