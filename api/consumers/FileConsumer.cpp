@@ -102,10 +102,12 @@ std::uint64_t FileConsumer::QueuedBytes() {
 
 ReturnStatus FileConsumer::Start() {
   if (m_active.load()) return kStreamingActive;
-  std::lock_guard<std::mutex> control(m_control);
-  if (m_active.load()) return kStreamingActive;
-  // An earlier run's writer that is still closing its files holds the lock until it ends.
+  // An earlier run's writer that is still closing its files holds the
+  // streaming lock until it ends.  It is taken before the control lock: that
+  // writer's last state callback may use the setters, which take the control
+  // lock.
   std::unique_lock<std::mutex> streaming(m_streamingLock);
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
   if (m_writer.joinable()) m_writer.join();
 

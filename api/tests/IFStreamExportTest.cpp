@@ -10,11 +10,13 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/consumers/FileConsumer.h"
@@ -50,6 +52,21 @@ void SetLengthAtEnd(bool active) {
   CountStates(active);
 }
 
+std::atomic<bool> g_inEndCallback{false};
+std::atomic<bool> g_restartAsked{false};
+
+// At the end of a run it waits until the client asks for the next run, and
+// sets the next run's file length while that start is under way.
+void SetLengthWhileTheNextRunStarts(bool active) {
+  if (!active) {
+    g_inEndCallback.store(true);
+    while (!g_restartAsked.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the client is inside the start by now
+    g_settingAtEnd.store(IFSTREAM_SetDiskFileLength(20));
+  }
+  CountStates(active);
+}
+
 class IFStreamExports : public ::testing::Test {
  protected:
   IFStreamExports() : bench("bexel:B0000001", std::make_shared<SystemClock>()) {
@@ -59,6 +76,8 @@ class IFStreamExports : public ::testing::Test {
     g_started.store(0);
     g_ended.store(0);
     g_settingAtEnd.store(-1);
+    g_inEndCallback.store(false);
+    g_restartAsked.store(false);
     std::string pattern = (fs::temp_directory_path() / "vyx-ifstream-export-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
@@ -252,6 +271,28 @@ TEST_F(IFStreamExports, StopWhileWritingEndsTheRunAndTheCallbackMayChangeASettin
   const std::uintmax_t size = fs::file_size(path);
   EXPECT_GT(size, kFrameBytes);
   EXPECT_EQ((size - kFrameBytes) % (kWriteBlockFrames * kFrameBytes), 0u) << "whole blocks of frames";
+}
+
+// A run that ended by itself is still in its last state callback when the
+// client starts the next one: the start waits for that writer, and the
+// callback's setter does not wait for the start (they once waited for each
+// other for good).
+TEST_F(IFStreamExports, AStartWaitsForTheEndedRunsCallbackWhichMayChangeASetting) {
+  ASSERT_EQ(IFSTREAM_SetOutputConfiguration(1), noError);
+  ASSERT_EQ(IFSTREAM_SetDiskFilePath(dir.string().c_str()), noError);
+  ASSERT_EQ(IFSTREAM_SetDiskFilenameBase("vyxb01a-restart"), noError);
+  ASSERT_EQ(IFSTREAM_SetDiskFilenameSuffix(IFStreamDiskSettings::SUFFIX_NONE), noError);
+  ASSERT_EQ(IFSTREAM_SetDiskFileLength(10), noError);
+  ASSERT_EQ(IFSTREAM_SetDiskFileCount(1), noError);
+  ASSERT_EQ(RegisterStreamADCStateChangeCallback(&SetLengthWhileTheNextRunStarts), noError);
+  ASSERT_EQ(IFSTREAM_SetEnable(true), noError);
+  ASSERT_EQ(DEVICE_Run(), noError);
+  ASSERT_TRUE(Eventually([] { return g_inEndCallback.load(); }, 60000)) << "the run ends by its length";
+  g_restartAsked.store(true);
+  EXPECT_EQ(IFSTREAM_SetEnable(true), noError);
+  EXPECT_EQ(g_settingAtEnd.load(), noError) << "the callback's setter ran before the next run began";
+  EXPECT_EQ(Recorder().GetFileLengthMs(), 20);
+  EXPECT_EQ(IFSTREAM_SetEnable(false), noError);
 }
 
 TEST_F(IFStreamExports, AcquisitionParametersAndNullArguments) {
