@@ -24,7 +24,6 @@ namespace VYX_API {
 
 namespace {
 
-
 template <class T>
 void DeleteAndClear(T*& object) {
   delete object;
