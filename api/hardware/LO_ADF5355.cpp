@@ -274,6 +274,27 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
   m_loFreqHz = freqHz;
   m_centerFreqHz = centerFreqHz;
 
+  // The words are a pure function of the key's inputs (the TG's spacing
+  // comes from the request, the reference and the board); the override file
+  // and the log lines of the computation are served only by computing.
+  const bool reuse = !overrides && !UsbLogger().isSetCurrentLogMask(LOG_LO_AUTOCAL | LOG_LO_DETAIL | LOG_LMX_DETAIL);
+  const TuningBlocks::Key key{freqHz,
+                              centerFreqHz,
+                              m_refInUseHz,
+                              static_cast<double>(m_powerSetting),
+                              static_cast<double>(m_vcoCacheGeneration),
+                              m_rf != nullptr ? static_cast<double>(m_rf->GetPCBRevision()) : -1.0};
+  if (const TuningBlock* known = reuse ? m_tuningBlocks.Find(key) : nullptr) {
+    m_doubler = known->doubler;
+    m_dividerExponent = known->dividerExponent;
+    m_vco = known->vco;
+    for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, known->words[r]);
+    VYX_USB_LOG(LOG_APPLY_CAL, "LO_ADF5355::SetLOFreq(%s, %1.6f MHz, reg6pwr=%d setting)", InstanceName(),
+                freqHz / 1e6, m_powerSetting);
+    WriteAllRegisters(writeAll, known->vcoCached);
+    return;
+  }
+
   const std::uint64_t cacheFreq = CacheFreq(freqHz);
   if (const auto it = m_vcoCache.find(cacheFreq); it != m_vcoCache.end()) {
     m_vco = it->second;
@@ -370,7 +391,8 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
               static_cast<double>(frac2), n);
 
   const std::uint32_t sa = IsSA() ? 1 : 0;
-  const std::uint32_t words[kRegisterCount] = {
+  TuningBlock block{{
+
       0u | FieldBits(kInt, intN) | FieldBits(kPrescaler, prescaler),
       1u | FieldBits(kFrac1, frac1),
       2u | FieldBits(kMod2, mod2) | FieldBits(kFrac2, frac2),
@@ -395,8 +417,13 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
                             FieldBits(kVCOBias, m_vco.bias) | FieldBits(kVCOBand, m_vco.band) | kReg11FixedBits
                       : kReg11NoCoreWord,
       kReg12Word,
-  };
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, words[r]);
+  }};
+  block.doubler = m_doubler;
+  block.dividerExponent = m_dividerExponent;
+  block.vco = m_vco;
+  block.vcoCached = vcoCached;
+  if (reuse) m_tuningBlocks.Store(key, block);
+  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, block.words[r]);
   VYX_USB_LOG(LOG_APPLY_CAL, "LO_ADF5355::SetLOFreq(%s, %1.6f MHz, reg6pwr=%d setting)", InstanceName(), freqHz / 1e6,
               m_powerSetting);
   WriteAllRegisters(writeAll, vcoCached);
@@ -521,6 +548,9 @@ void LO_ADF5355::ReadbackVcoSettings(std::int32_t* coreBand, std::int32_t* bias)
   const double loMHz = m_loFreqHz / 1e6;
   VYX_USB_LOG(LOG_LO_DETAIL, "LO_ADF5355::ReadbackVcoSettings (%s) start readback sequence freq: %1.6f MHz",
               InstanceName(), loMHz);
+  // A transaction this sequence opens for itself is closed at its end (the
+  // caller's own stays open).
+  const bool callerTransaction = m_rf->OwnsTransaction();
   m_rf->openTransaction();
   if (IsSA()) {
     m_rf->SetDisableRefToLO1(false);
@@ -551,6 +581,7 @@ void LO_ADF5355::ReadbackVcoSettings(std::int32_t* coreBand, std::int32_t* bias)
     WriteRegister(4);
     m_rf->TGLocked();
   }
+  if (!callerTransaction) m_rf->closeTransaction();
   m_vco.core = static_cast<std::uint8_t>((coreBandWord >> 28) & 0x7);
   m_vco.band = static_cast<std::uint8_t>((coreBandWord >> 20) & 0xFF);
   m_vco.bias = static_cast<std::uint8_t>((biasWord >> 20) & 0xF);
@@ -564,6 +595,7 @@ void LO_ADF5355::CacheVcoSettings() {
   if (IsVcoCached(m_loFreqHz)) return;
   ReadbackVcoSettings(nullptr, nullptr);
   m_vcoCache[CacheFreq(m_loFreqHz)] = m_vco;
+  ++m_vcoCacheGeneration;
   VYX_USB_LOG(LOG_LO_AUTOCAL, "LO_ADF5355::CacheVcoSettings (%s) LO freq: %1.6f MHz, core: %d band: %d bias: %d",
               InstanceName(), m_loFreqHz / 1e6, m_vco.core, m_vco.band, m_vco.bias);
 }
@@ -584,6 +616,7 @@ void LO_ADF5355::RemoveVcoCacheEntry(double freqHz) {
   VYX_USB_LOG(LOG_LO_AUTOCAL, "LO_ADF5355::RemoveVcoCacheEntry (%s) LO freq: %1.6f MHz, core: %d band: %3d bias: %d",
               InstanceName(), freqHz / 1e6, it->second.core, it->second.band, it->second.bias);
   m_vcoCache.erase(it);
+  ++m_vcoCacheGeneration;
 }
 
 bool LO_ADF5355::IsVcoCached(double freqHz) { return m_vcoCache.count(CacheFreq(freqHz)) != 0; }
@@ -591,11 +624,14 @@ bool LO_ADF5355::IsVcoCached(double freqHz) { return m_vcoCache.count(CacheFreq(
 void LO_ADF5355::ClearVcoTable() {
   VYX_USB_LOG(LOG_LO_AUTOCAL, "LO_ADF5355::ClearVcoTable (%s)", InstanceName());
   m_vcoCache.clear();
+  ++m_vcoCacheGeneration;
 }
 
 void LO_ADF5355::LoadVcoTable(CalibrationBaseConstants* constants) {
   if (constants == nullptr) return;
   m_vcoCache.clear();
+  // Counted before the table is read: every way out below leaves a changed cache.
+  ++m_vcoCacheGeneration;
   DSPL::iVcoCalibConstant* table = IsSA() ? constants->GetLo1VcoConstant() : constants->GetTgVcoConstant();
   if (table == nullptr) return;
   const std::int32_t points = table->GetPointCount();

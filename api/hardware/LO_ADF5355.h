@@ -181,6 +181,21 @@ class DEVICE_EXPORT LO_ADF5355 : public TableDrivenLO {
   PreselectionSearch m_preselectionSearches;
   // GcdOfDoubles(PFD, MOD2 spacing), the base of MOD2.
   RecentResults<2, double> m_mod2Gcds;
+  // Changes whenever the VCO cache does, so that a tuning block computed
+  // with one VCO setting (or none) is not taken for another.
+  std::uint64_t m_vcoCacheGeneration = 0;
+  // The computed words of a tune and the state the computation leaves.
+  struct TuningBlock {
+    std::uint32_t words[kRegisterCount];
+    std::uint32_t doubler = 0;
+    std::uint8_t dividerExponent = 0;
+    VcoSettings vco;
+    bool vcoCached = false;
+  };
+  // Keyed by the request, centre, reference, power setting, VCO cache
+  // generation and PCB revision: every input of the computation.
+  using TuningBlocks = RecentResults<6, TuningBlock>;
+  TuningBlocks m_tuningBlocks;
 };
 
 }  // namespace VYX_API

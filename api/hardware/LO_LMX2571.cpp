@@ -1,5 +1,6 @@
 #include "api/hardware/LO_LMX2571.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,9 @@ constexpr DefaultWord kDefaultWords[] = {
 
 // The working table that tuning reads, shared by every instance.
 std::mutex g_workingLock;
+// Counts the working table's rebuilds (changed under g_workingLock), so that
+// a tune's words computed from one table are not taken for another's.
+std::atomic<std::uint64_t> g_workingGeneration{0};
 
 LO_LMX2571::RefParamsTable& Working() {
   static LO_LMX2571::RefParamsTable table = LO_LMX2571::BuiltInRefParams();
@@ -135,6 +139,8 @@ bool LO_LMX2571::ReadRefParamsOverrideFile() {
   std::lock_guard<std::mutex> lock(g_workingLock);
   RefParamsTable& working = Working();
   working = BuiltInRefParams();
+  // Counted now: every row inserted below is read under the same lock.
+  g_workingGeneration.fetch_add(1, std::memory_order_relaxed);
   std::string content;
   if (!ReadEngineeringTextFile(kRefParamsFile, content)) return false;
   VYX_USB_LOG(LOG_LO_DETAIL,
@@ -185,6 +191,7 @@ void LO_LMX2571::Initialize(CalibrationBase* calibration) {
   } else {
     std::lock_guard<std::mutex> lock(g_workingLock);
     Working() = BuiltInRefParams();
+    g_workingGeneration.fetch_add(1, std::memory_order_relaxed);
   }
   VYX_USB_LOG(LOG_HW | LOG_LO_DETAIL, "Entered LO_LMX2571::Initialize() - freq=%1.6f MHz, writeAllRegs=1)",
               kInitialFreqHz / 1e6);
@@ -203,9 +210,14 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
   }
   m_currentFreqHz = f;
 
+  // The row of a recent frequency from the same working table is taken again.
+  const RowLookups::Key key{f, static_cast<double>(g_workingGeneration.load(std::memory_order_relaxed))};
   double rowHz = 0.0;
   RefParamsEntry e{};
-  {
+  if (const std::pair<double, RefParamsEntry>* known = m_rowLookups.Find(key)) {
+    rowHz = known->first;
+    e = known->second;
+  } else {
     std::lock_guard<std::mutex> lock(g_workingLock);
     const RefParamsTable& working = Working();
     if (working.empty()) {
@@ -215,6 +227,7 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
     const auto row = NearestRow(working, f);
     rowHz = row->first;
     e = row->second;
+    m_rowLookups.Store({f, static_cast<double>(g_workingGeneration.load(std::memory_order_relaxed))}, *row);
   }
   if (rowHz != f) {
     // The chip puts out the row's frequency: GetLOFreq reports it.
@@ -249,9 +262,18 @@ void LO_LMX2571::WriteRegisterImage(bool writeAll) {
   const std::uint8_t* present = m_imagePresent.data();
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
-  for (int r = static_cast<int>(kRegisterCount) - 1; r >= 0; --r) {
-    if (present[r] == 0) continue;
-    if (writeAll || r == 0 || image[r] != written[r]) QueueBulkWord(static_cast<std::uint8_t>(r));
+  if (writeAll) {
+    TakeMayDiffer([](std::uint8_t) {});
+    for (int r = static_cast<int>(kRegisterCount) - 1; r >= 0; --r) {
+      if (present[r] != 0) QueueBulkWord(static_cast<std::uint8_t>(r));
+    }
+  } else {
+    // Only a register that may differ can need its word sent (R0 always
+    // goes, last); the same words in the same order as a scan of the image.
+    TakeMayDiffer([&](std::uint8_t r) {
+      if (r != 0 && present[r] != 0 && image[r] != written[r]) QueueBulkWord(r);
+    });
+    if (present[0] != 0) QueueBulkWord(0);
   }
   CommitBulkWrite();
   if (m_rf) {

@@ -29,7 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 
+#include "api/hardware/RecentResults.h"
 #include "api/hardware/TableDrivenLO.h"
 #include "devices/common/DeviceExport.h"
 
@@ -133,6 +135,10 @@ class DEVICE_EXPORT LO_LMX2571 : public TableDrivenLO {
     return (static_cast<std::uint32_t>(reg) << 16) | fieldBits;
   }
 
+  // The working table's row (frequency and entry) serving a frequency, keyed
+  // by the frequency and the table's rebuild count.
+  using RowLookups = RecentResults<2, std::pair<double, RefParamsEntry>>;
+  RowLookups m_rowLookups;
   double m_currentFreqHz = kInitialFreqHz;
   std::int32_t m_defaultOutputPower = kDefaultOutputPower;
   std::int32_t m_outputPowerOverride = -1;

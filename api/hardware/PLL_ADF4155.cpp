@@ -134,6 +134,7 @@ double PLL_ADF4155::ComputeMOD2(double refFreqHz, int divider, std::uint64_t rou
       m_tableMod2s.Store(key, mod2);
     } else {
       // Not kept: each such tune logs its error.
+      m_mod2Missing = true;
       VYX_USB_LOG(LOG_ERROR,
                   "PLL_ADF4155::ComputeMOD2() - No Mod2 value found for a Ref Freq of %1.6f MHz with divider of %d",
                   refMHz, divider);
@@ -187,6 +188,22 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   freqHz = std::clamp(freqHz, kMinOutputHz, kMaxOutputHz);
   m_loFreqHz = freqHz;
   m_centerFreqHz = centerFreqHz;
+
+  // The words are a pure function of the key's inputs; the override file and
+  // the computation's log line are served only by computing.
+  const bool tgEnabled = m_rf != nullptr && m_rf->GetTGEnableState();
+  const bool reuse = !overrides && !UsbLogger().isSetCurrentLogMask(LOG_ADF4155_DETAIL);
+  const TuningBlocks::Key key{freqHz, m_refInUseHz, m_offsetAllowed ? 1.0 : 0.0, tgEnabled ? 1.0 : 0.0};
+  if (const TuningBlock* known = reuse ? m_tuningBlocks.Find(key) : nullptr) {
+    m_doubler = known->doubler;
+    m_dividerExponent = known->dividerExponent;
+    m_vcoHz = known->vcoHz;
+    m_mod2 = known->mod2;
+    for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, known->words[r]);
+    BusyWait(writeAll);
+    return;
+  }
+  m_mod2Missing = false;
   const std::uint64_t roundedHz = TruncU64(std::round(freqHz / kFreqStepHz)) * static_cast<std::uint64_t>(kFreqStepHz);
 
   double vcoHz = freqHz;
@@ -244,9 +261,8 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
 
   const std::uint32_t bleed = static_cast<std::uint32_t>(std::min<std::uint64_t>(255, TruncU64(std::ceil(5.64 / n / 0.00375))));
   const std::uint32_t cpCurrent = halving ? (prescaler ? 2 : 1) : 0;
-  const bool tgEnabled = m_rf != nullptr && m_rf->GetTGEnableState();
 
-  const std::uint32_t words[kRegisterCount] = {
+  TuningBlock block{{
       0u | FieldBits(kInt, intN) | FieldBits(kPrescaler, prescaler),
       1u | FieldBits(kFrac1, frac1),
       2u | FieldBits(kMod2, Low32(mod2)),
@@ -258,8 +274,14 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
       6u | FieldBits(kBleedCurrent, bleed) | FieldBits(kDividerSelect, m_dividerExponent),
       7u | FieldBits(kLDCycleCount, tgEnabled ? 3 : 0),
       8u | FieldBits(kPhase, kPhaseWord) | FieldBits(kDither1, 1),
-  };
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, words[r]);
+  }};
+  block.doubler = m_doubler;
+  block.dividerExponent = m_dividerExponent;
+  block.vcoHz = m_vcoHz;
+  block.mod2 = m_mod2;
+  // A MOD2 missing from the table is logged at every tune that needs it.
+  if (reuse && !m_mod2Missing) m_tuningBlocks.Store(key, block);
+  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, block.words[r]);
   BusyWait(writeAll);
 }
 

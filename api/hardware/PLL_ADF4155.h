@@ -124,6 +124,19 @@ class DEVICE_EXPORT PLL_ADF4155 : public TableDrivenLO {
   // ComputeMOD2's table value (before the override lines) of (reference, divider).
   using Mod2Results = RecentResults<2, double>;
   Mod2Results m_tableMod2s;
+  bool m_mod2Missing = false;  // a ComputeMOD2 of the current tune found no table row
+  // The computed words of a tune and the state the computation leaves.
+  struct TuningBlock {
+    std::uint32_t words[kRegisterCount];
+    std::uint32_t doubler = 0;
+    std::uint8_t dividerExponent = 0;
+    double vcoHz = 0.0;
+    double mod2 = 0.0;
+  };
+  // Keyed by the request, the reference, the VCO offset switch and the TG
+  // state: every input of the computation.
+  using TuningBlocks = RecentResults<4, TuningBlock>;
+  TuningBlocks m_tuningBlocks;
   std::uint32_t m_doubler = 0;
   std::uint8_t m_dividerExponent = 0;
   bool m_offsetAllowed = true;

@@ -24,8 +24,6 @@ namespace VYX_API {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
-
 template <class T>
 void DeleteAndClear(T*& object) {
   delete object;
@@ -220,7 +218,15 @@ FieldDescriptor RFControl::MapField(int position) const { return m_controlRegist
 // ---- transactions and whole registers ----
 
 void RFControl::openTransaction() {
-  Lock lock(m_lock);
+  if (!OwnsTransaction()) {
+    // Held until this thread closes the transaction.
+    m_lock.lock();
+    m_transactionOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  }
+  BeginQueue();
+}
+
+void RFControl::BeginQueue() {
   RFC_LOG(LOG_TRANSACTION, "RFControl::openTransaction()");
   m_transactionOpen = true;
   // The controller settles its packet size when it connects, never inside a
@@ -229,7 +235,19 @@ void RFControl::openTransaction() {
 }
 
 void RFControl::closeTransaction() {
-  Lock lock(m_lock);
+  if (!OwnsTransaction()) {
+    // No transaction of this thread's: another thread's is waited for, and
+    // what is left to close is an empty queue.
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    SendQueue();
+    return;
+  }
+  SendQueue();
+  m_transactionOwner.store(std::thread::id{}, std::memory_order_relaxed);
+  m_lock.unlock();
+}
+
+void RFControl::SendQueue() {
   RFC_LOG(LOG_TRANSACTION, "RFControl::closeTransaction() - Transaction size = %d registers",
           static_cast<int>(m_transactionQueue.size()));
   if (m_transactionOpen && !m_transactionQueue.empty()) {
@@ -248,8 +266,18 @@ void RFControl::closeTransaction() {
   RFC_LOG(LOG_TRANSACTION, "RFControl::closeTransaction() - Transaction Complete");
 }
 
+void RFControl::CycleTransaction() {
+  if (OwnsTransaction()) {
+    SendQueue();
+    BeginQueue();
+  } else {
+    closeTransaction();
+    openTransaction();
+  }
+}
+
 void RFControl::discardTransaction() {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (m_transactionOpen && !m_transactionQueue.empty()) {
     RFC_LOG(LOG_TRANSACTION, "RFControl::discardTransaction() - Transaction size = %d registers DISCARDED",
             static_cast<int>(m_transactionQueue.size()));
@@ -258,7 +286,7 @@ void RFControl::discardTransaction() {
 }
 
 void RFControl::writeRegister(unsigned address, unsigned value) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   QueueWrite(address, value);
 }
 
@@ -270,9 +298,9 @@ void RFControl::QueueWrite(unsigned address, unsigned value) {
               "RFControl::writeRegister - Maximum transaction size reached(%d reg writes). Closing and re-opening "
               "transaction.",
               static_cast<int>(limit));
-      closeTransaction();
+      SendQueue();
       RFC_LOG(LOG_TRANSACTION, "RFControl::writeRegister - Re-opening transaction.");
-      openTransaction();
+      BeginQueue();
     }
     m_transactionQueue.push_back(RegisterEntry{address, value});
     return;
@@ -287,12 +315,12 @@ void RFControl::QueueWrite(unsigned address, unsigned value) {
 }
 
 std::uint32_t RFControl::readRegister(unsigned address) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const bool reopen = m_transactionOpen;
-  if (reopen) closeTransaction();
+  if (reopen) SendQueue();
   RegisterEntry entry{address, kRegisterReadFailed};
   const bool ok = m_registers != nullptr && m_registers->ReadRegisters(&entry, 1);
-  if (reopen) openTransaction();
+  if (reopen) BeginQueue();
   if (!ok) {
     RFC_LOG(LOG_ERROR, "ERROR: RFControl::readRegister - Failed USB read of register 0x%04X", address & 0xFFFFu);
     return kRegisterReadFailed;
@@ -309,11 +337,11 @@ bool RFControl::readRegisters(RegisterEntry* entries, std::int32_t count, bool k
     RFC_LOG(LOG_ERROR, "RFControl::readRegisters(%d) - Unexpected count", count);
     return false;
   }
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const bool reopen = !keepPendingWrites && m_transactionOpen;
   if (reopen) {
     RFC_LOG(LOG_TRANSACTION, "RFControl::readRegisters - Closing transaction to read %d registers", count);
-    closeTransaction();
+    SendQueue();
   }
   const bool ok = m_registers != nullptr && m_registers->ReadRegisters(entries, count);
   if (!ok) {
@@ -322,7 +350,7 @@ bool RFControl::readRegisters(RegisterEntry* entries, std::int32_t count, bool k
   }
   if (reopen) {
     RFC_LOG(LOG_TRANSACTION, "RFControl::readRegisters - Re-opening transaction.");
-    openTransaction();
+    BeginQueue();
   }
   return ok;
 }
@@ -341,7 +369,7 @@ bool RFControl::LatchAndReadWords(int latchField, int firstWord, int count, std:
 }
 
 std::uint64_t RFControl::GetFPGaTimeStamp() {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   RFC_LOG(LOG_HW, "RFControl::GetFPGaTimeStamp");
   std::uint64_t stamp = 0;
   if (!HaveRegisterMap("GetFPGaTimeStamp") ||
@@ -352,7 +380,7 @@ std::uint64_t RFControl::GetFPGaTimeStamp() {
 }
 
 std::uint32_t RFControl::GetFrameID() {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   RFC_LOG(LOG_HW, "RFControl::GetFrameID");
   std::uint64_t frameId = 0;
   if (!HaveRegisterMap("GetFrameID") ||
@@ -363,7 +391,7 @@ std::uint32_t RFControl::GetFrameID() {
 }
 
 bool RFControl::CheckIfBusyGPIF() {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const std::uint32_t startFrame = GetFrameID();
   std::this_thread::sleep_for(std::chrono::milliseconds(kGpifBusyIntervalMs));
   const std::uint32_t endFrame = GetFrameID();
@@ -396,7 +424,7 @@ RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id, double
 }
 
 void RFControl::WriteScratchPadU16(unsigned id, unsigned value) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   WriteScratchPadU16Locked(id, value);
 }
 
@@ -418,7 +446,7 @@ std::uint16_t RFControl::ReadScratchPadU16(unsigned id) {
 
 void RFControl::WriteScratchPadDouble(unsigned id, double value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDouble(reg=%d, val=%f)", id, value);
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   for (const RegisterEntry& word : ScratchPadDoubleWords(id, value)) QueueWrite(word.address, word.value);
 }
 
@@ -448,19 +476,19 @@ double RFControl::ReadScratchPadDouble(unsigned id) {
 
 void RFControl::WriteScratchPadU16Queue(unsigned id, unsigned value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16Queue(reg=0x%04x, val=0x%x) (%d)", id, value & 0xFFFFu, value);
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   m_scratchPadQueue.push_back(RegisterEntry{id | kScratchPadBase, value & 0xFFFFu});
 }
 
 void RFControl::WriteScratchPadDoubleQueue(unsigned id, double value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDoubleQueue(reg=%d, val=%f)", id, value);
   const ScratchPadDouble words = ScratchPadDoubleWords(id, value);
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   m_scratchPadQueue.insert(m_scratchPadQueue.end(), words.begin(), words.end());
 }
 
 void RFControl::CommitScratchPadQueue() {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   RFC_LOG(LOG_HW, "CommitScratchPadQueue() reg size = %d", static_cast<int>(m_scratchPadQueue.size()));
   const std::size_t n = m_scratchPadQueue.size();
   if (m_transactionOpen && static_cast<std::int64_t>(m_transactionQueue.size() + n) <= m_transactionLimit) {
@@ -473,7 +501,7 @@ void RFControl::CommitScratchPadQueue() {
 }
 
 void RFControl::ClearScratchPadQueue() {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   RFC_LOG(LOG_HW, "ClearScratchPadQueue() reg size = %d, new size = 0", static_cast<int>(m_scratchPadQueue.size()));
   m_scratchPadQueue.clear();
 }
@@ -497,7 +525,7 @@ std::uint32_t RFControl::readRegisterField(unsigned reg, const FieldDescriptor* 
     RFC_LOG(LOG_ERROR, "ERROR: RFControl::readRegisterField(0x%04X) - no field descriptor", reg & 0xFFFFu);
     return kRegisterReadFailed;
   }
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const std::uint32_t value = readRegister(reg);
   if (value == kRegisterReadFailed) return kRegisterReadFailed;
   return (value & field->Mask()) >> (static_cast<unsigned>(field->lsb) % 32u);
@@ -509,7 +537,7 @@ void RFControl::writeRegisterField(unsigned reg, const FieldDescriptor* field, u
     return;
   }
   if (!HaveRegisterMap("writeRegisterField")) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const std::uint32_t allOnes = FieldAllOnes(*field);
   const std::uint32_t mask = field->Mask();
   const unsigned setAlias = MapWord(RegisterMapWords::kSetAlias);
@@ -542,7 +570,7 @@ bool RFControl::NeedsWrite(CachedWord& cache, std::uint32_t value, const char* n
 
 void RFControl::SetIFPowerComputation(bool enable) {
   if (!HaveRegisterMap("SetIFPowerComputation")) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (!NeedsWrite(m_ifPowerComputation, enable ? 1u : 0u, "SetIFPowerComputation")) return;
   // The cache first: a write packet that fails invalidates it again.
   m_ifPowerComputation = CachedWord{enable ? 1u : 0u, true};
@@ -553,7 +581,7 @@ void RFControl::SetIFPowerComputation(bool enable) {
 void RFControl::WriteTriggerLevel(CachedWord& cache, std::uint32_t level, int lowWord, int highWord,
                                   const char* name) {
   if (!HaveRegisterMap(name)) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const std::int32_t limit = m_definitions != nullptr ? m_definitions->maxIFPowerTriggerLevel : 0;
   const std::uint32_t clamp = limit > 0 ? static_cast<std::uint32_t>(limit) : 0u;
   level = std::min(level, clamp);
@@ -575,7 +603,7 @@ void RFControl::SetIFPowerTriggerLevelLow(std::uint32_t level) {
 
 void RFControl::SetTriggerDelay(std::uint32_t samples) {
   if (!HaveRegisterMap("SetTriggerDelay")) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (!NeedsWrite(m_triggerDelay, samples, "SetTriggerDelay")) return;
   m_triggerDelay = CachedWord{samples, true};
   writeRegister(MapWord(RegisterMapWords::kTriggerDelay), samples);
@@ -584,7 +612,7 @@ void RFControl::SetTriggerDelay(std::uint32_t samples) {
 // ---- SPI ----
 
 bool RFControl::spiWriteRegister(unsigned chipSelectMask, std::uint32_t word) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   RFC_LOG(LOG_HW, "RFControl::spiWriteRegister - Bitmask: 0x%08x, Value: 0x%08x", chipSelectMask, word);
   if (!HaveRegisterMap("spiWriteRegister")) return true;
   QueueWrite(MapWord(RegisterMapWords::kSpiDataLow), word & 0xFFFFu);
@@ -598,7 +626,7 @@ std::uint32_t RFControl::readbackSPIShadowRegister(unsigned chipSelectMask, unsi
   RFC_LOG(LOG_HW, "RFControl::readbackSPIShadowRegister - Bitmask: 0x%08x, subaddress: 0x%08x", chipSelectMask,
           subaddress);
   if (!HaveRegisterMap("readbackSPIShadowRegister")) return kRegisterReadFailed;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const bool callerTransaction = m_transactionOpen;
   openTransaction();
   writeRegister(MapWord(RegisterMapWords::kSpiDataLow), subaddress & 0xFFFFu);
@@ -614,7 +642,7 @@ std::uint32_t RFControl::readbackSPIShadowRegister(unsigned chipSelectMask, unsi
 
 void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelectMask,
                                   const std::vector<std::uint32_t>& words) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const std::int64_t n = static_cast<std::int64_t>(words.size());
   if (n == 0) return;
   const bool bulk = m_transactionOpen && m_bulkSpiEnabled;
@@ -630,8 +658,9 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
     return;
   }
   if (static_cast<std::int64_t>(m_transactionQueue.size()) + n + 1 >= limit) {
-    closeTransaction();
-    openTransaction();
+    // (An open transaction here is this thread's own: it holds the lock.)
+    SendQueue();
+    BeginQueue();
   }
   WriteScratchPadU16Locked(kMailboxBulkSpiHeader, (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n));
   for (std::uint32_t word : words) m_transactionQueue.push_back(RegisterEntry{word >> 16, word & 0xFFFFu});
@@ -641,7 +670,7 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
 
 void RFControl::PauseMicroseconds(unsigned microseconds) {
   if (microseconds == 0) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const bool callerTransaction = m_transactionOpen;
   if (microseconds > kPauseChunkUs) {
     // Each chunk leaves in a packet of its own.
@@ -650,8 +679,7 @@ void RFControl::PauseMicroseconds(unsigned microseconds) {
       const unsigned chunk = std::min(remain, kPauseChunkUs);
       RFC_LOG(LOG_DIAG_TIMING, "PauseMicroseconds: %d remain", remain);
       PauseMicroseconds(chunk);
-      closeTransaction();
-      openTransaction();
+      CycleTransaction();
       remain -= chunk;
     }
   } else if (GetPlatformType() == 1) {
@@ -672,10 +700,11 @@ void RFControl::ResetSyncTimer() {
 }
 
 void RFControl::SynchronizedSleep(unsigned milliseconds) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const bool wasOpen = m_transactionOpen;
   ResetSyncTimer();
-  closeTransaction();
+  // Closed without giving up the lock: the sleep holds it throughout.
+  SendQueue();
   RFC_LOG(LOG_SLEEP, "Start SynchronizedSleep(%d)", milliseconds);
   const auto start = std::chrono::steady_clock::now();
   std::int64_t elapsedMs = 0;
@@ -687,7 +716,7 @@ void RFControl::SynchronizedSleep(unsigned milliseconds) {
     }
     elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   } while (elapsedMs < static_cast<std::int64_t>(milliseconds));
-  if (wasOpen) openTransaction();
+  if (wasOpen) BeginQueue();
   RFC_LOG(LOG_SLEEP, "Done  SynchronizedSleep(%d)", milliseconds);
 }
 
@@ -696,7 +725,7 @@ void RFControl::SynchronizedSleep(unsigned milliseconds) {
 ReturnStatus RFControl::GetControlLine(unsigned line, unsigned* state) { return GetControlLines(&line, state, 1); }
 
 ReturnStatus RFControl::GetControlLines(const unsigned* lines, unsigned* states, unsigned count) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (count > kMaxControlLineReads) return errorParameter;
   if (count > 0 && (lines == nullptr || states == nullptr)) return errorParameter;
   if (!HaveRegisterMap("GetControlLines")) return errorFailed;
@@ -729,7 +758,7 @@ ReturnStatus RFControl::CheckControlLineWrite(unsigned line, unsigned state) {
 }
 
 ReturnStatus RFControl::SetControlLine(unsigned line, unsigned state) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const ReturnStatus status = CheckControlLineWrite(line, state);
   if (status != noError) return status;
   if (!HaveRegisterMap("SetControlLine")) return errorFailed;
@@ -749,7 +778,7 @@ ReturnStatus RFControl::SetControlLine(unsigned line, unsigned state) {
 }
 
 ReturnStatus RFControl::SetControlLines(const unsigned* lines, const unsigned* states, unsigned count) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (count > 0 && (lines == nullptr || states == nullptr)) return errorParameter;
   for (unsigned i = 0; i < count; ++i) {
     const ReturnStatus status = CheckControlLineWrite(lines[i], states[i]);

@@ -6,7 +6,10 @@
 // most one packet's worth at a time); reads flush pending writes first unless
 // asked not to. A recursive lock serialises all register traffic of the
 // object; the USB controller takes the inter-process USB mutex inside it for
-// each packet, never the other way round.
+// each packet, never the other way round.  The thread that opens a
+// transaction takes the lock once and holds it until it closes the
+// transaction: the operations it calls meanwhile take no lock of their own,
+// and every other thread waits for the whole transaction.
 //
 // Rules kept beyond the bare operations:
 // - A failed register read answers kRegisterReadFailed (no 16-bit register
@@ -28,11 +31,13 @@
 // objects are owned here and built by the family set-up; until then the
 // operations that need the register map log an error and do nothing.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "api/hardware/BandSwitchMaps.h"
@@ -155,7 +160,10 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // and the over-temperature threshold here.
   cDefinitions* Definitions() const { return m_definitions; }
 
-  // Register transactions and whole registers.
+  // Register transactions and whole registers.  openTransaction takes the
+  // register lock unless the calling thread's own transaction is already
+  // open (a second open only re-reads the packet size); closeTransaction
+  // sends the queue and releases it.
   void openTransaction() override;
   void closeTransaction() override;
   void discardTransaction() override;
@@ -206,7 +214,7 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // (the rule above, for a chip driver's own sequence of writes and reads).
   class OwnTransaction {
    public:
-    explicit OwnTransaction(RFControl& rf) : m_rf(rf), m_hold(rf.m_lock), m_callerTransaction(rf.m_transactionOpen) {
+    explicit OwnTransaction(RFControl& rf) : m_rf(rf), m_callerTransaction(rf.OwnsTransaction()) {
       rf.openTransaction();
     }
     ~OwnTransaction() {
@@ -217,9 +225,14 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
 
    private:
     RFControl& m_rf;
-    std::unique_lock<std::recursive_mutex> m_hold;
     bool m_callerTransaction;
   };
+  // Whether the calling thread has a transaction open (and so holds the
+  // register lock): a chip driver that opens one for its own sequence closes
+  // it again only when this was false on entry.
+  bool OwnsTransaction() const {
+    return m_transactionOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  }
   // words: fewer than 256, and fewer than the packet limit minus one, to travel as one bulk block.
   void spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelectMask,
                          const std::vector<std::uint32_t>& words) override;
@@ -611,7 +624,28 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   iGPS* m_gnssReceiver = nullptr;   // owned
   iLO* m_externalSigGen = nullptr;  // owned
   std::recursive_mutex m_lock;
+  // The thread whose open transaction holds m_lock (no thread: none open).
+  // Only that thread stores its own id here, so a thread that reads its own
+  // id is the owner; any other reads a different id and takes the lock.
+  std::atomic<std::thread::id> m_transactionOwner{};
   bool m_bulkSpiEnabled = false;
+
+  // The register lock of one operation: taken unless the calling thread's
+  // open transaction already holds it.
+  class OperationLock {
+   public:
+    explicit OperationLock(RFControl& rf) : m_mutex(rf.OwnsTransaction() ? nullptr : &rf.m_lock) {
+      if (m_mutex != nullptr) m_mutex->lock();
+    }
+    ~OperationLock() {
+      if (m_mutex != nullptr) m_mutex->unlock();
+    }
+    OperationLock(const OperationLock&) = delete;
+    OperationLock& operator=(const OperationLock&) = delete;
+
+   private:
+    std::recursive_mutex* m_mutex;
+  };
 
   // A trigger register's write-through cache: invalid until the first write.
   struct CachedWord {
@@ -636,6 +670,15 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // else an adapter over cUSBController kept in holder; null for neither.
   static IRegisterChannel* RegisterChannelOf(cUSBControlBase* controller, std::unique_ptr<IRegisterChannel>& holder);
   std::int64_t RegistersPerPacket();
+  // The bookkeeping of opening and closing a transaction (log lines, the
+  // packet size, sending the queue) without taking or releasing the lock:
+  // the caller holds it.  A read inside a transaction closes and reopens it
+  // through these, so that its owner keeps the lock throughout.
+  void BeginQueue();
+  void SendQueue();
+  // Sends what is queued and leaves a transaction open: this thread's own
+  // one, kept with its lock, or a new one.
+  void CycleTransaction();
   // writeRegister and WriteScratchPadU16 for a caller that holds m_lock.
   void QueueWrite(unsigned address, unsigned value);
   void WriteScratchPadU16Locked(unsigned id, unsigned value);

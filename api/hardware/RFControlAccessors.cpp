@@ -18,7 +18,6 @@ namespace VYX_API {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
 using W = RegisterMapWords;
 
 // Lock queries go to the series product on this platform.
@@ -61,7 +60,7 @@ bool RFControl::NamedFieldClear(const char* name, int registerWord, int fieldWor
 }
 
 void RFControl::PulseReadbackStart(const char* name, int fieldWord) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   RFC_LOG(LOG_HW, "RFControl::%s", name);
   if (!HaveRegisterMap(name)) return;
   const FieldDescriptor field = MapField(fieldWord);
@@ -71,7 +70,7 @@ void RFControl::PulseReadbackStart(const char* name, int fieldWord) {
 }
 
 std::uint32_t RFControl::ReadRegisterPair(int lowWord, int highWord) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const std::uint32_t low = readRegister(MapWord(lowWord));
   if (low == kRegisterReadFailed) return kRegisterReadFailed;
   const std::uint32_t high = readRegister(MapWord(highWord));
@@ -84,7 +83,7 @@ void RFControl::NoteWriteResult(bool delivered) {
 }
 
 void RFControl::InvalidateWriteThroughCaches() {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   m_ifPowerTriggerHigh.valid = false;
   m_ifPowerTriggerLow.valid = false;
   m_triggerDelay.valid = false;
@@ -127,7 +126,7 @@ unsigned RFControl::GetFWMinorRev() {
 std::uint64_t RFControl::GetFPGASerial() {
   // One lock across the four reads: another thread's traffic cannot fall
   // between the words of one serial number.
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   RFC_LOG(LOG_HW, "RFControl::GetFPGASerial");
   if (!HaveRegisterMap("GetFPGASerial")) return kFpgaSerialReadFailed;
   std::uint64_t serial = 0;
@@ -334,7 +333,7 @@ void RFControl::SetTGEnable(bool enable) {
 }
 
 void RFControl::SetTGBandHighbandSelect(bool enable) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   WriteNamedField("SetTGBandHighbandSelect", W::kTrackingGenerator, W::kTGBandHighbandSelectField, enable ? 1u : 0u);
   if (!enable) SetTGMBHBSourceHighbandSelect(1);
 }
@@ -353,7 +352,7 @@ void RFControl::SetTGBridgeSelect(unsigned bridge) {
 }
 
 void RFControl::SetTGBridgeEnable(unsigned enable) {
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const unsigned value = enable & 0xFFu;
   WriteNamedField("SetTGBridgeEnable", W::kTrackingGenerator, W::kTGBridgeEnableField, value);
   if (!HaveRegisterMap("SetTGBridgeEnable")) return;

@@ -12,7 +12,6 @@ namespace VYX_API {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
 using M = MfcMapWords;
 
 // PCB revisions from which the second filter-switch map applies.
@@ -26,7 +25,7 @@ constexpr std::int32_t kLastModuleBand = 45;
 void RFControl::SetFreqBandSelect(std::int32_t band) {
   RFC_LOG(LOG_HW, "RFControl::SetFreqBandSelect(%d)", band);
   if (!HaveRegisterMap("SetFreqBandSelect")) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const FilterSwitchMap& map =
       m_pcbRevision < kFirstRev5SwitchMapRevision ? BandFilterSwitchMap_PcbRev4 : BandFilterSwitchMap_PcbRev5;
   FilterSwitchSettings settings = map.at(0);
@@ -73,7 +72,7 @@ void RFControl::ApplyMfcBandSettings(std::int32_t band) {
     return;
   }
   if (!HaveRegisterMap("ApplyMfcBandSettings")) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const MfcBandSettings& next = entry->second;
   const MfcBandSettings held = m_mfcBandCache;
   const bool known = m_mfcBandCacheValid;

@@ -17,7 +17,6 @@ namespace VYX_API {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
 using M = MfcMapWords;
 
 // The board revision code of the 32 GHz module's revision A, whose
@@ -80,7 +79,7 @@ bool RFControl::IsMFCInterfacePresent() {
 
 bool RFControl::DetectMFCModule() {
   if (GLOGGER().isSetCurrentOptionMask(OPT_MINIMAL_CONNECT)) return false;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   bool present = false;
   if (IsMFCInterfacePresent()) {
     // A pulse on the interface's pulse line, answered by the module.
@@ -130,7 +129,7 @@ MfcBoardRevision RFControl::GetMFCBoardRevision() {
     RFC_LOG(LOG_INFO_ALL, "*** OPT_SIM_MFC_32GHZ active, returning Mfc32BoardRevision_RevC");
     code = Mfc32BoardRevision_RevC;
   } else if (ModuleReady()) {
-    Lock lock(m_lock);
+    OperationLock lock(*this);
     const std::uint32_t kind = ReadMapField(M::kBoardId, M::k18GHzField);
     const std::uint32_t field = ReadMapField(M::kBoardId, M::kRevisionField);
     if (kind == kRegisterReadFailed || field == kRegisterReadFailed) {
@@ -189,7 +188,7 @@ bool RFControl::GetMFCPowerSuppliesEnable() {
 void RFControl::SetMFC10dBEnable(bool enable, bool force) {
   if (!ModuleReady()) return;
   RFC_LOG(LOG_HW, "RFControl::SetMFC10dBEnable(%d)", enable ? 1 : 0);
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (!force && enable == GetMFC10dBEnable()) return;
   const unsigned reg = MapWord(M::kSwitches);
   const std::uint32_t current = readRegister(reg);
@@ -242,7 +241,7 @@ bool RFControl::GetMFCHighBandSelect() {
 
 void RFControl::SetMFCHighBandPath(bool enable) {
   if (!ModuleReady()) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   SetMFCHighBandSelect(enable);
   SetMFCIFSW2SelectMFC(enable);
 }
@@ -253,7 +252,7 @@ void RFControl::SetMFCIFSW2SelectMFC(bool enable) {
   RFC_LOG(LOG_HW, "RFControl::SetMFCIFSW2SelectMFC(%d)", enable ? 1 : 0);
   if (ForcedOn(OPT_FORCE_MFC_IF_SW2, "OPT_FORCE_MFC_IF_SW2 forcing MFC")) enable = true;
   if (!HaveRegisterMap("SetMFCIFSW2SelectMFC")) return;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   WriteMapField(M::kMfcPaths, M::kMFCIFSW2SelectMFCField, enable ? 1u : 0u);
   SetLO1OutMFCPathSelect(enable);
 }
@@ -433,7 +432,7 @@ void RFControl::SetMfcPreselectorPath(int path) {
     RFC_LOG(LOG_ERROR, "RFControl::SetMfcPreselectorPath() - Invalid parameter");
     return;
   }
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   writeRegister(MapWord(M::kPreselectorSelect), select);
   WriteMapField(M::kPreselectorFilter, is18 ? M::kFilter18Field : M::kFilter32Field, filter);
 }
@@ -441,7 +440,7 @@ void RFControl::SetMfcPreselectorPath(int path) {
 int RFControl::GetMfcPreselectorPath() {
   if (!ModuleReady()) return kPreselectorUnknown;
   RFC_LOG(LOG_HW, "RFControl::GetMfcPreselectorPath");
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   const bool is18 = m_mfc18GHzModule;
   const std::uint32_t filterRegister = readRegister(MapWord(M::kPreselectorFilter));
   if (filterRegister == kRegisterReadFailed) return kPreselectorUnknown;
@@ -537,7 +536,7 @@ void RFControl::SetMfcLO1X2BandPath(int x2Path) {
   std::uint32_t x2Word = 0;
   std::uint32_t bandWord = 0;
   BuildMfcLO1X2BandPathRegValues(x2Path, &x2Word, &bandWord);
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (!m_mfc18GHzModule) writeRegister(MapWord(M::kLO1X2Band), bandWord);
   WriteMapField(M::kLO1Path, M::kLO1X2Field, x2Word);
 }
@@ -551,7 +550,7 @@ void RFControl::SetMfcLO1BandPath(int inputPath, int x2Path) {
   BuildMfcLO1InputBandPathRegValue(inputPath, &inputWord);
   BuildMfcLO1X2BandPathRegValues(x2Path, &x2Word, &bandWord);
   const unsigned x2Shift = static_cast<unsigned>(MapField(M::kLO1X2Field).lsb) % 32u;
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (!m_mfc18GHzModule) writeRegister(MapWord(M::kLO1X2Band), bandWord);
   writeRegister(MapWord(M::kLO1Path), (inputWord | (x2Word << x2Shift)) & 0xFFFFu);
 }
@@ -569,7 +568,7 @@ int RFControl::GetMfcLO1InputBandPath() {
 int RFControl::GetMfcLO1X2BandPath() {
   if (!ModuleReady()) return 0;
   RFC_LOG(LOG_HW, "RFControl::GetMfcLO1X2BandPath");
-  Lock lock(m_lock);
+  OperationLock lock(*this);
   if (!m_mfc18GHzModule) {
     const std::uint32_t band = readRegister(MapWord(M::kLO1X2Band));
     if (band != kRegisterReadFailed && band == MapWord(M::kLO1X2BandPath1Word)) return 1;

@@ -16,6 +16,7 @@ TableDrivenLO::TableDrivenLO(RFControl* rf, const ChipAccess& chip, const LoFiel
       m_image(chip.imageRegisters, 0),
       m_imagePresent(chip.imageRegisters, 0),
       m_lastWritten(std::max(chip.imageRegisters, chip.knownRegisters), 0),
+      m_mayDiffer((chip.imageRegisters + 63) / 64, 0),
       m_refInUseHz(m_refFrequencyHz) {
   m_chip.knownRegisters = m_lastWritten.size();
   if (m_chip.chipName == nullptr) m_chip.chipName = "";
@@ -64,10 +65,14 @@ std::uint32_t TableDrivenLO::ReportNotInImage(std::uint8_t reg, const char* op) 
 void TableDrivenLO::ClearImage() {
   std::fill(m_image.begin(), m_image.end(), 0u);
   std::fill(m_imagePresent.begin(), m_imagePresent.end(), std::uint8_t{0});
+  std::fill(m_mayDiffer.begin(), m_mayDiffer.end(), ~std::uint64_t{0});
 }
 
 void TableDrivenLO::SetLastWritten(std::uint8_t reg, std::uint32_t word) {
-  if (reg < m_lastWritten.size()) m_lastWritten[reg] = word;
+  if (reg < m_lastWritten.size()) {
+    m_lastWritten[reg] = word;
+    MarkMayDiffer(reg);
+  }
 }
 
 void TableDrivenLO::SendRegisterWord(std::uint8_t /*reg*/, std::uint32_t word) {
@@ -112,6 +117,7 @@ std::uint32_t TableDrivenLO::RefreshFromShadow(std::uint8_t reg) {
                   m_chip.chipName, reg);
     } else {
       m_lastWritten[reg] = word;
+      MarkMayDiffer(reg);
     }
     if (LogsRegisterAccesses()) LogRegisterAccess(RegisterAccess::ReadShadow, reg, m_lastWritten[reg]);
   } else if (LogsRegisterAccesses()) {
@@ -132,6 +138,7 @@ void TableDrivenLO::SetField(std::uint8_t field, std::uint32_t value) {
   const std::uint32_t mask = FieldMask(e.length) << e.shift;
   m_image[e.reg] = (m_image[e.reg] & ~mask) | ((value << e.shift) & mask);
   m_imagePresent[e.reg] = 1;
+  MarkMayDiffer(e.reg);
 }
 
 bool TableDrivenLO::FieldReadsRefresh() {

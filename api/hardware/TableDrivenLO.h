@@ -170,8 +170,28 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
       ReportNotInImage(reg, "SetShadowRegister");
       return;
     }
+    if (m_image[reg] != value || m_imagePresent[reg] == 0) MarkMayDiffer(reg);
     m_image[reg] = value;
     m_imagePresent[reg] = 1;
+  }
+  // The registers whose image word may differ from the last-written one
+  // (every register where they do differ is among them), highest first:
+  // calls visit(reg) for each and forgets them all.  A driver that sends
+  // only changed words looks at these instead of its whole image.
+  template <class Visit>
+  void TakeMayDiffer(Visit visit) {
+    for (std::size_t i = m_mayDiffer.size(); i-- > 0;) {
+      std::uint64_t bits = m_mayDiffer[i];
+      m_mayDiffer[i] = 0;
+      while (bits != 0) {
+        const int top = 63 - __builtin_clzll(bits);
+        bits &= ~(std::uint64_t{1} << top);
+        visit(static_cast<std::uint8_t>(i * 64 + static_cast<std::size_t>(top)));
+      }
+    }
+  }
+  void MarkMayDiffer(std::uint8_t reg) {
+    if (reg / 64u < m_mayDiffer.size()) m_mayDiffer[reg / 64u] |= std::uint64_t{1} << (reg % 64u);
   }
   // Whether LogRegisterAccess lines are wanted now (LOG_LO_DETAIL).
   static bool LogsRegisterAccesses();
@@ -204,6 +224,7 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   std::vector<std::uint8_t> m_imagePresent;  // 1 where the image holds a word
   std::vector<std::uint32_t> m_lastWritten;
   std::vector<std::uint32_t> m_bulkQueue;
+  std::vector<std::uint64_t> m_mayDiffer;  // bit per register, see TakeMayDiffer
   bool m_logSequenceAccesses = false;  // LogsRegisterAccesses when the sequence began
   OverrideLOSettingsFile m_overrides;
   // The reference frequency the tuning uses (copied from the stored one at

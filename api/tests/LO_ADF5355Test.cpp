@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -586,6 +587,89 @@ TEST_F(LO_ADF5355Test, CacheOperationsAndTheVcoReadback) {
   EXPECT_EQ(tg.VcoCache().at(4620000000u).band, 0x21);
   EXPECT_EQ(tg.VcoCache().at(4620000000u).bias, 5);
   EXPECT_EQ(tg.FieldOf(LO::kMuxOut, tg.LastWrittenWord(4)), 6u) << "MUXOUT back to the lock detect";
+}
+
+// A re-tune may take the words of a recent tune with the same inputs: one
+// driver tunes with that store, a twin takes the same steps with every
+// tune computed afresh (LOG_LO_AUTOCAL on), and each step must send the
+// same words and leave the same registers, whichever input changed.
+TEST_F(LO_ADF5355Test, RecentTuningBlocksGiveTheWordsOfAFreshComputation) {
+  struct Step {
+    const char* name;
+    double freqHz, centerHz, refHz;
+    std::function<void(LO&)> change;  // applied to both drivers before the tune
+  };
+  const auto none = [](LO&) {};
+  const std::vector<Step> saSteps = {
+      {"first frequency", 5.62e9, 1e9, 112e6, none},
+      {"second frequency", 5.9e9, 1e9, 112e6, none},
+      {"first again", 5.62e9, 1e9, 112e6, none},
+      {"second again", 5.9e9, 1e9, 112e6, none},
+      {"another centre", 5.62e9, 2.4e9, 112e6, none},
+      {"another reference", 5.62e9, 1e9, 100e6, none},
+      {"the first inputs after the reference", 5.62e9, 1e9, 112e6, none},
+      {"another calibrated level", 5.62e9, 1e9, 112e6, [this](LO&) { calibration.levelDbm = 5; }},
+      {"a VCO setting cached", 5.62e9, 2.4e9, 112e6, [this](LO& lo) { Preload(lo, 5.62e9, 3, 0x5A, 9); }},
+      {"the other frequency", 5.9e9, 1e9, 112e6, none},
+      {"the cached one again", 5.62e9, 2.4e9, 112e6, none},
+      {"its VCO entry dropped", 5.62e9, 2.4e9, 112e6, [](LO& lo) { lo.RemoveVcoCacheEntry(5.62e9); }},
+      {"cached again from the table", 5.62e9, 2.4e9, 112e6, [this](LO& lo) { Preload(lo, 5.62e9, 2, 0x40, 7); }},
+      {"the VCO table cleared", 5.62e9, 2.4e9, 112e6, [](LO& lo) { lo.ClearVcoTable(); }},
+  };
+  const std::vector<Step> tgSteps = {
+      {"TG fine residue on revision 7", 4.6200015e9, 1e9, 112e6, none},
+      {"TG second frequency", 4.62e9, 1e9, 112e6, none},
+      {"TG fine residue on revision 6", 4.6200015e9, 1e9, 112e6, [this](LO&) { rf.SetPcbRevision(6); }},
+      {"TG back on revision 7", 4.6200015e9, 1e9, 112e6, [this](LO&) { rf.SetPcbRevision(7); }},
+  };
+  const auto walk = [this](int instance, const std::vector<Step>& steps) {
+    LO& kept = Make(instance);
+    LO& fresh = Make(instance);
+    Init(kept, &calibration);
+    Init(fresh, &calibration);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      step.change(kept);
+      step.change(fresh);
+      GLOGGER().setCurrentLogMask(LOG_ERROR);
+      const std::vector<std::string> keptEvents = Tune(kept, step.freqHz, step.centerHz, false, step.refHz);
+      GLOGGER().setCurrentLogMask(LOG_ERROR | LOG_LO_AUTOCAL);
+      const std::vector<std::string> freshEvents = Tune(fresh, step.freqHz, step.centerHz, false, step.refHz);
+      GLOGGER().setCurrentLogMask(LOG_ERROR);
+      EXPECT_EQ(keptEvents, freshEvents);
+      for (std::uint8_t r = 0; r < LO::kRegisterCount; ++r) {
+        EXPECT_EQ(kept.ImageWord(r), fresh.ImageWord(r)) << "image of register " << int{r};
+        EXPECT_EQ(kept.LastWrittenWord(r), fresh.LastWrittenWord(r)) << "register " << int{r};
+      }
+      EXPECT_EQ(kept.GetLOFreq(), fresh.GetLOFreq());
+      EXPECT_EQ(kept.Doubled(), fresh.Doubled());
+      EXPECT_EQ(kept.DividerExponent(), fresh.DividerExponent());
+      EXPECT_EQ(kept.GetLockWaitTime(), fresh.GetLockWaitTime());
+    }
+  };
+  walk(LO::kSA, saSteps);
+  walk(LO::kTG, tgSteps);
+}
+
+// The VCO read-back opens a transaction for its own words; without one of
+// the caller's, it closes it again, so that a later write is not held back.
+TEST_F(LO_ADF5355Test, VcoReadBackClosesTheTransactionItOpened) {
+  LO& sa = Make(LO::kSA);
+  Tune(sa, 5.62e9, 1e9);
+  usb.ClearPackets();
+  sa.ReadbackVcoSettings(nullptr, nullptr);
+  EXPECT_FALSE(rf.TransactionOpen());
+  EXPECT_FALSE(rf.OwnsTransaction());
+  const std::size_t packets = usb.PacketCount();
+  rf.writeRegister(0x0200, 1);
+  EXPECT_EQ(usb.PacketCount(), packets + 1) << "a later write leaves at once";
+
+  rf.openTransaction();
+  sa.ReadbackVcoSettings(nullptr, nullptr);
+  EXPECT_TRUE(rf.TransactionOpen()) << "the caller's transaction stays open";
+  EXPECT_TRUE(rf.OwnsTransaction());
+  rf.closeTransaction();
+  EXPECT_FALSE(rf.OwnsTransaction());
 }
 
 TEST_F(LO_ADF5355Test, VcoTableSkipsLowPointsAndTheLaterOfEqualKeysWins) {

@@ -279,6 +279,22 @@ TEST_F(LO_LMX2571Test, OutOfRangeValueEndsTheReadingWithALogLine) {
   EXPECT_EQ(LO_LMX2571::WorkingRefParams(), LO_LMX2571::BuiltInRefParams());
 }
 
+// A tune sends every register whose image differs from its last-written
+// word, also one the tune itself does not compute, and each change once.
+TEST_F(LO_LMX2571Test, ARetuneSendsEveryChangedRegisterOnce) {
+  Initialize(lmx);
+  lmx.SetShadowRegister(9, 0x090005);
+  lmx.SetField(Lmx::kPLL_NUM_F2_HIGH, 3);
+  EXPECT_EQ(Tune(lmx, 112e6), (std::vector<std::uint32_t>{0x110003, 0x090005, 0x000083}));
+  EXPECT_EQ(Tune(lmx, 112e6), std::vector<std::uint32_t>{0x000083}) << "each change is sent once";
+  lmx.SetShadowRegister(9, 0x090005);
+  EXPECT_EQ(Tune(lmx, 112e6), std::vector<std::uint32_t>{0x000083}) << "the word already written";
+  lmx.SetShadowRegister(9, 0x090000);
+  lmx.SetShadowRegister(17, 0x110000);
+  EXPECT_EQ(Tune(lmx, 112e6, true), kInitialBlock) << "write-all sends the whole image";
+  EXPECT_EQ(Tune(lmx, 112e6), std::vector<std::uint32_t>{0x000083}) << "and leaves nothing to send";
+}
+
 TEST_F(LO_LMX2571Test, ShadowReadBackUsesTheRegisterInTheHighHalf) {
   Initialize(lmx);
   usb.SetReadHook([](std::uint32_t address) -> std::uint16_t {

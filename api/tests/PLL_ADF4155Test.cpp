@@ -104,6 +104,54 @@ TEST_F(PLL_ADF4155Test, GoldenRegisterWords) {
   }
 }
 
+// A re-tune may take the words of a recent tune with the same inputs: one
+// PLL tunes with that store, a twin takes the same steps with every tune
+// computed afresh (LOG_ADF4155_DETAIL on); each step must send the same
+// words and leave the same state, whichever input changed.
+TEST_F(PLL_ADF4155Test, RecentTuningBlocksGiveTheWordsOfAFreshComputation) {
+  struct Step {
+    const char* name;
+    double freqHz, refHz;
+    bool offsetDisabled, tgEnabled;
+  };
+  const Step steps[] = {
+      {"first frequency", 5.62e9, 112e6, false, false},
+      {"second frequency", 5.63e9, 112e6, false, false},
+      {"first again", 5.62e9, 112e6, false, false},
+      {"second again", 5.63e9, 112e6, false, false},
+      {"another reference", 5.62e9, 140e6, false, false},
+      {"the first inputs after the reference", 5.62e9, 112e6, false, false},
+      {"the VCO offset disabled", 5.62e9, 112e6, true, false},
+      {"the offset allowed again", 5.62e9, 112e6, false, false},
+      {"the tracking generator on", 5.62e9, 112e6, false, true},
+      {"and off", 5.62e9, 112e6, false, false},
+      {"a reference without a MOD2 row", 5.62e9, 112000001.0, false, false},
+      {"the same again", 5.62e9, 112000001.0, false, false},
+  };
+  PLL& kept = Make();
+  PLL& fresh = Make();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    rf.openTransaction();
+    rf.SetTGEnable(step.tgEnabled);
+    rf.closeTransaction();
+    kept.SetFreqOffsetDisable(step.offsetDisabled);
+    fresh.SetFreqOffsetDisable(step.offsetDisabled);
+    StartLog(LOG_ERROR);
+    const std::vector<std::uint32_t> keptWords = Tune(kept, step.freqHz, false, step.refHz);
+    const bool keptLogged = LogHas("No Mod2 value found");
+    StartLog(LOG_ERROR | LOG_ADF4155_DETAIL);
+    const std::vector<std::uint32_t> freshWords = Tune(fresh, step.freqHz, false, step.refHz);
+    StartLog(LOG_ERROR);
+    EXPECT_EQ(keptWords, freshWords);
+    for (std::uint8_t r = 0; r < 9; ++r) EXPECT_EQ(kept.LastWrittenWord(r), fresh.LastWrittenWord(r)) << int{r};
+    EXPECT_EQ(kept.CurrentVcoFreq(), fresh.CurrentVcoFreq());
+    EXPECT_EQ(kept.CurrentMod2(), fresh.CurrentMod2());
+    EXPECT_EQ(kept.GetLOFreq(), fresh.GetLOFreq());
+    EXPECT_EQ(keptLogged, step.refHz == 112000001.0) << "a missing MOD2 row is logged at every tune";
+  }
+}
+
 TEST_F(PLL_ADF4155Test, Mod2TableLookUp) {
   PLL& pll = Make();
   EXPECT_EQ(pll.ComputeMOD2(112e6, 2, 5620000000u), 112.0) << "p 96, g gcd(5376, 96) = 96";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -50,6 +51,43 @@ TEST(RFControlConcurrency, EveryWriteArrivesOnceWithinThePacketLimit) {
     ASSERT_EQ(seen[t].size(), kWritesPerThread) << "thread " << t;
     for (unsigned i = 0; i < kWritesPerThread; ++i) EXPECT_EQ(seen[t][i], i) << "a thread's writes keep their order";
   }
+}
+
+// A thread's open transaction holds the register lock until it closes: a
+// write of another thread neither joins its packet nor slips in between the
+// packets its read sends, and leaves after the close.
+TEST(RFControlConcurrency, AnOpenTransactionKeepsOtherThreadsOutUntilItCloses) {
+  RecordingUSBController usb;
+  TestRFControl rf(nullptr, &usb);
+  rf.InstallFamily(1);
+  EXPECT_FALSE(rf.OwnsTransaction());
+  rf.openTransaction();
+  EXPECT_TRUE(rf.OwnsTransaction());
+  rf.writeRegister(0x30, 1);
+  std::atomic<bool> started{false};
+  std::atomic<bool> written{false};
+  bool otherOwned = true;
+  std::thread other([&] {
+    otherOwned = rf.OwnsTransaction();
+    started = true;
+    rf.writeRegister(0x31, 2);
+    written = true;
+  });
+  while (!started) std::this_thread::yield();
+  for (int i = 0; i < 2000 && !written; ++i) std::this_thread::yield();
+  EXPECT_FALSE(written) << "the other thread waits for the transaction";
+  rf.readRegister(0x16);
+  rf.openTransaction();  // a second open of the same thread changes nothing
+  rf.writeRegister(0x32, 3);
+  EXPECT_FALSE(written);
+  rf.closeTransaction();
+  other.join();
+  EXPECT_FALSE(otherOwned);
+  EXPECT_FALSE(rf.OwnsTransaction());
+  std::vector<std::vector<RegisterEntry>> writes;
+  for (const auto& p : usb.WritePackets()) writes.push_back(p.items);
+  EXPECT_EQ(writes, (std::vector<std::vector<RegisterEntry>>{
+                        {Pair(0x30, 1)}, {Pair(0x32, 3)}, {Pair(0x31, 2)}}));
 }
 
 TEST(RFControlConcurrency, CompositeOperationsAreNotInterleaved) {
