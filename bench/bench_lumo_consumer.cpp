@@ -9,7 +9,9 @@
 // timed loop counts the records the engine receives (sleeping while it waits).
 // Both sides are timed in processor time of the thread doing the work (the
 // worker; the benchmark thread for Apply alone), so the load of a shared
-// machine does not enter the ratio.  The case is the worked example of the engine's
+// machine does not enter the ratio; the clock is read once per 64 records on
+// both sides (a reading per record would add a system call's time to each).
+// The case is the worked example of the engine's
 // benchmark (112 MS/s, 40 MHz span, RBW 300 kHz: 833-sample records).
 // x_adc_rate is the samples per second as a multiple of the instrument's
 // 112 MS/s ADC stream, ffts_per_s the records per second of processor time
@@ -94,17 +96,29 @@ double ThreadSeconds() {
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// Records per reading of a thread's processor time: on a virtual machine one
+// reading is a system call of a few microseconds, a fifth of a record's
+// processing at the worked example, which a reading per record would add to
+// the time measured (on either side).
+constexpr int BATCH = 64;
+
 // The real engine behind the consumer's seam, counting the records it was
-// given and publishing the worker thread's processor time after each.
+// given and publishing, every BATCH records, their count and the worker
+// thread's processor time together.
 class CountingEngine : public VYX_API::LumoProcessingEngine {
 public:
     std::atomic<std::int64_t> records{0};
     std::atomic<double> workerSeconds{0.0};
     void Apply(VecReal32& samples, double timeStamp, bool triggered, double buffered, unsigned int status) override {
         LumoProcessingEngine::Apply(samples, timeStamp, triggered, buffered, status);
+        if (++m_pending < BATCH) return;
+        m_pending = 0;
         workerSeconds.store(ThreadSeconds(), std::memory_order_relaxed);
-        records.fetch_add(1, std::memory_order_release);
+        records.fetch_add(BATCH, std::memory_order_release);
     }
+
+private:
+    int m_pending = 0;  // the worker's records since the last publication
 };
 
 // seconds: the processor time of all iterations.
@@ -192,7 +206,8 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
     // One iteration per record the engine receives, timed by the worker's
     // processor time (the machine's other load does not count); the wait
     // sleeps, so that it takes no processor from the worker, and catches up
-    // on records that arrived meanwhile (the first of them carries their time).
+    // on records that arrived meanwhile (the first of them carries their
+    // time: records are published in batches).
     std::int64_t target = engine.records.load(std::memory_order_acquire);
     std::int64_t covered = target;
     double last = engine.workerSeconds.load(std::memory_order_relaxed);
@@ -237,14 +252,22 @@ void RunApply(benchmark::State& state, bool spectrogram) {
     const int records = static_cast<int>(stream.size()) / n;
     VecReal32 work(n);
     double t = 0.0, total = 0.0;
-    int r = 0;
+    int r = 0, pending = 0;
+    // Timed in batches as the consumer's worker is: the iteration that closes
+    // a batch carries its time.
+    double start = ThreadSeconds();
     for (auto _ : state) {
-        const double start = ThreadSeconds();
         DSPL::TargetLib::Copy_32f(stream.data() + static_cast<std::size_t>(r) * n, work.GetPtr(0), n);
         r = (r + 1) % records;
         lumo.Apply(work, t, false, 0.0, 0u);
         t += n;
-        const double seconds = ThreadSeconds() - start;
+        double seconds = 0.0;
+        if (++pending == BATCH) {
+            const double now = ThreadSeconds();
+            seconds = now - start;
+            start = now;
+            pending = 0;
+        }
         total += seconds;
         state.SetIterationTime(seconds);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "sigcore/dsp/ChirpZSetup.h"
@@ -55,6 +56,70 @@ bool DetectorOf(LumoProcessing::TraceType type, DetectorType& detector) {
 }
 
 bool IsKnownUnit(int unit) { return unit >= LumoProcessing::dBm && unit <= LumoProcessing::Amp; }
+
+// One group of power points reduced as the trace detectors reduce it: the
+// largest and the smallest value the first of equal ones (a NaN only where it
+// stands first), the mean from the sum in double.
+struct GroupValues {
+    float largest = 0.0f;
+    float smallest = 0.0f;
+    float mean = 0.0f;
+};
+
+template <typename Better>
+float InOrderExtreme(const float* g, int factor, Better better) {
+    float m = g[0];
+    for (int t = 1; t < factor; ++t) m = better(g[t], m) ? g[t] : m;
+    return m;
+}
+
+using Lanes4f = float __attribute__((vector_size(4 * sizeof(float))));
+using Lanes4d = double __attribute__((vector_size(4 * sizeof(double))));
+constexpr auto Greater = [](const auto& a, const auto& b) { return a > b; };
+constexpr auto Less = [](const auto& a, const auto& b) { return a < b; };
+
+inline GroupValues ReduceGroup(const float* g, int factor, bool wantMax, bool wantMin, bool wantMean) {
+    GroupValues v;
+    if (factor < 8) {
+        if (wantMax) v.largest = InOrderExtreme(g, factor, Greater);
+        if (wantMin) v.smallest = InOrderExtreme(g, factor, Less);
+        if (wantMean) {
+            double sum = 0.0;
+            for (int t = 0; t < factor; ++t) sum += g[t];
+            v.mean = static_cast<float>(sum / factor);
+        }
+        return v;
+    }
+    // Four lanes, each starting from the group's first value; only a tie of
+    // signed zeros, whose first occurrence the lanes do not tell, runs again
+    // in order.
+    Lanes4f hi = {g[0], g[0], g[0], g[0]};
+    Lanes4f lo = hi;
+    Lanes4d sum = {0.0, 0.0, 0.0, 0.0};
+    int t = 0;
+    for (; t + 4 <= factor; t += 4) {
+        Lanes4f x;
+        std::memcpy(&x, g + t, sizeof x);
+        hi = x > hi ? x : hi;
+        lo = x < lo ? x : lo;
+        sum += __builtin_convertvector(x, Lanes4d);
+    }
+    const auto finish = [&](Lanes4f m, auto better) {
+        const Lanes4f h2 = __builtin_shufflevector(m, m, 2, 3, 0, 1);
+        m = better(h2, m) ? h2 : m;
+        float r = better(m[1], m[0]) ? m[1] : m[0];
+        for (int k = t; k < factor; ++k) r = better(g[k], r) ? g[k] : r;
+        return r == 0.0f ? InOrderExtreme(g, factor, better) : r;
+    };
+    if (wantMax) v.largest = finish(hi, Greater);
+    if (wantMin) v.smallest = finish(lo, Less);
+    if (wantMean) {
+        double total = (sum[0] + sum[2]) + (sum[1] + sum[3]);
+        for (int k = t; k < factor; ++k) total += g[k];
+        v.mean = static_cast<float>(total / factor);
+    }
+    return v;
+}
 
 }  // namespace
 
@@ -194,6 +259,7 @@ void LumoProcessing::Setup(const Plan& plan) {
     InitCZT(m_numTdPts, m_fsamp, numFdPts, m_startFreq, m_stepFreq);
     m_power.Resize(numFdPts);
     m_unitWork.Resize(numFdPts);
+    m_rowWork.assign(static_cast<std::size_t>(numFdPts), -1);
     m_decimWork.Resize(m_traceLength);
     if (m_enableSpectrum) {
         m_decayFactor = plan.decayFactor;
@@ -545,11 +611,100 @@ bool LumoProcessing::CombineTrace(VecReal32& acc, const VecReal32& reduced, Trac
 }
 
 void LumoProcessing::ProcessSpectrumTraces(const VecReal32& power) {
+    // Every trace from one sweep over the power points: each group's largest,
+    // smallest and mean value are formed once (as the detectors form them)
+    // and go into every trace that wants them.  A type outside the
+    // enumeration leaves its trace alone.
+    float* maxTraces[NumSpectrumTraces];
+    float* minTraces[NumSpectrumTraces];
+    float* avgTraces[NumSpectrumTraces];
+    int maxCount = 0, minCount = 0, avgCount = 0;
     for (int t = 0; t < NumSpectrumTraces; ++t) {
-        const TraceType type = m_traceTypes[static_cast<std::size_t>(t)];
-        const VecReal32* reduced = DecimSpectrum(power, type, m_decimation, m_decimWork);
-        // A type outside the enumeration leaves its trace alone.
-        if (reduced) CombineTrace(m_traces[static_cast<std::size_t>(t)], *reduced, type, m_traceLength);
+        float* trace = m_traces[static_cast<std::size_t>(t)].GetPtr(0);
+        switch (m_traceTypes[static_cast<std::size_t>(t)]) {
+            case Max:
+            case MaxHold:
+                maxTraces[maxCount++] = trace;
+                break;
+            case Min:
+            case MinHold:
+                minTraces[minCount++] = trace;
+                break;
+            case Average:
+                avgTraces[avgCount++] = trace;
+                break;
+        }
+    }
+    const int n = m_traceLength;
+    const int factor = m_decimation;
+    const float* p = power.GetPtr(0);
+    if (factor == 1) {
+        for (int a = 0; a < maxCount; ++a) {
+            float* acc = maxTraces[a];
+            for (int i = 0; i < n; ++i) acc[i] = p[i] > acc[i] ? p[i] : acc[i];
+        }
+        for (int a = 0; a < minCount; ++a) {
+            float* acc = minTraces[a];
+            for (int i = 0; i < n; ++i) acc[i] = acc[i] > p[i] ? p[i] : acc[i];
+        }
+        for (int a = 0; a < avgCount; ++a) TargetLib::Add_32f_I(p, avgTraces[a], n);
+        return;
+    }
+    const bool wantMax = maxCount > 0, wantMin = minCount > 0, wantMean = avgCount > 0;
+    int i = 0;
+    if (factor < 8) {
+        // Short groups: four groups side by side, each lane reducing its own
+        // group in order (the same comparisons and sums as one at a time).
+        using Lanes2d = double __attribute__((vector_size(2 * sizeof(double))));
+        const Lanes2d divisor = {static_cast<double>(factor), static_cast<double>(factor)};
+        for (; i + 4 <= n; i += 4) {
+            const float* g = p + static_cast<long long>(i) * factor;
+            Lanes4f x = {g[0], g[factor], g[2 * factor], g[3 * factor]};
+            Lanes4f hi = x, lo = x;
+            Lanes2d sumLo = {x[0], x[1]}, sumHi = {x[2], x[3]};
+            for (int t = 1; t < factor; ++t) {
+                x = Lanes4f{g[t], g[factor + t], g[2 * factor + t], g[3 * factor + t]};
+                hi = x > hi ? x : hi;
+                lo = x < lo ? x : lo;
+                sumLo += Lanes2d{x[0], x[1]};
+                sumHi += Lanes2d{x[2], x[3]};
+            }
+            for (int a = 0; a < maxCount; ++a) {
+                Lanes4f acc;
+                std::memcpy(&acc, maxTraces[a] + i, sizeof acc);
+                acc = hi > acc ? hi : acc;
+                std::memcpy(maxTraces[a] + i, &acc, sizeof acc);
+            }
+            for (int a = 0; a < minCount; ++a) {
+                Lanes4f acc;
+                std::memcpy(&acc, minTraces[a] + i, sizeof acc);
+                acc = acc > lo ? lo : acc;
+                std::memcpy(minTraces[a] + i, &acc, sizeof acc);
+            }
+            if (wantMean) {
+                const Lanes2d meanLo = sumLo / divisor, meanHi = sumHi / divisor;
+                const Lanes4f mean = {static_cast<float>(meanLo[0]), static_cast<float>(meanLo[1]),
+                                      static_cast<float>(meanHi[0]), static_cast<float>(meanHi[1])};
+                for (int a = 0; a < avgCount; ++a) {
+                    Lanes4f acc;
+                    std::memcpy(&acc, avgTraces[a] + i, sizeof acc);
+                    acc += mean;
+                    std::memcpy(avgTraces[a] + i, &acc, sizeof acc);
+                }
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const GroupValues v = ReduceGroup(p + static_cast<long long>(i) * factor, factor, wantMax, wantMin, wantMean);
+        for (int a = 0; a < maxCount; ++a) {
+            float& acc = maxTraces[a][i];
+            acc = v.largest > acc ? v.largest : acc;
+        }
+        for (int a = 0; a < minCount; ++a) {
+            float& acc = minTraces[a][i];
+            acc = acc > v.smallest ? v.smallest : acc;
+        }
+        for (int a = 0; a < avgCount; ++a) avgTraces[a][i] += v.mean;
     }
 }
 
@@ -588,25 +743,46 @@ void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bi
     // A row index is formed only for r in [0, height): non-finite r (a zero
     // or infinite step) and values outside the rows are not counted.
     //
-    // The row is formed as each value is read (no passes of its own).
-    const double rows = static_cast<double>(height);
+    // The rows are formed in one sweep of their own (whole vectors of
+    // values), each -1 outside the bitmap; the counting then only reads them.
+    const float rows = static_cast<float>(height);
+    const int count = m_hitsPerColumn * width;
+    m_rowWork.resize(static_cast<std::size_t>(count));
+    int* rowOf = m_rowWork.data();
+    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+    using IntLanes = int __attribute__((vector_size(4 * sizeof(int))));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Lanes v;
+        std::memcpy(&v, r + i, sizeof v);
+        const Lanes row = (v + minusOffset) * scale;
+        const IntLanes inside = (row >= 0.0f) & (row < rows);
+        // Lanes outside (whatever their conversion gave) become -1.
+        const IntLanes whole = __builtin_convertvector(row, IntLanes);
+        const IntLanes marked = (whole & inside) | ~inside;
+        std::memcpy(rowOf + i, &marked, sizeof marked);
+    }
+    for (; i < count; ++i) {
+        const float row = (r[i] + minusOffset) * scale;
+        rowOf[i] = row >= 0.0f && row < rows ? static_cast<int>(row) : -1;
+    }
     float* cells = bitmap.GetPtr(0);
     const int perColumn = m_hitsPerColumn;
     for (int c = 0; c < width; ++c) {
-        const float* group = r + static_cast<long long>(c) * perColumn;
-        for (int j = 0; j < perColumn; ++j) {
-            const float row = (group[j] + minusOffset) * scale;
-            if (row >= 0.0f && row < rows) cells[static_cast<long long>(static_cast<int>(row)) * width + c] += 1.0f;
-        }
+        const int* group = rowOf + static_cast<long long>(c) * perColumn;
+        for (int j = 0; j < perColumn; ++j)
+            if (group[j] >= 0) cells[static_cast<long long>(group[j]) * width + c] += 1.0f;
     }
 }
 
 void LumoProcessing::DecaySpectrumBitmap(MatReal32& bitmap, float factor) {
-    bitmap *= factor;
+    // The scaling and the clearing in one sweep.
     float* cell = bitmap.GetPtr(0);
     const int n = bitmap.GetSize();
-    for (int i = 0; i < n; ++i)
-        if (cell[i] < ClearThreshold) cell[i] = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float v = cell[i] * factor;
+        cell[i] = v < ClearThreshold ? 0.0f : v;
+    }
 }
 
 void LumoProcessing::RestartTraces(bool holdTraces) {

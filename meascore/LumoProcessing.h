@@ -529,6 +529,7 @@ private:
     VecCplx32 m_cztOutput;  // numFdPts transform points
     VecReal32 m_power;      // watts, numFdPts points
     VecReal32 m_unitWork;   // the power in yUnit
+    std::vector<int> m_rowWork;  // each point's bitmap row, -1 outside
     VecReal32 m_decimWork;  // one reduced trace
     MatReal32 m_hitBitmap;  // bitmapHeight x bitmapWidth hit counts
     std::array<VecReal32, NumSpectrumTraces> m_traces;

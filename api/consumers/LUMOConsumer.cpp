@@ -160,7 +160,6 @@ void LUMOConsumer::WaitForData(std::unique_lock<std::mutex>& lock) {
 }
 
 void LUMOConsumer::ProcessingThread() {
-  std::vector<std::int16_t> record;
   DSPL::VecReal32 samples;
   unsigned int status = 0;
   bool applyFailureLogged = false;
@@ -228,22 +227,19 @@ void LUMOConsumer::ProcessingThread() {
       status |= m_currentFooter.status;
     }
     m_sampleOffset = total % kSamplesPerFrame;
-    if (record.size() < static_cast<std::size_t>(numTdPts)) record.resize(static_cast<std::size_t>(numTdPts));
-    const auto advance = static_cast<int>(n);
-    if (numTdPts <= advance) {
-      m_samples->Read(record.data(), numTdPts);
-      m_samples->Skip(advance - numTdPts);
-    } else {
-      // Records overlap (an interval shorter than the record): the ring still advances by the interval.
-      m_samples->Peek(record.data(), numTdPts);
-      m_samples->Skip(advance);
-    }
+    // The record is converted straight out of the ring (no copy of its own);
+    // the ring advances by the interval, also when records overlap (an
+    // interval shorter than the record).
+    samples.Resize(numTdPts);
+    float* converted = samples.GetPtr(0);
+    m_samples->VisitOldest(numTdPts, [converted](const std::int16_t* slots, std::int32_t done, std::int32_t count) {
+      DSPL::TargetLib::Convert_16s32f(slots, converted + done, count);
+    });
+    m_samples->Skip(static_cast<int>(n));
     const double secondsBuffered = m_samples->Count() / kSampleRate;
     lock.unlock();
 
-    samples.Resize(numTdPts);
-    DSPL::TargetLib::Convert_16s32f(record.data(), samples.GetPtr(0), numTdPts);
-    DSPL::TargetLib::MulC_32f_I(kSampleScale, samples.GetPtr(0), numTdPts);
+    DSPL::TargetLib::MulC_32f_I(kSampleScale, converted, numTdPts);
     try {
       engine->Apply(samples, timeStamp, (status & kTriggerStatus) != 0, secondsBuffered, status);
     } catch (const DSPL::DSPLException& e) {

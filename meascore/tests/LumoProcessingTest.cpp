@@ -12,6 +12,7 @@
 
 #include "meascore/LumoProcessing.h"
 #include "meascore/tests/LumoTestSupport.h"
+#include "sigcore/dsp/Detector.h"
 #include "sigcore/dsp/KaiserWindow.h"
 #include "sigcore/math/UnitConversion.h"
 
@@ -639,6 +640,79 @@ TEST(LumoProcessing, DecimatedTracesReduceGroupsOfPoints) {
         EXPECT_EQ(mn[c], std::min({p0, p1, p2}));
         const double mean = (static_cast<double>(p0) + p1 + p2) / 3.0;
         EXPECT_NEAR(avg[c], mean, 1e-6 * mean) << c;
+    }
+}
+
+struct GroupedTraceCase {
+    const char* name;
+    int width;        // columns of the engine under test
+    double binsPerPoint;
+    int decimation;   // what that gives
+    LumoProcessing::TraceType types[3];
+};
+
+TEST(LumoProcessing, GroupedTracesMatchTheDetectors) {
+    // Short and long groups, column counts that are not whole multiples of
+    // four, hold and per-frame types and a type used twice: every trace is
+    // the twin's per-point powers reduced by the detector of its type (the
+    // mean within float rounding of the detector's), combined over two
+    // frames of one FFT each.
+    using T = LumoProcessing::TraceType;
+    const GroupedTraceCase cases[] = {
+        {"short groups", 101, 2.5, 3, {T::MaxHold, T::Min, T::Average}},
+        {"long groups", 101, 12.5, 13, {T::Max, T::MinHold, T::Average}},
+        {"repeated type", 50, 12.5, 13, {T::Average, T::Max, T::Average}},
+    };
+    for (const GroupedTraceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int m = c.width * c.decimation;
+        Params p;
+        p.fspan = c.binsPerPoint * c.width * FS / 833;
+        p.bitmapWidth = m;
+        LumoProcessing twin;
+        ConfigureOneFftFrames(twin, p);
+        ASSERT_EQ(Read(twin).numFdPts, m);
+        LumoProcessing lumo;
+        for (int t = 0; t < 3; ++t) lumo.SetSpectrumTraceType(t, c.types[t]);
+        p.bitmapWidth = c.width;
+        ConfigureOneFftFrames(lumo, p);
+        ASSERT_EQ(Read(lumo).numFdPts, m);
+        ASSERT_EQ(Read(lumo).traceLength, c.width);
+
+        std::vector<VecReal32> power;
+        for (int k = 0; k < 2; ++k) {
+            VecReal32 a = Tone(833, IF + 1.3e6 + 7e3 * k, 0.1 / (k + 1));
+            a += Tone(833, IF - 0.4e6, 0.03);
+            VecReal32 b = a;
+            twin.Apply(a, k + 1, false, 0, 0);
+            lumo.Apply(b, k + 1, false, 0, 0);
+            power.push_back(LastPower(twin));
+        }
+        auto reduce = [&](int k, DetectorType d) {
+            VecReal32 out;
+            Detector::DetectAndDecimate(out, power[static_cast<std::size_t>(k)], c.decimation, d);
+            return out;
+        };
+        const VecReal32 firstMax = reduce(0, DetectorType::Max), firstMin = reduce(0, DetectorType::Min);
+        for (int t = 0; t < 3; ++t) {
+            SCOPED_TRACE(testing::Message() << "trace " << t);
+            VecReal32 got;
+            ASSERT_TRUE(lumo.GetSpectrumTrace(t, got));
+            ASSERT_EQ(got.GetSize(), c.width);
+            const T type = c.types[t];
+            const VecReal32 last = reduce(1, type == T::Average ? DetectorType::Average
+                                                : (type == T::Max || type == T::MaxHold) ? DetectorType::Max
+                                                                                          : DetectorType::Min);
+            for (int i = 0; i < c.width; ++i) {
+                float want = last[i];
+                if (type == T::MaxHold) want = std::max(want, firstMax[i]);
+                if (type == T::MinHold) want = std::min(want, firstMin[i]);
+                if (type == T::Average)
+                    EXPECT_FLOAT_EQ(got[i], want) << i;
+                else
+                    EXPECT_EQ(got[i], want) << i;
+            }
+        }
     }
 }
 
