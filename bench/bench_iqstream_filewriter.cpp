@@ -12,6 +12,10 @@
 //   after the final stage stored it, from the caches);
 // - siq_write_D2_backlog: the ring is kept full, so that the writer drains
 //   samples stored 0.1 s before, which have left the caches.
+// The plain loop writes every block from one buffer, which stays in the
+// caches; in the backlog cases a second reference (ref_fwrite_uncached)
+// writes the blocks in turn from a buffer of the output ring's size, so that
+// its input comes from memory as the writer's does.
 // A pass is timed by the writer's own sample counter, polled; its time is
 // scaled to exactly 64 blocks by the samples written between the two polls.
 // Each case is timed twice: by the wall clock (the sustained rate), and, in
@@ -186,25 +190,36 @@ void BM_FileWriter(benchmark::State& state) {
 }
 
 // range(0): data type; range(2): 1 times by CPU time (range(1) only names
-// the case whose reference this is).
+// the case whose reference this is); range(3): 0 every block from one
+// buffer, which stays in the caches; 1 the blocks in turn from a buffer of
+// the output ring's size, written once before, so that each comes from
+// memory as the backlog case's samples do.
 void BM_PlainFwrite(benchmark::State& state) {
   const int dataType = static_cast<int>(state.range(0));
   const clockid_t clock = state.range(2) != 0 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC;
+  const bool ring = state.range(3) != 0;
   const fs::path dir = MakeFolder();
   const std::size_t bytes = static_cast<std::size_t>(kBlockSamples) * BytesPerSample(dataType);
-  std::vector<char> block(bytes, 0x5A);
+  const std::size_t blocks = ring ? WarmUpBytes(dataType) / 2 / bytes : 1;
+  std::vector<char> source(blocks * bytes, 0x5A);
   std::FILE* f = dir.empty() ? nullptr : std::fopen((dir / "plain.siq").c_str(), "wb");
   if (f == nullptr) {
     state.SkipWithError("cannot create the file");
     return;
   }
-  for (std::size_t done = 0; done < WarmUpBytes(dataType); done += bytes) std::fwrite(block.data(), 1, bytes, f);
+  std::size_t next = 0;
+  auto block = [&] {
+    const char* at = source.data() + next * bytes;
+    next = next + 1 == blocks ? 0 : next + 1;
+    return at;
+  };
+  for (std::size_t done = 0; done < WarmUpBytes(dataType); done += bytes) std::fwrite(block(), 1, bytes, f);
   std::fflush(f);
   double written = 0.0;
   double timed = 0.0;
   for (auto _ : state) {
     const double t0 = Seconds(clock);
-    for (int k = 0; k < kBlocksPerPass; ++k) written += static_cast<double>(std::fwrite(block.data(), 1, bytes, f));
+    for (int k = 0; k < kBlocksPerPass; ++k) written += static_cast<double>(std::fwrite(block(), 1, bytes, f));
     std::fflush(f);
     const double seconds = Seconds(clock) - t0;
     state.SetIterationTime(seconds);
@@ -224,9 +239,18 @@ void Pair(const char* name, int dataType, int backlog, int cpu) {
       ->UseManualTime()
       ->Iterations(kPasses);
   benchmark::RegisterBenchmark(("ref_fwrite:" + n).c_str(), BM_PlainFwrite)
-      ->Args({dataType, backlog, cpu})
+      ->Args({dataType, backlog, cpu, 0})
       ->UseManualTime()
       ->Iterations(kPasses);
+  // The backlog case's writer takes samples that have left the caches; this
+  // reference does the same, so that the ratio to it shows what the writer
+  // adds beyond the memory traffic its input needs.
+  if (backlog != 0) {
+    benchmark::RegisterBenchmark(("ref_fwrite_uncached:" + n).c_str(), BM_PlainFwrite)
+        ->Args({dataType, backlog, cpu, 1})
+        ->UseManualTime()
+        ->Iterations(kPasses);
+  }
 }
 
 const bool kRegistered = [] {

@@ -11,9 +11,9 @@
 //                               time: the process's CPU time of the iteration
 //                               less the CPU time its threads spent inside the
 //                               emulated backend (the tap times every call
-//                               into its endpoints by the calling thread's CPU
-//                               clock, the data endpoint's frame generation
-//                               included).
+//                               into its endpoints and the device's open
+//                               check by the calling thread's CPU clock, the
+//                               data endpoint's frame generation included).
 // ref_steppedspectrum:SpectrumTrace
 //                               SteppedSpectrum alone (Apply1 and Apply2, as
 //                               the measurement does per step) on a record of
@@ -23,14 +23,24 @@
 // ref_acquisition:SpectrumTrace the time the instrument takes to deliver the
 //                               trace's frames at 13,695.3 frames/s (a fixed
 //                               time per iteration).
+// ref_handoff:SpectrumTrace     the hand-offs a trace cannot do without, and
+//                               nothing else: the client signals a worker
+//                               thread and waits; the worker, woken, sleeps
+//                               for one USB transfer (as the measurement
+//                               thread waits for the frames) and signals the
+//                               client back.  Process CPU time: what three
+//                               sleeps and wake-ups cost on this machine.
 //
 // Counters: frames (the frames of the trace's record), sent (frames the
 // instrument generated per trace of ours: with <stop> 0 it keeps running
 // between traces, so the emulator streams all the time), wall_ms (wall time
-// per trace).
+// per trace), sleeps (the process's voluntary context switches per trace,
+// the emulator's threads included: each is a thread that went to sleep and
+// was woken).
 // Process CPU time on both timed sides, so the producer's and the
 // measurement thread's work counts.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -40,6 +50,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/exports/VYX_API.h"
@@ -47,6 +58,7 @@
 #include "api/manager/MeasurementManager.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/support/UsbKitTap.h"
+#include "api/usb/USBFrame.h"
 #include "api/usb/cUSBController.h"
 #include "bench/BenchPrivatePrefix.h"
 #include "meascore/SteppedSpectrum.h"
@@ -200,6 +212,13 @@ struct Rig {
   }
 };
 
+// The process's voluntary context switches so far.
+double ProcessSleeps() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_nvcsw);
+}
+
 double ProcessCpuNs() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -216,7 +235,9 @@ void OursSpectrumTrace(benchmark::State& state) {
   std::vector<float> trace(POINTS);
   double wallNs = 0.0;
   const std::uint32_t sentBefore = rig.FramesSent();
+  double sleeps = 0.0;
   for (auto _ : state) {
+    const double sleepsBefore = ProcessSleeps();
     const std::uint64_t kitBefore = rig.KitCpuNs();
     const double cpuBefore = ProcessCpuNs();
     const auto start = std::chrono::steady_clock::now();
@@ -229,6 +250,7 @@ void OursSpectrumTrace(benchmark::State& state) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     const double host = ProcessCpuNs() - cpuBefore - static_cast<double>(rig.KitCpuNs() - kitBefore);
     wallNs += wall;
+    sleeps += ProcessSleeps() - sleepsBefore;
     state.SetIterationTime(std::max(host, 0.0) * 1e-9);
     benchmark::DoNotOptimize(trace.data());
     if (stopBetween && DEVICE_Stop() != noError) {
@@ -239,6 +261,7 @@ void OursSpectrumTrace(benchmark::State& state) {
   state.counters["frames"] = Rig::Frames();
   state.counters["sent"] = static_cast<double>(rig.FramesSent() - sentBefore) / static_cast<double>(state.iterations());
   state.counters["wall_ms"] = wallNs / static_cast<double>(state.iterations()) * 1e-6;
+  state.counters["sleeps"] = sleeps / static_cast<double>(state.iterations());
 }
 
 void RefSteppedSpectrum(benchmark::State& state) {
@@ -298,6 +321,52 @@ void RefAcquisition(benchmark::State& state) {
   state.counters["frames"] = frames;
 }
 
+void RefHandoff(benchmark::State& state) {
+  const auto transfer = std::chrono::nanoseconds(
+      static_cast<std::int64_t>(USBFrame::FRAMES_PER_TRANSFER / FRAMES_PER_SECOND * 1e9));
+  std::mutex lock;
+  std::condition_variable run, done;
+  bool requested = false, finished = false, exit = false;
+  std::thread worker([&] {
+    std::unique_lock<std::mutex> l(lock);
+    for (;;) {
+      run.wait(l, [&] { return requested || exit; });
+      if (exit) return;
+      requested = false;
+      l.unlock();
+      std::this_thread::sleep_for(transfer);
+      l.lock();
+      finished = true;
+      l.unlock();
+      done.notify_all();
+      l.lock();
+    }
+  });
+  double sleeps = 0.0;
+  for (auto _ : state) {
+    const double sleepsBefore = ProcessSleeps();
+    const double before = ProcessCpuNs();
+    {
+      std::unique_lock<std::mutex> l(lock);
+      finished = false;
+      requested = true;
+      l.unlock();
+      run.notify_all();
+      l.lock();
+      done.wait(l, [&] { return finished; });
+    }
+    state.SetIterationTime((ProcessCpuNs() - before) * 1e-9);
+    sleeps += ProcessSleeps() - sleepsBefore;
+  }
+  {
+    std::lock_guard<std::mutex> l(lock);
+    exit = true;
+  }
+  run.notify_all();
+  worker.join();
+  state.counters["sleeps"] = sleeps / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
 // The arguments: first 0 the instrument left running between traces (as a
@@ -309,3 +378,4 @@ void RefAcquisition(benchmark::State& state) {
 BENCHMARK(OursSpectrumTrace)->Name("ours:SpectrumTrace") TRACE_CASES;
 BENCHMARK(RefSteppedSpectrum)->Name("ref_steppedspectrum:SpectrumTrace") TRACE_CASES;
 BENCHMARK(RefAcquisition)->Name("ref_acquisition:SpectrumTrace") TRACE_CASES;
+BENCHMARK(RefHandoff)->Name("ref_handoff:SpectrumTrace") TRACE_CASES;

@@ -142,8 +142,13 @@ ReturnStatus MeasurementManager::Run() {
     m_thread = std::thread(&MeasurementManager::processMeasurement, this);
   }
   if (m_threadIdle.load()) {
-    std::lock_guard<std::mutex> lock(m_runSignalLock);
-    m_runSignalSet = true;
+    {
+      std::lock_guard<std::mutex> lock(m_runSignalLock);
+      m_runSignalSet = true;
+    }
+    // Signalled after the lock is given back: a thread woken under it would
+    // go back to sleep on the lock at once, and each sleep and wake-up costs
+    // far more processor time than the trace's own work.
     m_runSignal.notify_all();
   }
   return noError;
@@ -199,24 +204,31 @@ void MeasurementManager::processMeasurement() {
     }
     if (m_exit.load() || !m_spectrum.IsEnabled()) continue;
 
-    std::lock_guard<std::mutex> trace(m_traceLock);
-    ReturnStatus status = errorFailed;
-    try {
-      status = MeasureTrace();
-    } catch (...) {
-      LogMeasurementException("VYX_API::MeasurementManager::processMeasurement", __FILE__, __LINE__);
-      status = errorFailed;
+    {
+      // The completion is published under the trace lock, so that a Run
+      // waiting for the trace to end resets it only afterwards.
+      std::lock_guard<std::mutex> trace(m_traceLock);
+      ReturnStatus status = errorFailed;
+      try {
+        status = MeasureTrace();
+      } catch (...) {
+        LogMeasurementException("VYX_API::MeasurementManager::processMeasurement", __FILE__, __LINE__);
+        status = errorFailed;
+      }
+      m_threadIdle.store(true);
+      if (status != noError) {
+        VYX_USB_LOG(LOG_ERROR | LOG_MEAS_MNGR, "ERROR MeasurementManager - %s (%d)", VYX_API::GetErrorString(status),
+                    status);
+      } else {
+        VYX_USB_LOG(LOG_MEAS_MNGR, "MeasurementManager - Complete");
+      }
+      std::lock_guard<std::mutex> lock(m_completionLock);
+      m_traceComplete = m_spectrum.IsTraceComplete();
+      m_status = status;
     }
-    m_threadIdle.store(true);
-    if (status != noError) {
-      VYX_USB_LOG(LOG_ERROR | LOG_MEAS_MNGR, "ERROR MeasurementManager - %s (%d)", VYX_API::GetErrorString(status),
-                  status);
-    } else {
-      VYX_USB_LOG(LOG_MEAS_MNGR, "MeasurementManager - Complete");
-    }
-    std::lock_guard<std::mutex> lock(m_completionLock);
-    m_traceComplete = m_spectrum.IsTraceComplete();
-    m_status = status;
+    // Signalled with both locks given back: the woken client takes the
+    // completion lock, and its next Run the trace lock, without sleeping on
+    // them once more.
     m_completion.notify_all();
   }
 }

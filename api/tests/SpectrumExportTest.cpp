@@ -5,12 +5,14 @@
 // give; the client's IQ settings are reported during and after the trace and
 // restored by the next plain run; the settings are validated; the waits, the
 // trace table, the limits and the null pointers answer as they should; a
-// trace of several steps is refused without auto-stepping; a disconnect
-// during a trace ends and joins the measurement thread.
+// trace of several steps is refused without auto-stepping; traces in a row
+// each complete on a record of their own; a disconnect during a trace ends
+// and joins the measurement thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +270,26 @@ TEST_F(SpectrumExports, TraceOfSeveralStepsIsRefusedWithoutAutoStepping) {
   ASSERT_EQ(SPECTRUM_SetSettings(&s), noError);
   const std::vector<float> trace = Trace();
   EXPECT_NEAR(*std::max_element(trace.begin(), trace.end()), ExpectedDbm(kLowCounts), 0.5);
+}
+
+TEST_F(SpectrumExports, TracesInARowEachCompleteWithTheirOwnRecord) {
+  ASSERT_EQ(SPECTRUM_SetEnable(true), noError);
+  ::SpectrumSettings s = Settings(kSpanHz, 300e3, kPoints);
+  ASSERT_EQ(SPECTRUM_SetSettings(&s), noError);
+  // A second run while the first trace may still be in progress: it waits
+  // for that trace, and its own completes after it.
+  ASSERT_EQ(SPECTRUM_AcquireTrace(), noError);
+  std::uint64_t last = 0;
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE("trace " + std::to_string(k));
+    const std::vector<float> trace = Trace();
+    EXPECT_NEAR(trace[PointOf(kLowToneHz)], ExpectedDbm(kLowCounts), 0.5);
+    EXPECT_NEAR(trace[PointOf(kHighToneHz)], ExpectedDbm(kHighCounts), 0.5);
+    ::SpectrumTraceInfo info{};
+    ASSERT_EQ(SPECTRUM_GetTraceInfo(&info), noError);
+    EXPECT_GT(info.timestamp, last) << "a record of its own, not the one before";
+    last = info.timestamp;
+  }
 }
 
 TEST_F(SpectrumExports, DisconnectDuringATraceStopsAndJoinsTheThread) {

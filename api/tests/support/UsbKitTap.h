@@ -31,7 +31,10 @@ struct UsbKitTapRecord {
   std::vector<std::int32_t> readCapacities;     // command bulk-in reads, capacity asked for
   std::atomic<std::uint64_t> kitNs{0};          // time inside the wrapped backend's command transfers
   // CPU time of the calling threads inside every call into the wrapped
-  // backend's endpoints, the data endpoint's (frame generation) included.
+  // backend's endpoints, the data endpoint's (frame generation) included,
+  // and inside the device's open check (which the host asks at every
+  // exported call, and the emulated one answers under the lock its frame
+  // generation holds).
   std::atomic<std::uint64_t> kitCpuNs{0};
   bool recordPackets = true;                    // off in the benchmark
 
@@ -132,7 +135,12 @@ class UsbKitTapDevice : public UsbKitDevice {
   bool Open(int index) override { return m_inner->Open(index); }
   void Close() override { m_inner->Close(); }
   bool Reset() override { return m_inner->Reset(); }
-  bool IsOpen() const override { return m_inner->IsOpen(); }
+  bool IsOpen() const override {
+    const std::uint64_t start = UsbKitTapEndpoint::ThreadCpuNs();
+    const bool open = m_inner->IsOpen();
+    m_record->kitCpuNs += UsbKitTapEndpoint::ThreadCpuNs() - start;
+    return open;
+  }
   UsbKitHandle DeviceHandle() const override { return m_inner->DeviceHandle(); }
   std::uint16_t VendorId() const override { return m_inner->VendorId(); }
   std::uint16_t ProductId() const override { return m_inner->ProductId(); }
