@@ -1075,7 +1075,10 @@ void IQStreamConsumer::_mix2EqThread() {
         m_outputRing->Clear();
         m_outputInfoRing->Clear();
       }
-      if (m_outputEnabled.load()) {
+      // Once the client output limit is reached no further block is stored:
+      // the blocks that finish while the stopper ends the run are dropped.
+      const bool limitHeld = m_outputSampleLimit != 0 && m_outputSamplesWritten >= m_outputSampleLimit;
+      if (m_outputEnabled.load() && !limitHeld) {
         if (FillOutputSlots(lock, block.GetPtr(), b)) {
           info.outputFill = m_outputRing->Count();
           info.outputOverflow = m_outputOverflow.load() ? 1 : 0;
