@@ -248,19 +248,46 @@ void IQStreamConsumer::UpdateSetup() {
 ReturnStatus IQStreamConsumer::SetAcqBandwidth(double hz) {
   // A request that is no number names no bandwidth; the set-up stays.
   if (std::isnan(hz)) return errorParameter;
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_requestedBandwidth = std::clamp(hz, kMinBandwidthHz, kMaxBandwidthHz);
-  UpdateSetup();
-  SetIQDataBufferSize(0, 0);
+  if (m_running.load()) {
+    m_setupPending = true;
+  } else {
+    UpdateSetup();
+    SetIQDataBufferSizeLocked(0, 0);
+  }
   return hz > kMaxBandwidthHz ? kBandwidthOutOfRange : noError;
 }
 
 void IQStreamConsumer::GetAcqParameters(double* bandwidthHz, double* sampleRateHz) {
-  UpdateSetup();
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  if (!m_running.load()) UpdateSetup();
   if (bandwidthHz != nullptr) *bandwidthHz = m_acqBandwidth;
   if (sampleRateHz != nullptr) *sampleRateHz = m_outputSampleRate;
 }
 
+ReturnStatus IQStreamConsumer::OutputConfigurationStatus(std::int32_t destination, std::int32_t dataType) {
+  const bool known = destination == 0 || destination == 1 || destination == 2 || destination == 3 ||
+                     destination == 11 || destination == 12;
+  const bool typed = dataType >= kFloat32 && dataType <= kFloat32IntScaled;
+  const bool floats = !typed || dataType == kFloat32 || dataType == kFloat32IntScaled;
+  if (destination == 1 && floats) return kFileTypeNotSupported;
+  return known && typed ? noError : errorParameter;
+}
+
 ReturnStatus IQStreamConsumer::SetOutputConfiguration(std::int32_t destination, std::int32_t dataType) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  if (m_running.load()) {
+    m_outputPending = true;
+    m_pendingDestination = destination;
+    m_pendingDataType = dataType;
+    return OutputConfigurationStatus(destination, dataType);
+  }
+  m_outputPending = false;
+  return ApplyOutputConfiguration(destination, dataType);
+}
+
+ReturnStatus IQStreamConsumer::ApplyOutputConfiguration(std::int32_t destination, std::int32_t dataType) {
   m_clientOutput = false;
   m_fileOutput = false;
   m_fileSiq = m_fileJiq = m_fileMidas = m_fileSplit = false;
@@ -294,6 +321,11 @@ ReturnStatus IQStreamConsumer::SetOutputConfiguration(std::int32_t destination, 
 }
 
 void IQStreamConsumer::SetIQDataBufferSize(std::int32_t minimum, std::int32_t maximum) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  SetIQDataBufferSizeLocked(minimum, maximum);
+}
+
+void IQStreamConsumer::SetIQDataBufferSizeLocked(std::int32_t minimum, std::int32_t maximum) {
   const std::int32_t k = m_decimation > 16 ? m_decimation / 16 : 1;
   const std::int32_t unit = 65536 / k;
   const std::int32_t largest = 524288 / k;
@@ -447,11 +479,13 @@ void IQStreamConsumer::ClearAllBuffers() {
 }
 
 void IQStreamConsumer::SetClientOutputLength(double ms) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_clientOutputLengthMs = ms;
   m_clientOutputSamples = 0;
 }
 
 void IQStreamConsumer::SetClientOutputSamples(std::uint64_t count) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_clientOutputSamples = count;
   m_clientOutputLengthMs = 0.0;
 }
@@ -775,10 +809,19 @@ ReturnStatus IQStreamConsumer::Start() {
   JoinStopper();
   std::lock_guard<std::mutex> stop(m_stopLock);
   if (m_running.load()) return noError;
+  std::lock_guard<std::mutex> settings(m_settingsLock);
 
-  // 1. The processing set-up; a set-up without a valid decimation must not
-  //    start processing.
+  // 1. The requests made while the last run streamed, then the processing
+  //    set-up; a set-up without a valid decimation must not start processing.
+  if (m_outputPending) {
+    m_outputPending = false;
+    ApplyOutputConfiguration(m_pendingDestination, m_pendingDataType);
+  }
   if (!ConfigureProcessing()) return errorParameter;
+  if (m_setupPending) {
+    m_setupPending = false;
+    SetIQDataBufferSizeLocked(0, 0);
+  }
   if (m_fileJiq && m_floatSamples) return kFileTypeNotSupported;
 
   // 2. The rings.
@@ -870,8 +913,9 @@ void IQStreamConsumer::StopProcessing() {
   for (std::thread* t : {&m_stage1, &m_stage2I, &m_stage2Q, &m_mix2Eq, &m_fileWriter}) {
     if (t->joinable()) t->join();
   }
-  CloseFiles();
   m_stopping.store(false);
+  std::lock_guard<std::mutex> settings(m_settingsLock);
+  CloseFiles();
   if (wasRunning) WriteStatusDump();
 }
 
@@ -1184,7 +1228,7 @@ std::uint32_t IQStreamConsumer::ComputeAcqStatus(const ProcBlockInfo& merged) {
   if (merged.inputOverflow) bits |= 0x8;
   if (outputUsable > 0 && merged.outputFill > 0.75 * outputUsable) bits |= 0x10;
   if (merged.outputOverflow) bits |= 0x20;
-  if (m_extendedStatus) {
+  if (m_extendedStatus.load()) {
     if (before) bits |= 0x2000;
     if (inside) bits |= 0x4000;
     if (merged.statusBit20Blocks > 0) bits |= 0x8000;
@@ -1269,7 +1313,19 @@ double IQStreamConsumer::FillPercent(std::int64_t fill, std::int32_t usable) {
   return usable > 0 ? static_cast<double>(fill) / usable * 100.0 : 0.0;
 }
 
+bool IQStreamConsumer::CopyAcqInfo(std::int32_t kind, IQStreamAcqStats* out) {
+  std::lock_guard<std::mutex> lock(m_acqStatsLock);
+  if (GetAcqInfoLocked(kind) == nullptr) return false;
+  if (out != nullptr) *out = m_acqStats;
+  return true;
+}
+
 const IQStreamAcqStats* IQStreamConsumer::GetAcqInfo(std::int32_t kind) {
+  std::lock_guard<std::mutex> lock(m_acqStatsLock);
+  return GetAcqInfoLocked(kind);
+}
+
+const IQStreamAcqStats* IQStreamConsumer::GetAcqInfoLocked(std::int32_t kind) {
   if (kind != 1) return nullptr;
   for (int i = 0; i < 4; ++i) {
     m_acqStats.averageLoad[i] = m_stageStats.AverageLoad(i, m_blockPeriod);
@@ -1284,7 +1340,8 @@ const IQStreamAcqStats* IQStreamConsumer::GetAcqInfo(std::int32_t kind) {
 }
 
 std::string IQStreamConsumer::BuildStatusText() {
-  const IQStreamAcqStats& stats = *GetAcqInfo(1);
+  IQStreamAcqStats stats{};
+  CopyAcqInfo(1, &stats);
   const IQStreamStatusContext& c = m_statusContext;
   const IQStreamDownConverter& dc = *m_downConverter;
   std::string s;
@@ -1295,7 +1352,7 @@ std::string IQStreamConsumer::BuildStatusText() {
   Appendf(s, "RL:%.2f  CF:%.6f  CFAtIf:%.6f  BWreq:%.6f  Fsin:%.6f\n", m_referenceLevel, m_centerFrequency / 1e6,
           m_ifCenterFrequency / 1e6, m_requestedBandwidth / 1e6, m_adcSampleRate / 1e6);
   Appendf(s, "BWact:%.6f  Dec:%i  Fsiq:%.6f  PathGain:%.3e=%.3f  Trigger:%s\n", m_acqBandwidth / 1e6, m_decimation,
-          m_outputSampleRate / 1e6, m_gainScaling, 10.0 * std::log10(m_gainScaling), m_triggerMode ? "ON" : "OFF");
+          m_outputSampleRate / 1e6, m_gainScaling, 10.0 * std::log10(m_gainScaling), m_triggerMode.load() ? "ON" : "OFF");
   Appendf(s, "Output:%s  Datatype:%s  ", m_clientOutput ? "CLIENT" : "FILE",
           m_floatSamples ? "FLOAT32" : (m_int32Samples ? "INT32" : "INT16"));
   if (m_fileOutput) {
@@ -1391,7 +1448,8 @@ std::string IQStreamConsumer::BuildStatusText() {
 void IQStreamConsumer::WriteStatusDump() {
   GlobalLogger& log = GlobalLogger::use();
   if (log.isSetCurrentLogMask(LOG_IQSTREAMCONSUMER)) {
-    const IQStreamAcqStats& stats = *GetAcqInfo(1);
+    IQStreamAcqStats stats{};
+    CopyAcqInfo(1, &stats);
     log.logMessage(LOG_IQSTREAMCONSUMER, "IQStream:  RL:%.2f  CF:%.6f  CFAtIf:%.6f  BWreq:%.6f  Fsin:%.6f",
                    m_referenceLevel, m_centerFrequency / 1e6, m_ifCenterFrequency / 1e6, m_requestedBandwidth / 1e6,
                    m_adcSampleRate / 1e6);

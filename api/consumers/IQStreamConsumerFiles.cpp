@@ -107,12 +107,14 @@ ReturnStatus IQStreamConsumer::SetDiskFilenameBase(const wchar_t* folder, const 
   } catch (const std::range_error&) {
     return errorParameter;
   }
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_folder = RecordingFolder(std::move(f));
   m_baseName = std::move(b);
   return noError;
 }
 
 void IQStreamConsumer::SetDiskFilenameSuffix(std::int32_t control) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_suffixControl = control;
   m_suffixCounter = control;
 }
@@ -192,7 +194,7 @@ ReturnStatus IQStreamConsumer::OpenFiles() {
   }
   m_samplesWritten.store(0);
   m_fileComplete.store(false);
-  m_writingStarted.store(!m_triggerMode);
+  m_writingStarted.store(!m_triggerMode.load());
   m_sample0Timestamp.store(0);
   m_sample0Seconds = 0;
   m_sample0Nanoseconds = 0;

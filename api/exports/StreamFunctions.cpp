@@ -325,9 +325,9 @@ ReturnStatus IQSTREAM_GetAcqInfo(int kind, IQStreamAcqInfo* info) {
   // A copy, not the consumer's record: that one goes with the manager.
   return WithStreamUnchecked("IQSTREAM_GetAcqInfo", [&](IQStreamConsumer& s) -> ReturnStatus {
     if (info == nullptr) return VYX_API::errorParameter;
-    const VYX_API::IQStreamAcqStats* stats = s.GetAcqInfo(kind);
-    if (stats == nullptr) return VYX_API::errorParameter;
-    std::memcpy(info, stats, sizeof *stats);
+    VYX_API::IQStreamAcqStats stats{};
+    if (!s.CopyAcqInfo(kind, &stats)) return VYX_API::errorParameter;
+    std::memcpy(info, &stats, sizeof stats);
     return VYX_API::noError;
   });
 }

@@ -66,6 +66,9 @@ class IQStreamExportBexel : public ::testing::Test {
     }
     // The sticky half of the status starts again from here.
     ASSERT_EQ(IQSTREAM_ClearAcqStatus(), noError);
+    // Read back to back, looked at once the stream has stopped.
+    std::vector<std::vector<::Cplx32>> records;
+    std::vector<std::uint32_t> statuses;
     for (int block = 0; block < blocks; ++block) {
       bool ready = false;
       ASSERT_EQ(IQSTREAM_WaitForIQDataReady(10000, &ready), noError);
@@ -75,14 +78,17 @@ class IQStreamExportBexel : public ::testing::Test {
       ASSERT_EQ(IQSTREAM_GetIQData(iq.data(), &n, &info), noError);
       ASSERT_GE(n, kToneRecord);
       // The last part of the block: the filters have settled there.
-      const std::vector<::Cplx32> record(iq.begin() + (n - kToneRecord), iq.begin() + n);
-      const StrongestBin peak = FindStrongestBin(record);
-      EXPECT_NEAR(peak.OffsetHz(kToneRecord, rate), kToneOffsetHz, 0.5 * rate / kToneRecord) << "block " << block;
-      EXPECT_NEAR(peak.Dbm(), kToneDbm, 0.5) << "block " << block;
-      EXPECT_EQ(info.acqStatus & (kGapBits | kGapBits << 16), 0u) << "block " << block << " status " << info.acqStatus;
+      records.emplace_back(iq.begin() + (n - kToneRecord), iq.begin() + n);
+      statuses.push_back(info.acqStatus);
     }
     ASSERT_EQ(IQSTREAM_Stop(), noError);
     ASSERT_EQ(DEVICE_Stop(), noError);
+    for (std::size_t block = 0; block < records.size(); ++block) {
+      const StrongestBin peak = FindStrongestBin(records[block]);
+      EXPECT_NEAR(peak.OffsetHz(kToneRecord, rate), kToneOffsetHz, 0.5 * rate / kToneRecord) << "block " << block;
+      EXPECT_NEAR(peak.Dbm(), kToneDbm, 0.5) << "block " << block;
+      EXPECT_EQ(statuses[block] & (kGapBits | kGapBits << 16), 0u) << "block " << block << " status " << statuses[block];
+    }
   }
 
   ScopedProgramDataRoot root{"iqstream-bexel"};

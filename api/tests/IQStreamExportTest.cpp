@@ -125,15 +125,30 @@ TEST_F(IQStreamExports, ClientStreamAt40MHzCarriesTheToneUntilTheStop) {
   EXPECT_TRUE(enabled);
   ASSERT_EQ(DEVICE_Run(), noError);
 
-  std::vector<float> iq(2 * static_cast<std::size_t>(blockSize));
-  for (int block = 0; block < 3; ++block) {
+  // Three blocks read back to back; looked at once the stream has stopped,
+  // so that the analysis does not hold up the reads.
+  std::vector<std::vector<float>> blocks(3, std::vector<float>(2 * static_cast<std::size_t>(blockSize)));
+  std::vector<::IQStreamIQInfo> infos(blocks.size());
+  for (std::size_t block = 0; block < blocks.size(); ++block) {
     bool ready = false;
     ASSERT_EQ(IQSTREAM_WaitForIQDataReady(10000, &ready), noError);
     ASSERT_TRUE(ready);
     int n = 0;
-    ::IQStreamIQInfo info{};
-    ASSERT_EQ(IQSTREAM_GetIQData(iq.data(), &n, &info), noError);
+    ASSERT_EQ(IQSTREAM_GetIQData(blocks[block].data(), &n, &infos[block]), noError);
     ASSERT_GE(n, 5600);
+  }
+  EXPECT_EQ(Stream().GetDiscontinuityCount(), 0) << "no gap in the stream";
+
+  ASSERT_EQ(IQSTREAM_Stop(), noError);
+  ASSERT_EQ(IQSTREAM_GetEnabled(&enabled), noError);
+  EXPECT_FALSE(enabled);
+  bool ready = true;
+  EXPECT_EQ(IQSTREAM_WaitForIQDataReady(0, &ready), 1304);
+  EXPECT_FALSE(ready);
+
+  for (std::size_t block = 0; block < blocks.size(); ++block) {
+    const std::vector<float>& iq = blocks[block];
+    const ::IQStreamIQInfo& info = infos[block];
     EXPECT_GT(info.timestamp, 0u);
     EXPECT_GT(info.scaleFactor, 0.0);
     // Bins of 10 kHz over 5,600 samples: the tone's bin against its mirror and a quiet one.
@@ -147,14 +162,6 @@ TEST_F(IQStreamExports, ClientStreamAt40MHzCarriesTheToneUntilTheStop) {
     EXPECT_NEAR(20.0 * std::log10(peak.amplitude / expectedAmplitude), 0.0, 0.1) << "block " << block;
     EXPECT_EQ(info.acqStatus & (kGapBits | kGapBits << 16), 0u) << "block " << block << " status " << info.acqStatus;
   }
-  EXPECT_EQ(Stream().GetDiscontinuityCount(), 0) << "no gap in the stream";
-
-  ASSERT_EQ(IQSTREAM_Stop(), noError);
-  ASSERT_EQ(IQSTREAM_GetEnabled(&enabled), noError);
-  EXPECT_FALSE(enabled);
-  bool ready = true;
-  EXPECT_EQ(IQSTREAM_WaitForIQDataReady(0, &ready), 1304);
-  EXPECT_FALSE(ready);
 }
 
 TEST_F(IQStreamExports, SiqFileHoldsTheSamplesItsLengthAsksFor) {
@@ -290,6 +297,67 @@ TEST_F(IQStreamExports, StatisticsOfTheRunAndTheEqualiserArguments) {
   EXPECT_EQ(IQSTREAM_ApplyEQ_ExternalData(4, nullptr, 0, nullptr), 302);
   EXPECT_EQ(IQSTREAM_ApplyEQ_ExternalData(-1, pulse.data(), 0, nullptr), 302);
   EXPECT_EQ(IQSTREAM_ApplyEQ_ExternalData(0, nullptr, 0, nullptr), noError) << "nothing to equalise";
+}
+
+TEST_F(IQStreamExports, SettingsChangedWhileStreamingLeaveTheRunAlone) {
+  ASSERT_EQ(IQSTREAM_SetAcqBandwidth(40e6), noError);
+  ASSERT_EQ(IQSTREAM_SetOutputConfiguration(0, 0), noError);
+  // 0.3 s: the run ends itself (its stop runs on the stopper) before the
+  // output ring, which the test leaves to fill, is full.
+  const std::uint64_t limit = 16800000;
+  ASSERT_EQ(IQSTREAM_SetClientOutputSamples(&limit), noError);
+  int blockSize = 0;
+  ASSERT_EQ(IQSTREAM_GetIQDataBufferSize(&blockSize), noError);
+  ASSERT_EQ(IQSTREAM_Start(), noError);
+  ASSERT_EQ(DEVICE_Run(), noError);
+
+  std::vector<float> iq(2 * static_cast<std::size_t>(blockSize));
+  for (int round = 0; round < 4; ++round) {
+    // Every setting the workers, the file writer or the stop read, changed
+    // from the client's thread while they run.
+    ASSERT_EQ(IQSTREAM_SetEnableEQ(round % 2 == 0), noError);
+    ASSERT_EQ(IQSTREAM_SetAcqBandwidth(round % 2 == 0 ? 5e6 : 10e6), noError);
+    ASSERT_EQ(IQSTREAM_SetOutputConfiguration(0, round % 2 == 0 ? 2 : 0), noError);
+    ASSERT_EQ(IQSTREAM_SetDiskFileLength(100 + round), noError);
+    ASSERT_EQ(IQSTREAM_SetDiskFilenameSuffix(round), noError);
+    ASSERT_EQ(IQSTREAM_SetIQDataBufferSize(blockSize), noError);
+    Stream().SetTriggerMode(false);
+    Stream().SetReferenceLevel(-10.0 * round);
+    ::IQStreamAcqInfo stats{};
+    ASSERT_EQ(IQSTREAM_GetAcqInfo(1, &stats), noError);
+    bool before = false, after = false;
+    double rate = 0.0;
+    ASSERT_EQ(IQSTREAM_GetEnable(&before), noError);
+    ASSERT_EQ(IQSTREAM_GetAcqParameters(nullptr, &rate), noError);
+    ASSERT_EQ(IQSTREAM_GetEnable(&after), noError);
+    if (before && after) EXPECT_EQ(rate, 56e6) << "the running set-up";
+
+    bool ready = false;
+    const ReturnStatus waited = IQSTREAM_WaitForIQDataReady(10000, &ready);
+    if (waited == 1304) break;  // the limit was reached
+    ASSERT_EQ(waited, noError);
+    ASSERT_TRUE(ready);
+    int n = 0;
+    ASSERT_EQ(IQSTREAM_GetIQData(iq.data(), &n, nullptr), noError);
+    ASSERT_EQ(n, blockSize);
+    std::vector<::Cplx32> record(kToneRecord);
+    for (int k = 0; k < kToneRecord; ++k) record[k] = {iq[2 * k], iq[2 * k + 1]};
+    EXPECT_NEAR(FindStrongestBin(record).OffsetHz(kToneRecord, 56e6), kToneOffsetHz, 0.5 * 56e6 / kToneRecord)
+        << "float samples at 56 MS/s, round " << round;
+  }
+  ASSERT_TRUE(Eventually([] {
+    bool enabled = true;
+    return IQSTREAM_GetEnable(&enabled) == noError && !enabled;
+  })) << "the stream stops itself";
+  ASSERT_EQ(DEVICE_Stop(), noError);
+
+  // The next start takes what was asked for last.
+  ASSERT_EQ(IQSTREAM_Start(), noError);
+  double bw = 0.0, rate = 0.0;
+  ASSERT_EQ(IQSTREAM_GetAcqParameters(&bw, &rate), noError);
+  EXPECT_EQ(rate, 14e6) << "10 MHz";
+  EXPECT_TRUE(Stream().IsFloatSamples());
+  ASSERT_EQ(IQSTREAM_Stop(), noError);
 }
 
 TEST_F(IQStreamExports, SettersHoldTheirRanges) {
