@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +19,8 @@
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/FakeCalibration.h"
+#include "api/tests/support/IQBlockCapture.h"
+#include "api/tests/support/StrongestBin.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
@@ -170,44 +171,13 @@ TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
     }
   }
 
-  ASSERT_EQ(IQBLK_SetIQRecordLength(kRecord), noError);
-  ASSERT_EQ(IQBLK_AcquireIQData(), noError);
-  bool ready = false;
-  ASSERT_EQ(IQBLK_WaitForIQDataReady(10000, &ready), noError);
-  ASSERT_TRUE(ready);
-  std::vector<::Cplx32> block(kRecord);
-  int length = -1;
-  ASSERT_EQ(IQBLK_GetIQDataCplx(block.data(), &length, kRecord), noError);
-  ASSERT_EQ(length, kRecord);
-  EXPECT_EQ(DEVICE_Stop(), noError);
+  const std::vector<::Cplx32> block = AcquireIQBlock(kRecord);
   double rate = 0.0;
   ASSERT_EQ(IQBLK_GetIQSampleRate(&rate), noError);
-
-  // The strongest bin by a direct transform.
-  std::vector<std::complex<double>> twiddle(kRecord);
-  for (int i = 0; i < kRecord; ++i) twiddle[i] = std::polar(1.0, -2.0 * M_PI * i / kRecord);
-  int peak = 0;
-  double peakAmplitude = 0.0;
-  for (int k = 0; k < kRecord; ++k) {
-    std::complex<double> sum = 0.0;
-    long long at = 0;
-    for (int i = 0; i < kRecord; ++i) {
-      sum += std::complex<double>(block[i].i, block[i].q) * twiddle[at];
-      at += k;
-      if (at >= kRecord) at -= kRecord;
-    }
-    const double amplitude = std::abs(sum) / kRecord;
-    if (amplitude > peakAmplitude) {
-      peakAmplitude = amplitude;
-      peak = k;
-    }
-  }
-  const double peakHz = (peak < kRecord / 2 ? peak : peak - kRecord) * rate / kRecord;
-  EXPECT_NEAR(peakHz, c.toneHz - c.cfHz, rate / kRecord) << "within one bin";
+  const StrongestBin peak = FindStrongestBin(block);
+  EXPECT_NEAR(peak.OffsetHz(kRecord, rate), c.toneHz - c.cfHz, rate / kRecord) << "within one bin";
   if (c.checkLevel) {
-    // Peak volts to dBm in 50 ohms.
-    const double dBm = 20.0 * std::log10(peakAmplitude) + 10.0;
-    EXPECT_NEAR(dBm, c.levelDbm, 0.5);
+    EXPECT_NEAR(peak.Dbm(), c.levelDbm, 0.5);
   }
   EXPECT_EQ(DEVICE_Disconnect(), noError);
 }

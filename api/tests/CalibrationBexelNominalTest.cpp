@@ -24,6 +24,7 @@
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
+#include "api/tests/support/IQBlockCapture.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
 #include "api/tests/support/StrongestBin.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
@@ -69,16 +70,7 @@ class CalibrationBexelNominal : public ::testing::Test {
   }
   // One block through the C interface, and its strongest bin.
   StrongestBin AcquireTone() {
-    EXPECT_EQ(IQBLK_SetIQRecordLength(kRecord), noError);
-    EXPECT_EQ(IQBLK_AcquireIQData(), noError);
-    bool ready = false;
-    EXPECT_EQ(IQBLK_WaitForIQDataReady(10000, &ready), noError);
-    EXPECT_TRUE(ready);
-    std::vector<::Cplx32> block(kRecord);
-    int length = -1;
-    EXPECT_EQ(IQBLK_GetIQDataCplx(block.data(), &length, kRecord), noError);
-    EXPECT_EQ(length, kRecord);
-    EXPECT_EQ(DEVICE_Stop(), noError);
+    const std::vector<::Cplx32> block = AcquireIQBlock(kRecord);
     double rate = 0.0;
     EXPECT_EQ(IQBLK_GetIQSampleRate(&rate), noError);
     const StrongestBin peak = FindStrongestBin(block);

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +25,8 @@
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/IQBlockCapture.h"
+#include "api/tests/support/StrongestBin.h"
 #include "api/usb/cUSBController.h"
 #include "platform/instrument/SystemClock.h"
 
@@ -40,28 +41,6 @@ constexpr double kToneCounts = 8000.0;
 // 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz, so 1 and 6 MHz lie on bins.
 constexpr int kRecord = 5600;
 constexpr double kPathGainNormDb = 6.0;
-
-// Amplitude (|X[k]| / N) of every bin of the block, by a direct transform.
-std::vector<double> BinAmplitudes(const std::vector<::Cplx32>& x) {
-  const int n = static_cast<int>(x.size());
-  std::vector<std::complex<double>> twiddle(n);
-  for (int i = 0; i < n; ++i) twiddle[i] = std::polar(1.0, -2.0 * M_PI * i / n);
-  std::vector<double> out(n);
-  for (int k = 0; k < n; ++k) {
-    std::complex<double> sum = 0.0;
-    long long at = 0;
-    for (int i = 0; i < n; ++i) {
-      sum += std::complex<double>(x[i].i, x[i].q) * twiddle[at];
-      at += k;
-      if (at >= n) at -= n;
-    }
-    out[k] = std::abs(sum) / n;
-  }
-  return out;
-}
-
-// The frequency offset (Hz) of bin k at the sample rate.
-double BinHz(int k, int n, double rate) { return (k < n / 2 ? k : k - n) * rate / n; }
 
 class IQBlockExports : public ::testing::Test {
  protected:
@@ -88,31 +67,17 @@ class IQBlockExports : public ::testing::Test {
     auto lock = bench.bus->Lock();
     return bench.Firmware().Frames().RunStartTick();
   }
-  // One block of `records` samples through the C interface.
-  std::vector<::Cplx32> Acquire(int records) {
-    EXPECT_EQ(IQBLK_SetIQRecordLength(records), noError);
-    EXPECT_EQ(IQBLK_AcquireIQData(), noError);
-    bool ready = false;
-    EXPECT_EQ(IQBLK_WaitForIQDataReady(10000, &ready), noError);
-    EXPECT_TRUE(ready);
-    std::vector<::Cplx32> block(records);
-    int length = -1;
-    EXPECT_EQ(IQBLK_GetIQDataCplx(block.data(), &length, records), noError);
-    EXPECT_EQ(length, records);
-    EXPECT_EQ(DEVICE_Stop(), noError);
-    return block;
-  }
+  std::vector<::Cplx32> Acquire(int records) { return AcquireIQBlock(records); }
   // The strongest bin's offset (Hz) and its level in dB relative to the expected amplitude.
   void ExpectTone(const std::vector<::Cplx32>& block, double offsetHz) {
     double rate = 0.0;
     ASSERT_EQ(IQBLK_GetIQSampleRate(&rate), noError);
     ASSERT_DOUBLE_EQ(rate, 56e6);
-    const std::vector<double> bins = BinAmplitudes(block);
-    const int n = static_cast<int>(bins.size());
-    const int peak = static_cast<int>(std::max_element(bins.begin(), bins.end()) - bins.begin());
-    EXPECT_NEAR(BinHz(peak, n, rate), offsetHz, rate / n) << "within one bin";
+    const StrongestBin peak = FindStrongestBin(block);
+    const int n = static_cast<int>(block.size());
+    EXPECT_NEAR(peak.OffsetHz(n, rate), offsetHz, rate / n) << "within one bin";
     const double expected = kToneCounts / 32767.0 * std::pow(10.0, kPathGainNormDb / 20.0);
-    EXPECT_NEAR(20.0 * std::log10(bins[peak] / expected), 0.0, 0.2) << "level against the emulator's amplitude";
+    EXPECT_NEAR(20.0 * std::log10(peak.amplitude / expected), 0.0, 0.2) << "level against the emulator's amplitude";
   }
 
   ManagerTestBench bench;

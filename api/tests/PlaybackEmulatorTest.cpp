@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +20,8 @@
 #include "api/consumers/IFStreamDiskSettings.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/IQBlockCapture.h"
+#include "api/tests/support/StrongestBin.h"
 #include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
@@ -35,31 +36,6 @@ constexpr int kRecord = 5600;
 constexpr double kPathGainNormDb = 6.0;
 constexpr double kSpanHz = 40e6;
 constexpr int kPoints = 801;
-
-struct Tone {
-  double offsetHz = 0.0;
-  double levelDb = 0.0;  // 20 log10 of the bin's amplitude
-};
-
-// The strongest bin of the block by a direct transform.
-Tone StrongestBin(const std::vector<::Cplx32>& x, double rate) {
-  const int n = static_cast<int>(x.size());
-  double best = -1.0;
-  int peak = 0;
-  for (int k = 0; k < n; ++k) {
-    std::complex<double> sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-      sum += std::complex<double>(x[i].i, x[i].q) * std::polar(1.0, -2.0 * M_PI * static_cast<double>(
-                                                                             static_cast<long long>(i) * k % n) / n);
-    }
-    const double amplitude = std::abs(sum) / n;
-    if (amplitude > best) {
-      best = amplitude;
-      peak = k;
-    }
-  }
-  return Tone{(peak < n / 2 ? peak : peak - n) * rate / n, 20.0 * std::log10(best)};
-}
 
 class PlaybackEmulator : public ::testing::Test {
  protected:
@@ -79,19 +55,9 @@ class PlaybackEmulator : public ::testing::Test {
     DEVICE_Disconnect();
     fs::remove_all(dir);
   }
-  std::vector<::Cplx32> Acquire() {
-    EXPECT_EQ(IQBLK_SetIQRecordLength(kRecord), noError);
-    EXPECT_EQ(IQBLK_AcquireIQData(), noError);
-    bool ready = false;
-    EXPECT_EQ(IQBLK_WaitForIQDataReady(10000, &ready), noError);
-    EXPECT_TRUE(ready);
-    std::vector<::Cplx32> block(kRecord);
-    int length = -1;
-    EXPECT_EQ(IQBLK_GetIQDataCplx(block.data(), &length, kRecord), noError);
-    EXPECT_EQ(length, kRecord);
-    EXPECT_EQ(DEVICE_Stop(), noError);
-    return block;
-  }
+  // The strongest bin of one block at 56 MS/s.
+  StrongestBin AcquireTone() { return FindStrongestBin(AcquireIQBlock(kRecord)); }
+  static double OffsetHz(const StrongestBin& peak) { return peak.OffsetHz(kRecord, 56e6); }
   // The peak point and level of one spectrum trace over 40 MHz.
   std::pair<int, float> TracePeak() {
     EXPECT_EQ(SPECTRUM_SetEnable(true), noError);
@@ -123,8 +89,8 @@ TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
   bench.factory->calibration->constants.pathGainNormDb = kPathGainNormDb;
   ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
   ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
-  const Tone live = StrongestBin(Acquire(), 56e6);
-  EXPECT_NEAR(live.offsetHz, 1e6, 10e3);
+  const StrongestBin live = AcquireTone();
+  EXPECT_NEAR(OffsetHz(live), 1e6, 10e3);
   const std::pair<int, float> liveTrace = TracePeak();
 
   // Record 100 ms of the emulator's frames.
@@ -161,9 +127,9 @@ TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
   ASSERT_EQ(DEVICE_GetSerialNumber(serial), noError);
   EXPECT_STREQ(serial, "B0000001");
   ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
-  const Tone played = StrongestBin(Acquire(), 56e6);
-  EXPECT_DOUBLE_EQ(played.offsetHz, live.offsetHz);
-  EXPECT_NEAR(played.levelDb, live.levelDb, 0.1);
+  const StrongestBin played = AcquireTone();
+  EXPECT_EQ(played.bin, live.bin);
+  EXPECT_NEAR(played.Dbm(), live.Dbm(), 0.1);
   const std::pair<int, float> playedTrace = TracePeak();
   EXPECT_EQ(playedTrace.first, liveTrace.first);
   EXPECT_NEAR(playedTrace.second, liveTrace.second, 0.1);

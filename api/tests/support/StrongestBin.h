@@ -20,11 +20,12 @@ struct StrongestBin {
   double Dbm() const { return 20.0 * std::log10(amplitude) + 10.0; }
 };
 
-inline StrongestBin FindStrongestBin(const std::vector<::Cplx32>& block) {
+// The amplitude |X[k]| / N of every bin.
+inline std::vector<double> BinAmplitudes(const std::vector<::Cplx32>& block) {
   const int n = static_cast<int>(block.size());
   std::vector<std::complex<double>> twiddle(n);
   for (int i = 0; i < n; ++i) twiddle[i] = std::polar(1.0, -2.0 * std::numbers::pi * i / n);
-  StrongestBin best;
+  std::vector<double> out(n);
   for (int k = 0; k < n; ++k) {
     std::complex<double> sum = 0.0;
     long long at = 0;
@@ -33,9 +34,16 @@ inline StrongestBin FindStrongestBin(const std::vector<::Cplx32>& block) {
       at += k;
       if (at >= n) at -= n;
     }
-    const double amplitude = std::abs(sum) / n;
-    if (amplitude > best.amplitude) best = {k, amplitude};
+    out[k] = std::abs(sum) / n;
   }
+  return out;
+}
+
+inline StrongestBin FindStrongestBin(const std::vector<::Cplx32>& block) {
+  const std::vector<double> bins = BinAmplitudes(block);
+  StrongestBin best;
+  for (int k = 0; k < static_cast<int>(bins.size()); ++k)
+    if (bins[k] > best.amplitude) best = {k, bins[k]};
   return best;
 }
 
