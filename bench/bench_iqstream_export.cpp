@@ -47,6 +47,7 @@
 #include "api/tests/support/UsbKitTap.h"
 #include "api/usb/cUSBController.h"
 #include "bench/BenchPrivatePrefix.h"
+#include "bench/EmulatorBenchBus.h"
 #include "platform/instrument/EmulatedBus.h"
 #include "platform/instrument/EmulatorBackend.h"
 #include "platform/instrument/EmulatorClock.h"
@@ -173,49 +174,8 @@ void RefMemcpyGetIQData(benchmark::State& state) {
 
 // ---- the whole stream ---------------------------------------------------------
 
-// Real time plus the jumps of the short waits: a wait whose deadline is at
-// most kJumpUs away (the next transfer's frames) returns at once with the
-// clock at its deadline; longer ones (time-outs) pass in real time.
-class JumpClock : public EmulatorClock {
- public:
-  static constexpr std::uint64_t kJumpUs = 100000;
-  std::uint64_t NowUs() const override {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start);
-    return static_cast<std::uint64_t>(us.count()) + m_offsetUs.load();
-  }
-  void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
-                 std::uint64_t deadlineUs) override {
-    if (deadlineUs == std::numeric_limits<std::uint64_t>::max()) {
-      wake.wait(lock);
-      return;
-    }
-    const std::uint64_t now = NowUs();
-    if (deadlineUs <= now) return;
-    if (deadlineUs - now <= kJumpUs) {
-      m_offsetUs += deadlineUs - now;
-      return;
-    }
-    wake.wait_for(lock, std::chrono::microseconds(deadlineUs - now));
-  }
-
- private:
-  Clock::time_point m_start = Clock::now();
-  std::atomic<std::uint64_t> m_offsetUs{0};
-};
-
-// The default device layer, its controllers on the bench's bus.
-class BusFactory : public DeviceLayerFactory {
- public:
-  explicit BusFactory(std::shared_ptr<UsbKitBackend> backend) : m_backend(std::move(backend)) {}
-  std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
-                                                   ConsumerSharedState* shared, bool simulated) override {
-    if (simulated) return DeviceLayerFactory::CreateController(owner, params, shared, simulated);
-    return std::make_unique<cUSBController>(owner, params, shared, m_backend);
-  }
-
- private:
-  std::shared_ptr<UsbKitBackend> m_backend;
-};
+using BenchSupport::BusFactory;
+using BenchSupport::JumpClock;
 
 // One connected instrument streaming int16 client blocks at 40 MHz.
 struct StreamRig {

@@ -1159,7 +1159,20 @@ bool IQStreamConsumer::FillOutputSlots(std::unique_lock<std::mutex>& lock, const
 
 // ---- client delivery ----------------------------------------------------------------
 
-std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, DSPL::Cplx32* out,
+void IQStreamConsumer::ConvertOut(const DSPL::Cplx32* slots, std::int32_t at, std::int32_t count, void* out) const {
+  const float* values = reinterpret_cast<const float*>(slots);
+  if (m_floatSamples) {
+    std::memcpy(static_cast<void*>(static_cast<DSPL::Cplx32*>(out) + at), slots,
+                static_cast<std::size_t>(count) * sizeof(DSPL::Cplx32));
+  } else if (m_int32Samples) {
+    DSPL::TargetLib::Convert_32f32s(values, static_cast<int*>(out) + 2 * at, 2 * count);
+  } else {
+    DSPL::TargetLib::Convert_32f16s(values, static_cast<short*>(out) + 2 * at, 2 * count,
+                                    DSPL::TargetLib::ConvertRoundNearest, 0);
+  }
+}
+
+std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, void* out,
                                                 ProcBlockInfo* merged) {
   std::int32_t n = 0;
   const std::int32_t a = m_outputBlockSize;
@@ -1171,7 +1184,10 @@ std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32
     n = std::min(maximum, stored) / a;
     if (n <= 0) return 0;
     if (out == nullptr) return n * a;
-    if (!m_outputRing->Read(out, n * a)) return 0;
+    m_outputRing->VisitOldest(n * a, [&](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
+      ConvertOut(slots, done, count, out);
+    });
+    m_outputRing->Skip(n * a);
     if (merged == nullptr) {
       m_outputInfoRing->Skip(n);
     } else {
@@ -1243,21 +1259,9 @@ std::int32_t IQStreamConsumer::GetIQData(void* buffer, IQStreamIQInfo* info, Pro
   const std::int32_t maximum = m_clientBlockMax;
   if (buffer == nullptr) return ReadOutputBlocks(minimum, maximum, nullptr, nullptr);
 
-  DSPL::Cplx32* target = static_cast<DSPL::Cplx32*>(buffer);
-  if (!m_floatSamples) {
-    if (m_clientScratch.GetSize() < maximum) m_clientScratch.Resize(maximum);
-    target = m_clientScratch.GetPtr();
-  }
   ProcBlockInfo merged;
-  const std::int32_t n = ReadOutputBlocks(minimum, maximum, target, &merged);
+  const std::int32_t n = ReadOutputBlocks(minimum, maximum, buffer, &merged);
   if (n <= 0) return 0;
-  const float* values = reinterpret_cast<const float*>(target);
-  if (m_int32Samples) {
-    DSPL::TargetLib::Convert_32f32s(values, static_cast<int*>(buffer), 2 * n);
-  } else if (m_int16Samples) {
-    DSPL::TargetLib::Convert_32f16s(values, static_cast<short*>(buffer), 2 * n,
-                                    DSPL::TargetLib::ConvertRoundNearest, 0);
-  }
   m_clientInfo.timestamp = merged.timestamp;
   m_clientInfo.triggerCount = std::min(merged.triggerCount, kMaxTriggers);
   for (std::int32_t k = 0; k < kMaxTriggers; ++k) {

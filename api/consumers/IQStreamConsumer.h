@@ -436,7 +436,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // Takes whole output blocks (at least minimum, at most maximum samples)
   // into out (null: only counts) and their infos merged into merged (null:
   // the infos are skipped); the number of samples.
-  std::int32_t ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, DSPL::Cplx32* out,
+  // The samples are put into the client's form (see ConvertOut) on the way
+  // out of the ring.
+  std::int32_t ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, void* out,
                                 ProcBlockInfo* merged);
 
   // Percent of a ring's usable size (0 without the ring).
@@ -446,6 +448,10 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void UpdateSetup();
   // The status file's text.
   std::string BuildStatusText();
+  // count samples of the output ring in the sample form of the set-up
+  // (float copied, int32 truncated, int16 rounded and saturated) into out
+  // from sample `at` on.
+  void ConvertOut(const DSPL::Cplx32* slots, std::int32_t at, std::int32_t count, void* out) const;
   const IQStreamAcqStats* GetAcqInfoLocked(std::int32_t kind);
   // body() under the settings lock.
   template <class Body>
@@ -610,7 +616,6 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::atomic<std::uint32_t> m_stickyStatus{0};
   std::atomic<bool> m_extendedStatus{true};
   std::atomic<std::int32_t> m_sleepControl{1};
-  DSPL::VecCplx32 m_clientScratch;             // integer output before conversion
   std::vector<ProcBlockInfo> m_clientInfos;    // the infos of one read
   DSPL::VecCplx32 m_eqCopy;                    // GetEQCoefficients
   DSPL::VecCplx32 m_eqWork;                    // ApplyEQExternalData

@@ -350,16 +350,11 @@ bool IQStreamConsumer::TakeFileBlock(DSPL::Cplx32* floatBlock, ProcBlockInfo* me
     if (!m_outputRing || !m_outputInfoRing || b <= 0 || m_outputRing->Count() < b) return false;
     // The samples go from the ring straight into the file's form: float
     // samples are copied once, the integer forms converted in place.
+    void* out = m_floatSamples ? static_cast<void*>(floatBlock)
+                : m_int32Samples ? static_cast<void*>(m_fileInt32.data())
+                                 : static_cast<void*>(m_fileInt16.data());
     m_outputRing->VisitOldest(b, [&](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
-      const float* values = reinterpret_cast<const float*>(slots);
-      if (m_floatSamples) {
-        std::memcpy(static_cast<void*>(floatBlock + done), slots, static_cast<std::size_t>(count) * sizeof(DSPL::Cplx32));
-      } else if (m_int32Samples) {
-        DSPL::TargetLib::Convert_32f32s(values, m_fileInt32.data() + 2 * done, 2 * count);
-      } else {
-        DSPL::TargetLib::Convert_32f16s(values, m_fileInt16.data() + 2 * done, 2 * count,
-                                        DSPL::TargetLib::ConvertRoundNearest, 0);
-      }
+      ConvertOut(slots, done, count, out);
     });
     m_outputRing->Skip(b);
     if (!m_outputInfoRing->Read(&info, 1)) return false;
