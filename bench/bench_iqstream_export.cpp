@@ -16,9 +16,9 @@
 //                             transfer whenever the host waits for one, so
 //                             frames come as fast as the host takes them:
 //                             IQSTREAM_Start and DEVICE_Run once, then per
-//                             iteration IQSTREAM_WaitForIQDataReady and
-//                             IQSTREAM_GetIQData of one int16 client block;
-//                             wall time.
+//                             iteration IQSTREAM_GetIQData of one int16
+//                             client block (IQSTREAM_WaitForIQDataReady
+//                             first only when none is waiting); wall time.
 // ref_instrument:Stream       The time the instrument takes for the same
 //                             samples at its 112 MS/s (56 MS/s after
 //                             decimation 2): a fixed time per iteration.
@@ -26,7 +26,7 @@
 // Counters of ours:Stream: x_realtime (output samples per second as a
 // multiple of 56 MS/s), loss_bits (the OR of the input and output overflow
 // bits, 0x8 and 0x20, of every block read, in either half of its status; 0
-// expected).
+// expected), loss_blocks (the client blocks whose own half shows a loss).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -219,15 +219,21 @@ void OursStream(benchmark::State& state) {
   }
   std::vector<std::int16_t> out(2 * static_cast<std::size_t>(rig.blockSize));
   std::uint32_t loss = 0;
+  std::int64_t lossBlocks = 0;
   double samples = 0.0;
   double seconds = 0.0;
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
+    // A block waiting is taken at once; only without one does the client
+    // wait (whose polls sleep 1 ms).
     bool ready = false;
     int n = 0;
     ::IQStreamIQInfo info{};
-    if (IQSTREAM_WaitForIQDataReady(10000, &ready) != noError || !ready ||
-        IQSTREAM_GetIQData(out.data(), &n, &info) != noError || n <= 0) {
+    if (IQSTREAM_GetIQData(out.data(), &n, &info) == noError && n == 0 &&
+        IQSTREAM_WaitForIQDataReady(10000, &ready) == noError && ready) {
+      IQSTREAM_GetIQData(out.data(), &n, &info);
+    }
+    if (n <= 0) {
       state.SkipWithError("no client block");
       break;
     }
@@ -236,9 +242,11 @@ void OursStream(benchmark::State& state) {
     seconds += s;
     samples += n;
     loss |= info.acqStatus & (kLossBits | kLossBits << 16);
+    if ((info.acqStatus & kLossBits) != 0) ++lossBlocks;
   }
   state.counters["x_realtime"] = seconds > 0.0 ? samples / seconds / kOutputRate : 0.0;
   state.counters["loss_bits"] = static_cast<double>(loss);
+  state.counters["loss_blocks"] = static_cast<double>(lossBlocks);
 }
 
 void RefInstrumentStream(benchmark::State& state) {
