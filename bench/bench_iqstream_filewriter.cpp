@@ -1,18 +1,38 @@
 // The IQ stream file writer at D = 2 (56 MS/s, blocks of 32,768 samples)
 // writing a ".siq" file to the local file system (the system's temporary
-// folder): a feeder thread keeps the output ring filled as the final stage
-// does, but stores a block only while the ring has room, so that nothing
-// overflows, and the writer takes, converts and writes the blocks; a pass
-// is timed by the writer's own sample counter.  Reference: a plain
-// fwrite loop of the same block size (bytes already in the file's type) to a
-// file in the same folder.  Times are per 64 blocks (16 MiB of int16, 32 MiB
-// of float).  Counters: MBps, the sustained write rate; x_stream, that rate
-// as a multiple of the stream's own (224 MB/s int16, 448 MB/s float);
-// overflow, 1 when the output ring ever refused a block (0 expected);
-// ring_fill, the output ring's mean fill during the passes (near 1: the
-// writer, not the feeder, sets the rate).
+// folder), against a plain fwrite loop of the same block size (bytes already
+// in the file's type) to a file in the same folder.  Times are per 64 blocks
+// (8 MiB of int16, 16 MiB of float).
+//
+// A feeder thread stands for the final stage: it stores a block only while
+// the output ring has room, so that nothing overflows, and the writer takes,
+// converts and writes the blocks.  Two cases:
+// - siq_write_D2: the ring is kept a few blocks deep, as in a stream whose
+//   writer keeps up (at 224 or 448 MB/s the writer takes every block soon
+//   after the final stage stored it, from the caches);
+// - siq_write_D2_backlog: the ring is kept full, so that the writer drains
+//   samples stored 0.1 s before, which have left the caches.
+// A pass is timed by the writer's own sample counter, polled; its time is
+// scaled to exactly 64 blocks by the samples written between the two polls.
+// Each case is timed twice: by the wall clock (the sustained rate), and, in
+// the cases ending in "_cpu", by the CPU time of the thread that writes (our
+// file writer thread, the reference's loop), which a shared machine's load
+// disturbs far less: a thread that waits for a processor costs no CPU time.
+//
+// Both sides start from the same state: a fresh folder after the dirty pages
+// of whatever ran before were written out, and the same number of bytes
+// written to the file before the timed passes (ours warms its ring with
+// them); neither side forces its data to the disk.
+//
+// Counters: MBps, the sustained write rate (bytes per CPU second in the
+// "_cpu" cases); x_stream, that rate as a
+// multiple of the stream's own (224 MB/s int16, 448 MB/s float); overflow,
+// 1 when the output ring ever refused a block (0 expected); ring_fill, the
+// output ring's mean fill in blocks during the passes (at least 1: the
+// writer never waited for the feeder, and sets the rate).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,14 +49,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kBlockSamples = 32768;  // the output block at D = 2, for both sides
 constexpr int kBlocksPerPass = 64;
 constexpr int kPasses = 24;
+constexpr double kBufferTimeS = 0.1;
+constexpr std::int32_t kFreshBlocks = 4;  // ring depth of the case whose writer keeps up
 
-// dataType: 0 float, 2 int16; the stream's rate in bytes per second.
-double StreamRate(int dataType) { return 56e6 * (dataType == 0 ? 8.0 : 4.0); }
+// dataType: 0 float, 2 int16.
+std::size_t BytesPerSample(int dataType) { return dataType == 0 ? 8 : 4; }
+double StreamRate(int dataType) { return 56e6 * static_cast<double>(BytesPerSample(dataType)); }
+// Bytes written before the timed passes: twice around the output ring of
+// 0.1 s (rounded down to whole blocks), on both sides.
+std::size_t WarmUpBytes(int dataType) {
+  const std::size_t ringBlocks = static_cast<std::size_t>(kBufferTimeS * 56e6) / kBlockSamples;
+  return 2 * ringBlocks * kBlockSamples * BytesPerSample(dataType);
+}
 
 // A fresh folder, with the dirty pages of whatever ran before written out
 // first, so that every case starts from the same state of the file system.
@@ -47,14 +75,30 @@ fs::path MakeFolder() {
   return pattern;
 }
 
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
+#endif
+}
+
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void Report(benchmark::State& state, double bytes, double seconds, int dataType) {
   const double rate = seconds > 0.0 ? bytes / seconds : 0.0;
   state.counters["MBps"] = rate / 1e6;
   state.counters["x_stream"] = rate / StreamRate(dataType);
 }
 
+// range(0): data type; range(1): 1 keeps the ring full (the backlog case);
+// range(2): 1 times by CPU time.
 void BM_FileWriter(benchmark::State& state) {
   const int dataType = static_cast<int>(state.range(0));
+  const bool backlog = state.range(1) != 0;
+  const bool cpu = state.range(2) != 0;
   const fs::path dir = MakeFolder();
   VYX_API::ConsumerSharedState shared;
   vyx_test::IQStreamProbe iq(&shared);
@@ -65,9 +109,15 @@ void BM_FileWriter(benchmark::State& state) {
   iq.SetFileWriteFirstBlockSkip(false);
   iq.SetThreadSleepControl(0);
   if (dir.empty() || iq.GetDecimation() != 2 || iq.GetOutputBlockSize() != kBlockSamples ||
-      iq.SetDiskFilenameBase(dir.wstring().c_str(), L"bench") != 0 ||
-      iq.BeginWriter(0.1) != 0) {
+      iq.GetBytesPerSample() != static_cast<std::int32_t>(BytesPerSample(dataType)) ||
+      iq.SetDiskFilenameBase(dir.wstring().c_str(), L"bench") != 0 || iq.BeginWriter(kBufferTimeS) != 0) {
     state.SkipWithError("file writer set-up failed");
+    return;
+  }
+  clockid_t clock = CLOCK_MONOTONIC;
+  if (cpu && !iq.FileWriterCpuClock(&clock)) {
+    iq.EndWriter();
+    state.SkipWithError("no CPU clock of the file writer");
     return;
   }
   const std::int32_t b = iq.GetOutputBlockSize();
@@ -77,23 +127,30 @@ void BM_FileWriter(benchmark::State& state) {
   info.Clear();
   info.outputSamples = b;
   info.inputSamples = 2 * b;
-  const std::int32_t room = iq.GetOutputRingSize() - b;
-  // The feeder keeps the ring filled (it stands for the final stage, which
-  // runs on its own thread); the timed passes see the writer alone.
+  const std::int32_t depth = backlog ? iq.GetOutputRingSize() / b : kFreshBlocks;
+  // The feeder keeps the ring `depth` blocks deep (it stands for the final
+  // stage, which runs on its own thread); the timed passes see the writer
+  // alone.  It looks at the fill without the ring's lock, so that its
+  // polling does not hold up the writer.  A few blocks deep, it spins: a
+  // yield on a loaded machine can give its processor away for milliseconds,
+  // and the writer would wait for it.
   std::atomic<bool> feeding{true};
   std::atomic<bool> overflow{false};
   std::thread feeder([&] {
     while (feeding.load()) {
-      if (iq.OutputCount() > room) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (iq.OutputCountHint() > (depth - 1) * b) {
+        if (backlog) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } else {
+          SpinPause();
+        }
         continue;
       }
       if (!iq.StoreOutputBlock(block, info)) overflow.store(true);
       info.timestamp += static_cast<std::uint64_t>(2 * b);
     }
   });
-  // Warm-up: twice around the ring, so that no pass pays for its first touch.
-  const std::uint64_t warmUp = 2 * static_cast<std::uint64_t>(iq.GetOutputRingSize());
+  const std::uint64_t warmUp = WarmUpBytes(dataType) / BytesPerSample(dataType);
   while (iq.SamplesWritten() < warmUp && iq.StatusCode() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::uint64_t perPass = static_cast<std::uint64_t>(kBlocksPerPass) * static_cast<std::uint64_t>(b);
   std::uint64_t written = 0;
@@ -102,21 +159,23 @@ void BM_FileWriter(benchmark::State& state) {
   double timed = 0.0;
   for (auto _ : state) {
     const std::uint64_t from = iq.SamplesWritten();
-    const auto t0 = Clock::now();
-    // The fill (which takes the ring's lock) is sampled at every tenth poll
-    // only, so that the measurement holds up neither side.
-    for (int poll = 0; iq.SamplesWritten() < from + perPass && iq.StatusCode() == 0; ++poll) {
+    const double t0 = Seconds(clock);
+    std::uint64_t now = from;
+    for (int poll = 0; now < from + perPass && iq.StatusCode() == 0; ++poll) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
-      if (poll % 10 != 0) continue;
-      fillSum += static_cast<double>(iq.OutputCount());
+      now = iq.SamplesWritten();
+      fillSum += static_cast<double>(iq.OutputCountHint());
       fillCount += 1.0;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.SetIterationTime(seconds);
-    timed += seconds;
+    const double seconds = Seconds(clock) - t0;
+    // A poll that woke late saw more than a pass written: the time is that
+    // of the samples actually written, scaled to one pass.
+    const double scaled = now > from ? seconds * static_cast<double>(perPass) / static_cast<double>(now - from) : seconds;
+    state.SetIterationTime(scaled);
+    timed += scaled;
     written += perPass;
   }
-  state.counters["ring_fill"] = fillCount > 0.0 ? fillSum / fillCount / iq.GetOutputRingSize() : 0.0;
+  state.counters["ring_fill"] = fillCount > 0.0 ? fillSum / fillCount / b : 0.0;
   feeding.store(false);
   feeder.join();
   iq.EndWriter();
@@ -126,23 +185,28 @@ void BM_FileWriter(benchmark::State& state) {
   fs::remove_all(dir);
 }
 
+// range(0): data type; range(2): 1 times by CPU time (range(1) only names
+// the case whose reference this is).
 void BM_PlainFwrite(benchmark::State& state) {
   const int dataType = static_cast<int>(state.range(0));
+  const clockid_t clock = state.range(2) != 0 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC;
   const fs::path dir = MakeFolder();
-  const std::size_t bytes = static_cast<std::size_t>(kBlockSamples) * (dataType == 0 ? 8 : 4);
+  const std::size_t bytes = static_cast<std::size_t>(kBlockSamples) * BytesPerSample(dataType);
   std::vector<char> block(bytes, 0x5A);
   std::FILE* f = dir.empty() ? nullptr : std::fopen((dir / "plain.siq").c_str(), "wb");
   if (f == nullptr) {
     state.SkipWithError("cannot create the file");
     return;
   }
+  for (std::size_t done = 0; done < WarmUpBytes(dataType); done += bytes) std::fwrite(block.data(), 1, bytes, f);
+  std::fflush(f);
   double written = 0.0;
   double timed = 0.0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = Seconds(clock);
     for (int k = 0; k < kBlocksPerPass; ++k) written += static_cast<double>(std::fwrite(block.data(), 1, bytes, f));
     std::fflush(f);
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double seconds = Seconds(clock) - t0;
     state.SetIterationTime(seconds);
     timed += seconds;
   }
@@ -151,11 +215,28 @@ void BM_PlainFwrite(benchmark::State& state) {
   fs::remove_all(dir);
 }
 
-}  // namespace
-
 // Each case runs ours and then the reference, so that the load of a shared
 // machine drifts as little as possible between the two sides of a ratio.
-BENCHMARK(BM_FileWriter)->Name("ours:siq_write_D2")->Arg(2)->UseManualTime()->Iterations(kPasses);
-BENCHMARK(BM_PlainFwrite)->Name("ref_fwrite:siq_write_D2")->Arg(2)->UseManualTime()->Iterations(kPasses);
-BENCHMARK(BM_FileWriter)->Name("ours:siq_write_D2")->Arg(0)->UseManualTime()->Iterations(kPasses);
-BENCHMARK(BM_PlainFwrite)->Name("ref_fwrite:siq_write_D2")->Arg(0)->UseManualTime()->Iterations(kPasses);
+void Pair(const char* name, int dataType, int backlog, int cpu) {
+  const std::string n = name;
+  benchmark::RegisterBenchmark(("ours:" + n).c_str(), BM_FileWriter)
+      ->Args({dataType, backlog, cpu})
+      ->UseManualTime()
+      ->Iterations(kPasses);
+  benchmark::RegisterBenchmark(("ref_fwrite:" + n).c_str(), BM_PlainFwrite)
+      ->Args({dataType, backlog, cpu})
+      ->UseManualTime()
+      ->Iterations(kPasses);
+}
+
+const bool kRegistered = [] {
+  for (int backlog : {0, 1}) {
+    for (int dataType : {2, 0}) {
+      Pair(backlog ? "siq_write_D2_backlog" : "siq_write_D2", dataType, backlog, 0);
+      Pair(backlog ? "siq_write_D2_backlog_cpu" : "siq_write_D2_cpu", dataType, backlog, 1);
+    }
+  }
+  return true;
+}();
+
+}  // namespace

@@ -2,14 +2,18 @@
 // 1 GHz, 801 points, 300 kHz RBW, against the emulated Bexel instrument
 // (default family objects, real IQ block consumer) whose clock jumps to the
 // next frame whenever the host waits for one, so frames come as fast as the
-// host takes them.
+// host takes them; and, for comparison, on real time, delivering frames at
+// the instrument's own rate.
 //
-// ours:SpectrumTrace/<stop>     SPECTRUM_AcquireTrace, SPECTRUM_WaitForTraceReady
+// ours:SpectrumTrace/<stop>/<paced>
+//                               SPECTRUM_AcquireTrace, SPECTRUM_WaitForTraceReady
 //                               and SPECTRUM_GetTrace of one trace.  Host CPU
 //                               time: the process's CPU time of the iteration
-//                               less the time spent inside the emulated
-//                               backend (the tap times every call into it,
-//                               frame generation included).
+//                               less the CPU time its threads spent inside the
+//                               emulated backend (the tap times every call
+//                               into its endpoints by the calling thread's CPU
+//                               clock, the data endpoint's frame generation
+//                               included).
 // ref_steppedspectrum:SpectrumTrace
 //                               SteppedSpectrum alone (Apply1 and Apply2, as
 //                               the measurement does per step) on a record of
@@ -22,8 +26,8 @@
 //
 // Counters: frames (the frames of the trace's record), sent (frames the
 // instrument generated per trace of ours: with <stop> 0 it keeps running
-// between traces, so the unpaced emulator streams all the time), wall_ms
-// (wall time per trace).
+// between traces, so the emulator streams all the time), wall_ms (wall time
+// per trace).
 // Process CPU time on both timed sides, so the producer's and the
 // measurement thread's work counts.
 #include <benchmark/benchmark.h>
@@ -52,6 +56,7 @@
 #include "platform/instrument/EmulatorClock.h"
 #include "platform/instrument/EmulatorConfig.h"
 #include "platform/instrument/EmulatedInstrument.h"
+#include "platform/instrument/SystemClock.h"
 
 namespace {
 
@@ -75,13 +80,21 @@ struct Rig {
   std::shared_ptr<test::UsbKitTap> tap;
   std::string error;
 
-  Rig() {
+  // paced: the emulator on real time, delivering frames at the instrument's
+  // own rate; otherwise on the jumping clock, as fast as the host takes them.
+  explicit Rig(bool paced) {
     std::vector<InstrumentSpec> specs;
     if (!EmulatorConfig::Parse("bexel:B0000001,model=VYXB03A,tone=990000000:8000,tone=1005000000:2000", specs,
                                error)) {
       return;
     }
-    bus = std::make_shared<EmulatedBus>(specs, std::make_shared<JumpClock>());
+    std::shared_ptr<EmulatorClock> clock;
+    if (paced) {
+      clock = std::make_shared<SystemClock>();
+    } else {
+      clock = std::make_shared<JumpClock>();
+    }
+    bus = std::make_shared<EmulatedBus>(specs, clock);
     tap = std::make_shared<test::UsbKitTap>(std::make_shared<EmulatorBackend>(bus));
     tap->Record().recordPackets = false;
     cDataManager::SetFactory(std::make_shared<BusFactory>(tap));
@@ -111,7 +124,8 @@ struct Rig {
   Rig& operator=(const Rig&) = delete;
 
   bool Ok() const { return error.empty(); }
-  std::uint64_t KitNs() const { return tap->Record().kitNs.load(); }
+  // CPU time spent inside the emulated instrument (commands and frames).
+  std::uint64_t KitCpuNs() const { return tap->Record().kitCpuNs.load(); }
   // The frames the instrument has sent so far.
   std::uint32_t FramesSent() {
     auto lock = bus->Lock();
@@ -153,7 +167,7 @@ double ProcessCpuNs() {
 }
 
 void OursSpectrumTrace(benchmark::State& state) {
-  Rig rig;
+  Rig rig(state.range(1) != 0);
   if (!rig.Ok()) {
     state.SkipWithError(rig.error.c_str());
     return;
@@ -163,7 +177,7 @@ void OursSpectrumTrace(benchmark::State& state) {
   double wallNs = 0.0;
   const std::uint32_t sentBefore = rig.FramesSent();
   for (auto _ : state) {
-    const std::uint64_t kitBefore = rig.KitNs();
+    const std::uint64_t kitBefore = rig.KitCpuNs();
     const double cpuBefore = ProcessCpuNs();
     const auto start = std::chrono::steady_clock::now();
     std::string why;
@@ -173,7 +187,7 @@ void OursSpectrumTrace(benchmark::State& state) {
     }
     const double wall = static_cast<double>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    const double host = ProcessCpuNs() - cpuBefore - static_cast<double>(rig.KitNs() - kitBefore);
+    const double host = ProcessCpuNs() - cpuBefore - static_cast<double>(rig.KitCpuNs() - kitBefore);
     wallNs += wall;
     state.SetIterationTime(std::max(host, 0.0) * 1e-9);
     benchmark::DoNotOptimize(trace.data());
@@ -188,7 +202,7 @@ void OursSpectrumTrace(benchmark::State& state) {
 }
 
 void RefSteppedSpectrum(benchmark::State& state) {
-  Rig rig;
+  Rig rig(state.range(1) != 0);
   if (!rig.Ok()) {
     state.SkipWithError(rig.error.c_str());
     return;
@@ -234,7 +248,7 @@ void RefSteppedSpectrum(benchmark::State& state) {
 }
 
 void RefAcquisition(benchmark::State& state) {
-  Rig rig;
+  Rig rig(state.range(1) != 0);
   if (!rig.Ok()) {
     state.SkipWithError(rig.error.c_str());
     return;
@@ -246,9 +260,12 @@ void RefAcquisition(benchmark::State& state) {
 
 }  // namespace
 
-// The argument: 0 the instrument left running between traces (as a client
-// that only acquires traces leaves it), 1 DEVICE_Stop after every trace
-// (outside the timing: each trace starts the stream afresh).
-BENCHMARK(OursSpectrumTrace)->Name("ours:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(RefSteppedSpectrum)->Name("ref_steppedspectrum:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(RefAcquisition)->Name("ref_acquisition:SpectrumTrace")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The arguments: first 0 the instrument left running between traces (as a
+// client that only acquires traces leaves it), 1 DEVICE_Stop after every
+// trace (outside the timing: each trace starts the stream afresh); second 0
+// frames as fast as the host takes them, 1 frames at the instrument's own
+// rate (real time).
+#define TRACE_CASES ->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(OursSpectrumTrace)->Name("ours:SpectrumTrace") TRACE_CASES;
+BENCHMARK(RefSteppedSpectrum)->Name("ref_steppedspectrum:SpectrumTrace") TRACE_CASES;
+BENCHMARK(RefAcquisition)->Name("ref_acquisition:SpectrumTrace") TRACE_CASES;

@@ -94,10 +94,10 @@ void AudioConsumer::ResetBuffers(bool) {
   if (m_inputRing) m_inputRing->Clear();
 }
 
-void AudioConsumer::Start(AudioProcessing* processing) {
-  if (processing == nullptr) return;
+ReturnStatus AudioConsumer::Start(AudioProcessing* processing) {
+  if (processing == nullptr) return errorParameter;
   std::lock_guard<std::mutex> control(m_control);
-  if (m_running.load()) return;
+  if (m_running.load()) return noError;
   // Threads of an earlier run have ended with its Stop.
   for (std::thread* t : {&m_inputThread, &m_outputThread, &m_statusThread}) {
     if (t->joinable()) t->join();
@@ -148,7 +148,9 @@ void AudioConsumer::Start(AudioProcessing* processing) {
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
       log.logMessage(LOG_ERROR, "-AudioConsumer::Start: worker thread not started (%s)", e.what());
     }
+    return errorFailed;
   }
+  return noError;
 }
 
 void AudioConsumer::Stop() {

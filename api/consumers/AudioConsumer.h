@@ -63,10 +63,11 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
   void ResetBuffers(bool force) override;
   bool IsRunning() override;
 
-  // Starts the audio with processing (not owned; it must outlive the run);
-  // nothing when running or without processing.  The consumer stays paused
-  // until the input thread's first pass.
-  void Start(AudioProcessing* processing);
+  // Starts the audio with processing (not owned; it must outlive the run).
+  // 0 when it runs (also when it ran already); 302 without processing; 3004
+  // when a worker thread cannot be made (the audio stays off).  The
+  // consumer stays paused until the input thread's first pass.
+  ReturnStatus Start(AudioProcessing* processing);
   // Stops the three threads and the processing; closes the link.
   void Stop();
   // Copies up to maxCount of the oldest audio samples to dst and removes

@@ -102,6 +102,8 @@ std::uint64_t FileConsumer::QueuedBytes() {
 
 ReturnStatus FileConsumer::Start() {
   if (m_active.load()) return kStreamingActive;
+  std::lock_guard<std::mutex> control(m_control);
+  if (m_active.load()) return kStreamingActive;
   // An earlier run's writer that is still closing its files holds the lock until it ends.
   std::unique_lock<std::mutex> streaming(m_streamingLock);
   if (m_active.load()) return kStreamingActive;
@@ -158,24 +160,28 @@ ReturnStatus FileConsumer::Start() {
 }
 
 ReturnStatus FileConsumer::Stop() {
-  if (!m_active.load()) {
-    // A run that ended by itself leaves its finished writer to be joined.
-    if (m_writer.joinable()) m_writer.join();
-    return noError;
+  // The writer is joined outside the control lock: the state callback it
+  // calls last may use the setters.
+  std::thread writer;
+  {
+    std::lock_guard<std::mutex> control(m_control);
+    if (!m_active.load() || m_fileOutput.load()) {
+      // A run that ended by itself leaves its finished writer to be joined.
+      m_stopRequest.store(true);
+      writer = std::move(m_writer);
+    } else {
+      CloseFiles();
+      m_active.store(false);
+    }
   }
-  if (m_fileOutput) {
-    m_stopRequest.store(true);
-    if (m_writer.joinable()) m_writer.join();
-  } else {
-    CloseFiles();
-    m_active.store(false);
-  }
+  if (writer.joinable()) writer.join();
   return noError;
 }
 
 // ---------------------------------------------------------------- settings
 
 ReturnStatus FileConsumer::SetOutputConfiguration(std::int32_t configuration) {
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
   ReturnStatus status = noError;
   switch (configuration) {
@@ -208,51 +214,65 @@ ReturnStatus FileConsumer::SetOutputConfiguration(std::int32_t configuration) {
 }
 
 ReturnStatus FileConsumer::SetDiskFileMode(std::int32_t mode) {
+  // SetOutputConfiguration takes the control lock.
   return SetOutputConfiguration(mode == 1 ? OUTPUT_K7F : OUTPUT_K7H_K7A);
 }
 
 ReturnStatus FileConsumer::SetDiskPath(const char* folder) {
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
   return IFStreamDiskSettings::Instance()->SetFolder(folder);
 }
 
 ReturnStatus FileConsumer::SetDiskFilenameBase(const char* base) {
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
   return IFStreamDiskSettings::Instance()->SetBaseName(base);
 }
 
 ReturnStatus FileConsumer::SetDiskFilenameSuffix(std::int32_t mode) {
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
   IFStreamDiskSettings::Instance()->SetSuffixMode(mode);
   return noError;
 }
 
 ReturnStatus FileConsumer::SetDiskFileLength(std::int32_t milliseconds) {
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
-  m_fileLengthMs = milliseconds;
-  m_timeLimitMs = static_cast<std::int64_t>(milliseconds) + kTimeLimitMarginMs;
+  m_fileLengthMs.store(milliseconds);
+  m_timeLimitMs.store(static_cast<std::int64_t>(milliseconds) + kTimeLimitMarginMs);
   return noError;
 }
 
 ReturnStatus FileConsumer::SetDiskFileCount(std::int32_t count) {
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
   IFStreamDiskSettings::Instance()->SetFileCountLimit(count);
   return noError;
 }
 
 ReturnStatus FileConsumer::RegisterStateChangeCallback(IFStreamStateCallback callback) {
+  std::lock_guard<std::mutex> control(m_control);
   if (m_active.load()) return kStreamingActive;
-  m_stateCallback = callback;
+  m_stateCallback.store(callback);
   return noError;
 }
 
 void FileConsumer::SetTriggerMode(std::int32_t mode) {
+  std::lock_guard<std::mutex> control(m_control);
   if (!m_active.load()) m_triggerMode.store(mode);
 }
 
-void FileConsumer::SetFileSource(RecordingFileSource source) { m_source = std::move(source); }
+void FileConsumer::SetFileSource(RecordingFileSource source) {
+  std::lock_guard<std::mutex> control(m_control);
+  if (!m_active.load()) m_source = std::move(source);
+}
 
-void FileConsumer::SetClock(std::function<std::int64_t()> nowMs) { m_clock = std::move(nowMs); }
+void FileConsumer::SetClock(std::function<std::int64_t()> nowMs) {
+  std::lock_guard<std::mutex> control(m_control);
+  if (!m_active.load()) m_clock = std::move(nowMs);
+}
 
 std::int64_t FileConsumer::NowMs() const {
   if (m_clock) return m_clock();
@@ -383,7 +403,7 @@ void FileConsumer::WriterThread(std::shared_ptr<IFStreamDiskSettings> settings) 
   const std::uint64_t frameOut = m_wholeFrames ? kFrameBytes : kSampleBytes;
   const std::uint64_t blockOut = n * frameOut;
   // The size limit: the frames of the file length, rounded up; 0 for none.
-  const std::uint64_t lengthMs = static_cast<std::uint64_t>(std::max<std::int32_t>(m_fileLengthMs, 0));
+  const std::uint64_t lengthMs = static_cast<std::uint64_t>(std::max<std::int32_t>(m_fileLengthMs.load(), 0));
   const std::uint64_t ticks = lengthMs * (FrameFooter::TICKS_PER_SECOND / 1000u);
   const std::uint64_t framesPerFile = (ticks + kFrameSamples - 1) / kFrameSamples;
   const std::uint64_t limit = framesPerFile * frameOut;
@@ -400,7 +420,7 @@ void FileConsumer::WriterThread(std::shared_ptr<IFStreamDiskSettings> settings) 
       fileStartMs = NowMs();
       if (!announced) {
         announced = true;
-        if (m_stateCallback != nullptr) m_stateCallback(true);
+        if (IFStreamStateCallback callback = m_stateCallback.load()) callback(true);
       }
       m_fileTimestamp = FrameFooter::Read(block.data()).timeStamp;
       if (m_source.Connected()) m_source.TimeFromTimestamp(m_fileTimestamp, &m_fileSeconds, &m_fileNanoseconds);
@@ -422,7 +442,7 @@ void FileConsumer::WriterThread(std::shared_ptr<IFStreamDiskSettings> settings) 
 
     if (limit == 0) continue;
     const bool full = m_fileBytes >= limit;
-    if (!full && !(LostOrMarked() && NowMs() - fileStartMs > m_timeLimitMs)) continue;
+    if (!full && !(LostOrMarked() && NowMs() - fileStartMs > m_timeLimitMs.load())) continue;
     if (settings->SuffixMode() == IFStreamDiskSettings::SUFFIX_NONE) {
       // The next file would carry the same name and replace this one.
       VYX_USB_LOG(LOG_ERROR, "ERROR: FileConsumer - %s is complete and the next file would replace it "
@@ -447,7 +467,7 @@ void FileConsumer::WriterThread(std::shared_ptr<IFStreamDiskSettings> settings) 
   FinalizeFile();
   CloseFiles();
   m_active.store(false);
-  if (m_stateCallback != nullptr) m_stateCallback(false);
+  if (IFStreamStateCallback callback = m_stateCallback.load()) callback(false);
 }
 
 // ---------------------------------------------------------------- client reads

@@ -21,8 +21,11 @@
 // Threads: CopyFrame runs on the producer thread and never waits; the writer
 // thread reads the ring, writes and rolls the files and holds the streaming
 // lock for its whole life; the client calls the setters, Start, Stop and
-// the reads.  While recording is active every setter answers 1202 and
-// changes nothing.  A run ended by a failed write or open (the disk refuses
+// the reads.  The setters, Start and Stop run under the control lock, so a
+// setter either completes before a start or finds the recording active;
+// while recording is active every setter answers 1202 and changes nothing.
+// What the producer and the writer read of the settings while a run may end
+// (output kind, file length, time limit, state callback) is atomic.  A run ended by a failed write or open (the disk refuses
 // data, the folder vanished) is logged as an error, clears the active flag
 // and calls the state callback with false, as every end of a run does.
 #include <atomic>
@@ -138,9 +141,11 @@ class DEVICE_EXPORT FileConsumer : public Consumer {
   // Written by the manager's SetTriggerMode while not active (1: each file
   // starts at a trigger frame).
   void SetTriggerMode(std::int32_t mode);
-  // The device manager's clocks and identity for names, headers and times.
+  // The device manager's clocks and identity for names, headers and times
+  // (ignored while active: the writer uses them).
   void SetFileSource(RecordingFileSource source);
-  // The wall clock of the time rollover (milliseconds; the steady clock when unset).
+  // The wall clock of the time rollover (milliseconds; the steady clock when
+  // unset; ignored while active).
   void SetClock(std::function<std::int64_t()> nowMs);
 
   // --- client reads ---
@@ -165,11 +170,13 @@ class DEVICE_EXPORT FileConsumer : public Consumer {
   ReturnStatus GetEQParameters(std::int32_t* count, float** frequency, float** amplitude, float** phase);
 
   // --- read access ---
-  std::int32_t GetOutputConfiguration() const { return m_configuration; }
-  bool IsFileOutput() const { return m_fileOutput; }
+  std::int32_t GetOutputConfiguration() const { return m_configuration.load(); }
+  bool IsFileOutput() const { return m_fileOutput.load(); }
   std::int32_t GetTriggerMode() const { return m_triggerMode.load(); }
-  std::int32_t GetFileLengthMs() const { return m_fileLengthMs; }
-  std::int64_t GetTimeLimitMs() const { return m_timeLimitMs; }
+  std::int32_t GetFileLengthMs() const { return m_fileLengthMs.load(); }
+  std::int64_t GetTimeLimitMs() const { return m_timeLimitMs.load(); }
+  // The same limit in microseconds, as the recording's settings state it.
+  std::int64_t GetTimeLimitUs() const { return m_timeLimitMs.load() * 1000; }
   std::int64_t FramesReceived() const { return m_framesReceived.load(); }
   std::int64_t FramesQueued() const { return m_framesQueued.load(); }
   std::int64_t FramesMarked() const { return m_framesMarked.load(); }
@@ -203,9 +210,10 @@ class DEVICE_EXPORT FileConsumer : public Consumer {
   RecordingFileSource m_source;
   std::function<std::int64_t()> m_clock;
 
-  // Output configuration and its flags.
-  std::int32_t m_configuration = OUTPUT_K7F;
-  bool m_fileOutput = true;
+  // Output configuration and its flags (written under the control lock while
+  // not active; the writer reads the plain ones only while active).
+  std::atomic<std::int32_t> m_configuration{OUTPUT_K7F};
+  std::atomic<bool> m_fileOutput{true};
   bool m_versionedHeader = true;
   bool m_midasFormat = false;
   bool m_separateHeader = false;
@@ -216,6 +224,7 @@ class DEVICE_EXPORT FileConsumer : public Consumer {
   std::atomic<bool> m_triggerSeen{false};
   std::atomic<bool> m_active{false};
   std::atomic<bool> m_stopRequest{false};
+  std::mutex m_control;        // the setters, Start and Stop (taken before the streaming lock)
   std::mutex m_streamingLock;  // the writer's whole life, and Start
   std::mutex m_ringGate;       // a frame going in against the ring being emptied
   std::thread m_writer;
@@ -231,9 +240,9 @@ class DEVICE_EXPORT FileConsumer : public Consumer {
 
   // The open file set (Start, then the writer thread).
   IFStreamDiskSettings::Files m_files;
-  std::int32_t m_fileLengthMs = 1;
-  std::int64_t m_timeLimitMs = 1000;
-  IFStreamStateCallback m_stateCallback = nullptr;
+  std::atomic<std::int32_t> m_fileLengthMs{1};
+  std::atomic<std::int64_t> m_timeLimitMs{1000};
+  std::atomic<IFStreamStateCallback> m_stateCallback{nullptr};
   VYXVersionedHeaderFile m_header;
   MidasHeader m_midas;
   // The current file: its first time stamp, that time as calendar time, bytes written.

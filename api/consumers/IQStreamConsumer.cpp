@@ -988,10 +988,9 @@ bool IQStreamConsumer::SyncReset() {
   lost = EmptyLocked(*m_finalQRing, m_finalQLock) || lost;
   lost = EmptyLocked(*m_stageInfoRing, m_stageInfoLock) || lost;
   {
-    std::lock_guard<std::mutex> lock(m_outputLock);
+    std::unique_lock<std::mutex> lock(m_outputLock);
     lost = lost || m_outputRing->Count() > 0;
-    m_outputRing->Clear();
-    m_outputInfoRing->Clear();
+    ClearOutputRings(lock);
     m_outputOverflow.store(false);
   }
   m_stickyStatus.store(0);
@@ -1115,10 +1114,7 @@ void IQStreamConsumer::_mix2EqThread() {
     std::int32_t fill = 0;
     {
       std::unique_lock<std::mutex> lock(m_outputLock);
-      if (m_outputClearRequest.exchange(false)) {
-        m_outputRing->Clear();
-        m_outputInfoRing->Clear();
-      }
+      if (m_outputClearRequest.exchange(false)) ClearOutputRings(lock);
       // Once the client output limit is reached no further block is stored:
       // the blocks that finish while the stopper ends the run are dropped.
       const bool limitHeld = m_outputSampleLimit != 0 && m_outputSamplesWritten >= m_outputSampleLimit;
@@ -1155,6 +1151,14 @@ bool IQStreamConsumer::FillOutputSlots(std::unique_lock<std::mutex>& lock, const
   });
   lock.lock();
   return m_outputRing->Commit(n);
+}
+
+void IQStreamConsumer::ClearOutputRings(std::unique_lock<std::mutex>& lock) {
+  // The file writer reads the block it holds without the lock: emptied and
+  // refilled, its slots would change under the write.
+  m_fileBlockReleased.wait(lock, [this] { return !m_fileBlockHeld; });
+  m_outputRing->Clear();
+  m_outputInfoRing->Clear();
 }
 
 // ---- client delivery ----------------------------------------------------------------

@@ -423,6 +423,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // writer, copying them with `lock` (held on m_outputLock) released; false
   // when the ring has no room for them.  The lock is held again on return.
   bool FillOutputSlots(std::unique_lock<std::mutex>& lock, const DSPL::Cplx32* block, std::int32_t n);
+  // Empties the output and output-info rings once the file writer holds no
+  // block (`lock` held on m_outputLock; it is released while waiting).
+  void ClearOutputRings(std::unique_lock<std::mutex>& lock);
   // A worker's reset point: acknowledges a pending reset and waits until it
   // is served or running ends.
   void WaitAtResetPoint();
@@ -477,15 +480,28 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // advances).
   void MakeFileNames();
   void _fileWriterThread();
-  // Takes the oldest output block and its merged info for the file, its
-  // samples put into the file's form on the way out of the ring (float ones
-  // into floatBlock, the integer ones into the conversion buffers); false
-  // when no whole block is stored.
-  bool TakeFileBlock(DSPL::Cplx32* floatBlock, ProcBlockInfo* merged);
-  // Writes the first n samples of the block that TakeFileBlock() took;
-  // false when the operating system refused part of them, which are then
-  // not counted.
-  bool WriteFileSamples(const DSPL::Cplx32* floatBlock, std::int32_t n);
+  // The oldest output blocks, held in place in the output ring for the
+  // writer: their samples in at most two pieces (the second empty unless the
+  // blocks wrap around the ring's end).  While blocks are held, the ring's
+  // clears wait for their release, and the final stage fills only free
+  // slots, so the writer reads the held slots without the output lock.
+  struct HeldFileBlocks {
+    std::int32_t blocks = 0;
+    const DSPL::Cplx32* first = nullptr;
+    std::int32_t firstCount = 0;
+    const DSPL::Cplx32* second = nullptr;
+  };
+  // Holds up to `maximum` of the oldest whole output blocks and takes their
+  // merged infos into infos[0 .. blocks - 1]; false when no whole block is
+  // stored.
+  bool HoldFileBlocks(std::int32_t maximum, HeldFileBlocks* held, ProcBlockInfo* infos);
+  // Removes the held blocks from the ring and lets waiting clears go on.
+  void ReleaseFileBlocks(std::int32_t blocks);
+  // Writes n samples of the held blocks, from their sample `from` on, in the
+  // file's form (float samples straight from the ring, integer ones
+  // converted into the writer's buffers); false when the operating system
+  // refused part of them, which are then not counted.
+  bool WriteFileSamples(const HeldFileBlocks& held, std::int32_t from, std::int32_t n);
   // The writer's end after a refused write: status code, log line, stop.
   void FileWriteFailed(const char* what);
   void CloseFileHandles();
@@ -593,6 +609,10 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::atomic<std::int32_t> m_outputRingSize{0};  // usable samples of the output ring
   std::mutex m_inputLock;   // input and block-info rings, repacking state
   std::mutex m_outputLock;  // output and output-info rings, output overflow
+  // The file writer holds the oldest output blocks (under m_outputLock);
+  // their release is announced on m_fileBlockReleased.
+  bool m_fileBlockHeld = false;
+  std::condition_variable m_fileBlockReleased;
   std::mutex m_stopLock;    // one Stop at a time
   // The settings a start reads and a stop's headers and status file report,
   // and the set-up requests kept for the next start.  Taken after
@@ -685,6 +705,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::int64_t m_dataStartBytes = 0;    // where the samples begin in the data file
   IQStreamFileSource m_fileSource;
   std::thread m_fileWriter;
+  std::int32_t m_fileBatchBlocks = 1;     // most blocks the writer takes for one write
   std::vector<std::int32_t> m_fileInt32;  // the writer's conversion buffers
   std::vector<std::int16_t> m_fileInt16;
 };

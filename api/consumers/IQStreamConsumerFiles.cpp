@@ -26,6 +26,9 @@ namespace {
 constexpr ReturnStatus kFileTypeNotSupported = 1301;
 constexpr ReturnStatus kFileCannotBeCreated = 1302;
 constexpr std::uint64_t kMinimumFileSamples = 100;
+// The most one write of samples puts in the file: larger writes cost the
+// operating system less per byte up to about this size, and more beyond it.
+constexpr std::int64_t kFileWriteBytes = 256 << 10;
 constexpr std::size_t kIdentityChars = 99;  // a 100-character text field with its NUL
 constexpr const char* kSourceText = "Quvenne.RF.Talsen.Sources.RFInputSource";
 
@@ -207,8 +210,14 @@ ReturnStatus IQStreamConsumer::OpenFiles() {
   m_fileAcqStatus.store(0);
   m_headerBytesAtOpen = 0;
   m_dataStartBytes = 0;
-  m_fileInt32.assign(static_cast<std::size_t>(2 * std::max(m_outputBlockSize, 0)), 0);
-  m_fileInt16.assign(static_cast<std::size_t>(2 * std::max(m_outputBlockSize, 0)), 0);
+  // A writer that falls behind takes the blocks stored for writes of up to
+  // kFileWriteBytes; one that keeps up finds one block at a time.
+  const std::int64_t blockBytes = std::max<std::int64_t>(m_outputBlockSize, 1) * m_bytesPerSample;
+  m_fileBatchBlocks = static_cast<std::int32_t>(std::max<std::int64_t>(kFileWriteBytes / blockBytes, 1));
+  const std::size_t batchValues = static_cast<std::size_t>(2 * std::max(m_outputBlockSize, 0)) *
+                                  static_cast<std::size_t>(m_fileBatchBlocks);
+  m_fileInt32.assign(!m_floatSamples && m_int32Samples ? batchValues : 0, 0);
+  m_fileInt16.assign(!m_floatSamples && !m_int32Samples ? batchValues : 0, 0);
 
   MakeFileTimeSuffix();
   MakeFileNames();
@@ -342,39 +351,72 @@ void IQStreamConsumer::CloseFiles() {
 
 // ---- the writer ------------------------------------------------------------------------------
 
-bool IQStreamConsumer::TakeFileBlock(DSPL::Cplx32* floatBlock, ProcBlockInfo* merged) {
+bool IQStreamConsumer::HoldFileBlocks(std::int32_t maximum, HeldFileBlocks* held, ProcBlockInfo* infos) {
   const std::int32_t b = m_outputBlockSize;
-  ProcBlockInfo info;
   {
     std::lock_guard<std::mutex> lock(m_outputLock);
-    if (!m_outputRing || !m_outputInfoRing || b <= 0 || m_outputRing->Count() < b) return false;
-    // The samples go from the ring straight into the file's form: float
-    // samples are copied once, the integer forms converted in place.
-    void* out = m_floatSamples ? static_cast<void*>(floatBlock)
-                : m_int32Samples ? static_cast<void*>(m_fileInt32.data())
-                                 : static_cast<void*>(m_fileInt16.data());
-    m_outputRing->VisitOldest(b, [&](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
-      ConvertOut(slots, done, count, out);
+    if (!m_outputRing || !m_outputInfoRing || b <= 0) return false;
+    const std::int32_t blocks = std::min({maximum, m_outputRing->Count() / b, m_outputInfoRing->Count()});
+    if (blocks <= 0) return false;
+    *held = HeldFileBlocks{};
+    held->blocks = blocks;
+    m_outputRing->VisitOldest(blocks * b, [held](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
+      if (done == 0) {
+        held->first = slots;
+        held->firstCount = count;
+      } else {
+        held->second = slots;
+      }
     });
-    m_outputRing->Skip(b);
-    if (!m_outputInfoRing->Read(&info, 1)) return false;
+    m_outputInfoRing->Read(infos, blocks);
+    m_fileBlockHeld = true;
   }
-  *merged = MergeBlockInfos(&info, 1, b);
+  for (std::int32_t i = 0; i < held->blocks; ++i) infos[i] = MergeBlockInfos(&infos[i], 1, b);
   return true;
 }
 
-bool IQStreamConsumer::WriteFileSamples(const DSPL::Cplx32* floatBlock, std::int32_t n) {
-  const std::size_t count = static_cast<std::size_t>(n);
+void IQStreamConsumer::ReleaseFileBlocks(std::int32_t blocks) {
+  {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    m_outputRing->Skip(blocks * m_outputBlockSize);
+    m_fileBlockHeld = false;
+  }
+  m_fileBlockReleased.notify_all();
+}
+
+bool IQStreamConsumer::WriteFileSamples(const HeldFileBlocks& held, std::int32_t from, std::int32_t n) {
+  // The samples [from, from + n) of the held blocks, in the ring's one or
+  // two pieces: piece(slots, samplesDone, samples).
+  auto pieces = [&](auto piece) {
+    const std::int32_t inFirst = std::clamp(held.firstCount - from, 0, n);
+    if (inFirst > 0) piece(held.first + from, 0, inFirst);
+    if (inFirst < n) piece(held.second + std::max(from - held.firstCount, 0), inFirst, n - inFirst);
+  };
   std::size_t done = 0;
   if (m_floatSamples) {
-    done = std::fwrite(floatBlock, sizeof(DSPL::Cplx32), count, m_dataFile);
+    // Float samples need no conversion: they go to the file straight from
+    // the ring, in two writes where they wrap around its end (once a lap).
+    bool refused = false;
+    pieces([&](const DSPL::Cplx32* slots, std::int32_t, std::int32_t k) {
+      if (refused) return;
+      const std::size_t count = static_cast<std::size_t>(k);
+      const std::size_t put = std::fwrite(slots, sizeof(DSPL::Cplx32), count, m_dataFile);
+      done += put;
+      refused = put != count;
+    });
   } else if (m_int32Samples) {
-    done = std::fwrite(m_fileInt32.data(), 2 * sizeof(std::int32_t), count, m_dataFile);
+    pieces([this](const DSPL::Cplx32* slots, std::int32_t at, std::int32_t k) {
+      ConvertOut(slots, at, k, m_fileInt32.data());
+    });
+    done = std::fwrite(m_fileInt32.data(), 2 * sizeof(std::int32_t), static_cast<std::size_t>(n), m_dataFile);
   } else {
-    done = std::fwrite(m_fileInt16.data(), 2 * sizeof(std::int16_t), count, m_dataFile);
+    pieces([this](const DSPL::Cplx32* slots, std::int32_t at, std::int32_t k) {
+      ConvertOut(slots, at, k, m_fileInt16.data());
+    });
+    done = std::fwrite(m_fileInt16.data(), 2 * sizeof(std::int16_t), static_cast<std::size_t>(n), m_dataFile);
   }
   const std::uint64_t written = m_samplesWritten.fetch_add(done) + done;
-  if (done == count) return true;
+  if (done == static_cast<std::size_t>(n)) return true;
   // What the file holds ends with the last whole sample that was written.
   const int error = errno;
   std::clearerr(m_dataFile);
@@ -402,53 +444,90 @@ void IQStreamConsumer::_fileWriterThread() {
   const std::int32_t b = m_outputBlockSize;
   const std::uint64_t decimation = static_cast<std::uint64_t>(std::max(m_decimation, 1));
   const std::uint64_t limit = m_fileSampleLimit;
-  DSPL::VecCplx32 block(b);  // float samples; the integer forms have their own buffers
+  const std::int32_t batch = std::max(m_fileBatchBlocks, 1);
+  std::vector<ProcBlockInfo> infos(static_cast<std::size_t>(batch));
+  std::vector<std::uint64_t> samples(static_cast<std::size_t>(batch));  // what each held block puts in the file
   bool firstBlock = true;
   while (m_running.load()) {
-    ProcBlockInfo info;
-    if (!TakeFileBlock(block.GetPtr(), &info)) {
+    HeldFileBlocks held;
+    if (!HoldFileBlocks(batch, &held, infos.data())) {
       IdleSleep();
       continue;
     }
-    if (firstBlock) {
-      firstBlock = false;
-      if (m_skipFirstBlock.load()) continue;
+    // Every way out of this pass gives the blocks back to the ring.
+    struct Release {
+      IQStreamConsumer* self;
+      std::int32_t blocks;
+      ~Release() { self->ReleaseFileBlocks(blocks); }
+    } release{this, held.blocks};
+
+    // The held blocks' samples that go to the file are one run: only blocks
+    // before the start (the skipped first one, those before the trigger) and
+    // after the sample limit are passed over.  The run goes out in one write.
+    const std::uint64_t before = m_samplesWritten.load();
+    std::uint64_t pending = 0;
+    std::int32_t runStart = -1;  // the run's first block
+    std::int32_t runEnd = 0;     // one past its last
+    bool limitReached = false;
+    for (std::int32_t i = 0; i < held.blocks && !limitReached; ++i) {
+      const ProcBlockInfo& info = infos[static_cast<std::size_t>(i)];
+      samples[static_cast<std::size_t>(i)] = 0;
+      if (firstBlock) {
+        firstBlock = false;
+        if (m_skipFirstBlock.load()) continue;
+      }
+      if (!m_writingStarted.load() && info.triggerCount > 0) {
+        const std::uint64_t index = static_cast<std::uint64_t>(std::max(info.triggerIndices[0], 0));
+        const std::uint64_t timestamp = info.timestamp + index * decimation;
+        m_triggerIndex.store(index);
+        m_triggerTimestamp.store(timestamp);
+        if (FileConnected()) m_fileSource.TimeFromTimestamp(timestamp, &m_triggerSeconds, &m_triggerNanoseconds);
+        m_writingStarted.store(true);
+      }
+      if (m_fileComplete.load() || !m_writingStarted.load()) continue;
+      const std::uint64_t written = before + pending;
+      std::uint64_t n = static_cast<std::uint64_t>(b);
+      if (limit != 0 && written + n > limit) n = limit - written;
+      if (n > 0 && written == 0) {
+        if (FileConnected()) m_fileSource.TimeFromTimestamp(info.timestamp, &m_sample0Seconds, &m_sample0Nanoseconds);
+        m_sample0Timestamp.store(info.timestamp);
+      }
+      if (runStart < 0) runStart = i;
+      runEnd = i + 1;
+      samples[static_cast<std::size_t>(i)] = n;
+      pending += n;
+      limitReached = limit != 0 && written + n >= limit;
     }
-    if (!m_writingStarted.load() && info.triggerCount > 0) {
-      const std::uint64_t index = static_cast<std::uint64_t>(std::max(info.triggerIndices[0], 0));
-      const std::uint64_t timestamp = info.timestamp + index * decimation;
-      m_triggerIndex.store(index);
-      m_triggerTimestamp.store(timestamp);
-      if (FileConnected()) m_fileSource.TimeFromTimestamp(timestamp, &m_triggerSeconds, &m_triggerNanoseconds);
-      m_writingStarted.store(true);
-    }
-    if (m_fileComplete.load() || !m_writingStarted.load()) continue;
+    if (runStart < 0) continue;
 
     const std::uint64_t t0 = SteadyNs();
-    const std::uint64_t written = m_samplesWritten.load();
-    std::uint64_t n = static_cast<std::uint64_t>(b);
-    if (limit != 0 && written + n > limit) n = limit - written;
-    if (n > 0 && written == 0) {
-      if (FileConnected()) m_fileSource.TimeFromTimestamp(info.timestamp, &m_sample0Seconds, &m_sample0Nanoseconds);
-      m_sample0Timestamp.store(info.timestamp);
+    const bool ok = pending == 0 || WriteFileSamples(held, runStart * b, static_cast<std::int32_t>(pending));
+    const double us = IQStreamStageStats::ElapsedUs(t0, SteadyNs());
+    // The blocks the file now holds whole, each with its share of the write.
+    std::uint64_t covered = m_samplesWritten.load() - before;
+    for (std::int32_t i = runStart; i < runEnd; ++i) {
+      const std::uint64_t n = samples[static_cast<std::size_t>(i)];
+      if (n > covered) break;
+      covered -= n;
+      m_stageStats.Add(IQStreamStageStats::kFileOut,
+                       pending > 0 ? us * static_cast<double>(n) / static_cast<double>(pending) : us);
+      if (i + 1 == runEnd && limitReached) {
+        _InitiateInternalStop();
+        m_fileComplete.store(true);
+      }
+      const ProcBlockInfo& info = infos[static_cast<std::size_t>(i)];
+      m_fileAcqStatus.store(ComputeAcqStatus(info));
+      if ((info.discontinuityBefore || info.discontinuityInside) &&
+          m_discontinuityFileBlocks.load() < kFileBlockCountLimit) {
+        m_discontinuityFileBlocks.fetch_add(1);
+      }
+      if (info.overrangeBlocks > 0 && m_overrangeFileBlocks.load() < kFileBlockCountLimit) {
+        m_overrangeFileBlocks.fetch_add(1);
+      }
     }
-    const bool ok = n == 0 || WriteFileSamples(block.GetPtr(), static_cast<std::int32_t>(n));
-    m_stageStats.Add(IQStreamStageStats::kFileOut, IQStreamStageStats::ElapsedUs(t0, SteadyNs()));
     if (!ok) {
       FileWriteFailed("writing samples to");
       break;
-    }
-    if (limit != 0 && m_samplesWritten.load() >= limit) {
-      _InitiateInternalStop();
-      m_fileComplete.store(true);
-    }
-    m_fileAcqStatus.store(ComputeAcqStatus(info));
-    if ((info.discontinuityBefore || info.discontinuityInside) &&
-        m_discontinuityFileBlocks.load() < kFileBlockCountLimit) {
-      m_discontinuityFileBlocks.fetch_add(1);
-    }
-    if (info.overrangeBlocks > 0 && m_overrangeFileBlocks.load() < kFileBlockCountLimit) {
-      m_overrangeFileBlocks.fetch_add(1);
     }
   }
   if (callback != nullptr) callback(false);

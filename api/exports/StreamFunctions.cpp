@@ -355,3 +355,152 @@ ReturnStatus IQSTREAM_SetFileWriteFirstBlockSkip(int blocks) {
 }
 
 }  // extern "C"
+
+// ============================================================================
+// IF streaming: the raw-frame recorder of the connected manager (files or
+// client blocks), with the older StreamADCToDisk names.  The file naming
+// settings are the process's one record (IFStreamDiskSettings), which the
+// recorder's setters reach; every setting answers 1202 while recording.
+
+#include "api/consumers/FileConsumer.h"
+
+using VYX_API::FileConsumer;
+
+static_assert(sizeof(::IFStreamDataInfo) == sizeof(VYX_API::IFStreamFrameInfo) &&
+                  offsetof(::IFStreamDataInfo, triggerIndices) == offsetof(VYX_API::IFStreamFrameInfo, triggerIndices) &&
+                  offsetof(::IFStreamDataInfo, acqStatus) == offsetof(VYX_API::IFStreamFrameInfo, statusFlags),
+              "the client's IF block record has the recorder's layout");
+static_assert(std::is_same_v<::IFStreamStateChangeCallback, VYX_API::IFStreamStateCallback>);
+
+namespace {
+
+// 3105: IF streaming needs a live instrument.
+constexpr ReturnStatus kNoHardware = 3105;
+
+// body(recorder) with the connection check first; 9901 when the manager has
+// no recorder.
+template <class Body>
+ReturnStatus WithRecorder(const char* name, Body&& body) noexcept {
+  return ConnectedStatus(name, [&](cDataManager& manager) -> ReturnStatus {
+    FileConsumer* recorder = manager.GetFileConsumer();
+    if (recorder == nullptr) return VYX_API::errorNotSupported;
+    return body(manager, *recorder);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+ReturnStatus IFSTREAM_SetEnable(bool enable) {
+  return WithRecorder("IFSTREAM_SetEnable", [&](cDataManager& m, FileConsumer& r) -> ReturnStatus {
+    if (!enable) return r.Stop();
+    // Simulation and playback have no instrument whose frames could be recorded.
+    if (m.GetSimMode()) return kNoHardware;
+    return r.Start();
+  });
+}
+
+ReturnStatus SetStreamADCToDiskEnabled(bool enable) { return IFSTREAM_SetEnable(enable); }
+
+ReturnStatus IFSTREAM_GetActiveStatus(bool* active) {
+  return WithRecorder("IFSTREAM_GetActiveStatus",
+                      [&](cDataManager&, FileConsumer& r) { return WriteResult(active, r.IsRunning()); });
+}
+
+ReturnStatus GetStreamADCToDiskActive(bool* active) { return IFSTREAM_GetActiveStatus(active); }
+
+ReturnStatus IFSTREAM_SetOutputConfiguration(int configuration) {
+  return WithRecorder("IFSTREAM_SetOutputConfiguration",
+                      [&](cDataManager&, FileConsumer& r) { return r.SetOutputConfiguration(configuration); });
+}
+
+ReturnStatus IFSTREAM_SetDiskFileMode(int mode) {
+  return WithRecorder("IFSTREAM_SetDiskFileMode",
+                      [&](cDataManager&, FileConsumer& r) { return r.SetDiskFileMode(mode); });
+}
+
+ReturnStatus SetStreamADCToDiskMode(int mode) { return IFSTREAM_SetDiskFileMode(mode); }
+
+ReturnStatus IFSTREAM_SetDiskFilePath(const char* path) {
+  return WithRecorder("IFSTREAM_SetDiskFilePath", [&](cDataManager&, FileConsumer& r) -> ReturnStatus {
+    if (path == nullptr) return VYX_API::errorParameter;
+    return r.SetDiskPath(path);
+  });
+}
+
+ReturnStatus SetStreamADCToDiskPath(const char* path) { return IFSTREAM_SetDiskFilePath(path); }
+
+ReturnStatus IFSTREAM_SetDiskFilenameBase(const char* base) {
+  return WithRecorder("IFSTREAM_SetDiskFilenameBase", [&](cDataManager&, FileConsumer& r) -> ReturnStatus {
+    if (base == nullptr) return VYX_API::errorParameter;
+    return r.SetDiskFilenameBase(base);
+  });
+}
+
+ReturnStatus SetStreamADCToDiskFilenameBase(const char* base) { return IFSTREAM_SetDiskFilenameBase(base); }
+
+ReturnStatus IFSTREAM_SetDiskFilenameSuffix(int suffixMode) {
+  return WithRecorder("IFSTREAM_SetDiskFilenameSuffix",
+                      [&](cDataManager&, FileConsumer& r) { return r.SetDiskFilenameSuffix(suffixMode); });
+}
+
+ReturnStatus SetStreamADCToDiskFilenameSuffix(int suffixMode) { return IFSTREAM_SetDiskFilenameSuffix(suffixMode); }
+
+ReturnStatus IFSTREAM_SetDiskFileCount(int count) {
+  return WithRecorder("IFSTREAM_SetDiskFileCount",
+                      [&](cDataManager&, FileConsumer& r) { return r.SetDiskFileCount(count); });
+}
+
+ReturnStatus SetStreamADCToDiskMaxFileCount(int count) { return IFSTREAM_SetDiskFileCount(count); }
+
+ReturnStatus IFSTREAM_SetDiskFileLength(int milliseconds) {
+  return WithRecorder("IFSTREAM_SetDiskFileLength",
+                      [&](cDataManager&, FileConsumer& r) { return r.SetDiskFileLength(milliseconds); });
+}
+
+ReturnStatus SetStreamADCToDiskMaxTime(int milliseconds) { return IFSTREAM_SetDiskFileLength(milliseconds); }
+
+ReturnStatus RegisterStreamADCStateChangeCallback(IFStreamStateChangeCallback callback) {
+  return WithRecorder("RegisterStreamADCStateChangeCallback",
+                      [&](cDataManager&, FileConsumer& r) { return r.RegisterStateChangeCallback(callback); });
+}
+
+ReturnStatus IFSTREAM_GetIFDataBufferSize(int* bufferSize, int* numSamples) {
+  return WithRecorder("IFSTREAM_GetIFDataBufferSize", [&](cDataManager&, FileConsumer&) {
+    return FileConsumer::GetIFDataBufferSize(bufferSize, numSamples);
+  });
+}
+
+ReturnStatus IFSTREAM_GetIFData(int16_t* data, int* numSamples, IFStreamDataInfo* info) {
+  return WithRecorder("IFSTREAM_GetIFData", [&](cDataManager&, FileConsumer& r) -> ReturnStatus {
+    if (info == nullptr) return VYX_API::errorParameter;
+    VYX_API::IFStreamFrameInfo taken{};
+    const ReturnStatus status = r.GetIFData(data, numSamples, &taken);
+    std::memcpy(info, &taken, sizeof taken);
+    return status;
+  });
+}
+
+ReturnStatus IFSTREAM_GetIFFrames(uint8_t** data, int* numBytes, int* numFrames) {
+  return WithRecorder("IFSTREAM_GetIFFrames",
+                      [&](cDataManager&, FileConsumer& r) { return r.GetIFFrames(data, numBytes, numFrames); });
+}
+
+ReturnStatus IFSTREAM_GetAcqParameters(double* bandwidth, double* sampleRate, double* ifCenter) {
+  return WithRecorder("IFSTREAM_GetAcqParameters", [&](cDataManager&, FileConsumer& r) {
+    return r.GetAcqParameters(bandwidth, sampleRate, ifCenter);
+  });
+}
+
+ReturnStatus IFSTREAM_GetScalingParameters(double* scale, double* ifCenter) {
+  return WithRecorder("IFSTREAM_GetScalingParameters",
+                      [&](cDataManager&, FileConsumer& r) { return r.GetScalingParameters(scale, ifCenter); });
+}
+
+ReturnStatus IFSTREAM_GetEQParameters(int* count, float** freq, float** ampl, float** phase) {
+  return WithRecorder("IFSTREAM_GetEQParameters",
+                      [&](cDataManager&, FileConsumer& r) { return r.GetEQParameters(count, freq, ampl, phase); });
+}
+
+}  // extern "C"

@@ -861,6 +861,102 @@ VYX_API_EXPORT ReturnStatus PLAYBACK_RegisterPositionCallback(PlaybackPositionCa
 /* Once when playback reaches the end (on the library's data thread). */
 VYX_API_EXPORT ReturnStatus PLAYBACK_RegisterCompletedCallback(PlaybackCompletedCallback callback);
 
+/* ---- IF streaming -----------------------------------------------------------
+   The instrument's raw 16,384-byte frames (8,178 IF samples at 112 MHz and a
+   footer each) recorded to files or handed to the client in blocks of 16.
+   The settings answer 1202 while IF streaming is active and change nothing;
+   a null text or result pointer is 302.  The older StreamADCToDisk names are
+   the same functions. */
+/* What IFSTREAM_GetIFData tells about the block it returned. */
+typedef struct {
+  uint64_t timestamp;         /* first sample, 112 MHz clocks */
+  int32_t triggerCount;       /* entries of triggerIndices, at most 32 */
+  int32_t* triggerIndices;    /* sample indices in the block; valid until the next call */
+  uint32_t acqStatus;         /* 0x1 over-range, 0x102 time-stamp gap, 0x202 frame gap, 0x402 marked frame */
+} IFStreamDataInfo;
+/* Called on the file writer: true when the first block of a run is written,
+   false when the run ends. */
+typedef void (*IFStreamStateChangeCallback)(bool active);
+/* true: starts the stream (3105 without a live instrument: simulation or
+   playback; 1201 when the first file cannot be opened); false: ends it. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetStreamADCToDiskEnabled(bool enable);
+VYX_API_EXPORT ReturnStatus IFSTREAM_GetActiveStatus(bool* active);
+VYX_API_EXPORT ReturnStatus GetStreamADCToDiskActive(bool* active);
+/* 1 ".k7f" (header block and whole frames), 3 ".k7h" header and ".k7a"
+   samples, 11 MIDAS ".cdif", 12 MIDAS header and ".det" samples, 0 the
+   client (IFSTREAM_GetIFData, IFSTREAM_GetIFFrames); other values select the
+   client and answer 302. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetOutputConfiguration(int configuration);
+/* 1: ".k7f", any other mode ".k7h" with ".k7a". */
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetDiskFileMode(int mode);
+VYX_API_EXPORT ReturnStatus SetStreamADCToDiskMode(int mode);
+/* UTF-8 texts. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetDiskFilePath(const char* path);
+VYX_API_EXPORT ReturnStatus SetStreamADCToDiskPath(const char* path);
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetDiskFilenameBase(const char* base);
+VYX_API_EXPORT ReturnStatus SetStreamADCToDiskFilenameBase(const char* base);
+/* -2 no suffix, -1 the instrument's time, 0 or more a running number from it. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetDiskFilenameSuffix(int suffixMode);
+VYX_API_EXPORT ReturnStatus SetStreamADCToDiskFilenameSuffix(int suffixMode);
+/* Files one run may open (10 at load). */
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetDiskFileCount(int count);
+VYX_API_EXPORT ReturnStatus SetStreamADCToDiskMaxFileCount(int count);
+/* Milliseconds of frames per file (0 or less: one file without limit). */
+VYX_API_EXPORT ReturnStatus IFSTREAM_SetDiskFileLength(int milliseconds);
+VYX_API_EXPORT ReturnStatus SetStreamADCToDiskMaxTime(int milliseconds);
+VYX_API_EXPORT ReturnStatus RegisterStreamADCStateChangeCallback(IFStreamStateChangeCallback callback);
+/* Bytes and samples of one client block; either pointer may be NULL. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_GetIFDataBufferSize(int* bufferSize, int* numSamples);
+/* One client block of samples (numSamples receives 130,848) into data;
+   1212 while not streaming to the client, 1211 when no block came within
+   100 ms. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_GetIFData(int16_t* data, int* numSamples, IFStreamDataInfo* info);
+/* One client block of whole frames in the library's buffer (valid until the
+   next call); the same statuses. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_GetIFFrames(uint8_t** data, int* numBytes, int* numFrames);
+/* 40 MHz, 112 MHz and the IF centre of the current tuning. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_GetAcqParameters(double* bandwidth, double* sampleRate, double* ifCenter);
+/* Integer samples to volts, and the IF centre the samples are to be read at. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_GetScalingParameters(double* scale, double* ifCenter);
+/* The channel equalisation (library-owned arrays, valid until the next call);
+   303 without one. */
+VYX_API_EXPORT ReturnStatus IFSTREAM_GetEQParameters(int* count, float** freq, float** ampl, float** phase);
+
+/* ---- Audio ------------------------------------------------------------------
+   One narrow channel of the IF (the IF centre plus the frequency offset)
+   demodulated to 16-bit audio at 32,000 samples per second, for the client
+   (AUDIO_GetData, the data callback) and the computer's audio output.
+   Result pointers must not be NULL (302). */
+/* Called on a library thread with each block of audio (128 samples). */
+typedef void (*AudioDataCallback)(int16_t* samples, uint16_t count);
+/* Called every millisecond on a library thread while audio runs. */
+typedef void (*AudioDebugCallback)(uint64_t framesCopied, uint64_t frameIdGapSum);
+/* Hands the audio the current tuning and starts it (0 also when it runs). */
+VYX_API_EXPORT ReturnStatus AUDIO_Start(void);
+VYX_API_EXPORT ReturnStatus AUDIO_StartAudio(void);
+VYX_API_EXPORT ReturnStatus AUDIO_Stop(void);
+VYX_API_EXPORT ReturnStatus AUDIO_StopAudio(void);
+VYX_API_EXPORT ReturnStatus AUDIO_Running(bool* running);
+VYX_API_EXPORT ReturnStatus AUDIO_GetEnable(bool* enabled);
+/* Up to inSize (at most 65,535) of the oldest samples into data; outSize
+   receives the count.  Never waits. */
+VYX_API_EXPORT ReturnStatus AUDIO_GetData(int16_t* data, int inSize, uint16_t* outSize);
+/* NULL removes the callback. */
+VYX_API_EXPORT ReturnStatus AUDIO_RegisterDataCallback(AudioDataCallback callback);
+VYX_API_EXPORT ReturnStatus AUDIO_RegisterDebugCallback(AudioDebugCallback callback);
+/* The demodulation; a new mode takes effect at the next input block. */
+VYX_API_EXPORT ReturnStatus AUDIO_SetMode(int mode);
+VYX_API_EXPORT ReturnStatus AUDIO_GetMode(int* mode);
+VYX_API_EXPORT ReturnStatus AUDIO_SetVolume(float volume);
+VYX_API_EXPORT ReturnStatus AUDIO_GetVolume(float* volume);
+/* Muted audio still reaches AUDIO_GetData and the data callback. */
+VYX_API_EXPORT ReturnStatus AUDIO_SetMute(bool mute);
+VYX_API_EXPORT ReturnStatus AUDIO_GetMute(bool* mute);
+/* Hertz from the IF centre; 302 (unchanged) above 20 MHz in magnitude. */
+VYX_API_EXPORT ReturnStatus AUDIO_SetFrequencyOffset(double hertz);
+VYX_API_EXPORT ReturnStatus AUDIO_GetFrequencyOffset(double* hertz);
+
 #ifdef __cplusplus
 }
 #endif

@@ -589,6 +589,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   FileConsumer* GetFileConsumer();
   // The audio demodulator, owned from construction on.
   AudioProcessing* GetAudioProcessing() { return m_audioProcessing.get(); }
+  // Audio (cDataManagerStreaming.cpp): the tuning goes to the audio consumer,
+  // then its start on the demodulator; the start's status (9901 without one).
+  ReturnStatus StartAudio();
   // IQ streaming (cDataManagerStreaming.cpp).  Start: 0 at once while the
   // stream runs; else the tuning goes to the streaming consumer and its start
   // status is returned (9901 without one).

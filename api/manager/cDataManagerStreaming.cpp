@@ -34,6 +34,13 @@ void cDataManager::HandTuningToAudio() {
   audio->SetCenterFrequency(tuned);
 }
 
+ReturnStatus cDataManager::StartAudio() {
+  AudioConsumer* audio = GetAudioConsumer();
+  if (audio == nullptr) return errorNotSupported;
+  HandTuningToAudio();
+  return audio->Start(m_audioProcessing.get());
+}
+
 ReturnStatus cDataManager::StartIQStream() {
   IQStreamConsumer* stream = GetIQStreamConsumer();
   if (stream == nullptr) return errorNotSupported;

@@ -69,18 +69,9 @@ TEST(AudioConsumerEmulator, AmToneOfTheInstrumentIsAOneKilohertzToneInTheClients
 
   // A loaded machine may lose blocks (the frame-id gap sum counts them); the
   // tone shows in the cleanest stretch after the level has settled.
-  double bestShare = 0.0, bestFrequency = 0.0;
-  for (std::size_t at = audio.size() / 2; at + kMeasured <= audio.size(); at += kMeasured / 4) {
-    const std::vector<std::int16_t> part(audio.begin() + static_cast<std::ptrdiff_t>(at),
-                                         audio.begin() + static_cast<std::ptrdiff_t>(at + kMeasured));
-    const double share = ToneShare(part, kToneHz, kAudioRate);
-    if (share > bestShare) {
-      bestShare = share;
-      bestFrequency = ToneFrequency(part, kAudioRate);
-    }
-  }
-  EXPECT_GT(bestShare, 0.9) << "the audio is the tone";
-  EXPECT_NEAR(bestFrequency, kToneHz, 5.0);
+  const CleanestTone tone = FindCleanestTone(audio, kToneHz, kMeasured, kAudioRate);
+  EXPECT_GT(tone.share, 0.9) << "the audio is the tone";
+  EXPECT_NEAR(tone.frequency, kToneHz, 5.0);
   EXPECT_FALSE(usb->Disconnect());
 }
 

@@ -125,7 +125,7 @@ struct Rig {
     consumer->SetMode(4);
   }
   void Start() {
-    consumer->Start(&processing);
+    EXPECT_EQ(consumer->Start(&processing), 0);
     // The input thread lifts the start's pause on its first pass.
     EXPECT_TRUE(Eventually([&] { return !consumer->IsPaused(); }));
   }
@@ -139,11 +139,18 @@ TEST(AudioConsumer, StartSetsTheBlockFramesAndStopEndsTheRun) {
   EXPECT_TRUE(rig.consumer->IsRunning());
   EXPECT_TRUE(rig.consumer->HasRings());
   EXPECT_EQ(rig.consumer->GetBlockFrames(), 800);
-  rig.consumer->Start(&rig.processing);  // running: nothing
+  EXPECT_EQ(rig.consumer->Start(&rig.processing), 0) << "running: nothing, and no failure";
   rig.consumer->Stop();
   EXPECT_FALSE(rig.consumer->IsRunning());
   EXPECT_FALSE(rig.processing.IsProcessing());
   rig.consumer->Stop();  // stopped: nothing
+}
+
+TEST(AudioConsumer, StartWithoutProcessingIsRefusedAndStartsNothing) {
+  Rig rig;
+  EXPECT_EQ(rig.consumer->Start(nullptr), 302);
+  EXPECT_FALSE(rig.consumer->IsRunning());
+  EXPECT_EQ(rig.consumer->GetBlockFrames(), 0) << "the producer is offered no frames";
 }
 
 TEST(AudioConsumer, RingsAtConstructionWithTheLargeBuffersFlag) {

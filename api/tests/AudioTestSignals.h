@@ -2,10 +2,11 @@
 // Test signals of the audio tests: one 4 ms block (448,000 samples at
 // 112 MHz) of an FM or AM test tone on a carrier, and the measurements of
 // the demodulated audio (tone frequency, peak-to-peak swing, share of the
-// power in the tone).  With a carrier and a tone of whole kilohertz the
+// power in the tone, the cleanest stretch of a long recording).  With a carrier and a tone of whole kilohertz the
 // signal repeats every millisecond, so one block serves as every block.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,25 @@ inline double ToneShare(const std::vector<std::int16_t>& a, double toneHz, doubl
   }
   const double n = static_cast<double>(a.size());
   return power > 0.0 ? 2.0 * (re * re + im * im) / n / power : 0.0;
+}
+
+// The tone in the stretch of `length` samples, in the second half of the
+// audio (the level has settled there), whose share of the power at toneHz is
+// highest: a loaded machine may lose blocks elsewhere.
+struct CleanestTone {
+  double share = 0.0;
+  double frequency = 0.0;
+};
+inline CleanestTone FindCleanestTone(const std::vector<std::int16_t>& audio, double toneHz, std::size_t length,
+                                     double rate) {
+  CleanestTone best;
+  for (std::size_t at = audio.size() / 2; at + length <= audio.size(); at += length / 4) {
+    const std::vector<std::int16_t> part(audio.begin() + static_cast<std::ptrdiff_t>(at),
+                                         audio.begin() + static_cast<std::ptrdiff_t>(at + length));
+    const double share = ToneShare(part, toneHz, rate);
+    if (share > best.share) best = {share, ToneFrequency(part, rate)};
+  }
+  return best;
 }
 
 }  // namespace VYX_API::test

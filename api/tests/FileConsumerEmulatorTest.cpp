@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "api/consumers/IFStreamDiskSettings.h"
 #include "api/consumers/VYXVersionedHeaderFile.h"
 #include "api/tests/FrameTestBench.h"
+#include "api/tests/RecordingFileRead.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/FakeRecordingManager.h"
 #include "api/tests/support/RecordingConsumer.h"
@@ -84,11 +82,9 @@ TEST_F(FileConsumerEmulator, K7fFileHoldsTheHeaderAndTheEmulatorsFrames) {
   constexpr std::size_t kFrames = 22 * 32;
   ASSERT_EQ(fs::file_size(path), kFrame + kFrames * kFrame);
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
   VYXVersionedHeaderFile header(nullptr);
-  header.Read(file);
-  std::fclose(file);
+  const std::string bytes = ReadRecording(path, header);
+  ASSERT_EQ(bytes.size(), fs::file_size(path));
   std::string text;
   ASSERT_TRUE(header.GetStringItem("FileID", "File_ID", text));
   EXPECT_EQ(text, VYXVersionedHeaderFile::kFileId);
@@ -98,8 +94,6 @@ TEST_F(FileConsumerEmulator, K7fFileHoldsTheHeaderAndTheEmulatorsFrames) {
   ASSERT_TRUE(header.GetDoubleItem("InstrumentSetup", "RF_Center_Frequency", cf));
   EXPECT_EQ(cf, 2.4e9);
 
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto* frames = reinterpret_cast<const std::uint8_t*>(bytes.data()) + kFrame;
   // The first recorded frame is the first one the producer handed out, byte for byte.
   const std::vector<std::uint8_t> first = witness.FirstFrame();

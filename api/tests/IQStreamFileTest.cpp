@@ -384,6 +384,79 @@ TEST_F(IQStreamFile, SampleLimitCutsTheLastBlockAndCompletesTheFile) {
   EXPECT_EQ(ReadFile(dir / "run.siq").size(), 1024u + 100u * 4u);
 }
 
+// A writer that fell behind finds many blocks at once and writes their
+// samples in one go: the blocks before the trigger and after the sample
+// limit stay out of the file and of its status as they do block by block.
+TEST_F(IQStreamFile, BlocksFoundTogetherKeepTheStartAndTheLimit) {
+  probe.SetTriggerMode(true);
+  probe.SetDiskFileLength(2);  // 3,500 samples: blocks 3 to 5 whole and 428 of block 6
+  ASSERT_EQ(probe.SetOutputConfiguration(2, 2), 0);
+  ASSERT_EQ(probe.PrepareWriter(), 0);
+  probe.WriteBlocks(
+      9,
+      [](int k, ProcBlockInfo& info) {
+        if (k == 0 || k == 3 || k == 4) {
+          info.triggerCount = 1;
+          info.triggerIndices[0] = 300 + k;
+        }
+        if (k == 6) info.discontinuityBefore = 1;
+        if (k == 7) info.overrangeBlocks = 1;  // after the limit
+      },
+      false);
+  probe.StartWriter();
+  EXPECT_TRUE(Eventually([&] { return probe.OutputCount() == 0; }));
+  bool complete = false, writing = false;
+  probe.GetDiskFileWriteStatus(&complete, &writing);
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(probe.InternalStopRequested());
+  probe.EndWriter();
+
+  const std::string file = ReadFile(dir / "run.siq");
+  ASSERT_EQ(file.size(), 1024u + 3500u * 4u);
+  const std::vector<std::int16_t> v = Values<std::int16_t>(file, 1024);
+  EXPECT_EQ(v[0], 3000);
+  EXPECT_EQ(v[1], -1);
+  EXPECT_EQ(v[2 * 1024], 4000) << "block 4 follows block 3";
+  EXPECT_EQ(v[2 * 3499], 6427) << "the last sample is sample 427 of block 6";
+  EXPECT_EQ(v[2 * 3499 + 1], -428);
+  IQStreamFileInfo info{};
+  probe.GetFileInfo(&info);
+  EXPECT_EQ(info.numberSamples, 3500u);
+  EXPECT_EQ(info.triggerIndex, 303u);
+  EXPECT_EQ(info.sample0Timestamp, kBlock0 + 3ULL * static_cast<std::uint64_t>(B() * 64));
+  EXPECT_EQ(info.acqStatus & 0x3u, 0x2u) << "the discontinuity of block 6, the last written, not the overrange of block 7";
+  EXPECT_EQ(Line(file, "NumberSamples:"), "NumberSamples:3500");
+  EXPECT_EQ(probe.GetStageStats().Count(VYX_API::IQStreamStageStats::kFileOut), 4) << "blocks 3 to 6";
+}
+
+// Float samples go to the file straight from the output ring, also where
+// the blocks wrap around its end.
+TEST_F(IQStreamFile, FloatBlocksAcrossTheRingsEndAreWrittenWhole) {
+  probe.SetFileWriteFirstBlockSkip(false);
+  ASSERT_EQ(probe.SetOutputConfiguration(2, 0), 0);
+  ASSERT_EQ(probe.PrepareWriter(), 0);
+  const int ringBlocks = probe.GetOutputRingSize() / B();
+  ASSERT_GT(ringBlocks, 2);
+  // A full ring, and then blocks whose first one wraps around its end.
+  probe.WriteBlocks(ringBlocks, [](int, ProcBlockInfo&) {}, false);
+  probe.StartWriter();
+  EXPECT_TRUE(Eventually([&] { return probe.OutputCount() == 0; }));
+  probe.WriteBlocks(ringBlocks / 2 + 3);
+  probe.EndWriter();
+
+  const std::string file = ReadFile(dir / "run.siq");
+  const std::vector<Cplx32> v = Values<Cplx32>(file, 1024);
+  ASSERT_EQ(v.size(), static_cast<std::size_t>((ringBlocks + ringBlocks / 2 + 3) * B()));
+  std::size_t at = 0;
+  for (int round : {ringBlocks, ringBlocks / 2 + 3}) {
+    for (int k = 0; k < round; ++k, at += static_cast<std::size_t>(B())) {
+      const std::vector<Cplx32> expected = CraftedBlock(k, B());
+      ASSERT_EQ(std::memcmp(v.data() + at, expected.data(), expected.size() * sizeof(Cplx32)), 0)
+          << "block " << k << " of a round of " << round;
+    }
+  }
+}
+
 TEST_F(IQStreamFile, RunWithoutSamplesWritesACompleteSiqHeader) {
   // Byte for byte, with the fixed clocks and identity: no sample, so the
   // record and trigger times are the reference time.

@@ -4,6 +4,9 @@
 // that a test hands frames to CopyFrame and takes processing blocks with
 // ReadInputBlock itself, and that reads and sets the repacking state.
 
+#include <pthread.h>
+#include <time.h>
+
 #include <cstdint>
 #include <chrono>
 #include <functional>
@@ -181,6 +184,9 @@ class IQStreamProbe : public VYX_API::IQStreamConsumer {
     std::lock_guard<std::mutex> lock(m_outputLock);
     return m_outputRing->Count();
   }
+  // The output ring's fill read without its lock (a hint, as the ring
+  // allows), for pollers that must not hold up the ring's users.
+  std::int32_t OutputCountHint() const { return m_outputRing->Count(); }
   // Stores one crafted output block and its info as the final stage would.
   bool StoreOutputBlock(const std::vector<DSPL::Cplx32>& block, const VYX_API::ProcBlockInfo& info) {
     std::unique_lock<std::mutex> lock(m_outputLock);
@@ -210,13 +216,20 @@ class IQStreamProbe : public VYX_API::IQStreamConsumer {
   // its only thread (blocks come from StoreOutputBlock); the status of the
   // files' opening, or 302 / 301 for a set-up without processing or rings.
   std::int32_t BeginWriter(double outputTimeS = 0.1) {
+    const std::int32_t prepared = PrepareWriter(outputTimeS);
+    if (prepared == 0) StartWriter();
+    return prepared;
+  }
+  // BeginWriter in two steps, so that blocks can be stored before the
+  // writer looks at the ring.
+  std::int32_t PrepareWriter(double outputTimeS = 0.1) {
     if (!ConfigureProcessing()) return 302;
     if (AllocateBuffers(0.1, outputTimeS) != 0) return 301;
-    const std::int32_t opened = OpenFiles();
-    if (opened != 0) return opened;
+    return OpenFiles();
+  }
+  void StartWriter() {
     SetRunning(true);
     m_fileWriter = std::thread(&IQStreamProbe::_fileWriterThread, this);
-    return 0;
   }
   // Ends the run as Stop does: the writer finishes the block it holds and
   // is joined, then the files are closed.
@@ -231,6 +244,10 @@ class IQStreamProbe : public VYX_API::IQStreamConsumer {
   }
   std::int32_t StatusCode() const { return m_statusCode.load(); }
   std::uint64_t SamplesWritten() const { return m_samplesWritten.load(); }
+  // The CPU-time clock of the file writer thread (false while it does not run).
+  bool FileWriterCpuClock(clockid_t* clock) {
+    return m_fileWriter.joinable() && pthread_getcpuclockid(m_fileWriter.native_handle(), clock) == 0;
+  }
 
  protected:
   void PacingSleep(std::int32_t /*ms*/) override {

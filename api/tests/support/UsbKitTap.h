@@ -4,9 +4,11 @@
 // every command bulk-out transfer as sent (bytes and length), the capacity
 // of every command bulk-in read, and the time spent inside the wrapped
 // backend's transfers.  Tests use it to check the wire format the host
-// produces; the benchmark uses the time to separate the host's cost from the
-// emulator's.  Header-only, so the benchmark can use it without the test
+// produces; the benchmarks use the times to separate the host's cost from
+// the emulator's.  Header-only, so the benchmarks can use it without the test
 // support library.
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,7 +29,10 @@ struct UsbKitTapRecord {
   std::mutex lock;
   std::vector<std::vector<std::uint8_t>> sent;  // command bulk-out transfers, as sent
   std::vector<std::int32_t> readCapacities;     // command bulk-in reads, capacity asked for
-  std::atomic<std::uint64_t> kitNs{0};          // time inside the wrapped backend's transfers
+  std::atomic<std::uint64_t> kitNs{0};          // time inside the wrapped backend's command transfers
+  // CPU time of the calling threads inside every call into the wrapped
+  // backend's endpoints, the data endpoint's (frame generation) included.
+  std::atomic<std::uint64_t> kitCpuNs{0};
   bool recordPackets = true;                    // off in the benchmark
 
   // Words of sent transfer i (little-endian pairs).
@@ -51,13 +56,29 @@ struct UsbKitTapRecord {
 
 class UsbKitTapEndpoint : public UsbKitEndpoint {
  public:
-  UsbKitTapEndpoint(UsbKitEndpoint* inner, std::shared_ptr<UsbKitTapRecord> record, bool out)
-      : m_inner(inner), m_record(std::move(record)), m_out(out) {}
+  // out: a command bulk-out endpoint; data: the data endpoint, which is only
+  // timed.
+  UsbKitTapEndpoint(UsbKitEndpoint* inner, std::shared_ptr<UsbKitTapRecord> record, bool out, bool data = false)
+      : m_inner(inner), m_record(std::move(record)), m_out(out), m_data(data) {}
+
+  static std::uint64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(t.tv_nsec);
+  }
+  // call() on the wrapped endpoint, its CPU time counted.
+  template <typename Call>
+  decltype(auto) Timed(Call call) {
+    const std::uint64_t start = ThreadCpuNs();
+    auto result = call();
+    m_record->kitCpuNs += ThreadCpuNs() - start;
+    return result;
+  }
 
   std::uint8_t Address() const override { return m_inner->Address(); }
   UsbKitEndpointKind Kind() const override { return m_inner->Kind(); }
   bool XferData(std::uint8_t* buffer, std::int32_t& length) override {
-    if (m_record->recordPackets) {
+    if (m_record->recordPackets && !m_data) {
       std::lock_guard<std::mutex> g(m_record->lock);
       if (m_out) {
         m_record->sent.emplace_back(buffer, buffer + std::max(length, 0));
@@ -66,22 +87,29 @@ class UsbKitTapEndpoint : public UsbKitEndpoint {
       }
     }
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = m_inner->XferData(buffer, length);
-    m_record->kitNs += static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    const bool ok = Timed([&] { return m_inner->XferData(buffer, length); });
+    if (!m_data) {
+      m_record->kitNs += static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    }
     return ok;
   }
   UsbKitTransfer* BeginDataXfer(std::uint8_t* buffer, std::int32_t length, UsbKitOverlapped* overlapped) override {
-    return m_inner->BeginDataXfer(buffer, length, overlapped);
+    return Timed([&] { return m_inner->BeginDataXfer(buffer, length, overlapped); });
   }
   bool WaitForXfer(UsbKitOverlapped* overlapped, std::uint32_t timeoutMs) override {
-    return m_inner->WaitForXfer(overlapped, timeoutMs);
+    return Timed([&] { return m_inner->WaitForXfer(overlapped, timeoutMs); });
   }
   bool FinishDataXfer(std::uint8_t* buffer, std::int32_t& length, UsbKitOverlapped* overlapped,
                       UsbKitTransfer* context) override {
-    return m_inner->FinishDataXfer(buffer, length, overlapped, context);
+    return Timed([&] { return m_inner->FinishDataXfer(buffer, length, overlapped, context); });
   }
-  void Abort() override { m_inner->Abort(); }
+  void Abort() override {
+    Timed([&] {
+      m_inner->Abort();
+      return true;
+    });
+  }
   std::uint32_t TimeOut() const override { return m_inner->TimeOut(); }
   void SetTimeOut(std::uint32_t timeoutMs) override { m_inner->SetTimeOut(timeoutMs); }
   std::uint32_t NtStatus() const override { return m_inner->NtStatus(); }
@@ -92,6 +120,7 @@ class UsbKitTapEndpoint : public UsbKitEndpoint {
   UsbKitEndpoint* m_inner;
   std::shared_ptr<UsbKitTapRecord> m_record;
   bool m_out;
+  bool m_data;
 };
 
 class UsbKitTapDevice : public UsbKitDevice {
@@ -110,7 +139,7 @@ class UsbKitTapDevice : public UsbKitDevice {
   std::wstring SerialNumber() const override { return m_inner->SerialNumber(); }
   std::wstring Product() const override { return m_inner->Product(); }
   bool IsSuperSpeed() const override { return m_inner->IsSuperSpeed(); }
-  UsbKitEndpoint* DataInEndpoint() override { return m_inner->DataInEndpoint(); }
+  UsbKitEndpoint* DataInEndpoint() override { return Wrap(m_inner->DataInEndpoint(), false, true); }
   UsbKitEndpoint* CommandInEndpoint() override { return Wrap(m_inner->CommandInEndpoint(), false); }
   UsbKitEndpoint* CommandOutEndpoint() override { return Wrap(m_inner->CommandOutEndpoint(), true); }
   UsbKitControlEndpoint* ControlEndpoint() override { return m_inner->ControlEndpoint(); }
@@ -119,20 +148,24 @@ class UsbKitTapDevice : public UsbKitDevice {
   std::string LastErrorText() const override { return m_inner->LastErrorText(); }
 
  private:
-  UsbKitEndpoint* Wrap(UsbKitEndpoint* inner, bool out) {
+  UsbKitEndpoint* Wrap(UsbKitEndpoint* inner, bool out, bool data = false) {
     if (inner == nullptr) return nullptr;
-    auto& slot = m_wrappers[{inner, out}];
-    if (!slot) slot = std::make_unique<UsbKitTapEndpoint>(inner, m_record, out);
+    // The producer asks for the data endpoint while the controller may abort it.
+    std::lock_guard<std::mutex> g(m_wrapLock);
+    auto& slot = m_wrappers[{inner, data ? 2 : (out ? 1 : 0)}];
+    if (!slot) slot = std::make_unique<UsbKitTapEndpoint>(inner, m_record, out, data);
     return slot.get();
   }
 
   std::unique_ptr<UsbKitDevice> m_inner;
   std::shared_ptr<UsbKitTapRecord> m_record;
-  // One wrapper per endpoint the wrapped kit handed out and direction; an
-  // endpoint that a later open re-creates at the same address reuses the
-  // wrapper of that direction (a re-created bulk-out endpoint can take the
-  // address a bulk-in one had, and must not be recorded as a read).
-  std::map<std::pair<UsbKitEndpoint*, bool>, std::unique_ptr<UsbKitTapEndpoint>> m_wrappers;
+  // One wrapper per endpoint the wrapped kit handed out and use (command
+  // in, command out, data); an endpoint that a later open re-creates at the
+  // same address reuses the wrapper of that use (a re-created bulk-out
+  // endpoint can take the address a bulk-in one had, and must not be
+  // recorded as a read).
+  std::map<std::pair<UsbKitEndpoint*, int>, std::unique_ptr<UsbKitTapEndpoint>> m_wrappers;
+  std::mutex m_wrapLock;
 };
 
 class UsbKitTap : public UsbKitBackend {
