@@ -61,6 +61,7 @@
 #include "api/usb/USBFrame.h"
 #include "api/usb/cUSBController.h"
 #include "bench/BenchPrivatePrefix.h"
+#include "bench/EmulatorBenchBus.h"
 #include "meascore/SteppedSpectrum.h"
 #include "platform/instrument/EmulatedBus.h"
 #include "platform/instrument/EmulatorBackend.h"
@@ -82,49 +83,8 @@ constexpr int POINTS = 801;
 constexpr double FRAMES_PER_SECOND = 112e6 / 8178.0;
 constexpr int FRAME_SAMPLES = 8178;
 
-// Real time plus the jumps of the short waits: a wait whose deadline is at
-// most JUMP_US away (the next transfer's frames) returns at once with the
-// clock at its deadline; longer ones (time-outs) pass in real time.
-class JumpClock : public EmulatorClock {
- public:
-  static constexpr std::uint64_t JUMP_US = 100000;
-  std::uint64_t NowUs() const override {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start);
-    return static_cast<std::uint64_t>(us.count()) + m_offsetUs.load();
-  }
-  void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
-                 std::uint64_t deadlineUs) override {
-    if (deadlineUs == std::numeric_limits<std::uint64_t>::max()) {
-      wake.wait(lock);
-      return;
-    }
-    const std::uint64_t now = NowUs();
-    if (deadlineUs <= now) return;
-    if (deadlineUs - now <= JUMP_US) {
-      m_offsetUs += deadlineUs - now;
-      return;
-    }
-    wake.wait_for(lock, std::chrono::microseconds(deadlineUs - now));
-  }
-
- private:
-  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-  std::atomic<std::uint64_t> m_offsetUs{0};
-};
-
-// The default device layer, its controllers on the bench's bus.
-class BenchFactory : public DeviceLayerFactory {
- public:
-  explicit BenchFactory(std::shared_ptr<UsbKitBackend> backend) : m_backend(std::move(backend)) {}
-  std::unique_ptr<cUSBController> CreateController(DataManagerBase* owner, const StreamingParameters& params,
-                                                   ConsumerSharedState* shared, bool simulated) override {
-    if (simulated) return DeviceLayerFactory::CreateController(owner, params, shared, simulated);
-    return std::make_unique<cUSBController>(owner, params, shared, m_backend);
-  }
-
- private:
-  std::shared_ptr<UsbKitBackend> m_backend;
-};
+using BenchSupport::BusFactory;
+using BenchSupport::JumpClock;
 
 // One connected instrument with the trace's settings, one trace taken.
 struct Rig {
@@ -149,7 +109,7 @@ struct Rig {
     bus = std::make_shared<EmulatedBus>(specs, clock);
     tap = std::make_shared<test::UsbKitTap>(std::make_shared<EmulatorBackend>(bus));
     tap->Record().recordPackets = false;
-    cDataManager::SetFactory(std::make_shared<BenchFactory>(tap));
+    cDataManager::SetFactory(std::make_shared<BusFactory>(tap));
     if (DEVICE_Connect(0) != noError) {
       error = "DEVICE_Connect failed";
       return;

@@ -248,19 +248,46 @@ void IQStreamConsumer::UpdateSetup() {
 ReturnStatus IQStreamConsumer::SetAcqBandwidth(double hz) {
   // A request that is no number names no bandwidth; the set-up stays.
   if (std::isnan(hz)) return errorParameter;
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_requestedBandwidth = std::clamp(hz, kMinBandwidthHz, kMaxBandwidthHz);
-  UpdateSetup();
-  SetIQDataBufferSize(0, 0);
+  if (m_running.load()) {
+    m_setupPending = true;
+  } else {
+    UpdateSetup();
+    SetIQDataBufferSizeLocked(0, 0);
+  }
   return hz > kMaxBandwidthHz ? kBandwidthOutOfRange : noError;
 }
 
 void IQStreamConsumer::GetAcqParameters(double* bandwidthHz, double* sampleRateHz) {
-  UpdateSetup();
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  if (!m_running.load()) UpdateSetup();
   if (bandwidthHz != nullptr) *bandwidthHz = m_acqBandwidth;
   if (sampleRateHz != nullptr) *sampleRateHz = m_outputSampleRate;
 }
 
+ReturnStatus IQStreamConsumer::OutputConfigurationStatus(std::int32_t destination, std::int32_t dataType) {
+  const bool known = destination == 0 || destination == 1 || destination == 2 || destination == 3 ||
+                     destination == 11 || destination == 12;
+  const bool typed = dataType >= kFloat32 && dataType <= kFloat32IntScaled;
+  const bool floats = !typed || dataType == kFloat32 || dataType == kFloat32IntScaled;
+  if (destination == 1 && floats) return kFileTypeNotSupported;
+  return known && typed ? noError : errorParameter;
+}
+
 ReturnStatus IQStreamConsumer::SetOutputConfiguration(std::int32_t destination, std::int32_t dataType) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  if (m_running.load()) {
+    m_outputPending = true;
+    m_pendingDestination = destination;
+    m_pendingDataType = dataType;
+    return OutputConfigurationStatus(destination, dataType);
+  }
+  m_outputPending = false;
+  return ApplyOutputConfiguration(destination, dataType);
+}
+
+ReturnStatus IQStreamConsumer::ApplyOutputConfiguration(std::int32_t destination, std::int32_t dataType) {
   m_clientOutput = false;
   m_fileOutput = false;
   m_fileSiq = m_fileJiq = m_fileMidas = m_fileSplit = false;
@@ -294,6 +321,11 @@ ReturnStatus IQStreamConsumer::SetOutputConfiguration(std::int32_t destination, 
 }
 
 void IQStreamConsumer::SetIQDataBufferSize(std::int32_t minimum, std::int32_t maximum) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  SetIQDataBufferSizeLocked(minimum, maximum);
+}
+
+void IQStreamConsumer::SetIQDataBufferSizeLocked(std::int32_t minimum, std::int32_t maximum) {
   const std::int32_t k = m_decimation > 16 ? m_decimation / 16 : 1;
   const std::int32_t unit = 65536 / k;
   const std::int32_t largest = 524288 / k;
@@ -447,11 +479,13 @@ void IQStreamConsumer::ClearAllBuffers() {
 }
 
 void IQStreamConsumer::SetClientOutputLength(double ms) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_clientOutputLengthMs = ms;
   m_clientOutputSamples = 0;
 }
 
 void IQStreamConsumer::SetClientOutputSamples(std::uint64_t count) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_clientOutputSamples = count;
   m_clientOutputLengthMs = 0.0;
 }
@@ -775,10 +809,19 @@ ReturnStatus IQStreamConsumer::Start() {
   JoinStopper();
   std::lock_guard<std::mutex> stop(m_stopLock);
   if (m_running.load()) return noError;
+  std::lock_guard<std::mutex> settings(m_settingsLock);
 
-  // 1. The processing set-up; a set-up without a valid decimation must not
-  //    start processing.
+  // 1. The requests made while the last run streamed, then the processing
+  //    set-up; a set-up without a valid decimation must not start processing.
+  if (m_outputPending) {
+    m_outputPending = false;
+    ApplyOutputConfiguration(m_pendingDestination, m_pendingDataType);
+  }
   if (!ConfigureProcessing()) return errorParameter;
+  if (m_setupPending) {
+    m_setupPending = false;
+    SetIQDataBufferSizeLocked(0, 0);
+  }
   if (m_fileJiq && m_floatSamples) return kFileTypeNotSupported;
 
   // 2. The rings.
@@ -870,8 +913,9 @@ void IQStreamConsumer::StopProcessing() {
   for (std::thread* t : {&m_stage1, &m_stage2I, &m_stage2Q, &m_mix2Eq, &m_fileWriter}) {
     if (t->joinable()) t->join();
   }
-  CloseFiles();
   m_stopping.store(false);
+  std::lock_guard<std::mutex> settings(m_settingsLock);
+  CloseFiles();
   if (wasRunning) WriteStatusDump();
 }
 
@@ -1071,7 +1115,10 @@ void IQStreamConsumer::_mix2EqThread() {
     {
       std::unique_lock<std::mutex> lock(m_outputLock);
       if (m_outputClearRequest.exchange(false)) ClearOutputRings(lock);
-      if (m_outputEnabled.load()) {
+      // Once the client output limit is reached no further block is stored:
+      // the blocks that finish while the stopper ends the run are dropped.
+      const bool limitHeld = m_outputSampleLimit != 0 && m_outputSamplesWritten >= m_outputSampleLimit;
+      if (m_outputEnabled.load() && !limitHeld) {
         if (FillOutputSlots(lock, block.GetPtr(), b)) {
           info.outputFill = m_outputRing->Count();
           info.outputOverflow = m_outputOverflow.load() ? 1 : 0;
@@ -1116,7 +1163,20 @@ void IQStreamConsumer::ClearOutputRings(std::unique_lock<std::mutex>& lock) {
 
 // ---- client delivery ----------------------------------------------------------------
 
-std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, DSPL::Cplx32* out,
+void IQStreamConsumer::ConvertOut(const DSPL::Cplx32* slots, std::int32_t at, std::int32_t count, void* out) const {
+  const float* values = reinterpret_cast<const float*>(slots);
+  if (m_floatSamples) {
+    std::memcpy(static_cast<void*>(static_cast<DSPL::Cplx32*>(out) + at), slots,
+                static_cast<std::size_t>(count) * sizeof(DSPL::Cplx32));
+  } else if (m_int32Samples) {
+    DSPL::TargetLib::Convert_32f32s(values, static_cast<int*>(out) + 2 * at, 2 * count);
+  } else {
+    DSPL::TargetLib::Convert_32f16s(values, static_cast<short*>(out) + 2 * at, 2 * count,
+                                    DSPL::TargetLib::ConvertRoundNearest, 0);
+  }
+}
+
+std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, void* out,
                                                 ProcBlockInfo* merged) {
   std::int32_t n = 0;
   const std::int32_t a = m_outputBlockSize;
@@ -1128,7 +1188,10 @@ std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32
     n = std::min(maximum, stored) / a;
     if (n <= 0) return 0;
     if (out == nullptr) return n * a;
-    if (!m_outputRing->Read(out, n * a)) return 0;
+    m_outputRing->VisitOldest(n * a, [&](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
+      ConvertOut(slots, done, count, out);
+    });
+    m_outputRing->Skip(n * a);
     if (merged == nullptr) {
       m_outputInfoRing->Skip(n);
     } else {
@@ -1185,7 +1248,7 @@ std::uint32_t IQStreamConsumer::ComputeAcqStatus(const ProcBlockInfo& merged) {
   if (merged.inputOverflow) bits |= 0x8;
   if (outputUsable > 0 && merged.outputFill > 0.75 * outputUsable) bits |= 0x10;
   if (merged.outputOverflow) bits |= 0x20;
-  if (m_extendedStatus) {
+  if (m_extendedStatus.load()) {
     if (before) bits |= 0x2000;
     if (inside) bits |= 0x4000;
     if (merged.statusBit20Blocks > 0) bits |= 0x8000;
@@ -1200,21 +1263,9 @@ std::int32_t IQStreamConsumer::GetIQData(void* buffer, IQStreamIQInfo* info, Pro
   const std::int32_t maximum = m_clientBlockMax;
   if (buffer == nullptr) return ReadOutputBlocks(minimum, maximum, nullptr, nullptr);
 
-  DSPL::Cplx32* target = static_cast<DSPL::Cplx32*>(buffer);
-  if (!m_floatSamples) {
-    if (m_clientScratch.GetSize() < maximum) m_clientScratch.Resize(maximum);
-    target = m_clientScratch.GetPtr();
-  }
   ProcBlockInfo merged;
-  const std::int32_t n = ReadOutputBlocks(minimum, maximum, target, &merged);
+  const std::int32_t n = ReadOutputBlocks(minimum, maximum, buffer, &merged);
   if (n <= 0) return 0;
-  const float* values = reinterpret_cast<const float*>(target);
-  if (m_int32Samples) {
-    DSPL::TargetLib::Convert_32f32s(values, static_cast<int*>(buffer), 2 * n);
-  } else if (m_int16Samples) {
-    DSPL::TargetLib::Convert_32f16s(values, static_cast<short*>(buffer), 2 * n,
-                                    DSPL::TargetLib::ConvertRoundNearest, 0);
-  }
   m_clientInfo.timestamp = merged.timestamp;
   m_clientInfo.triggerCount = std::min(merged.triggerCount, kMaxTriggers);
   for (std::int32_t k = 0; k < kMaxTriggers; ++k) {
@@ -1270,7 +1321,19 @@ double IQStreamConsumer::FillPercent(std::int64_t fill, std::int32_t usable) {
   return usable > 0 ? static_cast<double>(fill) / usable * 100.0 : 0.0;
 }
 
+bool IQStreamConsumer::CopyAcqInfo(std::int32_t kind, IQStreamAcqStats* out) {
+  std::lock_guard<std::mutex> lock(m_acqStatsLock);
+  if (GetAcqInfoLocked(kind) == nullptr) return false;
+  if (out != nullptr) *out = m_acqStats;
+  return true;
+}
+
 const IQStreamAcqStats* IQStreamConsumer::GetAcqInfo(std::int32_t kind) {
+  std::lock_guard<std::mutex> lock(m_acqStatsLock);
+  return GetAcqInfoLocked(kind);
+}
+
+const IQStreamAcqStats* IQStreamConsumer::GetAcqInfoLocked(std::int32_t kind) {
   if (kind != 1) return nullptr;
   for (int i = 0; i < 4; ++i) {
     m_acqStats.averageLoad[i] = m_stageStats.AverageLoad(i, m_blockPeriod);
@@ -1285,7 +1348,8 @@ const IQStreamAcqStats* IQStreamConsumer::GetAcqInfo(std::int32_t kind) {
 }
 
 std::string IQStreamConsumer::BuildStatusText() {
-  const IQStreamAcqStats& stats = *GetAcqInfo(1);
+  IQStreamAcqStats stats{};
+  CopyAcqInfo(1, &stats);
   const IQStreamStatusContext& c = m_statusContext;
   const IQStreamDownConverter& dc = *m_downConverter;
   std::string s;
@@ -1296,7 +1360,7 @@ std::string IQStreamConsumer::BuildStatusText() {
   Appendf(s, "RL:%.2f  CF:%.6f  CFAtIf:%.6f  BWreq:%.6f  Fsin:%.6f\n", m_referenceLevel, m_centerFrequency / 1e6,
           m_ifCenterFrequency / 1e6, m_requestedBandwidth / 1e6, m_adcSampleRate / 1e6);
   Appendf(s, "BWact:%.6f  Dec:%i  Fsiq:%.6f  PathGain:%.3e=%.3f  Trigger:%s\n", m_acqBandwidth / 1e6, m_decimation,
-          m_outputSampleRate / 1e6, m_gainScaling, 10.0 * std::log10(m_gainScaling), m_triggerMode ? "ON" : "OFF");
+          m_outputSampleRate / 1e6, m_gainScaling, 10.0 * std::log10(m_gainScaling), m_triggerMode.load() ? "ON" : "OFF");
   Appendf(s, "Output:%s  Datatype:%s  ", m_clientOutput ? "CLIENT" : "FILE",
           m_floatSamples ? "FLOAT32" : (m_int32Samples ? "INT32" : "INT16"));
   if (m_fileOutput) {
@@ -1392,7 +1456,8 @@ std::string IQStreamConsumer::BuildStatusText() {
 void IQStreamConsumer::WriteStatusDump() {
   GlobalLogger& log = GlobalLogger::use();
   if (log.isSetCurrentLogMask(LOG_IQSTREAMCONSUMER)) {
-    const IQStreamAcqStats& stats = *GetAcqInfo(1);
+    IQStreamAcqStats stats{};
+    CopyAcqInfo(1, &stats);
     log.logMessage(LOG_IQSTREAMCONSUMER, "IQStream:  RL:%.2f  CF:%.6f  CFAtIf:%.6f  BWreq:%.6f  Fsin:%.6f",
                    m_referenceLevel, m_centerFrequency / 1e6, m_ifCenterFrequency / 1e6, m_requestedBandwidth / 1e6,
                    m_adcSampleRate / 1e6);

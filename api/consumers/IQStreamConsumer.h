@@ -66,6 +66,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "api/consumers/CircularBuffer.h"
@@ -164,31 +165,40 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void InitDefaults();
 
   // ---- settings the device manager pushes before a start -------------------
-  void SetReferenceLevel(double dBm) { m_referenceLevel = dBm; }
-  void SetCenterFrequency(double hz) { m_centerFrequency = hz; }
-  void SetIFCenterFrequency(double hz) { m_ifCenterFrequency = hz; }
-  void SetADCSampleRate(double hz) { m_adcSampleRate = hz; }
-  void SetGainScaling(double scaling) { m_gainScaling = scaling; }
-  void SetStatusContext(const IQStreamStatusContext& context) { m_statusContext = context; }
+  // Under the settings lock: the stop of a run (on the stopper thread when
+  // the run ends itself) reads them for the file headers and the status
+  // file.  A running stream keeps the set-up of its start; the next start
+  // takes the new values.
+  void SetReferenceLevel(double dBm) { WithSettings([&] { m_referenceLevel = dBm; }); }
+  void SetCenterFrequency(double hz) { WithSettings([&] { m_centerFrequency = hz; }); }
+  void SetIFCenterFrequency(double hz) { WithSettings([&] { m_ifCenterFrequency = hz; }); }
+  void SetADCSampleRate(double hz) { WithSettings([&] { m_adcSampleRate = hz; }); }
+  void SetGainScaling(double scaling) { WithSettings([&] { m_gainScaling = scaling; }); }
+  void SetStatusContext(const IQStreamStatusContext& context) { WithSettings([&] { m_statusContext = context; }); }
   // The device manager's reference time, which the status file reports (not
   // owned; null: reported as zero).
-  void SetReferenceTime(RefTime* reference) { m_refTime = reference; }
-  double GetReferenceLevel() const { return m_referenceLevel; }
-  double GetCenterFrequency() const { return m_centerFrequency; }
-  double GetIFCenterFrequency() const { return m_ifCenterFrequency; }
-  double GetADCSampleRate() const { return m_adcSampleRate; }
-  double GetGainScaling() const { return m_gainScaling; }
+  void SetReferenceTime(RefTime* reference) { WithSettings([&] { m_refTime = reference; }); }
+  double GetReferenceLevel() const { return WithSettings([&] { return m_referenceLevel; }); }
+  double GetCenterFrequency() const { return WithSettings([&] { return m_centerFrequency; }); }
+  double GetIFCenterFrequency() const { return WithSettings([&] { return m_ifCenterFrequency; }); }
+  double GetADCSampleRate() const { return WithSettings([&] { return m_adcSampleRate; }); }
+  double GetGainScaling() const { return WithSettings([&] { return m_gainScaling; }); }
 
   // ---- configuration ------------------------------------------------------
   // hz clamped into [kMinBandwidthHz, kMaxBandwidthHz]; 1303 when above the
-  // maximum, else 0.  Resets the client block size to its default.
+  // maximum, else 0.  Resets the client block size to its default.  While
+  // streaming, only the request is stored: the set-up and the client block
+  // size follow at the next start (the workers, the file writer and the
+  // client's reads use the running set-up).
   ReturnStatus SetAcqBandwidth(double hz);
-  // Recomputes the set-up for the current request; either pointer may be null.
+  // Recomputes the set-up for the current request (while streaming: the
+  // running set-up); either pointer may be null.
   void GetAcqParameters(double* bandwidthHz, double* sampleRateHz);
   // destination: 0 client, 1 ".jiq", 2 ".siq", 3 ".siq" split, 11 MIDAS,
   // 12 MIDAS split (else client output and 302); dataType: 0 float, 1 int32,
   // 2 int16, 3 float with integer scaling.  1301 for ".jiq" with float samples
-  // (the configuration is kept).
+  // (the configuration is kept).  While streaming the configuration is kept
+  // for the next start (the status is the one it will have).
   ReturnStatus SetOutputConfiguration(std::int32_t destination, std::int32_t dataType);
   // Client block size in samples, fitted to the processing grid of the
   // current decimation (a non-positive value gives the default).
@@ -286,9 +296,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   bool GetEnableEQ() const { return m_downConverter->GetEnableEQ(); }
   double GetMaxAcqBandwidth() const { return kMaxBandwidthHz; }
   double GetMinAcqBandwidth() const { return kMinBandwidthHz; }
-  void SetTriggerMode(bool on) { m_triggerMode = on; }
-  bool GetTriggerMode() const { return m_triggerMode; }
-  void SetExtendedStatus(bool on) { m_extendedStatus = on; }
+  void SetTriggerMode(bool on) { m_triggerMode.store(on); }
+  bool GetTriggerMode() const { return m_triggerMode.load(); }
+  void SetExtendedStatus(bool on) { m_extendedStatus.store(on); }
 
   // ---- file output ----------------------------------------------------------
   // folder and base name (null: empty) of the next runs' files; a non-empty
@@ -299,7 +309,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // Below -1 no suffix, -1 the time stamp, 0 or more a running number from it.
   void SetDiskFilenameSuffix(std::int32_t control);
   // Samples per file as a time (ms); 0 or less: no limit.
-  void SetDiskFileLength(std::int32_t ms) { m_fileLengthMs = ms; }
+  void SetDiskFileLength(std::int32_t ms) { WithSettings([&] { m_fileLengthMs = ms; }); }
   void SetDiskFileWriteStatusCallback(IQStreamWriteStatusCallback callback) { m_writeStatusCallback.store(callback); }
   void SetFileWriteFirstBlockSkip(bool skip) { m_skipFirstBlock.store(skip); }
   bool GetFileWriteFirstBlockSkip() const { return m_skipFirstBlock.load(); }
@@ -352,6 +362,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // kind 1: refreshes and returns the processing statistics (valid for the
   // consumer's life); any other kind: null.
   const IQStreamAcqStats* GetAcqInfo(std::int32_t kind);
+  // The same refreshed into out under the statistics lock, for callers on
+  // other threads than the stop's status dump; false for another kind.
+  bool CopyAcqInfo(std::int32_t kind, IQStreamAcqStats* out);
   // The stop summary: four log lines under LOG_IQSTREAMCONSUMER, and the
   // status file rewritten when "iqsstatus.txt" exists in the current folder
   // or in the engineering folder (see StatusFileEnabled).
@@ -426,7 +439,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // Takes whole output blocks (at least minimum, at most maximum samples)
   // into out (null: only counts) and their infos merged into merged (null:
   // the infos are skipped); the number of samples.
-  std::int32_t ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, DSPL::Cplx32* out,
+  // The samples are put into the client's form (see ConvertOut) on the way
+  // out of the ring.
+  std::int32_t ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, void* out,
                                 ProcBlockInfo* merged);
 
   // Percent of a ring's usable size (0 without the ring).
@@ -436,6 +451,23 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void UpdateSetup();
   // The status file's text.
   std::string BuildStatusText();
+  // count samples of the output ring in the sample form of the set-up
+  // (float copied, int32 truncated, int16 rounded and saturated) into out
+  // from sample `at` on.
+  void ConvertOut(const DSPL::Cplx32* slots, std::int32_t at, std::int32_t count, void* out) const;
+  const IQStreamAcqStats* GetAcqInfoLocked(std::int32_t kind);
+  // body() under the settings lock.
+  template <class Body>
+  std::invoke_result_t<Body&> WithSettings(Body&& body) const {
+    std::lock_guard<std::mutex> lock(m_settingsLock);
+    return body();
+  }
+  // The output configuration's effect on the sample form and the
+  // destination (the body of SetOutputConfiguration while idle).
+  ReturnStatus ApplyOutputConfiguration(std::int32_t destination, std::int32_t dataType);
+  // The status SetOutputConfiguration gives for these arguments.
+  static ReturnStatus OutputConfigurationStatus(std::int32_t destination, std::int32_t dataType);
+  void SetIQDataBufferSizeLocked(std::int32_t minimum, std::int32_t maximum);
 
   // ---- file output (IQStreamConsumerFiles.cpp) -------------------------------
   // The run's files: names, handles, provisional header; 0, 1301 or 1302.
@@ -522,7 +554,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::atomic<std::int32_t> m_resetAcks{0};
   std::atomic<bool> m_outputEnabled{true};
   std::atomic<bool> m_outputClearRequest{false};
-  bool m_triggerMode = false;
+  std::atomic<bool> m_triggerMode{false};
   std::int32_t m_inputBlockSize = kInputBlockSize;
   std::int32_t m_framesPerBlock = kFramesPerProducerBlock;
   double m_blockPeriod = 0.0;  // s
@@ -582,6 +614,15 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   bool m_fileBlockHeld = false;
   std::condition_variable m_fileBlockReleased;
   std::mutex m_stopLock;    // one Stop at a time
+  // The settings a start reads and a stop's headers and status file report,
+  // and the set-up requests kept for the next start.  Taken after
+  // m_stopLock, never while a thread is joined.
+  mutable std::mutex m_settingsLock;
+  bool m_setupPending = false;  // a bandwidth request made while streaming
+  bool m_outputPending = false;  // an output configuration made while streaming
+  std::int32_t m_pendingDestination = 0;
+  std::int32_t m_pendingDataType = 0;
+  std::mutex m_acqStatsLock;  // m_acqStats
 
   // ---- client delivery ------------------------------------------------------
   std::int32_t m_clientBlockMin = 0;
@@ -593,9 +634,8 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   std::uint64_t m_outputSampleLimit = 0;
   std::uint64_t m_outputSamplesWritten = 0;
   std::atomic<std::uint32_t> m_stickyStatus{0};
-  bool m_extendedStatus = true;
+  std::atomic<bool> m_extendedStatus{true};
   std::atomic<std::int32_t> m_sleepControl{1};
-  DSPL::VecCplx32 m_clientScratch;             // integer output before conversion
   std::vector<ProcBlockInfo> m_clientInfos;    // the infos of one read
   DSPL::VecCplx32 m_eqCopy;                    // GetEQCoefficients
   DSPL::VecCplx32 m_eqWork;                    // ApplyEQExternalData

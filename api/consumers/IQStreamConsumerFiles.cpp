@@ -110,12 +110,14 @@ ReturnStatus IQStreamConsumer::SetDiskFilenameBase(const wchar_t* folder, const 
   } catch (const std::range_error&) {
     return errorParameter;
   }
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_folder = RecordingFolder(std::move(f));
   m_baseName = std::move(b);
   return noError;
 }
 
 void IQStreamConsumer::SetDiskFilenameSuffix(std::int32_t control) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
   m_suffixControl = control;
   m_suffixCounter = control;
 }
@@ -195,7 +197,7 @@ ReturnStatus IQStreamConsumer::OpenFiles() {
   }
   m_samplesWritten.store(0);
   m_fileComplete.store(false);
-  m_writingStarted.store(!m_triggerMode);
+  m_writingStarted.store(!m_triggerMode.load());
   m_sample0Timestamp.store(0);
   m_sample0Seconds = 0;
   m_sample0Nanoseconds = 0;
@@ -404,13 +406,12 @@ bool IQStreamConsumer::WriteFileSamples(const HeldFileBlocks& held, std::int32_t
     });
   } else if (m_int32Samples) {
     pieces([this](const DSPL::Cplx32* slots, std::int32_t at, std::int32_t k) {
-      DSPL::TargetLib::Convert_32f32s(reinterpret_cast<const float*>(slots), m_fileInt32.data() + 2 * at, 2 * k);
+      ConvertOut(slots, at, k, m_fileInt32.data());
     });
     done = std::fwrite(m_fileInt32.data(), 2 * sizeof(std::int32_t), static_cast<std::size_t>(n), m_dataFile);
   } else {
     pieces([this](const DSPL::Cplx32* slots, std::int32_t at, std::int32_t k) {
-      DSPL::TargetLib::Convert_32f16s(reinterpret_cast<const float*>(slots), m_fileInt16.data() + 2 * at, 2 * k,
-                                      DSPL::TargetLib::ConvertRoundNearest, 0);
+      ConvertOut(slots, at, k, m_fileInt16.data());
     });
     done = std::fwrite(m_fileInt16.data(), 2 * sizeof(std::int16_t), static_cast<std::size_t>(n), m_dataFile);
   }

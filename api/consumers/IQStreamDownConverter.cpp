@@ -146,7 +146,7 @@ bool IQStreamDownConverter::Init(double targetScale, double* scaleFactor, double
     m_eqForm = EqualiserForm::None;
   }
   m_eqDelayAdc = m_decimation * m_eqDelay;
-  m_totalDelay = delay + (m_eqEnabled ? m_eqDelayAdc : 0.0);
+  m_totalDelay = delay + (m_eqEnabled.load() ? m_eqDelayAdc : 0.0);
 
   if (scaleFactor != nullptr) *scaleFactor = scale;
   if (totalDelay != nullptr) *totalDelay = m_totalDelay;
@@ -307,7 +307,7 @@ bool IQStreamDownConverter::Mix2AndEqualise(DSPL::VecCplx32& block) {
   DSPL::Cplx32* data = block.DataPtr();
   m_mix2.Walk(block.GetSize(),
               [&](int t, int at, int n) { TargetLib::Mul_32fc_I(m_mix2.Phasors() + t, data + at, n); });
-  if (m_eqEnabled) Equalise(block);
+  if (m_eqEnabled.load()) Equalise(block);
   return true;
 }
 

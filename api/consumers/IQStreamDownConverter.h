@@ -34,6 +34,7 @@
 // centre at or below 0 Hz outside the quarter-rate window (no first mixer).
 // SetParameters, Init and BuildEqualiser run while no stage runs.
 
+#include <atomic>
 #include <cstdint>
 
 #include "api/consumers/HalfBandDecimator.h"
@@ -98,8 +99,10 @@ class DEVICE_EXPORT IQStreamDownConverter {
   void BuildEqualiser();
   // The channel correction (not owned; null: none).
   void SetChannelCorrection(ChannelCorrectionBase* correction);
-  void SetEnableEQ(bool enabled) { m_eqEnabled = enabled; }
-  bool GetEnableEQ() const { return m_eqEnabled; }
+  // The final stage reads the switch for every block: the client may turn
+  // it while the stream runs.
+  void SetEnableEQ(bool enabled) { m_eqEnabled.store(enabled); }
+  bool GetEnableEQ() const { return m_eqEnabled.load(); }
 
   // ---- read access ---------------------------------------------------------
   double GetMaxBandwidth() const { return m_maxBandwidth; }
@@ -190,7 +193,7 @@ class DEVICE_EXPORT IQStreamDownConverter {
   DSPL::Cplx32 m_eqSingleTap{1.0f, 0.0f};
   double m_eqDelay = 0.0;
   double m_eqDelayAdc = 0.0;
-  bool m_eqEnabled = true;
+  std::atomic<bool> m_eqEnabled{true};
   std::int32_t m_eqTrim[3] = {0, 0, 0};
 
   // First stage (I, Q) and its work vectors.

@@ -24,6 +24,10 @@ static_assert(sizeof(::IQStreamFileInfo) == sizeof(VYX_API::IQStreamFileInfo) &&
                   offsetof(::IQStreamFileInfo, filenames) == offsetof(VYX_API::IQStreamFileInfo, filenames),
               "the client's file record has the consumer's layout");
 static_assert(std::is_same_v<::IQStreamWriteStatusCallback, VYX_API::IQStreamWriteStatusCallback>);
+static_assert(sizeof(::IQStreamAcqInfo) == sizeof(VYX_API::IQStreamAcqStats) &&
+                  offsetof(::IQStreamAcqInfo, overrangeFileBlocks) ==
+                      offsetof(VYX_API::IQStreamAcqStats, overrangeFileBlocks),
+              "the client's statistics record has the consumer's layout");
 
 namespace {
 
@@ -107,6 +111,14 @@ ReturnStatus IQSTREAM_GetEQCoefficients(int* count, Cplx32** coefficients) {
     DSPL::Cplx32* taps = nullptr;
     s.GetEQCoefficients(count, &taps);
     *coefficients = reinterpret_cast<::Cplx32*>(taps);
+    return VYX_API::noError;
+  });
+}
+
+ReturnStatus IQSTREAM_ApplyEQ_ExternalData(int count, Cplx32* data, int reset, double* delay) {
+  return WithStream("IQSTREAM_ApplyEQ_ExternalData", [&](IQStreamConsumer& s) -> ReturnStatus {
+    if (count < 0 || (count > 0 && data == nullptr)) return VYX_API::errorParameter;
+    s.ApplyEQExternalData(count, reinterpret_cast<DSPL::Cplx32*>(data), reset != 0, delay);
     return VYX_API::noError;
   });
 }
@@ -245,6 +257,22 @@ ReturnStatus IQSTREAM_ClearOutputBuffer(void) {
   });
 }
 
+ReturnStatus IQSTREAM_SetClientOutputLength(int milliseconds) {
+  return WithStream("IQSTREAM_SetClientOutputLength", [&](IQStreamConsumer& s) {
+    s.SetClientOutputLength(milliseconds);
+    return VYX_API::noError;
+  });
+}
+
+ReturnStatus IQSTREAM_SetClientOutputSamples(const uint64_t* samples) {
+  // The count is taken now: the consumer keeps no pointer into the client's memory.
+  return WithStream("IQSTREAM_SetClientOutputSamples", [&](IQStreamConsumer& s) -> ReturnStatus {
+    if (samples == nullptr) return VYX_API::errorParameter;
+    s.SetClientOutputSamples(*samples);
+    return VYX_API::noError;
+  });
+}
+
 ReturnStatus IQSTREAM_GetProcessingReady(bool* ready) {
   return WithStream("IQSTREAM_GetProcessingReady",
                     [&](IQStreamConsumer& s) { return WriteResult(ready, s.GetProcessingReady()); });
@@ -289,6 +317,17 @@ ReturnStatus IQSTREAM_GetDiskFileInfo(IQStreamFileInfo* info) { return IQSTREAM_
 ReturnStatus IQSTREAM_ClearAcqStatus(void) {
   return WithStreamUnchecked("IQSTREAM_ClearAcqStatus", [](IQStreamConsumer& s) {
     s.ClearAcqStatus();
+    return VYX_API::noError;
+  });
+}
+
+ReturnStatus IQSTREAM_GetAcqInfo(int kind, IQStreamAcqInfo* info) {
+  // A copy, not the consumer's record: that one goes with the manager.
+  return WithStreamUnchecked("IQSTREAM_GetAcqInfo", [&](IQStreamConsumer& s) -> ReturnStatus {
+    if (info == nullptr) return VYX_API::errorParameter;
+    VYX_API::IQStreamAcqStats stats{};
+    if (!s.CopyAcqInfo(kind, &stats)) return VYX_API::errorParameter;
+    std::memcpy(info, &stats, sizeof stats);
     return VYX_API::noError;
   });
 }

@@ -752,6 +752,19 @@ typedef struct {
 } IQStreamFileInfo;
 /* Called on the file writer: true when it starts writing, false when it ends. */
 typedef void (*IQStreamWriteStatusCallback)(bool writing);
+/* The stream's processing statistics (IQSTREAM_GetAcqInfo, kind 1): stage
+   loads in percent of the time one processing block lasts (first stage, I
+   and Q cascades, final stage), the rings' highest fills in percent, and the
+   output counters. */
+typedef struct {
+  double averageLoad[4];
+  double maximumLoad[4];
+  double inputFillMax;
+  double outputFillMax;
+  int32_t outputWriteTries;
+  int32_t outputWriteFailures;
+  int32_t overrangeFileBlocks;
+} IQStreamAcqInfo;
 VYX_API_EXPORT ReturnStatus IQSTREAM_GetMaxAcqBandwidth(double* bw);
 VYX_API_EXPORT ReturnStatus IQSTREAM_GetMinAcqBandwidth(double* bw);
 /* Below the minimum the minimum is used (no error); above the maximum the
@@ -762,6 +775,11 @@ VYX_API_EXPORT ReturnStatus IQSTREAM_GetAcqParameters(double* bwActual, double* 
 VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableEQ(bool enable);
 /* The taps stay the library's, valid until the next call. */
 VYX_API_EXPORT ReturnStatus IQSTREAM_GetEQCoefficients(int* count, Cplx32** coefficients);
+/* Equalises count samples of data in place with the equaliser of the last
+   start, for samples streamed with it disabled (with it enabled they pass
+   unchanged); reset non-zero clears the filter first; delay (may be NULL)
+   receives the equaliser's delay in samples. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_ApplyEQ_ExternalData(int count, Cplx32* data, int reset, double* delay);
 /* destination: 0 client, 1 ".jiq", 2 ".siq", 3 split ".siq", 11 MIDAS, 12
    split MIDAS; dataType: 0 float, 1 int32, 2 int16, 3 float scaled as integers. */
 VYX_API_EXPORT ReturnStatus IQSTREAM_SetOutputConfiguration(int destination, int dataType);
@@ -795,6 +813,13 @@ VYX_API_EXPORT ReturnStatus IQSTREAM_ClearAllBuffers(void);
 VYX_API_EXPORT ReturnStatus IQSTREAM_SetEnableOutput(bool enable);
 VYX_API_EXPORT ReturnStatus IQSTREAM_GetEnableOutput(bool* enabled);
 VYX_API_EXPORT ReturnStatus IQSTREAM_ClearOutputBuffer(void);
+/* Client output ends by itself after this many milliseconds: a positive
+   length for the next start only, a negative one for every start, 0 never
+   ... */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetClientOutputLength(int milliseconds);
+/* ... or after *samples samples at every start (read at the call; 0:
+   never).  Each replaces the other. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_SetClientOutputSamples(const uint64_t* samples);
 VYX_API_EXPORT ReturnStatus IQSTREAM_GetProcessingReady(bool* ready);
 /* 1304 while not streaming; 0 ms looks once. */
 VYX_API_EXPORT ReturnStatus IQSTREAM_WaitForIQDataReady(int timeoutMs, bool* ready);
@@ -807,6 +832,8 @@ VYX_API_EXPORT ReturnStatus IQSTREAM_GetDiskFileWriteStatus(bool* complete, bool
 VYX_API_EXPORT ReturnStatus IQSTREAM_GetFileInfo(IQStreamFileInfo* info);
 VYX_API_EXPORT ReturnStatus IQSTREAM_GetDiskFileInfo(IQStreamFileInfo* info);
 VYX_API_EXPORT ReturnStatus IQSTREAM_ClearAcqStatus(void);
+/* kind 1 only (else 302); no connection needed. */
+VYX_API_EXPORT ReturnStatus IQSTREAM_GetAcqInfo(int kind, IQStreamAcqInfo* info);
 VYX_API_EXPORT ReturnStatus IQSTREAM_SetThreadSleepControl(int milliseconds);
 VYX_API_EXPORT ReturnStatus IQSTREAM_SetThreadSleepEnable(bool enable);
 VYX_API_EXPORT ReturnStatus IQSTREAM_SetFileWriteFirstBlockSkip(int blocks);

@@ -122,6 +122,50 @@ TEST(IQStreamConfig, OutputConfigurations) {
   }
 }
 
+TEST(IQStreamConfig, SetUpRequestsWhileStreamingWaitForTheNextStart) {
+  // The workers, the file writer and the client's reads use the set-up of
+  // the start: a request made meanwhile changes nothing of it, answers as it
+  // will when applied, and the next start applies it.
+  ConsumerSharedState shared;
+  IQStreamConsumer c(&shared);
+  ASSERT_EQ(c.SetAcqBandwidth(40e6), 0);
+  ASSERT_EQ(c.SetOutputConfiguration(0, 0), 0);
+  const int block = c.GetIQDataBufferSize();
+  ASSERT_EQ(c.Start(), 0);
+
+  EXPECT_EQ(c.SetAcqBandwidth(5e6), 0);
+  EXPECT_EQ(c.SetAcqBandwidth(50e6), 1303);
+  EXPECT_EQ(c.SetAcqBandwidth(5e6), 0);
+  EXPECT_EQ(c.GetRequestedBandwidth(), 5e6);
+  EXPECT_EQ(c.GetDecimation(), 2);
+  EXPECT_EQ(c.GetOutputBlockSize(), 32768);
+  EXPECT_EQ(c.GetIQDataBufferSize(), block);
+  double bw = 0.0, rate = 0.0;
+  c.GetAcqParameters(&bw, &rate);
+  EXPECT_EQ(rate, 56e6) << "the running set-up";
+
+  // The same answers as while idle, the running form unchanged.
+  IQStreamConsumer idle(&shared);
+  const int configurations[][2] = {{2, 2}, {1, 0}, {99, 2}, {0, 7}, {1, 1}, {0, 2}};
+  for (const auto& k : configurations) {
+    SCOPED_TRACE(testing::Message() << k[0] << "/" << k[1]);
+    EXPECT_EQ(c.SetOutputConfiguration(k[0], k[1]), idle.SetOutputConfiguration(k[0], k[1]));
+    EXPECT_TRUE(c.IsClientOutput());
+    EXPECT_TRUE(c.IsFloatSamples());
+  }
+
+  c.Stop();
+  ASSERT_EQ(c.Start(), 0);
+  EXPECT_EQ(c.GetDecimation(), 16) << "5 MHz";
+  EXPECT_EQ(c.GetOutputSampleRate(), 7e6);
+  EXPECT_TRUE(c.IsInt16Samples()) << "the last configuration asked for";
+  EXPECT_TRUE(c.IsClientOutput());
+  IQStreamConsumer fresh(&shared);
+  fresh.SetAcqBandwidth(5e6);
+  EXPECT_EQ(c.GetIQDataBufferSize(), fresh.GetIQDataBufferSize()) << "the default block of the new set-up";
+  c.Stop();
+}
+
 TEST(IQStreamConfig, ClientBlockSizeOnTheProcessingGrid) {
   struct Case {
     double bandwidth;

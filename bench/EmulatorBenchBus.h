@@ -1,0 +1,65 @@
+#pragma once
+// The emulated bus of the benchmarks that run a connected device manager:
+// a clock under which the emulator delivers frames as fast as the host takes
+// them, and the default device layer with its controllers on that bus.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "api/manager/DeviceLayerFactory.h"
+#include "api/usb/cUSBController.h"
+#include "platform/instrument/EmulatorClock.h"
+
+namespace BenchSupport {
+
+// Real time plus the jumps of the short waits: a wait whose deadline is at
+// most JUMP_US away (the next transfer's frames) returns at once with the
+// clock at its deadline; longer ones (time-outs) pass in real time.
+class JumpClock : public VYX_API::EmulatorClock {
+ public:
+  static constexpr std::uint64_t JUMP_US = 100000;
+  std::uint64_t NowUs() const override {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start);
+    return static_cast<std::uint64_t>(us.count()) + m_offsetUs.load();
+  }
+  void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
+                 std::uint64_t deadlineUs) override {
+    if (deadlineUs == std::numeric_limits<std::uint64_t>::max()) {
+      wake.wait(lock);
+      return;
+    }
+    const std::uint64_t now = NowUs();
+    if (deadlineUs <= now) return;
+    if (deadlineUs - now <= JUMP_US) {
+      m_offsetUs += deadlineUs - now;
+      return;
+    }
+    wake.wait_for(lock, std::chrono::microseconds(deadlineUs - now));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+  std::atomic<std::uint64_t> m_offsetUs{0};
+};
+
+// The default device layer, its controllers on the bench's bus.
+class BusFactory : public VYX_API::DeviceLayerFactory {
+ public:
+  explicit BusFactory(std::shared_ptr<VYX_API::UsbKitBackend> backend) : m_backend(std::move(backend)) {}
+  std::unique_ptr<VYX_API::cUSBController> CreateController(VYX_API::DataManagerBase* owner,
+                                                            const VYX_API::StreamingParameters& params,
+                                                            VYX_API::ConsumerSharedState* shared,
+                                                            bool simulated) override {
+    if (simulated) return DeviceLayerFactory::CreateController(owner, params, shared, simulated);
+    return std::make_unique<VYX_API::cUSBController>(owner, params, shared, m_backend);
+  }
+
+ private:
+  std::shared_ptr<VYX_API::UsbKitBackend> m_backend;
+};
+
+}  // namespace BenchSupport
