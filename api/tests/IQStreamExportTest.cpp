@@ -314,9 +314,11 @@ TEST_F(IQStreamExports, SettingsChangedWhileStreamingLeaveTheRunAlone) {
   ASSERT_EQ(DEVICE_Run(), noError);
 
   std::vector<float> iq(2 * static_cast<std::size_t>(blockSize));
+  int lastRound = -1;  // the run may end itself after any round
   for (int round = 0; round < 4; ++round) {
     // Every setting the workers, the file writer or the stop read, changed
     // from the client's thread while they run.
+    lastRound = round;
     ASSERT_EQ(IQSTREAM_SetEnableEQ(round % 2 == 0), noError);
     ASSERT_EQ(IQSTREAM_SetAcqBandwidth(round % 2 == 0 ? 5e6 : 10e6), noError);
     ASSERT_EQ(IQSTREAM_SetOutputConfiguration(0, round % 2 == 0 ? 2 : 0), noError);
@@ -357,8 +359,9 @@ TEST_F(IQStreamExports, SettingsChangedWhileStreamingLeaveTheRunAlone) {
   ASSERT_EQ(IQSTREAM_Start(), noError);
   double bw = 0.0, rate = 0.0;
   ASSERT_EQ(IQSTREAM_GetAcqParameters(&bw, &rate), noError);
-  EXPECT_EQ(rate, 14e6) << "10 MHz";
-  EXPECT_TRUE(Stream().IsFloatSamples());
+  const bool evenLast = lastRound % 2 == 0;
+  EXPECT_EQ(rate, evenLast ? 7e6 : 14e6) << (evenLast ? "5 MHz" : "10 MHz") << ", asked for in round " << lastRound;
+  EXPECT_EQ(Stream().IsFloatSamples(), !evenLast) << "int16 was asked for in the even rounds";
   ASSERT_EQ(IQSTREAM_Stop(), noError);
 }
 
