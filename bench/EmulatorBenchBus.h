@@ -1,7 +1,8 @@
 #pragma once
 // The emulated bus of the benchmarks that run a connected device manager:
 // a clock under which the emulator delivers frames as fast as the host takes
-// them, and the default device layer with its controllers on that bus.
+// them, the default device layer with its controllers on that bus, and one
+// instrument connected on it through the C interface.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,10 +10,18 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "api/exports/VYX_API.h"
 #include "api/manager/DeviceLayerFactory.h"
+#include "api/manager/cDataManager.h"
+#include "api/tests/support/UsbKitTap.h"
 #include "api/usb/cUSBController.h"
+#include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/EmulatorBackend.h"
 #include "platform/instrument/EmulatorClock.h"
+#include "platform/instrument/EmulatorConfig.h"
 
 namespace BenchSupport {
 
@@ -60,6 +69,31 @@ class BusFactory : public VYX_API::DeviceLayerFactory {
 
  private:
   std::shared_ptr<VYX_API::UsbKitBackend> m_backend;
+};
+
+// The emulated instruments of `config` on a bus with `clock`, behind a test
+// tap that keeps no packets, and device 0 connected with the default device
+// layer; disconnected again at the end.  `error` is empty once connected.
+struct ConnectedEmulator {
+  std::shared_ptr<VYX_API::EmulatedBus> bus;
+  std::shared_ptr<VYX_API::test::UsbKitTap> tap;
+  std::string error;
+
+  ConnectedEmulator(const std::string& config, std::shared_ptr<VYX_API::EmulatorClock> clock) {
+    std::vector<VYX_API::InstrumentSpec> specs;
+    if (!VYX_API::EmulatorConfig::Parse(config, specs, error)) return;
+    bus = std::make_shared<VYX_API::EmulatedBus>(specs, std::move(clock));
+    tap = std::make_shared<VYX_API::test::UsbKitTap>(std::make_shared<VYX_API::EmulatorBackend>(bus));
+    tap->Record().recordPackets = false;
+    VYX_API::cDataManager::SetFactory(std::make_shared<BusFactory>(tap));
+    if (DEVICE_Connect(0) != 0) error = "DEVICE_Connect failed";
+  }
+  ~ConnectedEmulator() {
+    DEVICE_Disconnect();
+    VYX_API::cDataManager::SetFactory(nullptr);
+  }
+  ConnectedEmulator(const ConnectedEmulator&) = delete;
+  ConnectedEmulator& operator=(const ConnectedEmulator&) = delete;
 };
 
 }  // namespace BenchSupport

@@ -174,27 +174,18 @@ void RefMemcpyGetIQData(benchmark::State& state) {
 
 // ---- the whole stream ---------------------------------------------------------
 
-using BenchSupport::BusFactory;
 using BenchSupport::JumpClock;
 
 // One connected instrument streaming int16 client blocks at 40 MHz.
 struct StreamRig {
-  std::shared_ptr<EmulatedBus> bus;
-  std::shared_ptr<test::UsbKitTap> tap;
+  BenchSupport::ConnectedEmulator device;
   std::string error;
   int blockSize = 0;
 
-  StreamRig() {
-    std::vector<InstrumentSpec> specs;
-    if (!EmulatorConfig::Parse("bexel:B0000001,model=VYXB03A,tone=1001000000:8000", specs, error)) return;
-    bus = std::make_shared<EmulatedBus>(specs, std::make_shared<JumpClock>());
-    tap = std::make_shared<test::UsbKitTap>(std::make_shared<EmulatorBackend>(bus));
-    tap->Record().recordPackets = false;
-    cDataManager::SetFactory(std::make_shared<BusFactory>(tap));
-    if (DEVICE_Connect(0) != noError) {
-      error = "DEVICE_Connect failed";
-      return;
-    }
+  StreamRig()
+      : device("bexel:B0000001,model=VYXB03A,tone=1001000000:8000", std::make_shared<JumpClock>()),
+        error(device.error) {
+    if (!error.empty()) return;
     if (CONFIG_SetCenterFreq(1e9) != noError || IQSTREAM_SetAcqBandwidth(kBandwidth) != noError ||
         IQSTREAM_SetOutputConfiguration(0, 2) != noError || IQSTREAM_GetIQDataBufferSize(&blockSize) != noError ||
         IQSTREAM_Start() != noError || DEVICE_Run() != noError) {
@@ -204,8 +195,6 @@ struct StreamRig {
   ~StreamRig() {
     IQSTREAM_Stop();
     DEVICE_Stop();
-    DEVICE_Disconnect();
-    cDataManager::SetFactory(nullptr);
   }
   StreamRig(const StreamRig&) = delete;
   StreamRig& operator=(const StreamRig&) = delete;

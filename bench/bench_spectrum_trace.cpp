@@ -83,37 +83,21 @@ constexpr int POINTS = 801;
 constexpr double FRAMES_PER_SECOND = 112e6 / 8178.0;
 constexpr int FRAME_SAMPLES = 8178;
 
-using BenchSupport::BusFactory;
 using BenchSupport::JumpClock;
 
 // One connected instrument with the trace's settings, one trace taken.
 struct Rig {
-  std::shared_ptr<EmulatedBus> bus;
-  std::shared_ptr<test::UsbKitTap> tap;
+  BenchSupport::ConnectedEmulator device;
   std::string error;
 
   // paced: the emulator on real time, delivering frames at the instrument's
   // own rate; otherwise on the jumping clock, as fast as the host takes them.
-  explicit Rig(bool paced) {
-    std::vector<InstrumentSpec> specs;
-    if (!EmulatorConfig::Parse("bexel:B0000001,model=VYXB03A,tone=990000000:8000,tone=1005000000:2000", specs,
-                               error)) {
-      return;
-    }
-    std::shared_ptr<EmulatorClock> clock;
-    if (paced) {
-      clock = std::make_shared<SystemClock>();
-    } else {
-      clock = std::make_shared<JumpClock>();
-    }
-    bus = std::make_shared<EmulatedBus>(specs, clock);
-    tap = std::make_shared<test::UsbKitTap>(std::make_shared<EmulatorBackend>(bus));
-    tap->Record().recordPackets = false;
-    cDataManager::SetFactory(std::make_shared<BusFactory>(tap));
-    if (DEVICE_Connect(0) != noError) {
-      error = "DEVICE_Connect failed";
-      return;
-    }
+  explicit Rig(bool paced)
+      : device("bexel:B0000001,model=VYXB03A,tone=990000000:8000,tone=1005000000:2000",
+               paced ? std::shared_ptr<EmulatorClock>(std::make_shared<SystemClock>())
+                     : std::shared_ptr<EmulatorClock>(std::make_shared<JumpClock>())),
+        error(device.error) {
+    if (!error.empty()) return;
     ::SpectrumSettings s{};
     s.span = SPAN;
     s.rbw = RBW;
@@ -127,21 +111,17 @@ struct Rig {
     std::vector<float> trace(POINTS);
     if (!Trace(trace, &error)) error = "the first trace failed: " + error;
   }
-  ~Rig() {
-    SPECTRUM_SetEnable(false);
-    DEVICE_Disconnect();
-    cDataManager::SetFactory(nullptr);
-  }
+  ~Rig() { SPECTRUM_SetEnable(false); }
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
 
   bool Ok() const { return error.empty(); }
   // CPU time spent inside the emulated instrument (commands and frames).
-  std::uint64_t KitCpuNs() const { return tap->Record().kitCpuNs.load(); }
+  std::uint64_t KitCpuNs() const { return device.tap->Record().kitCpuNs.load(); }
   // The frames the instrument has sent so far.
   std::uint32_t FramesSent() {
-    auto lock = bus->Lock();
-    return bus->Instrument(0).Firmware().FrameId();
+    auto lock = device.bus->Lock();
+    return device.bus->Instrument(0).Firmware().FrameId();
   }
 
   // One trace; false with why (the failing call and its status) when it fails.
