@@ -445,42 +445,37 @@ SIGCORE_INLINE void InterpolateBinsPass(const float* src, std::int64_t pos, std:
     constexpr int R = V / 2;
     using VF = Vec<float, V>;
     using HF = Vec<float, R>;
+    using VL = Vec<std::int64_t, R>;
+    using VI = Vec<int, R>;
     static_assert(K >= 1 && (K & (K - 1)) == 0, "whole vectors of bins per output");
     constexpr std::int64_t fracMask = (std::int64_t{1} << kInterpRowShift) - 1;
     constexpr float fracScale = 1.0f / static_cast<float>(std::int64_t{1} << kInterpRowShift);
+    VL offsets;
+    for (int r = 0; r < R; ++r) offsets[r] = r * step;
     int k = 0;
     for (; k + R <= n; k += R, pos += R * step) {
-        // The group's positions in plain integer registers, the fractions
-        // through memory: each output then reads its fraction as a
-        // broadcast load (moving lanes out of vector registers and
-        // broadcasting them would cost a shuffle each).
-        int first[R];
-        int row[R];
-        alignas(64) float frac[R];
-        for (int r = 0; r < R; ++r) {
-            const std::int64_t p = pos + r * step;
-            first[r] = static_cast<int>(p >> TargetLibFFT::INTERP_POSITION_BITS) * 2 - 2 * (W / 2 - 1);
-            row[r] = static_cast<int>((p >> kInterpRowShift) & ((1 << TargetLibFFT::INTERP_PHASE_BITS) - 1)) * (2 * W);
-            frac[r] = static_cast<float>(static_cast<int>(p & fracMask)) * fracScale;
-        }
-        asm volatile("" : : "r"(frac) : "memory");
+        const VL p = pos + offsets;
+        const VI first = __builtin_convertvector(p >> TargetLibFFT::INTERP_POSITION_BITS, VI) * 2 - 2 * (W / 2 - 1);
+        const VI row =
+            __builtin_convertvector((p >> kInterpRowShift) & ((1 << TargetLibFFT::INTERP_PHASE_BITS) - 1), VI) * (2 * W);
+        const HF frac = __builtin_convertvector(__builtin_convertvector(p & fracMask, VI), HF) * fracScale;
         VF a[R];
         for (int r = 0; r < R; ++r) {
             const float* rowp = table + row[r];
             const float* x = src + first[r];
-            const float ur = frac[r];
+            const float u = frac[r];
             VF acc[K];
-            for (int jj = 0; jj < K; ++jj) {
+            for (int j = 0; j < K; ++j) {
                 HF t, d;
-                std::memcpy(&t, rowp + jj * R, sizeof t);
-                std::memcpy(&d, rowp + W + jj * R, sizeof d);
-                const HF w = t + ur * d;
+                std::memcpy(&t, rowp + j * R, sizeof t);
+                std::memcpy(&d, rowp + W + j * R, sizeof d);
+                const HF w = t + u * d;
                 VF xv;
-                std::memcpy(&xv, x + jj * V, sizeof xv);
-                acc[jj] = DuplicateLanes<VF>(w, std::make_integer_sequence<int, V>{}) * xv;
+                std::memcpy(&xv, x + j * V, sizeof xv);
+                acc[j] = DuplicateLanes<VF>(w, std::make_integer_sequence<int, V>{}) * xv;
             }
             for (int h = K / 2; h >= 1; h /= 2)
-                for (int jj = 0; jj < h; ++jj) acc[jj] += acc[jj + h];
+                for (int j = 0; j < h; ++j) acc[j] += acc[j + h];
             a[r] = acc[0];
         }
         const VF sums = TransposeSum<V, V, R>(a);
