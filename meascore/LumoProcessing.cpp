@@ -768,7 +768,25 @@ void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bi
     }
     float* cells = bitmap.GetPtr(0);
     const int perColumn = m_hitsPerColumn;
-    for (int c = 0; c < width; ++c) {
+    // Four columns side by side: a column's points mostly fall in the same
+    // few cells, so counting one column at a time waits on each cell's
+    // previous increment; four columns' increments are independent (each
+    // cell still counts its hits in order).
+    int c = 0;
+    for (; c + 4 <= width; c += 4) {
+        const int* g0 = rowOf + static_cast<long long>(c) * perColumn;
+        const int* g1 = g0 + perColumn;
+        const int* g2 = g1 + perColumn;
+        const int* g3 = g2 + perColumn;
+        float* column = cells + c;
+        for (int j = 0; j < perColumn; ++j) {
+            if (g0[j] >= 0) column[static_cast<long long>(g0[j]) * width] += 1.0f;
+            if (g1[j] >= 0) column[static_cast<long long>(g1[j]) * width + 1] += 1.0f;
+            if (g2[j] >= 0) column[static_cast<long long>(g2[j]) * width + 2] += 1.0f;
+            if (g3[j] >= 0) column[static_cast<long long>(g3[j]) * width + 3] += 1.0f;
+        }
+    }
+    for (; c < width; ++c) {
         const int* group = rowOf + static_cast<long long>(c) * perColumn;
         for (int j = 0; j < perColumn; ++j)
             if (group[j] >= 0) cells[static_cast<long long>(group[j]) * width + c] += 1.0f;

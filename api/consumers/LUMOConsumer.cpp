@@ -169,15 +169,9 @@ void LUMOConsumer::ProcessingThread() {
   }
   while (m_running.load()) {
     LumoEngine* engine = m_processing.load();
-    std::unique_lock<std::mutex> lock(m_ringLock);
-    const bool wasEmpty = m_samples->Count() == 0;
-    if (m_paused.load()) {
-      // An overflow: everything buffered goes, the next record starts at the next whole frame.
-      ClearRings();
-      m_paused.store(false);
-    }
-    lock.unlock();
-
+    // The engine's settings first, then the ring under one lock for the
+    // whole record: the producer takes the same lock for every frame it
+    // stores, and each extra taking of it may meet the producer there.
     int numTdPts = 0;
     double fftTimeSpan = 0.0;
     engine->GetSettings(numTdPts, fftTimeSpan);
@@ -192,8 +186,13 @@ void LUMOConsumer::ProcessingThread() {
       if (frames != GetBlockFrames()) SetBlockFrames(frames);  // empties both rings
     }
 
-    lock.lock();
-    if (!usable || !m_running.load() || wasEmpty) {
+    std::unique_lock<std::mutex> lock(m_ringLock);
+    if (m_paused.load()) {
+      // An overflow: everything buffered goes, the next record starts at the next whole frame.
+      ClearRings();
+      m_paused.store(false);
+    }
+    if (!usable || !m_running.load() || m_samples->Count() == 0) {
       WaitForData(lock);
       continue;
     }
