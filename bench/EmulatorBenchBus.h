@@ -1,7 +1,8 @@
 #pragma once
 // The emulated bus of the benchmarks that run a connected device manager:
 // a clock under which the emulator delivers frames as fast as the host takes
-// them, the default device layer with its controllers on that bus, and one
+// them, one under which it delivers them at a multiple of its real rate, the
+// default device layer with its controllers on that bus, and one
 // instrument connected on it through the C interface.
 #include <atomic>
 #include <chrono>
@@ -53,6 +54,32 @@ class JumpClock : public VYX_API::EmulatorClock {
  private:
   std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
   std::atomic<std::uint64_t> m_offsetUs{0};
+};
+
+// Time running `speed` times as fast as real time: the emulator delivers
+// frames at that multiple of the instrument's rate, whether or not the host
+// takes them (its own buffers overflow when the host falls behind).
+class PacedClock : public VYX_API::EmulatorClock {
+ public:
+  explicit PacedClock(double speed) : m_speed(speed) {}
+  std::uint64_t NowUs() const override {
+    const auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m_start);
+    return static_cast<std::uint64_t>(us.count() * m_speed);
+  }
+  void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
+                 std::uint64_t deadlineUs) override {
+    if (deadlineUs == std::numeric_limits<std::uint64_t>::max()) {
+      wake.wait(lock);
+      return;
+    }
+    const std::uint64_t now = NowUs();
+    if (deadlineUs <= now) return;
+    wake.wait_for(lock, std::chrono::duration<double, std::micro>(static_cast<double>(deadlineUs - now) / m_speed));
+  }
+
+ private:
+  const double m_speed;
+  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
 // The default device layer, its controllers on the bench's bus.

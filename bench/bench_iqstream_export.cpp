@@ -19,11 +19,17 @@
 //                             iteration IQSTREAM_GetIQData of one int16
 //                             client block (IQSTREAM_WaitForIQDataReady
 //                             first only when none is waiting); wall time.
-// ref_instrument:Stream       The time the instrument takes for the same
+// ours:StreamPaced/<pace>     The same with the emulated instrument paced at
+//                             a multiple of its real rate (<pace> in tenths:
+//                             20 is twice its 112 MS/s of ADC samples): its
+//                             frames come on time whether or not the host
+//                             takes them, so that a host that falls behind
+//                             loses them (the overflow bits).
+// ref_instrument:<case>       The time the instrument takes for the same
 //                             samples at its 112 MS/s (56 MS/s after
 //                             decimation 2): a fixed time per iteration.
 //
-// Counters of ours:Stream: x_realtime (output samples per second as a
+// Counters of ours:Stream and ours:StreamPaced: x_realtime (output samples per second as a
 // multiple of 56 MS/s), loss_bits (the OR of the input and output overflow
 // bits, 0x8 and 0x20, of every block read, in either half of its status; 0
 // expected), loss_blocks (the client blocks whose own half shows a loss).
@@ -182,8 +188,8 @@ struct StreamRig {
   std::string error;
   int blockSize = 0;
 
-  StreamRig()
-      : device("bexel:B0000001,model=VYXB03A,tone=1001000000:8000", std::make_shared<JumpClock>()),
+  explicit StreamRig(std::shared_ptr<VYX_API::EmulatorClock> clock)
+      : device("bexel:B0000001,model=VYXB03A,tone=1001000000:8000", std::move(clock)),
         error(device.error) {
     if (!error.empty()) return;
     if (CONFIG_SetCenterFreq(1e9) != noError || IQSTREAM_SetAcqBandwidth(kBandwidth) != noError ||
@@ -200,8 +206,12 @@ struct StreamRig {
   StreamRig& operator=(const StreamRig&) = delete;
 };
 
+// range(0): 0 the emulator unpaced (JumpClock), else its pace in tenths of
+// real time.
 void OursStream(benchmark::State& state) {
-  StreamRig rig;
+  const std::int64_t pace = state.range(0);
+  StreamRig rig(pace == 0 ? std::shared_ptr<VYX_API::EmulatorClock>(std::make_shared<JumpClock>())
+                          : std::make_shared<BenchSupport::PacedClock>(static_cast<double>(pace) / 10.0));
   if (!rig.error.empty()) {
     state.SkipWithError(rig.error.c_str());
     return;
@@ -256,5 +266,7 @@ void RefInstrumentStream(benchmark::State& state) {
 
 BENCHMARK(OursGetIQData)->Name("ours:GetIQData")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefMemcpyGetIQData)->Name("ref_memcpy:GetIQData")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OursStream)->Name("ours:Stream")->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(RefInstrumentStream)->Name("ref_instrument:Stream")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OursStream)->Name("ours:Stream")->Arg(0)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefInstrumentStream)->Name("ref_instrument:Stream")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OursStream)->Name("ours:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefInstrumentStream)->Name("ref_instrument:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -97,12 +97,8 @@ void Report(benchmark::State& state, double bytes, double seconds, int dataType)
   state.counters["x_stream"] = rate / StreamRate(dataType);
 }
 
-// range(0): data type; range(1): 1 keeps the ring full (the backlog case);
-// range(2): 1 times by CPU time.
-void BM_FileWriter(benchmark::State& state) {
-  const int dataType = static_cast<int>(state.range(0));
-  const bool backlog = state.range(1) != 0;
-  const bool cpu = state.range(2) != 0;
+// backlog: the ring is kept full; cpu: timed by CPU time.
+void BM_FileWriter(benchmark::State& state, int dataType, bool backlog, bool cpu) {
   const fs::path dir = MakeFolder();
   VYX_API::ConsumerSharedState shared;
   vyx_test::IQStreamProbe iq(&shared);
@@ -189,15 +185,12 @@ void BM_FileWriter(benchmark::State& state) {
   fs::remove_all(dir);
 }
 
-// range(0): data type; range(2): 1 times by CPU time (range(1) only names
-// the case whose reference this is); range(3): 0 every block from one
-// buffer, which stays in the caches; 1 the blocks in turn from a buffer of
-// the output ring's size, written once before, so that each comes from
-// memory as the backlog case's samples do.
-void BM_PlainFwrite(benchmark::State& state) {
-  const int dataType = static_cast<int>(state.range(0));
-  const clockid_t clock = state.range(2) != 0 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC;
-  const bool ring = state.range(3) != 0;
+// cpu: timed by CPU time; ring: false every block from one buffer, which
+// stays in the caches; true the blocks in turn from a buffer of the output
+// ring's size, written once before, so that each comes from memory as the
+// backlog case's samples do.
+void BM_PlainFwrite(benchmark::State& state, int dataType, bool cpu, bool ring) {
+  const clockid_t clock = cpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC;
   const fs::path dir = MakeFolder();
   const std::size_t bytes = static_cast<std::size_t>(kBlockSamples) * BytesPerSample(dataType);
   const std::size_t blocks = ring ? WarmUpBytes(dataType) / 2 / bytes : 1;
@@ -232,32 +225,31 @@ void BM_PlainFwrite(benchmark::State& state) {
 
 // Each case runs ours and then the reference, so that the load of a shared
 // machine drifts as little as possible between the two sides of a ratio.
-void Pair(const char* name, int dataType, int backlog, int cpu) {
-  const std::string n = name;
-  benchmark::RegisterBenchmark(("ours:" + n).c_str(), BM_FileWriter)
-      ->Args({dataType, backlog, cpu})
+// The sides of a case share its name (with the data type), so that the
+// ratios are printed.
+void Pair(const char* name, int dataType, bool backlog, bool cpu) {
+  const std::string n = std::string(name) + (dataType == 0 ? "/float" : "/int16");
+  benchmark::RegisterBenchmark(("ours:" + n).c_str(), BM_FileWriter, dataType, backlog, cpu)
       ->UseManualTime()
       ->Iterations(kPasses);
-  benchmark::RegisterBenchmark(("ref_fwrite:" + n).c_str(), BM_PlainFwrite)
-      ->Args({dataType, backlog, cpu, 0})
+  benchmark::RegisterBenchmark(("ref_fwrite:" + n).c_str(), BM_PlainFwrite, dataType, cpu, false)
       ->UseManualTime()
       ->Iterations(kPasses);
   // The backlog case's writer takes samples that have left the caches; this
   // reference does the same, so that the ratio to it shows what the writer
   // adds beyond the memory traffic its input needs.
-  if (backlog != 0) {
-    benchmark::RegisterBenchmark(("ref_fwrite_uncached:" + n).c_str(), BM_PlainFwrite)
-        ->Args({dataType, backlog, cpu, 1})
+  if (backlog) {
+    benchmark::RegisterBenchmark(("ref_fwrite_uncached:" + n).c_str(), BM_PlainFwrite, dataType, cpu, true)
         ->UseManualTime()
         ->Iterations(kPasses);
   }
 }
 
 const bool kRegistered = [] {
-  for (int backlog : {0, 1}) {
+  for (bool backlog : {false, true}) {
     for (int dataType : {2, 0}) {
-      Pair(backlog ? "siq_write_D2_backlog" : "siq_write_D2", dataType, backlog, 0);
-      Pair(backlog ? "siq_write_D2_backlog_cpu" : "siq_write_D2_cpu", dataType, backlog, 1);
+      Pair(backlog ? "siq_write_D2_backlog" : "siq_write_D2", dataType, backlog, false);
+      Pair(backlog ? "siq_write_D2_backlog_cpu" : "siq_write_D2_cpu", dataType, backlog, true);
     }
   }
   return true;

@@ -52,9 +52,12 @@ class CircularBuffer {
 public:
   // n: usable size in elements; the ring gets n + 1 slots.  A size that
   // cannot be allocated raises std::bad_alloc (std::bad_array_new_length for
-  // a negative or too large n).
+  // a negative or too large n).  The slots are zeroed here, so that the
+  // memory is committed before the ring is used: a stream's first lap round
+  // rings of hundreds of megabytes would otherwise take a page fault every
+  // few thousand samples and fall behind its input.
   explicit CircularBuffer(int n)
-      : m_buffer(new T[SlotCount(n)]), m_capacity(n + 1), m_read(0), m_write(0) {}
+      : m_buffer(new T[SlotCount(n)]()), m_capacity(n + 1), m_read(0), m_write(0) {}
 
   virtual ~CircularBuffer() = default;
 

@@ -388,21 +388,22 @@ ReturnStatus IQStreamConsumer::AllocateBuffers(double inputTimeS, double outputT
   const RingSizes sizes = ComputeRingSizes(inputTimeS, outputTimeS, m_outputSampleRate, m_outputBlockSize);
   if (sizes.output <= 0) return kAllocationFailed;
   const bool inputDiffers = m_inputRing && m_inputRing->Capacity() - 1 != sizes.input;
-  const bool outputDiffers = m_outputRing && m_outputRing->Capacity() - 1 != sizes.output;
+  const bool outputDiffers =
+      m_outputRing && (m_outputRing->Capacity() - 1 != sizes.output || m_outputRing->GetForm() != OutputRingForm());
   if (inputDiffers || outputDiffers) FreeBuffersLocked();
   // A ring that cannot be allocated stays missing and fails the set-up.
-  auto make = [](auto& ring, std::int32_t size) {
+  auto make = [](auto& ring, std::int32_t size, auto... form) {
     using Ring = typename std::remove_reference_t<decltype(ring)>::element_type;
     if (ring) return;
     try {
-      ring = std::make_unique<Ring>(size);
+      ring = std::make_unique<Ring>(size, form...);
     } catch (const std::bad_alloc&) {
       ring.reset();
     }
   };
   make(m_inputRing, sizes.input);
   make(m_blockInfoRing, sizes.blockInfos);
-  make(m_outputRing, sizes.output);
+  make(m_outputRing, sizes.output, OutputRingForm());
   make(m_outputInfoRing, sizes.outputInfos);
   make(m_stage1IRing, sizes.stage1);
   make(m_stage1QRing, sizes.stage1);
@@ -1152,9 +1153,7 @@ bool IQStreamConsumer::FillOutputSlots(std::unique_lock<std::mutex>& lock, const
   // while it stores (the reset waits for it): the samples go in without the
   // lock, so that the reader is not held up for the copy.
   lock.unlock();
-  m_outputRing->FillFree(n, [block](DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
-    std::memcpy(static_cast<void*>(slots), block + done, static_cast<std::size_t>(count) * sizeof(DSPL::Cplx32));
-  });
+  m_outputRing->FillFree(block, n);
   lock.lock();
   return m_outputRing->Commit(n);
 }
@@ -1169,15 +1168,32 @@ void IQStreamConsumer::ClearOutputRings(std::unique_lock<std::mutex>& lock) {
 
 // ---- client delivery ----------------------------------------------------------------
 
-void IQStreamConsumer::ConvertOut(const DSPL::Cplx32* slots, std::int32_t at, std::int32_t count, void* out) const {
-  const float* values = reinterpret_cast<const float*>(slots);
+IQStreamOutputRing::Form IQStreamConsumer::OutputRingForm() const {
+  return m_int16Samples ? IQStreamOutputRing::Form::Int16 : IQStreamOutputRing::Form::Float;
+}
+
+void IQStreamConsumer::ConvertOut(const void* slots, std::int32_t at, std::int32_t count, void* out) const {
+  const std::size_t values = 2 * static_cast<std::size_t>(count);
+  if (m_outputRing->GetForm() == IQStreamOutputRing::Form::Int16) {
+    // Stored by a run with int16 output; read in another form only when the
+    // configuration changed after that run.
+    const short* stored = static_cast<const short*>(slots);
+    if (m_floatSamples) {
+      DSPL::TargetLib::Convert_16s32f(stored, static_cast<float*>(out) + 2 * at, 2 * count);
+    } else if (m_int32Samples) {
+      DSPL::TargetLib::Convert_16s32s(stored, static_cast<int*>(out) + 2 * at, 2 * count);
+    } else {
+      std::memcpy(static_cast<short*>(out) + 2 * at, stored, values * sizeof(short));
+    }
+    return;
+  }
+  const float* stored = static_cast<const float*>(slots);
   if (m_floatSamples) {
-    std::memcpy(static_cast<void*>(static_cast<DSPL::Cplx32*>(out) + at), slots,
-                static_cast<std::size_t>(count) * sizeof(DSPL::Cplx32));
+    std::memcpy(static_cast<float*>(out) + 2 * at, stored, values * sizeof(float));
   } else if (m_int32Samples) {
-    DSPL::TargetLib::Convert_32f32s(values, static_cast<int*>(out) + 2 * at, 2 * count);
+    DSPL::TargetLib::Convert_32f32s(stored, static_cast<int*>(out) + 2 * at, 2 * count);
   } else {
-    DSPL::TargetLib::Convert_32f16s(values, static_cast<short*>(out) + 2 * at, 2 * count,
+    DSPL::TargetLib::Convert_32f16s(stored, static_cast<short*>(out) + 2 * at, 2 * count,
                                     DSPL::TargetLib::ConvertRoundNearest, 0);
   }
 }
@@ -1194,7 +1210,7 @@ std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32
     n = std::min(maximum, stored) / a;
     if (n <= 0) return 0;
     if (out == nullptr) return n * a;
-    m_outputRing->VisitOldest(n * a, [&](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
+    m_outputRing->VisitOldest(n * a, [&](const void* slots, std::int32_t done, std::int32_t count) {
       ConvertOut(slots, done, count, out);
     });
     m_outputRing->Skip(n * a);

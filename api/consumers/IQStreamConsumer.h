@@ -73,6 +73,7 @@
 #include "api/consumers/IQStreamAcqStats.h"
 #include "api/consumers/IQStreamDownConverter.h"
 #include "api/consumers/IQStreamIQInfo.h"
+#include "api/consumers/IQStreamOutputRing.h"
 #include "api/consumers/IQStreamStageStats.h"
 #include "api/consumers/ProcBlockInfo.h"
 #include "api/consumers/RecordingFileSource.h"
@@ -451,10 +452,13 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void UpdateSetup();
   // The status file's text.
   std::string BuildStatusText();
-  // count samples of the output ring in the sample form of the set-up
-  // (float copied, int32 truncated, int16 rounded and saturated) into out
-  // from sample `at` on.
-  void ConvertOut(const DSPL::Cplx32* slots, std::int32_t at, std::int32_t count, void* out) const;
+  // count samples of the output ring (slots, in the ring's form) in the
+  // sample form of the set-up (float copied, int32 truncated, int16 rounded
+  // and saturated; samples already in that form copied) into out from
+  // sample `at` on.
+  void ConvertOut(const void* slots, std::int32_t at, std::int32_t count, void* out) const;
+  // The output ring's form for the set-up's sample form.
+  IQStreamOutputRing::Form OutputRingForm() const;
   const IQStreamAcqStats* GetAcqInfoLocked(std::int32_t kind);
   // body() under the settings lock.
   template <class Body>
@@ -487,9 +491,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // slots, so the writer reads the held slots without the output lock.
   struct HeldFileBlocks {
     std::int32_t blocks = 0;
-    const DSPL::Cplx32* first = nullptr;
+    const void* first = nullptr;  // in the output ring's form
     std::int32_t firstCount = 0;
-    const DSPL::Cplx32* second = nullptr;
+    const void* second = nullptr;
   };
   // Holds up to `maximum` of the oldest whole output blocks and takes their
   // merged infos into infos[0 .. blocks - 1]; false when no whole block is
@@ -598,7 +602,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // ---- rings ----------------------------------------------------------------
   std::unique_ptr<CircularBuffer<std::int16_t>> m_inputRing;
   std::unique_ptr<CircularBuffer<FrameFooter>> m_blockInfoRing;
-  std::unique_ptr<CircularBuffer<DSPL::Cplx32>> m_outputRing;
+  std::unique_ptr<IQStreamOutputRing> m_outputRing;
   std::unique_ptr<CircularBuffer<ProcBlockInfo>> m_outputInfoRing;
   std::unique_ptr<CircularBuffer<float>> m_stage1IRing;
   std::unique_ptr<CircularBuffer<float>> m_stage1QRing;

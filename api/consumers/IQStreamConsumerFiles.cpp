@@ -360,7 +360,7 @@ bool IQStreamConsumer::HoldFileBlocks(std::int32_t maximum, HeldFileBlocks* held
     if (blocks <= 0) return false;
     *held = HeldFileBlocks{};
     held->blocks = blocks;
-    m_outputRing->VisitOldest(blocks * b, [held](const DSPL::Cplx32* slots, std::int32_t done, std::int32_t count) {
+    m_outputRing->VisitOldest(blocks * b, [held](const void* slots, std::int32_t done, std::int32_t count) {
       if (done == 0) {
         held->first = slots;
         held->firstCount = count;
@@ -387,32 +387,34 @@ void IQStreamConsumer::ReleaseFileBlocks(std::int32_t blocks) {
 bool IQStreamConsumer::WriteFileSamples(const HeldFileBlocks& held, std::int32_t from, std::int32_t n) {
   // The samples [from, from + n) of the held blocks, in the ring's one or
   // two pieces: piece(slots, samplesDone, samples).
+  const std::size_t sampleBytes = m_outputRing->SampleBytes();
+  auto at = [sampleBytes](const void* slots, std::int32_t k) {
+    return static_cast<const void*>(static_cast<const char*>(slots) + static_cast<std::size_t>(k) * sampleBytes);
+  };
   auto pieces = [&](auto piece) {
     const std::int32_t inFirst = std::clamp(held.firstCount - from, 0, n);
-    if (inFirst > 0) piece(held.first + from, 0, inFirst);
-    if (inFirst < n) piece(held.second + std::max(from - held.firstCount, 0), inFirst, n - inFirst);
+    if (inFirst > 0) piece(at(held.first, from), 0, inFirst);
+    if (inFirst < n) piece(at(held.second, std::max(from - held.firstCount, 0)), inFirst, n - inFirst);
   };
+  const bool asStored = m_int16Samples ? m_outputRing->GetForm() == IQStreamOutputRing::Form::Int16
+                                       : m_floatSamples && m_outputRing->GetForm() == IQStreamOutputRing::Form::Float;
   std::size_t done = 0;
-  if (m_floatSamples) {
-    // Float samples need no conversion: they go to the file straight from
-    // the ring, in two writes where they wrap around its end (once a lap).
+  if (asStored) {
+    // Samples already in the file's form go to the file straight from the
+    // ring, in two writes where they wrap around its end (once a lap).
     bool refused = false;
-    pieces([&](const DSPL::Cplx32* slots, std::int32_t, std::int32_t k) {
+    pieces([&](const void* slots, std::int32_t, std::int32_t k) {
       if (refused) return;
       const std::size_t count = static_cast<std::size_t>(k);
-      const std::size_t put = std::fwrite(slots, sizeof(DSPL::Cplx32), count, m_dataFile);
+      const std::size_t put = std::fwrite(slots, sampleBytes, count, m_dataFile);
       done += put;
       refused = put != count;
     });
   } else if (m_int32Samples) {
-    pieces([this](const DSPL::Cplx32* slots, std::int32_t at, std::int32_t k) {
-      ConvertOut(slots, at, k, m_fileInt32.data());
-    });
+    pieces([this](const void* slots, std::int32_t at, std::int32_t k) { ConvertOut(slots, at, k, m_fileInt32.data()); });
     done = std::fwrite(m_fileInt32.data(), 2 * sizeof(std::int32_t), static_cast<std::size_t>(n), m_dataFile);
   } else {
-    pieces([this](const DSPL::Cplx32* slots, std::int32_t at, std::int32_t k) {
-      ConvertOut(slots, at, k, m_fileInt16.data());
-    });
+    pieces([this](const void* slots, std::int32_t at, std::int32_t k) { ConvertOut(slots, at, k, m_fileInt16.data()); });
     done = std::fwrite(m_fileInt16.data(), 2 * sizeof(std::int16_t), static_cast<std::size_t>(n), m_dataFile);
   }
   const std::uint64_t written = m_samplesWritten.fetch_add(done) + done;

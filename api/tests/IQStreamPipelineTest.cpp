@@ -387,6 +387,59 @@ TEST(IQStreamDelivery, IntegerOutputIsTruncatedOrRoundedAndSaturated) {
   }
 }
 
+// An int16 run keeps its output rounded: read after the configuration has
+// changed, its blocks give those values in the new form; the next start
+// stores the new form again.
+TEST(IQStreamDelivery, AnInt16RunsOutputReadInAnotherFormKeepsItsRoundedValues) {
+  ConsumerSharedState shared;
+  IQStreamProbe probe(&shared);
+  probe.SetAcqBandwidth(9765.625);  // D = 8,192: blocks of 8 samples
+  ASSERT_EQ(probe.SetOutputConfiguration(0, 2), 0);
+  ASSERT_TRUE(probe.Begin(0.1, 0.1));
+  probe.End();
+  probe.SetIQDataBufferSize(128, 128);
+  const std::vector<Cplx32> block(8, Cplx32{1.7f, -40000.0f});
+  ProcBlockInfo info;
+  info.Clear();
+  info.inputSamples = 65536;
+  info.outputSamples = 8;
+  auto store = [&] {
+    for (int b = 0; b < 16; ++b) ASSERT_TRUE(probe.StoreOutputBlock(block, info));
+  };
+  store();
+  struct Case {
+    int dataType;
+    bool restart;
+    double re, im;
+  };
+  // int32: 2 and -32,768 as stored; float after a restart: unrounded.
+  for (const Case c : {Case{0, false, 2.0, -32768.0}, Case{1, false, 2.0, -32768.0}, Case{0, true, 1.7f, -40000.0}}) {
+    SCOPED_TRACE(testing::Message() << "type " << c.dataType << (c.restart ? ", restarted" : ""));
+    ASSERT_EQ(probe.SetOutputConfiguration(0, c.dataType), 0);
+    if (c.restart) {
+      ASSERT_TRUE(probe.Begin(0.1, 0.1));
+      probe.End();
+      probe.SetIQDataBufferSize(128, 128);
+      store();
+    }
+    std::vector<std::uint8_t> buffer(128 * 8, 0);
+    ASSERT_EQ(probe.GetIQData(buffer.data()), 128);
+    for (int k = 0; k < 2 * 128; k += 2) {
+      double re = 0.0, im = 0.0;
+      if (c.dataType == 0) {
+        re = reinterpret_cast<const float*>(buffer.data())[k];
+        im = reinterpret_cast<const float*>(buffer.data())[k + 1];
+      } else {
+        re = reinterpret_cast<const int*>(buffer.data())[k];
+        im = reinterpret_cast<const int*>(buffer.data())[k + 1];
+      }
+      ASSERT_EQ(re, c.re) << k;
+      ASSERT_EQ(im, c.im) << k;
+    }
+    if (!c.restart) store();
+  }
+}
+
 TEST(IQStreamEqualiser, ExternalDataAreEqualisedOnlyWhileTheEqualiserIsOff) {
   KernelCorrection correction({{0.1, -0.05}, {0.2, 0.1}, {1.0, 0.0}, {-0.3, 0.2}, {0.05, 0.02}}, 2);
   ConsumerSharedState shared;
