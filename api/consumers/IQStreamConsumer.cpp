@@ -512,6 +512,12 @@ void IQStreamConsumer::ResetIntake() {
 
 void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
   if (frame == nullptr || !m_processingEnabled.load() || m_resetRequest.load()) return;
+  // A frame taken under another tuning (still queued from before the run's
+  // settings, or caught in a change) is not this stream's signal.  Before a
+  // first valid frame nothing is open, so the first block starts at it;
+  // later, the frames left out show as a gap in the block time stamps and
+  // in the frame ids.  Simulation and playback turn the check off.
+  if (!ValidateFrameHeader(frame)) return;
   std::lock_guard<std::mutex> running(m_runningLock);
   if (!m_running.load()) return;
   std::unique_lock<std::mutex> input(m_inputLock);

@@ -2,9 +2,9 @@
 // instrument without fakes: the device libraries' RF control, hardware model
 // and calibration engine (over the nominal calibration set) and the real
 // consumers.  The 40 MHz client stream shows the emulator's -20 dBm tone
-// 1 MHz above the centre at its level, without a gap; the equaliser of the
-// channel correction, applied to samples streamed without it, is the one
-// the stream uses.
+// 1 MHz above the centre at its level, without a gap, from the first block
+// after DEVICE_Run on; the equaliser of the channel correction, applied to
+// samples streamed without it, is the one the stream uses.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/consumers/IQStreamConsumer.h"
+#include "devices/common/cHW.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
 #include "api/tests/support/StrongestBin.h"
@@ -31,6 +32,9 @@ class IQStreamExportBexel : public ::testing::Test {
   void SetUp() override {
     bench = DeviceLibraryBench("bexel:B0000001,model=VYXB03A,cal=nominal,tone=1001000000:-20dBm");
     bench->factory->realIQStreamConsumer = true;
+    // What the host's queued transfers hold at a stop (64 of 16 frames): the
+    // connect's acquisition leaves them, at the preset centre, for the run.
+    bench->Instrument().HoldFramesAtStop(64 * 16);
     ASSERT_EQ(DEVICE_Connect(0), noError);
     ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
     ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
@@ -44,7 +48,12 @@ class IQStreamExportBexel : public ::testing::Test {
     bench.reset();
   }
   IQStreamConsumer& Stream() { return *cDataManager::Current()->GetIQStreamConsumer(); }
-  // Streams until `blocks` client blocks came, each checked for the tone.
+  // Streams `blocks` client blocks from the first one after DEVICE_Run on,
+  // each checked for the tone and for gaps.  The transfers the host keeps
+  // queued (64 of 16 frames, 75 ms) still hold frames of the connect's
+  // acquisition at the preset centre when the run starts: the stream leaves
+  // them out by their descriptor, so that its first block starts at the
+  // run's first frame and already holds the tone.
   void StreamTheTone(int blocks) {
     double rate = 0.0;
     ASSERT_EQ(IQSTREAM_GetAcqParameters(nullptr, &rate), noError);
@@ -52,23 +61,12 @@ class IQStreamExportBexel : public ::testing::Test {
     ASSERT_EQ(IQSTREAM_GetIQDataBufferSize(&blockSize), noError);
     ASSERT_EQ(IQSTREAM_Start(), noError);
     ASSERT_EQ(DEVICE_Run(), noError);
+    const std::uint64_t runStart = bench->RunStartTick();
     std::vector<::Cplx32> iq(static_cast<std::size_t>(blockSize));
-    // The transfers the host keeps queued (64 of 16 frames, 75 ms) may hold
-    // frames taken before the tuning, and the start of the run may show a
-    // gap: the first 0.1 s of the stream is passed over.
-    for (double skipped = 0.0; skipped < 0.1 * rate;) {
-      bool ready = false;
-      ASSERT_EQ(IQSTREAM_WaitForIQDataReady(10000, &ready), noError);
-      ASSERT_TRUE(ready);
-      int n = 0;
-      ASSERT_EQ(IQSTREAM_GetIQData(iq.data(), &n, nullptr), noError);
-      skipped += n;
-    }
-    // The sticky half of the status starts again from here.
-    ASSERT_EQ(IQSTREAM_ClearAcqStatus(), noError);
     // Read back to back, looked at once the stream has stopped.
     std::vector<std::vector<::Cplx32>> records;
-    std::vector<std::uint32_t> statuses;
+    std::vector<::IQStreamIQInfo> infos;
+    std::vector<int> counts;
     for (int block = 0; block < blocks; ++block) {
       bool ready = false;
       ASSERT_EQ(IQSTREAM_WaitForIQDataReady(10000, &ready), noError);
@@ -79,15 +77,30 @@ class IQStreamExportBexel : public ::testing::Test {
       ASSERT_GE(n, kToneRecord);
       // The last part of the block: the filters have settled there.
       records.emplace_back(iq.begin() + (n - kToneRecord), iq.begin() + n);
-      statuses.push_back(info.acqStatus);
+      infos.push_back(info);
+      counts.push_back(n);
     }
     ASSERT_EQ(IQSTREAM_Stop(), noError);
     ASSERT_EQ(DEVICE_Stop(), noError);
+    // The first sample is the run's first frame's, whose stamp the producer
+    // moved back by the trigger path's delay, moved back by the processing
+    // delay; the blocks follow one another sample for sample.
+    cHW* hw = cDataManager::Current()->GetHW();
+    ASSERT_NE(hw, nullptr);
+    const std::uint64_t pathDelay = static_cast<std::uint64_t>(
+        std::llround(std::fabs(hw->GetTriggerPathDelay(hw->GetHWSettings())) * cDataManager::kTicksPerSecond));
+    const std::uint64_t delay = static_cast<std::uint64_t>(std::llround(Stream().GetTotalDelay()));
+    const std::uint64_t decimation = static_cast<std::uint64_t>(Stream().GetDecimation());
+    std::uint64_t expected = runStart - pathDelay - delay;
     for (std::size_t block = 0; block < records.size(); ++block) {
+      EXPECT_EQ(infos[block].timestamp, expected) << "block " << block;
+      expected += static_cast<std::uint64_t>(counts[block]) * decimation;
       const StrongestBin peak = FindStrongestBin(records[block]);
       EXPECT_NEAR(peak.OffsetHz(kToneRecord, rate), kToneOffsetHz, 0.5 * rate / kToneRecord) << "block " << block;
       EXPECT_NEAR(peak.Dbm(), kToneDbm, 0.5) << "block " << block;
-      EXPECT_EQ(statuses[block] & (kGapBits | kGapBits << 16), 0u) << "block " << block << " status " << statuses[block];
+      // Both halves: the sticky one has seen the whole run from its start.
+      EXPECT_EQ(infos[block].acqStatus & (kGapBits | kGapBits << 16), 0u)
+          << "block " << block << " status " << infos[block].acqStatus;
     }
   }
 

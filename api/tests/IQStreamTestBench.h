@@ -59,7 +59,11 @@ inline std::vector<std::uint8_t> MakeFrame(const FrameSpec& s) {
 
 class IQStreamProbe : public VYX_API::IQStreamConsumer {
  public:
-  using IQStreamConsumer::IQStreamConsumer;
+  // Crafted frames belong to no tuning: the probe takes them whatever their
+  // descriptor, as a simulation does, unless a test turns the check on.
+  explicit IQStreamProbe(VYX_API::ConsumerSharedState* shared) : IQStreamConsumer(shared) {
+    SetDescriptorCheck(false);
+  }
 
   // The start state of a run without its threads: processing set-up, rings
   // for the buffer times, intake counters, running.

@@ -1,6 +1,7 @@
 #include "platform/instrument/EmulatedInstrument.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 #include "platform/instrument/EmulatedBus.h"
@@ -38,6 +39,8 @@ void EmulatedInstrument::VanishLocked() {
   ++m_generation;
   m_replies.clear();
   m_delayed.clear();
+  m_held.clear();
+  m_heldNext = 0;
 }
 
 void EmulatedInstrument::Remove() {
@@ -159,13 +162,35 @@ void EmulatedInstrument::FailNextDataBegins(int count, std::uint32_t nt, std::ui
   m_beginFault = {count, nt, usbd};
 }
 
+void EmulatedInstrument::HoldFramesAtStop(std::size_t frames) {
+  auto lock = m_bus.Lock();
+  m_holdAtStop = frames;
+}
+
+std::size_t EmulatedInstrument::HeldFramesLocked() const {
+  return (m_held.size() - m_heldNext) / FrameGenerator::FRAME_BYTES;
+}
+
+void EmulatedInstrument::HoldFramesLocked() {
+  // Frames still undelivered from an earlier stop stay ahead of the new ones.
+  m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(m_heldNext));
+  m_heldNext = 0;
+  const std::size_t at = m_held.size();
+  m_held.resize(at + m_holdAtStop * FrameGenerator::FRAME_BYTES);
+  for (std::size_t i = 0; i < m_holdAtStop; ++i) {
+    m_firmware.NextFrame(m_held.data() + at + i * FrameGenerator::FRAME_BYTES);
+  }
+}
+
 bool EmulatedInstrument::DataReadyLocked(std::size_t frames) const {
-  return m_present && !m_dataStalled && m_firmware.FramesAvailable() >= frames;
+  return m_present && !m_dataStalled && HeldFramesLocked() + m_firmware.FramesAvailable() >= frames;
 }
 
 std::uint64_t EmulatedInstrument::DataDueUsLocked(std::size_t frames) const {
   if (!m_present || m_dataStalled) return std::numeric_limits<std::uint64_t>::max();
-  return m_firmware.FramesDueUs(frames);
+  const std::size_t held = HeldFramesLocked();
+  if (held >= frames) return m_bus.Clock().NowUs();
+  return m_firmware.FramesDueUs(frames - held);
 }
 
 bool EmulatedInstrument::TakeDataBeginFailureLocked(TransferStatus& status) {
@@ -182,12 +207,25 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::FillDataLocked(std::uint8
   const std::size_t frames = std::max<std::size_t>(1, length / frameBytes);
   m_frame.resize(frameBytes);
   actual = 0;
+  // The frames kept in the FIFO at the last stop go first.
+  auto next = [this, frameBytes](std::uint8_t* out) {
+    if (HeldFramesLocked() > 0) {
+      std::copy_n(m_held.begin() + static_cast<std::ptrdiff_t>(m_heldNext), frameBytes, out);
+      m_heldNext += frameBytes;
+      if (m_heldNext == m_held.size()) {
+        m_held.clear();
+        m_heldNext = 0;
+      }
+    } else {
+      m_firmware.NextFrame(out);
+    }
+  };
   for (std::size_t i = 0; i < frames; ++i) {
     if (length >= frameBytes) {
-      m_firmware.NextFrame(buffer + i * frameBytes);
+      next(buffer + i * frameBytes);
       actual += frameBytes;
     } else {
-      m_firmware.NextFrame(m_frame.data());
+      next(m_frame.data());
       std::copy_n(m_frame.begin(), length, buffer);
       actual = length;
     }
@@ -219,6 +257,7 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::DeliverRequestLocked(
   std::vector<std::uint8_t> reply;
   const std::uint16_t sequence = length >= 2 ? static_cast<std::uint16_t>(data[0] | (data[1] << 8)) : 0;
   const std::uint16_t command = length >= 6 ? static_cast<std::uint16_t>(data[4] | (data[5] << 8)) : 0;
+  const bool wasRunning = m_firmware.Running();
   const auto forced = m_forced.find(command);
   if (forced != m_forced.end() && forced->second.count != 0 && forced->second.skip > 0) {
     --forced->second.skip;
@@ -229,6 +268,8 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::DeliverRequestLocked(
   } else {
     reply = m_firmware.Execute(data, length);
   }
+  // A run that stopped leaves the FIFO's frames behind, taken under the settings of now.
+  if (wasRunning && !m_firmware.Running() && m_holdAtStop > 0) HoldFramesLocked();
   if (m_corruptCount > 0 && reply.size() >= 6) {
     --m_corruptCount;
     const std::size_t at = m_corruption == Corruption::WrongSequence ? 0 : 4;

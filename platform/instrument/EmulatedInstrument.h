@@ -76,6 +76,11 @@ class EMULATOR_EXPORT EmulatedInstrument {
   void FailNextDataTransfers(int count, std::uint32_t nt = 0xC000009Cu, std::uint32_t usbd = 0xC0000011u);
   void ShortenNextDataTransfers(int count, std::size_t bytes);
   void FailNextDataBegins(int count, std::uint32_t nt = 0xC000009Au, std::uint32_t usbd = 0xC0000011u);
+  // The data FIFO runs `frames` frames ahead of the host: at every stop of a run that
+  // many frames, taken with the settings of that moment (descriptor, tuning), stay in
+  // it, and the next reads receive them before any frame of the next run.  0 (the
+  // default): a stop leaves nothing.  A removal or reboot empties the FIFO.
+  void HoldFramesAtStop(std::size_t frames);
 
   // --- for the emulated endpoints, bus lock held ---
   // Data reads: whether `frames` frames are complete now, when they will be, and the fill
@@ -109,6 +114,8 @@ class EMULATOR_EXPORT EmulatedInstrument {
     std::uint32_t usbd = 0;
   };
   void VanishLocked();
+  std::size_t HeldFramesLocked() const;
+  void HoldFramesLocked();
   static std::vector<std::uint8_t> StatusReply(std::uint16_t sequence, std::uint16_t command,
                                                std::uint16_t status, std::uint16_t aux);
 
@@ -133,6 +140,9 @@ class EMULATOR_EXPORT EmulatedInstrument {
   int m_shortCount = 0;
   std::size_t m_shortBytes = 0;
   std::vector<std::uint8_t> m_frame;
+  std::size_t m_holdAtStop = 0;
+  std::vector<std::uint8_t> m_held;  // whole frames kept at the last stop
+  std::size_t m_heldNext = 0;        // byte offset of the next one to deliver
   int m_dropCount = 0;
   int m_delayCount = 0;
   std::uint32_t m_delayMs = 0;

@@ -128,6 +128,51 @@ TEST(FrameStream, ReadsCompleteInQueueOrderAndOnlyWhileRunning) {
   EXPECT_FALSE(stream.Finish(c, got));
 }
 
+TEST(FrameStream, FramesHeldAtAStopComeFirstInTheNextRun) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.Instrument().HoldFramesAtStop(20);
+  bench.WriteRegs({{0x43, 0x0005}});
+  bench.Send(1);
+  Stream stream(bench);
+  const Footer last = FooterOf(&stream.Group()[15 * FRAME]);
+  bench.Send(2);
+  // Retuned while stopped: a new descriptor, and the next run starts later.
+  bench.WriteRegs({{0x43, 0x0006}});
+  bench.clock->AdvanceUs(5000);
+  const int early = stream.Queue();
+  EXPECT_TRUE(stream.Wait(early, 0)) << "held frames are there to read at once";
+  bench.Send(1);
+  const std::uint64_t runStart = bench.Firmware().Frames().RunStartTick();
+  std::vector<Footer> footers;
+  std::int32_t got = 0;
+  ASSERT_TRUE(stream.Finish(early, got));
+  for (int k = 0; k < 16; ++k) footers.push_back(FooterOf(&stream.Buffer(early)[k * FRAME]));
+  const auto bytes = stream.Group();
+  for (int k = 0; k < 16; ++k) footers.push_back(FooterOf(&bytes[k * FRAME]));
+  for (std::size_t k = 0; k < footers.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(footers[k].id, last.id + 1 + k) << "the ids run on";
+    if (k < 20) {
+      // Taken before the stop: its descriptor, stamps following the last frame read.
+      EXPECT_EQ(footers[k].descriptor, 5);
+      EXPECT_EQ(footers[k].stamp, last.stamp + 8178ull * (k + 1));
+    } else {
+      EXPECT_EQ(footers[k].descriptor, 6);
+      EXPECT_EQ(footers[k].stamp, runStart + 8178ull * (k - 20));
+    }
+  }
+  // A removal empties the FIFO.
+  bench.Send(2);
+  bench.Instrument().Remove();
+  bench.Instrument().Attach();
+  ASSERT_TRUE(bench.Open());
+  Stream again(bench);
+  const int idle = again.Queue();
+  EXPECT_FALSE(again.Wait(idle, 100)) << "stopped, nothing held";
+  again.Endpoint()->Abort();
+}
+
 TEST(FrameStream, SamplesFollowTheSignalModel) {
   InstrumentTestBench bench;
   ASSERT_TRUE(bench.Open());
