@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -45,6 +46,7 @@ void LUMOConsumer::MakeRings() {
 void LUMOConsumer::ClearRings() {
   if (m_samples) m_samples->Clear();
   if (m_footers) m_footers->Clear();
+  ++m_clears;
   m_resynchronise = true;
 }
 
@@ -65,16 +67,27 @@ void LUMOConsumer::CopyFrame(const std::uint8_t* frame) {
         if (!m_samples) return;
       }
     }
-    if (m_samples->Space() >= kSamplesPerFrame && m_footers->Space() >= 1) {
-      m_samples->Write(reinterpret_cast<const std::int16_t*>(frame), kSamplesPerFrame);
-      const FrameFooter footer = FrameFooter::Read(frame);
-      m_footers->Write(&footer, 1);
-    } else {
+    if (m_samples->Space() < kSamplesPerFrame || m_footers->Space() < 1) {
       m_paused.store(true);
       lock.unlock();
       m_condition.notify_all();
       return;
     }
+    // The producer is the rings' one writer: the samples go into the free
+    // slots with the lock released, so that the worker, which takes the lock
+    // for every record, does not wait for the copy.  A clear meanwhile (a
+    // reset, an overflow) drops the frame.
+    const std::uint64_t clears = m_clears;
+    lock.unlock();
+    const auto* samples = reinterpret_cast<const std::int16_t*>(frame);
+    m_samples->FillFree(kSamplesPerFrame, [samples](std::int16_t* slots, std::int32_t done, std::int32_t count) {
+      std::memcpy(slots, samples + done, static_cast<std::size_t>(count) * sizeof(std::int16_t));
+    });
+    const FrameFooter footer = FrameFooter::Read(frame);
+    lock.lock();
+    if (m_clears != clears) return;
+    m_samples->Commit(kSamplesPerFrame);
+    m_footers->Write(&footer, 1);
   }
   m_dataArrived.notify_one();
 }

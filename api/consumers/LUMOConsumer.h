@@ -113,6 +113,9 @@ class DEVICE_EXPORT LUMOConsumer : public Consumer {
   std::atomic<LumoEngine*> m_processing{nullptr};
   std::unique_ptr<CircularBuffer<std::int16_t>> m_samples;
   std::unique_ptr<CircularBuffer<FrameFooter>> m_footers;
+  // Counts the clears of the rings (under the ring lock), so that a frame
+  // copied in while they were cleared is not stored.
+  std::uint64_t m_clears = 0;
   // The worker's position, guarded by the ring lock: the footer of the frame
   // in which the next record starts, the record's offset in that frame, and
   // whether the position must first be taken from the next whole frame.
