@@ -28,7 +28,7 @@ constexpr ReturnStatus kFileCannotBeCreated = 1302;
 constexpr std::uint64_t kMinimumFileSamples = 100;
 // The most one write of samples puts in the file: larger writes cost the
 // operating system less per byte up to about this size, and more beyond it.
-constexpr std::int64_t kFileWriteBytes = 256 << 10;
+constexpr std::int64_t kFileWriteBytes = 1024 << 10;
 constexpr std::size_t kIdentityChars = 99;  // a 100-character text field with its NUL
 constexpr const char* kSourceText = "Quvenne.RF.Talsen.Sources.RFInputSource";
 
