@@ -267,6 +267,8 @@ void RefInstrumentStream(benchmark::State& state) {
 BENCHMARK(OursGetIQData)->Name("ours:GetIQData")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefMemcpyGetIQData)->Name("ref_memcpy:GetIQData")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursStream)->Name("ours:Stream")->Arg(0)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(RefInstrumentStream)->Name("ref_instrument:Stream")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The references carry the same minimum time, which is part of a case's
+// name, so that the ratios are printed.
+BENCHMARK(RefInstrumentStream)->Name("ref_instrument:Stream")->Arg(0)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursStream)->Name("ours:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(RefInstrumentStream)->Name("ref_instrument:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefInstrumentStream)->Name("ref_instrument:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
