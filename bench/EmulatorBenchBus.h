@@ -26,16 +26,11 @@
 
 namespace BenchSupport {
 
-// Real time plus the jumps of the short waits: a wait whose deadline is at
-// most JUMP_US away (the next transfer's frames) returns at once with the
-// clock at its deadline; longer ones (time-outs) pass in real time.
-class JumpClock : public VYX_API::EmulatorClock {
+// A clock on the steady clock: a wait without a deadline waits for the
+// wake-up, one whose deadline has passed returns at once, and the others
+// are the clock's own (Wait, for the microseconds still to go).
+class SteadyBenchClock : public VYX_API::EmulatorClock {
  public:
-  static constexpr std::uint64_t JUMP_US = 100000;
-  std::uint64_t NowUs() const override {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start);
-    return static_cast<std::uint64_t>(us.count()) + m_offsetUs.load();
-  }
   void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
                  std::uint64_t deadlineUs) override {
     if (deadlineUs == std::numeric_limits<std::uint64_t>::max()) {
@@ -43,43 +38,59 @@ class JumpClock : public VYX_API::EmulatorClock {
       return;
     }
     const std::uint64_t now = NowUs();
-    if (deadlineUs <= now) return;
-    if (deadlineUs - now <= JUMP_US) {
-      m_offsetUs += deadlineUs - now;
-      return;
-    }
-    wake.wait_for(lock, std::chrono::microseconds(deadlineUs - now));
+    if (deadlineUs > now) Wait(lock, wake, deadlineUs - now);
+  }
+
+ protected:
+  virtual void Wait(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
+                    std::uint64_t us) = 0;
+  // Microseconds of real time since the clock was made.
+  double ElapsedUs() const {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m_start).count();
   }
 
  private:
   std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+// Real time plus the jumps of the short waits: a wait whose deadline is at
+// most JUMP_US away (the next transfer's frames) returns at once with the
+// clock at its deadline; longer ones (time-outs) pass in real time.
+class JumpClock : public SteadyBenchClock {
+ public:
+  static constexpr std::uint64_t JUMP_US = 100000;
+  std::uint64_t NowUs() const override { return static_cast<std::uint64_t>(ElapsedUs()) + m_offsetUs.load(); }
+
+ protected:
+  void Wait(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
+            std::uint64_t us) override {
+    if (us <= JUMP_US) {
+      m_offsetUs += us;
+      return;
+    }
+    wake.wait_for(lock, std::chrono::microseconds(us));
+  }
+
+ private:
   std::atomic<std::uint64_t> m_offsetUs{0};
 };
 
 // Time running `speed` times as fast as real time: the emulator delivers
 // frames at that multiple of the instrument's rate, whether or not the host
 // takes them (its own buffers overflow when the host falls behind).
-class PacedClock : public VYX_API::EmulatorClock {
+class PacedClock : public SteadyBenchClock {
  public:
   explicit PacedClock(double speed) : m_speed(speed) {}
-  std::uint64_t NowUs() const override {
-    const auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - m_start);
-    return static_cast<std::uint64_t>(us.count() * m_speed);
-  }
-  void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
-                 std::uint64_t deadlineUs) override {
-    if (deadlineUs == std::numeric_limits<std::uint64_t>::max()) {
-      wake.wait(lock);
-      return;
-    }
-    const std::uint64_t now = NowUs();
-    if (deadlineUs <= now) return;
-    wake.wait_for(lock, std::chrono::duration<double, std::micro>(static_cast<double>(deadlineUs - now) / m_speed));
+  std::uint64_t NowUs() const override { return static_cast<std::uint64_t>(ElapsedUs() * m_speed); }
+
+ protected:
+  void Wait(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& wake,
+            std::uint64_t us) override {
+    wake.wait_for(lock, std::chrono::duration<double, std::micro>(static_cast<double>(us) / m_speed));
   }
 
  private:
   const double m_speed;
-  std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
 // The default device layer, its controllers on the bench's bus.
