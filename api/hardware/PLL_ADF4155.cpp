@@ -317,7 +317,9 @@ std::uint16_t PLL_ADF4155::GetLockWaitTime() {
   return kLockWaitUs;
 }
 
-std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
+// Inline here, where every caller is: without the refresh, a field of the
+// constant table folds into a shift and a mask of the kept word.
+inline std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
   const LoFieldTableEntry& e = kFieldTable[f];
   return refresh ? GetField(e.reg, e.length, e.shift) : EntryValue(e, LastWrittenWord(e.reg));
 }

@@ -71,18 +71,6 @@ void ForEachWriteItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
   }
 }
 
-// The register items of a write list alone, fn(index) for each: the same
-// walk as ForEachWriteItem with each bulk SPI payload stepped over whole.
-template <class Fn>
-void ForEachRegisterItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    fn(i);
-    if (static_cast<std::uint16_t>(items[i].address) == cUSBController::REG_BULK_SPI_HEADER) {
-      i += static_cast<std::int32_t>(items[i].value & 0xFF);
-    }
-  }
-}
-
 bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 || status == 31 || status == 0xFFFF; }
 
 // Narrow text of a wide string for the log and for comparisons with narrow
@@ -345,9 +333,6 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
                      address, data);
       noteItem(address);
     });
-  } else {
-    // Without the item lines only the register items matter.
-    ForEachRegisterItem(items, count, [&](std::int32_t i) { noteItem(static_cast<std::uint16_t>(items[i].address)); });
   }
   // The count, two words per item and the terminator after the header: one
   // check for the whole list, not one per word.
@@ -361,9 +346,20 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
   }
   packet.Append(static_cast<std::uint16_t>(count));
   std::uint16_t* word = packet.words + packet.wordCount;
-  for (std::int32_t i = 0; i < count; ++i) {
-    *word++ = static_cast<std::uint16_t>(items[i].address);
-    *word++ = static_cast<std::uint16_t>(items[i].value);
+  if (logItems) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      *word++ = static_cast<std::uint16_t>(items[i].address);
+      *word++ = static_cast<std::uint16_t>(items[i].value);
+    }
+  } else {
+    // Without the item lines the register items are noted in the same walk
+    // as the copy.
+    ForEachWriteItem(items, count, [&](std::int32_t i, bool raw) {
+      const auto address = static_cast<std::uint16_t>(items[i].address);
+      *word++ = address;
+      *word++ = static_cast<std::uint16_t>(items[i].value);
+      if (!raw) noteItem(address);
+    });
   }
   packet.wordCount += 2 * count;
   packet.Terminate();
