@@ -138,33 +138,42 @@ struct FrameCopy {
     int validLines = 0;
 };
 
-// 30 times a second under the engine lock: a waiting frame copied and
-// released, and the newest hi-res line read.
+// The client's read-out period (30 frames a second).
+constexpr auto READ_PERIOD = std::chrono::microseconds(33333);
+
+// One read-out of the client: a waiting frame copied and released, and the
+// newest hi-res line read.  A released frame lets the engine fill the next
+// one (the frame buffer's copies of the bitmap, traces and spectrogram).
+void ReadOnce(LumoProcessing& lumo, DSPL::VecInt16& line, FrameCopy& copy) {
+    if (lumo.IsFrameBufferAvailable()) {
+        DSPL::LumoFrameBuffer& frame = *lumo.GetFrameBuffer();
+        copy.fftCount = frame.FFtCount;
+        copy.frameCount = frame.FrameCount;
+        copy.timeStamp = frame.TimeStamp;
+        copy.minSignalDuration = frame.MinSignalDuration;
+        copy.bitmap = frame.SpectrumBitmap.GetPtr(0);
+        for (int i = 0; i < 3; ++i) copy.traces[i] = frame.SpectrumTraces[i].GetPtr(0);
+        copy.sogram = frame.SogramBitmap;
+        copy.validLines = frame.SogramBitmapNumValidLines;
+        lumo.FinishFrameBuffer();
+    }
+    const int lines = lumo.GetSogramHiResLineCount();
+    double sf = 0.0;
+    if (lines > 0) lumo.GetSogramHiResLine(line, lines - 1, sf, 801, 0);
+    benchmark::DoNotOptimize(copy);
+    benchmark::DoNotOptimize(line.GetPtr(0));
+}
+
+// 30 times a second under the engine lock: one read-out.
 void ClientReads(LumoProcessing& lumo, std::mutex& lock, const std::atomic<bool>& done) {
     DSPL::VecInt16 line;
     FrameCopy copy;
     while (!done.load(std::memory_order_relaxed)) {
         {
             std::lock_guard<std::mutex> held(lock);
-            if (lumo.IsFrameBufferAvailable()) {
-                DSPL::LumoFrameBuffer& frame = *lumo.GetFrameBuffer();
-                copy.fftCount = frame.FFtCount;
-                copy.frameCount = frame.FrameCount;
-                copy.timeStamp = frame.TimeStamp;
-                copy.minSignalDuration = frame.MinSignalDuration;
-                copy.bitmap = frame.SpectrumBitmap.GetPtr(0);
-                for (int i = 0; i < 3; ++i) copy.traces[i] = frame.SpectrumTraces[i].GetPtr(0);
-                copy.sogram = frame.SogramBitmap;
-                copy.validLines = frame.SogramBitmapNumValidLines;
-                lumo.FinishFrameBuffer();
-            }
-            const int lines = lumo.GetSogramHiResLineCount();
-            double sf = 0.0;
-            if (lines > 0) lumo.GetSogramHiResLine(line, lines - 1, sf, 801, 0);
-            benchmark::DoNotOptimize(copy);
-            benchmark::DoNotOptimize(line.GetPtr(0));
+            ReadOnce(lumo, line, copy);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(33333));
+        std::this_thread::sleep_for(READ_PERIOD);
     }
 }
 
@@ -235,7 +244,10 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
 void ours_LumoRecords(benchmark::State& state) { RunConsumer(state, false); }
 void ours_LumoRecordsClientReads(benchmark::State& state) { RunConsumer(state, true); }
 
-// Apply alone on the consumer's records (spectrogram: the set-up of LumoRecordsClientReads).
+// Apply alone on the consumer's records (spectrogram: the set-up of
+// LumoRecordsClientReads, whose frames the same read-out takes at the same
+// rate, between records on this thread: the engine then fills as many
+// frames as behind the consumer).
 void RunApply(benchmark::State& state, bool spectrogram) {
     LumoProcessing lumo;
     const int n = Configure(lumo, spectrogram);
@@ -255,8 +267,15 @@ void RunApply(benchmark::State& state, bool spectrogram) {
     int r = 0, pending = 0;
     // Timed in batches as the consumer's worker is: the iteration that closes
     // a batch carries its time.
+    DSPL::VecInt16 line;
+    FrameCopy copy;
+    auto nextRead = std::chrono::steady_clock::now() + READ_PERIOD;
     double start = ThreadSeconds();
     for (auto _ : state) {
+        if (spectrogram && pending == 0 && std::chrono::steady_clock::now() >= nextRead) {
+            ReadOnce(lumo, line, copy);
+            nextRead += READ_PERIOD;
+        }
         DSPL::TargetLib::Copy_32f(stream.data() + static_cast<std::size_t>(r) * n, work.GetPtr(0), n);
         r = (r + 1) % records;
         lumo.Apply(work, t, false, 0.0, 0u);
