@@ -502,8 +502,8 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // Removes the held blocks from the ring and lets waiting clears go on.
   void ReleaseFileBlocks(std::int32_t blocks);
   // Writes n samples of the held blocks, from their sample `from` on, in the
-  // file's form (float samples straight from the ring, integer ones
-  // converted into the writer's buffers); false when the operating system
+  // file's form (float and int16 samples straight from the ring, int32 ones
+  // converted into the writer's buffer); false when the operating system
   // refused part of them, which are then not counted.
   bool WriteFileSamples(const HeldFileBlocks& held, std::int32_t from, std::int32_t n);
   // The writer's end after a refused write: status code, log line, stop.
@@ -710,8 +710,7 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   IQStreamFileSource m_fileSource;
   std::thread m_fileWriter;
   std::int32_t m_fileBatchBlocks = 1;     // most blocks the writer takes for one write
-  std::vector<std::int32_t> m_fileInt32;  // the writer's conversion buffers
-  std::vector<std::int16_t> m_fileInt16;
+  std::vector<std::int32_t> m_fileInt32;  // the writer's conversion buffer (int32 samples)
 };
 
 }  // namespace VYX_API

@@ -217,7 +217,6 @@ ReturnStatus IQStreamConsumer::OpenFiles() {
   const std::size_t batchValues = static_cast<std::size_t>(2 * std::max(m_outputBlockSize, 0)) *
                                   static_cast<std::size_t>(m_fileBatchBlocks);
   m_fileInt32.assign(!m_floatSamples && m_int32Samples ? batchValues : 0, 0);
-  m_fileInt16.assign(!m_floatSamples && !m_int32Samples ? batchValues : 0, 0);
 
   MakeFileTimeSuffix();
   MakeFileNames();
@@ -396,12 +395,12 @@ bool IQStreamConsumer::WriteFileSamples(const HeldFileBlocks& held, std::int32_t
     if (inFirst > 0) piece(at(held.first, from), 0, inFirst);
     if (inFirst < n) piece(at(held.second, std::max(from - held.firstCount, 0)), inFirst, n - inFirst);
   };
-  const bool asStored = m_int16Samples ? m_outputRing->GetForm() == IQStreamOutputRing::Form::Int16
-                                       : m_floatSamples && m_outputRing->GetForm() == IQStreamOutputRing::Form::Float;
   std::size_t done = 0;
-  if (asStored) {
-    // Samples already in the file's form go to the file straight from the
-    // ring, in two writes where they wrap around its end (once a lap).
+  if (!m_int32Samples) {
+    // Float and int16 samples are held in the file's form (the start makes
+    // the ring for the run's form before the files open): they go to the
+    // file straight from the ring, in two writes where they wrap around its
+    // end (once a lap).
     bool refused = false;
     pieces([&](const void* slots, std::int32_t, std::int32_t k) {
       if (refused) return;
@@ -410,12 +409,9 @@ bool IQStreamConsumer::WriteFileSamples(const HeldFileBlocks& held, std::int32_t
       done += put;
       refused = put != count;
     });
-  } else if (m_int32Samples) {
+  } else {
     pieces([this](const void* slots, std::int32_t at, std::int32_t k) { ConvertOut(slots, at, k, m_fileInt32.data()); });
     done = std::fwrite(m_fileInt32.data(), 2 * sizeof(std::int32_t), static_cast<std::size_t>(n), m_dataFile);
-  } else {
-    pieces([this](const void* slots, std::int32_t at, std::int32_t k) { ConvertOut(slots, at, k, m_fileInt16.data()); });
-    done = std::fwrite(m_fileInt16.data(), 2 * sizeof(std::int16_t), static_cast<std::size_t>(n), m_dataFile);
   }
   const std::uint64_t written = m_samplesWritten.fetch_add(done) + done;
   if (done == static_cast<std::size_t>(n)) return true;
