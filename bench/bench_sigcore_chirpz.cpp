@@ -30,6 +30,7 @@
 
 #include "sigcore/dsp/ChirpZ.h"
 #include "sigcore/infra/TargetLibFFT.h"
+#include "sigcore/infra/VecReal32.h"
 
 using namespace DSPL;
 
@@ -228,17 +229,16 @@ constexpr double POSITION_SCALE = static_cast<double>(std::int64_t{1} << TargetL
 
 struct Grid {
     VecCplx32 bins;
-    std::vector<float> table;
+    VecReal32 table;  // on a 64-byte boundary, as InterpolatedGridDFT keeps it
     double nu0;
     VecCplx32 out;
 };
 
 Grid MakeGrid(int taps) {
-    Grid g{RandomBlock<VecCplx32>(GRID_BINS, 3), std::vector<float>(static_cast<std::size_t>(PHASES) * 2 * taps),
-           taps + 0.3, VecCplx32(GRID_POINTS)};
+    Grid g{RandomBlock<VecCplx32>(GRID_BINS, 3), VecReal32(PHASES * 2 * taps), taps + 0.3, VecCplx32(GRID_POINTS)};
     std::mt19937 gen(5);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    for (float& v : g.table) v = u(gen);
+    for (int i = 0; i < g.table.GetSize(); ++i) g.table[i] = u(gen);
     return g;
 }
 
@@ -249,7 +249,7 @@ void RunGrid(const Grid& g, int taps, Cplx32* out, Kernel kernel) {
     const std::int64_t step = std::llround(GRID_STEP * POSITION_SCALE);
     for (int k0 = 0; k0 < GRID_POINTS; k0 += GRID_CALL)
         kernel(g.bins.GetPtr(0), std::llround((g.nu0 + k0 * GRID_STEP) * POSITION_SCALE), step,
-               std::min(GRID_CALL, GRID_POINTS - k0), g.table.data(), taps, out + k0);
+               std::min(GRID_CALL, GRID_POINTS - k0), g.table.GetPtr(0), taps, out + k0);
 }
 
 // The same sums as a plain loop: per point its first bin, row and fraction,
@@ -266,7 +266,8 @@ REF_KERNEL void RefInterpolate(const Cplx32* __restrict src, std::int64_t pos, s
         const Cplx32* x = src + first;
         float re = 0.0f, im = 0.0f;
         for (int t = 0; t < taps; ++t) {
-            const float w = r[t] + frac * r[taps + t];
+            const int c = TargetLibFFT::InterpColumn(taps, t);
+            const float w = r[c] + frac * r[taps + c];
             re += w * x[t].re;
             im += w * x[t].im;
         }
