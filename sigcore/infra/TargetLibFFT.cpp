@@ -457,11 +457,11 @@ SIGCORE_INLINE VF InTapOrderTwice(const HF& w, std::integer_sequence<int, J...>)
 
 // Vectors of V floats: a row half of W weights fills G = W/V vectors (or
 // half of one), an output's W bins K = 2G vectors (or one), V/2 outputs make
-// one group, whose sums transpose into one vector.  First bins and rows come from the position in
-// integer registers.  The fractions are formed with vector code a run of
-// outputs ahead and each read back by a broadcast load: taking lanes out of
-// a register costs shuffles, and a load right behind the store it reads
-// waits for it.
+// one group, whose sums transpose into one vector.  First bins and rows come
+// from the position in integer registers.  The fractions are formed with
+// vector code a run of outputs ahead and each read back by a broadcast load:
+// taking lanes out of a register costs shuffles, and a load right behind the
+// store it reads waits for it.
 template <int V, int W>
 SIGCORE_INLINE void InterpolateBinsPass(const float* src, std::int64_t pos, std::int64_t step, int n,
                                         const float* table, float* dst) {
