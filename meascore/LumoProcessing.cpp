@@ -102,6 +102,26 @@ inline GroupValues ReduceGroup(const float* g, int factor, bool wantMax, bool wa
     Lanes4f lo = hi;
     Lanes4d sum = {0.0, 0.0, 0.0, 0.0};
     int t = 0;
+    {
+        // Two sets of lanes, so that each step waits on half as many
+        // comparisons and additions; folded into one after.
+        Lanes4f hi2 = hi, lo2 = lo;
+        Lanes4d sum2 = sum;
+        for (; t + 8 <= factor; t += 8) {
+            Lanes4f x, y;
+            std::memcpy(&x, g + t, sizeof x);
+            std::memcpy(&y, g + t + 4, sizeof y);
+            hi = x > hi ? x : hi;
+            lo = x < lo ? x : lo;
+            sum += __builtin_convertvector(x, Lanes4d);
+            hi2 = y > hi2 ? y : hi2;
+            lo2 = y < lo2 ? y : lo2;
+            sum2 += __builtin_convertvector(y, Lanes4d);
+        }
+        hi = hi2 > hi ? hi2 : hi;
+        lo = lo2 < lo ? lo2 : lo;
+        sum += sum2;
+    }
     for (; t + 4 <= factor; t += 4) {
         Lanes4f x;
         std::memcpy(&x, g + t, sizeof x);
