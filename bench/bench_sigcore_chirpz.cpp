@@ -16,7 +16,8 @@
 // 262,144 bins, in calls of 1,024 points as InterpolatedGridDFT makes them,
 // 8 and 16 taps, a random table of 2,048 rows; against the same sums written
 // as a plain loop (positions, weights and sums per point, with the same
-// optimisation and runtime dispatch).  A counter gives the time per point.
+// optimisation and runtime dispatch) on a copy of the table with the taps in
+// order.  A counter gives the time per point.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <volk/volk.h>
@@ -229,27 +230,33 @@ constexpr double POSITION_SCALE = static_cast<double>(std::int64_t{1} << TargetL
 
 struct Grid {
     VecCplx32 bins;
-    VecReal32 table;  // on a 64-byte boundary, as InterpolatedGridDFT keeps it
+    VecReal32 table;           // on a 64-byte boundary, as InterpolatedGridDFT keeps it
+    std::vector<float> plain;  // the same rows with the taps in order, for the plain loop
     double nu0;
     VecCplx32 out;
 };
 
 Grid MakeGrid(int taps) {
-    Grid g{RandomBlock<VecCplx32>(GRID_BINS, 3), VecReal32(PHASES * 2 * taps), taps + 0.3, VecCplx32(GRID_POINTS)};
+    Grid g{RandomBlock<VecCplx32>(GRID_BINS, 3), VecReal32(PHASES * 2 * taps),
+           std::vector<float>(static_cast<std::size_t>(PHASES) * 2 * taps), taps + 0.3, VecCplx32(GRID_POINTS)};
     std::mt19937 gen(5);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (int i = 0; i < g.table.GetSize(); ++i) g.table[i] = u(gen);
+    for (int i = 0; i < g.table.GetSize(); ++i) {
+        const int t = i % taps, rowHalf = i - t;
+        g.plain[static_cast<std::size_t>(i)] = g.table[rowHalf + TargetLibFFT::InterpColumn(taps, t)];
+    }
     return g;
 }
 
 // The grid in calls as InterpolatedGridDFT makes them (positions restarted
 // from double precision in every call).
 template <typename Kernel>
-void RunGrid(const Grid& g, int taps, Cplx32* out, Kernel kernel) {
+void RunGrid(const Grid& g, const float* table, int taps, Cplx32* out, Kernel kernel) {
     const std::int64_t step = std::llround(GRID_STEP * POSITION_SCALE);
     for (int k0 = 0; k0 < GRID_POINTS; k0 += GRID_CALL)
         kernel(g.bins.GetPtr(0), std::llround((g.nu0 + k0 * GRID_STEP) * POSITION_SCALE), step,
-               std::min(GRID_CALL, GRID_POINTS - k0), g.table.GetPtr(0), taps, out + k0);
+               std::min(GRID_CALL, GRID_POINTS - k0), table, taps, out + k0);
 }
 
 // The same sums as a plain loop: per point its first bin, row and fraction,
@@ -266,8 +273,7 @@ REF_KERNEL void RefInterpolate(const Cplx32* __restrict src, std::int64_t pos, s
         const Cplx32* x = src + first;
         float re = 0.0f, im = 0.0f;
         for (int t = 0; t < taps; ++t) {
-            const int c = TargetLibFFT::InterpColumn(taps, t);
-            const float w = r[c] + frac * r[taps + c];
+            const float w = r[t] + frac * r[taps + t];
             re += w * x[t].re;
             im += w * x[t].im;
         }
@@ -285,7 +291,7 @@ void OursInterpolateBins(benchmark::State& state) {
     const int taps = static_cast<int>(state.range(0));
     Grid g = MakeGrid(taps);
     for (auto _ : state) {
-        RunGrid(g, taps, g.out.GetPtr(0), TargetLibFFT::InterpolateBins_32fc);
+        RunGrid(g, g.table.GetPtr(0), taps, g.out.GetPtr(0), TargetLibFFT::InterpolateBins_32fc);
         benchmark::DoNotOptimize(g.out.DataPtr());
     }
     PerPoint(state);
@@ -296,15 +302,15 @@ void RefInterpolateBins(benchmark::State& state) {
     Grid g = MakeGrid(taps);
     // Both sides compute the same sums.
     VecCplx32 ours(GRID_POINTS);
-    RunGrid(g, taps, ours.GetPtr(0), TargetLibFFT::InterpolateBins_32fc);
-    RunGrid(g, taps, g.out.GetPtr(0), RefInterpolate);
+    RunGrid(g, g.table.GetPtr(0), taps, ours.GetPtr(0), TargetLibFFT::InterpolateBins_32fc);
+    RunGrid(g, g.plain.data(), taps, g.out.GetPtr(0), RefInterpolate);
     double worst = 0;
     for (int k = 0; k < GRID_POINTS; ++k)
         worst = std::max(worst, std::hypot(static_cast<double>(ours[k].re - g.out[k].re),
                                            static_cast<double>(ours[k].im - g.out[k].im)));
     if (worst > 1e-5 * taps) state.SkipWithError("the plain loop disagrees with InterpolateBins_32fc");
     for (auto _ : state) {
-        RunGrid(g, taps, g.out.GetPtr(0), RefInterpolate);
+        RunGrid(g, g.plain.data(), taps, g.out.GetPtr(0), RefInterpolate);
         benchmark::DoNotOptimize(g.out.DataPtr());
     }
     PerPoint(state);
