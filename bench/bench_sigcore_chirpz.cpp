@@ -9,17 +9,29 @@
 // plain loops with the same optimisation and runtime dispatch as our kernels.  The
 // ratio is the cost of our layer: vector windows, the set-up lookup of the
 // FFT kernels and the primitives.
+//
+// The grid interpolation kernel (TargetLibFFT::InterpolateBins_32fc, the last
+// pass of InterpolatedGridDFT, the other zoom transform) on the grid of
+// Lumo's narrowest RBW: 90,513 points 1.0343 bins apart in a spectrum of
+// 262,144 bins, in calls of 1,024 points as InterpolatedGridDFT makes them,
+// 8 and 16 taps, a random table of 2,048 rows; against the same sums written
+// as a plain loop (positions, weights and sums per point, with the same
+// optimisation and runtime dispatch) on a copy of the table with the taps in
+// order.  A counter gives the time per point.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <volk/volk.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <type_traits>
 #include <vector>
 
 #include "sigcore/dsp/ChirpZ.h"
+#include "sigcore/infra/TargetLibFFT.h"
+#include "sigcore/infra/VecReal32.h"
 
 using namespace DSPL;
 
@@ -208,9 +220,107 @@ void RefChirpZ(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<long>(state.iterations()) * n);
 }
 
+// ---- the grid interpolation kernel -------------------------------------------------------
+constexpr int GRID_BINS = 262144;
+constexpr int GRID_POINTS = 90513;
+constexpr double GRID_STEP = 1.0343;
+constexpr int GRID_CALL = 1024;
+constexpr int PHASES = 1 << TargetLibFFT::INTERP_PHASE_BITS;
+constexpr double POSITION_SCALE = static_cast<double>(std::int64_t{1} << TargetLibFFT::INTERP_POSITION_BITS);
+
+struct Grid {
+    VecCplx32 bins;
+    VecReal32 table;           // on a 64-byte boundary, as InterpolatedGridDFT keeps it
+    std::vector<float> plain;  // the same rows with the taps in order, for the plain loop
+    double nu0;
+    VecCplx32 out;
+};
+
+Grid MakeGrid(int taps) {
+    Grid g{RandomBlock<VecCplx32>(GRID_BINS, 3), VecReal32(PHASES * 2 * taps),
+           std::vector<float>(static_cast<std::size_t>(PHASES) * 2 * taps), taps + 0.3, VecCplx32(GRID_POINTS)};
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < g.table.GetSize(); ++i) g.table[i] = u(gen);
+    for (int i = 0; i < g.table.GetSize(); ++i) {
+        const int t = i % taps, rowHalf = i - t;
+        g.plain[static_cast<std::size_t>(i)] = g.table[rowHalf + TargetLibFFT::InterpColumn(taps, t)];
+    }
+    return g;
+}
+
+// The grid in calls as InterpolatedGridDFT makes them (positions restarted
+// from double precision in every call).
+template <typename Kernel>
+void RunGrid(const Grid& g, const float* table, int taps, Cplx32* out, Kernel kernel) {
+    const std::int64_t step = std::llround(GRID_STEP * POSITION_SCALE);
+    for (int k0 = 0; k0 < GRID_POINTS; k0 += GRID_CALL)
+        kernel(g.bins.GetPtr(0), std::llround((g.nu0 + k0 * GRID_STEP) * POSITION_SCALE), step,
+               std::min(GRID_CALL, GRID_POINTS - k0), table, taps, out + k0);
+}
+
+// The same sums as a plain loop: per point its first bin, row and fraction,
+// the weights from the row and its steps, the products summed in order.
+REF_KERNEL void RefInterpolate(const Cplx32* __restrict src, std::int64_t pos, std::int64_t step, int n,
+                               const float* __restrict table, int taps, Cplx32* __restrict dst) {
+    constexpr int shift = TargetLibFFT::INTERP_POSITION_BITS - TargetLibFFT::INTERP_PHASE_BITS;
+    constexpr float fracScale = 1.0f / static_cast<float>(std::int64_t{1} << shift);
+    for (int k = 0; k < n; ++k, pos += step) {
+        const int first = static_cast<int>(pos >> TargetLibFFT::INTERP_POSITION_BITS) - (taps / 2 - 1);
+        const int row = static_cast<int>((pos >> shift) & (PHASES - 1));
+        const float frac = static_cast<float>(pos & ((std::int64_t{1} << shift) - 1)) * fracScale;
+        const float* r = table + static_cast<std::ptrdiff_t>(row) * 2 * taps;
+        const Cplx32* x = src + first;
+        float re = 0.0f, im = 0.0f;
+        for (int t = 0; t < taps; ++t) {
+            const float w = r[t] + frac * r[taps + t];
+            re += w * x[t].re;
+            im += w * x[t].im;
+        }
+        dst[k] = {re, im};
+    }
+}
+
+void PerPoint(benchmark::State& state) {
+    state.counters["time/point"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * GRID_POINTS,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void OursInterpolateBins(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    Grid g = MakeGrid(taps);
+    for (auto _ : state) {
+        RunGrid(g, g.table.GetPtr(0), taps, g.out.GetPtr(0), TargetLibFFT::InterpolateBins_32fc);
+        benchmark::DoNotOptimize(g.out.DataPtr());
+    }
+    PerPoint(state);
+}
+
+void RefInterpolateBins(benchmark::State& state) {
+    const int taps = static_cast<int>(state.range(0));
+    Grid g = MakeGrid(taps);
+    // Both sides compute the same sums.
+    VecCplx32 ours(GRID_POINTS);
+    RunGrid(g, g.table.GetPtr(0), taps, ours.GetPtr(0), TargetLibFFT::InterpolateBins_32fc);
+    RunGrid(g, g.plain.data(), taps, g.out.GetPtr(0), RefInterpolate);
+    double worst = 0;
+    for (int k = 0; k < GRID_POINTS; ++k)
+        worst = std::max(worst, std::hypot(static_cast<double>(ours[k].re - g.out[k].re),
+                                           static_cast<double>(ours[k].im - g.out[k].im)));
+    if (worst > 1e-5 * taps) state.SkipWithError("the plain loop disagrees with InterpolateBins_32fc");
+    for (auto _ : state) {
+        RunGrid(g, g.plain.data(), taps, g.out.GetPtr(0), RefInterpolate);
+        benchmark::DoNotOptimize(g.out.DataPtr());
+    }
+    PerPoint(state);
+}
+
 BENCHMARK(OursChirpZ<VecCplx32>)->Name("ours:ChirpZ_32fc")->Arg(4096);
 BENCHMARK(RefChirpZ<VecCplx32, float>)->Name("ref_fftw_bluestein:ChirpZ_32fc")->Arg(4096);
 BENCHMARK(OursChirpZ<VecCplx64>)->Name("ours:ChirpZ_64fc")->Arg(4096);
 BENCHMARK(RefChirpZ<VecCplx64, double>)->Name("ref_fftw_bluestein:ChirpZ_64fc")->Arg(4096);
+BENCHMARK(OursInterpolateBins)->Name("ours:InterpolateBins_32fc")->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RefInterpolateBins)->Name("ref_plain:InterpolateBins_32fc")->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -73,17 +73,18 @@ public:
     }
 
     // Row j of the table: the tap weights k(j / PHASES + W/2 - 1 - t), then
-    // their steps to row j + 1.
-    void Rows(std::vector<float>& table) const {
-        table.assign(static_cast<std::size_t>(PHASES) * 2 * m_taps, 0.0f);
+    // their steps to row j + 1, in the kernel's column order.
+    void Rows(VecReal32& table) const {
+        table.Resize(PHASES * 2 * m_taps);
         for (int j = 0; j < PHASES; ++j) {
-            float* row = table.data() + static_cast<std::size_t>(j) * 2 * m_taps;
+            float* row = table.GetPtr(j * 2 * m_taps);
             for (int t = 0; t < m_taps; ++t) {
                 const double x = static_cast<double>(j) / PHASES + m_taps / 2 - 1 - t;
                 const float here = static_cast<float>(Value(x));
                 const float next = static_cast<float>(Value(x + 1.0 / PHASES));
-                row[t] = here;
-                row[m_taps + t] = next - here;
+                const int c = TargetLibFFT::InterpColumn(m_taps, t);
+                row[c] = here;
+                row[m_taps + c] = next - here;
             }
         }
     }
@@ -107,7 +108,7 @@ struct Design {
 // interpolation forms them from the table (at mid-row, where the table's
 // own interpolation errs most).  Also false when the correction raises the
 // weighted block above twice the window's peak (its rounding would grow).
-bool MeetsBound(const Kernel& kernel, const std::vector<float>& table, int taps, int length,
+bool MeetsBound(const Kernel& kernel, const VecReal32& table, int taps, int length,
                 const VecReal32& weights, int centre) {
     const int n = weights.GetSize();
     double sum = 0.0, magnitudes = 0.0, peak = 0.0;
@@ -142,8 +143,11 @@ bool MeetsBound(const Kernel& kernel, const std::vector<float>& table, int taps,
     std::vector<double> tapWeight(static_cast<std::size_t>(taps));
     for (int q = 0; q < FRACTIONS; ++q) {
         const int j = q * (PHASES / FRACTIONS);
-        const float* row = table.data() + static_cast<std::size_t>(j) * 2 * taps;
-        for (int t = 0; t < taps; ++t) tapWeight[static_cast<std::size_t>(t)] = row[t] + 0.5f * row[taps + t];
+        const float* row = table.GetPtr(j * 2 * taps);
+        for (int t = 0; t < taps; ++t) {
+            const int c = TargetLibFFT::InterpColumn(taps, t);
+            tapWeight[static_cast<std::size_t>(t)] = row[c] + 0.5f * row[taps + c];
+        }
         const double delta = (j + 0.5) / PHASES + taps / 2 - 1;
         double err = 0.0;
         for (std::size_t a = 0; a < w.size(); ++a) {
@@ -180,7 +184,7 @@ struct InterpolatedGridDFT::Setup {
     double step = 0.0;       // bins per grid point
     double maxShift = 0.0;
     VecReal32 pre;           // real: d[i]; complex: w[i] d[i], each twice
-    std::vector<float> table;
+    VecReal32 table;  // 64-byte aligned: every row on whole cache lines
     // Complex blocks: each point's first bin (in the spectrum with its
     // margins) and tap weights, each twice.
     std::vector<int> first;
@@ -263,7 +267,7 @@ bool InterpolatedGridDFT::SetParameters(const VecReal32& weights, double fs, int
               [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
 
     Design design;
-    std::vector<float> table;
+    VecReal32 table;
     for (const Candidate& c : candidates) {
         // The kernel's shape: beta near pi W (1 - 1 / (2 sigma)) and around.
         const double sigma = static_cast<double>(c.length) / n;
@@ -291,7 +295,7 @@ bool InterpolatedGridDFT::SetParameters(const VecReal32& weights, double fs, int
     setup->f0 = f0;
     setup->step = df * setup->binsPerHz;
     setup->maxShift = maxShift;
-    setup->table = std::move(table);
+    setup->table = table;
     const Kernel kernel(design.taps, design.beta, design.length);
     std::vector<double> k(static_cast<std::size_t>(n));
     kernel.Transform(-centre, n, k.data());
@@ -349,7 +353,7 @@ void InterpolatedGridDFT::Interpolate(Cplx32* out, const Cplx32* bins, double nu
             nu += s.taps;
         }
         TargetLibFFT::InterpolateBins_32fc(bins, std::llround(nu * POSITION_SCALE), std::llround(step * POSITION_SCALE),
-                                           block, s.table.data(), s.taps, out + k0);
+                                           block, s.table.GetPtr(0), s.taps, out + k0);
         k0 += block;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -352,7 +353,9 @@ SIGCORE_INLINE void HalfSpectrumPass(R* d, const R* tw, int n) {
 // and the next.  Per output the W products of weight and bin are summed by
 // halving (element t plus element t + W/2, then t + W/4, ...), the same order
 // on every code path; with no fused multiply-adds every path gives the same
-// bits.
+// bits.  The row's column order (InterpColumn) lets a vector of V weights,
+// duplicated within 128-bit lanes, serve bins [V/2 j, V/2 (j+1)) and
+// [W/2 + V/2 j, W/2 + V/2 (j+1)) on every width.
 constexpr int kInterpRowShift = TargetLibFFT::INTERP_POSITION_BITS - TargetLibFFT::INTERP_PHASE_BITS;
 
 struct BinPosition {
@@ -392,7 +395,8 @@ SIGCORE_INLINE void InterpolateOne(const float* src, const float* table, std::in
     const float* x = src + 2 * p.first;
     float re[W], im[W];
     for (int t = 0; t < W; ++t) {
-        const float w = row[t] + p.frac * row[W + t];
+        const int c = TargetLibFFT::InterpColumn(W, t);
+        const float w = row[c] + p.frac * row[W + c];
         re[t] = w * x[2 * t];
         im[t] = w * x[2 * t + 1];
     }
@@ -435,51 +439,96 @@ SIGCORE_INLINE VF TransposeSum(VF* a) {
     }
 }
 
-// Vectors of V floats: an output's W bins fill K vectors, V/2 outputs make
-// one group, whose positions are formed together and whose sums transpose
-// into one vector.
+// Lanes 0, 1 of each 128-bit lane of v each twice, or lanes 2, 3.
+template <typename VF, int... J>
+SIGCORE_INLINE VF LowPairsTwice(const VF& v, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(v, v, (J / 4 * 4 + J % 4 / 2)...);
+}
+template <typename VF, int... J>
+SIGCORE_INLINE VF HighPairsTwice(const VF& v, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(v, v, (J / 4 * 4 + 2 + J % 4 / 2)...);
+}
+
+// The W weights of a row half (W = V/2) in tap order, each twice.
+template <typename VF, typename HF, int... J>
+SIGCORE_INLINE VF InTapOrderTwice(const HF& w, std::integer_sequence<int, J...>) {
+    return __builtin_shufflevector(w, w, TargetLibFFT::InterpColumn(sizeof...(J) / 2, J / 2)...);
+}
+
+// Vectors of V floats: a row half of W weights fills G = W/V vectors (or
+// half of one), an output's W bins K = 2G vectors (or one), V/2 outputs make
+// one group, whose sums transpose into one vector.  First bins and rows come
+// from the position in integer registers.  The fractions are formed with
+// vector code a run of outputs ahead and each read back by a broadcast load:
+// taking lanes out of a register costs shuffles, and a load right behind the
+// store it reads waits for it.
 template <int V, int W>
 SIGCORE_INLINE void InterpolateBinsPass(const float* src, std::int64_t pos, std::int64_t step, int n,
                                         const float* table, float* dst) {
-    constexpr int K = 2 * W / V;
+    constexpr int G = W / V;
+    constexpr int K = 2 * G;
     constexpr int R = V / 2;
+    constexpr int RUN = 128;  // outputs whose fractions are formed at once
     using VF = Vec<float, V>;
     using HF = Vec<float, R>;
     using VL = Vec<std::int64_t, R>;
     using VI = Vec<int, R>;
-    static_assert(K >= 1 && (K & (K - 1)) == 0, "whole vectors of bins per output");
+    static_assert((G == 0 && 2 * W == V) || (G >= 1 && (G & (G - 1)) == 0), "whole vectors of weights per row half");
     constexpr std::int64_t fracMask = (std::int64_t{1} << kInterpRowShift) - 1;
     constexpr float fracScale = 1.0f / static_cast<float>(std::int64_t{1} << kInterpRowShift);
+    constexpr std::int64_t rowMask = (std::int64_t{1} << TargetLibFFT::INTERP_PHASE_BITS) - 1;
     VL offsets;
     for (int r = 0; r < R; ++r) offsets[r] = r * step;
+    alignas(64) float fracs[RUN];
     int k = 0;
-    for (; k + R <= n; k += R, pos += R * step) {
-        const VL p = pos + offsets;
-        const VI first = __builtin_convertvector(p >> TargetLibFFT::INTERP_POSITION_BITS, VI) * 2 - 2 * (W / 2 - 1);
-        const VI row =
-            __builtin_convertvector((p >> kInterpRowShift) & ((1 << TargetLibFFT::INTERP_PHASE_BITS) - 1), VI) * (2 * W);
-        const HF frac = __builtin_convertvector(__builtin_convertvector(p & fracMask, VI), HF) * fracScale;
-        VF a[R];
-        for (int r = 0; r < R; ++r) {
-            const float* rowp = table + row[r];
-            const float* x = src + first[r];
-            const float u = frac[r];
-            VF acc[K];
-            for (int j = 0; j < K; ++j) {
-                HF t, d;
-                std::memcpy(&t, rowp + j * R, sizeof t);
-                std::memcpy(&d, rowp + W + j * R, sizeof d);
-                const HF w = t + u * d;
-                VF xv;
-                std::memcpy(&xv, x + j * V, sizeof xv);
-                acc[j] = DuplicateLanes<VF>(w, std::make_integer_sequence<int, V>{}) * xv;
-            }
-            for (int h = K / 2; h >= 1; h /= 2)
-                for (int j = 0; j < h; ++j) acc[j] += acc[j + h];
-            a[r] = acc[0];
+    while (k + R <= n) {
+        const int run = std::min(RUN, (n - k) / R * R);
+        std::int64_t p = pos;
+        for (int g = 0; g < run; g += R, p += R * step) {
+            const HF frac =
+                __builtin_convertvector(__builtin_convertvector((p + offsets) & fracMask, VI), HF) * fracScale;
+            std::memcpy(fracs + g, &frac, sizeof frac);
         }
-        const VF sums = TransposeSum<V, V, R>(a);
-        std::memcpy(dst + 2 * k, &sums, sizeof sums);
+        // Read back from memory: the compiler would otherwise take the lanes
+        // out of the registers.
+        asm("" : "+m"(fracs));
+        for (int g = 0; g < run; g += R, k += R) {
+            VF a[R];
+#pragma GCC unroll 16
+            for (int r = 0; r < R; ++r, pos += step) {
+                const float* row = table + 2 * W * static_cast<std::ptrdiff_t>((pos >> kInterpRowShift) & rowMask);
+                const float* x =
+                    src + 2 * static_cast<std::ptrdiff_t>((pos >> TargetLibFFT::INTERP_POSITION_BITS) - (W / 2 - 1));
+                const float u = fracs[g + r];
+                VF acc[K > 0 ? K : 1];
+                if constexpr (G == 0) {
+                    // A row half in half a vector: each weight to both parts
+                    // of its bin by one permutation.
+                    HF t, d;
+                    VF xv;
+                    std::memcpy(&t, row, sizeof t);
+                    std::memcpy(&d, row + W, sizeof d);
+                    std::memcpy(&xv, x, sizeof xv);
+                    const HF w = t + u * d;
+                    acc[0] = InTapOrderTwice<VF>(w, std::make_integer_sequence<int, V>{}) * xv;
+                }
+                for (int j = 0; j < G; ++j) {
+                    VF t, d, lo, hi;
+                    std::memcpy(&t, row + j * V, sizeof t);
+                    std::memcpy(&d, row + W + j * V, sizeof d);
+                    std::memcpy(&lo, x + j * V, sizeof lo);
+                    std::memcpy(&hi, x + W + j * V, sizeof hi);
+                    const VF w = t + u * d;
+                    acc[j] = LowPairsTwice(w, std::make_integer_sequence<int, V>{}) * lo;
+                    acc[j + G] = HighPairsTwice(w, std::make_integer_sequence<int, V>{}) * hi;
+                }
+                for (int h = K / 2; h >= 1; h /= 2)
+                    for (int j = 0; j < h; ++j) acc[j] += acc[j + h];
+                a[r] = acc[0];
+            }
+            const VF sums = TransposeSum<V, V, R>(a);
+            std::memcpy(dst + 2 * k, &sums, sizeof sums);
+        }
     }
     for (; k < n; ++k, pos += step) InterpolateOne<W>(src, table, pos, dst + 2 * k);
 }

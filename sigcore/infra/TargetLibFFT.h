@@ -83,12 +83,22 @@ public:
     //   w_t = row_j[t] + u (row_{j+1}[t] - row_j[t]),
     // j and u the whole and the fractional part of frac(p) 2^INTERP_PHASE_BITS.
     // table holds rows j = 0 .. 2^INTERP_PHASE_BITS - 1 of 2 taps floats each:
-    // row_j, then row_{j+1} - row_j.  taps is 8 or 16 (other counts write
-    // nothing); every bin read must lie in src, pos and step are at least 0.
+    // row_j, then row_{j+1} - row_j, each half with tap t in column
+    // InterpColumn(taps, t).  taps is 8 or 16 (other counts write nothing);
+    // every bin read must lie in src, pos and step are at least 0.  A table
+    // on a 64-byte boundary keeps every row on whole cache lines.
     // Per output the products are summed in one fixed order, so every code
     // path gives the same bits.
     static constexpr int INTERP_POSITION_BITS = 40;
     static constexpr int INTERP_PHASE_BITS = 11;
+    // The columns of a row half in groups of four: taps 2g and 2g + 1, then
+    // taps/2 + 2g and taps/2 + 2g + 1.  Any whole number of groups loaded as
+    // one vector then gives the weights of two runs of bins by duplicating
+    // lanes within 128-bit lanes, with no shuffle across them.
+    static constexpr int InterpColumn(int taps, int t) {
+        const int half = taps / 2;
+        return t < half ? 4 * (t / 2) + t % 2 : 4 * ((t - half) / 2) + 2 + (t - half) % 2;
+    }
     static void InterpolateBins_32fc(const Cplx32* src, std::int64_t pos, std::int64_t step, int n,
                                      const float* table, int taps, Cplx32* dst);
     // The same sums with each output's first bin and weights given:

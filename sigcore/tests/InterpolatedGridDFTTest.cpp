@@ -233,38 +233,44 @@ TEST(InterpolatedGridDFT, InterpolationKernelOnEveryCodePath) {
         const std::vector<cd> t = RandomSignal(PHASES * 2 * taps, true, 13u);
         std::vector<float> table(t.size());
         for (std::size_t i = 0; i < t.size(); ++i) table[i] = static_cast<float>(t[i].real());
-        const int n = 77;  // whole groups and a tail on every path
         const std::int64_t pos = std::llround((taps + 0.123456) * scale);
-        const std::int64_t step = std::llround(3.0371 * scale);
-        VecCplx32 first;
-        for (int path : {TargetLibFIR::PathAvx512, TargetLibFIR::PathAvx2, TargetLibFIR::PathBaseline}) {
-            if (TargetLibFIR::LimitCodePath(path) != path) continue;
-            VecCplx32 out(n);
-            TargetLibFFT::InterpolateBins_32fc(src.GetPtr(0), pos, step, n, table.data(), taps, out.GetPtr(0));
-            for (int k = 0; k < n; ++k) {
-                const std::int64_t p = pos + k * step;
-                const std::int64_t whole = p >> TargetLibFFT::INTERP_POSITION_BITS;
-                const double rows = static_cast<double>(p - (whole << TargetLibFFT::INTERP_POSITION_BITS)) / scale * PHASES;
-                const int row = static_cast<int>(rows);
-                const double u = rows - row;
-                cd want = 0.0;
-                for (int j = 0; j < taps; ++j) {
-                    const float* r = table.data() + static_cast<std::size_t>(row) * 2 * taps;
-                    want += (r[j] + u * r[taps + j]) * cd(src[static_cast<int>(whole) - taps / 2 + 1 + j].re,
-                                                          src[static_cast<int>(whole) - taps / 2 + 1 + j].im);
+        // Whole groups and a tail on every path; the longer grid also spans
+        // several runs of outputs whose fractions are formed together.
+        for (const auto& [n, stepBins] : {std::pair{77, 3.0371}, std::pair{301, 0.8173}}) {
+            SCOPED_TRACE(n);
+            const std::int64_t step = std::llround(stepBins * scale);
+            VecCplx32 first;
+            for (int path : {TargetLibFIR::PathAvx512, TargetLibFIR::PathAvx2, TargetLibFIR::PathBaseline}) {
+                if (TargetLibFIR::LimitCodePath(path) != path) continue;
+                VecCplx32 out(n);
+                TargetLibFFT::InterpolateBins_32fc(src.GetPtr(0), pos, step, n, table.data(), taps, out.GetPtr(0));
+                for (int k = 0; k < n; ++k) {
+                    const std::int64_t p = pos + k * step;
+                    const std::int64_t whole = p >> TargetLibFFT::INTERP_POSITION_BITS;
+                    const double rows = static_cast<double>(p - (whole << TargetLibFFT::INTERP_POSITION_BITS)) / scale * PHASES;
+                    const int row = static_cast<int>(rows);
+                    const double u = rows - row;
+                    cd want = 0.0;
+                    for (int j = 0; j < taps; ++j) {
+                        const float* r = table.data() + static_cast<std::size_t>(row) * 2 * taps;
+                        const int c = TargetLibFFT::InterpColumn(taps, j);
+                        want += (r[c] + u * r[taps + c]) * cd(src[static_cast<int>(whole) - taps / 2 + 1 + j].re,
+                                                              src[static_cast<int>(whole) - taps / 2 + 1 + j].im);
+                    }
+                    ASSERT_LT(std::abs(cd(out[k].re, out[k].im) - want), 1e-5 * taps) << "path " << path << " k " << k;
                 }
-                ASSERT_LT(std::abs(cd(out[k].re, out[k].im) - want), 1e-5 * taps) << "path " << path << " k " << k;
-            }
-            if (first.GetSize() == 0) first = out;
-            for (int k = 0; k < n; ++k) {
-                ASSERT_EQ(out[k].re, first[k].re) << "path " << path << " k " << k;
-                ASSERT_EQ(out[k].im, first[k].im) << "path " << path << " k " << k;
+                if (first.GetSize() == 0) first = out;
+                for (int k = 0; k < n; ++k) {
+                    ASSERT_EQ(out[k].re, first[k].re) << "path " << path << " k " << k;
+                    ASSERT_EQ(out[k].im, first[k].im) << "path " << path << " k " << k;
+                }
             }
         }
         // Other tap counts write nothing.
         VecCplx32 untouched(4);
         untouched.SetZero();
-        TargetLibFFT::InterpolateBins_32fc(src.GetPtr(0), pos, step, 4, table.data(), 12, untouched.GetPtr(0));
+        TargetLibFFT::InterpolateBins_32fc(src.GetPtr(0), pos, std::llround(3.0371 * scale), 4, table.data(), 12,
+                                           untouched.GetPtr(0));
         for (int k = 0; k < 4; ++k) EXPECT_EQ(untouched[k].re, 0.0f);
     }
     TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
