@@ -818,10 +818,19 @@ void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bi
 }
 
 void LumoProcessing::DecaySpectrumBitmap(MatReal32& bitmap, float factor) {
-    // The scaling and the clearing in one sweep.
+    // The scaling and the clearing in one sweep, in whole vectors of cells
+    // (a cell near the threshold would make a branch per cell guess badly).
     float* cell = bitmap.GetPtr(0);
     const int n = bitmap.GetSize();
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Lanes4f v;
+        std::memcpy(&v, cell + i, sizeof v);
+        v *= factor;
+        v = v < ClearThreshold ? Lanes4f{} : v;
+        std::memcpy(cell + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) {
         const float v = cell[i] * factor;
         cell[i] = v < ClearThreshold ? 0.0f : v;
     }
