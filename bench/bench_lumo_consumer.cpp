@@ -111,13 +111,24 @@ public:
     std::atomic<double> workerSeconds{0.0};
     void Apply(VecReal32& samples, double timeStamp, bool triggered, double buffered, unsigned int status) override {
         LumoProcessingEngine::Apply(samples, timeStamp, triggered, buffered, status);
+        Count();
+    }
+    void ApplyThenGetSettings(VecReal32& samples, double timeStamp, bool triggered, double buffered,
+                              unsigned int status, bool withInterval, int& numTdPts, double& fftTimeSpanSec,
+                              double& interval) override {
+        LumoProcessingEngine::ApplyThenGetSettings(samples, timeStamp, triggered, buffered, status, withInterval,
+                                                   numTdPts, fftTimeSpanSec, interval);
+        Count();
+    }
+
+private:
+    void Count() {
         if (++m_pending < BATCH) return;
         m_pending = 0;
         workerSeconds.store(ThreadSeconds(), std::memory_order_relaxed);
         records.fetch_add(BATCH, std::memory_order_release);
     }
 
-private:
     int m_pending = 0;  // the worker's records since the last publication
 };
 
