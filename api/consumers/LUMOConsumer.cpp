@@ -41,6 +41,24 @@ void CpuRelax() {
 #endif
 }
 
+// Starts the stored samples at data on their way into this core's caches.
+// A prefetch whose page has no address translation cached is dropped, and
+// the ring's pages are seldom cached (32 MB of them), so one sample of each
+// page is read first; the rest of its lines are only asked for.
+void Prefetch(const std::int16_t* data, std::int32_t count) {
+  constexpr std::size_t kLine = 64;
+  constexpr std::uintptr_t kPage = 4096;
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  const std::size_t size = static_cast<std::size_t>(count) * sizeof(std::int16_t);
+  for (std::size_t at = 0; at < size;) {
+    static_cast<void>(*reinterpret_cast<const volatile std::int16_t*>(bytes + at));
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(bytes + at);
+    const std::size_t pageEnd = std::min(size, at + static_cast<std::size_t>(kPage - address % kPage));
+    for (; at < pageEnd; at += kLine) __builtin_prefetch(bytes + at, 0, 3);
+    at = pageEnd;
+  }
+}
+
 // Takes the deferred lock, trying for a short while before it blocks.
 void LockBriefly(std::unique_lock<std::mutex>& lock) {
   for (int i = 0; i < kRingLockTries; ++i) {
@@ -283,6 +301,13 @@ void LUMOConsumer::ProcessingThread() {
     });
     m_samples->Skip(static_cast<int>(n));
     const double secondsBuffered = m_samples->Count() / kSampleRate;
+    // The next record's samples, when stored already, come from the
+    // producer's writes and are seldom in this core's caches: fetching them
+    // while the engine works on this record takes most of their conversion's
+    // time off the next record.
+    m_samples->VisitOldest(numTdPts, [](const std::int16_t* slots, std::int32_t, std::int32_t count) {
+      Prefetch(slots, count);
+    });
     lock.unlock();
 
     DSPL::TargetLib::MulC_32f_I(kSampleScale, converted, numTdPts);
