@@ -11,7 +11,8 @@
 // sub-bin offset (one real FFT of 1,024 or 262,144 points and 8 or 16 taps a
 // point), power with the gain vector, three traces, the hit bitmap in dBm
 // rows, and per frame the decay and the frame-buffer copy (a reader releases
-// every frame).  The reference does the core of it the
+// every frame); the copy that restores the block it windows in place is not
+// timed.  The reference does the core of it the
 // plain way: window, one real FFT zero-padded to the power of two whose bin
 // spacing is at least as fine as our grid step (4,096 and 262,144 points),
 // |X|^2 of the bins inside the span (1,463 and 93,623 of them) and their
@@ -22,6 +23,7 @@
 #include <fftw3.h>
 #include <volk/volk.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -44,6 +46,8 @@ constexpr int HEIGHT = 201;
 constexpr double TOP_DBM = 20.0;
 constexpr double BOTTOM_DBM = -120.0;
 constexpr int BLOCKS = 8;
+// Both sides time only the work on a block, with this clock (see ours_Lumo).
+using Clock = std::chrono::steady_clock;
 
 // Case 0 the worked example, 1 the narrowest RBW, then the decades between.
 constexpr double RBWS[] = {0.3e6, 1e3, 3e3, 10e3, 30e3, 100e3};
@@ -85,11 +89,16 @@ void ours_Lumo(benchmark::State& state) {
     double t = 0.0;
     int b = 0;
     for (auto _ : state) {
+        // Apply windows its block in place, so each iteration restores one
+        // first; the copy stays outside the time (the reference reads its
+        // blocks as they are).
         DSPL::TargetLib::Copy_32f(blocks[static_cast<std::size_t>(b)].GetPtr(0), work.GetPtr(0), n);
         b = (b + 1) % BLOCKS;
         t += 10.0;
+        const auto start = Clock::now();
         lumo.Apply(work, t, false, 0.0, 0u);
         if (lumo.IsFrameBufferAvailable()) lumo.FinishFrameBuffer();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     benchmark::DoNotOptimize(lumo.GetFrameBuffer()->SpectrumBitmap.GetPtr(0));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -190,7 +199,9 @@ void ref_fftw_Lumo(benchmark::State& state) {
     const std::vector<VecReal32> blocks = Blocks(n);
     int b = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         ref.Run(blocks[static_cast<std::size_t>(b)].GetPtr(0));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         b = (b + 1) % BLOCKS;
     }
     benchmark::DoNotOptimize(ref.Bitmap());
@@ -200,5 +211,5 @@ void ref_fftw_Lumo(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ours_Lumo)->Name("ours:LumoApply")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ref_fftw_Lumo)->Name("ref_fftw:LumoApply")->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ours_Lumo)->Name("ours:LumoApply")->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ref_fftw_Lumo)->Name("ref_fftw:LumoApply")->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond);

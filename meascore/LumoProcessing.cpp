@@ -78,9 +78,14 @@ using Lanes4d = double __attribute__((vector_size(4 * sizeof(double))));
 constexpr auto Greater = [](const auto& a, const auto& b) { return a > b; };
 constexpr auto Less = [](const auto& a, const auto& b) { return a < b; };
 
+// Groups shorter than this are reduced in order, four side by side; longer
+// ones one at a time, in vector lanes (measured: at 11 points a group, four
+// side by side run faster than the lanes).
+constexpr int ShortGroup = 24;
+
 inline GroupValues ReduceGroup(const float* g, int factor, bool wantMax, bool wantMin, bool wantMean) {
     GroupValues v;
-    if (factor < 8) {
+    if (factor < ShortGroup) {
         if (wantMax) v.largest = InOrderExtreme(g, factor, Greater);
         if (wantMin) v.smallest = InOrderExtreme(g, factor, Less);
         if (wantMean) {
@@ -97,6 +102,26 @@ inline GroupValues ReduceGroup(const float* g, int factor, bool wantMax, bool wa
     Lanes4f lo = hi;
     Lanes4d sum = {0.0, 0.0, 0.0, 0.0};
     int t = 0;
+    {
+        // Two sets of lanes, so that each step waits on half as many
+        // comparisons and additions; folded into one after.
+        Lanes4f hi2 = hi, lo2 = lo;
+        Lanes4d sum2 = sum;
+        for (; t + 8 <= factor; t += 8) {
+            Lanes4f x, y;
+            std::memcpy(&x, g + t, sizeof x);
+            std::memcpy(&y, g + t + 4, sizeof y);
+            hi = x > hi ? x : hi;
+            lo = x < lo ? x : lo;
+            sum += __builtin_convertvector(x, Lanes4d);
+            hi2 = y > hi2 ? y : hi2;
+            lo2 = y < lo2 ? y : lo2;
+            sum2 += __builtin_convertvector(y, Lanes4d);
+        }
+        hi = hi2 > hi ? hi2 : hi;
+        lo = lo2 < lo ? lo2 : lo;
+        sum += sum2;
+    }
     for (; t + 4 <= factor; t += 4) {
         Lanes4f x;
         std::memcpy(&x, g + t, sizeof x);
@@ -652,7 +677,7 @@ void LumoProcessing::ProcessSpectrumTraces(const VecReal32& power) {
     }
     const bool wantMax = maxCount > 0, wantMin = minCount > 0, wantMean = avgCount > 0;
     int i = 0;
-    if (factor < 8) {
+    if (factor < ShortGroup) {
         // Short groups: four groups side by side, each lane reducing its own
         // group in order (the same comparisons and sums as one at a time).
         using Lanes2d = double __attribute__((vector_size(2 * sizeof(double))));
@@ -768,22 +793,21 @@ void LumoProcessing::ProcessSpectrumBitmap(const VecReal32& power, MatReal32& bi
     }
     float* cells = bitmap.GetPtr(0);
     const int perColumn = m_hitsPerColumn;
-    // Four columns side by side: a column's points mostly fall in the same
+    // Eight columns side by side: a column's points mostly fall in the same
     // few cells, so counting one column at a time waits on each cell's
-    // previous increment; four columns' increments are independent (each
+    // previous increment; eight columns' increments are independent (each
     // cell still counts its hits in order).
+    constexpr int Side = 8;
     int c = 0;
-    for (; c + 4 <= width; c += 4) {
-        const int* g0 = rowOf + static_cast<long long>(c) * perColumn;
-        const int* g1 = g0 + perColumn;
-        const int* g2 = g1 + perColumn;
-        const int* g3 = g2 + perColumn;
+    for (; c + Side <= width; c += Side) {
+        const int* group = rowOf + static_cast<long long>(c) * perColumn;
         float* column = cells + c;
         for (int j = 0; j < perColumn; ++j) {
-            if (g0[j] >= 0) column[static_cast<long long>(g0[j]) * width] += 1.0f;
-            if (g1[j] >= 0) column[static_cast<long long>(g1[j]) * width + 1] += 1.0f;
-            if (g2[j] >= 0) column[static_cast<long long>(g2[j]) * width + 2] += 1.0f;
-            if (g3[j] >= 0) column[static_cast<long long>(g3[j]) * width + 3] += 1.0f;
+#pragma GCC unroll 8
+            for (int k = 0; k < Side; ++k) {
+                const int row = group[k * perColumn + j];
+                if (row >= 0) column[static_cast<long long>(row) * width + k] += 1.0f;
+            }
         }
     }
     for (; c < width; ++c) {
