@@ -31,8 +31,8 @@ constexpr double kSampleCountSlack = 1e-6;
 // under a microsecond (the producer's checks and commit, the worker's
 // conversion of one record), and a taker that blocks costs the holder a
 // wake-up system call when it lets go: microseconds on a virtual machine, and
-// the holder's address translations after it.  The producer meets the worker
-// there in about one frame in twenty.
+// the holder's address translations after it.  The producer met the worker
+// there in about one taking in twenty.
 constexpr int kRingLockTries = 100;
 
 void CpuRelax() {
@@ -42,9 +42,10 @@ void CpuRelax() {
 }
 
 // Starts the stored samples at data on their way into this core's caches.
-// A prefetch whose page has no address translation cached is dropped, and
-// the ring's pages are seldom cached (32 MB of them), so one sample of each
-// page is read first; the rest of its lines are only asked for.
+// Prefetches alone were seen to have no effect here: their page's address
+// translation is seldom cached (the rings span 32 MB), and a prefetch
+// without one may be dropped; so one sample of each page is read first and
+// the rest of its lines are only asked for.
 void Prefetch(const std::int16_t* data, std::int32_t count) {
   constexpr std::size_t kLine = 64;
   constexpr std::uintptr_t kPage = 4096;
