@@ -27,6 +27,12 @@
 // CopyFrame: one frame into the two rings (descriptor check, lock, samples,
 // footer) against memcpy of the 16,384-byte frame into a buffer of the
 // ring's size, both cycling through 2,000 frames' worth of memory.
+//
+// The two sides of a records case run on different threads.  On a virtual
+// machine whose processors differ in speed from run to run (each side was
+// seen at either about 175k or about 250k FFTs/s), confine the process to a
+// few processors (e.g. taskset -c 5-7) so that both sides run on the same
+// ones and the ratio compares the code, not the processors.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
