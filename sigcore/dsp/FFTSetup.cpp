@@ -57,6 +57,10 @@ void FFTSetup::RealForwardFull(const double* src, Cplx64* dst, unsigned char* wo
     TargetLibFFT::DFTFwd_RToC_64f(src, dst, Spec(), work);
 }
 
+void FFTSetup::RealForwardLower(const float* src, Cplx32* dst, unsigned char* work) const {
+    TargetLibFFT::DFTFwd_RToCLower_32f(src, dst, Spec(), work);
+}
+
 void FFTSetup::RealInverse(const Cplx32* src, float* dst, unsigned char* work) const {
     TargetLibFFT::DFTInv_CCSToR_32f(src, dst, Spec(), work);
 }

@@ -40,6 +40,8 @@ public:
     // Real forward into the full spectrum of Length() bins.
     void RealForwardFull(const float* src, Cplx32* dst, unsigned char* work) const;
     void RealForwardFull(const double* src, Cplx64* dst, unsigned char* work) const;
+    // Bins 0 .. Length()/2 of the full spectrum (the same bits).
+    void RealForwardLower(const float* src, Cplx32* dst, unsigned char* work) const;
     void RealInverse(const Cplx32* src, float* dst, unsigned char* work) const;
     void RealInverse(const Cplx64* src, double* dst, unsigned char* work) const;
 

@@ -195,14 +195,14 @@ struct InterpolatedGridDFT::Setup {
 struct InterpolatedGridDFT::Work {
     VecReal32 realInput;  // the rotated, corrected block (real)
     VecCplx32 input;      // the same, complex
-    VecCplx32 spectrum;   // real: all P bins; complex: taps bins, P bins, taps bins
+    VecCplx32 spectrum;   // real: bins 0 .. P/2; complex: taps bins, P bins, taps bins
     FFTWorkBuffer fft;
 
     explicit Work(const Setup& s) {
         if (s.real) {
             realInput.Resize(s.length);
             realInput.SetZero();
-            spectrum.Resize(s.length);
+            spectrum.Resize(s.length / 2 + 1);
         } else {
             input.Resize(s.length);
             input.SetZero();
@@ -420,10 +420,10 @@ void InterpolatedGridDFT::TransformWindowed(VecCplx32& out, double shift) {
     const Setup& s = *m_setup;
     Work& w = *m_work;
     Cplx32* bins = w.spectrum.GetPtr(0);
-    // The full spectrum, although the grid reads only bins 0 .. P/2: its
-    // transform (one complex FFT of P/2 points and a pass that forms the
-    // bins) runs faster than the library's real transform of P points.
-    s.transform->RealForwardFull(w.realInput.GetPtr(0), bins, w.fft.Data());
+    // Bins 0 .. P/2, which hold the grid: one complex FFT of P/2 points and
+    // a pass that forms the bins runs faster than the library's real
+    // transform of P points.
+    s.transform->RealForwardLower(w.realInput.GetPtr(0), bins, w.fft.Data());
     out.Resize(s.m);
     Interpolate(out.GetPtr(0), bins, (s.f0 + shift) * s.binsPerHz, s.step, s.m);
 }

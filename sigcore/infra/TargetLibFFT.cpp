@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -281,8 +282,9 @@ void RealForward(const R* src, C* dst, const unsigned char* specMem, unsigned ch
 // one pass.  The arithmetic is the same on every code path (no fused
 // multiply-adds), so every path gives the same bits.
 
-// Bins k and h+k (and mirrors) from Z[k] and Z[h-k], one pair.
-template <typename R>
+// Bins k and h+k (and mirrors) from Z[k] and Z[h-k], one pair; with Full
+// false only the bins of the lower half, k and h-k.
+template <typename R, bool Full = true>
 SIGCORE_INLINE void HalfPairScalar(R* d, const R* tw, int h, int k) {
     const int m = h - k;
     const int n = 2 * h;
@@ -293,17 +295,21 @@ SIGCORE_INLINE void HalfPairScalar(R* d, const R* tw, int h, int k) {
     const R tr = c * orr + s * oi, ti = c * oi - s * orr;
     d[2 * k] = er + tr;
     d[2 * k + 1] = ei + ti;
-    d[2 * (n - k)] = er + tr;
-    d[2 * (n - k) + 1] = -(ei + ti);
-    d[2 * (h + k)] = er - tr;
-    d[2 * (h + k) + 1] = ei - ti;
+    if constexpr (Full) {
+        d[2 * (n - k)] = er + tr;
+        d[2 * (n - k) + 1] = -(ei + ti);
+        d[2 * (h + k)] = er - tr;
+        d[2 * (h + k) + 1] = ei - ti;
+    }
     d[2 * m] = er - tr;
     d[2 * m + 1] = -(ei - ti);
 }
 
 // The pass with vectors of W parts (W / 2 bins): the pairs of k .. k + W/2 - 1
 // against the reversed block ending at h - k, then the rest one by one.
-template <typename R, int W>
+// Full false writes bins 0 .. h only (the same values), for a reader of the
+// lower half that need not pay for the upper half's memory traffic.
+template <typename R, int W, bool Full = true>
 SIGCORE_INLINE void HalfSpectrumPass(R* d, const R* tw, int n) {
     using V = Vec<R, W>;
     using Lanes = std::make_integer_sequence<int, W>;
@@ -332,17 +338,22 @@ SIGCORE_INLINE void HalfSpectrumPass(R* d, const R* tw, int n) {
         const V o = SwapPairs(V(zk - zm), Lanes{}) * half;
         const V t = FirstOfPairs(c, Lanes{}) * o + SecondOfPairs(c, Lanes{}) * V(SwapPairs(o, Lanes{}) * sign);
         const V xk = e + t, xh = e - t;
-        const V mk = ReversePairs(V(xk * sign), Lanes{}), mh = ReversePairs(V(xh * sign), Lanes{});
+        const V mh = ReversePairs(V(xh * sign), Lanes{});
         std::memcpy(d + 2 * k, &xk, sizeof xk);
-        std::memcpy(d + 2 * (n - k - bins + 1), &mk, sizeof mk);
-        std::memcpy(d + 2 * (h + k), &xh, sizeof xh);
+        if constexpr (Full) {
+            const V mk = ReversePairs(V(xk * sign), Lanes{});
+            std::memcpy(d + 2 * (n - k - bins + 1), &mk, sizeof mk);
+            std::memcpy(d + 2 * (h + k), &xh, sizeof xh);
+        }
         std::memcpy(d + 2 * (m - bins + 1), &mh, sizeof mh);
     }
-    for (; k <= last; ++k) HalfPairScalar(d, tw, h, k);
+    for (; k <= last; ++k) HalfPairScalar<R, Full>(d, tw, h, k);
     if (h % 2 == 0) {  // bin N/4 is conj Z[N/4], bin 3N/4 is Z[N/4]
         const int q = h / 2;
-        d[2 * (h + q)] = d[2 * q];
-        d[2 * (h + q) + 1] = d[2 * q + 1];
+        if constexpr (Full) {
+            d[2 * (h + q)] = d[2 * q];
+            d[2 * (h + q) + 1] = d[2 * q + 1];
+        }
         d[2 * q + 1] = -d[2 * q + 1];
     }
 }
@@ -595,6 +606,7 @@ SIGCORE_INTERPOLATION_KERNELS(Avx512, SIGCORE_TARGET_AVX512, 16)
 struct TransformPasses {
     void (*f32)(float*, const float*, int);
     void (*f64)(double*, const double*, int);
+    void (*f32Lower)(float*, const float*, int);  // bins 0 .. N/2 only
     InterpolateKernel interp8;
     InterpolateKernel interp16;
     WeightedKernel weighted8;
@@ -603,10 +615,14 @@ struct TransformPasses {
 
 void HalfSpectrumBaseline32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 4>(d, tw, n); }
 void HalfSpectrumBaseline64(double* d, const double* tw, int n) { HalfSpectrumPass<double, 2>(d, tw, n); }
+void LowerSpectrumBaseline32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 4, false>(d, tw, n); }
 #ifdef SIGCORE_EXPLICIT_DISPATCH
 SIGCORE_TARGET_AVX2 void HalfSpectrumAvx2_32(float* d, const float* tw, int n) { HalfSpectrumPass<float, 8>(d, tw, n); }
 SIGCORE_TARGET_AVX2 void HalfSpectrumAvx2_64(double* d, const double* tw, int n) {
     HalfSpectrumPass<double, 4>(d, tw, n);
+}
+SIGCORE_TARGET_AVX2 void LowerSpectrumAvx2_32(float* d, const float* tw, int n) {
+    HalfSpectrumPass<float, 8, false>(d, tw, n);
 }
 SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_32(float* d, const float* tw, int n) {
     HalfSpectrumPass<float, 16>(d, tw, n);
@@ -614,15 +630,20 @@ SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_32(float* d, const float* tw, int 
 SIGCORE_TARGET_AVX512 void HalfSpectrumAvx512_64(double* d, const double* tw, int n) {
     HalfSpectrumPass<double, 8>(d, tw, n);
 }
+SIGCORE_TARGET_AVX512 void LowerSpectrumAvx512_32(float* d, const float* tw, int n) {
+    HalfSpectrumPass<float, 16, false>(d, tw, n);
+}
 #endif
 
-constexpr TransformPasses BaselinePasses = {HalfSpectrumBaseline32, HalfSpectrumBaseline64, Interpolate8Baseline,
-                                            Interpolate16Baseline,  Weighted8Baseline,      Weighted16Baseline};
+constexpr TransformPasses BaselinePasses = {HalfSpectrumBaseline32, HalfSpectrumBaseline64, LowerSpectrumBaseline32,
+                                            Interpolate8Baseline,   Interpolate16Baseline,  Weighted8Baseline,
+                                            Weighted16Baseline};
 #ifdef SIGCORE_EXPLICIT_DISPATCH
-constexpr TransformPasses Avx2Passes = {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64, Interpolate8Avx2,
+constexpr TransformPasses Avx2Passes = {HalfSpectrumAvx2_32, HalfSpectrumAvx2_64, LowerSpectrumAvx2_32, Interpolate8Avx2,
                                         Interpolate16Avx2,   Weighted8Avx2,       Weighted16Avx2};
-constexpr TransformPasses Avx512Passes = {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64, Interpolate8Avx512,
-                                          Interpolate16Avx512,   Weighted8Avx512,       Weighted16Avx512};
+constexpr TransformPasses Avx512Passes = {HalfSpectrumAvx512_32, HalfSpectrumAvx512_64, LowerSpectrumAvx512_32,
+                                          Interpolate8Avx512,    Interpolate16Avx512,   Weighted8Avx512,
+                                          Weighted16Avx512};
 #endif
 
 // Every path gives the same bits, so the baseline serves until the library's
@@ -631,12 +652,14 @@ TransformPasses g_transformPasses = BaselinePasses;
 
 void HalfSpectrum(float* d, const float* tw, int n) { g_transformPasses.f32(d, tw, n); }
 void HalfSpectrum(double* d, const double* tw, int n) { g_transformPasses.f64(d, tw, n); }
+void LowerSpectrum(float* d, const float* tw, int n) { g_transformPasses.f32Lower(d, tw, n); }
 
 void MirrorHalfSpectrum(Cplx32* bins, int n) { TargetLib::ConjFlip_32fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
 void MirrorHalfSpectrum(Cplx64* bins, int n) { TargetLib::ConjFlip_64fc(bins + 1, bins + n / 2 + 1, n - 1 - n / 2); }
 
-template <typename R, typename C>
-void RealForwardFull(const R* src, C* dst, const unsigned char* specMem, unsigned char* work, int kind) {
+// Full false: bins 0 .. N/2 only, dst holding N/2 + 1 bins (float only).
+template <typename R, typename C, bool Full = true>
+void RealForwardSpectrum(const R* src, C* dst, const unsigned char* specMem, unsigned char* work, int kind) {
     using F = Fftw<R>;
     const Spec* spec = Usable(specMem, kind);
     if (spec == nullptr || src == nullptr || dst == nullptr || work == nullptr) return;
@@ -644,14 +667,16 @@ void RealForwardFull(const R* src, C* dst, const unsigned char* specMem, unsigne
     if (spec->plans[HalfFwd] == nullptr) {
         // Odd and short lengths: the half spectrum, then its mirror.
         RealForward(src, dst, specMem, work, kind);
-        MirrorHalfSpectrum(dst, n);
+        if constexpr (Full) MirrorHalfSpectrum(dst, n);
         return;
     }
     const int h = n / 2;
     const std::size_t inBytes = static_cast<std::size_t>(n) * sizeof(R);
     const auto plan = static_cast<typename F::Plan>(spec->plans[HalfFwd]);
     auto* out = reinterpret_cast<typename F::Complex*>(dst);
-    if (!Overlap(src, inBytes, dst, static_cast<std::size_t>(n) * sizeof(C)) && Aligned<R>(src) && Aligned<R>(dst)) {
+    const int outBins = Full ? n : h + 1;
+    if (!Overlap(src, inBytes, dst, static_cast<std::size_t>(outBins) * sizeof(C)) && Aligned<R>(src) &&
+        Aligned<R>(dst)) {
         F::ExecC2C(plan, reinterpret_cast<typename F::Complex*>(const_cast<R*>(src)), out);
     } else {
         auto* stageIn = reinterpret_cast<typename F::Complex*>(work);
@@ -664,8 +689,13 @@ void RealForwardFull(const R* src, C* dst, const unsigned char* specMem, unsigne
             std::memcpy(static_cast<void*>(dst), stageOut, static_cast<std::size_t>(h) * sizeof(C));
         }
     }
-    HalfSpectrum(reinterpret_cast<R*>(dst), static_cast<const R*>(spec->twiddles), n);
-    ScaleBy(spec->fwdScale, reinterpret_cast<R*>(dst), 2 * n);
+    if constexpr (Full) {
+        HalfSpectrum(reinterpret_cast<R*>(dst), static_cast<const R*>(spec->twiddles), n);
+    } else {
+        static_assert(std::is_same_v<R, float>, "the lower-half pass is built for float");
+        LowerSpectrum(reinterpret_cast<R*>(dst), static_cast<const R*>(spec->twiddles), n);
+    }
+    ScaleBy(spec->fwdScale, reinterpret_cast<R*>(dst), 2 * outBins);
 }
 
 template <typename R, typename C>
@@ -758,11 +788,16 @@ void TargetLibFFT::DFTFwd_RToCCS_64f(const double* src, Cplx64* dst, const unsig
 }
 
 void TargetLibFFT::DFTFwd_RToC_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work) {
-    RealForwardFull(src, dst, spec, work, KindReal32);
+    RealForwardSpectrum(src, dst, spec, work, KindReal32);
 }
 
 void TargetLibFFT::DFTFwd_RToC_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work) {
-    RealForwardFull(src, dst, spec, work, KindReal64);
+    RealForwardSpectrum(src, dst, spec, work, KindReal64);
+}
+
+void TargetLibFFT::DFTFwd_RToCLower_32f(const float* src, Cplx32* dst, const unsigned char* spec,
+                                        unsigned char* work) {
+    RealForwardSpectrum<float, Cplx32, false>(src, dst, spec, work, KindReal32);
 }
 
 void TargetLibFFT::InterpolateBins_32fc(const Cplx32* src, std::int64_t pos, std::int64_t step, int n,

@@ -70,6 +70,10 @@ public:
     // half spectrum and its mirror.  dst must not overlap src.
     static void DFTFwd_RToC_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
     static void DFTFwd_RToC_64f(const double* src, Cplx64* dst, const unsigned char* spec, unsigned char* work);
+    // Bins 0 .. N/2 of that full spectrum, the same bits, into N/2 + 1 bins of
+    // dst: for readers of the lower half (the upper half is neither formed
+    // nor written).
+    static void DFTFwd_RToCLower_32f(const float* src, Cplx32* dst, const unsigned char* spec, unsigned char* work);
     // Real inverse transform: reads bins 0 .. N/2 only (the imaginary parts
     // of bin 0 and, for even N, of bin N/2 are taken as 0), N real samples
     // out.  src is never written.

@@ -10,6 +10,8 @@
 
 #include "sigcore/dsp/DFT.h"
 #include "sigcore/dsp/FFT.h"
+#include "sigcore/dsp/FFTSetup.h"
+#include "sigcore/dsp/FFTWorkBuffer.h"
 #include "sigcore/dsp/FT.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLibFFT.h"
@@ -222,7 +224,9 @@ TEST(FT, RealForwardSpectrumIsConjugateSymmetric) {
 // The full spectrum of a real block comes from the transform of half the
 // length and one pass over its bins: lengths around that pass's vector blocks
 // and its middle bin (N/4), in both precisions, on every code path the
-// machine has, against the naive transform; every path gives the same bits.
+// machine has, against the naive transform; every path gives the same bits,
+// and the lower half alone (single precision) the same bits as the full
+// spectrum's, writing nothing past bin N/2.
 TEST(FT, RealForwardFullSpectrumOnEveryCodePath) {
     const int lengths[] = {4, 6, 10, 12, 14, 16, 18, 20, 30, 34, 36, 38, 62, 66, 100, 130, 1026, 8192};
     for (const int n : lengths) {
@@ -251,6 +255,21 @@ TEST(FT, RealForwardFullSpectrumOnEveryCodePath) {
                 ASSERT_LE(std::abs(At(s64, k) - want), tol64) << "path " << path << " bin " << k;
                 ASSERT_EQ(s32[(n - k) % n].re, s32[k].re) << k;
                 ASSERT_EQ(s32[(n - k) % n].im, k == 0 || 2 * k == n ? 0.0f : -s32[k].im) << k;
+            }
+            const FFTSetup setup(TargetLibFFT::KindReal32, n, FftScaleNone, DSPLAlgAccurate);
+            FFTWorkBuffer work;
+            work.Reserve(setup.WorkBytes());
+            const Cplx32 guard{-7.5f, 3.25f};
+            VecCplx32 lower(n / 2 + 3);
+            lower.Set(guard, 0);
+            setup.RealForwardLower(x32.GetPtr(0), lower.GetPtr(0), work.Data());
+            for (int k = 0; k <= n / 2; ++k) {
+                ASSERT_EQ(lower[k].re, s32[k].re) << "path " << path << " lower bin " << k;
+                ASSERT_EQ(lower[k].im, s32[k].im) << "path " << path << " lower bin " << k;
+            }
+            for (int k = n / 2 + 1; k < lower.GetSize(); ++k) {
+                ASSERT_EQ(lower[k].re, guard.re) << "written past the lower half: " << k;
+                ASSERT_EQ(lower[k].im, guard.im) << "written past the lower half: " << k;
             }
             if (first32.GetSize() == 0) {
                 first32 = s32;
