@@ -329,8 +329,10 @@ bool InterpolatedGridDFT::SetParameters(const VecReal32& weights, double fs, int
             }
         }
     }
+    // Real blocks run the transform on every block of a stream: worth the
+    // longer plan search of the fast hint.
     setup->transform = std::make_unique<FFTSetup>(realInput ? TargetLibFFT::KindReal32 : TargetLibFFT::KindCplx32,
-                                                  design.length, FftScaleNone, DSPLAlgAccurate);
+                                                  design.length, FftScaleNone, realInput ? DSPLAlgFast : DSPLAlgAccurate);
     auto work = std::make_unique<Work>(*setup);
     m_setup = std::move(setup);
     m_work = std::move(work);

@@ -174,6 +174,20 @@ private:
 
 unsigned PlannerFlags(int hint) { return hint == 0 ? FFTW_ESTIMATE : FFTW_MEASURE; }
 
+// The plan of the half-length complex transform behind a real one asked for
+// as fast (hint 1).  From LongSearchPoints points on, the backend's measuring
+// planner leaves out the plans that loop sub-transforms over vectors of
+// inputs and picks buffered ones (for 131,072 points about 290 us against
+// 187 us here): this search times those too, still without the buffered
+// plans and the rest that measuring leaves out, for a few seconds of
+// planning once per length and process.  Shorter lengths gain little.
+constexpr int LongSearchPoints = 16384;
+unsigned HalfLengthPlannerFlags(int hint, int halfLength) {
+    if (hint != 1 || halfLength < LongSearchPoints) return PlannerFlags(hint);
+    return FFTW_PATIENT | FFTW_NO_INDIRECT_OP | FFTW_NO_RANK_SPLITS | FFTW_NO_VRANK_SPLITS | FFTW_NO_NONTHREADED |
+           FFTW_NO_DFT_R2HC | FFTW_NO_FIXED_RADIX_LARGE_N | FFTW_BELIEVE_PCOST;
+}
+
 template <typename R>
 bool InitSpec(Spec* spec, int kind, int length, int scaleFlag, int hint, unsigned char* init, int initBytes) {
     unsigned char* a = init;
@@ -188,7 +202,7 @@ bool InitSpec(Spec* spec, int kind, int length, int scaleFlag, int hint, unsigne
     spec->plans[HalfFwd] = nullptr;
     spec->twiddles = nullptr;
     if (HasHalfLengthForm(kind, length)) {
-        spec->plans[HalfFwd] = table.Get<R>(false, Fwd, length / 2, flags, a, b);
+        spec->plans[HalfFwd] = table.Get<R>(false, Fwd, length / 2, HalfLengthPlannerFlags(hint, length / 2), a, b);
         if (spec->plans[HalfFwd] == nullptr) return false;
         spec->twiddles = table.Twiddles<R>(length);
     }

@@ -34,7 +34,10 @@ public:
     // of the work buffer its transforms need, for `length` points of `kind`,
     // scale flag `scaleFlag` (1, 2, 4 or 8) and algorithm hint `hint` (0 no
     // preference, 1 fast, 2 accurate).  False, with nothing written, when the
-    // request is refused (length below 1, unknown kind, flag or hint).
+    // request is refused (length below 1, unknown kind, flag or hint).  A
+    // real transform of 32,768 points or more asked for as fast searches a
+    // few seconds longer (once per length and process) for the plan of its
+    // full-spectrum form.
     static bool DFTGetSize(int kind, int length, int scaleFlag, int hint, int* specBytes, int* initBytes,
                            int* workBytes);
     // Builds the set-up into `spec` (specBytes from DFTGetSize) using `init`
