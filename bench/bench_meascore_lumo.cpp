@@ -18,6 +18,11 @@
 // |X|^2 of the bins inside the span (1,463 and 93,623 of them) and their
 // logarithm by VOLK, dBm with the same gain, and the hit increment in the same
 // rows (each bin to the column it falls in).  Neither side builds tables in the timed loop.
+// Planning: ours asks for its grid transform as fast, which from 32,768
+// points searches FFTW's plans longer than FFTW_MEASURE does (TargetLibFFT);
+// the reference plans with FFTW_MEASURE, as a plain loop would (that longer
+// search would take its 262,144-point transform from about 490 us to 380 us
+// on the development machine).
 // items_per_second is FFTs per second.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
