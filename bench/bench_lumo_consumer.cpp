@@ -117,13 +117,24 @@ public:
     std::atomic<double> workerSeconds{0.0};
     void Apply(VecReal32& samples, double timeStamp, bool triggered, double buffered, unsigned int status) override {
         LumoProcessingEngine::Apply(samples, timeStamp, triggered, buffered, status);
+        Count();
+    }
+    void ApplyThenGetSettings(VecReal32& samples, double timeStamp, bool triggered, double buffered,
+                              unsigned int status, bool withInterval, int& numTdPts, double& fftTimeSpanSec,
+                              double& interval) override {
+        LumoProcessingEngine::ApplyThenGetSettings(samples, timeStamp, triggered, buffered, status, withInterval,
+                                                   numTdPts, fftTimeSpanSec, interval);
+        Count();
+    }
+
+private:
+    void Count() {
         if (++m_pending < BATCH) return;
         m_pending = 0;
         workerSeconds.store(ThreadSeconds(), std::memory_order_relaxed);
         records.fetch_add(BATCH, std::memory_order_release);
     }
 
-private:
     int m_pending = 0;  // the worker's records since the last publication
 };
 
@@ -143,6 +154,9 @@ struct FrameCopy {
     const unsigned char* sogram = nullptr;
     int validLines = 0;
 };
+
+// How often the timed loop looks for the worker's next batch of records.
+constexpr auto COUNT_POLL = std::chrono::milliseconds(1);
 
 // The client's read-out period (30 frames a second).
 constexpr auto READ_PERIOD = std::chrono::microseconds(33333);
@@ -188,7 +202,7 @@ void ClientReads(LumoProcessing& lumo, std::mutex& lock, const std::atomic<bool>
 void RunConsumer(benchmark::State& state, bool clientReads) {
     LumoProcessing lumo;
     const int n = Configure(lumo, clientReads);
-    const auto frames = Frames();
+    auto frames = Frames();
     ConsumerSharedState shared;
     LUMOConsumer consumer(&shared, true);
     CountingEngine engine;
@@ -200,7 +214,6 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
     if (clientReads) client = std::thread([&] { ClientReads(lumo, engineLock, done); });
     std::thread feeder([&] {
         std::uint64_t stamp = 0;
-        std::vector<std::uint8_t> frame(FrameFooter::FRAME_BYTES);
         for (std::size_t f = 0; !done.load(std::memory_order_relaxed);) {
             if (consumer.BufferedSamples() > 64 * static_cast<int>(FrameFooter::SAMPLES_PER_FRAME)) {
                 // 64 frames are over 600 records: the worker has plenty while the feeder sleeps.
@@ -208,8 +221,10 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
                 continue;
             }
             for (int k = 0; k < 64; ++k, f = (f + 1) % frames.size()) {
-                // Time stamps keep counting across the repeats of the frame set.
-                std::memcpy(frame.data(), frames[f].data(), frame.size());
+                // Time stamps keep counting across the repeats of the frame
+                // set: the footer is rewritten in place (a copy of the frame
+                // first would add a pass over it that no producer makes).
+                std::vector<std::uint8_t>& frame = frames[f];
                 FrameFooter footer = FrameFooter::Read(frame.data());
                 footer.timeStamp = stamp;
                 footer.Write(frame.data());
@@ -222,7 +237,10 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
     // processor time (the machine's other load does not count); the wait
     // sleeps, so that it takes no processor from the worker, and catches up
     // on records that arrived meanwhile (the first of them carries their
-    // time: records are published in batches).
+    // time: records are published in batches).  It wakes once a millisecond:
+    // waking every 20 us kept half a processor busy with sleeps and wake-ups,
+    // at times the worker's processor, a load the engine alone never has
+    // beside it.
     std::int64_t target = engine.records.load(std::memory_order_acquire);
     std::int64_t covered = target;
     double last = engine.workerSeconds.load(std::memory_order_relaxed);
@@ -232,7 +250,7 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
         double seconds = 0.0;
         if (target > covered) {
             while ((covered = engine.records.load(std::memory_order_acquire)) < target)
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                std::this_thread::sleep_for(COUNT_POLL);
             const double now = engine.workerSeconds.load(std::memory_order_relaxed);
             seconds = now - last;
             last = now;

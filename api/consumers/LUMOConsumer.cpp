@@ -27,6 +27,48 @@ constexpr auto kDataWait = std::chrono::milliseconds(1);
 // rounding of that conversion from losing a sample.
 constexpr double kSampleCountSlack = 1e-6;
 
+// Tries at the ring lock before a taker blocks.  Either side holds it for well
+// under a microsecond (the producer's checks and commit, the worker's
+// conversion of one record), and a taker that blocks costs the holder a
+// wake-up system call when it lets go: microseconds on a virtual machine, and
+// the holder's address translations after it.  The producer met the worker
+// there in about one taking in twenty.
+constexpr int kRingLockTries = 100;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Starts the stored samples at data on their way into this core's caches.
+// Prefetches alone were seen to have no effect here: their page's address
+// translation is seldom cached (the rings span 32 MB), and a prefetch
+// without one may be dropped; so one sample of each page is read first and
+// the rest of its lines are only asked for.
+void Prefetch(const std::int16_t* data, std::int32_t count) {
+  constexpr std::size_t kLine = 64;
+  constexpr std::uintptr_t kPage = 4096;
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  const std::size_t size = static_cast<std::size_t>(count) * sizeof(std::int16_t);
+  for (std::size_t at = 0; at < size;) {
+    static_cast<void>(*reinterpret_cast<const volatile std::int16_t*>(bytes + at));
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(bytes + at);
+    const std::size_t pageEnd = std::min(size, at + static_cast<std::size_t>(kPage - address % kPage));
+    for (; at < pageEnd; at += kLine) __builtin_prefetch(bytes + at, 0, 3);
+    at = pageEnd;
+  }
+}
+
+// Takes the deferred lock, trying for a short while before it blocks.
+void LockBriefly(std::unique_lock<std::mutex>& lock) {
+  for (int i = 0; i < kRingLockTries; ++i) {
+    if (lock.try_lock()) return;
+    CpuRelax();
+  }
+  lock.lock();
+}
+
 }  // namespace
 
 LUMOConsumer::LUMOConsumer(ConsumerSharedState* shared, bool simulation) : Consumer(shared), m_simulation(simulation) {
@@ -55,7 +97,8 @@ void LUMOConsumer::WaitForRoom() { std::this_thread::sleep_for(std::chrono::mill
 void LUMOConsumer::CopyFrame(const std::uint8_t* frame) {
   if (!ValidateFrameHeader(frame)) return;
   {
-    std::unique_lock<std::mutex> lock(m_ringLock);
+    std::unique_lock<std::mutex> lock(m_ringLock, std::defer_lock);
+    LockBriefly(lock);
     if (!m_samples || !m_footers) return;
     const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
     if (mode == 2 || mode == 3) {
@@ -84,7 +127,7 @@ void LUMOConsumer::CopyFrame(const std::uint8_t* frame) {
       std::memcpy(slots, samples + done, static_cast<std::size_t>(count) * sizeof(std::int16_t));
     });
     const FrameFooter footer = FrameFooter::Read(frame);
-    lock.lock();
+    LockBriefly(lock);
     if (m_clears != clears) return;
     m_samples->Commit(kSamplesPerFrame);
     m_footers->Write(&footer, 1);
@@ -180,15 +223,24 @@ void LUMOConsumer::ProcessingThread() {
     std::lock_guard<std::mutex> lock(m_ringLock);
     m_resynchronise = true;
   }
+  // The settings read with the previous record (one hold of the engine lock
+  // for both), good for the record straight after it; after a wait, or when
+  // that record failed, they are read afresh.
+  int numTdPts = 0;
+  double fftTimeSpan = 0.0;
+  double dynamicInterval = 0.0;
+  bool settingsRead = false;
   while (m_running.load()) {
     LumoEngine* engine = m_processing.load();
     // The engine's settings first, then the ring under one lock for the
     // whole record: the producer takes the same lock for every frame it
     // stores, and each extra taking of it may meet the producer there.
-    int numTdPts = 0;
-    double fftTimeSpan = 0.0;
-    engine->GetSettings(numTdPts, fftTimeSpan);
-    double interval = m_simulation ? fftTimeSpan : engine->GetDynamicFFtInterval();
+    if (!settingsRead) {
+      engine->GetSettings(numTdPts, fftTimeSpan);
+      if (!m_simulation) dynamicInterval = engine->GetDynamicFFtInterval();
+    }
+    settingsRead = false;
+    double interval = m_simulation ? fftTimeSpan : dynamicInterval;
     // One interval never needs more than the ring holds.
     interval = std::min(interval, (kSampleSlots - (kSamplesPerFrame + 1)) / kSampleRate);
     const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
@@ -199,7 +251,8 @@ void LUMOConsumer::ProcessingThread() {
       if (frames != GetBlockFrames()) SetBlockFrames(frames);  // empties both rings
     }
 
-    std::unique_lock<std::mutex> lock(m_ringLock);
+    std::unique_lock<std::mutex> lock(m_ringLock, std::defer_lock);
+    LockBriefly(lock);
     if (m_paused.load()) {
       // An overflow: everything buffered goes, the next record starts at the next whole frame.
       ClearRings();
@@ -249,11 +302,20 @@ void LUMOConsumer::ProcessingThread() {
     });
     m_samples->Skip(static_cast<int>(n));
     const double secondsBuffered = m_samples->Count() / kSampleRate;
+    // The next record's samples, when stored already, come from the
+    // producer's writes and are seldom in this core's caches: fetching them
+    // while the engine works on this record takes most of their conversion's
+    // time off the next record.
+    m_samples->VisitOldest(numTdPts, [](const std::int16_t* slots, std::int32_t, std::int32_t count) {
+      Prefetch(slots, count);
+    });
     lock.unlock();
 
     DSPL::TargetLib::MulC_32f_I(kSampleScale, converted, numTdPts);
     try {
-      engine->Apply(samples, timeStamp, (status & kTriggerStatus) != 0, secondsBuffered, status);
+      engine->ApplyThenGetSettings(samples, timeStamp, (status & kTriggerStatus) != 0, secondsBuffered, status,
+                                   !m_simulation, numTdPts, fftTimeSpan, dynamicInterval);
+      settingsRead = true;
     } catch (const DSPL::DSPLException& e) {
       // An engine not set up for this record (not configured, a shorter
       // record): the record is dropped, the thread goes on.

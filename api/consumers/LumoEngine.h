@@ -21,6 +21,17 @@ class LumoEngine {
   // of the frame status words.
   virtual void Apply(DSPL::VecReal32& samples, double timeStamp, bool triggered, double secondsBuffered,
                      unsigned int status) = 0;
+  // Apply, then GetSettings and (with withInterval) GetDynamicFFtInterval
+  // for the record after it; an engine that serialises its calls against
+  // another thread does all of it in one hold.  Nothing is read when Apply
+  // throws.
+  virtual void ApplyThenGetSettings(DSPL::VecReal32& samples, double timeStamp, bool triggered, double secondsBuffered,
+                                    unsigned int status, bool withInterval, int& numTdPts, double& fftTimeSpanSec,
+                                    double& interval) {
+    Apply(samples, timeStamp, triggered, secondsBuffered, status);
+    GetSettings(numTdPts, fftTimeSpanSec);
+    interval = withInterval ? GetDynamicFFtInterval() : 0.0;
+  }
   // Called from the client's thread.
   virtual bool IsFrameBufferAvailable() = 0;
 };

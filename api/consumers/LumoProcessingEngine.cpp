@@ -15,13 +15,17 @@ void LumoProcessingEngine::GetSettings(int& numTdPts, double& fftTimeSpanSec) {
   DSPL::LumoProcessing* engine = Bound();
   if (engine == nullptr) return;
   const auto held = Hold();
+  ReadSettings(*engine, numTdPts, fftTimeSpanSec);
+}
+
+void LumoProcessingEngine::ReadSettings(DSPL::LumoProcessing& engine, int& numTdPts, double& fftTimeSpanSec) {
   int numFdPts = 0, fftPerFrame = 0, bitmapWidth = 0, bitmapHeight = 0, traceLength = 0;
   double fftTime = 0.0, actualRBW = 0.0;
   DSPL::LumoProcessing::AcqIntervalTypes intervalType = DSPL::LumoProcessing::Contiguous;
   float decayFactor = 0.0f;
   bool enableSpectrum = false, enableSpectrogram = false;
-  engine->GetSettings(numTdPts, numFdPts, fftPerFrame, fftTime, fftTimeSpanSec, intervalType, decayFactor, actualRBW,
-                      bitmapWidth, bitmapHeight, traceLength, enableSpectrum, enableSpectrogram);
+  engine.GetSettings(numTdPts, numFdPts, fftPerFrame, fftTime, fftTimeSpanSec, intervalType, decayFactor, actualRBW,
+                     bitmapWidth, bitmapHeight, traceLength, enableSpectrum, enableSpectrogram);
 }
 
 double LumoProcessingEngine::GetDynamicFFtInterval() {
@@ -37,6 +41,20 @@ void LumoProcessingEngine::Apply(DSPL::VecReal32& samples, double timeStamp, boo
     const auto held = Hold();
     engine->Apply(samples, timeStamp, triggered, secondsBuffered, status);
   }
+}
+
+void LumoProcessingEngine::ApplyThenGetSettings(DSPL::VecReal32& samples, double timeStamp, bool triggered,
+                                                double secondsBuffered, unsigned int status, bool withInterval,
+                                                int& numTdPts, double& fftTimeSpanSec, double& interval) {
+  numTdPts = 0;
+  fftTimeSpanSec = 0.0;
+  interval = 0.0;
+  DSPL::LumoProcessing* engine = Bound();
+  if (engine == nullptr) return;
+  const auto held = Hold();
+  engine->Apply(samples, timeStamp, triggered, secondsBuffered, status);
+  ReadSettings(*engine, numTdPts, fftTimeSpanSec);
+  if (withInterval) interval = engine->GetDynamicFFtInterval();
 }
 
 bool LumoProcessingEngine::IsFrameBufferAvailable() {

@@ -35,11 +35,16 @@ class DEVICE_EXPORT LumoProcessingEngine : public LumoEngine {
   double GetDynamicFFtInterval() override;
   void Apply(DSPL::VecReal32& samples, double timeStamp, bool triggered, double secondsBuffered,
              unsigned int status) override;
+  void ApplyThenGetSettings(DSPL::VecReal32& samples, double timeStamp, bool triggered, double secondsBuffered,
+                            unsigned int status, bool withInterval, int& numTdPts, double& fftTimeSpanSec,
+                            double& interval) override;
   bool IsFrameBufferAvailable() override;
 
  private:
   // A lock on the bound engine lock, or none.
   std::unique_lock<std::mutex> Hold() const;
+  // GetSettings of a bound engine, its lock held.
+  static void ReadSettings(DSPL::LumoProcessing& engine, int& numTdPts, double& fftTimeSpanSec);
 
   std::atomic<DSPL::LumoProcessing*> m_engine{nullptr};
   std::atomic<std::mutex*> m_lock{nullptr};

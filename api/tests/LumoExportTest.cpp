@@ -66,7 +66,9 @@ class LumoExports : public ::testing::Test {
   static ReturnStatus SetWorkedExample() {
     return LUMO_SetParameters(40e6, 0.3e6, kColumns, 1, 0, kTopDbm, kBottomDbm, false, 1.0, false);
   }
-  // Set up, enabled and running; the first frame waits.
+  // Set up, enabled and running; the first frame waits.  Callers wrap it in
+  // ASSERT_NO_FATAL_FAILURE: a frame that never came must end the test, not
+  // leave it reading an empty frame record.
   void RunUntilFrame(bool spectrogram) {
     ASSERT_EQ(SetWorkedExample(), noError);
     ASSERT_EQ(LUMO_Configure(true, spectrogram), noError);
@@ -94,7 +96,7 @@ int TopRow(const ::LumoFrameBuffer& frame, int c) {
 }
 
 TEST_F(LumoExports, FrameShowsTheToneInItsColumnAndTraceAndTheReleaseLetsTheNextFrameIn) {
-  RunUntilFrame(true);
+  ASSERT_NO_FATAL_FAILURE(RunUntilFrame(true));
   ::LumoFrameBuffer first{};
   ASSERT_EQ(LUMO_GetFrameBuffer(&first), noError);
   EXPECT_EQ(first.fftPerFrame, 1700);
@@ -188,7 +190,7 @@ TEST_F(LumoExports, GainScalingAndTheChannelCorrectionsLumoTraceSetTheLevel) {
   const double volts = 8000.0 / 32767.0 * std::pow(10.0, kPathGainNormDb / 20.0);
   const double expectedDbm = 10.0 * std::log10(volts * volts / 100.0) + 30.0;
   bench.factory->calibration->constants.pathGainNormDb = kPathGainNormDb;
-  RunUntilFrame(false);
+  ASSERT_NO_FATAL_FAILURE(RunUntilFrame(false));
   ::LumoFrameBuffer frame{};
   ASSERT_EQ(LUMO_GetFrameBuffer(&frame), noError);
   EXPECT_NEAR(PeakDbm(frame), expectedDbm, 0.5);
@@ -223,7 +225,7 @@ TEST_F(LumoExports, GainScalingAndTheChannelCorrectionsLumoTraceSetTheLevel) {
 }
 
 TEST_F(LumoExports, HiResReadOutOutsideTheKeptLinesOrTheTraceIsRefusedAndNeverOverrunsTheArray) {
-  RunUntilFrame(true);
+  ASSERT_NO_FATAL_FAILURE(RunUntilFrame(true));
   ASSERT_EQ(LUMO_FinishFrameBuffer(), noError);
   bool ready = false;
   ASSERT_EQ(LUMO_WaitForDataReady(kFrameWaitMs, &ready), noError);
@@ -269,7 +271,7 @@ TEST_F(LumoExports, HiResReadOutOutsideTheKeptLinesOrTheTraceIsRefusedAndNeverOv
 }
 
 TEST_F(LumoExports, FrameWithoutSpectrogramLeavesTheRecordsSpectrogramFieldsUntouched) {
-  RunUntilFrame(false);
+  ASSERT_NO_FATAL_FAILURE(RunUntilFrame(false));
   ::LumoFrameBuffer frame{};
   frame.sogramBitmapWidth = -11;
   frame.sogramBitmapHeight = -12;
@@ -392,7 +394,7 @@ TEST_F(LumoExports, SetUpsTheEngineRefusesAnswer302) {
 }
 
 TEST_F(LumoExports, ClientThreadConfiguresResetsAndReadsWhileTheConsumerApplies) {
-  RunUntilFrame(true);
+  ASSERT_NO_FATAL_FAILURE(RunUntilFrame(true));
   std::atomic<bool> failed{false};
   std::thread client([&] {
     std::vector<std::int16_t> line(kColumns);
@@ -430,7 +432,7 @@ TEST_F(LumoExports, ClientThreadConfiguresResetsAndReadsWhileTheConsumerApplies)
 }
 
 TEST_F(LumoExports, DisconnectStopsTheLumoConsumer) {
-  RunUntilFrame(false);
+  ASSERT_NO_FATAL_FAILURE(RunUntilFrame(false));
   ASSERT_TRUE(bench.factory->lumoConsumer->IsRunning());
   ASSERT_EQ(cDataManager::Current()->Disconnect(), noError);
   EXPECT_FALSE(bench.factory->lumoConsumer->IsRunning());
@@ -503,7 +505,7 @@ TEST_F(LumoOnTheBexelModel, ConnectedInstrumentShowsTheToneInItsColumnAndTrace) 
   ASSERT_NE(cDataManager::Current()->GetHW(), nullptr);
   ASSERT_EQ(bench.factory->hw, nullptr) << "the series' hardware model, not the fake";
   EXPECT_TRUE(cDataManager::Current()->GetRFControl()->GetLastLockWaitResult());
-  RunUntilFrame(false);
+  ASSERT_NO_FATAL_FAILURE(RunUntilFrame(false));
   ::LumoFrameBuffer frame{};
   ASSERT_EQ(LUMO_GetFrameBuffer(&frame), noError);
   ASSERT_EQ(frame.spectrumBitmapWidth, kColumns);
