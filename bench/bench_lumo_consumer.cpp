@@ -29,11 +29,18 @@
 // ring's size, both cycling through 2,000 frames' worth of memory.
 //
 // The two sides of a records case run on different threads.  On a virtual
-// machine whose processors differ in speed from run to run (each side was
-// seen at either about 175k or about 250k FFTs/s), confine the process to a
-// few processors (e.g. taskset -c 5-7) so that both sides run on the same
-// ones and the ratio compares the code, not the processors.
+// machine the processors differ in speed, from one to the next and over
+// time (one and the same Apply loop was seen at 3.4 us a record on one and
+// 5.5 us on another), so the thread doing the measured work, the consumer's
+// worker or the benchmark thread running Apply alone, is bound to the first
+// processor the process may use, and the feeder, the client and the timed
+// loop to the others.  Confine the process to a few processors (e.g.
+// taskset -c 5-7) and repeat interleaved
+// (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true)
+// so that the ratio compares the code, not the processors or the moment.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -95,6 +102,53 @@ std::vector<std::vector<std::uint8_t>> Frames() {
     return frames;
 }
 
+// The processors the process may use, split into the one that does the
+// measured work on both sides and the rest (the feeder, the client and the
+// timed loop).  With a single processor everything shares it.
+struct Processors {
+    cpu_set_t measured{};
+    cpu_set_t others{};
+    Processors() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        CPU_ZERO(&measured);
+        CPU_ZERO(&others);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+        int first = -1;
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (!CPU_ISSET(c, &allowed)) continue;
+            if (first < 0) {
+                first = c;
+                CPU_SET(c, &measured);
+            } else {
+                CPU_SET(c, &others);
+            }
+        }
+        if (CPU_COUNT(&others) == 0) others = measured;
+    }
+};
+
+const Processors& TheProcessors() {
+    static const Processors processors;
+    return processors;
+}
+
+// Binds the calling thread to the measured processor or to the others.
+void BindThread(bool measured) {
+    const Processors& p = TheProcessors();
+    const cpu_set_t& set = measured ? p.measured : p.others;
+    if (CPU_COUNT(&set) > 0) pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// Restores the calling thread's processors to the process's (the benchmark
+// thread runs both sides in turn).
+void UnbindThread() {
+    const Processors& p = TheProcessors();
+    cpu_set_t all;
+    CPU_OR(&all, &p.measured, &p.others);
+    if (CPU_COUNT(&all) > 0) pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+}
+
 // Processor time of the calling thread, seconds.
 double ThreadSeconds() {
     timespec ts{};
@@ -129,6 +183,11 @@ public:
 
 private:
     void Count() {
+        if (!m_bound) {
+            // The first record: the worker moves to the measured processor.
+            BindThread(true);
+            m_bound = true;
+        }
         if (++m_pending < BATCH) return;
         m_pending = 0;
         workerSeconds.store(ThreadSeconds(), std::memory_order_relaxed);
@@ -136,6 +195,7 @@ private:
     }
 
     int m_pending = 0;  // the worker's records since the last publication
+    bool m_bound = false;
 };
 
 // seconds: the processor time of all iterations.
@@ -211,6 +271,7 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
     consumer.Start(&engine);
     std::atomic<bool> done{false};
     std::thread client;
+    BindThread(false);
     if (clientReads) client = std::thread([&] { ClientReads(lumo, engineLock, done); });
     std::thread feeder([&] {
         std::uint64_t stamp = 0;
@@ -262,6 +323,7 @@ void RunConsumer(benchmark::State& state, bool clientReads) {
     feeder.join();
     if (client.joinable()) client.join();
     consumer.Stop();
+    UnbindThread();
     SetRate(state, n, total);
 }
 
@@ -294,6 +356,7 @@ void RunApply(benchmark::State& state, bool spectrogram) {
     DSPL::VecInt16 line;
     FrameCopy copy;
     auto nextRead = std::chrono::steady_clock::now() + READ_PERIOD;
+    BindThread(true);
     double start = ThreadSeconds();
     for (auto _ : state) {
         if (spectrogram && pending == 0 && std::chrono::steady_clock::now() >= nextRead) {
@@ -314,6 +377,7 @@ void RunApply(benchmark::State& state, bool spectrogram) {
         total += seconds;
         state.SetIterationTime(seconds);
     }
+    UnbindThread();
     SetRate(state, n, total);
 }
 

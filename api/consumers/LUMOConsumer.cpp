@@ -292,13 +292,13 @@ void LUMOConsumer::ProcessingThread() {
       status |= m_currentFooter.status;
     }
     m_sampleOffset = total % kSamplesPerFrame;
-    // The record is converted straight out of the ring (no copy of its own);
-    // the ring advances by the interval, also when records overlap (an
-    // interval shorter than the record).
+    // The record is converted and scaled straight out of the ring, in one
+    // pass (no copy of its own); the ring advances by the interval, also when
+    // records overlap (an interval shorter than the record).
     samples.Resize(numTdPts);
     float* converted = samples.GetPtr(0);
     m_samples->VisitOldest(numTdPts, [converted](const std::int16_t* slots, std::int32_t done, std::int32_t count) {
-      DSPL::TargetLib::Convert_16s32f(slots, converted + done, count);
+      DSPL::TargetLib::Convert_16s32f(slots, converted + done, count, kSampleScale);
     });
     m_samples->Skip(static_cast<int>(n));
     const double secondsBuffered = m_samples->Count() / kSampleRate;
@@ -311,7 +311,6 @@ void LUMOConsumer::ProcessingThread() {
     });
     lock.unlock();
 
-    DSPL::TargetLib::MulC_32f_I(kSampleScale, converted, numTdPts);
     try {
       engine->ApplyThenGetSettings(samples, timeStamp, (status & kTriggerStatus) != 0, secondsBuffered, status,
                                    !m_simulation, numTdPts, fftTimeSpan, dynamicInterval);

@@ -141,6 +141,9 @@ public:
     static void Convert_32f64f(const float* src, double* dst, int n);
     static void Convert_32s64f(const int* src, double* dst, int n);
     static void Convert_16s32f(const short* src, float* dst, int n);
+    // Each value converted, then multiplied by scale in single precision: the
+    // same results as Convert_16s32f followed by MulC_32f_I, in one pass.
+    static void Convert_16s32f(const short* src, float* dst, int n, float scale);
     static void Convert_16s32s(const short* src, int* dst, int n);
     static void Convert_16u32f(const unsigned short* src, float* dst, int n);
     static void Convert_64f32f(const double* src, float* dst, int n);

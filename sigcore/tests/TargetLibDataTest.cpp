@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -137,6 +139,13 @@ TEST(TargetLibConvert, WideningAndNarrowing) {
         std::vector<float> out(n);
         TargetLib::Convert_16s32f(in.data(), out.data(), n);
         for (int i = 0; i < n; ++i) EXPECT_EQ(out[i], static_cast<float>(in[i]));
+        // The scaled form gives the bits of the two passes it replaces.
+        std::vector<float> twoPasses = out;
+        TargetLib::MulC_32f_I(1.0f / 32767.0f, twoPasses.data(), n);
+        std::vector<float> scaled(n, -1.0f);
+        TargetLib::Convert_16s32f(in.data(), scaled.data(), n, 1.0f / 32767.0f);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(scaled[i]), std::bit_cast<std::uint32_t>(twoPasses[i])) << n << " " << i;
     }
 }
 
