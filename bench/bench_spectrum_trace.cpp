@@ -20,7 +20,9 @@
 //                               the trace's bandwidth and length from the same
 //                               IQ block consumer, planned as the measurement
 //                               plans it, the instrument stopped.
-// ref_acquisition:SpectrumTrace the time the instrument takes to deliver the
+// ours:TraceTime/<stop>/<paced>  the same traces timed by the wall clock:
+//                               how long the client waits for a trace.
+// ref_acquisition:TraceTime     the time the instrument takes to deliver the
 //                               trace's frames at 13,695.3 frames/s (a fixed
 //                               time per iteration).
 // ref_handoff:SpectrumTrace     the hand-offs a trace cannot do without, and
@@ -37,8 +39,8 @@
 // per trace), sleeps (the process's voluntary context switches per trace,
 // the emulator's threads included: each is a thread that went to sleep and
 // was woken).
-// Process CPU time on both timed sides, so the producer's and the
-// measurement thread's work counts.
+// The CPU sides (SpectrumTrace) count the process's CPU time, so that the
+// producer's and the measurement thread's work counts.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -165,7 +167,9 @@ double ProcessCpuNs() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-void OursSpectrumTrace(benchmark::State& state) {
+// wallTime: each trace timed by the wall clock (TraceTime), else by the
+// host's CPU time (SpectrumTrace).
+void RunTraces(benchmark::State& state, bool wallTime) {
   Rig rig(state.range(1) != 0);
   if (!rig.Ok()) {
     state.SkipWithError(rig.error.c_str());
@@ -191,7 +195,7 @@ void OursSpectrumTrace(benchmark::State& state) {
     const double host = ProcessCpuNs() - cpuBefore - static_cast<double>(rig.KitCpuNs() - kitBefore);
     wallNs += wall;
     sleeps += ProcessSleeps() - sleepsBefore;
-    state.SetIterationTime(std::max(host, 0.0) * 1e-9);
+    state.SetIterationTime((wallTime ? wall : std::max(host, 0.0)) * 1e-9);
     benchmark::DoNotOptimize(trace.data());
     if (stopBetween && DEVICE_Stop() != noError) {
       state.SkipWithError("DEVICE_Stop failed");
@@ -203,6 +207,9 @@ void OursSpectrumTrace(benchmark::State& state) {
   state.counters["wall_ms"] = wallNs / static_cast<double>(state.iterations()) * 1e-6;
   state.counters["sleeps"] = sleeps / static_cast<double>(state.iterations());
 }
+
+void OursSpectrumTrace(benchmark::State& state) { RunTraces(state, false); }
+void OursTraceTime(benchmark::State& state) { RunTraces(state, true); }
 
 void RefSteppedSpectrum(benchmark::State& state) {
   Rig rig(state.range(1) != 0);
@@ -317,5 +324,6 @@ void RefHandoff(benchmark::State& state) {
 #define TRACE_CASES ->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(OursSpectrumTrace)->Name("ours:SpectrumTrace") TRACE_CASES;
 BENCHMARK(RefSteppedSpectrum)->Name("ref_steppedspectrum:SpectrumTrace") TRACE_CASES;
-BENCHMARK(RefAcquisition)->Name("ref_acquisition:SpectrumTrace") TRACE_CASES;
 BENCHMARK(RefHandoff)->Name("ref_handoff:SpectrumTrace") TRACE_CASES;
+BENCHMARK(OursTraceTime)->Name("ours:TraceTime") TRACE_CASES;
+BENCHMARK(RefAcquisition)->Name("ref_acquisition:TraceTime") TRACE_CASES;
