@@ -36,7 +36,8 @@
 // Counters: frames (the frames of the trace's record), sent (frames the
 // instrument generated per trace of ours: with <stop> 0 it keeps running
 // between traces, so the emulator streams all the time), wall_ms (wall time
-// per trace), sleeps (the process's voluntary context switches per trace,
+// per trace), emulator_ms (CPU time per trace inside the emulated backend,
+// frame generation included, on whichever thread called it), sleeps (the process's voluntary context switches per trace,
 // the emulator's threads included: each is a thread that went to sleep and
 // was woken).
 // The CPU sides (SpectrumTrace) count the process's CPU time, so that the
@@ -177,7 +178,7 @@ void RunTraces(benchmark::State& state, bool wallTime) {
   }
   const bool stopBetween = state.range(0) == 1;
   std::vector<float> trace(POINTS);
-  double wallNs = 0.0;
+  double wallNs = 0.0, kitNs = 0.0;
   const std::uint32_t sentBefore = rig.FramesSent();
   double sleeps = 0.0;
   for (auto _ : state) {
@@ -194,6 +195,7 @@ void RunTraces(benchmark::State& state, bool wallTime) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     const double host = ProcessCpuNs() - cpuBefore - static_cast<double>(rig.KitCpuNs() - kitBefore);
     wallNs += wall;
+    kitNs += static_cast<double>(rig.KitCpuNs() - kitBefore);
     sleeps += ProcessSleeps() - sleepsBefore;
     state.SetIterationTime((wallTime ? wall : std::max(host, 0.0)) * 1e-9);
     benchmark::DoNotOptimize(trace.data());
@@ -205,6 +207,7 @@ void RunTraces(benchmark::State& state, bool wallTime) {
   state.counters["frames"] = Rig::Frames();
   state.counters["sent"] = static_cast<double>(rig.FramesSent() - sentBefore) / static_cast<double>(state.iterations());
   state.counters["wall_ms"] = wallNs / static_cast<double>(state.iterations()) * 1e-6;
+  state.counters["emulator_ms"] = kitNs / static_cast<double>(state.iterations()) * 1e-6;
   state.counters["sleeps"] = sleeps / static_cast<double>(state.iterations());
 }
 
