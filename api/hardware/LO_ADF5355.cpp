@@ -465,11 +465,10 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   // The VCO write strobes carry register 10 with VCOWrite 1 and then 3; the
   // image keeps the tuning's own word, which counts as written.
   const std::uint32_t reg10 = ImageWord(10);
-  SetField(kVCOWrite, 1);
-  QueueBulkWord(10);
+  const std::uint32_t reg10Strobe = reg10 & ~FieldBits(kVCOWrite, ~0u);
+  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 1));
   QueueBulkWord(11);
-  SetField(kVCOWrite, 3);
-  QueueBulkWord(10);
+  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 3));
   QueueBulkWord(11);
   SetImageWord(10, reg10);
   SetLastWritten(10, reg10);

@@ -413,13 +413,13 @@ RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id, double
   std::uint64_t bits = 0;
   static_assert(sizeof bits == sizeof value);
   std::memcpy(&bits, &value, sizeof bits);
-  // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
-  const bool skipWord0 = id == 0 || id == 4 || id == 26;
+  const unsigned base = id | kScratchPadBase;
   ScratchPadDouble words;
-  for (unsigned word = skipWord0 ? 1u : 0u; word < 4u; ++word) {
-    words.words[words.count++] =
-        RegisterEntry{(id | kScratchPadBase) + word, static_cast<std::uint32_t>((bits >> (16u * word)) & 0xFFFFu)};
+  for (unsigned word = 0; word < 4u; ++word) {
+    words.words[word] = RegisterEntry{base + word, static_cast<std::uint32_t>((bits >> (16u * word)) & 0xFFFFu)};
   }
+  // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
+  words.first = id == 0 || id == 4 || id == 26 ? 1u : 0u;
   return words;
 }
 
@@ -484,7 +484,7 @@ void RFControl::WriteScratchPadDoubleQueue(unsigned id, double value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDoubleQueue(reg=%d, val=%f)", id, value);
   const ScratchPadDouble words = ScratchPadDoubleWords(id, value);
   OperationLock lock(*this);
-  m_scratchPadQueue.insert(m_scratchPadQueue.end(), words.begin(), words.end());
+  for (const RegisterEntry& word : words) m_scratchPadQueue.push_back(word);
 }
 
 void RFControl::CommitScratchPadQueue() {
@@ -662,8 +662,15 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
     SendQueue();
     BeginQueue();
   }
-  WriteScratchPadU16Locked(kMailboxBulkSpiHeader, (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n));
-  for (std::uint32_t word : words) m_transactionQueue.push_back(RegisterEntry{word >> 16, word & 0xFFFFu});
+  const unsigned header = (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n);
+  RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", kMailboxBulkSpiHeader, header, header);
+  // The header and its words fit the open packet (checked above): the queue
+  // grows once and the block is written in place.
+  const std::size_t at = m_transactionQueue.size();
+  m_transactionQueue.resize(at + 1 + static_cast<std::size_t>(n));
+  RegisterEntry* entry = m_transactionQueue.data() + at;
+  *entry++ = RegisterEntry{kMailboxBulkSpiHeader | kScratchPadBase, header};
+  for (std::uint32_t word : words) *entry++ = RegisterEntry{word >> 16, word & 0xFFFFu};
 }
 
 // ---- pauses and synchronised sleeps ----

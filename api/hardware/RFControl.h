@@ -719,9 +719,9 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // The scratch-pad words a double takes (id 0, 4 and 26 leave word 0 out).
   struct ScratchPadDouble {
     RegisterEntry words[4];
-    unsigned count = 0;
-    const RegisterEntry* begin() const { return words; }
-    const RegisterEntry* end() const { return words + count; }
+    unsigned first = 0;  // 1 where word 0 is left out
+    const RegisterEntry* begin() const { return words + first; }
+    const RegisterEntry* end() const { return words + 4; }
   };
   static ScratchPadDouble ScratchPadDoubleWords(unsigned id, double value);
   // ---- module helpers (RFControlModule.cpp) ----

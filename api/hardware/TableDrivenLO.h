@@ -155,10 +155,16 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     m_bulkQueue.clear();
     m_logSequenceAccesses = LogsRegisterAccesses();
   }
-  // BulkWriteRegister within a sequence begun by ClearBulkQueue.
-  std::uint32_t QueueBulkWord(std::uint8_t reg) {
+  // BulkWriteRegister within a sequence begun by ClearBulkQueue.  Inlined:
+  // a tune queues a dozen words, and a call per word costs more than the
+  // word itself.
+  [[gnu::always_inline]] std::uint32_t QueueBulkWord(std::uint8_t reg) {
     if (reg >= m_image.size()) return ReportNotInImage(reg, "BulkWriteRegister");
-    const std::uint32_t word = m_image[reg];
+    return QueueBulkWordAs(reg, m_image[reg]);
+  }
+  // The same with a word of reg other than its image word (a strobe form of
+  // the image word); reg must be in the image.
+  [[gnu::always_inline]] std::uint32_t QueueBulkWordAs(std::uint8_t reg, std::uint32_t word) {
     if (m_logSequenceAccesses) LogRegisterAccess(RegisterAccess::BulkWrite, reg, word);
     m_bulkQueue.push_back(word);
     m_lastWritten[reg] = word;
@@ -202,7 +208,12 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   // Forgets every image word (HasImageWord false, words 0).
   void ClearImage();
   // Records word as last written to (or read back from) reg.
-  void SetLastWritten(std::uint8_t reg, std::uint32_t word);
+  void SetLastWritten(std::uint8_t reg, std::uint32_t word) {
+    if (reg < m_lastWritten.size()) {
+      m_lastWritten[reg] = word;
+      MarkMayDiffer(reg);
+    }
+  }
   // Refreshes the last-written word of reg from the SPI shadow when RF
   // control has read-back enabled (a failed read keeps the word and is
   // logged); logs the access either way.  Answers the word.
