@@ -44,7 +44,9 @@
 #include "api/hardware/FieldDescriptor.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/RegisterEntry.h"
+#include "api/hardware/RegisterQueue.h"
 #include "devices/common/DeviceExport.h"
+#include "devices/common/cControlRegisters.h"
 
 namespace VYX_API {
 
@@ -583,8 +585,8 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   IControllerServices* m_services;  // controller services of m_usb, or null
   MillisecondSleep m_sleepMs;
   std::uint16_t m_spiTimeout = 1000;
-  std::vector<RegisterEntry> m_transactionQueue;
-  std::vector<RegisterEntry> m_scratchPadQueue;
+  RegisterQueue m_transactionQueue;
+  RegisterQueue m_scratchPadQueue;
   bool m_transactionOpen = false;
   std::int64_t m_transactionLimit = kDefaultRegistersPerPacket;  // the packet size read when the transaction opened
   std::uint8_t m_pcbRevision = 0;
@@ -680,12 +682,25 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // one, kept with its lock, or a new one.
   void CycleTransaction();
   // writeRegister and WriteScratchPadU16 for a caller that holds m_lock.
-  void QueueWrite(unsigned address, unsigned value);
+  // Inline for the common case, a word that joins the open packet: a tune
+  // queues some forty of them.
+  void QueueWrite(unsigned address, unsigned value) {
+    if (m_transactionOpen && static_cast<std::int64_t>(m_transactionQueue.size()) < m_transactionLimit) {
+      m_transactionQueue.push_back(RegisterEntry{address, value});
+      return;
+    }
+    QueueWriteOutsidePacket(address, value);
+  }
+  // QueueWrite of a word that fills the open packet first, or with none open.
+  void QueueWriteOutsidePacket(unsigned address, unsigned value);
   void WriteScratchPadU16Locked(unsigned id, unsigned value);
   // False (and an error logged naming op) until the family set-up built the map.
-  bool HaveRegisterMap(const char* op);
-  unsigned MapWord(int position) const;
-  FieldDescriptor MapField(int position) const;
+  bool HaveRegisterMap(const char* op) { return m_controlRegisters != nullptr || ReportNoRegisterMap(op); }
+  bool ReportNoRegisterMap(const char* op);  // logs; false
+  unsigned MapWord(int position) const { return static_cast<unsigned>(m_controlRegisters->Word(position)); }
+  FieldDescriptor MapField(int position) const { return m_controlRegisters->Field(position); }
+  // writeRegisterField's writes for a caller that has the map and a field.
+  void QueueFieldWrite(unsigned reg, const FieldDescriptor& field, unsigned value);
   // Writes 1 to the capture-control latch field at map position latchField,
   // then reads count registers (map positions firstWord on), lowest word first.
   // False when a read failed.
