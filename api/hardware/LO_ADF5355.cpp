@@ -288,7 +288,7 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
     m_doubler = known->doubler;
     m_dividerExponent = known->dividerExponent;
     m_vco = known->vco;
-    for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, known->words[r]);
+    SetImageWords(known->words, kRegisterCount);
     VYX_USB_LOG(LOG_APPLY_CAL, "LO_ADF5355::SetLOFreq(%s, %1.6f MHz, reg6pwr=%d setting)", InstanceName(),
                 freqHz / 1e6, m_powerSetting);
     WriteAllRegisters(writeAll, known->vcoCached);
@@ -423,7 +423,7 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
   block.vco = m_vco;
   block.vcoCached = vcoCached;
   if (reuse) m_tuningBlocks.Store(key, block);
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, block.words[r]);
+  SetImageWords(block.words, kRegisterCount);
   VYX_USB_LOG(LOG_APPLY_CAL, "LO_ADF5355::SetLOFreq(%s, %1.6f MHz, reg6pwr=%d setting)", InstanceName(), freqHz / 1e6,
               m_powerSetting);
   WriteAllRegisters(writeAll, vcoCached);

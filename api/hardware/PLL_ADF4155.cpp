@@ -199,7 +199,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
     m_dividerExponent = known->dividerExponent;
     m_vcoHz = known->vcoHz;
     m_mod2 = known->mod2;
-    for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, known->words[r]);
+    SetImageWords(known->words, kRegisterCount);
     BusyWait(writeAll);
     return;
   }
@@ -281,7 +281,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   block.mod2 = m_mod2;
   // A MOD2 missing from the table is logged at every tune that needs it.
   if (reuse && !m_mod2Missing) m_tuningBlocks.Store(key, block);
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, block.words[r]);
+  SetImageWords(block.words, kRegisterCount);
   BusyWait(writeAll);
 }
 

@@ -408,9 +408,10 @@ inline RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id,
   std::memcpy(&bits, &value, sizeof bits);
   const unsigned base = id | kScratchPadBase;
   ScratchPadDouble words;
-  for (unsigned word = 0; word < 4u; ++word) {
-    words.words[word] = RegisterEntry{base + word, static_cast<std::uint32_t>((bits >> (16u * word)) & 0xFFFFu)};
-  }
+  words.words[0] = RegisterEntry{base, static_cast<std::uint32_t>(bits & 0xFFFFu)};
+  words.words[1] = RegisterEntry{base + 1, static_cast<std::uint32_t>((bits >> 16) & 0xFFFFu)};
+  words.words[2] = RegisterEntry{base + 2, static_cast<std::uint32_t>((bits >> 32) & 0xFFFFu)};
+  words.words[3] = RegisterEntry{base + 3, static_cast<std::uint32_t>(bits >> 48)};
   // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
   words.first = id == 0 || id == 4 || id == 26 ? 1u : 0u;
   return words;
@@ -477,7 +478,7 @@ void RFControl::WriteScratchPadDoubleQueue(unsigned id, double value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDoubleQueue(reg=%d, val=%f)", id, value);
   const ScratchPadDouble words = ScratchPadDoubleWords(id, value);
   OperationLock lock(*this);
-  m_scratchPadQueue.Append(words.begin(), words.end());
+  words.CopyTo(m_scratchPadQueue.Extend(words.size()));
 }
 
 void RFControl::CommitScratchPadQueue() {

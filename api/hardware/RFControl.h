@@ -737,6 +737,15 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
     unsigned first = 0;  // 1 where word 0 is left out
     const RegisterEntry* begin() const { return words + first; }
     const RegisterEntry* end() const { return words + 4; }
+    std::size_t size() const { return 4u - first; }
+    // The size() words to out, written out rather than looped or copied: a
+    // tune queues three doubles.
+    void CopyTo(RegisterEntry* out) const {
+      if (first == 0) *out++ = words[0];
+      out[0] = words[1];
+      out[1] = words[2];
+      out[2] = words[3];
+    }
   };
   static ScratchPadDouble ScratchPadDoubleWords(unsigned id, double value);
   // ---- module helpers (RFControlModule.cpp) ----

@@ -180,6 +180,22 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     m_image[reg] = value;
     m_imagePresent[reg] = 1;
   }
+  // SetImageWord of registers 0 .. count-1 from words, with one range check
+  // for the whole block (a tune sets every register of its chip).
+  void SetImageWords(const std::uint32_t* words, std::size_t count) {
+    if (count > m_image.size() || m_mayDiffer.empty()) {
+      for (std::size_t r = 0; r < count; ++r) SetImageWord(static_cast<std::uint8_t>(r), words[r]);
+      return;
+    }
+    std::uint64_t changed = 0;
+    for (std::size_t r = 0; r < count && r < 64; ++r) {
+      if (m_image[r] != words[r] || m_imagePresent[r] == 0) changed |= std::uint64_t{1} << r;
+      m_image[r] = words[r];
+      m_imagePresent[r] = 1;
+    }
+    m_mayDiffer[0] |= changed;
+    for (std::size_t r = 64; r < count; ++r) SetImageWord(static_cast<std::uint8_t>(r), words[r]);
+  }
   // The registers whose image word may differ from the last-written one
   // (every register where they do differ is among them), highest first:
   // calls visit(reg) for each and forgets them all.  A driver that sends
