@@ -472,10 +472,11 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   QueueBulkWord(11);
   SetImageWord(10, reg10);
   SetLastWritten(10, reg10);
+  // (Both words of every register of the chip are kept: no range checks.)
   for (std::uint8_t r = 9; r >= 1; --r) {
-    if (writeAll || ImageWord(r) != LastWrittenWord(r)) QueueBulkWord(r);
+    if (writeAll || m_image[r] != m_lastWritten[r]) QueueBulkWordAs(r, m_image[r]);
   }
-  QueueBulkWord(0);
+  QueueBulkWordAs(0, m_image[0]);
   CommitBulkWrite();
   std::uint16_t waitUs = 0;
   if (BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) m_rf->PauseMicroseconds(waitUs);
