@@ -288,7 +288,7 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
     m_doubler = known->doubler;
     m_dividerExponent = known->dividerExponent;
     m_vco = known->vco;
-    for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, known->words[r]);
+    SetImageWords(known->words, kRegisterCount);
     VYX_USB_LOG(LOG_APPLY_CAL, "LO_ADF5355::SetLOFreq(%s, %1.6f MHz, reg6pwr=%d setting)", InstanceName(),
                 freqHz / 1e6, m_powerSetting);
     WriteAllRegisters(writeAll, known->vcoCached);
@@ -423,7 +423,7 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
   block.vco = m_vco;
   block.vcoCached = vcoCached;
   if (reuse) m_tuningBlocks.Store(key, block);
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, block.words[r]);
+  SetImageWords(block.words, kRegisterCount);
   VYX_USB_LOG(LOG_APPLY_CAL, "LO_ADF5355::SetLOFreq(%s, %1.6f MHz, reg6pwr=%d setting)", InstanceName(), freqHz / 1e6,
               m_powerSetting);
   WriteAllRegisters(writeAll, vcoCached);
@@ -465,18 +465,18 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   // The VCO write strobes carry register 10 with VCOWrite 1 and then 3; the
   // image keeps the tuning's own word, which counts as written.
   const std::uint32_t reg10 = ImageWord(10);
-  SetField(kVCOWrite, 1);
-  QueueBulkWord(10);
+  const std::uint32_t reg10Strobe = reg10 & ~FieldBits(kVCOWrite, ~0u);
+  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 1));
   QueueBulkWord(11);
-  SetField(kVCOWrite, 3);
-  QueueBulkWord(10);
+  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 3));
   QueueBulkWord(11);
   SetImageWord(10, reg10);
   SetLastWritten(10, reg10);
+  // (Both words of every register of the chip are kept: no range checks.)
   for (std::uint8_t r = 9; r >= 1; --r) {
-    if (writeAll || ImageWord(r) != LastWrittenWord(r)) QueueBulkWord(r);
+    if (writeAll || m_image[r] != m_lastWritten[r]) QueueBulkWordAs(r, m_image[r]);
   }
-  QueueBulkWord(0);
+  QueueBulkWordAs(0, m_image[0]);
   CommitBulkWrite();
   std::uint16_t waitUs = 0;
   if (BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) m_rf->PauseMicroseconds(waitUs);

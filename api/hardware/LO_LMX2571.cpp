@@ -288,7 +288,8 @@ double LO_LMX2571::GetLOFreq() {
   const double n = FieldOf(kPLL_N_F1, LastWrittenWord(4));
   const double prescaler = FieldOf(kPLL_N_PRE_F1, LastWrittenWord(4)) == 1 ? 4.0 : 2.0;
   const double chDiv1 = FieldOf(kCHDIV1_F1, LastWrittenWord(6)) + 4.0;
-  const double chDiv2 = std::exp2(FieldOf(kCHDIV2_F1, LastWrittenWord(6)));
+  // A power of two of a 3-bit field: exact as a shift.
+  const double chDiv2 = static_cast<double>(1u << FieldOf(kCHDIV2_F1, LastWrittenWord(6)));
   return kReferenceHz / r * n * prescaler / chDiv1 / chDiv2;
 }
 

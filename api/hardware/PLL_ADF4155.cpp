@@ -199,7 +199,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
     m_dividerExponent = known->dividerExponent;
     m_vcoHz = known->vcoHz;
     m_mod2 = known->mod2;
-    for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, known->words[r]);
+    SetImageWords(known->words, kRegisterCount);
     BusyWait(writeAll);
     return;
   }
@@ -281,7 +281,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   block.mod2 = m_mod2;
   // A MOD2 missing from the table is logged at every tune that needs it.
   if (reuse && !m_mod2Missing) m_tuningBlocks.Store(key, block);
-  for (std::uint8_t r = 0; r < kRegisterCount; ++r) SetImageWord(r, block.words[r]);
+  SetImageWords(block.words, kRegisterCount);
   BusyWait(writeAll);
 }
 
@@ -289,11 +289,12 @@ void PLL_ADF4155::BusyWait(bool writeAll) {
   ClearBulkQueue();
   const int mode = OverrideLOSettingsFile::kModeSA;
   if (OverridesActive()) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
+  // (Both words of every register of the chip are kept: no range checks.)
   for (int r = 8; r >= 4; --r) {
     const auto reg = static_cast<std::uint8_t>(r);
-    if (writeAll || ImageWord(reg) != LastWrittenWord(reg)) QueueBulkWord(reg);
+    if (writeAll || m_image[reg] != m_lastWritten[reg]) QueueBulkWordAs(reg, m_image[reg]);
   }
-  for (int r = 3; r >= 0; --r) QueueBulkWord(static_cast<std::uint8_t>(r));
+  for (int r = 3; r >= 0; --r) QueueBulkWordAs(static_cast<std::uint8_t>(r), m_image[static_cast<std::size_t>(r)]);
   CommitBulkWrite();
   std::uint16_t waitUs = 0;
   if (NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {

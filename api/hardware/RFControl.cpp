@@ -203,17 +203,10 @@ std::int64_t RFControl::RegistersPerPacket() {
   return limit > 0 ? limit : kDefaultRegistersPerPacket;
 }
 
-bool RFControl::HaveRegisterMap(const char* op) {
-  if (m_controlRegisters != nullptr) return true;
+bool RFControl::ReportNoRegisterMap(const char* op) {
   RFC_LOG(LOG_ERROR, "ERROR: RFControl::%s - no register map before the family set-up", op);
   return false;
 }
-
-unsigned RFControl::MapWord(int position) const {
-  return static_cast<unsigned>(m_controlRegisters->Word(position));
-}
-
-FieldDescriptor RFControl::MapField(int position) const { return m_controlRegisters->Field(position); }
 
 // ---- transactions and whole registers ----
 
@@ -290,7 +283,7 @@ void RFControl::writeRegister(unsigned address, unsigned value) {
   QueueWrite(address, value);
 }
 
-void RFControl::QueueWrite(unsigned address, unsigned value) {
+void RFControl::QueueWriteOutsidePacket(unsigned address, unsigned value) {
   if (m_transactionOpen) {
     const std::int64_t limit = m_transactionLimit;
     if (static_cast<std::int64_t>(m_transactionQueue.size()) >= limit) {
@@ -409,17 +402,18 @@ bool RFControl::CheckIfBusyGPIF() {
 
 // ---- scratch-pad mailbox and test register ----
 
-RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id, double value) {
+inline RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id, double value) {
   std::uint64_t bits = 0;
   static_assert(sizeof bits == sizeof value);
   std::memcpy(&bits, &value, sizeof bits);
-  // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
-  const bool skipWord0 = id == 0 || id == 4 || id == 26;
+  const unsigned base = id | kScratchPadBase;
   ScratchPadDouble words;
-  for (unsigned word = skipWord0 ? 1u : 0u; word < 4u; ++word) {
-    words.words[words.count++] =
-        RegisterEntry{(id | kScratchPadBase) + word, static_cast<std::uint32_t>((bits >> (16u * word)) & 0xFFFFu)};
-  }
+  words.words[0] = RegisterEntry{base, static_cast<std::uint32_t>(bits & 0xFFFFu)};
+  words.words[1] = RegisterEntry{base + 1, static_cast<std::uint32_t>((bits >> 16) & 0xFFFFu)};
+  words.words[2] = RegisterEntry{base + 2, static_cast<std::uint32_t>((bits >> 32) & 0xFFFFu)};
+  words.words[3] = RegisterEntry{base + 3, static_cast<std::uint32_t>(bits >> 48)};
+  // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
+  words.first = id == 0 || id == 4 || id == 26 ? 1u : 0u;
   return words;
 }
 
@@ -484,7 +478,7 @@ void RFControl::WriteScratchPadDoubleQueue(unsigned id, double value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDoubleQueue(reg=%d, val=%f)", id, value);
   const ScratchPadDouble words = ScratchPadDoubleWords(id, value);
   OperationLock lock(*this);
-  m_scratchPadQueue.insert(m_scratchPadQueue.end(), words.begin(), words.end());
+  words.CopyTo(m_scratchPadQueue.Extend(words.size()));
 }
 
 void RFControl::CommitScratchPadQueue() {
@@ -493,7 +487,7 @@ void RFControl::CommitScratchPadQueue() {
   const std::size_t n = m_scratchPadQueue.size();
   if (m_transactionOpen && static_cast<std::int64_t>(m_transactionQueue.size() + n) <= m_transactionLimit) {
     // All of it fits the open packet: one append in place of a check per word.
-    m_transactionQueue.insert(m_transactionQueue.end(), m_scratchPadQueue.begin(), m_scratchPadQueue.end());
+    m_transactionQueue.Append(m_scratchPadQueue.begin(), m_scratchPadQueue.end());
   } else {
     for (const RegisterEntry& pair : m_scratchPadQueue) QueueWrite(pair.address, pair.value);
   }
@@ -537,9 +531,13 @@ void RFControl::writeRegisterField(unsigned reg, const FieldDescriptor* field, u
     return;
   }
   if (!HaveRegisterMap("writeRegisterField")) return;
+  QueueFieldWrite(reg, *field, value);
+}
+
+void RFControl::QueueFieldWrite(unsigned reg, const FieldDescriptor& field, unsigned value) {
   OperationLock lock(*this);
-  const std::uint32_t allOnes = FieldAllOnes(*field);
-  const std::uint32_t mask = field->Mask();
+  const std::uint32_t allOnes = FieldAllOnes(field);
+  const std::uint32_t mask = field.Mask();
   const unsigned setAlias = MapWord(RegisterMapWords::kSetAlias);
   const unsigned clearAlias = MapWord(RegisterMapWords::kClearAlias);
   value &= allOnes;
@@ -549,7 +547,7 @@ void RFControl::writeRegisterField(unsigned reg, const FieldDescriptor* field, u
     QueueWrite(reg | setAlias, mask);
   } else {
     QueueWrite(reg | clearAlias, mask);
-    QueueWrite(reg | setAlias, (value << (static_cast<unsigned>(field->lsb) % 32u)) & mask);
+    QueueWrite(reg | setAlias, (value << (static_cast<unsigned>(field.lsb) % 32u)) & mask);
   }
 }
 
@@ -662,8 +660,13 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
     SendQueue();
     BeginQueue();
   }
-  WriteScratchPadU16Locked(kMailboxBulkSpiHeader, (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n));
-  for (std::uint32_t word : words) m_transactionQueue.push_back(RegisterEntry{word >> 16, word & 0xFFFFu});
+  const unsigned header = (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n);
+  RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", kMailboxBulkSpiHeader, header, header);
+  // The header and its words fit the open packet (checked above): the queue
+  // grows once and the block is written in place.
+  RegisterEntry* entry = m_transactionQueue.Extend(1 + static_cast<std::size_t>(n));
+  *entry++ = RegisterEntry{kMailboxBulkSpiHeader | kScratchPadBase, header};
+  for (std::uint32_t word : words) *entry++ = RegisterEntry{word >> 16, word & 0xFFFFu};
 }
 
 // ---- pauses and synchronised sleeps ----

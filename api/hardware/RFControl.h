@@ -44,7 +44,9 @@
 #include "api/hardware/FieldDescriptor.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/RegisterEntry.h"
+#include "api/hardware/RegisterQueue.h"
 #include "devices/common/DeviceExport.h"
+#include "devices/common/cControlRegisters.h"
 
 namespace VYX_API {
 
@@ -583,8 +585,8 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   IControllerServices* m_services;  // controller services of m_usb, or null
   MillisecondSleep m_sleepMs;
   std::uint16_t m_spiTimeout = 1000;
-  std::vector<RegisterEntry> m_transactionQueue;
-  std::vector<RegisterEntry> m_scratchPadQueue;
+  RegisterQueue m_transactionQueue;
+  RegisterQueue m_scratchPadQueue;
   bool m_transactionOpen = false;
   std::int64_t m_transactionLimit = kDefaultRegistersPerPacket;  // the packet size read when the transaction opened
   std::uint8_t m_pcbRevision = 0;
@@ -680,12 +682,25 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // one, kept with its lock, or a new one.
   void CycleTransaction();
   // writeRegister and WriteScratchPadU16 for a caller that holds m_lock.
-  void QueueWrite(unsigned address, unsigned value);
+  // Inline for the common case, a word that joins the open packet: a tune
+  // queues some forty of them.
+  void QueueWrite(unsigned address, unsigned value) {
+    if (m_transactionOpen && static_cast<std::int64_t>(m_transactionQueue.size()) < m_transactionLimit) {
+      m_transactionQueue.push_back(RegisterEntry{address, value});
+      return;
+    }
+    QueueWriteOutsidePacket(address, value);
+  }
+  // QueueWrite of a word that fills the open packet first, or with none open.
+  void QueueWriteOutsidePacket(unsigned address, unsigned value);
   void WriteScratchPadU16Locked(unsigned id, unsigned value);
   // False (and an error logged naming op) until the family set-up built the map.
-  bool HaveRegisterMap(const char* op);
-  unsigned MapWord(int position) const;
-  FieldDescriptor MapField(int position) const;
+  bool HaveRegisterMap(const char* op) { return m_controlRegisters != nullptr || ReportNoRegisterMap(op); }
+  bool ReportNoRegisterMap(const char* op);  // logs; false
+  unsigned MapWord(int position) const { return static_cast<unsigned>(m_controlRegisters->Word(position)); }
+  FieldDescriptor MapField(int position) const { return m_controlRegisters->Field(position); }
+  // writeRegisterField's writes for a caller that has the map and a field.
+  void QueueFieldWrite(unsigned reg, const FieldDescriptor& field, unsigned value);
   // Writes 1 to the capture-control latch field at map position latchField,
   // then reads count registers (map positions firstWord on), lowest word first.
   // False when a read failed.
@@ -719,9 +734,18 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // The scratch-pad words a double takes (id 0, 4 and 26 leave word 0 out).
   struct ScratchPadDouble {
     RegisterEntry words[4];
-    unsigned count = 0;
-    const RegisterEntry* begin() const { return words; }
-    const RegisterEntry* end() const { return words + count; }
+    unsigned first = 0;  // 1 where word 0 is left out
+    const RegisterEntry* begin() const { return words + first; }
+    const RegisterEntry* end() const { return words + 4; }
+    std::size_t size() const { return 4u - first; }
+    // The size() words to out, written out rather than looped or copied: a
+    // tune queues three doubles.
+    void CopyTo(RegisterEntry* out) const {
+      if (first == 0) *out++ = words[0];
+      out[0] = words[1];
+      out[1] = words[2];
+      out[2] = words[3];
+    }
   };
   static ScratchPadDouble ScratchPadDoubleWords(unsigned id, double value);
   // ---- module helpers (RFControlModule.cpp) ----

@@ -38,8 +38,8 @@ void RFControl::WriteNamedField(const char* name, int registerWord, int fieldWor
     RFC_LOG(LOG_HW, "RFControl::%s", name);
   }
   if (!HaveRegisterMap(name)) return;
-  const FieldDescriptor field = MapField(fieldWord);
-  writeRegisterField(MapWord(registerWord), &field, value);
+  // Straight to the queue: writeRegisterField would check the map again.
+  QueueFieldWrite(MapWord(registerWord), MapField(fieldWord), value);
 }
 
 std::uint32_t RFControl::ReadNamedField(const char* name, int registerWord, int fieldWord) {

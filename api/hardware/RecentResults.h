@@ -8,6 +8,7 @@
 // each owner guards it as it guards the rest of its state.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace VYX_API {
@@ -20,7 +21,7 @@ class RecentResults {
   // The result stored for key, or null.
   const Result* Find(const Key& key) const {
     for (std::size_t i = 0; i < m_size; ++i) {
-      if (std::memcmp(m_keys[i].data(), key.data(), sizeof(double) * Inputs) == 0) return &m_results[i];
+      if (SameBits(m_keys[i], key)) return &m_results[i];
     }
     return nullptr;
   }
@@ -35,6 +36,18 @@ class RecentResults {
   void Clear() { m_size = m_next = 0; }
 
  private:
+  // Input by input, so that a key is given up at its first difference (the
+  // frequency, mostly) rather than after all its bytes.
+  static bool SameBits(const Key& a, const Key& b) {
+    for (std::size_t k = 0; k < Inputs; ++k) {
+      std::uint64_t x = 0, y = 0;
+      std::memcpy(&x, &a[k], sizeof x);
+      std::memcpy(&y, &b[k], sizeof y);
+      if (x != y) return false;
+    }
+    return true;
+  }
+
   std::array<Key, Capacity> m_keys{};
   std::array<Result, Capacity> m_results{};
   std::size_t m_size = 0;

@@ -68,13 +68,6 @@ void TableDrivenLO::ClearImage() {
   std::fill(m_mayDiffer.begin(), m_mayDiffer.end(), ~std::uint64_t{0});
 }
 
-void TableDrivenLO::SetLastWritten(std::uint8_t reg, std::uint32_t word) {
-  if (reg < m_lastWritten.size()) {
-    m_lastWritten[reg] = word;
-    MarkMayDiffer(reg);
-  }
-}
-
 void TableDrivenLO::SendRegisterWord(std::uint8_t /*reg*/, std::uint32_t word) {
   if (m_rf) m_rf->spiWriteRegister(m_chip.chipSelectMask, word);
 }

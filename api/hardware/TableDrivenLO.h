@@ -155,10 +155,16 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     m_bulkQueue.clear();
     m_logSequenceAccesses = LogsRegisterAccesses();
   }
-  // BulkWriteRegister within a sequence begun by ClearBulkQueue.
-  std::uint32_t QueueBulkWord(std::uint8_t reg) {
+  // BulkWriteRegister within a sequence begun by ClearBulkQueue.  Inlined:
+  // a tune queues a dozen words, and a call per word costs more than the
+  // word itself.
+  [[gnu::always_inline]] std::uint32_t QueueBulkWord(std::uint8_t reg) {
     if (reg >= m_image.size()) return ReportNotInImage(reg, "BulkWriteRegister");
-    const std::uint32_t word = m_image[reg];
+    return QueueBulkWordAs(reg, m_image[reg]);
+  }
+  // The same with a word of reg other than its image word (a strobe form of
+  // the image word); reg must be in the image.
+  [[gnu::always_inline]] std::uint32_t QueueBulkWordAs(std::uint8_t reg, std::uint32_t word) {
     if (m_logSequenceAccesses) LogRegisterAccess(RegisterAccess::BulkWrite, reg, word);
     m_bulkQueue.push_back(word);
     m_lastWritten[reg] = word;
@@ -173,6 +179,22 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     if (m_image[reg] != value || m_imagePresent[reg] == 0) MarkMayDiffer(reg);
     m_image[reg] = value;
     m_imagePresent[reg] = 1;
+  }
+  // SetImageWord of registers 0 .. count-1 from words, with one range check
+  // for the whole block (a tune sets every register of its chip).
+  void SetImageWords(const std::uint32_t* words, std::size_t count) {
+    if (count > m_image.size() || m_mayDiffer.empty()) {
+      for (std::size_t r = 0; r < count; ++r) SetImageWord(static_cast<std::uint8_t>(r), words[r]);
+      return;
+    }
+    std::uint64_t changed = 0;
+    for (std::size_t r = 0; r < count && r < 64; ++r) {
+      if (m_image[r] != words[r] || m_imagePresent[r] == 0) changed |= std::uint64_t{1} << r;
+      m_image[r] = words[r];
+      m_imagePresent[r] = 1;
+    }
+    m_mayDiffer[0] |= changed;
+    for (std::size_t r = 64; r < count; ++r) SetImageWord(static_cast<std::uint8_t>(r), words[r]);
   }
   // The registers whose image word may differ from the last-written one
   // (every register where they do differ is among them), highest first:
@@ -202,7 +224,12 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   // Forgets every image word (HasImageWord false, words 0).
   void ClearImage();
   // Records word as last written to (or read back from) reg.
-  void SetLastWritten(std::uint8_t reg, std::uint32_t word);
+  void SetLastWritten(std::uint8_t reg, std::uint32_t word) {
+    if (reg < m_lastWritten.size()) {
+      m_lastWritten[reg] = word;
+      MarkMayDiffer(reg);
+    }
+  }
   // Refreshes the last-written word of reg from the SPI shadow when RF
   // control has read-back enabled (a failed read keeps the word and is
   // logged); logs the access either way.  Answers the word.

@@ -311,6 +311,24 @@ TEST(USBCommand, BulkSpiItemsAfter0x10F5AreSentRawEvenWhenTheyLookLikeWaitLock) 
   EXPECT_EQ(bench.Firmware().Registers().Peek(0x20), 7);
 }
 
+// A header that announces more raw items than the list holds: the packet
+// carries the list as given and ends where it ends (nothing read past it),
+// and the items after the header still count as raw.
+TEST(USBCommand, ABulkSpiHeaderAnnouncingMoreItemsThanTheListHoldsSendsTheListAsGiven) {
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  ASSERT_EQ(usb->Connect(0), 0);
+  // The storage ends with the list, so that a read past it is caught by the
+  // address sanitizer.
+  std::vector<RegisterEntry> items = {{0x10F5, 0x0205}, {0x1234, 0x5678}, {0x10CE, 0x0001}};
+  bench.Wire().Clear();
+  usb->WriteRegisters(items.data(), 3);
+  const auto w = bench.Wire().Words(0);
+  EXPECT_EQ(w[2], 30) << "the raw 0x10CE item makes no wait-for-lock packet";
+  EXPECT_EQ(std::vector<std::uint16_t>(w.begin() + 3, w.end()),
+            (std::vector<std::uint16_t>{3, 0x10F5, 0x0205, 0x1234, 0x5678, 0x10CE, 0x0001, 0xFFFF}));
+}
+
 // Statuses 1, 25, 31 and 0xFFFF are "ignored" in the log (LOG_USBDETAIL)
 // but fail the transfer all the same; others are errors (LOG_ERROR).
 TEST(USBCommand, EveryNonZeroStatusFailsIgnoredOnesAreNotLoggedAsErrors) {

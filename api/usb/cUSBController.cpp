@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -353,13 +354,26 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
     }
   } else {
     // Without the item lines the register items are noted in the same walk
-    // as the copy.
-    ForEachWriteItem(items, count, [&](std::int32_t i, bool raw) {
-      const auto address = static_cast<std::uint16_t>(items[i].address);
+    // as the copy, and the payload of a bulk SPI block (the raw items its
+    // header announces, as ForEachWriteItem reads them) is copied as one run,
+    // never looked at.
+    const RegisterEntry* item = items;
+    const RegisterEntry* const end = items + count;
+    while (item != end) {
+      const auto address = static_cast<std::uint16_t>(item->address);
       *word++ = address;
-      *word++ = static_cast<std::uint16_t>(items[i].value);
-      if (!raw) noteItem(address);
-    });
+      *word++ = static_cast<std::uint16_t>(item->value);
+      ++item;
+      if (address != REG_BULK_SPI_HEADER) {
+        noteItem(address);
+        continue;
+      }
+      const std::ptrdiff_t raw = std::min<std::ptrdiff_t>(item[-1].value & 0xFFu, end - item);
+      for (const RegisterEntry* const last = item + raw; item != last; ++item) {
+        *word++ = static_cast<std::uint16_t>(item->address);
+        *word++ = static_cast<std::uint16_t>(item->value);
+      }
+    }
   }
   packet.wordCount += 2 * count;
   packet.Terminate();

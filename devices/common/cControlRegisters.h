@@ -7,6 +7,7 @@
 // every word to 0 so that a position a series does not use reads 0.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "api/hardware/FieldDescriptor.h"
@@ -26,11 +27,19 @@ class cControlRegisters {
   /* 0 */ virtual ~cControlRegisters();
 
   // The word at a position; positions outside the table read 0.
-  std::int32_t Word(int position) const;
+  // Inline: RF control reads a position or two for every named write.
+  std::int32_t Word(int position) const {
+    if (position < 0 || position >= kWordCount) return 0;
+    return m_words[static_cast<std::size_t>(position)];
+  }
 
   // The three words at a descriptor position as a field descriptor; a position
   // whose descriptor would leave the table reads as an absent field (width 0).
-  FieldDescriptor Field(int position) const;
+  FieldDescriptor Field(int position) const {
+    if (position < 0 || position > kWordCount - 3) return FieldDescriptor{0, 0, 0};
+    const auto p = static_cast<std::size_t>(position);
+    return FieldDescriptor{m_words[p], m_words[p + 1], m_words[p + 2]};
+  }
 
   // (1 << width) - 1 shifted to lsb: the mask of the descriptor at a position.
   std::uint32_t BitFieldMask(int position) const { return Field(position).Mask(); }

@@ -359,11 +359,13 @@ void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, b
   }
   const int architecture = rf.GetLOArchitecture();
   VYX_API::iLO* lo1Synth = rf.GetLO1();
+  // Asked once: nothing before LO1's own tune below changes its VCO cache.
+  const bool vcoCached = lo1Synth != nullptr && (architecture == 1 || cf > 0.0) && lo1Synth->IsVcoCached(lo1);
   if (architecture == 1) {
     if (!VYX_USB_OPTION(VYX_API::OPT_LO1REF_MANUAL_CTRL)) rf.SetDisableRefToLO1(false);
     // An uncached VCO setting recalibrates: the PLL's charge pump is parked
     // (its power-down slot) until the new word arrives.
-    if (lo1Synth != nullptr && !lo1Synth->IsVcoCached(lo1)) {
+    if (lo1Synth != nullptr && !vcoCached) {
       if (VYX_API::iLO* pll = rf.GetLO1Pll()) pll->SetChargePumpThreeState(true);
     }
   }
@@ -381,7 +383,7 @@ void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, b
   if (IsHighBandIndex(m_freqSettings.FilterBand)) rf.SetMFCLOControlDAC(MfcLo1DacCode(lo1 / kMHz));
 
   // (A cached VCO setting and a centre above 0 make the synthesizer write its pre-selection form.)
-  m_lo1Preselected = lo1Synth != nullptr && cf > 0.0 && lo1Synth->IsVcoCached(lo1);
+  m_lo1Preselected = lo1Synth != nullptr && cf > 0.0 && vcoCached;
   m_programmedLO1Freq = lo1;
   if (lo1Synth != nullptr) lo1Synth->SetLOFreq(lo1, cf, flag, ref);
 
