@@ -55,21 +55,29 @@ constexpr ReturnStatus kHeaderReadFailed = 3303;
 constexpr ReturnStatus kDataReadFailed = 3304;
 constexpr ReturnStatus kBlockSizeInvalid = 3306;
 
-// Walks a write list as the instrument reads it: fn(index, raw) per item,
-// raw for the items that a 0x10F5 item announces (the payload of a bulk SPI
-// write, sent unchanged and never read as register writes).
+// Walks a write list as the instrument reads it: onItem(index) per register
+// item, and onRaw(first, count) for the items that a 0x10F5 item announces
+// (the payload of a bulk SPI write, sent unchanged and never read as register
+// writes; cut at the end of the list).
+template <class Item, class Raw>
+void ForEachWriteRun(const RegisterEntry* items, std::int32_t count, Item&& onItem, Raw&& onRaw) {
+  for (std::int32_t i = 0; i < count;) {
+    onItem(i);
+    if (static_cast<std::uint16_t>(items[i++].address) != cUSBController::REG_BULK_SPI_HEADER) continue;
+    const std::int32_t raw = std::min<std::int32_t>(static_cast<std::int32_t>(items[i - 1].value & 0xFF), count - i);
+    if (raw > 0) onRaw(i, raw);
+    i += raw;
+  }
+}
+
+// The same walk item by item: fn(index, raw).
 template <class Fn>
 void ForEachWriteItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
-  std::int32_t raw = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (raw > 0) {
-      --raw;
-      fn(i, true);
-      continue;
-    }
-    if (static_cast<std::uint16_t>(items[i].address) == cUSBController::REG_BULK_SPI_HEADER) raw = items[i].value & 0xFF;
-    fn(i, false);
-  }
+  ForEachWriteRun(
+      items, count, [&fn](std::int32_t i) { fn(i, false); },
+      [&fn](std::int32_t first, std::int32_t n) {
+        for (std::int32_t i = first; i < first + n; ++i) fn(i, true);
+      });
 }
 
 bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 || status == 31 || status == 0xFFFF; }
@@ -354,26 +362,22 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
     }
   } else {
     // Without the item lines the register items are noted in the same walk
-    // as the copy, and the payload of a bulk SPI block (the raw items its
-    // header announces, as ForEachWriteItem reads them) is copied as one run,
+    // as the copy, and the payload of a bulk SPI block is copied as one run,
     // never looked at.
-    const RegisterEntry* item = items;
-    const RegisterEntry* const end = items + count;
-    while (item != end) {
-      const auto address = static_cast<std::uint16_t>(item->address);
-      *word++ = address;
-      *word++ = static_cast<std::uint16_t>(item->value);
-      ++item;
-      if (address != REG_BULK_SPI_HEADER) {
-        noteItem(address);
-        continue;
-      }
-      const std::ptrdiff_t raw = std::min<std::ptrdiff_t>(item[-1].value & 0xFFu, end - item);
-      for (const RegisterEntry* const last = item + raw; item != last; ++item) {
-        *word++ = static_cast<std::uint16_t>(item->address);
-        *word++ = static_cast<std::uint16_t>(item->value);
-      }
-    }
+    ForEachWriteRun(
+        items, count,
+        [&](std::int32_t i) {
+          const auto address = static_cast<std::uint16_t>(items[i].address);
+          *word++ = address;
+          *word++ = static_cast<std::uint16_t>(items[i].value);
+          noteItem(address);
+        },
+        [&](std::int32_t first, std::int32_t n) {
+          for (const RegisterEntry* item = items + first; item != items + first + n; ++item) {
+            *word++ = static_cast<std::uint16_t>(item->address);
+            *word++ = static_cast<std::uint16_t>(item->value);
+          }
+        });
   }
   packet.wordCount += 2 * count;
   packet.Terminate();
