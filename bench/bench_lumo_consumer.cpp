@@ -114,15 +114,9 @@ struct Processors {
         CPU_ZERO(&measured);
         CPU_ZERO(&others);
         if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-        int first = -1;
         for (int c = 0; c < CPU_SETSIZE; ++c) {
             if (!CPU_ISSET(c, &allowed)) continue;
-            if (first < 0) {
-                first = c;
-                CPU_SET(c, &measured);
-            } else {
-                CPU_SET(c, &others);
-            }
+            CPU_SET(c, CPU_COUNT(&measured) == 0 ? &measured : &others);
         }
         if (CPU_COUNT(&others) == 0) others = measured;
     }
