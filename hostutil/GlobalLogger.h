@@ -124,7 +124,7 @@ HOSTUTIL_EXPORT GlobalLogger& GLOGGER();
 // Whether bits of mask are set in word 0 (log) or 1 (option) of
 // g_processMaskWords: false is final, true exact once the process logger has
 // its block.
-inline bool processMaskWordHas(int word, std::uint64_t mask) {
+[[gnu::always_inline]] inline bool processMaskWordHas(int word, std::uint64_t mask) {
     std::uint64_t* words = g_processMaskWords.load(std::memory_order_acquire);
     return (mask & std::atomic_ref<std::uint64_t>(words[word]).load(std::memory_order_relaxed)) != 0;
 }
@@ -132,10 +132,10 @@ inline bool processMaskWordHas(int word, std::uint64_t mask) {
 // GlobalLogger::use().isSetCurrentLogMask(mask) (isSetCurrentOptionMask) as
 // one load of the word pointer and one of the word while nothing is logged:
 // the hot paths test a mask per operation, some per register word.
-inline bool processLogMaskSet(std::uint64_t mask) {
+[[gnu::always_inline]] inline bool processLogMaskSet(std::uint64_t mask) {
     return processMaskWordHas(0, mask) && GlobalLogger::use().isSetCurrentLogMask(mask);
 }
-inline bool processOptionMaskSet(std::uint64_t mask) {
+[[gnu::always_inline]] inline bool processOptionMaskSet(std::uint64_t mask) {
     return processMaskWordHas(1, mask) && GlobalLogger::use().isSetCurrentOptionMask(mask);
 }
 

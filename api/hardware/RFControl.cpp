@@ -471,11 +471,6 @@ void RFControl::ClearScratchPadQueue() {
   ClearScratchPad(lock);
 }
 
-void RFControl::ClearScratchPad(const OperationLock&) {
-  RFC_LOG(LOG_HW, "ClearScratchPadQueue() reg size = %d, new size = 0", static_cast<int>(m_scratchPadQueue.size()));
-  m_scratchPadQueue.clear();
-}
-
 void RFControl::WriteTestRegister(unsigned value) {
   RFC_LOG(LOG_HW, "RFControl::WriteTestRegister(%d)", value & 0xFFFFu);
   if (!HaveRegisterMap("WriteTestRegister")) return;
@@ -604,8 +599,8 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
   QueueSpiWords(lock, deviceId, chipSelectMask, words.data(), words.size());
 }
 
-void RFControl::QueueSpiWords(const OperationLock&, std::uint8_t deviceId, std::uint16_t chipSelectMask,
-                              const std::uint32_t* words, std::size_t count) {
+void RFControl::QueueSpiWordsOutsidePacket(const OperationLock&, std::uint8_t deviceId, std::uint16_t chipSelectMask,
+                                           const std::uint32_t* words, std::size_t count) {
   const std::int64_t n = static_cast<std::int64_t>(count);
   if (n == 0) return;
   const bool bulk = m_transactionOpen && m_bulkSpiEnabled;
@@ -625,13 +620,7 @@ void RFControl::QueueSpiWords(const OperationLock&, std::uint8_t deviceId, std::
     SendQueue();
     BeginQueue();
   }
-  const unsigned header = (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n);
-  RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", kMailboxBulkSpiHeader, header, header);
-  // The header and its words fit the open packet (checked above): the queue
-  // grows once and the block is written in place.
-  RegisterEntry* entry = m_transactionQueue.Extend(1 + count);
-  *entry++ = RegisterEntry{kMailboxBulkSpiHeader | kScratchPadBase, header};
-  for (std::size_t i = 0; i < count; ++i) *entry++ = RegisterEntry{words[i] >> 16, words[i] & 0xFFFFu};
+  AppendSpiBlock(deviceId, words, count);
 }
 
 // ---- pauses and synchronised sleeps ----

@@ -272,9 +272,17 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
     RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16Queue(reg=0x%04x, val=0x%x) (%d)", id, value & 0xFFFFu, value);
     m_scratchPadQueue.push_back(RegisterEntry{id | kScratchPadBase, value & 0xFFFFu});
   }
-  // words [size: count].
-  void QueueSpiWords(const OperationLock&, std::uint8_t deviceId, std::uint16_t chipSelectMask,
-                     const std::uint32_t* words, std::size_t count);
+  // words [size: count].  Inline for the common case, a block that joins
+  // the open packet: each synthesizer of a tune sends one.
+  void QueueSpiWords(const OperationLock& lock, std::uint8_t deviceId, std::uint16_t chipSelectMask,
+                     const std::uint32_t* words, std::size_t count) {
+    if (m_transactionOpen && m_bulkSpiEnabled && count != 0 && count <= 0xFF &&
+        static_cast<std::int64_t>(m_transactionQueue.size() + count) + 1 < m_transactionLimit) {
+      AppendSpiBlock(deviceId, words, count);
+      return;
+    }
+    QueueSpiWordsOutsidePacket(lock, deviceId, chipSelectMask, words, count);
+  }
 
   // Pauses and synchronised sleeps.
   void PauseMicroseconds(unsigned microseconds) override;
@@ -713,8 +721,24 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   }
   // QueueWrite of a word that fills the open packet first, or with none open.
   void QueueWriteOutsidePacket(unsigned address, unsigned value);
+  // A bulk block of count words (1 to 255) that fits the open packet: its
+  // header and words appended in place.
+  void AppendSpiBlock(std::uint8_t deviceId, const std::uint32_t* words, std::size_t count) {
+    const unsigned header = (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(count);
+    RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", kMailboxBulkSpiHeader, header, header);
+    RegisterEntry* entry = m_transactionQueue.Extend(1 + count);
+    *entry++ = RegisterEntry{kMailboxBulkSpiHeader | kScratchPadBase, header};
+    for (std::size_t i = 0; i < count; ++i) *entry++ = RegisterEntry{words[i] >> 16, words[i] & 0xFFFFu};
+  }
+  // QueueSpiWords of a block that does not join the open packet as it is:
+  // none, word by word, or after the packet so far is sent.
+  void QueueSpiWordsOutsidePacket(const OperationLock&, std::uint8_t deviceId, std::uint16_t chipSelectMask,
+                                  const std::uint32_t* words, std::size_t count);
   // ClearScratchPadQueue for a caller that holds the lock (its log line included).
-  void ClearScratchPad(const OperationLock&);
+  void ClearScratchPad(const OperationLock&) {
+    RFC_LOG(LOG_HW, "ClearScratchPadQueue() reg size = %d, new size = 0", static_cast<int>(m_scratchPadQueue.size()));
+    m_scratchPadQueue.clear();
+  }
   // False (and an error logged naming op) until the family set-up built the map.
   bool HaveRegisterMap(const char* op) { return m_controlRegisters != nullptr || ReportNoRegisterMap(op); }
   bool ReportNoRegisterMap(const char* op);  // logs; false
@@ -724,7 +748,8 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // the lock: the clear alias, the set alias or both (a value that is
   // neither all zeros nor all ones).  Inline: every named switch of a tune
   // comes here.
-  void QueueFieldWrite(const OperationLock&, unsigned reg, const FieldDescriptor& field, unsigned value) {
+  [[gnu::always_inline]] void QueueFieldWrite(const OperationLock&, unsigned reg, const FieldDescriptor& field,
+                                              unsigned value) {
     const std::uint32_t allOnes = field.AllOnes();
     const std::uint32_t mask = field.Mask();
     const unsigned setAlias = MapWord(RegisterMapWords::kSetAlias);

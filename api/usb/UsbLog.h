@@ -13,8 +13,8 @@ inline GlobalLogger& UsbLogger() {
 }
 // The mask tests of the per-word and per-register paths: a load of the mask
 // word and a test while the bits are clear (processLogMaskSet), no call.
-inline bool UsbLogMaskSet(std::uint64_t mask) { return processLogMaskSet(mask); }
-inline bool UsbOptionSet(std::uint64_t option) { return processOptionMaskSet(option); }
+[[gnu::always_inline]] inline bool UsbLogMaskSet(std::uint64_t mask) { return processLogMaskSet(mask); }
+[[gnu::always_inline]] inline bool UsbOptionSet(std::uint64_t option) { return processOptionMaskSet(option); }
 }  // namespace VYX_API
 
 #define VYX_USB_LOG(mask, ...)                                      \
