@@ -482,7 +482,10 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   block.Add(0, image[0]);
   block.Commit();
   std::uint16_t waitUs = 0;
-  if (BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) m_rf->PauseMicroseconds(waitUs);
+  // (The option is tested here first: a re-tune without overrides makes no call.)
+  if (OverridesActive() && BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) {
+    m_rf->PauseMicroseconds(waitUs);
+  }
   if (IsSA()) {
     m_lockWaitUs = kLockWaitPreselectionUs;
   } else {

@@ -328,7 +328,7 @@ inline std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
 
 double PLL_ADF4155::GetPfdFreq() { return PfdFreq(FieldReadsRefresh()); }
 
-double PLL_ADF4155::PfdFreq(bool refresh) {
+inline double PLL_ADF4155::PfdFreq(bool refresh) {
   const std::uint32_t divByTwo = FieldValue(kRDivByTwo, refresh);
   const std::uint32_t r = FieldValue(kRCounter, refresh);
   // Before the first tune the counter reads 0: no PFD yet.

@@ -189,12 +189,13 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
       m_lastWritten[reg] = word;
     }
     // Under RF control's register lock, which the caller holds for more writes.
-    void Commit(const RFControl::OperationLock& lock) {
+    [[gnu::always_inline]] void Commit(const RFControl::OperationLock& lock) {
       MakeBulkQueue();
       m_lo.CommitBulkQueue(lock);
     }
-    // Without RF control the words only become the bulk queue.
-    void Commit() {
+    // Without RF control the words only become the bulk queue.  Inline: the
+    // compiler would otherwise keep a call in some drivers.
+    [[gnu::always_inline]] void Commit() {
       if (m_lo.m_rf == nullptr) {
         MakeBulkQueue();
         return;
