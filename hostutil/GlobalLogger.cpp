@@ -103,10 +103,24 @@ RingState ringState(unsigned char* v) {
 
 static_assert(kLogMask == 8 && kOptionMask == 16, "the lock-free mask tests read these offsets");
 
+// What g_processMaskWords points at until the process logger has its block.
+std::uint64_t g_askTheLogger[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+
 }  // namespace
 
+std::atomic<std::uint64_t*> g_processMaskWords{g_askTheLogger};
+
+void GlobalLogger::publishMaskWords(unsigned char* v) {
+    if (m_processLogger && v) g_processMaskWords.store(reinterpret_cast<std::uint64_t*>(v + kLogMask), std::memory_order_release);
+}
+
 GlobalLogger& GlobalLogger::use() {
-    static GlobalLogger* const logger = new GlobalLogger();
+    static GlobalLogger* const logger = [] {
+        auto* created = new GlobalLogger();
+        created->m_processLogger = true;
+        created->publishMaskWords(created->m_view.load(std::memory_order_acquire));
+        return created;
+    }();
     return *logger;
 }
 
@@ -151,6 +165,7 @@ bool GlobalLogger::lockAndMap() {
             bitTableStep(v);
         m_mapping = mapping.release();
         m_view.store(v, std::memory_order_release);
+        publishMaskWords(v);
         if (creator && (maskAt(v, kLogMask).load(std::memory_order_relaxed) & LOG_INFO_ALL))
             logMessage(LOG_INFO_ALL, "Logger initialized");
     }

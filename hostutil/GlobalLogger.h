@@ -101,14 +101,42 @@ private:
     // Reads the ring out into work (kBlockSize bytes) under the mutex; -1 when unmapped.
     std::int32_t readRing(char* work);
     void dumpTo(const char* windowsPath);
+    // Points g_processMaskWords at the block's masks (the process's logger, once mapped).
+    void publishMaskWords(unsigned char* v);
 
     std::atomic<std::uint64_t> m_logMaskCache{0};
     std::atomic<std::uint64_t> m_optionMaskCache{0};
     std::atomic<unsigned char*> m_view{nullptr};
     vyx::os::SharedMemory* m_mapping = nullptr;  // owned; set under the log mutex
+    bool m_processLogger = false;                 // the one of use(), which publishes its mask words
 };
+
+// The log and option mask words ([0] and [1]) that the lock-free tests of the
+// log macros read: the process logger's block words once that logger has
+// mapped its block.  Before that (no logger yet, or no block) two all-ones
+// words, so that a test finds its bits set and asks the logger itself,
+// which GlobalLogger::use() creates first.
+HOSTUTIL_EXPORT extern std::atomic<std::uint64_t*> g_processMaskWords;
 
 // The process's logger (the same as GlobalLogger::use()).
 HOSTUTIL_EXPORT GlobalLogger& GLOGGER();
+
+// Whether bits of mask are set in word 0 (log) or 1 (option) of
+// g_processMaskWords: false is final, true exact once the process logger has
+// its block.
+[[gnu::always_inline]] inline bool processMaskWordHas(int word, std::uint64_t mask) {
+    std::uint64_t* words = g_processMaskWords.load(std::memory_order_acquire);
+    return (mask & std::atomic_ref<std::uint64_t>(words[word]).load(std::memory_order_relaxed)) != 0;
+}
+
+// GlobalLogger::use().isSetCurrentLogMask(mask) (isSetCurrentOptionMask) as
+// one load of the word pointer and one of the word while nothing is logged:
+// the hot paths test a mask per operation, some per register word.
+[[gnu::always_inline]] inline bool processLogMaskSet(std::uint64_t mask) {
+    return processMaskWordHas(0, mask) && GlobalLogger::use().isSetCurrentLogMask(mask);
+}
+[[gnu::always_inline]] inline bool processOptionMaskSet(std::uint64_t mask) {
+    return processMaskWordHas(1, mask) && GlobalLogger::use().isSetCurrentOptionMask(mask);
+}
 
 }  // namespace VYX_API

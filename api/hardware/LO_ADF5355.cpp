@@ -277,7 +277,7 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
   // The words are a pure function of the key's inputs (the TG's spacing
   // comes from the request, the reference and the board); the override file
   // and the log lines of the computation are served only by computing.
-  const bool reuse = !overrides && !UsbLogger().isSetCurrentLogMask(LOG_LO_AUTOCAL | LOG_LO_DETAIL | LOG_LMX_DETAIL);
+  const bool reuse = !overrides && !UsbLogMaskSet(LOG_LO_AUTOCAL | LOG_LO_DETAIL | LOG_LMX_DETAIL);
   const TuningBlocks::Key key{freqHz,
                               centerFreqHz,
                               m_refInUseHz,
@@ -432,13 +432,13 @@ void LO_ADF5355::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, do
 void LO_ADF5355::WriteAllRegisters(bool writeAll, bool vcoCached) {
   if (OverridesActive()) ApplyFieldOverrides(Mode(), m_loFreqHz / 1e6);
   if (m_rf) {
+    const RFControl::OperationLock lock(*m_rf);
     if (IsSA()) {
-      m_rf->WriteScratchPadDoubleQueue(kMailboxLoFreqHz, m_loFreqHz);
-      m_rf->WriteScratchPadU16Queue(kMailboxLoFreq250kHz,
-                                    static_cast<unsigned>(TruncU64(RoundHalfEven(m_loFreqHz * 4e-6))));
+      m_rf->QueueScratchPadDouble(lock, kMailboxLoFreqHz, m_loFreqHz);
+      m_rf->QueueScratchPadU16(lock, kMailboxLoFreq250kHz,
+                               static_cast<unsigned>(TruncU64(RoundHalfEven(m_loFreqHz * 4e-6))));
     } else {
-      m_rf->WriteScratchPadU16Queue(kMailboxTgFreqMHz,
-                                    static_cast<unsigned>(TruncU64(RoundHalfEven(m_loFreqHz * 1e-6))));
+      m_rf->QueueScratchPadU16(lock, kMailboxTgFreqMHz, static_cast<unsigned>(TruncU64(RoundHalfEven(m_loFreqHz * 1e-6))));
     }
   }
   if (vcoCached) {
@@ -460,26 +460,32 @@ bool LO_ADF5355::BusyWaitOverride(const char* name, std::uint16_t* value) {
 }
 
 void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
-  ClearBulkQueue();
-  if (writeAll) QueueBulkWord(12);
+  // (Both words of every register of the chip are kept: no range checks.)
+  const std::uint32_t* image = m_image.data();
+  const std::uint32_t* written = m_lastWritten.data();
+  // Register 12 once, the two strobes of 10 and 11, registers 9 to 0.
+  BulkBlock<kRegisterCount + 2> block(*this);
+  if (writeAll) block.Add(12, image[12]);
   // The VCO write strobes carry register 10 with VCOWrite 1 and then 3; the
   // image keeps the tuning's own word, which counts as written.
-  const std::uint32_t reg10 = ImageWord(10);
+  const std::uint32_t reg10 = image[10];
   const std::uint32_t reg10Strobe = reg10 & ~FieldBits(kVCOWrite, ~0u);
-  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 1));
-  QueueBulkWord(11);
-  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 3));
-  QueueBulkWord(11);
+  block.Add(10, reg10Strobe | FieldBits(kVCOWrite, 1));
+  block.Add(11, image[11]);
+  block.Add(10, reg10Strobe | FieldBits(kVCOWrite, 3));
+  block.Add(11, image[11]);
   SetImageWord(10, reg10);
   SetLastWritten(10, reg10);
-  // (Both words of every register of the chip are kept: no range checks.)
   for (std::uint8_t r = 9; r >= 1; --r) {
-    if (writeAll || m_image[r] != m_lastWritten[r]) QueueBulkWordAs(r, m_image[r]);
+    if (writeAll || image[r] != written[r]) block.Add(r, image[r]);
   }
-  QueueBulkWordAs(0, m_image[0]);
-  CommitBulkWrite();
+  block.Add(0, image[0]);
+  block.Commit();
   std::uint16_t waitUs = 0;
-  if (BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) m_rf->PauseMicroseconds(waitUs);
+  // (The option is tested here first: a re-tune without overrides makes no call.)
+  if (OverridesActive() && BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) {
+    m_rf->PauseMicroseconds(waitUs);
+  }
   if (IsSA()) {
     m_lockWaitUs = kLockWaitPreselectionUs;
   } else {

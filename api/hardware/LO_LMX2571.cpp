@@ -255,30 +255,33 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
 }
 
 void LO_LMX2571::WriteRegisterImage(bool writeAll) {
-  ClearBulkQueue();
   if (OverridesActive()) ApplyFieldOverrides(OverrideLOSettingsFile::kModeSA, m_currentFreqHz / 1e6);
   // The image, its flags and the last-written words all cover kRegisterCount
   // registers (and queueing a word moves none of them): plain arrays here.
   const std::uint8_t* present = m_imagePresent.data();
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
+  BulkBlock<kRegisterCount> block(*this);
   if (writeAll) {
     TakeMayDiffer([](std::uint8_t) {});
     for (int r = static_cast<int>(kRegisterCount) - 1; r >= 0; --r) {
-      if (present[r] != 0) QueueBulkWord(static_cast<std::uint8_t>(r));
+      if (present[r] != 0) block.Add(static_cast<std::uint8_t>(r), image[r]);
     }
   } else {
     // Only a register that may differ can need its word sent (R0 always
     // goes, last); the same words in the same order as a scan of the image.
     TakeMayDiffer([&](std::uint8_t r) {
-      if (r != 0 && present[r] != 0 && image[r] != written[r]) QueueBulkWord(r);
+      if (r != 0 && present[r] != 0 && image[r] != written[r]) block.Add(r, image[r]);
     });
-    if (present[0] != 0) QueueBulkWord(0);
+    if (present[0] != 0) block.Add(0, image[0]);
   }
-  CommitBulkWrite();
-  if (m_rf) {
-    m_rf->WriteScratchPadU16Queue(kFrequencyMailbox, static_cast<unsigned>(lomath::TruncU64(m_currentFreqHz * 1e-4)));
+  if (m_rf == nullptr) {
+    block.Commit();
+    return;
   }
+  const RFControl::OperationLock lock(*m_rf);
+  block.Commit(lock);
+  m_rf->QueueScratchPadU16(lock, kFrequencyMailbox, static_cast<unsigned>(lomath::TruncU64(m_currentFreqHz * 1e-4)));
 }
 
 double LO_LMX2571::GetLOFreq() {

@@ -192,7 +192,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   // The words are a pure function of the key's inputs; the override file and
   // the computation's log line are served only by computing.
   const bool tgEnabled = m_rf != nullptr && m_rf->GetTGEnableState();
-  const bool reuse = !overrides && !UsbLogger().isSetCurrentLogMask(LOG_ADF4155_DETAIL);
+  const bool reuse = !overrides && !UsbLogMaskSet(LOG_ADF4155_DETAIL);
   const TuningBlocks::Key key{freqHz, m_refInUseHz, m_offsetAllowed ? 1.0 : 0.0, tgEnabled ? 1.0 : 0.0};
   if (const TuningBlock* known = reuse ? m_tuningBlocks.Find(key) : nullptr) {
     m_doubler = known->doubler;
@@ -286,16 +286,17 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
 }
 
 void PLL_ADF4155::BusyWait(bool writeAll) {
-  ClearBulkQueue();
   const int mode = OverrideLOSettingsFile::kModeSA;
   if (OverridesActive()) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
   // (Both words of every register of the chip are kept: no range checks.)
-  for (int r = 8; r >= 4; --r) {
-    const auto reg = static_cast<std::uint8_t>(r);
-    if (writeAll || m_image[reg] != m_lastWritten[reg]) QueueBulkWordAs(reg, m_image[reg]);
+  const std::uint32_t* image = m_image.data();
+  const std::uint32_t* written = m_lastWritten.data();
+  BulkBlock<kRegisterCount> block(*this);
+  for (std::uint8_t r = 8; r >= 4; --r) {
+    if (writeAll || image[r] != written[r]) block.Add(r, image[r]);
   }
-  for (int r = 3; r >= 0; --r) QueueBulkWordAs(static_cast<std::uint8_t>(r), m_image[static_cast<std::size_t>(r)]);
-  CommitBulkWrite();
+  for (int r = 3; r >= 0; --r) block.Add(static_cast<std::uint8_t>(r), image[r]);
+  block.Commit();
   std::uint16_t waitUs = 0;
   if (NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {
     m_rf->PauseMicroseconds(waitUs);
@@ -327,7 +328,7 @@ inline std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
 
 double PLL_ADF4155::GetPfdFreq() { return PfdFreq(FieldReadsRefresh()); }
 
-double PLL_ADF4155::PfdFreq(bool refresh) {
+inline double PLL_ADF4155::PfdFreq(bool refresh) {
   const std::uint32_t divByTwo = FieldValue(kRDivByTwo, refresh);
   const std::uint32_t r = FieldValue(kRCounter, refresh);
   // Before the first tune the counter reads 0: no PFD yet.

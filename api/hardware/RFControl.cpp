@@ -83,12 +83,6 @@ const ControlLine* FindControlLine(unsigned line) {
   return entry.access == LineAccess::None ? nullptr : &entry;
 }
 
-// Largest value a field of the descriptor's width holds (0 for width 0).
-std::uint32_t FieldAllOnes(const FieldDescriptor& field) {
-  const unsigned width = static_cast<unsigned>(field.width) % 32u;
-  return width == 0u ? 0u : (1u << width) - 1u;
-}
-
 }  // namespace
 
 IRegisterChannel* RFControl::RegisterChannelOf(cUSBControlBase* controller,
@@ -402,27 +396,8 @@ bool RFControl::CheckIfBusyGPIF() {
 
 // ---- scratch-pad mailbox and test register ----
 
-inline RFControl::ScratchPadDouble RFControl::ScratchPadDoubleWords(unsigned id, double value) {
-  std::uint64_t bits = 0;
-  static_assert(sizeof bits == sizeof value);
-  std::memcpy(&bits, &value, sizeof bits);
-  const unsigned base = id | kScratchPadBase;
-  ScratchPadDouble words;
-  words.words[0] = RegisterEntry{base, static_cast<std::uint32_t>(bits & 0xFFFFu)};
-  words.words[1] = RegisterEntry{base + 1, static_cast<std::uint32_t>((bits >> 16) & 0xFFFFu)};
-  words.words[2] = RegisterEntry{base + 2, static_cast<std::uint32_t>((bits >> 32) & 0xFFFFu)};
-  words.words[3] = RegisterEntry{base + 3, static_cast<std::uint32_t>(bits >> 48)};
-  // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
-  words.first = id == 0 || id == 4 || id == 26 ? 1u : 0u;
-  return words;
-}
-
 void RFControl::WriteScratchPadU16(unsigned id, unsigned value) {
   OperationLock lock(*this);
-  WriteScratchPadU16Locked(id, value);
-}
-
-void RFControl::WriteScratchPadU16Locked(unsigned id, unsigned value) {
   RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", id, value & 0xFFFFu, value);
   QueueWrite(id | kScratchPadBase, value & 0xFFFFu);
 }
@@ -469,16 +444,13 @@ double RFControl::ReadScratchPadDouble(unsigned id) {
 }
 
 void RFControl::WriteScratchPadU16Queue(unsigned id, unsigned value) {
-  RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16Queue(reg=0x%04x, val=0x%x) (%d)", id, value & 0xFFFFu, value);
   OperationLock lock(*this);
-  m_scratchPadQueue.push_back(RegisterEntry{id | kScratchPadBase, value & 0xFFFFu});
+  QueueScratchPadU16(lock, id, value);
 }
 
 void RFControl::WriteScratchPadDoubleQueue(unsigned id, double value) {
-  RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDoubleQueue(reg=%d, val=%f)", id, value);
-  const ScratchPadDouble words = ScratchPadDoubleWords(id, value);
   OperationLock lock(*this);
-  words.CopyTo(m_scratchPadQueue.Extend(words.size()));
+  QueueScratchPadDouble(lock, id, value);
 }
 
 void RFControl::CommitScratchPadQueue() {
@@ -491,13 +463,12 @@ void RFControl::CommitScratchPadQueue() {
   } else {
     for (const RegisterEntry& pair : m_scratchPadQueue) QueueWrite(pair.address, pair.value);
   }
-  ClearScratchPadQueue();
+  ClearScratchPad(lock);
 }
 
 void RFControl::ClearScratchPadQueue() {
   OperationLock lock(*this);
-  RFC_LOG(LOG_HW, "ClearScratchPadQueue() reg size = %d, new size = 0", static_cast<int>(m_scratchPadQueue.size()));
-  m_scratchPadQueue.clear();
+  ClearScratchPad(lock);
 }
 
 void RFControl::WriteTestRegister(unsigned value) {
@@ -531,24 +502,8 @@ void RFControl::writeRegisterField(unsigned reg, const FieldDescriptor* field, u
     return;
   }
   if (!HaveRegisterMap("writeRegisterField")) return;
-  QueueFieldWrite(reg, *field, value);
-}
-
-void RFControl::QueueFieldWrite(unsigned reg, const FieldDescriptor& field, unsigned value) {
   OperationLock lock(*this);
-  const std::uint32_t allOnes = FieldAllOnes(field);
-  const std::uint32_t mask = field.Mask();
-  const unsigned setAlias = MapWord(RegisterMapWords::kSetAlias);
-  const unsigned clearAlias = MapWord(RegisterMapWords::kClearAlias);
-  value &= allOnes;
-  if (value == 0u) {
-    QueueWrite(reg | clearAlias, mask);
-  } else if (value == allOnes) {
-    QueueWrite(reg | setAlias, mask);
-  } else {
-    QueueWrite(reg | clearAlias, mask);
-    QueueWrite(reg | setAlias, (value << (static_cast<unsigned>(field.lsb) % 32u)) & mask);
-  }
+  QueueFieldWrite(lock, reg, *field, value);
 }
 
 // ---- frame descriptor and trigger settings ----
@@ -641,7 +596,12 @@ std::uint32_t RFControl::readbackSPIShadowRegister(unsigned chipSelectMask, unsi
 void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelectMask,
                                   const std::vector<std::uint32_t>& words) {
   OperationLock lock(*this);
-  const std::int64_t n = static_cast<std::int64_t>(words.size());
+  QueueSpiWords(lock, deviceId, chipSelectMask, words.data(), words.size());
+}
+
+void RFControl::QueueSpiWordsOutsidePacket(const OperationLock&, std::uint8_t deviceId, std::uint16_t chipSelectMask,
+                                           const std::uint32_t* words, std::size_t count) {
+  const std::int64_t n = static_cast<std::int64_t>(count);
   if (n == 0) return;
   const bool bulk = m_transactionOpen && m_bulkSpiEnabled;
   const std::int64_t limit = bulk ? m_transactionLimit : RegistersPerPacket();
@@ -652,7 +612,7 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
             static_cast<int>(n));
   }
   if (!bulk || n > 0xFF || n + 1 > limit) {
-    for (std::uint32_t word : words) spiWriteRegister(chipSelectMask, word);
+    for (std::size_t i = 0; i < count; ++i) spiWriteRegister(chipSelectMask, words[i]);
     return;
   }
   if (static_cast<std::int64_t>(m_transactionQueue.size()) + n + 1 >= limit) {
@@ -660,13 +620,7 @@ void RFControl::spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelec
     SendQueue();
     BeginQueue();
   }
-  const unsigned header = (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(n);
-  RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", kMailboxBulkSpiHeader, header, header);
-  // The header and its words fit the open packet (checked above): the queue
-  // grows once and the block is written in place.
-  RegisterEntry* entry = m_transactionQueue.Extend(1 + static_cast<std::size_t>(n));
-  *entry++ = RegisterEntry{kMailboxBulkSpiHeader | kScratchPadBase, header};
-  for (std::uint32_t word : words) *entry++ = RegisterEntry{word >> 16, word & 0xFFFFu};
+  AppendSpiBlock(deviceId, words, count);
 }
 
 // ---- pauses and synchronised sleeps ----

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@
 #include "api/hardware/BandSwitchMaps.h"
 #include "api/hardware/FieldDescriptor.h"
 #include "api/hardware/RFControlBase.h"
+#include "api/hardware/RFControlLog.h"
+#include "api/hardware/RegisterMapWords.h"
 #include "api/hardware/RegisterEntry.h"
 #include "api/hardware/RegisterQueue.h"
 #include "devices/common/DeviceExport.h"
@@ -235,9 +238,51 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   bool OwnsTransaction() const {
     return m_transactionOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
   }
+  // The register lock of one operation: taken unless the calling thread's
+  // open transaction already holds it.  The queue operations below take one
+  // as proof that their caller holds the lock.
+  class OperationLock {
+   public:
+    explicit OperationLock(RFControl& rf) : m_mutex(rf.OwnsTransaction() ? nullptr : &rf.m_lock) {
+      if (m_mutex != nullptr) m_mutex->lock();
+    }
+    ~OperationLock() {
+      if (m_mutex != nullptr) m_mutex->unlock();
+    }
+    OperationLock(const OperationLock&) = delete;
+    OperationLock& operator=(const OperationLock&) = delete;
+
+   private:
+    std::recursive_mutex* m_mutex;
+  };
   // words: fewer than 256, and fewer than the packet limit minus one, to travel as one bulk block.
   void spiWriteRegisters(std::uint8_t deviceId, std::uint16_t chipSelectMask,
                          const std::vector<std::uint32_t>& words) override;
+
+  // The writes of WriteScratchPadDoubleQueue, WriteScratchPadU16Queue and
+  // spiWriteRegisters (log lines included) for a caller that holds the
+  // register lock: a chip driver takes one OperationLock for its sequence
+  // of writes, since a check of the lock per call costs more than the words.
+  void QueueScratchPadDouble(const OperationLock&, unsigned id, double value) {
+    RFC_LOG(LOG_HW, "RFControl::WriteScratchPadDoubleQueue(reg=%d, val=%f)", id, value);
+    const ScratchPadDouble words = ScratchPadDoubleWords(id, value);
+    words.CopyTo(m_scratchPadQueue.Extend(words.size()));
+  }
+  void QueueScratchPadU16(const OperationLock&, unsigned id, unsigned value) {
+    RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16Queue(reg=0x%04x, val=0x%x) (%d)", id, value & 0xFFFFu, value);
+    m_scratchPadQueue.push_back(RegisterEntry{id | kScratchPadBase, value & 0xFFFFu});
+  }
+  // words [size: count].  Inline for the common case, a block that joins
+  // the open packet: each synthesizer of a tune sends one.
+  void QueueSpiWords(const OperationLock& lock, std::uint8_t deviceId, std::uint16_t chipSelectMask,
+                     const std::uint32_t* words, std::size_t count) {
+    if (m_transactionOpen && m_bulkSpiEnabled && count != 0 && count <= 0xFF &&
+        static_cast<std::int64_t>(m_transactionQueue.size() + count) + 1 < m_transactionLimit) {
+      AppendSpiBlock(deviceId, words, count);
+      return;
+    }
+    QueueSpiWordsOutsidePacket(lock, deviceId, chipSelectMask, words, count);
+  }
 
   // Pauses and synchronised sleeps.
   void PauseMicroseconds(unsigned microseconds) override;
@@ -632,23 +677,6 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   std::atomic<std::thread::id> m_transactionOwner{};
   bool m_bulkSpiEnabled = false;
 
-  // The register lock of one operation: taken unless the calling thread's
-  // open transaction already holds it.
-  class OperationLock {
-   public:
-    explicit OperationLock(RFControl& rf) : m_mutex(rf.OwnsTransaction() ? nullptr : &rf.m_lock) {
-      if (m_mutex != nullptr) m_mutex->lock();
-    }
-    ~OperationLock() {
-      if (m_mutex != nullptr) m_mutex->unlock();
-    }
-    OperationLock(const OperationLock&) = delete;
-    OperationLock& operator=(const OperationLock&) = delete;
-
-   private:
-    std::recursive_mutex* m_mutex;
-  };
-
   // A trigger register's write-through cache: invalid until the first write.
   struct CachedWord {
     std::uint32_t value = 0;
@@ -693,14 +721,49 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   }
   // QueueWrite of a word that fills the open packet first, or with none open.
   void QueueWriteOutsidePacket(unsigned address, unsigned value);
-  void WriteScratchPadU16Locked(unsigned id, unsigned value);
+  // A bulk block of count words (1 to 255) that fits the open packet: its
+  // header and words appended in place.
+  void AppendSpiBlock(std::uint8_t deviceId, const std::uint32_t* words, std::size_t count) {
+    const unsigned header = (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(count);
+    RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", kMailboxBulkSpiHeader, header, header);
+    RegisterEntry* entry = m_transactionQueue.Extend(1 + count);
+    *entry++ = RegisterEntry{kMailboxBulkSpiHeader | kScratchPadBase, header};
+    for (std::size_t i = 0; i < count; ++i) *entry++ = RegisterEntry{words[i] >> 16, words[i] & 0xFFFFu};
+  }
+  // QueueSpiWords of a block that does not join the open packet as it is:
+  // none, word by word, or after the packet so far is sent.
+  void QueueSpiWordsOutsidePacket(const OperationLock&, std::uint8_t deviceId, std::uint16_t chipSelectMask,
+                                  const std::uint32_t* words, std::size_t count);
+  // ClearScratchPadQueue for a caller that holds the lock (its log line included).
+  void ClearScratchPad(const OperationLock&) {
+    RFC_LOG(LOG_HW, "ClearScratchPadQueue() reg size = %d, new size = 0", static_cast<int>(m_scratchPadQueue.size()));
+    m_scratchPadQueue.clear();
+  }
   // False (and an error logged naming op) until the family set-up built the map.
   bool HaveRegisterMap(const char* op) { return m_controlRegisters != nullptr || ReportNoRegisterMap(op); }
   bool ReportNoRegisterMap(const char* op);  // logs; false
   unsigned MapWord(int position) const { return static_cast<unsigned>(m_controlRegisters->Word(position)); }
   FieldDescriptor MapField(int position) const { return m_controlRegisters->Field(position); }
-  // writeRegisterField's writes for a caller that has the map and a field.
-  void QueueFieldWrite(unsigned reg, const FieldDescriptor& field, unsigned value);
+  // writeRegisterField's writes for a caller that has the map, a field and
+  // the lock: the clear alias, the set alias or both (a value that is
+  // neither all zeros nor all ones).  Inline: every named switch of a tune
+  // comes here.
+  [[gnu::always_inline]] void QueueFieldWrite(const OperationLock&, unsigned reg, const FieldDescriptor& field,
+                                              unsigned value) {
+    const std::uint32_t allOnes = field.AllOnes();
+    const std::uint32_t mask = field.Mask();
+    const unsigned setAlias = MapWord(RegisterMapWords::kSetAlias);
+    const unsigned clearAlias = MapWord(RegisterMapWords::kClearAlias);
+    value &= allOnes;
+    if (value == 0u) {
+      QueueWrite(reg | clearAlias, mask);
+    } else if (value == allOnes) {
+      QueueWrite(reg | setAlias, mask);
+    } else {
+      QueueWrite(reg | clearAlias, mask);
+      QueueWrite(reg | setAlias, (value << (static_cast<unsigned>(field.lsb) % 32u)) & mask);
+    }
+  }
   // Writes 1 to the capture-control latch field at map position latchField,
   // then reads count registers (map positions firstWord on), lowest word first.
   // False when a read failed.
@@ -747,7 +810,20 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
       out[2] = words[3];
     }
   };
-  static ScratchPadDouble ScratchPadDoubleWords(unsigned id, double value);
+  static ScratchPadDouble ScratchPadDoubleWords(unsigned id, double value) {
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    const unsigned base = id | kScratchPadBase;
+    ScratchPadDouble words;
+    words.words[0] = RegisterEntry{base, static_cast<std::uint32_t>(bits & 0xFFFFu)};
+    words.words[1] = RegisterEntry{base + 1, static_cast<std::uint32_t>((bits >> 16) & 0xFFFFu)};
+    words.words[2] = RegisterEntry{base + 2, static_cast<std::uint32_t>((bits >> 32) & 0xFFFFu)};
+    words.words[3] = RegisterEntry{base + 3, static_cast<std::uint32_t>(bits >> 48)};
+    // Mailboxes 0, 4 and 26 take only words 1 to 3 of the double.
+    words.first = id == 0 || id == 4 || id == 26 ? 1u : 0u;
+    return words;
+  }
   // ---- module helpers (RFControlModule.cpp) ----
   // A module is present and the register map is there.
   bool ModuleReady() const { return m_mfcPresent && m_controlRegisters != nullptr; }

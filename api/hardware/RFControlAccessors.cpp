@@ -39,7 +39,8 @@ void RFControl::WriteNamedField(const char* name, int registerWord, int fieldWor
   }
   if (!HaveRegisterMap(name)) return;
   // Straight to the queue: writeRegisterField would check the map again.
-  QueueFieldWrite(MapWord(registerWord), MapField(fieldWord), value);
+  OperationLock lock(*this);
+  QueueFieldWrite(lock, MapWord(registerWord), MapField(fieldWord), value);
 }
 
 std::uint32_t RFControl::ReadNamedField(const char* name, int registerWord, int fieldWord) {

@@ -4,8 +4,4 @@
 
 #include "api/usb/UsbLog.h"
 
-#define RFC_LOG(mask, ...)                                                  \
-  do {                                                                      \
-    ::VYX_API::GlobalLogger& rfcLogger = ::VYX_API::UsbLogger();            \
-    if (rfcLogger.isSetCurrentLogMask(mask)) rfcLogger.logMessage(mask, __VA_ARGS__); \
-  } while (0)
+#define RFC_LOG(mask, ...) VYX_USB_LOG(mask, __VA_ARGS__)

@@ -36,8 +36,6 @@ void TableDrivenLO::RegisterOverrideFields() {
   }
 }
 
-bool TableDrivenLO::OverridesActive() { return UsbLogger().isSetCurrentOptionMask(OPT_USE_LO_OVERRIDES); }
-
 bool TableDrivenLO::NamedOverride(const char* name, int mode, double loFreqMHz, std::uint16_t* value) {
   return OverridesActive() && m_overrides.GetNamedOverride(name, mode, m_chip.deviceNumber, loFreqMHz, value);
 }
@@ -54,8 +52,6 @@ int TableDrivenLO::ApplyFieldOverrides(int mode, double loFreqMHz) {
   }
   return applied;
 }
-
-bool TableDrivenLO::LogsRegisterAccesses() { return UsbLogger().isSetCurrentLogMask(LOG_LO_DETAIL); }
 
 std::uint32_t TableDrivenLO::ReportNotInImage(std::uint8_t reg, const char* op) const {
   VYX_USB_LOG(LOG_ERROR, "ERROR: %s::%s - register %d is not in the register image", m_chip.chipName, op, reg);
@@ -92,7 +88,9 @@ std::uint32_t TableDrivenLO::BulkWriteRegister(std::uint8_t reg) {
 }
 
 void TableDrivenLO::CommitBulkWrite() {
-  if (m_rf && !m_bulkQueue.empty()) m_rf->spiWriteRegisters(m_chip.bulkDeviceId, m_chip.chipSelectMask, m_bulkQueue);
+  if (m_rf == nullptr) return;
+  RFControl::OperationLock lock(*m_rf);
+  CommitBulkQueue(lock);
 }
 
 void TableDrivenLO::SetShadowRegister(std::uint8_t reg, std::uint32_t value) { SetImageWord(reg, value); }

@@ -38,17 +38,18 @@
 // Register numbers or field indices outside the driver's tables are logged
 // under LOG_ERROR and change nothing (reads answer 0).  No lock: callers
 // hold RF control's register lock.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "api/hardware/RFControl.h"
 #include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "api/hardware/iLO.h"
+#include "api/usb/UsbLog.h"
 #include "devices/common/DeviceExport.h"
 
 namespace VYX_API {
-
-class RFControl;
 
 #pragma pack(push, 1)
 // One entry of a chip's register-field table.
@@ -143,7 +144,7 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   // loFreqMHz and names a field of the table (SetField); answers the count.
   int ApplyFieldOverrides(int mode, double loFreqMHz);
   // Whether the engineering option OPT_USE_LO_OVERRIDES is set (read at every call).
-  static bool OverridesActive();
+  static bool OverridesActive() { return UsbOptionSet(OPT_USE_LO_OVERRIDES); }
   // While OverridesActive: the value of the override file's line name for
   // mode, this chip and loFreqMHz (GetNamedOverride, which logs it); false
   // otherwise or when no line matches.
@@ -170,6 +171,59 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     m_lastWritten[reg] = word;
     return word;
   }
+  // A write sequence's bulk block composed on the stack: a word costs two
+  // stores, where the bulk queue costs a growth check and a log test per word
+  // (a tune's block holds a dozen).  Add records the word as last written
+  // (like QueueBulkWordAs); Commit makes the words the bulk queue, logs their
+  // access lines in order and hands them to RF control (CommitBulkQueue).
+  // Capacity: the most words the sequence adds (each register once, and
+  // any strobe forms).
+  template <std::size_t Capacity>
+  class BulkBlock {
+   public:
+    explicit BulkBlock(TableDrivenLO& lo) : m_lo(lo), m_lastWritten(lo.m_lastWritten.data()) {}
+    // reg: kept by the driver (below its knownRegisters).
+    void Add(std::uint8_t reg, std::uint32_t word) {
+      m_regs[m_count] = reg;
+      m_words[m_count++] = word;
+      m_lastWritten[reg] = word;
+    }
+    // Under RF control's register lock, which the caller holds for more writes.
+    [[gnu::always_inline]] void Commit(const RFControl::OperationLock& lock) {
+      MakeBulkQueue();
+      m_lo.CommitBulkQueue(lock);
+    }
+    // Without RF control the words only become the bulk queue.  Inline: the
+    // compiler would otherwise keep a call in some drivers.
+    [[gnu::always_inline]] void Commit() {
+      if (m_lo.m_rf == nullptr) {
+        MakeBulkQueue();
+        return;
+      }
+      Commit(RFControl::OperationLock(*m_lo.m_rf));
+    }
+
+   private:
+    void MakeBulkQueue() {
+      m_lo.m_bulkQueue.assign(m_words, m_words + m_count);
+      if (LogsRegisterAccesses()) {
+        for (std::size_t i = 0; i < m_count; ++i) m_lo.LogRegisterAccess(RegisterAccess::BulkWrite, m_regs[i], m_words[i]);
+      }
+    }
+
+    TableDrivenLO& m_lo;
+    std::uint32_t* m_lastWritten;
+    std::uint8_t m_regs[Capacity];
+    std::uint32_t m_words[Capacity];
+    std::size_t m_count = 0;
+  };
+  // CommitBulkWrite within a sequence that holds RF control's register lock
+  // (m_rf not null), so that the block costs no check of its own.
+  void CommitBulkQueue(const RFControl::OperationLock& lock) {
+    if (!m_bulkQueue.empty()) {
+      m_rf->QueueSpiWords(lock, m_chip.bulkDeviceId, m_chip.chipSelectMask, m_bulkQueue.data(), m_bulkQueue.size());
+    }
+  }
   // SetShadowRegister without the virtual call, for the drivers' own tuning.
   void SetImageWord(std::uint8_t reg, std::uint32_t value) {
     if (reg >= m_image.size()) {
@@ -180,24 +234,23 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     m_image[reg] = value;
     m_imagePresent[reg] = 1;
   }
-  // SetImageWord of registers 0 .. count-1 from words, with one range check
-  // for the whole block (a tune sets every register of its chip).
+  // SetImageWord of registers 0 .. count-1 from words as two block copies (a
+  // tune sets every register of its chip): all of them are marked as maybe
+  // differing, rather than compared word by word.
   void SetImageWords(const std::uint32_t* words, std::size_t count) {
-    if (count > m_image.size() || m_mayDiffer.empty()) {
+    if (count > m_image.size()) {
       for (std::size_t r = 0; r < count; ++r) SetImageWord(static_cast<std::uint8_t>(r), words[r]);
       return;
     }
-    std::uint64_t changed = 0;
-    for (std::size_t r = 0; r < count && r < 64; ++r) {
-      if (m_image[r] != words[r] || m_imagePresent[r] == 0) changed |= std::uint64_t{1} << r;
-      m_image[r] = words[r];
-      m_imagePresent[r] = 1;
+    std::copy_n(words, count, m_image.begin());
+    std::fill_n(m_imagePresent.begin(), count, std::uint8_t{1});
+    for (std::size_t r = 0; r < count; r += 64) {
+      m_mayDiffer[r / 64] |= count - r >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (count - r)) - 1;
     }
-    m_mayDiffer[0] |= changed;
-    for (std::size_t r = 64; r < count; ++r) SetImageWord(static_cast<std::uint8_t>(r), words[r]);
   }
   // The registers whose image word may differ from the last-written one
-  // (every register where they do differ is among them), highest first:
+  // (every register where they do differ is among them, and maybe others),
+  // highest first:
   // calls visit(reg) for each and forgets them all.  A driver that sends
   // only changed words looks at these instead of its whole image.
   template <class Visit>
@@ -216,7 +269,7 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     if (reg / 64u < m_mayDiffer.size()) m_mayDiffer[reg / 64u] |= std::uint64_t{1} << (reg % 64u);
   }
   // Whether LogRegisterAccess lines are wanted now (LOG_LO_DETAIL).
-  static bool LogsRegisterAccesses();
+  static bool LogsRegisterAccesses() { return UsbLogMaskSet(LOG_LO_DETAIL); }
   // Whether GetField does more than take the last-written word's bits: a
   // driver built with refreshOnGetField while RF control reads back or the
   // accesses are logged.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/tests/RFControlTestBench.h"
@@ -47,6 +49,19 @@ class SmallLO : public TableDrivenLO {
   using TableDrivenLO::FieldOf;
   using TableDrivenLO::NamedOverride;
   using TableDrivenLO::QueueBulkWord;
+  using TableDrivenLO::SetImageWords;
+  using TableDrivenLO::TakeMayDiffer;
+  // A sequence's block of (register, word) pairs, committed under its own
+  // lock or under the caller's.
+  void CommitBlock(const std::vector<std::pair<std::uint8_t, std::uint32_t>>& words, bool callerLock) {
+    BulkBlock<8> block(*this);
+    for (const auto& [reg, word] : words) block.Add(reg, word);
+    if (callerLock) {
+      block.Commit(RFControl::OperationLock(*m_rf));
+    } else {
+      block.Commit();
+    }
+  }
 };
 
 // RF control whose SPI read-back can be switched on.
@@ -143,6 +158,62 @@ TEST_F(TableDrivenLOTest, BulkBlockHoldsTheChosenRegistersInOrder) {
   usb.ClearPackets();
   lo.CommitBulkWrite();
   EXPECT_EQ(usb.PacketCount(), 0u) << "an empty queue sends nothing";
+}
+
+// A block composed on the stack leaves as the same bulk block as the queued
+// words would, becomes the bulk queue, counts as written and logs its lines
+// in order; under the caller's lock or its own, and without RF control it
+// only becomes the bulk queue.
+TEST_F(TableDrivenLOTest, StackBlockLeavesAsTheQueuedBlockWould) {
+  const std::vector<std::pair<std::uint8_t, std::uint32_t>> words = {
+      {2, 0x33330002u}, {1, 0x2222AAAAu}, {1, 0x22220001u}, {4, 0x55550004u}, {0, 0x11110000u}};
+  const std::vector<std::uint32_t> block = {0x33330002u, 0x2222AAAAu, 0x22220001u, 0x55550004u, 0x11110000u};
+  rf.EnableBulkSpi(true);
+  for (const bool callerLock : {false, true}) {
+    SCOPED_TRACE(callerLock ? "the caller's lock" : "its own lock");
+    usb.ClearPackets();
+    StartLog(LOG_LO_DETAIL);
+    rf.openTransaction();
+    lo.CommitBlock(words, callerLock);
+    rf.closeTransaction();
+    const std::string text = LogText();
+    StartLog(LOG_ERROR);
+    EXPECT_EQ(usb.SpiWords(), block);
+    EXPECT_EQ(OnePacket(), (std::vector<RegisterEntry>{Pair(0x10F5, (kBulkDevice << 8) | 5), Pair(0x3333, 0x0002),
+                                                        Pair(0x2222, 0xAAAA), Pair(0x2222, 0x0001),
+                                                        Pair(0x5555, 0x0004), Pair(0x1111, 0x0000)}));
+    EXPECT_EQ(lo.BulkQueue(), block);
+    EXPECT_EQ(lo.LastWrittenWord(1), 0x22220001u) << "the later word of a register is its last written";
+    EXPECT_EQ(lo.LastWrittenWord(4), 0x55550004u);
+    std::size_t at = 0;
+    for (const auto& [reg, word] : words) {
+      char line[64];
+      std::snprintf(line, sizeof line, "BulkWrite TST1234 reg %2d, 0x%08x", reg, word);
+      const std::size_t found = text.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << " in order";
+      at = found == std::string::npos ? at : found + 1;
+    }
+  }
+  SmallLO alone{nullptr};
+  alone.CommitBlock({{3, 7u}}, false);
+  EXPECT_EQ(alone.BulkQueue(), (std::vector<std::uint32_t>{7u}));
+  EXPECT_EQ(alone.LastWrittenWord(3), 7u);
+}
+
+// A block of image words: every register of it holds its word and counts as
+// set, and each is among those that may differ from the last-written word.
+TEST_F(TableDrivenLOTest, ImageBlockSetsEveryRegisterOfIt) {
+  lo.TakeMayDiffer([](std::uint8_t) {});
+  const std::uint32_t words[3] = {0x10u, 0x11u, 0x12u};
+  lo.SetImageWords(words, 3);
+  for (std::uint8_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(lo.ImageWord(r), words[r]);
+    EXPECT_TRUE(lo.HasImageWord(r));
+  }
+  EXPECT_FALSE(lo.HasImageWord(3));
+  std::vector<std::uint8_t> visited;
+  lo.TakeMayDiffer([&visited](std::uint8_t r) { visited.push_back(r); });
+  EXPECT_EQ(visited, (std::vector<std::uint8_t>{2, 1, 0}));
 }
 
 // A write sequence asks the log once, as it begins: each word it queues then

@@ -370,6 +370,8 @@ TEST(GlobalLoggerLoad, DISABLED_ChildWithoutLogMutex) {
     log.setCurrentLogMask(~0ull);
     EXPECT_EQ(log.getCurrentLogMask(), 0u);
     EXPECT_FALSE(log.isSetCurrentLogMask(~0ull));
+    EXPECT_FALSE(processLogMaskSet(~0ull)) << "without a block the tests of the log macros answer no";
+    EXPECT_FALSE(processOptionMaskSet(~0ull));
     std::uint32_t a = 0, b = 0, c = 0;
     char buf[1000];
     EXPECT_FALSE(log.getLogStats(&a, &b, buf, sizeof buf, &c));
@@ -377,6 +379,32 @@ TEST(GlobalLoggerLoad, DISABLED_ChildWithoutLogMutex) {
     log.dumpLogData(buf, sizeof buf);
     EXPECT_EQ(buf[0], '\0');
     log.dumpLogToFile();
+}
+
+// The tests of the log macros read the process logger's masks from its block.
+TEST(GlobalLoggerProcessMasks, AnswerWhatTheProcessLoggersMasksHold) {
+    GlobalLogger& log = GLOGGER();
+    const std::uint64_t savedLog = log.getCurrentLogMask();
+    const std::uint64_t savedOptions = log.getCurrentOptionMask();
+    struct Case {
+        std::uint64_t logMask, optionMask, tested;
+        bool logSet, optionSet;
+    };
+    const Case cases[] = {
+        {0, 0, ~0ull, false, false},
+        {LOG_ERROR | LOG_LO_DETAIL, 0, LOG_LO_DETAIL, true, false},
+        {LOG_ERROR, 0, LOG_LO_DETAIL | LOG_HW, false, false},
+        {0, OPT_USE_LO_OVERRIDES, OPT_USE_LO_OVERRIDES, false, true},
+        {~0ull, OPT_BYPASS_POST, OPT_USE_LO_OVERRIDES, true, false},
+    };
+    for (const Case& c : cases) {
+        log.setCurrentLogMask(c.logMask);
+        log.setCurrentOptionMask(c.optionMask);
+        EXPECT_EQ(processLogMaskSet(c.tested), c.logSet) << std::hex << c.logMask << " " << c.tested;
+        EXPECT_EQ(processOptionMaskSet(c.tested), c.optionSet) << std::hex << c.optionMask << " " << c.tested;
+    }
+    log.setCurrentLogMask(savedLog);
+    log.setCurrentOptionMask(savedOptions);
 }
 
 TEST(GlobalLoggerLoad, LogMutexFailureAtLoadIsReportedOnceAndLoggingFailsCleanly) {

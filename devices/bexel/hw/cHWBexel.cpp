@@ -415,7 +415,7 @@ ReturnStatus cHWBexel::GetCenterFreqSettings(double cf, FreqSettings* out) {
   out->LO1HighSide = row.LO1HighSide;
   out->SwapIQ = row.SwapIQ;
   out->IF1Freq = out->RFPathSelected != 0 ? kLowFirstIFHz : kHighFirstIFHz;
-  if (IsHighBandIndex(out->FilterBand)) {
+  if (IsHighBand(out->FilterBand)) {
     double lo1 = out->SwapIQ ? cf + out->IF1Freq : cf - out->IF1Freq;
     // The synthesizer runs at half the mixing frequency and is doubled, but for band 22.
     if (out->FilterBand != 22) lo1 /= 2.0;
@@ -453,9 +453,7 @@ void cHWBexel::GetBandRange(double hz, double* start, double* stop) {
   if (stop != nullptr) *stop = m_bandTable[row].StopFreq;
 }
 
-bool cHWBexel::IsHighBandIndex(std::int32_t band) {
-  return band >= VYX_API::FilterBand_FirstHighBand && band <= VYX_API::FilterBand_LastHighBand;
-}
+bool cHWBexel::IsHighBandIndex(std::int32_t band) { return IsHighBand(band); }
 
 // ------------------------------------------------------------ accessors
 

@@ -273,17 +273,23 @@ class cHWBexel : public VYX_API::cHW {
   // Doubles compare unequal when either is not a number.
   template <class Write>
   bool WriteIfChanged(double value, double& cache, Write write);
+  // The steps of a tune take the LO architecture as the tune asked it once
+  // (RF control's answer, a call through its table each time).
   // LO1 (with its reference clock), LO2 and the module DAC for one tune.
-  void ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, bool flag);
+  void ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, bool flag, int architecture);
   // The path switches of a tune (steps that follow the band look-up).
-  void SwitchSignalPath();
+  void SwitchSignalPath(int architecture);
   // The lock-wait mask of the tune (sticky loss-of-lock positions of register 0x16).
-  std::uint16_t TuneLockMask() const;
+  std::uint16_t TuneLockMask(int architecture) const;
   // Polls locked() until it answers true or timeoutUsec passes; what names
   // the synthesizer in the log ("LO2", "LO1 clock").
   bool PollLock(bool (VYX_API::RFControlBase::*locked)(), std::int32_t timeoutUsec, const char* what);
   // LO1 frequency as read back (LO1 PLL on architecture 1), or fallback without the object.
-  double ReadBackLO1Freq(double fallback) const;
+  double ReadBackLO1Freq(double fallback, int architecture) const;
+  // IsHighBandIndex without the call through the table, for the tune's own steps.
+  static bool IsHighBand(std::int32_t band) {
+    return band >= VYX_API::FilterBand_FirstHighBand && band <= VYX_API::FilterBand_LastHighBand;
+  }
 
   MicrosecondClock m_lockPollClock;
   double m_programmedLO1Freq = 0.0;  // Hz, the last frequency given to the LO1 object

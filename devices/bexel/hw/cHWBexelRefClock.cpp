@@ -110,7 +110,7 @@ double cHWBexel::FindReferenceFrequency(double lo1Hz, double cfHz) {
               cfHz / kMHz, lo1Hz / kMHz, vcoMHz);
   // The search is pure: a re-tune to a recent (VCO, centre) takes its result,
   // unless its progress is being logged.
-  const bool traced = VYX_API::UsbLogger().isSetCurrentLogMask(VYX_API::LOG_REFFREQ_DETAIL);
+  const bool traced = VYX_API::UsbLogMaskSet(VYX_API::LOG_REFFREQ_DETAIL);
   const decltype(m_refClockSearches)::Key key{vcoHz, cfHz, m_minSpurDistance, m_spurCheckCeiling, m_minIntegerDistance};
   const std::optional<double>* known = traced ? nullptr : m_refClockSearches.Find(key);
   std::optional<double> found;

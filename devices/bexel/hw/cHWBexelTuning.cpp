@@ -155,6 +155,7 @@ ReturnStatus cHWBexel::SetCenterFreq(double requestedCf, bool donotSwapIQ, doubl
   }
 
   const double rcf = std::max(std::floor(cf / kMHz + 0.5) * kMHz, kMHz);
+  const int architecture = rf.GetLOArchitecture();
   rf.ClearScratchPadQueue();
 
   const ReturnStatus lookup = GetCenterFreqSettings(rcf, &m_freqSettings);
@@ -169,26 +170,26 @@ ReturnStatus cHWBexel::SetCenterFreq(double requestedCf, bool donotSwapIQ, doubl
       cf / kMHz, fs.LO1Freq / kMHz, fs.IF1Freq / kMHz, fs.SwapIQ ? 1 : 0);
 
   if (!VYX_USB_OPTION(VYX_API::OPT_BYPASS_TUNING)) {
-    ProgramLO1(fs.LO1Freq, rcf, fs.SecondLOSetting, false);
+    ProgramLO1(fs.LO1Freq, rcf, fs.SecondLOSetting, false, architecture);
     if (m_tgSettings.Enabled) SetTgFreq(cf);
   }
 
-  SwitchSignalPath();
+  SwitchSignalPath(architecture);
 
   if (donotSwapIQ) fs.SwapIQ = false;
   WriteIfChanged(fs.SwapIQ, m_cacheSwapIQ, [&rf](bool on) { rf.SetDataInv(on); });
 
   if (fs.LFPath) {
-    fs.LO1Freq = ReadBackLO1Freq(fs.LO1Freq);
+    fs.LO1Freq = ReadBackLO1Freq(fs.LO1Freq, architecture);
     fs.CenterFreq = cf;
     fs.TunedCenterFreq = cf;
     fs.TuningOffset = 0.0;
     fs.DigitalIFFreq = cf;
   } else {
     const double offset1 = loOverrides ? LoOffsetForCenterFreq(rcf, true) : 0.0;
-    const double lo = ReadBackLO1Freq(fs.LO1Freq);
+    const double lo = ReadBackLO1Freq(fs.LO1Freq, architecture);
     double tuned = 0.0;
-    if (IsHighBandIndex(fs.FilterBand)) {
+    if (IsHighBand(fs.FilterBand)) {
       // The module doubles LO1 but on band 22.
       const double multiple = fs.FilterBand == 22 ? 1.0 : 2.0;
       const double sign = fs.SwapIQ ? 1.0 : -1.0;
@@ -211,8 +212,8 @@ ReturnStatus cHWBexel::SetCenterFreq(double requestedCf, bool donotSwapIQ, doubl
   rf.CommitScratchPadQueue();
 
   if (!VYX_USB_OPTION(VYX_API::OPT_DISABLE_INTERNAL_LO1) && m_sweepTuningMode) {
-    if (rf.GetLOArchitecture() == 1) rf.WriteScratchPadU16(kRefClockPauseWord, kLockPauseUs);
-    rf.WriteScratchPadU16(kLockMaskWord, TuneLockMask());
+    if (architecture == 1) rf.WriteScratchPadU16(kRefClockPauseWord, kLockPauseUs);
+    rf.WriteScratchPadU16(kLockMaskWord, TuneLockMask(architecture));
   }
 
   if (VYX_API::ConfigFileBase* file = GetConfigFile()) {
@@ -224,14 +225,14 @@ ReturnStatus cHWBexel::SetCenterFreq(double requestedCf, bool donotSwapIQ, doubl
   return VYX_API::noError;
 }
 
-void cHWBexel::SwitchSignalPath() {
+void cHWBexel::SwitchSignalPath(int architecture) {
   VYX_API::RFControlBase& rf = *m_rfControl;
   FreqSettings& fs = m_freqSettings;
   const bool oldRevision = m_hwInfo.PcbRevision < 6;
   VYX_API::GainSettings& g = m_gainSettings;
 
-  const bool highOld = IsHighBandIndex(m_cacheFilterBand);
-  const bool highNew = IsHighBandIndex(fs.FilterBand);
+  const bool highOld = IsHighBand(m_cacheFilterBand);
+  const bool highNew = IsHighBand(fs.FilterBand);
   const bool pathChanged = m_forceSettingsUpdate || m_cacheRFPathSelected != fs.RFPathSelected ||
                            m_cacheLFPath != fs.LFPath || highOld != highNew;
 
@@ -294,7 +295,6 @@ void cHWBexel::SwitchSignalPath() {
     m_cacheRFPathSelected = fs.RFPathSelected;
   }
 
-  const int architecture = rf.GetLOArchitecture();
   WriteIfChanged(fs.Lo1RfOuputSelected, m_cacheLo1RfOutput, [&rf, architecture](std::int32_t output) {
     if (architecture == 0 || architecture == 1) rf.SetLO1RfOutput(output);
   });
@@ -309,7 +309,7 @@ void cHWBexel::SwitchSignalPath() {
   }
 }
 
-std::uint16_t cHWBexel::TuneLockMask() const {
+std::uint16_t cHWBexel::TuneLockMask(int architecture) const {
   using VYX_API::RegisterMapWords;
   VYX_API::RFControlBase& rf = *m_rfControl;
   const VYX_API::cControlRegisters* map = rf.GetControlRegisters();
@@ -321,13 +321,13 @@ std::uint16_t cHWBexel::TuneLockMask() const {
   std::uint32_t mask = map->BitFieldMask(RegisterMapWords::kLO1LockedStickyField) |
                        map->BitFieldMask(RegisterMapWords::kLO2LockedStickyField);
   if (m_tgSettings.Enabled) mask |= map->BitFieldMask(RegisterMapWords::kTGLockedStickyField);
-  if (rf.GetLOArchitecture() == 1) mask |= map->BitFieldMask(RegisterMapWords::kLO1ClockLockedStickyField);
+  if (architecture == 1) mask |= map->BitFieldMask(RegisterMapWords::kLO1ClockLockedStickyField);
   return static_cast<std::uint16_t>(mask);
 }
 
-double cHWBexel::ReadBackLO1Freq(double fallback) const {
+double cHWBexel::ReadBackLO1Freq(double fallback, int architecture) const {
   VYX_API::RFControlBase& rf = *m_rfControl;
-  const bool pll = rf.GetLOArchitecture() == 1;
+  const bool pll = architecture == 1;
   // Without the LO1 PLL, a tune whose VCO setting was cached leaves the LO1
   // synthesizer's registers in their pre-selection form (an integer N, the
   // frequency carried in scratch-pad double 0): read back, they give that
@@ -340,16 +340,16 @@ double cHWBexel::ReadBackLO1Freq(double fallback) const {
 // ------------------------------------------------------------ LO1 programming
 
 ReturnStatus cHWBexel::SetLO1Freq(double lo1) {
-  ProgramLO1(lo1, 0.0, VYX_API::SecondLO_4480MHz, false);
+  ProgramLO1(lo1, 0.0, VYX_API::SecondLO_4480MHz, false, m_rfControl->GetLOArchitecture());
   return VYX_API::noError;
 }
 
 ReturnStatus cHWBexel::SetLO1Freq(double lo1, double cf, bool flag) {
-  ProgramLO1(lo1, cf, VYX_API::SecondLO_4480MHz, flag);
+  ProgramLO1(lo1, cf, VYX_API::SecondLO_4480MHz, flag, m_rfControl->GetLOArchitecture());
   return VYX_API::noError;
 }
 
-void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, bool flag) {
+void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, bool flag, int architecture) {
   VYX_API::RFControlBase& rf = *m_rfControl;
   VYX_USB_LOG(VYX_API::LOG_TRACE, "cHWBexel::SetLO1Freq(%1.6f MHz)", lo1 / kMHz);
   const bool loOverrides = VYX_USB_OPTION(VYX_API::OPT_USE_LO_OVERRIDES);
@@ -357,7 +357,6 @@ void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, b
     lo1 += LoOffsetForCenterFreq(cf, true);
     m_freqSettings.LO1Freq = lo1;
   }
-  const int architecture = rf.GetLOArchitecture();
   VYX_API::iLO* lo1Synth = rf.GetLO1();
   // Asked once: nothing before LO1's own tune below changes its VCO cache.
   const bool vcoCached = lo1Synth != nullptr && (architecture == 1 || cf > 0.0) && lo1Synth->IsVcoCached(lo1);
@@ -371,7 +370,8 @@ void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, b
   }
 
   double ref = FindReferenceFrequency(lo1, cf);
-  ApplyReferenceClock(&ref, flag);
+  // (Only architecture 1 has the clock synthesizer: the call would return at once.)
+  if (architecture == 1) ApplyReferenceClock(&ref, flag);
 
   double lo2 = SecondLOFreq(secondLOSetting, architecture);
   if (loOverrides) lo2 += LoOffsetForCenterFreq(cf, false);
@@ -380,7 +380,7 @@ void cHWBexel::ProgramLO1(double lo1, double cf, std::int32_t secondLOSetting, b
     VYX_USB_LOG(VYX_API::LOG_LO2, "CF: %1.6f MHz, LO2: %1.6f MHz", cf / kMHz, hz / kMHz);
   });
 
-  if (IsHighBandIndex(m_freqSettings.FilterBand)) rf.SetMFCLOControlDAC(MfcLo1DacCode(lo1 / kMHz));
+  if (IsHighBand(m_freqSettings.FilterBand)) rf.SetMFCLOControlDAC(MfcLo1DacCode(lo1 / kMHz));
 
   // (A cached VCO setting and a centre above 0 make the synthesizer write its pre-selection form.)
   m_lo1Preselected = lo1Synth != nullptr && cf > 0.0 && vcoCached;
@@ -415,7 +415,7 @@ ReturnStatus cHWBexel::CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec
       if (tg != nullptr) tg->CacheVcoSettings();
     } else {
       // Drop the VCO setting of the frequency so that the next tune recalibrates it.
-      const double freq = ReadBackLO1Freq(m_freqSettings.LO1Freq);
+      const double freq = ReadBackLO1Freq(m_freqSettings.LO1Freq, rf.GetLOArchitecture());
       std::int32_t coreBand = 0, bias = 0;
       if (lo1 != nullptr) {
         lo1->RemoveVcoCacheEntry(freq);
