@@ -411,6 +411,16 @@ void ConfigFile::SetEnabled(bool enabled) {
 }
 
 bool ConfigFile::Reload() {
+  // Off, as it is unless engineering switches it on, there is nothing to
+  // look at: every centre and reference-level change asks, so the answer
+  // comes without the lock (and without the set-up of the reading below).
+  // Under the lock the switch is asked again: that answer is the one that
+  // counts while it is on.
+  if (!m_enabled.load()) return false;
+  return ReloadEnabled();
+}
+
+bool ConfigFile::ReloadEnabled() {
   std::lock_guard<std::mutex> lock(m_lock);
   if (!m_enabled.load()) return false;
   using State = vyx::os::EngineeringFileWatch::State;

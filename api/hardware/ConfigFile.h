@@ -105,6 +105,8 @@ class DEVICE_EXPORT ConfigFile : public ConfigFileBase {
   ConfigFile(cHW* hardware, RFControlBase* rfControl, std::uint32_t number);
 
   void ResetLocked(bool loaded);
+  // Reload once the switch was seen on.
+  bool ReloadEnabled();
   void WriteDump();
 
   HwConfigSettings m_settings{};

@@ -256,11 +256,36 @@ class cHWBexel : public VYX_API::cHW {
     kMinIFVGASetting = 7,
   };
   double GainLimit(GainPlanLimit which) const { return m_hwInfo.GainPlanLimits[which]; }
-  // The plan for rl at hz with the configuration file's overrides.
-  void GetSettingsWithConfigOverrides(double rl, double hz, VYX_API::GainSettings* out, bool writeHardware);
-  // The band settings of hz; a frequency outside the band table is clamped to it.
-  void PlanFreqSettings(double hz, VYX_API::FreqSettings* fs);
-  // Writes the settings that differ from the written copy (all under the force flag).
+  // What the plan reads of the band settings of its centre frequency.
+  struct PlanBand {
+    double cf;                 // Hz
+    bool lf;                   // the LF path
+    std::int32_t rfPath;       // FirstIFPathType
+    std::int32_t filterBand;
+  };
+  // The configuration file's settings into out (every entry absent without
+  // a file), after asking it to re-read itself when reload is set.  (This
+  // and the band look-ups below marked inline are defined in
+  // cHWBexelGainPlan.cpp, their only user.)
+  inline void ReadConfigFile(bool reload, VYX_API::HwConfigSettings* out);
+  // The plan for rl at hz with the configuration file's overrides (config:
+  // its settings, as ReadConfigFile gives them).
+  void GetSettingsWithConfigOverrides(double rl, double hz, const VYX_API::HwConfigSettings& config,
+                                      VYX_API::GainSettings* out, bool writeHardware);
+  // The band settings GetCenterFreqSettings gives hz, with the FILTERBAND
+  // entry of config; a frequency outside the band table is clamped to it.
+  inline PlanBand PlanBandAt(double hz, const VYX_API::HwConfigSettings& config) const;
+  // Its three parts: whether hz is within the table, the settings of a
+  // frequency within it, and the clamp (or the RF path without a table).
+  inline bool InBandTable(double hz) const;
+  inline PlanBand BandRowAt(double hz, const VYX_API::HwConfigSettings& config) const;
+  PlanBand PlanBandOutsideTable(double hz, const VYX_API::HwConfigSettings& config) const;
+  // The plan of GetRefLevelSettings on band, traced when kTrace is set.
+  template <bool kTrace>
+  void PlanRefLevel(double rl, const PlanBand& band, VYX_API::GainSettings* out, bool writeHardware);
+  // Writes the settings that differ from the written copy (all under the
+  // force flag), traced when kTrace is set.
+  template <bool kTrace>
   void WriteChangedGainSettings();
 
   // ---- centre-frequency tuning (cHWBexelTuning.cpp)

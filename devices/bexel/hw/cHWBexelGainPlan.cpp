@@ -15,28 +15,31 @@
 #include "api/manager/DataManagerBase.h"
 #include "api/usb/UsbLog.h"
 #include "devices/bexel/hw/GainPlanCalibration.h"
+#include "devices/bexel/hw/GainPlanMath.h"
 #include "devices/bexel/hw/cHWBexel.h"
 
 namespace VYXBexel_API {
 
 using VYX_API::FreqSettings;
 using VYX_API::GainSettings;
+using VYX_API::HwConfigSettings;
 using VYX_API::ReturnStatus;
 
 namespace {
 
-// The steps of the plan are traced under LOG_REF_CALC; a function that
-// traces tests the mask once, into its local `trace`.
-#define TRACE(...)                                                                     \
-  do {                                                                                 \
-    if (trace) ::VYX_API::UsbLogger().logMessage(::VYX_API::LOG_REF_CALC, __VA_ARGS__); \
+// The steps of the plan and of its writes are traced under LOG_REF_CALC.
+// The functions that trace are built twice, with kTrace true and false, and
+// the caller tests the mask once: the plan that nobody traces, made at every
+// sweep step, then tests no trace switch on its way.
+#define TRACE(...)                                                                               \
+  do {                                                                                           \
+    if constexpr (kTrace) ::VYX_API::UsbLogger().logMessage(::VYX_API::LOG_REF_CALC, __VA_ARGS__); \
   } while (0)
 
 bool Tracing() { return VYX_API::UsbLogger().isSetCurrentLogMask(VYX_API::LOG_REF_CALC); }
 
-bool Option(std::uint64_t mask) { return VYX_USB_OPTION(mask); }
-
-double Clamp(double x, double lo, double hi) { return std::fmin(std::fmax(x, lo), hi); }
+double Clamp(double x, double lo, double hi) { return GainPlanClamp(x, lo, hi); }
+double Round(double x) { return GainPlanRound(x); }
 
 constexpr double kMHz = 1e6;
 // Reference frequencies of the relative path gains.
@@ -68,27 +71,28 @@ int Bit(bool b) { return b ? 1 : 0; }
 
 ReturnStatus cHWBexel::SetReferenceLevel(double dBm) {
   VYX_USB_LOG(VYX_API::LOG_TRACE | VYX_API::LOG_SETTINGS, "-cHWBexel::SetReferenceLevel(%1.1f)", dBm);
-  VYX_API::ConfigFileBase* file = GetConfigFile();
-  if (file != nullptr) file->Reload();
+  // One reading of the configuration file serves the whole change: its
+  // overrides, its band entry and its dump switch.
+  HwConfigSettings config;
+  ReadConfigFile(true, &config);
 
   double hz = std::trunc(m_freqSettings.CenterFreq / kMHz + 0.5) * kMHz;
   if (hz < kMHz) hz = kMHz;
   GainSettings next{};
-  GetSettingsWithConfigOverrides(dBm, hz, &next, true);
+  GetSettingsWithConfigOverrides(dBm, hz, config, &next, true);
   m_gainSettings = next;
-  WriteChangedGainSettings();
+  Tracing() ? WriteChangedGainSettings<true>() : WriteChangedGainSettings<false>();
 
-  VYX_API::HwConfigSettings settings{};
-  if (file != nullptr && file->GetSettings(&settings) != nullptr && settings.DumpSettings) DumpSettings();
+  if (config.DumpSettings) DumpSettings();
   return VYX_API::noError;
 }
 
+template <bool kTrace>
 void cHWBexel::WriteChangedGainSettings() {
   VYX_API::RFControlBase& rf = *m_rfControl;
   const GainSettings& cur = m_gainSettings;
   GainSettings& prev = m_prevGainSettings;
   const bool force = m_forceSettingsUpdate;
-  const bool trace = Tracing();
 
   TRACE("Current PreampEnable = %d, Prev PreampEnable = %d", Bit(cur.PreampEnable), Bit(prev.PreampEnable));
   if (force || cur.PreampEnable != prev.PreampEnable) {
@@ -159,30 +163,61 @@ void cHWBexel::WriteChangedGainSettings() {
 
 // ------------------------------------------------------------ B: with the configuration overrides
 
-void cHWBexel::PlanFreqSettings(double hz, FreqSettings* fs) {
-  const ReturnStatus status = GetCenterFreqSettings(hz, fs);
-  if (status == VYX_API::noError) return;
-  // Only a frequency outside the band table gets here (tuning clamps to it,
-  // so only before the first tune): the plan is made for the nearest edge.
-  if (status == VYX_API::errorParameter && m_bandTable != nullptr && m_bandCount > 0) {
-    const double clamped = Clamp(hz, m_bandTable[0].StartFreq, m_bandTable[m_bandCount - 1].StopFreq);
+inline void cHWBexel::ReadConfigFile(bool reload, HwConfigSettings* out) {
+  VYX_API::ConfigFileBase* file = GetConfigFile();
+  if (file == nullptr) {
+    *out = HwConfigSettings{};
+    return;
+  }
+  if (reload) file->Reload();
+  file->GetSettings(out);
+}
+
+inline bool cHWBexel::InBandTable(double hz) const {
+  return m_bandTable != nullptr && m_bandCount > 0 &&
+         !(hz < m_bandTable[0].StartFreq || hz > m_bandTable[m_bandCount - 1].StopFreq);
+}
+
+inline cHWBexel::PlanBand cHWBexel::BandRowAt(double hz, const HwConfigSettings& config) const {
+  // GetCenterFreqSettings's rules for these fields: the last row that starts
+  // below the frequency, the forced paths, the file's FILTERBAND.
+  std::int32_t i = 1;
+  while (i < m_bandCount && hz > m_bandTable[i].StartFreq) ++i;
+  const VYX_API::BandRecord& row = m_bandTable[i - 1];
+  PlanBand band{hz, row.LFPath, row.RFPathSelected, row.FilterBand};
+  if (m_signalPathMode == VYX_API::SignalPathMode_ForceLF) {
+    band.lf = true;
+  } else if (m_signalPathMode == VYX_API::SignalPathMode_ForceRF) {
+    band.lf = false;
+  }
+  if (config.FilterBandSet) band.filterBand = config.FilterBand;
+  return band;
+}
+
+inline cHWBexel::PlanBand cHWBexel::PlanBandAt(double hz, const HwConfigSettings& config) const {
+  if (InBandTable(hz)) return BandRowAt(hz, config);
+  return PlanBandOutsideTable(hz, config);
+}
+
+cHWBexel::PlanBand cHWBexel::PlanBandOutsideTable(double hz, const HwConfigSettings& config) const {
+  // Only before the first tune (tuning clamps to the table) is a centre
+  // outside it: the plan is made for the nearest edge.
+  if (m_bandTable != nullptr && m_bandCount > 0) {
+    const double clamped = std::fmin(std::fmax(hz, m_bandTable[0].StartFreq), m_bandTable[m_bandCount - 1].StopFreq);
     VYX_USB_LOG(VYX_API::LOG_REF_CALC | VYX_API::LOG_SETTINGS,
                 "cHWBexel gain plan: %1.6f MHz is outside the band table, using %1.6f MHz", hz / kMHz, clamped / kMHz);
-    if (GetCenterFreqSettings(clamped, fs) == VYX_API::noError) return;
+    if (InBandTable(clamped)) return BandRowAt(clamped, config);
   }
   VYX_USB_LOG(VYX_API::LOG_ERROR, "ERROR: cHWBexel gain plan: no band settings for %1.6f MHz, using the RF path",
               hz / kMHz);
-  *fs = FreqSettings{};
-  fs->CenterFreq = hz;
+  return PlanBand{hz, false, 0, 0};
 }
 
-void cHWBexel::GetSettingsWithConfigOverrides(double rl, double hz, GainSettings* out, bool writeHardware) {
-  VYX_API::HwConfigSettings config{};
-  if (VYX_API::ConfigFileBase* file = GetConfigFile()) file->GetSettings(&config);
-  FreqSettings fs{};
-  PlanFreqSettings(hz, &fs);
+void cHWBexel::GetSettingsWithConfigOverrides(double rl, double hz, const HwConfigSettings& config,
+                                              GainSettings* out, bool writeHardware) {
   out->RefLevel = rl;
-  GetRefLevelSettings(rl, fs, out, writeHardware);
+  const PlanBand band = PlanBandAt(hz, config);
+  Tracing() ? PlanRefLevel<true>(rl, band, out, writeHardware) : PlanRefLevel<false>(rl, band, out, writeHardware);
 
   if (config.TwentyDbAttenSet) out->RF20dBAttenSetting = config.TwentyDbAtten;
   if (config.PreampSelectSet) out->PreampEnable = config.PreampSelect;
@@ -196,19 +231,32 @@ void cHWBexel::GetSettingsWithConfigOverrides(double rl, double hz, GainSettings
 // ------------------------------------------------------------ C: the plan
 
 ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, GainSettings* out, bool writeHardware) {
+  const PlanBand band{fs.CenterFreq, fs.LFPath, fs.RFPathSelected, fs.FilterBand};
+  Tracing() ? PlanRefLevel<true>(rl, band, out, writeHardware) : PlanRefLevel<false>(rl, band, out, writeHardware);
+  return VYX_API::noError;
+}
+
+template <bool kTrace>
+void cHWBexel::PlanRefLevel(double rl, const PlanBand& band, GainSettings* out, bool writeHardware) {
   const GainPlanCalibration cal(m_calibrationConstants);
-  const double cf = fs.CenterFreq;
-  const bool lf = fs.LFPath;
+  const double cf = band.cf;
+  const bool lf = band.lf;
   const bool mfc = m_hwInfo.MfcPresent;
   const std::int32_t pcb = m_hwInfo.PcbRevision;
-  const bool trace = Tracing();
+  // The engineering switches, read once per plan.
+  VYX_API::GlobalLogger& log = VYX_API::UsbLogger();
+  const bool extra4 = log.isSetCurrentOptionMask(VYX_API::OPT_EXTRA_4DB_TO_ADC_OVERRANGE);
+  const bool vga16 = log.isSetCurrentOptionMask(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA16);
+  const bool vga18 = log.isSetCurrentOptionMask(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA18);
+  const bool vga20 = log.isSetCurrentOptionMask(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA20) || pcb >= 10;
+  const bool ifOverrides = log.isSetCurrentOptionMask(VYX_API::OPT_USE_IF_OVERRIDES);
   TRACE("GetRefLevelSettings - rl:%1.0f dBm, cf:%1.6f MHz", rl, cf / kMHz);
 
   // 1. Amplifier flags.
   const bool preamp = m_preampRequest;
   bool meAmpEnable = false, meAmpSelect = false;
   if (pcb < 6) {
-    if (fs.FilterBand < 1) {
+    if (band.filterBand < 1) {
       meAmpSelect = true;
     } else {
       meAmpEnable = meAmpSelect = preamp;
@@ -216,7 +264,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   }
   TRACE("PreampEnable(%d) = preamp request", Bit(preamp));
   TRACE("MEAmpEnable(%d), MEAmpSelect(%d): PCB revision %d, FilterBand %d", Bit(meAmpEnable), Bit(meAmpSelect),
-        static_cast<int>(pcb), static_cast<int>(fs.FilterBand));
+        static_cast<int>(pcb), static_cast<int>(band.filterBand));
 
   // 2. Where the signal should sit at the ADC.
   const double alignLevel = cal.InternalAlignmentLevel(lf, preamp);
@@ -224,9 +272,8 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   const double adcOverrange = alignLevel + headroom;
   TRACE("ADCOverrange(%1.3f) = GetInternalAlignmentAbsoluteLevel_dBm(LF=%d, preamp=%d)(%1.3f) + GetPathHeadroom(LF=%d)(%1.3f)",
         adcOverrange, Bit(lf), Bit(preamp), alignLevel, Bit(lf), headroom);
-  const std::int32_t ifPath = fs.RFPathSelected != 0 ? 1 : 0;
+  const std::int32_t ifPath = band.rfPath != 0 ? 1 : 0;
   const double baseMargin = lf ? 6.0 : cal.IFResponseMargin(ifPath);
-  const bool extra4 = Option(VYX_API::OPT_EXTRA_4DB_TO_ADC_OVERRANGE);
   const double targetSignalBelowADCO = 4.0 + baseMargin + (extra4 ? 4.0 : 0.0);
   TRACE("targetSignalBelowADCO(%1.3f) = 4 + baseMargin(%1.3f, %s) + extra(%1.0f)", targetSignalBelowADCO, baseMargin,
         lf ? "LF" : "GetIFChRespCalDiffMaxToCenter", extra4 ? 4.0 : 0.0);
@@ -239,7 +286,9 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   if (lf) {
     const double atRef = cal.LFPathGain(false, kReferenceFreqLF);
     const double atCf = cal.LFPathGain(false, cf);
-    const double atCfPreamp = cal.LFPathGain(preamp, cf);
+    // The tables are functions of their arguments: without the preamplifier
+    // the third look-up would be the second again.
+    const double atCfPreamp = preamp ? cal.LFPathGain(true, cf) : atCf;
     referenceGain = -atRef;
     gainRFPath = -atCf - referenceGain;
     gainPreamp = atCfPreamp - atCf;
@@ -261,7 +310,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   } else {
     const double atRef = cal.RF1dBPathGain(false, 0.0, kReferenceFreqRF);
     const double atCf = cal.RF1dBPathGain(false, 0.0, cf);
-    const double atCfPreamp = cal.RF1dBPathGain(preamp, 0.0, cf);
+    const double atCfPreamp = preamp ? cal.RF1dBPathGain(true, 0.0, cf) : atCf;  // as on the LF path
     referenceGain = -atRef;
     gainRFPath = -atCf - referenceGain;
     gainPreamp = atCfPreamp - atCf;
@@ -296,7 +345,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     targetRfGain = m_userRFAttenuation;
     TRACE("targetRfGain(%1.3f) = user RF attenuation", targetRfGain);
   }
-  double rfGain = Clamp(std::round(targetRfGain), GainLimit(kMinRFAttenSetting), upper);
+  double rfGain = Clamp(Round(targetRfGain), GainLimit(kMinRFAttenSetting), upper);
   TRACE("rfGain(%1.3f) = min(max(round(targetRfGain(%1.3f)), MinRFAttenSetting(%1.0f)), %1.0f)", rfGain, targetRfGain,
         GainLimit(kMinRFAttenSetting), upper);
   const double totalRfAtten = -rfGain;
@@ -326,10 +375,10 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   }
 
   // 7. The module band attenuation.
-  if (IsHighBandIndex(fs.FilterBand)) {
+  if (IsHighBandIndex(band.filterBand)) {
     std::int32_t moduleBand = 0;
     std::uint8_t nominal = 0;
-    if (m_rfControl->GetMfcBandInfo(fs.FilterBand, &moduleBand, &nominal)) {
+    if (m_rfControl->GetMfcBandInfo(band.filterBand, &moduleBand, &nominal)) {
       std::int32_t atten = nominal;
       if (MfcBandAttenuationOverride(moduleBand, &atten)) {
         TRACE("MFC band index: %d, using %d dB atten override", static_cast<int>(moduleBand), static_cast<int>(atten));
@@ -369,11 +418,8 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     out->IFAttenSetting = kLFIFAtten;
     out->IFVGASetting = kLFIFVGA;
     TRACE("LF path: IFAttenSetting(%1.1f), IFVGASetting(%1.1f)", kLFIFAtten, kLFIFVGA);
-    return VYX_API::noError;
+    return;
   }
-  const bool vga16 = Option(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA16);
-  const bool vga18 = Option(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA18);
-  const bool vga20 = Option(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA20) || pcb >= 10;
 
   // 9.1 Defaults.
   double defaultGainIFAtten = -17.0, defaultGainIFVGA = 12.0;
@@ -427,7 +473,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   // 9.6 First pass.
   const double minIFAtten = GainLimit(kMinIFAttenSetting);
   const double minIFVGA = GainLimit(kMinIFVGASetting);
-  double gainIFAtten = Clamp(std::round(targetGainIFAtten), minIFAtten, a1);
+  double gainIFAtten = Clamp(Round(targetGainIFAtten), minIFAtten, a1);
   TRACE("gainIFAtten(%1.3f) = min(max(round(targetGainIFAtten(%1.3f)), MinIFAttenSetting(%1.0f)), A1(%1.0f))",
         gainIFAtten, targetGainIFAtten, minIFAtten, a1);
   double remainingGainIFAtten = targetGainIFAtten - gainIFAtten;
@@ -436,7 +482,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   double targetGainIFVGA = defaultGainIFVGA + remainingGainIFAtten;
   TRACE("targetGainIFVGA(%1.3f) = defaultGainIFVGA(%1.0f) + remainingGainIFAtten(%1.3f)", targetGainIFVGA,
         defaultGainIFVGA, remainingGainIFAtten);
-  double gainIFVGA = Clamp(std::round(targetGainIFVGA), minIFVGA, v1);
+  double gainIFVGA = Clamp(Round(targetGainIFVGA), minIFVGA, v1);
   TRACE("gainIFVGA(%1.3f) = min(max(round(targetGainIFVGA(%1.3f)), MinIFVGASetting(%1.0f)), V1(%1.0f))", gainIFVGA,
         targetGainIFVGA, minIFVGA, v1);
   const double gainRemaining = targetGainIFVGA - gainIFVGA;
@@ -447,7 +493,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     targetGainIFAtten = gainIFAtten + gainRemaining;
     TRACE("targetGainIFAtten(%1.3f) = gainIFAtten(%1.3f) + gainRemaining(%1.3f)", targetGainIFAtten, gainIFAtten,
           gainRemaining);
-    gainIFAtten = Clamp(std::round(targetGainIFAtten), minIFAtten, a2);
+    gainIFAtten = Clamp(Round(targetGainIFAtten), minIFAtten, a2);
     TRACE("gainIFAtten(%1.3f) = min(max(round(targetGainIFAtten(%1.3f)), MinIFAttenSetting(%1.0f)), A2(%1.0f))",
           gainIFAtten, targetGainIFAtten, minIFAtten, a2);
     remainingGainIFAtten = targetGainIFAtten - gainIFAtten;
@@ -456,7 +502,7 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
     targetGainIFVGA = gainIFVGA + remainingGainIFAtten;
     TRACE("targetGainIFVGA(%1.3f) = gainIFVGA(%1.3f) + remainingGainIFAtten(%1.3f)", targetGainIFVGA, gainIFVGA,
           remainingGainIFAtten);
-    gainIFVGA = Clamp(std::round(targetGainIFVGA), minIFVGA, v2);
+    gainIFVGA = Clamp(Round(targetGainIFVGA), minIFVGA, v2);
     TRACE("gainIFVGA(%1.3f) = min(max(round(targetGainIFVGA(%1.3f)), MinIFVGASetting(%1.0f)), V2(%1.0f))", gainIFVGA,
           targetGainIFVGA, minIFVGA, v2);
   }
@@ -471,12 +517,12 @@ ReturnStatus cHWBexel::GetRefLevelSettings(double rl, const FreqSettings& fs, Ga
   out->IFAttenSetting = 0.0 - gainIFAtten;
   out->IFVGASetting = gainIFVGA;
   TRACE("IFAttenSetting(%1.3f) = -gainIFAtten, IFVGASetting(%1.3f) = gainIFVGA", out->IFAttenSetting, out->IFVGASetting);
-  ApplyIFGainRules(cf, rl, totalRfAtten, preamp, &out->IFAttenSetting, &out->IFVGASetting);
-  if (Option(VYX_API::OPT_USE_IF_OVERRIDES)) {
+  // Most instruments have no rules file: no call to find that out.
+  if (m_ifGainRulesLoaded) ApplyIFGainRules(cf, rl, totalRfAtten, preamp, &out->IFAttenSetting, &out->IFVGASetting);
+  if (ifOverrides) {
     m_ifOverrideFile.Apply("atten", cf, &out->IFAttenSetting);
     m_ifOverrideFile.Apply("vga", cf, &out->IFVGASetting);
   }
-  return VYX_API::noError;
 }
 
 // ------------------------------------------------------------ D: the query
@@ -485,8 +531,10 @@ double cHWBexel::GetRFAttenuator() {
   double rl = 0.0, cf = 0.0;
   m_manager->GetReferenceLevel(&rl);
   m_manager->GetCenterFreq(&cf);
+  HwConfigSettings config;
+  ReadConfigFile(false, &config);
   GainSettings scratch{};
-  GetSettingsWithConfigOverrides(rl, cf, &scratch, false);
+  GetSettingsWithConfigOverrides(rl, cf, config, &scratch, false);
   return -(scratch.RF1dBAttenSetting + 20.0 * Bit(scratch.RF20dBAttenSetting) + 10.0 * Bit(scratch.MFC10dBAttenSetting));
 }
 
@@ -523,7 +571,7 @@ void cHWBexel::SetNarrowFilterSelect(bool on) {
 double cHWBexel::GetRFAttenuatorSetting() { return m_userRFAttenuation; }
 
 void cHWBexel::SetRFAttenuator(double dB) {
-  m_userRFAttenuation = Clamp(std::round(dB), GainLimit(kMinRFAttenSetting), GainLimit(kMaxRFAttenSetting));
+  m_userRFAttenuation = Clamp(Round(dB), GainLimit(kMinRFAttenSetting), GainLimit(kMaxRFAttenSetting));
 }
 
 bool cHWBexel::GetAutoAttenuationMode() { return m_autoAttenuation; }

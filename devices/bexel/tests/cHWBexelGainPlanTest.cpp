@@ -404,6 +404,10 @@ TEST(cHWBexelGainPlan, CaseTableOfSettingsAndTraceValues) {
     hw.SetCalibrationConstants(&empty);
     const GainSettings withContainer = PlanAt(hw, c.cfHz, c.rl);
     EXPECT_EQ(0, std::memcmp(&g, &withContainer, sizeof g));
+    // So does the plan nobody traces.
+    VYX_API::GLOGGER().setCurrentLogMask(0);
+    const GainSettings untraced = PlanAt(hw, c.cfHz, c.rl);
+    EXPECT_EQ(0, std::memcmp(&g, &untraced, sizeof g));
   }
 }
 
@@ -921,6 +925,128 @@ TEST(cHWBexelGainPlanQuery, AFrequencyOutsideTheBandTableIsClampedToItAndLogged)
   EXPECT_TRUE(TraceHas("40000.000000 MHz is outside the band table, using 31800.000000 MHz"));
   bench.manager.centerFreq = 31.8 * kGHz;
   EXPECT_EQ(outside, hw.GetRFAttenuator());
+}
+
+// ------------------------------------------------------------ the band settings of the plan
+
+VYX_API::BandRecord BandRow(double startHz, double stopHz, bool lf, std::int32_t band, std::int32_t rfPath) {
+  VYX_API::BandRecord row{};
+  row.StartFreq = startHz, row.StopFreq = stopHz, row.LFPath = lf, row.FilterBand = band, row.RFPathSelected = rfPath;
+  return row;
+}
+
+// The lines traced since StartTrace, without the log's own line of the reset.
+std::vector<std::string> TracedSinceStart() {
+  std::vector<std::string> lines = TraceLines();
+  if (!lines.empty() && lines.front() == "Logger reset") lines.erase(lines.begin());
+  return lines;
+}
+
+// The centres around every edge of the table (one below, on it, one above),
+// between the edges and outside the table, and NaN.
+std::vector<double> CentresAround(const VYX_API::BandRecord* table, std::int32_t count) {
+  std::vector<double> centres = {table[0].StartFreq - 1 * kMHz, table[count - 1].StopFreq + 1 * kGHz, std::nan("")};
+  for (std::int32_t i = 0; i < count; ++i) {
+    for (const double edge : {table[i].StartFreq, table[i].StopFreq}) {
+      for (const double hz : {edge - 1.0, edge, edge + 1.0}) centres.push_back(hz);
+    }
+    centres.push_back((table[i].StartFreq + table[i].StopFreq) / 2);
+  }
+  return centres;
+}
+
+// The plan reads the band settings of its centre from the band table itself
+// (GetCenterFreqSettings fills a whole record and reads the configuration
+// file once more): the same plan, traced line for line, as the plan on the
+// record GetCenterFreqSettings gives, for centres around the rows' edges
+// and outside the table, in every signal-path mode, with and without the
+// file's FILTERBAND entry, on the built-in table and on one with a gap and
+// an overlap.  Revision 5 with the module: the ME amplifier follows band 0,
+// the module attenuation the high bands, the IF margin the first-IF path.
+TEST(cHWBexelGainPlanBand, ThePlanHasTheBandSettingsOfGetCenterFreqSettings) {
+  const std::vector<VYX_API::BandRecord> ragged = {
+      BandRow(9e3, 22 * kMHz, true, 0, 0),
+      BandRow(22 * kMHz, 2 * kGHz, false, 1, 1),
+      BandRow(2.5 * kGHz, 6 * kGHz, false, 2, 0),  // a gap below
+      BandRow(5 * kGHz, 9 * kGHz, false, 12, 0),   // overlapping the row below
+  };
+  const struct {
+    bool set;
+    std::int32_t band;
+  } entries[] = {{false, 0}, {true, 0}, {true, 3}, {true, 13}};
+  for (const bool builtIn : {true, false}) {
+    for (const std::int32_t mode : {0, 1, 2, 3}) {
+      for (const auto& entry : entries) {
+        SCOPED_TRACE(std::string(builtIn ? "built-in table" : "ragged table") + ", path mode " + std::to_string(mode) +
+                     (entry.set ? ", FILTERBAND " + std::to_string(entry.band) : ""));
+        ModuleBench bench;
+        bench.rf.mfcPresent = true;
+        bench.rf.pcbRevision = 5;
+        cHWBexel& hw = bench.Make();
+        FixedIFResponse ifResponse;
+        PlanContainer container(bench.manager);
+        container.ifResponse = &ifResponse;
+        hw.SetCalibrationConstants(&container);
+        hw.SetSignalPathMode(mode);
+        FakeConfigFile file;
+        file.settings.FilterBandSet = entry.set, file.settings.FilterBand = entry.band;
+        hw.SetConfigFile(&file);
+        if (!builtIn) hw.SetBandTable(ragged.data(), static_cast<std::int32_t>(ragged.size()));
+        std::int32_t count = 0;
+        VYX_API::BandRecord* table = nullptr;
+        hw.GetBandTable(&count, &table);
+        ASSERT_GT(count, 0);
+        bench.manager.referenceLevel = -30.0;
+        for (const double hz : CentresAround(table, count)) {
+          SCOPED_TRACE(hz);
+          bench.manager.centerFreq = hz;
+          StartTrace();
+          const double attenuation = hw.GetRFAttenuator();
+          std::vector<std::string> plan = TracedSinceStart();
+
+          const bool outside = hz < table[0].StartFreq || hz > table[count - 1].StopFreq;
+          const double at = outside ? (hz < table[0].StartFreq ? table[0].StartFreq : table[count - 1].StopFreq) : hz;
+          ASSERT_FALSE(plan.empty());
+          EXPECT_EQ(plan.front().find("is outside the band table") != std::string::npos, outside) << plan.front();
+          if (outside) plan.erase(plan.begin());
+          StartTrace();
+          FreqSettings fs{};
+          ASSERT_EQ(hw.GetCenterFreqSettings(at, &fs), 0);
+          GainSettings g{};
+          hw.GetRefLevelSettings(-30.0, fs, &g, false);
+          EXPECT_EQ(plan, TracedSinceStart());
+          EXPECT_EQ(attenuation, -(g.RF1dBAttenSetting + 20.0 * g.RF20dBAttenSetting + 10.0 * g.MFC10dBAttenSetting));
+
+          VYX_API::GLOGGER().setCurrentLogMask(0);
+          EXPECT_EQ(hw.GetRFAttenuator(), attenuation) << "untraced";
+        }
+        EXPECT_TRUE(bench.rf.Journal().empty());
+      }
+    }
+  }
+}
+
+// Without a band table the plan is made on the RF path at the centre asked for.
+TEST(cHWBexelGainPlanBand, WithoutABandTableThePlanIsMadeOnTheRFPathAndLogged) {
+  Bench bench;
+  cHWBexel& hw = bench.Make();
+  hw.SetSignalPathMode(1);  // forcing the LF path is a rule of the band look-up: no look-up, no LF path
+  hw.SetBandTable(nullptr, 0);
+  bench.manager.referenceLevel = -30.0;
+  bench.manager.centerFreq = 12 * kMHz;
+  StartTrace();
+  const double attenuation = hw.GetRFAttenuator();
+  std::vector<std::string> plan = TracedSinceStart();
+  ASSERT_FALSE(plan.empty());
+  EXPECT_NE(plan.front().find("no band settings for 12.000000 MHz, using the RF path"), std::string::npos);
+  plan.erase(plan.begin());
+  StartTrace();
+  FreqSettings fs{};
+  fs.CenterFreq = 12 * kMHz;
+  GainSettings g{};
+  hw.GetRefLevelSettings(-30.0, fs, &g, false);
+  EXPECT_EQ(plan, TracedSinceStart());
+  EXPECT_EQ(attenuation, -(g.RF1dBAttenSetting + 20.0 * g.RF20dBAttenSetting + 10.0 * g.MFC10dBAttenSetting));
 }
 
 // ------------------------------------------------------------ small slots
