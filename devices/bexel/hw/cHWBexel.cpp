@@ -402,12 +402,9 @@ ReturnStatus cHWBexel::GetCenterFreqSettings(double cf, FreqSettings* out) {
   if (m_bandTable == nullptr || m_bandCount < 1) return VYX_API::errorFailed;
   if (out == nullptr) return VYX_API::errorParameter;
   if (cf < m_bandTable[0].StartFreq || cf > m_bandTable[m_bandCount - 1].StopFreq) return VYX_API::errorParameter;
-  std::int32_t i = 1;
-  while (i < m_bandCount && cf > m_bandTable[i].StartFreq) ++i;
-  const BandRecord& row = m_bandTable[i - 1];
+  const BandRecord& row = BandRowWithin(cf);
 
   out->CenterFreq = cf;
-  out->LFPath = row.LFPath;
   out->FilterBand = row.FilterBand;
   out->SecondLOSetting = row.SecondLOSetting;
   out->Lo1RfOuputSelected = row.Lo1RfOuputSelected;
@@ -423,12 +420,12 @@ ReturnStatus cHWBexel::GetCenterFreqSettings(double cf, FreqSettings* out) {
   } else {
     out->LO1Freq = std::fabs(cf + out->IF1Freq);
   }
+  out->LFPath = LFPathUnderMode(row.LFPath);
+  // A forced path sets the IQ swap of the path taken.
   if (m_signalPathMode == VYX_API::SignalPathMode_ForceLF) {
-    out->LFPath = true;
     out->SwapIQ = false;
-  } else if (m_signalPathMode == VYX_API::SignalPathMode_ForceRF) {
-    if (row.LFPath) out->SwapIQ = true;
-    out->LFPath = false;
+  } else if (m_signalPathMode == VYX_API::SignalPathMode_ForceRF && row.LFPath) {
+    out->SwapIQ = true;
   }
   std::int32_t band = 0;
   if (ConfigFileFilterBand(&band)) out->FilterBand = band;

@@ -278,6 +278,19 @@ class cHWBexel : public VYX_API::cHW {
   // Its three parts: whether hz is within the table, the settings of a
   // frequency within it, and the clamp (or the RF path without a table).
   inline bool InBandTable(double hz) const;
+  // The band-table row of hz, a frequency within the table (the last row
+  // that starts below it): the one row rule of the tune and the plan.
+  const VYX_API::BandRecord& BandRowWithin(double hz) const {
+    std::int32_t i = 1;
+    while (i < m_bandCount && hz > m_bandTable[i].StartFreq) ++i;
+    return m_bandTable[i - 1];
+  }
+  // Whether the LF path is taken for a row's LF flag under the signal-path mode.
+  bool LFPathUnderMode(bool rowLF) const {
+    if (m_signalPathMode == VYX_API::SignalPathMode_ForceLF) return true;
+    if (m_signalPathMode == VYX_API::SignalPathMode_ForceRF) return false;
+    return rowLF;
+  }
   inline PlanBand BandRowAt(double hz, const VYX_API::HwConfigSettings& config) const;
   PlanBand PlanBandOutsideTable(double hz, const VYX_API::HwConfigSettings& config) const;
   // The plan of GetRefLevelSettings on band, traced when kTrace is set.

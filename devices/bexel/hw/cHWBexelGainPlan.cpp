@@ -36,7 +36,7 @@ namespace {
     if constexpr (kTrace) ::VYX_API::UsbLogger().logMessage(::VYX_API::LOG_REF_CALC, __VA_ARGS__); \
   } while (0)
 
-bool Tracing() { return VYX_API::UsbLogger().isSetCurrentLogMask(VYX_API::LOG_REF_CALC); }
+bool Tracing() { return VYX_API::UsbLogMaskSet(VYX_API::LOG_REF_CALC); }
 
 double Clamp(double x, double lo, double hi) { return GainPlanClamp(x, lo, hi); }
 double Round(double x) { return GainPlanRound(x); }
@@ -179,17 +179,10 @@ inline bool cHWBexel::InBandTable(double hz) const {
 }
 
 inline cHWBexel::PlanBand cHWBexel::BandRowAt(double hz, const HwConfigSettings& config) const {
-  // GetCenterFreqSettings's rules for these fields: the last row that starts
-  // below the frequency, the forced paths, the file's FILTERBAND.
-  std::int32_t i = 1;
-  while (i < m_bandCount && hz > m_bandTable[i].StartFreq) ++i;
-  const VYX_API::BandRecord& row = m_bandTable[i - 1];
-  PlanBand band{hz, row.LFPath, row.RFPathSelected, row.FilterBand};
-  if (m_signalPathMode == VYX_API::SignalPathMode_ForceLF) {
-    band.lf = true;
-  } else if (m_signalPathMode == VYX_API::SignalPathMode_ForceRF) {
-    band.lf = false;
-  }
+  // GetCenterFreqSettings's rules for these fields: its row, its forced
+  // paths, the file's FILTERBAND.
+  const VYX_API::BandRecord& row = BandRowWithin(hz);
+  PlanBand band{hz, LFPathUnderMode(row.LFPath), row.RFPathSelected, row.FilterBand};
   if (config.FilterBandSet) band.filterBand = config.FilterBand;
   return band;
 }
@@ -244,12 +237,11 @@ void cHWBexel::PlanRefLevel(double rl, const PlanBand& band, GainSettings* out, 
   const bool mfc = m_hwInfo.MfcPresent;
   const std::int32_t pcb = m_hwInfo.PcbRevision;
   // The engineering switches, read once per plan.
-  VYX_API::GlobalLogger& log = VYX_API::UsbLogger();
-  const bool extra4 = log.isSetCurrentOptionMask(VYX_API::OPT_EXTRA_4DB_TO_ADC_OVERRANGE);
-  const bool vga16 = log.isSetCurrentOptionMask(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA16);
-  const bool vga18 = log.isSetCurrentOptionMask(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA18);
-  const bool vga20 = log.isSetCurrentOptionMask(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA20) || pcb >= 10;
-  const bool ifOverrides = log.isSetCurrentOptionMask(VYX_API::OPT_USE_IF_OVERRIDES);
+  const bool extra4 = VYX_USB_OPTION(VYX_API::OPT_EXTRA_4DB_TO_ADC_OVERRANGE);
+  const bool vga16 = VYX_USB_OPTION(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA16);
+  const bool vga18 = VYX_USB_OPTION(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA18);
+  const bool vga20 = VYX_USB_OPTION(VYX_API::OPT_PROTOTYPE_IF2_SETTINGS_VGA20) || pcb >= 10;
+  const bool ifOverrides = VYX_USB_OPTION(VYX_API::OPT_USE_IF_OVERRIDES);
   TRACE("GetRefLevelSettings - rl:%1.0f dBm, cf:%1.6f MHz", rl, cf / kMHz);
 
   // 1. Amplifier flags.
