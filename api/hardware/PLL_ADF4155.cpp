@@ -287,7 +287,9 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
 
 void PLL_ADF4155::BusyWait(bool writeAll) {
   const int mode = OverrideLOSettingsFile::kModeSA;
-  if (OverridesActive()) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
+  // Asked once for both of the write's look-ups (the pause's costs a call otherwise).
+  const bool overrides = OverridesActive();
+  if (overrides) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
   // (Both words of every register of the chip are kept: no range checks.)
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
@@ -298,7 +300,7 @@ void PLL_ADF4155::BusyWait(bool writeAll) {
   for (int r = 3; r >= 0; --r) block.Add(static_cast<std::uint8_t>(r), image[r]);
   block.Commit();
   std::uint16_t waitUs = 0;
-  if (NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {
+  if (overrides && NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {
     m_rf->PauseMicroseconds(waitUs);
   }
 }
@@ -320,10 +322,11 @@ std::uint16_t PLL_ADF4155::GetLockWaitTime() {
 }
 
 // Inline here, where every caller is: without the refresh, a field of the
-// constant table folds into a shift and a mask of the kept word.
+// constant table folds into a shift and a mask of the kept word (every
+// register's word is kept, so it is read without a range check).
 inline std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
   const LoFieldTableEntry& e = kFieldTable[f];
-  return refresh ? GetField(e.reg, e.length, e.shift) : EntryValue(e, LastWrittenWord(e.reg));
+  return refresh ? GetField(e.reg, e.length, e.shift) : EntryValue(e, m_lastWritten[e.reg]);
 }
 
 double PLL_ADF4155::GetPfdFreq() { return PfdFreq(FieldReadsRefresh()); }
