@@ -9,7 +9,6 @@
 #include <string>
 
 #include "api/hardware/overrides/EngineeringTextFile.h"
-#include "api/hardware/LoMath.h"
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"
 #include "platform/os/EngineeringDir.h"
@@ -239,13 +238,15 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
   const auto power = static_cast<std::uint32_t>(GetOutputPower());
   // SetImageWord's stores without its range checks: every register here is
   // a constant below kRegisterCount, the image's size, and all of them
-  // (R0 to R41) have their maybe-differ bit in the first word.
+  // (R0 to R41) have their maybe-differ bit in the first word.  A register
+  // without an image word holds 0, which none of these words is (each
+  // carries its register number, R0 its fixed bits): the word test covers it.
   std::uint32_t* const image = m_image.data();
   std::uint8_t* const present = m_imagePresent.data();
   std::uint64_t mayDiffer = 0;
   const auto set = [image, present, &mayDiffer](std::uint8_t reg, std::uint32_t fieldBits) {
     const std::uint32_t word = Word(reg, fieldBits);
-    if (image[reg] != word || present[reg] == 0) mayDiffer |= std::uint64_t{1} << reg;
+    if (image[reg] != word) mayDiffer |= std::uint64_t{1} << reg;
     image[reg] = word;
     present[reg] = 1;
   };
@@ -291,7 +292,8 @@ void LO_LMX2571::WriteRegisterImage(bool writeAll) {
   if (m_rf == nullptr) return;
   const RFControl::OperationLock lock(*m_rf);
   CommitBulkQueue(lock);
-  m_rf->QueueScratchPadU16(lock, kFrequencyMailbox, static_cast<unsigned>(lomath::TruncU64(m_currentFreqHz * 1e-4)));
+  // The frequency is clamped to 70 to 192 MHz: a plain conversion, the same whole number as TruncU64's.
+  m_rf->QueueScratchPadU16(lock, kFrequencyMailbox, static_cast<unsigned>(m_currentFreqHz * 1e-4));
 }
 
 double LO_LMX2571::GetLOFreq() {
