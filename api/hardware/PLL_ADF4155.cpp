@@ -293,12 +293,14 @@ void PLL_ADF4155::BusyWait(bool writeAll) {
   // (Both words of every register of the chip are kept: no range checks.)
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
-  BulkBlock<kRegisterCount> block(*this);
+  // Straight into the bulk queue, not a stack block: for at most nine words
+  // the growth checks cost less than the block's copy into the queue.
+  ClearBulkQueue();
   for (std::uint8_t r = 8; r >= 4; --r) {
-    if (writeAll || image[r] != written[r]) block.Add(r, image[r]);
+    if (writeAll || image[r] != written[r]) QueueBulkWordAs(r, image[r]);
   }
-  for (int r = 3; r >= 0; --r) block.Add(static_cast<std::uint8_t>(r), image[r]);
-  block.Commit();
+  for (int r = 3; r >= 0; --r) QueueBulkWordAs(static_cast<std::uint8_t>(r), image[r]);
+  if (m_rf != nullptr) CommitBulkQueue(RFControl::OperationLock(*m_rf));
   std::uint16_t waitUs = 0;
   if (overrides && NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {
     m_rf->PauseMicroseconds(waitUs);
