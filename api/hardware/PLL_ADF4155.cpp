@@ -200,7 +200,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
     m_vcoHz = known->vcoHz;
     m_mod2 = known->mod2;
     SetImageWords(known->words, kRegisterCount);
-    BusyWait(writeAll);
+    BusyWait(writeAll, overrides);
     return;
   }
   m_mod2Missing = false;
@@ -282,13 +282,11 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   // A MOD2 missing from the table is logged at every tune that needs it.
   if (reuse && !m_mod2Missing) m_tuningBlocks.Store(key, block);
   SetImageWords(block.words, kRegisterCount);
-  BusyWait(writeAll);
+  BusyWait(writeAll, overrides);
 }
 
-void PLL_ADF4155::BusyWait(bool writeAll) {
+void PLL_ADF4155::BusyWait(bool writeAll, bool overrides) {
   const int mode = OverrideLOSettingsFile::kModeSA;
-  // Asked once for both of the write's look-ups (the pause's costs a call otherwise).
-  const bool overrides = OverridesActive();
   if (overrides) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
   // (Both words of every register of the chip are kept: no range checks.)
   const std::uint32_t* image = m_image.data();
