@@ -240,13 +240,16 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
   // a constant below kRegisterCount, the image's size, and all of them
   // (R0 to R41) have their maybe-differ bit in the first word.  A register
   // without an image word holds 0, which none of these words is (each
-  // carries its register number, R0 its fixed bits): the word test covers it.
+  // carries its register number, R0 its fixed bits): the word test covers
+  // it, and an equal word is already there and marked present, so only a
+  // changed one is stored (a re-tune changes two or three of the ten).
   std::uint32_t* const image = m_image.data();
   std::uint8_t* const present = m_imagePresent.data();
   std::uint64_t mayDiffer = 0;
   const auto set = [image, present, &mayDiffer](std::uint8_t reg, std::uint32_t fieldBits) {
     const std::uint32_t word = Word(reg, fieldBits);
-    if (image[reg] != word) mayDiffer |= std::uint64_t{1} << reg;
+    if (image[reg] == word) return;
+    mayDiffer |= std::uint64_t{1} << reg;
     image[reg] = word;
     present[reg] = 1;
   };
