@@ -9,7 +9,6 @@
 #include <string>
 
 #include "api/hardware/overrides/EngineeringTextFile.h"
-#include "api/hardware/LoMath.h"
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"
 #include "platform/os/EngineeringDir.h"
@@ -203,32 +202,32 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
   VYX_USB_LOG(LOG_HW | LOG_LO_DETAIL, "enter LO_LMX2571::SetLOFreq(freq=%1.6f MHz, writeAllRegs=%d)", freqHz / 1e6,
               writeAll ? 1 : 0);
   if (OverridesActive() && (m_currentFreqHz == 0.0 || m_currentFreqHz > freqHz)) m_overrides.Load();
-  const double f = std::fmin(std::fmax(freqHz, kMinFreqHz), kMaxFreqHz);
+  // Comparisons, not the library's fmax/fmin calls: the same value (a NaN request clamped to the minimum).
+  const double f = !(freqHz >= kMinFreqHz) ? kMinFreqHz : freqHz > kMaxFreqHz ? kMaxFreqHz : freqHz;
   if (f != freqHz) {
     VYX_USB_LOG(LOG_ERROR, "LO_LMX2571::SetLOFreq(%1.6f MHz) - outside %1.0f to %1.0f MHz, clamped to %1.6f MHz",
                 freqHz / 1e6, kMinFreqHz / 1e6, kMaxFreqHz / 1e6, f / 1e6);
   }
   m_currentFreqHz = f;
 
-  // The row of a recent frequency from the same working table is taken again.
+  // The row of a recent frequency from the same working table is taken again
+  // (read in place: a hit copies nothing).
   const RowLookups::Key key{f, static_cast<double>(g_workingGeneration.load(std::memory_order_relaxed))};
-  double rowHz = 0.0;
-  RefParamsEntry e{};
-  if (const std::pair<double, RefParamsEntry>* known = m_rowLookups.Find(key)) {
-    rowHz = known->first;
-    e = known->second;
-  } else {
+  const std::pair<double, RefParamsEntry>* row = m_rowLookups.Find(key);
+  std::pair<double, RefParamsEntry> lookedUp;
+  if (row == nullptr) {
     std::lock_guard<std::mutex> lock(g_workingLock);
     const RefParamsTable& working = Working();
     if (working.empty()) {
       VYX_USB_LOG(LOG_ERROR, "ERROR: LO_LMX2571::SetLOFreq - the reference-parameter table is empty");
       return;
     }
-    const auto row = NearestRow(working, f);
-    rowHz = row->first;
-    e = row->second;
-    m_rowLookups.Store({f, static_cast<double>(g_workingGeneration.load(std::memory_order_relaxed))}, *row);
+    lookedUp = *NearestRow(working, f);
+    m_rowLookups.Store({f, static_cast<double>(g_workingGeneration.load(std::memory_order_relaxed))}, lookedUp);
+    row = &lookedUp;
   }
+  const double rowHz = row->first;
+  const RefParamsEntry& e = row->second;
   if (rowHz != f) {
     // The chip puts out the row's frequency: GetLOFreq reports it.
     VYX_USB_LOG(LOG_HW | LOG_LO_DETAIL, "LO_LMX2571::SetLOFreq(%1.6f MHz) - served by the %1.6f MHz row", f / 1e6,
@@ -237,20 +236,36 @@ void LO_LMX2571::SetLOFreq(double freqHz, bool writeAll) {
   m_defaultOutputPower = e.power;
 
   const auto power = static_cast<std::uint32_t>(GetOutputPower());
-  SetImageWord(41, Word(41, 0x0800 | FieldBits(kCP_IDN, e.cpIdn)));
-  SetImageWord(40, Word(40, 0x001C | FieldBits(kCP_IUP, e.cpIup) | FieldBits(kCP_GAIN, e.cpGain)));
-  SetImageWord(39, Word(39, 0x11F2 | FieldBits(kLD_EN, 1) | FieldBits(kSDO_LD_SEL, 1)));
-  SetImageWord(35, Word(35, 0));
-  SetImageWord(8, Word(8, 0));
-  SetImageWord(7, Word(7, FieldBits(kLF_R4_F1, e.lfR4) | FieldBits(kOUTBUF_RX_EN_F1, 1) |
-                                   FieldBits(kOUTBUF_TX_EN_F1, 0) | FieldBits(kOUTBUF_RX_PWR_F1, power)));
-  SetImageWord(6, Word(6, FieldBits(kMULT_F1, 1) | FieldBits(kPFD_DELAY_F1, 4) |
-                                   FieldBits(kCHDIV1_F1, e.chDiv1 & 3u) | FieldBits(kCHDIV2_F1, e.chDiv2) |
-                                   FieldBits(kLF_R3_F1, e.lfR3)));
-  SetImageWord(5, Word(5, FieldBits(kPLL_R_PRE_F1, 1) | FieldBits(kPLL_R_F1, 1)));
-  SetImageWord(4, Word(4, FieldBits(kPLL_N_F1, e.n) | FieldBits(kFRAC_ORDER_F1, 0) |
-                                   FieldBits(kPLL_N_PRE_F1, 0)));
-  SetImageWord(0, Word(0, 0x0002 | FieldBits(kFCAL_EN, 1) | FieldBits(kF1F2_MODE, 1)));
+  // SetImageWord's stores without its range checks: every register here is
+  // a constant below kRegisterCount, the image's size, and all of them
+  // (R0 to R41) have their maybe-differ bit in the first word.  A register
+  // without an image word holds 0, which none of these words is (each
+  // carries its register number, R0 its fixed bits): the word test covers
+  // it, and an equal word is already there and marked present, so only a
+  // changed one is stored (a re-tune changes two or three of the ten).
+  std::uint32_t* const image = m_image.data();
+  std::uint8_t* const present = m_imagePresent.data();
+  std::uint64_t mayDiffer = 0;
+  const auto set = [image, present, &mayDiffer](std::uint8_t reg, std::uint32_t fieldBits) {
+    const std::uint32_t word = Word(reg, fieldBits);
+    if (image[reg] == word) return;
+    mayDiffer |= std::uint64_t{1} << reg;
+    image[reg] = word;
+    present[reg] = 1;
+  };
+  set(41, 0x0800 | FieldBits(kCP_IDN, e.cpIdn));
+  set(40, 0x001C | FieldBits(kCP_IUP, e.cpIup) | FieldBits(kCP_GAIN, e.cpGain));
+  set(39, 0x11F2 | FieldBits(kLD_EN, 1) | FieldBits(kSDO_LD_SEL, 1));
+  set(35, 0);
+  set(8, 0);
+  set(7, FieldBits(kLF_R4_F1, e.lfR4) | FieldBits(kOUTBUF_RX_EN_F1, 1) | FieldBits(kOUTBUF_TX_EN_F1, 0) |
+             FieldBits(kOUTBUF_RX_PWR_F1, power));
+  set(6, FieldBits(kMULT_F1, 1) | FieldBits(kPFD_DELAY_F1, 4) | FieldBits(kCHDIV1_F1, e.chDiv1 & 3u) |
+             FieldBits(kCHDIV2_F1, e.chDiv2) | FieldBits(kLF_R3_F1, e.lfR3));
+  set(5, FieldBits(kPLL_R_PRE_F1, 1) | FieldBits(kPLL_R_F1, 1));
+  set(4, FieldBits(kPLL_N_F1, e.n) | FieldBits(kFRAC_ORDER_F1, 0) | FieldBits(kPLL_N_PRE_F1, 0));
+  set(0, 0x0002 | FieldBits(kFCAL_EN, 1) | FieldBits(kF1F2_MODE, 1));
+  m_mayDiffer[0] |= mayDiffer;
   WriteRegisterImage(writeAll);
 }
 
@@ -261,38 +276,42 @@ void LO_LMX2571::WriteRegisterImage(bool writeAll) {
   const std::uint8_t* present = m_imagePresent.data();
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
-  BulkBlock<kRegisterCount> block(*this);
+  // Straight into the bulk queue, not a stack block: a re-tune sends a few
+  // words, and the block's copy into the queue costs more than their growth checks.
+  ClearBulkQueue();
   if (writeAll) {
     TakeMayDiffer([](std::uint8_t) {});
     for (int r = static_cast<int>(kRegisterCount) - 1; r >= 0; --r) {
-      if (present[r] != 0) block.Add(static_cast<std::uint8_t>(r), image[r]);
+      if (present[r] != 0) QueueBulkWordAs(static_cast<std::uint8_t>(r), image[r]);
     }
   } else {
     // Only a register that may differ can need its word sent (R0 always
     // goes, last); the same words in the same order as a scan of the image.
     TakeMayDiffer([&](std::uint8_t r) {
-      if (r != 0 && present[r] != 0 && image[r] != written[r]) block.Add(r, image[r]);
+      if (r != 0 && present[r] != 0 && image[r] != written[r]) QueueBulkWordAs(r, image[r]);
     });
-    if (present[0] != 0) block.Add(0, image[0]);
+    if (present[0] != 0) QueueBulkWordAs(0, image[0]);
   }
-  if (m_rf == nullptr) {
-    block.Commit();
-    return;
-  }
+  if (m_rf == nullptr) return;
   const RFControl::OperationLock lock(*m_rf);
-  block.Commit(lock);
-  m_rf->QueueScratchPadU16(lock, kFrequencyMailbox, static_cast<unsigned>(lomath::TruncU64(m_currentFreqHz * 1e-4)));
+  CommitBulkQueue(lock);
+  // The frequency is clamped to 70 to 192 MHz: a plain conversion, the same whole number as TruncU64's.
+  m_rf->QueueScratchPadU16(lock, kFrequencyMailbox, static_cast<unsigned>(m_currentFreqHz * 1e-4));
 }
 
 double LO_LMX2571::GetLOFreq() {
-  const std::uint32_t r = FieldOf(kPLL_R_F1, LastWrittenWord(5));
+  // Every register's last-written word is kept (kRegisterCount of them) and
+  // the fields are constants of this chip's table: plain reads, each field
+  // folded into a shift and a mask (every re-tune reads the clock back here).
+  const std::uint32_t* const written = m_lastWritten.data();
+  const std::uint32_t r = EntryValue(kFieldTable[kPLL_R_F1], written[5]);
   // Nothing written yet: no output frequency.
   if (r == 0) return 0.0;
-  const double n = FieldOf(kPLL_N_F1, LastWrittenWord(4));
-  const double prescaler = FieldOf(kPLL_N_PRE_F1, LastWrittenWord(4)) == 1 ? 4.0 : 2.0;
-  const double chDiv1 = FieldOf(kCHDIV1_F1, LastWrittenWord(6)) + 4.0;
+  const double n = EntryValue(kFieldTable[kPLL_N_F1], written[4]);
+  const double prescaler = EntryValue(kFieldTable[kPLL_N_PRE_F1], written[4]) == 1 ? 4.0 : 2.0;
+  const double chDiv1 = EntryValue(kFieldTable[kCHDIV1_F1], written[6]) + 4.0;
   // A power of two of a 3-bit field: exact as a shift.
-  const double chDiv2 = static_cast<double>(1u << FieldOf(kCHDIV2_F1, LastWrittenWord(6)));
+  const double chDiv2 = static_cast<double>(1u << EntryValue(kFieldTable[kCHDIV2_F1], written[6]));
   return kReferenceHz / r * n * prescaler / chDiv1 / chDiv2;
 }
 

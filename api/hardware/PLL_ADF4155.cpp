@@ -59,6 +59,17 @@ constexpr double kGcdBaseMHz = 112.0;
 
 std::uint32_t Low32(double x) { return static_cast<std::uint32_t>(TruncU64(x) & 0xFFFFFFFFu); }
 
+// std::round of a read-back frequency without the library call (every
+// re-tune reads LO1 back).  Below 2^52 a positive value's fraction
+// x - trunc(x) is exact, so halves away from zero take one comparison;
+// anything else, zero and its sign included, goes to std::round.
+double RoundHz(double x) {
+  constexpr double kExactBelow = 4503599627370496.0;  // 2^52
+  if (!(x > 0.0 && x < kExactBelow)) return std::round(x);
+  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+  return x - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
 }  // namespace
 
 const std::map<double, PLL_ADF4155::Mod2Row>& PLL_ADF4155::Mod2Table() {
@@ -200,7 +211,7 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
     m_vcoHz = known->vcoHz;
     m_mod2 = known->mod2;
     SetImageWords(known->words, kRegisterCount);
-    BusyWait(writeAll);
+    BusyWait(writeAll, overrides);
     return;
   }
   m_mod2Missing = false;
@@ -282,23 +293,25 @@ void PLL_ADF4155::SetLOFreq(double freqHz, double centerFreqHz, bool writeAll, d
   // A MOD2 missing from the table is logged at every tune that needs it.
   if (reuse && !m_mod2Missing) m_tuningBlocks.Store(key, block);
   SetImageWords(block.words, kRegisterCount);
-  BusyWait(writeAll);
+  BusyWait(writeAll, overrides);
 }
 
-void PLL_ADF4155::BusyWait(bool writeAll) {
+void PLL_ADF4155::BusyWait(bool writeAll, bool overrides) {
   const int mode = OverrideLOSettingsFile::kModeSA;
-  if (OverridesActive()) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
+  if (overrides) ApplyFieldOverrides(mode, m_loFreqHz / 1e6);
   // (Both words of every register of the chip are kept: no range checks.)
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
-  BulkBlock<kRegisterCount> block(*this);
+  // Straight into the bulk queue, not a stack block: for at most nine words
+  // the growth checks cost less than the block's copy into the queue.
+  ClearBulkQueue();
   for (std::uint8_t r = 8; r >= 4; --r) {
-    if (writeAll || image[r] != written[r]) block.Add(r, image[r]);
+    if (writeAll || image[r] != written[r]) QueueBulkWordAs(r, image[r]);
   }
-  for (int r = 3; r >= 0; --r) block.Add(static_cast<std::uint8_t>(r), image[r]);
-  block.Commit();
+  for (int r = 3; r >= 0; --r) QueueBulkWordAs(static_cast<std::uint8_t>(r), image[r]);
+  if (m_rf != nullptr) CommitBulkQueue(RFControl::OperationLock(*m_rf));
   std::uint16_t waitUs = 0;
-  if (NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {
+  if (overrides && NamedOverride("BusyWait", mode, m_loFreqHz / 1e6, &waitUs) && waitUs != 0 && m_rf) {
     m_rf->PauseMicroseconds(waitUs);
   }
 }
@@ -320,10 +333,11 @@ std::uint16_t PLL_ADF4155::GetLockWaitTime() {
 }
 
 // Inline here, where every caller is: without the refresh, a field of the
-// constant table folds into a shift and a mask of the kept word.
+// constant table folds into a shift and a mask of the kept word (every
+// register's word is kept, so it is read without a range check).
 inline std::uint32_t PLL_ADF4155::FieldValue(Field f, bool refresh) {
   const LoFieldTableEntry& e = kFieldTable[f];
-  return refresh ? GetField(e.reg, e.length, e.shift) : EntryValue(e, LastWrittenWord(e.reg));
+  return refresh ? GetField(e.reg, e.length, e.shift) : EntryValue(e, m_lastWritten[e.reg]);
 }
 
 double PLL_ADF4155::GetPfdFreq() { return PfdFreq(FieldReadsRefresh()); }
@@ -353,9 +367,9 @@ double PLL_ADF4155::GetLOFreq() {
   const double mod2 = FieldValue(kMod2, refresh);
   const double frac2Term = mod2 != 0.0 ? FieldValue(kFrac2, refresh) / mod2 : 0.0;
   const double vcoHz = pfdHz * ((frac2Term + FieldValue(kFrac1, refresh)) / kTwoTo24 + FieldValue(kInt, refresh));
-  if (m_doubler == 1) return std::round(2.0 * vcoHz);
+  if (m_doubler == 1) return RoundHz(2.0 * vcoHz);
   // The output divider applies: callers read the LO1 frequency here, not the VCO's.
-  return std::round(vcoHz / static_cast<double>(1u << m_dividerExponent));
+  return RoundHz(vcoHz / static_cast<double>(1u << m_dividerExponent));
 }
 
 }  // namespace VYX_API

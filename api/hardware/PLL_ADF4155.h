@@ -114,8 +114,9 @@ class DEVICE_EXPORT PLL_ADF4155 : public TableDrivenLO {
   // log line) when refresh, else straight from the kept word, the same bits.
   std::uint32_t FieldValue(Field f, bool refresh);
   double PfdFreq(bool refresh);
-  // Field overrides, the bulk block and the BusyWait override's pause.
-  void BusyWait(bool writeAll);
+  // Field overrides, the bulk block and the BusyWait override's pause;
+  // overrides: OverridesActive() as the tune asked it.
+  void BusyWait(bool writeAll, bool overrides);
 
   double m_loFreqHz = 0.0;
   double m_centerFreqHz = 0.0;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace VYX_API {
 
@@ -37,15 +38,21 @@ class RecentResults {
 
  private:
   // Input by input, so that a key is given up at its first difference (the
-  // frequency, mostly) rather than after all its bytes.
+  // frequency, mostly) rather than after all its bytes; written out as one
+  // test per input (the compiler keeps a loop of a few inputs as a loop,
+  // which costs a hit more than its comparisons).
   static bool SameBits(const Key& a, const Key& b) {
-    for (std::size_t k = 0; k < Inputs; ++k) {
-      std::uint64_t x = 0, y = 0;
-      std::memcpy(&x, &a[k], sizeof x);
-      std::memcpy(&y, &b[k], sizeof y);
-      if (x != y) return false;
-    }
-    return true;
+    return SameBitsOf(a, b, std::make_index_sequence<Inputs>{});
+  }
+  template <std::size_t... K>
+  static bool SameBitsOf(const Key& a, const Key& b, std::index_sequence<K...>) {
+    return (SameInput(a[K], b[K]) && ...);
+  }
+  static bool SameInput(double a, double b) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
   }
 
   std::array<Key, Capacity> m_keys{};

@@ -213,6 +213,32 @@ TEST_F(PLL_ADF4155Test, ReadBackAppliesDividerAndDoubler) {
   EXPECT_EQ(pll.GetLockWaitTime(), 100);
 }
 
+// The read-back is rounded to whole hertz, halves away from zero: with a
+// PFD of 2^23 Hz every FRAC1 step is half a hertz.
+TEST(PLL_ADF4155ReadBack, RoundsToWholeHertzWithHalvesUp) {
+  struct Case {
+    std::uint32_t frac1;
+    double expectedHz;
+  };
+  const Case cases[] = {
+      {0, 838860800.0},  // 2^23 Hz x INT 100, exact
+      {1, 838860801.0},  // .5 up
+      {2, 838860801.0},  // exact
+      {3, 838860802.0},  // 1.5 up
+      {0xFFFFFF, 847249408.0},  // 8388607.5 up
+  };
+  for (const Case& c : cases) {
+    PLL pll(nullptr, kSelect);
+    pll.SetRefFrequency(8388608.0);
+    const std::uint32_t words[5] = {0u | (100u << 4), 1u | (c.frac1 << 4), 2u, 3u, 4u | (1u << 15)};
+    for (std::uint8_t r = 0; r < 5; ++r) {
+      pll.SetShadowRegister(r, words[r]);
+      pll.WriteRegister(r);
+    }
+    EXPECT_EQ(pll.GetLOFreq(), c.expectedHz) << "FRAC1 " << c.frac1;
+  }
+}
+
 TEST_F(PLL_ADF4155Test, FrequencyReadBackReadsTheShadowsAndLogsTheReadsOnlyWhenAsked) {
   PLL& pll = Make();
   Tune(pll, 2e9);

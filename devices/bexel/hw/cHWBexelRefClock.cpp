@@ -127,7 +127,9 @@ double cHWBexel::FindReferenceFrequency(double lo1Hz, double cfHz) {
   }
   if (found) result = *found;
 
-  const RefClockMap& map = WorkingRefClockMap();
+  // The working map is one object for the process: its address taken once,
+  // not asked of the library on every tune.
+  static const RefClockMap& map = WorkingRefClockMap();
   if (const RefClockOverride* entry = map.empty() ? nullptr : FindRefClockOverride(map, vcoMHz)) {
     result = entry->refFreqMHz * kMHz;
     VYX_USB_LOG(VYX_API::LOG_REFFREQ_DETAIL | VYX_API::LOG_LO_DETAIL,
