@@ -59,17 +59,6 @@ constexpr double kGcdBaseMHz = 112.0;
 
 std::uint32_t Low32(double x) { return static_cast<std::uint32_t>(TruncU64(x) & 0xFFFFFFFFu); }
 
-// std::round of a read-back frequency without the library call (every
-// re-tune reads LO1 back).  Below 2^52 a positive value's fraction
-// x - trunc(x) is exact, so halves away from zero take one comparison;
-// anything else, zero and its sign included, goes to std::round.
-double RoundHz(double x) {
-  constexpr double kExactBelow = 4503599627370496.0;  // 2^52
-  if (!(x > 0.0 && x < kExactBelow)) return std::round(x);
-  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
-  return x - whole >= 0.5 ? whole + 1.0 : whole;
-}
-
 }  // namespace
 
 const std::map<double, PLL_ADF4155::Mod2Row>& PLL_ADF4155::Mod2Table() {
@@ -367,9 +356,9 @@ double PLL_ADF4155::GetLOFreq() {
   const double mod2 = FieldValue(kMod2, refresh);
   const double frac2Term = mod2 != 0.0 ? FieldValue(kFrac2, refresh) / mod2 : 0.0;
   const double vcoHz = pfdHz * ((frac2Term + FieldValue(kFrac1, refresh)) / kTwoTo24 + FieldValue(kInt, refresh));
-  if (m_doubler == 1) return RoundHz(2.0 * vcoHz);
+  if (m_doubler == 1) return std::round(2.0 * vcoHz);
   // The output divider applies: callers read the LO1 frequency here, not the VCO's.
-  return RoundHz(vcoHz / static_cast<double>(1u << m_dividerExponent));
+  return std::round(vcoHz / static_cast<double>(1u << m_dividerExponent));
 }
 
 }  // namespace VYX_API
