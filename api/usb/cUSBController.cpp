@@ -90,29 +90,6 @@ void ForEachWriteItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
       });
 }
 
-// The 16-bit words of a write list, each item's address and then its value:
-// register items and bulk payload travel the same way, so the whole list is
-// copied in one pass, four items per step where SSE2 is there (each 32-bit
-// half cut to its low 16 bits, as the cast below does).
-void CopyItemWords(const RegisterEntry* items, std::int32_t count, std::uint16_t* words) {
-  std::int32_t i = 0;
-#if defined(__SSE2__)
-  static_assert(sizeof(RegisterEntry) == 8, "two items fill one 128-bit load");
-  for (; i + 4 <= count; i += 4) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + i));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + i + 2));
-    // The low 16 bits sign-extended, so that the saturating pack gives them back unchanged.
-    const __m128i low1 = _mm_srai_epi32(_mm_slli_epi32(first, 16), 16);
-    const __m128i low2 = _mm_srai_epi32(_mm_slli_epi32(second, 16), 16);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 2 * i), _mm_packs_epi32(low1, low2));
-  }
-#endif
-  for (; i < count; ++i) {
-    words[2 * i] = static_cast<std::uint16_t>(items[i].address);
-    words[2 * i + 1] = static_cast<std::uint16_t>(items[i].value);
-  }
-}
-
 // What the register items of a write list ask of its packet; the payload
 // of a bulk SPI block is stepped over, never looked at.
 struct WriteListNotes {
@@ -120,19 +97,50 @@ struct WriteListNotes {
   bool noOverride = false;  // kept on command 5
 };
 
-WriteListNotes NoteWriteItems(const RegisterEntry* items, std::int32_t count) {
-  // The three addresses looked for are scratch-pad mailboxes 0xBC to 0xF5:
-  // one compare passes every other register item.
+// The 16-bit words of a write list, each item's address and then its value,
+// and its notes.  Register items and bulk payload travel the same way, so the
+// whole list is copied in one pass, four items per step where SSE2 is there
+// (each 32-bit half cut to its low 16 bits, as the casts below do).  The
+// three addresses the notes look for are the mailboxes 0x10BC to 0x10F5: a
+// group of four items with none of that range in its address lanes holds no
+// item to note and is not walked.
+WriteListNotes CopyWriteList(const RegisterEntry* items, std::int32_t count, std::uint16_t* words) {
   constexpr std::uint16_t kFirst = cUSBController::REG_NO_OVERRIDE;
   constexpr std::uint16_t kLast = cUSBController::REG_BULK_SPI_HEADER;
   static_assert(kFirst < cUSBController::REG_WAIT_LOCK && cUSBController::REG_WAIT_LOCK < kLast);
   WriteListNotes notes;
-  for (std::int32_t i = 0; i < count; ++i) {
+  std::int32_t payloadEnd = 0;  // the items before it are bulk payload
+  const auto note = [&](std::int32_t i) {
     const auto address = static_cast<std::uint16_t>(items[i].address);
-    if (static_cast<std::uint16_t>(address - kFirst) > kLast - kFirst) continue;
+    if (i < payloadEnd || static_cast<std::uint16_t>(address - kFirst) > kLast - kFirst) return;
     notes.waitLock |= address == cUSBController::REG_WAIT_LOCK;
     notes.noOverride |= address == cUSBController::REG_NO_OVERRIDE;
-    i += RawItemsAfter(items, count, i);
+    payloadEnd = i + 1 + RawItemsAfter(items, count, i);
+  };
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(RegisterEntry) == 8, "two items fill one 128-bit load");
+  const __m128i first16 = _mm_set1_epi16(static_cast<short>(kFirst));
+  const __m128i span16 = _mm_set1_epi16(static_cast<short>(kLast - kFirst));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + i + 2));
+    // The low 16 bits sign-extended, so that the saturating pack gives them back unchanged.
+    const __m128i low1 = _mm_srai_epi32(_mm_slli_epi32(first, 16), 16);
+    const __m128i low2 = _mm_srai_epi32(_mm_slli_epi32(second, 16), 16);
+    const __m128i packed = _mm_packs_epi32(low1, low2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 2 * i), packed);
+    // A lane is in the range when its distance from kFirst, less the span, saturates to 0.
+    const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(packed, first16), span16);
+    // The addresses are the even 16-bit lanes: bytes 0-1, 4-5, 8-9 and 12-13.
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) & 0x3333) == 0) continue;
+    for (std::int32_t k = i; k < i + 4; ++k) note(k);
+  }
+#endif
+  for (; i < count; ++i) {
+    words[2 * i] = static_cast<std::uint16_t>(items[i].address);
+    words[2 * i + 1] = static_cast<std::uint16_t>(items[i].value);
+    note(i);
   }
   return notes;
 }
@@ -403,8 +411,7 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
     return false;
   }
   packet.Append(static_cast<std::uint16_t>(count));
-  CopyItemWords(items, count, packet.words + packet.wordCount);
-  const WriteListNotes notes = NoteWriteItems(items, count);
+  const WriteListNotes notes = CopyWriteList(items, count, packet.words + packet.wordCount);
   packet.wordCount += 2 * count;
   packet.Terminate();
   if (m_overrideWrite && !notes.waitLock && !notes.noOverride && !VYX_USB_OPTION(DISABLE_WRITE_REGISTER_OVERLAPPED)) {
