@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -380,8 +381,22 @@ ConfigFile::~ConfigFile() = default;
 
 std::uint32_t ConfigFile::NextNumber() { return g_nextNumber.load(); }
 
+// A sequence lock: the stamp is odd while the words change, and a copy taken
+// between two reads of the same even stamp is one publication whole.
+void ConfigFile::PublishedSettings::Publish(const HwConfigSettings& settings) {
+  std::uint64_t words[kWords];
+  std::memcpy(words, &settings, sizeof words);
+  const std::uint32_t stamp = m_stamp.load(std::memory_order_relaxed);
+  m_stamp.store(stamp + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+#pragma GCC unroll 16
+  for (std::size_t i = 0; i < kWords; ++i) m_words[i].store(words[i], std::memory_order_relaxed);
+  m_stamp.store(stamp + 2, std::memory_order_release);
+}
+
 HwConfigSettings* ConfigFile::GetSettings(HwConfigSettings* out) {
   if (out == nullptr) return nullptr;
+  if (m_published.TryCopy(out)) return out;
   std::lock_guard<std::mutex> lock(m_lock);
   *out = m_settings;
   return out;
@@ -390,6 +405,7 @@ HwConfigSettings* ConfigFile::GetSettings(HwConfigSettings* out) {
 void ConfigFile::Reset(bool loaded) {
   std::lock_guard<std::mutex> lock(m_lock);
   ResetLocked(loaded);
+  PublishLocked();
 }
 
 void ConfigFile::ResetLocked(bool loaded) {
@@ -407,7 +423,10 @@ void ConfigFile::ResetLocked(bool loaded) {
 void ConfigFile::SetEnabled(bool enabled) {
   std::lock_guard<std::mutex> lock(m_lock);
   m_enabled.store(enabled);
-  if (!enabled) ResetLocked(false);
+  if (!enabled) {
+    ResetLocked(false);
+    PublishLocked();
+  }
 }
 
 bool ConfigFile::Reload() {
@@ -430,6 +449,7 @@ bool ConfigFile::ReloadEnabled() {
     case State::Missing:
       if (m_settings.Loaded) {
         ResetLocked(false);
+        PublishLocked();
         WriteDump();
       }
       return false;
@@ -449,6 +469,7 @@ bool ConfigFile::ReloadEnabled() {
   ResetLocked(true);
   m_settings.ModificationTime = m_file.ModificationTimeNs() / 1000000000;
   Reader(*this, m_file.Content()).Run();
+  PublishLocked();
   WriteDump();
   return true;
 }

@@ -53,9 +53,13 @@
 // slot: no symbol of the interface library is needed there).
 //
 // Its own lock serialises the enable switch (any client thread) with Reload
-// and GetSettings (the tuning thread, the IQ block consumer).
+// (the tuning thread, the IQ block consumer).  GetSettings copies the record
+// as the last change under the lock left it, without the lock while no
+// change is being made.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -109,7 +113,41 @@ class DEVICE_EXPORT ConfigFile : public ConfigFileBase {
   bool ReloadEnabled();
   void WriteDump();
 
+  // The record as GetSettings copies it without the lock: every centre and
+  // reference-level change asks for it, several times in a sweep step, and
+  // the lock costs more than the copy.  Each change of m_settings under the
+  // lock is published here; a copy made while a publication was under way
+  // is made again under the lock.
+  class PublishedSettings {
+   public:
+    void Publish(const HwConfigSettings& settings);
+    // False when a publication overlapped the copy (out then holds no
+    // record).  Inline and unrolled: a word costs a load and a store.
+    bool TryCopy(HwConfigSettings* out) const {
+      const std::uint32_t stamp = m_stamp.load(std::memory_order_acquire);
+      if ((stamp & 1u) != 0u) return false;
+      auto* bytes = reinterpret_cast<unsigned char*>(out);
+#pragma GCC unroll 16
+      for (std::size_t i = 0; i < kWords; ++i) {
+        const std::uint64_t word = m_words[i].load(std::memory_order_relaxed);
+        std::memcpy(bytes + i * sizeof word, &word, sizeof word);
+      }
+      std::atomic_thread_fence(std::memory_order_acquire);
+      return m_stamp.load(std::memory_order_relaxed) == stamp;
+    }
+
+   private:
+    static constexpr std::size_t kWords = sizeof(HwConfigSettings) / sizeof(std::uint64_t);
+    static_assert(sizeof(HwConfigSettings) % sizeof(std::uint64_t) == 0, "the record copies as whole words");
+    std::atomic<std::uint32_t> m_stamp{0};  // odd while a publication is under way
+    std::atomic<std::uint64_t> m_words[kWords] = {};
+  };
+
+  // Publishes m_settings once a change under the lock is complete.
+  void PublishLocked() { m_published.Publish(m_settings); }
+
   HwConfigSettings m_settings{};
+  PublishedSettings m_published;
   vyx::os::EngineeringFileWatch m_file;  // the content last read and its time
   cHW* m_hardware;
   RFControlBase* m_rfControl;

@@ -41,6 +41,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "api/hardware/BandSwitchMaps.h"
 #include "api/hardware/FieldDescriptor.h"
 #include "api/hardware/RFControlBase.h"
@@ -274,8 +278,9 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   }
   // words [size: count].  Inline for the common case, a block that joins
   // the open packet: each synthesizer of a tune sends one.
-  void QueueSpiWords(const OperationLock& lock, std::uint8_t deviceId, std::uint16_t chipSelectMask,
-                     const std::uint32_t* words, std::size_t count) {
+  [[gnu::always_inline]] void QueueSpiWords(const OperationLock& lock, std::uint8_t deviceId,
+                                            std::uint16_t chipSelectMask, const std::uint32_t* words,
+                                            std::size_t count) {
     if (m_transactionOpen && m_bulkSpiEnabled && count != 0 && count <= 0xFF &&
         static_cast<std::int64_t>(m_transactionQueue.size() + count) + 1 < m_transactionLimit) {
       AppendSpiBlock(deviceId, words, count);
@@ -723,12 +728,30 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   void QueueWriteOutsidePacket(unsigned address, unsigned value);
   // A bulk block of count words (1 to 255) that fits the open packet: its
   // header and words appended in place.
-  void AppendSpiBlock(std::uint8_t deviceId, const std::uint32_t* words, std::size_t count) {
+  [[gnu::always_inline]] void AppendSpiBlock(std::uint8_t deviceId, const std::uint32_t* words, std::size_t count) {
     const unsigned header = (static_cast<unsigned>(deviceId) << 8) | static_cast<unsigned>(count);
     RFC_LOG(LOG_HW, "RFControl::WriteScratchPadU16(reg=0x%04x, val=0x%x) (%d)", kMailboxBulkSpiHeader, header, header);
     RegisterEntry* entry = m_transactionQueue.Extend(1 + count);
     *entry++ = RegisterEntry{kMailboxBulkSpiHeader | kScratchPadBase, header};
-    for (std::size_t i = 0; i < count; ++i) *entry++ = RegisterEntry{words[i] >> 16, words[i] & 0xFFFFu};
+    SpiWordsToEntries(words, count, entry);
+  }
+  // Each SPI word as the item pair {high half, low half}.  Four words a step
+  // where SSE2 is there (a tune's blocks hold some six to twenty words): the
+  // halves of each word swapped and widened to 32 bits.
+  [[gnu::always_inline]] static void SpiWordsToEntries(const std::uint32_t* words, std::size_t count,
+                                                       RegisterEntry* entries) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(RegisterEntry) == 8, "four items fill two 128-bit stores");
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+      __m128i halves = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+      halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, 0xB1), 0xB1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), _mm_unpacklo_epi16(halves, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i + 2), _mm_unpackhi_epi16(halves, zero));
+    }
+#endif
+    for (; i < count; ++i) entries[i] = RegisterEntry{words[i] >> 16, words[i] & 0xFFFFu};
   }
   // QueueSpiWords of a block that does not join the open packet as it is:
   // none, word by word, or after the packet so far is sent.

@@ -219,7 +219,7 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   };
   // CommitBulkWrite within a sequence that holds RF control's register lock
   // (m_rf not null), so that the block costs no check of its own.
-  void CommitBulkQueue(const RFControl::OperationLock& lock) {
+  [[gnu::always_inline]] void CommitBulkQueue(const RFControl::OperationLock& lock) {
     if (!m_bulkQueue.empty()) {
       m_rf->QueueSpiWords(lock, m_chip.bulkDeviceId, m_chip.chipSelectMask, m_bulkQueue.data(), m_bulkQueue.size());
     }

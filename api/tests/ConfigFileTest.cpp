@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -577,6 +578,42 @@ TEST_F(ConfigFileTest, EnableSwitchAndReloadOnTwoThreads) {
   client.join();
   file.Reload();
   EXPECT_TRUE(Settings().PreampSelectSet);
+}
+
+// GetSettings on one thread while another switches the file off and reads
+// it again: each copy is one record whole, its keywords all set with the
+// loaded flag or all cleared without it, never half of each (run under the
+// thread sanitizer).
+TEST_F(ConfigFileTest, SettingsReadOnAnotherThreadAreEachOneWholeRecord) {
+  Write("PREAMP 1\nRFATTEN 5\nIFVGA 3\nREFLEVELCONFIG 2\nAPPLYGAINNORM 1\n");
+  ASSERT_TRUE(file.Reload());
+  std::atomic<bool> done{false};
+  std::thread writer([this, &done] {
+    for (int i = 0; i < 300; ++i) {
+      file.SetEnabled(false);
+      file.SetEnabled(true);
+      file.Reload();
+    }
+    done.store(true);
+  });
+  int mixed = 0;
+  bool sawLoaded = false;
+  while (!done.load()) {
+    const HwConfigSettings s = Settings();
+    const bool loaded = s.Loaded;
+    sawLoaded |= loaded;
+    if (s.PreampSelectSet != loaded || s.RFAttenSet != loaded || s.IFVGASet != loaded ||
+        s.RefLevelConfigSet != loaded || s.ApplyGainNormSet != loaded) {
+      ++mixed;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(mixed, 0);
+  EXPECT_TRUE(sawLoaded);
+  const HwConfigSettings last = Settings();
+  EXPECT_TRUE(last.Loaded && last.PreampSelectSet && last.ApplyGainNormSet);
+  EXPECT_EQ(last.RFAtten, 5.0);
+  EXPECT_EQ(last.RefLevelConfig, 2);
 }
 
 }  // namespace

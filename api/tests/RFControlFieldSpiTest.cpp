@@ -121,6 +121,29 @@ TEST_F(RFControlFieldSpiTest, BulkSpiBlockFollowsItsHeaderAsRawPairs) {
   EXPECT_EQ(usb.SpiWords(), (std::vector<std::uint32_t>{0x00200005, 0xABCD1234, 0x00000001}));
 }
 
+// Each word of a block joins the packet as {high half, low half}, at every
+// block length (the words are converted several at a time, the rest one by one).
+TEST_F(RFControlFieldSpiTest, BulkSpiBlocksOfEveryLengthCarryEachWordAsItsTwoHalves) {
+  rf.EnableBulkSpi(true);
+  for (std::uint32_t length = 1; length <= 11; ++length) {
+    SCOPED_TRACE(testing::Message() << length << " words");
+    std::vector<std::uint32_t> words;
+    std::vector<RegisterEntry> expected = {Pair(0x30, length), Pair(0x10F5, 0x0600 | length)};
+    for (std::uint32_t i = 0; i < length; ++i) {
+      words.push_back(0xFEDC0000u - 0x01230000u * i + 0x8001u + 0x0111u * i);
+      expected.push_back(Pair(words.back() >> 16, words.back() & 0xFFFFu));
+    }
+    usb.ClearPackets();
+    rf.openTransaction();
+    rf.writeRegister(0x30, length);
+    rf.spiWriteRegisters(6, 0x40, words);
+    rf.closeTransaction();
+    const auto packets = usb.WritePackets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].items, expected);
+  }
+}
+
 TEST_F(RFControlFieldSpiTest, BulkSpiBlockIsNeverSplitAcrossPackets) {
   rf.EnableBulkSpi(true);
   rf.openTransaction();

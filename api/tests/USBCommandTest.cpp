@@ -311,6 +311,75 @@ TEST(USBCommand, BulkSpiItemsAfter0x10F5AreSentRawEvenWhenTheyLookLikeWaitLock) 
   EXPECT_EQ(bench.Firmware().Registers().Peek(0x20), 7);
 }
 
+// A wait-for-lock or no-override item keeps the packet on command 5 wherever
+// it stands in a list of any length, and the same addresses as the payload
+// of a bulk block that starts in an earlier group of four items do not.
+TEST(USBCommand, MarkedItemsCountAtEveryPositionAndNeverAsPayload) {
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  ASSERT_EQ(usb->Connect(0), 0);
+  ASSERT_TRUE(usb->IsOverrideWrite());
+  for (const std::uint32_t marked : {0x10CEu, 0x10BCu}) {
+    for (std::int32_t length = 1; length <= 10; ++length) {
+      for (std::int32_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(testing::Message() << std::hex << marked << std::dec << " at " << at << " of " << length);
+        std::vector<RegisterEntry> items;
+        for (std::int32_t i = 0; i < length; ++i) items.push_back({0x0200u + static_cast<std::uint32_t>(i), 1u});
+        items[static_cast<std::size_t>(at)] = {marked, 1u};
+        bench.Wire().Clear();
+        ASSERT_TRUE(usb->WriteRegisters(items.data(), length));
+        EXPECT_EQ(bench.Wire().Words(0)[2], 5);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << std::hex << marked << " as payload");
+    // Items 3 to 7 are the block's payload: they span two groups of four.
+    std::vector<RegisterEntry> items = {{0x20, 1}, {0x21, 2}, {0x10F5, 0x0205}};
+    for (std::uint32_t i = 0; i < 5; ++i) items.push_back({marked, 0x0100u + i});
+    items.push_back({0x22, 3});
+    items.push_back({0x23, 4});
+    bench.Wire().Clear();
+    ASSERT_TRUE(usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size())));
+    EXPECT_EQ(bench.Wire().Words(0)[2], 30);
+    EXPECT_EQ(bench.Firmware().Registers().Peek(0x23), 4);
+  }
+}
+
+// Every item, register write or bulk payload, travels as the low 16 bits of
+// its address and of its value, in list order, whatever the list's length
+// (the items are copied several at a time, the rest one by one).
+TEST(USBCommand, ItemsTravelAsTheLowHalvesOfTheirAddressAndValueAtEveryListLength) {
+  USBTestBench bench;
+  auto usb = bench.MakeController();
+  ASSERT_EQ(usb->Connect(0), 0);
+  for (std::uint32_t length = 1; length <= 11; ++length) {
+    SCOPED_TRACE(testing::Message() << length << " items");
+    // A bulk block of two raw items in the middle of register writes whose
+    // upper halves carry bits that must not reach the wire.
+    std::vector<RegisterEntry> items;
+    for (std::uint32_t i = 0; i < length; ++i) {
+      items.push_back({0xA5000200u + i, 0x5A001000u + 0x0101u * i});
+    }
+    if (length >= 6) {
+      items[2] = {0x7F0010F5u, 0x00FF0202u};
+      items[3] = {0x0000FFFFu, 0xFFFF8000u};
+      items[4] = {0x12340001u, 0x0000FFFEu};
+    }
+    std::vector<std::uint16_t> expected = {static_cast<std::uint16_t>(length)};
+    for (const RegisterEntry& item : items) {
+      expected.push_back(static_cast<std::uint16_t>(item.address));
+      expected.push_back(static_cast<std::uint16_t>(item.value));
+    }
+    expected.push_back(0xFFFF);
+    bench.Wire().Clear();
+    ASSERT_TRUE(usb->WriteRegisters(items.data(), static_cast<std::int32_t>(length)));
+    const auto w = bench.Wire().Words(0);
+    EXPECT_EQ(std::vector<std::uint16_t>(w.begin() + 3, w.end()), expected);
+    if (length >= 6) {
+      EXPECT_EQ(bench.Firmware().BulkSpiWords().back(), 0x0001FFFEu) << "the block's last raw word";
+    }
+  }
+}
+
 // A header that announces more raw items than the list holds: the packet
 // carries the list as given and ends where it ends (nothing read past it),
 // and the items after the header still count as raw.

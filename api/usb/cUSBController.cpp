@@ -7,6 +7,10 @@
 #include <exception>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "api/manager/WideText.h"
 #include "api/usb/BlockCrc16.h"
 #include "api/usb/UsbCaptureMutex.h"
@@ -55,16 +59,22 @@ constexpr ReturnStatus kHeaderReadFailed = 3303;
 constexpr ReturnStatus kDataReadFailed = 3304;
 constexpr ReturnStatus kBlockSizeInvalid = 3306;
 
+// The items that item i of a write list announces as raw: for a 0x10F5 item
+// the low byte of its value (the payload of a bulk SPI write, sent
+// unchanged and never read as register writes), cut at the end of the list;
+// none for any other item.
+std::int32_t RawItemsAfter(const RegisterEntry* items, std::int32_t count, std::int32_t i) {
+  if (static_cast<std::uint16_t>(items[i].address) != cUSBController::REG_BULK_SPI_HEADER) return 0;
+  return std::min<std::int32_t>(static_cast<std::int32_t>(items[i].value & 0xFF), count - i - 1);
+}
+
 // Walks a write list as the instrument reads it: onItem(index) per register
-// item, and onRaw(first, count) for the items that a 0x10F5 item announces
-// (the payload of a bulk SPI write, sent unchanged and never read as register
-// writes; cut at the end of the list).
+// item, and onRaw(first, count) for the raw items that follow one.
 template <class Item, class Raw>
 void ForEachWriteRun(const RegisterEntry* items, std::int32_t count, Item&& onItem, Raw&& onRaw) {
   for (std::int32_t i = 0; i < count;) {
     onItem(i);
-    if (static_cast<std::uint16_t>(items[i++].address) != cUSBController::REG_BULK_SPI_HEADER) continue;
-    const std::int32_t raw = std::min<std::int32_t>(static_cast<std::int32_t>(items[i - 1].value & 0xFF), count - i);
+    const std::int32_t raw = RawItemsAfter(items, count, i++);
     if (raw > 0) onRaw(i, raw);
     i += raw;
   }
@@ -78,6 +88,61 @@ void ForEachWriteItem(const RegisterEntry* items, std::int32_t count, Fn&& fn) {
       [&fn](std::int32_t first, std::int32_t n) {
         for (std::int32_t i = first; i < first + n; ++i) fn(i, true);
       });
+}
+
+// What the register items of a write list ask of its packet; the payload
+// of a bulk SPI block is stepped over, never looked at.
+struct WriteListNotes {
+  bool waitLock = false;    // a wait-for-lock packet
+  bool noOverride = false;  // kept on command 5
+};
+
+// The 16-bit words of a write list, each item's address and then its value,
+// and its notes.  Register items and bulk payload travel the same way, so the
+// whole list is copied in one pass, four items per step where SSE2 is there
+// (each 32-bit half cut to its low 16 bits, as the casts below do).  The
+// three addresses the notes look for are the mailboxes 0x10BC to 0x10F5: a
+// group of four items with none of that range in its address lanes holds no
+// item to note and is not walked.
+WriteListNotes CopyWriteList(const RegisterEntry* items, std::int32_t count, std::uint16_t* words) {
+  constexpr std::uint16_t kFirst = cUSBController::REG_NO_OVERRIDE;
+  constexpr std::uint16_t kLast = cUSBController::REG_BULK_SPI_HEADER;
+  static_assert(kFirst < cUSBController::REG_WAIT_LOCK && cUSBController::REG_WAIT_LOCK < kLast);
+  WriteListNotes notes;
+  std::int32_t payloadEnd = 0;  // the items before it are bulk payload
+  const auto note = [&](std::int32_t i) {
+    const auto address = static_cast<std::uint16_t>(items[i].address);
+    if (i < payloadEnd || static_cast<std::uint16_t>(address - kFirst) > kLast - kFirst) return;
+    notes.waitLock |= address == cUSBController::REG_WAIT_LOCK;
+    notes.noOverride |= address == cUSBController::REG_NO_OVERRIDE;
+    payloadEnd = i + 1 + RawItemsAfter(items, count, i);
+  };
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(RegisterEntry) == 8, "two items fill one 128-bit load");
+  const __m128i first16 = _mm_set1_epi16(static_cast<short>(kFirst));
+  const __m128i span16 = _mm_set1_epi16(static_cast<short>(kLast - kFirst));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + i + 2));
+    // The low 16 bits sign-extended, so that the saturating pack gives them back unchanged.
+    const __m128i low1 = _mm_srai_epi32(_mm_slli_epi32(first, 16), 16);
+    const __m128i low2 = _mm_srai_epi32(_mm_slli_epi32(second, 16), 16);
+    const __m128i packed = _mm_packs_epi32(low1, low2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 2 * i), packed);
+    // A lane is in the range when its distance from kFirst, less the span, saturates to 0.
+    const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(packed, first16), span16);
+    // The addresses are the even 16-bit lanes: bytes 0-1, 4-5, 8-9 and 12-13.
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) & 0x3333) == 0) continue;
+    for (std::int32_t k = i; k < i + 4; ++k) note(k);
+  }
+#endif
+  for (; i < count; ++i) {
+    words[2 * i] = static_cast<std::uint16_t>(items[i].address);
+    words[2 * i + 1] = static_cast<std::uint16_t>(items[i].value);
+    note(i);
+  }
+  return notes;
 }
 
 bool IsIgnoredStatus(std::uint16_t status) { return status == 1 || status == 25 || status == 31 || status == 0xFFFF; }
@@ -319,28 +384,20 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
   packet.Begin(NextSequence(), CMD_WR_REG);
   if (count < 0 || (count > 0 && items == nullptr)) return false;
 
-  bool waitLock = false;
-  bool noOverride = false;
   // One mask test per packet: a write list may hold 765 items.  Profiling logs
   // the items with their times instead, after the transfer.
   GlobalLogger& log = UsbLogger();
   const bool profile = VYX_USB_OPTION(OPT_FX3_PROFILE);
-  const bool logItems = !profile && log.isSetCurrentLogMask(LOG_REGISTER);
-  const auto noteItem = [&](std::uint16_t address) {
-    if (address == REG_WAIT_LOCK) waitLock = true;
-    if (address == REG_NO_OVERRIDE) noOverride = true;
-  };
-  if (logItems) {
+  if (!profile && log.isSetCurrentLogMask(LOG_REGISTER)) {
     ForEachWriteItem(items, count, [&](std::int32_t i, bool raw) {
       const std::uint16_t address = static_cast<std::uint16_t>(items[i].address);
       const std::uint16_t data = static_cast<std::uint16_t>(items[i].value);
       if (raw) {
         log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Data: 0x%04x%04x", i, address, data);
-        return;
+      } else {
+        log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
+                       address, data);
       }
-      log.logMessage(LOG_REGISTER, "-cUSBController::WriteRegisters - Index:%3d, Addr: 0x%04x, Data: 0x%04x", i,
-                     address, data);
-      noteItem(address);
     });
   }
   // The count, two words per item and the terminator after the header: one
@@ -354,37 +411,13 @@ bool cUSBController::WriteRegisters(RegisterEntry* items, std::int32_t count) {
     return false;
   }
   packet.Append(static_cast<std::uint16_t>(count));
-  std::uint16_t* word = packet.words + packet.wordCount;
-  if (logItems) {
-    for (std::int32_t i = 0; i < count; ++i) {
-      *word++ = static_cast<std::uint16_t>(items[i].address);
-      *word++ = static_cast<std::uint16_t>(items[i].value);
-    }
-  } else {
-    // Without the item lines the register items are noted in the same walk
-    // as the copy, and the payload of a bulk SPI block is copied as one run,
-    // never looked at.
-    ForEachWriteRun(
-        items, count,
-        [&](std::int32_t i) {
-          const auto address = static_cast<std::uint16_t>(items[i].address);
-          *word++ = address;
-          *word++ = static_cast<std::uint16_t>(items[i].value);
-          noteItem(address);
-        },
-        [&](std::int32_t first, std::int32_t n) {
-          for (const RegisterEntry* item = items + first; item != items + first + n; ++item) {
-            *word++ = static_cast<std::uint16_t>(item->address);
-            *word++ = static_cast<std::uint16_t>(item->value);
-          }
-        });
-  }
+  const WriteListNotes notes = CopyWriteList(items, count, packet.words + packet.wordCount);
   packet.wordCount += 2 * count;
   packet.Terminate();
-  if (m_overrideWrite && !waitLock && !noOverride && !VYX_USB_OPTION(DISABLE_WRITE_REGISTER_OVERLAPPED)) {
+  if (m_overrideWrite && !notes.waitLock && !notes.noOverride && !VYX_USB_OPTION(DISABLE_WRITE_REGISTER_OVERLAPPED)) {
     packet.words[2] = CMD_WR_REG_OV;
   }
-  const bool ok = xferPacket(packet, waitLock);
+  const bool ok = xferPacket(packet, notes.waitLock);
   if (profile) LogProfile(items, count, true);
   return ok;
 }

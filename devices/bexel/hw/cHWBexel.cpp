@@ -367,7 +367,8 @@ void cHWBexel::GetInstrumentLimits(InstrumentLimits* out) {
 bool cHWBexel::ConfigFileFilterBand(std::int32_t* band) const {
   VYX_API::ConfigFileBase* file = GetConfigFile();
   if (file == nullptr) return false;
-  VYX_API::HwConfigSettings settings{};
+  // GetSettings copies the whole record: nothing to clear first (every tune asks).
+  VYX_API::HwConfigSettings settings;
   file->GetSettings(&settings);
   if (!settings.FilterBandSet) return false;
   *band = settings.FilterBand;

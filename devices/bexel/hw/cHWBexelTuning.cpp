@@ -218,7 +218,7 @@ ReturnStatus cHWBexel::SetCenterFreq(double requestedCf, bool donotSwapIQ, doubl
 
   if (VYX_API::ConfigFileBase* file = GetConfigFile()) {
     file->Reload();
-    VYX_API::HwConfigSettings settings{};
+    VYX_API::HwConfigSettings settings;  // the whole record is copied in: nothing to clear
     file->GetSettings(&settings);
     if (settings.DumpSettings) DumpSettings();
   }
