@@ -39,17 +39,17 @@ TEST(BexelGainPlanEmulator, ReferenceLevelWritePacketsAtOneGigahertzAfterConnect
 
   std::size_t first = c.bench.Wire().Count();
   ASSERT_EQ(CONFIG_SetReferenceLevel(-50.0), noError);
-  ExpectGolden(PacketLines(c.bench.Wire(), first), "SetReferenceLevel_Bexel_1GHz_-50dBm.txt");
+  ExpectGolden(PacketLines(c.bench.Wire(), first, true), "SetReferenceLevel_Bexel_1GHz_-50dBm.txt");
 
   first = c.bench.Wire().Count();
   ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
-  ExpectGolden(PacketLines(c.bench.Wire(), first), "SetReferenceLevel_Bexel_1GHz_0dBm.txt");
+  ExpectGolden(PacketLines(c.bench.Wire(), first, true), "SetReferenceLevel_Bexel_1GHz_0dBm.txt");
 
   double attenuation = 1.0;
   first = c.bench.Wire().Count();
   ASSERT_EQ(CONFIG_GetRFAttenuator(&attenuation), noError);
   EXPECT_EQ(attenuation, -20.0) << "the pad at 0 dBm";
-  EXPECT_EQ(c.bench.Wire().Count(), first) << "the query sends nothing";
+  EXPECT_TRUE(PacketLines(c.bench.Wire(), first, true).empty()) << "the query sends nothing";
 }
 
 // The process's own factory (the series' calibration engine and self tests

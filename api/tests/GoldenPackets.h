@@ -18,10 +18,13 @@
 namespace VYX_API::test {
 
 // One line per packet sent from `first` on: "cmd w3 w4 ..." (words after the
-// command up to the terminator, in hex).
-inline std::vector<std::string> PacketLines(UsbKitTapRecord& wire, std::size_t first) {
+// command up to the terminator, in hex).  callerOnly: only the packets the
+// calling thread sent (a connected instrument's own threads, the GNSS
+// receiver's poll among them, send theirs whenever they run).
+inline std::vector<std::string> PacketLines(UsbKitTapRecord& wire, std::size_t first, bool callerOnly = false) {
   std::vector<std::string> lines;
   for (std::size_t i = first; i < wire.Count(); ++i) {
+    if (callerOnly && !wire.SentByThisThread(i)) continue;
     const std::vector<std::uint16_t> words = wire.Words(i);
     if (words.size() < 3) continue;
     const std::size_t used = std::min<std::size_t>(words.size(), words[1] / 2u);

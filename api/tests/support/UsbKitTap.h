@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "platform/usbkit/UsbKitBackend.h"
@@ -28,6 +29,7 @@ namespace VYX_API::test {
 struct UsbKitTapRecord {
   std::mutex lock;
   std::vector<std::vector<std::uint8_t>> sent;  // command bulk-out transfers, as sent
+  std::vector<std::thread::id> senders;         // the thread that sent each of them
   std::vector<std::int32_t> readCapacities;     // command bulk-in reads, capacity asked for
   std::atomic<std::uint64_t> kitNs{0};          // time inside the wrapped backend's command transfers
   // CPU time of the calling threads inside every call into the wrapped
@@ -50,9 +52,15 @@ struct UsbKitTapRecord {
     std::lock_guard<std::mutex> g(lock);
     return sent.size();
   }
+  // Whether transfer i was sent by the calling thread.
+  bool SentByThisThread(std::size_t i) {
+    std::lock_guard<std::mutex> g(lock);
+    return senders.at(i) == std::this_thread::get_id();
+  }
   void Clear() {
     std::lock_guard<std::mutex> g(lock);
     sent.clear();
+    senders.clear();
     readCapacities.clear();
   }
 };
@@ -85,6 +93,7 @@ class UsbKitTapEndpoint : public UsbKitEndpoint {
       std::lock_guard<std::mutex> g(m_record->lock);
       if (m_out) {
         m_record->sent.emplace_back(buffer, buffer + std::max(length, 0));
+        m_record->senders.push_back(std::this_thread::get_id());
       } else {
         m_record->readCapacities.push_back(length);
       }
