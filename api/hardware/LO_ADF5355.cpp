@@ -99,6 +99,7 @@ namespace {
 
 using lomath::DistanceToNearestMultiple;
 using lomath::GcdOfDoubles;
+using lomath::RoundHalfAway;
 using lomath::TruncU64;
 
 constexpr double kTwoTo24 = 16777216.0;
@@ -728,7 +729,7 @@ double LO_ADF5355::GetIntegerBoundaryOffset() {
 }
 
 void LO_ADF5355::SetOutputPower(double dBm) {
-  const double rounded = std::round(dBm);
+  const double rounded = RoundHalfAway(dBm);  // every LO1 tune sets the power
   std::uint8_t setting = IsSA() ? 2 : 0;
   for (std::uint8_t i = 0; i < 4; ++i) {
     if (rounded == kPowerLevelsDbm[i]) setting = i;
