@@ -172,8 +172,6 @@ LO_ADF5355::LO_ADF5355(RFControl* rf, int instance, std::uint16_t chipSelectMask
 
 LO_ADF5355::~LO_ADF5355() = default;
 
-int LO_ADF5355::Mode() const { return IsSA() ? OverrideLOSettingsFile::kModeSA : OverrideLOSettingsFile::kModeTG; }
-
 void LO_ADF5355::SetMicrosecondCounter(std::function<std::uint64_t()> counter) {
   m_microseconds = counter ? std::move(counter) : std::function<std::uint64_t()>(SteadyMicroseconds);
 }
