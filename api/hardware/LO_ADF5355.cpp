@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "api/hardware/LoMath.h"
 #include "api/hardware/RFControl.h"
 #include "api/usb/UsbLog.h"
@@ -14,6 +18,29 @@
 #include "devices/common/iVcoCalibConstant.h"
 
 namespace VYX_API {
+
+namespace {
+
+// Bit r set where image[r] differs from written[r], for registers 1 to 12
+// (both arrays hold all 13).  Four registers per compare where SSE2 is
+// there: a re-tune changes one or two of them, and a compare and branch per
+// register cost more than the block they pick.
+std::uint32_t ChangedRegisters1To12(const std::uint32_t* image, const std::uint32_t* written) {
+  std::uint32_t changed = 0;
+#if defined(__SSE2__)
+  for (unsigned r = 1; r <= 9; r += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + r));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(written + r));
+    const auto same = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))));
+    changed |= (~same & 0xFu) << r;
+  }
+#else
+  for (unsigned r = 1; r <= 12; ++r) changed |= static_cast<std::uint32_t>(image[r] != written[r]) << r;
+#endif
+  return changed;
+}
+
+}  // namespace
 
 const LoFieldTableEntry LO_ADF5355::kFieldTable[kFieldCount] = {
     {"Int", 0, 4, 16},
@@ -72,6 +99,7 @@ namespace {
 
 using lomath::DistanceToNearestMultiple;
 using lomath::GcdOfDoubles;
+using lomath::RoundHalfAway;
 using lomath::TruncU64;
 
 constexpr double kTwoTo24 = 16777216.0;
@@ -143,8 +171,6 @@ LO_ADF5355::LO_ADF5355(RFControl* rf, int instance, std::uint16_t chipSelectMask
       m_microseconds(SteadyMicroseconds) {}
 
 LO_ADF5355::~LO_ADF5355() = default;
-
-int LO_ADF5355::Mode() const { return IsSA() ? OverrideLOSettingsFile::kModeSA : OverrideLOSettingsFile::kModeTG; }
 
 void LO_ADF5355::SetMicrosecondCounter(std::function<std::uint64_t()> counter) {
   m_microseconds = counter ? std::move(counter) : std::function<std::uint64_t()>(SteadyMicroseconds);
@@ -476,8 +502,13 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   block.Add(11, image[11]);
   SetImageWord(10, reg10);
   SetLastWritten(10, reg10);
-  for (std::uint8_t r = 9; r >= 1; --r) {
-    if (writeAll || image[r] != written[r]) block.Add(r, image[r]);
+  static_assert(kRegisterCount >= 13, "the compare reads registers 1 to 12");
+  // Registers 9 to 1, highest first, each one that changed (all of them under writeAll).
+  std::uint32_t changed = writeAll ? 0x3FEu : ChangedRegisters1To12(image, written) & 0x3FEu;
+  while (changed != 0) {
+    const auto r = static_cast<std::uint8_t>(31 - __builtin_clz(changed));
+    changed &= ~(1u << r);
+    block.Add(r, image[r]);
   }
   block.Add(0, image[0]);
   block.Commit();
@@ -696,7 +727,7 @@ double LO_ADF5355::GetIntegerBoundaryOffset() {
 }
 
 void LO_ADF5355::SetOutputPower(double dBm) {
-  const double rounded = std::round(dBm);
+  const double rounded = RoundHalfAway(dBm);  // every LO1 tune sets the power
   std::uint8_t setting = IsSA() ? 2 : 0;
   for (std::uint8_t i = 0; i < 4; ++i) {
     if (rounded == kPowerLevelsDbm[i]) setting = i;

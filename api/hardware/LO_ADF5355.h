@@ -154,7 +154,8 @@ class DEVICE_EXPORT LO_ADF5355 : public TableDrivenLO {
   // The base's FieldBits on this chip's own table: for a constant field the
   // compiler folds the entry into a mask and a shift.
   static std::uint32_t FieldBits(Field field, std::uint32_t value) { return EntryBits(kFieldTable[field], value); }
-  int Mode() const;
+  // Inline: each tune asks it for its memo key and its override look-ups.
+  int Mode() const { return IsSA() ? OverrideLOSettingsFile::kModeSA : OverrideLOSettingsFile::kModeTG; }
   bool IsSA() const { return m_instance != kTG; }
   void PreselectionBusyWait(bool writeAll);
   void AutoCalBusyWait();

@@ -41,4 +41,19 @@ inline double DistanceToNearestMultiple(double c, double p) {
   return std::min(std::fabs(below - c), std::fabs(above - c));
 }
 
+// std::round, to the bit, inline: halves away from zero, the sign of a zero
+// kept.  Below 2^52 the magnitude plus the double just under one half,
+// truncated, is the magnitude rounded (a half still reaches the next
+// integer, anything less does not); from 2^52 on every double is whole
+// already, and an infinity or a NaN comes back as the library gives it back
+// (x + 0 quiets a signalling NaN as the library's x + x does).  The tuning
+// and the gain plan round on every step, and the library's round is a call
+// that costs more than the arithmetic around it.
+inline double RoundHalfAway(double x) {
+  const double magnitude = std::fabs(x);
+  if (!(magnitude < 0x1p52)) return x + 0.0;
+  const auto rounded = static_cast<std::int64_t>(magnitude + 0x1.fffffffffffffp-2);
+  return std::copysign(static_cast<double>(rounded), x);
+}
+
 }  // namespace VYX_API::lomath

@@ -11,6 +11,7 @@ namespace VYX_API {
 
 using lomath::DistanceToNearestMultiple;
 using lomath::GcdOfDoubles;
+using lomath::RoundHalfAway;
 using lomath::TruncU64;
 
 const LoFieldTableEntry PLL_ADF4155::kFieldTable[kFieldCount] = {
@@ -356,9 +357,10 @@ double PLL_ADF4155::GetLOFreq() {
   const double mod2 = FieldValue(kMod2, refresh);
   const double frac2Term = mod2 != 0.0 ? FieldValue(kFrac2, refresh) / mod2 : 0.0;
   const double vcoHz = pfdHz * ((frac2Term + FieldValue(kFrac1, refresh)) / kTwoTo24 + FieldValue(kInt, refresh));
-  if (m_doubler == 1) return std::round(2.0 * vcoHz);
+  // (The inline rounding: every re-tune reads LO1 back here.)
+  if (m_doubler == 1) return RoundHalfAway(2.0 * vcoHz);
   // The output divider applies: callers read the LO1 frequency here, not the VCO's.
-  return std::round(vcoHz / static_cast<double>(1u << m_dividerExponent));
+  return RoundHalfAway(vcoHz / static_cast<double>(1u << m_dividerExponent));
 }
 
 }  // namespace VYX_API

@@ -132,10 +132,6 @@ void TableDrivenLO::SetField(std::uint8_t field, std::uint32_t value) {
   MarkMayDiffer(e.reg);
 }
 
-bool TableDrivenLO::FieldReadsRefresh() {
-  return m_chip.refreshOnGetField && ((m_rf != nullptr && m_rf->IsSPIReadbackEnabled()) || LogsRegisterAccesses());
-}
-
 std::uint32_t TableDrivenLO::GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) {
   if (reg >= m_lastWritten.size()) {
     VYX_USB_LOG(LOG_ERROR, "ERROR: %s::GetField - register %d is not kept", m_chip.chipName, reg);

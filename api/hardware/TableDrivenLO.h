@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "api/hardware/RFControl.h"
@@ -242,7 +243,9 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
       for (std::size_t r = 0; r < count; ++r) SetImageWord(static_cast<std::uint8_t>(r), words[r]);
       return;
     }
-    std::copy_n(words, count, m_image.begin());
+    // memcpy, not copy_n: with a driver's constant count the compiler then
+    // moves the words inline instead of calling memmove (they never overlap).
+    std::memcpy(m_image.data(), words, count * sizeof *words);
     std::fill_n(m_imagePresent.begin(), count, std::uint8_t{1});
     for (std::size_t r = 0; r < count; r += 64) {
       m_mayDiffer[r / 64] |= count - r >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (count - r)) - 1;
@@ -273,7 +276,11 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
   // Whether GetField does more than take the last-written word's bits: a
   // driver built with refreshOnGetField while RF control reads back or the
   // accesses are logged.
-  bool FieldReadsRefresh();
+  // Inline: the LO1 PLL asks it twice per tune, and the answer is mostly the
+  // first flag alone.
+  bool FieldReadsRefresh() {
+    return m_chip.refreshOnGetField && ((m_rf != nullptr && m_rf->IsSPIReadbackEnabled()) || LogsRegisterAccesses());
+  }
   // Forgets every image word (HasImageWord false, words 0).
   void ClearImage();
   // Records word as last written to (or read back from) reg.

@@ -6,20 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "api/hardware/LoMath.h"
+
 namespace VYXBexel_API {
 
-// std::round: halves away from zero, the sign of a zero kept.  Below 2^52
-// the magnitude plus the double just under one half, truncated, is the
-// magnitude rounded (a half still reaches the next integer, anything less
-// does not); from 2^52 on every double is whole already, and an infinity or
-// a NaN comes back as the library gives it back (x + 0 quiets a signalling
-// NaN as the library's x + x does).
-inline double GainPlanRound(double x) {
-  const double magnitude = std::fabs(x);
-  if (!(magnitude < 0x1p52)) return x + 0.0;
-  const auto rounded = static_cast<std::int64_t>(magnitude + 0x1.fffffffffffffp-2);
-  return std::copysign(static_cast<double>(rounded), x);
-}
+// std::round, to the bit (the synthesizer drivers' inline one).
+inline double GainPlanRound(double x) { return VYX_API::lomath::RoundHalfAway(x); }
 
 // The C library's fmin(hi, fmax(x, lo)), operands in that order: of two
 // that compare equal the second, so a value equal to a bound comes back as

@@ -36,7 +36,8 @@ namespace {
     if constexpr (kTrace) ::VYX_API::UsbLogger().logMessage(::VYX_API::LOG_REF_CALC, __VA_ARGS__); \
   } while (0)
 
-bool Tracing() { return VYX_API::UsbLogMaskSet(VYX_API::LOG_REF_CALC); }
+// Inline: every reference level asks twice, and a call cost more than the two loads.
+[[gnu::always_inline]] inline bool Tracing() { return VYX_API::UsbLogMaskSet(VYX_API::LOG_REF_CALC); }
 
 double Clamp(double x, double lo, double hi) { return GainPlanClamp(x, lo, hi); }
 double Round(double x) { return GainPlanRound(x); }
