@@ -490,16 +490,16 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
   // Register 12 once, the two strobes of 10 and 11, registers 9 to 0.
-  BulkBlock<kRegisterCount + 2> block(*this);
-  if (writeAll) block.Add(12, image[12]);
+  ClearBulkQueue();
+  if (writeAll) QueueBulkWordAs(12, image[12]);
   // The VCO write strobes carry register 10 with VCOWrite 1 and then 3; the
   // image keeps the tuning's own word, which counts as written.
   const std::uint32_t reg10 = image[10];
   const std::uint32_t reg10Strobe = reg10 & ~FieldBits(kVCOWrite, ~0u);
-  block.Add(10, reg10Strobe | FieldBits(kVCOWrite, 1));
-  block.Add(11, image[11]);
-  block.Add(10, reg10Strobe | FieldBits(kVCOWrite, 3));
-  block.Add(11, image[11]);
+  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 1));
+  QueueBulkWordAs(11, image[11]);
+  QueueBulkWordAs(10, reg10Strobe | FieldBits(kVCOWrite, 3));
+  QueueBulkWordAs(11, image[11]);
   SetImageWord(10, reg10);
   SetLastWritten(10, reg10);
   static_assert(kRegisterCount >= 13, "the compare reads registers 1 to 12");
@@ -508,10 +508,10 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
   while (changed != 0) {
     const auto r = static_cast<std::uint8_t>(31 - __builtin_clz(changed));
     changed &= ~(1u << r);
-    block.Add(r, image[r]);
+    QueueBulkWordAs(r, image[r]);
   }
-  block.Add(0, image[0]);
-  block.Commit();
+  QueueBulkWordAs(0, image[0]);
+  CommitBulkWrite();
   std::uint16_t waitUs = 0;
   // (The option is tested here first: a re-tune without overrides makes no call.)
   if (OverridesActive() && BusyWaitOverride("PreselectionBusyWait", &waitUs) && waitUs != 0 && m_rf) {

@@ -276,8 +276,6 @@ void LO_LMX2571::WriteRegisterImage(bool writeAll) {
   const std::uint8_t* present = m_imagePresent.data();
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
-  // Straight into the bulk queue, not a stack block: a re-tune sends a few
-  // words, and the block's copy into the queue costs more than their growth checks.
   ClearBulkQueue();
   if (writeAll) {
     TakeMayDiffer([](std::uint8_t) {});

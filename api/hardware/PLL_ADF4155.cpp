@@ -292,8 +292,6 @@ void PLL_ADF4155::BusyWait(bool writeAll, bool overrides) {
   // (Both words of every register of the chip are kept: no range checks.)
   const std::uint32_t* image = m_image.data();
   const std::uint32_t* written = m_lastWritten.data();
-  // Straight into the bulk queue, not a stack block: for at most nine words
-  // the growth checks cost less than the block's copy into the queue.
   ClearBulkQueue();
   for (std::uint8_t r = 8; r >= 4; --r) {
     if (writeAll || image[r] != written[r]) QueueBulkWordAs(r, image[r]);

@@ -172,52 +172,6 @@ class DEVICE_EXPORT TableDrivenLO : public iLO {
     m_lastWritten[reg] = word;
     return word;
   }
-  // A write sequence's bulk block composed on the stack: a word costs two
-  // stores, where the bulk queue costs a growth check and a log test per word
-  // (a tune's block holds a dozen).  Add records the word as last written
-  // (like QueueBulkWordAs); Commit makes the words the bulk queue, logs their
-  // access lines in order and hands them to RF control (CommitBulkQueue).
-  // Capacity: the most words the sequence adds (each register once, and
-  // any strobe forms).
-  template <std::size_t Capacity>
-  class BulkBlock {
-   public:
-    explicit BulkBlock(TableDrivenLO& lo) : m_lo(lo), m_lastWritten(lo.m_lastWritten.data()) {}
-    // reg: kept by the driver (below its knownRegisters).
-    void Add(std::uint8_t reg, std::uint32_t word) {
-      m_regs[m_count] = reg;
-      m_words[m_count++] = word;
-      m_lastWritten[reg] = word;
-    }
-    // Under RF control's register lock, which the caller holds for more writes.
-    [[gnu::always_inline]] void Commit(const RFControl::OperationLock& lock) {
-      MakeBulkQueue();
-      m_lo.CommitBulkQueue(lock);
-    }
-    // Without RF control the words only become the bulk queue.  Inline: the
-    // compiler would otherwise keep a call in some drivers.
-    [[gnu::always_inline]] void Commit() {
-      if (m_lo.m_rf == nullptr) {
-        MakeBulkQueue();
-        return;
-      }
-      Commit(RFControl::OperationLock(*m_lo.m_rf));
-    }
-
-   private:
-    void MakeBulkQueue() {
-      m_lo.m_bulkQueue.assign(m_words, m_words + m_count);
-      if (LogsRegisterAccesses()) {
-        for (std::size_t i = 0; i < m_count; ++i) m_lo.LogRegisterAccess(RegisterAccess::BulkWrite, m_regs[i], m_words[i]);
-      }
-    }
-
-    TableDrivenLO& m_lo;
-    std::uint32_t* m_lastWritten;
-    std::uint8_t m_regs[Capacity];
-    std::uint32_t m_words[Capacity];
-    std::size_t m_count = 0;
-  };
   // CommitBulkWrite within a sequence that holds RF control's register lock
   // (m_rf not null), so that the block costs no check of its own.
   [[gnu::always_inline]] void CommitBulkQueue(const RFControl::OperationLock& lock) {

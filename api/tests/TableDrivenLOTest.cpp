@@ -45,21 +45,22 @@ class SmallLO : public TableDrivenLO {
                       kSmallTable, std::size(kSmallTable)) {}
   using TableDrivenLO::ApplyFieldOverrides;
   using TableDrivenLO::ClearBulkQueue;
+  using TableDrivenLO::CommitBulkQueue;
   using TableDrivenLO::FieldBits;
   using TableDrivenLO::FieldOf;
   using TableDrivenLO::NamedOverride;
   using TableDrivenLO::QueueBulkWord;
   using TableDrivenLO::SetImageWords;
   using TableDrivenLO::TakeMayDiffer;
-  // A sequence's block of (register, word) pairs, committed under its own
-  // lock or under the caller's.
+  // A sequence's block of (register, word) pairs, queued and committed
+  // under its own lock or under the caller's.
   void CommitBlock(const std::vector<std::pair<std::uint8_t, std::uint32_t>>& words, bool callerLock) {
-    BulkBlock<8> block(*this);
-    for (const auto& [reg, word] : words) block.Add(reg, word);
+    ClearBulkQueue();
+    for (const auto& [reg, word] : words) QueueBulkWordAs(reg, word);
     if (callerLock) {
-      block.Commit(RFControl::OperationLock(*m_rf));
+      CommitBulkQueue(RFControl::OperationLock(*m_rf));
     } else {
-      block.Commit();
+      CommitBulkWrite();
     }
   }
 };
@@ -160,11 +161,10 @@ TEST_F(TableDrivenLOTest, BulkBlockHoldsTheChosenRegistersInOrder) {
   EXPECT_EQ(usb.PacketCount(), 0u) << "an empty queue sends nothing";
 }
 
-// A block composed on the stack leaves as the same bulk block as the queued
-// words would, becomes the bulk queue, counts as written and logs its lines
-// in order; under the caller's lock or its own, and without RF control it
-// only becomes the bulk queue.
-TEST_F(TableDrivenLOTest, StackBlockLeavesAsTheQueuedBlockWould) {
+// A sequence's queued words leave as one bulk block, stay the bulk queue,
+// count as written and log their lines in order; under the caller's lock or
+// their own, and without RF control they only become the bulk queue.
+TEST_F(TableDrivenLOTest, QueuedBlockLeavesAsOneBulkBlockUnderEitherLock) {
   const std::vector<std::pair<std::uint8_t, std::uint32_t>> words = {
       {2, 0x33330002u}, {1, 0x2222AAAAu}, {1, 0x22220001u}, {4, 0x55550004u}, {0, 0x11110000u}};
   const std::vector<std::uint32_t> block = {0x33330002u, 0x2222AAAAu, 0x22220001u, 0x55550004u, 0x11110000u};

@@ -15,6 +15,7 @@
 #include "api/manager/DataManagerBase.h"
 #include "api/usb/UsbLog.h"
 #include "devices/bexel/hw/GainPlanCalibration.h"
+#include "api/hardware/LoMath.h"
 #include "devices/bexel/hw/GainPlanMath.h"
 #include "devices/bexel/hw/cHWBexel.h"
 
@@ -40,7 +41,7 @@ namespace {
 [[gnu::always_inline]] inline bool Tracing() { return VYX_API::UsbLogMaskSet(VYX_API::LOG_REF_CALC); }
 
 double Clamp(double x, double lo, double hi) { return GainPlanClamp(x, lo, hi); }
-double Round(double x) { return GainPlanRound(x); }
+double Round(double x) { return VYX_API::lomath::RoundHalfAway(x); }
 
 constexpr double kMHz = 1e6;
 // Reference frequencies of the relative path gains.
@@ -197,7 +198,7 @@ cHWBexel::PlanBand cHWBexel::PlanBandOutsideTable(double hz, const HwConfigSetti
   // Only before the first tune (tuning clamps to the table) is a centre
   // outside it: the plan is made for the nearest edge.
   if (m_bandTable != nullptr && m_bandCount > 0) {
-    const double clamped = std::fmin(std::fmax(hz, m_bandTable[0].StartFreq), m_bandTable[m_bandCount - 1].StopFreq);
+    const double clamped = Clamp(hz, m_bandTable[0].StartFreq, m_bandTable[m_bandCount - 1].StopFreq);
     VYX_USB_LOG(VYX_API::LOG_REF_CALC | VYX_API::LOG_SETTINGS,
                 "cHWBexel gain plan: %1.6f MHz is outside the band table, using %1.6f MHz", hz / kMHz, clamped / kMHz);
     if (InBandTable(clamped)) return BandRowAt(clamped, config);
@@ -368,7 +369,7 @@ void cHWBexel::PlanRefLevel(double rl, const PlanBand& band, GainSettings* out, 
   }
 
   // 7. The module band attenuation.
-  if (IsHighBandIndex(band.filterBand)) {
+  if (IsHighBand(band.filterBand)) {
     std::int32_t moduleBand = 0;
     std::uint8_t nominal = 0;
     if (m_rfControl->GetMfcBandInfo(band.filterBand, &moduleBand, &nominal)) {

@@ -12,12 +12,13 @@
 #include <random>
 #include <vector>
 
+#include "api/hardware/LoMath.h"
 #include "devices/bexel/hw/GainPlanMath.h"
 
 namespace {
 
 using VYXBexel_API::GainPlanClamp;
-using VYXBexel_API::GainPlanRound;
+using VYX_API::lomath::RoundHalfAway;
 
 std::uint64_t Bits(double x) {
   std::uint64_t bits = 0;
@@ -75,7 +76,7 @@ TEST(GainPlanMath, RoundGivesTheLibraryRoundToTheBit) {
   }
   std::mt19937_64 random(51);
   for (int i = 0; i < 200000; ++i) inputs.push_back(FromBits(random()));
-  for (const double x : inputs) EXPECT_EQ(Bits(GainPlanRound(x)), Bits(std::round(x))) << std::hexfloat << x;
+  for (const double x : inputs) EXPECT_EQ(Bits(RoundHalfAway(x)), Bits(std::round(x))) << std::hexfloat << x;
 }
 
 // The library's own functions, called through pointers: the compiler takes
