@@ -1,19 +1,22 @@
 // The audio consumer fed with frames by the test (as the producer would):
 // audio only after a whole block, GetData's counts, mute, the frame-id gap
-// sum, the pause of a full input ring, Stop and destruction with a device
-// that keeps its buffers, and two consumers of one process apart.
+// sum, the pause of a full input ring, no audio lost while the output
+// thread is held up, Stop and destruction with a device that keeps its
+// buffers, and two consumers of one process apart.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -100,8 +103,8 @@ void CountB(short*, std::uint16_t n) { g_dataB += n; }
 
 // Feeds `blocks` blocks of audio at the pace of the chain: the frames of one
 // block, then a wait until its audio has reached the data callback (which
-// counts into delivered), since a block pushed before the previous one was
-// processed replaces it, as in real time.
+// counts into delivered), so that the test knows which blocks are out when
+// it changes a setting or looks at the device.
 void FeedBlocks(AudioConsumer& c, FrameSource& source, int blocks, std::atomic<std::uint64_t>& delivered) {
   for (int b = 0; b < blocks; ++b) {
     const std::uint64_t taken = delivered.load() / 128;
@@ -291,6 +294,71 @@ TEST(AudioConsumer, StopAndDestructionEndWithADeviceThatNeverReturnsABuffer) {
   rig->consumer->Stop();
   EXPECT_FALSE(rig->consumer->IsRunning());
   rig.reset();  // the player gives up waiting for its buffer
+}
+
+// Holds the output thread in the data callback from its first block until
+// the test opens it: a consumer thread delayed as a loaded machine delays it.
+struct OutputGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+
+  void Pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return open; });
+  }
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [this] { return entered; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+OutputGate g_outputGate;
+void CountAHeld(short*, std::uint16_t n) {
+  g_dataA += n;
+  g_outputGate.Pass();
+}
+
+TEST(AudioConsumer, BlocksTakenWhileTheOutputThreadIsHeldUpAreDelayedNotLost) {
+  Rig rig;
+  g_dataA = 0;
+  g_outputGate.entered = false;
+  g_outputGate.open = false;
+  rig.consumer->RegisterDataCallback(&CountAHeld);
+  // Opened before the rig stops, also when an assertion ends the test early.
+  struct OpenAtExit {
+    ~OpenAtExit() { g_outputGate.Open(); }
+  } openAtExit;
+  rig.Start();
+  FrameSource source;
+  Feed(*rig.consumer, source, 55);
+  ASSERT_TRUE(g_outputGate.WaitEntered()) << "the first block reaches the callback";
+  // More frames than the ring holds, offered while the output thread is held:
+  // the consumer keeps what it cannot hand on yet and refuses the rest.
+  for (int i = 0; i < 1100; ++i) rig.consumer->CopyFrame(source.Next());
+  EXPECT_TRUE(rig.consumer->IsPaused()) << "a held-up chain fills the ring and pauses the producer";
+  g_outputGate.Open();
+
+  // Every block taken from the ring comes out, and the ring drains without
+  // another frame.
+  auto takenBlocks = [&] {
+    return (rig.consumer->GetFramesCopied() * kFrameSamples - static_cast<std::uint64_t>(rig.consumer->BufferedInput())) /
+           AudioProcessing::kBlockLength;
+  };
+  EXPECT_TRUE(Eventually([&] {
+    return rig.consumer->BufferedInput() < AudioProcessing::kBlockLength && g_dataA.load() == takenBlocks() * 128;
+  })) << "delivered " << g_dataA.load() << " of " << takenBlocks() * 128 << ", " << rig.consumer->BufferedInput()
+      << " IF samples left in the ring";
+  EXPECT_TRUE(Eventually([&] { return !rig.consumer->IsPaused(); })) << "the pause is lifted";
+  rig.consumer->RegisterDataCallback(nullptr);
+  rig.consumer->Stop();
 }
 
 TEST(AudioConsumer, TwoConsumersOfOneProcessKeepTheirHandOffsApart) {
