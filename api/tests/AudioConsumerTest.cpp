@@ -9,20 +9,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "api/consumers/AudioConsumer.h"
 #include "api/tests/AudioTestSignals.h"
 #include "api/tests/AudioTestSinks.h"
+#include "api/tests/support/ThreadHold.h"
 
 namespace {
 
@@ -297,54 +296,33 @@ TEST(AudioConsumer, StopAndDestructionEndWithADeviceThatNeverReturnsABuffer) {
 }
 
 // Holds the output thread in the data callback from its first block until
-// the test opens it: a consumer thread delayed as a loaded machine delays it.
-struct OutputGate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool entered = false;
-  bool open = false;
-
-  void Pass() {
-    std::unique_lock<std::mutex> lock(mutex);
-    entered = true;
-    changed.notify_all();
-    changed.wait(lock, [this] { return open; });
-  }
-  bool WaitEntered() {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(30), [this] { return entered; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
-OutputGate g_outputGate;
+// the test releases it: a consumer thread delayed as a loaded machine delays it.
+ThreadHold* g_outputHold = nullptr;
 void CountAHeld(short*, std::uint16_t n) {
   g_dataA += n;
-  g_outputGate.Pass();
+  g_outputHold->Hold();
 }
 
 TEST(AudioConsumer, BlocksTakenWhileTheOutputThreadIsHeldUpAreDelayedNotLost) {
+  ThreadHold hold;  // outlives the rig's threads
+  g_outputHold = &hold;
   Rig rig;
   g_dataA = 0;
-  g_outputGate.entered = false;
-  g_outputGate.open = false;
   rig.consumer->RegisterDataCallback(&CountAHeld);
-  // Opened before the rig stops, also when an assertion ends the test early.
-  struct OpenAtExit {
-    ~OpenAtExit() { g_outputGate.Open(); }
-  } openAtExit;
+  // Released before the rig stops, also when an assertion ends the test early.
+  struct ReleaseAtExit {
+    ThreadHold& hold;
+    ~ReleaseAtExit() { hold.Release(); }
+  } releaseAtExit{hold};
   rig.Start();
   FrameSource source;
   Feed(*rig.consumer, source, 55);
-  ASSERT_TRUE(g_outputGate.WaitEntered()) << "the first block reaches the callback";
+  ASSERT_TRUE(hold.Held()) << "the first block reaches the callback";
   // More frames than the ring holds, offered while the output thread is held:
   // the consumer keeps what it cannot hand on yet and refuses the rest.
   for (int i = 0; i < 1100; ++i) rig.consumer->CopyFrame(source.Next());
   EXPECT_TRUE(rig.consumer->IsPaused()) << "a held-up chain fills the ring and pauses the producer";
-  g_outputGate.Open();
+  hold.Release();
 
   // Every block taken from the ring comes out, and the ring drains without
   // another frame.
