@@ -181,25 +181,19 @@ std::uint16_t AudioConsumer::GetData(short* dst, std::uint16_t maxCount) {
 
 void AudioConsumer::_inputThread() {
   m_inputDone.store(false);
-  std::int32_t length = 0;  // the block length of the last Configure
   while (m_running.load()) {
+    // A hint taken without the lock; the take below decides again.
+    const bool wasEmpty = m_inputRing->Count() == 0;
     if (m_paused.load() && m_inputRing->Space() > kSamplesPerFrame) {
       std::lock_guard<std::mutex> input(m_inputLock);
       m_paused.store(false);
     }
-    // A whole block that is already there is taken without waiting for
-    // another frame: its last frames may have come while this thread was
-    // busy (their signals taken as one), and a backlog left by a late
-    // processing thread must drain while a full ring keeps the producer off.
-    if ((length <= 0 || BufferedInput() < length) && !m_frameEvent.Wait(kWaitMs)) continue;
-    length = m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
-                                     m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
+    if (!m_frameEvent.Wait(kWaitMs)) continue;
+    std::int32_t length = m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
+                                                  m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
     length = std::clamp<std::int32_t>(length, 0, static_cast<std::int32_t>(m_inputBlock.size()));
     if (!m_running.load()) break;
-    if (length <= 0 || BufferedInput() < length) continue;
-    // The block stays in the ring until the processing thread has taken the
-    // one before, which a second PushInput would overwrite.
-    if (!m_processing->WaitForInputRoom(kWaitMs)) continue;
+    if (wasEmpty || length <= 0 || m_inputRing->Count() < length) continue;
     std::lock_guard<std::mutex> input(m_inputLock);
     if (!m_inputRing->Peek(m_inputBlock.data(), length)) continue;
     m_inputRing->Skip(length);

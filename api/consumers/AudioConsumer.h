@@ -13,9 +13,6 @@
 // A full input ring (fewer than two frames free) pauses the consumer, so
 // that the producer stops offering frames, until the input thread has made
 // room for more than one frame again; the frame-id gap sum shows the loss.
-// That is the one place where audio is lost: a block is taken from the ring
-// only when AudioProcessing has room for it, so a late worker thread fills
-// the ring instead of overwriting blocks already taken.
 //
 // Threads: CopyFrame on the producer thread; Start, Stop, GetData and the
 // setters on client threads; the three workers (input and output at raised

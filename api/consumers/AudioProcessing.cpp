@@ -38,12 +38,6 @@ void AudioProcessing::ResetLevel() {
 
 void AudioProcessing::StopThread() {
   m_processingRunning.store(false);
-  // A processing thread waiting for its last block to be collected, and an
-  // input thread waiting for room, see the cleared flag at once.
-  { std::lock_guard<std::mutex> output(m_outputLock); }
-  m_outputTaken.notify_all();
-  { std::lock_guard<std::mutex> input(m_inputLock); }
-  m_inputTaken.notify_all();
   if (m_processingThread.joinable()) m_processingThread.join();
 }
 
@@ -79,7 +73,6 @@ std::int32_t AudioProcessing::Configure(std::int32_t mode, double bandwidthHz, d
     m_baseband.Resize(AudioDemodulator::kDecimatedLength);
     m_output.Resize(kOutputLength);
     ResetLevel();
-    m_inputPending = false;
   }
   // A signal left from the previous configuration belongs to a stale block.
   m_inputReady.Reset();
@@ -107,15 +100,8 @@ void AudioProcessing::PushInput(const std::int16_t* samples, std::int32_t count)
     if (samples == nullptr || m_input.GetSize() == 0) return;
     TargetLib::Convert_16s32f(samples, m_input.DataPtr(), n);
     m_demodulator.MixCoarse(m_input, m_i, m_q);
-    m_inputPending = true;
   }
   m_inputReady.Set();
-}
-
-bool AudioProcessing::WaitForInputRoom(std::uint32_t timeoutMs) {
-  std::unique_lock<std::mutex> input(m_inputLock);
-  return m_inputTaken.wait_for(input, std::chrono::milliseconds(timeoutMs),
-                               [this] { return !m_inputPending || !m_processingRunning.load(); });
 }
 
 void AudioProcessing::_processingThread() {
@@ -124,21 +110,14 @@ void AudioProcessing::_processingThread() {
     {
       std::lock_guard<std::mutex> lock(m_inputLock);
       m_demodulator.Decimate(m_i, m_q, m_decimatedI, m_decimatedQ);
-      m_inputPending = false;
     }
-    m_inputTaken.notify_all();
     {
-      std::unique_lock<std::mutex> lock(m_outputLock);
-      // The block before is not overwritten while the output thread is late
-      // to collect it: the consumer's input ring holds the audio meanwhile.
-      m_outputTaken.wait(lock, [this] { return !m_outputPending || !m_processingRunning.load(); });
-      if (!m_processingRunning.load()) break;
+      std::lock_guard<std::mutex> lock(m_outputLock);
       m_baseband.Resize(m_decimatedI.GetSize());
       TargetLib::RealToCplx_32f(m_decimatedI.DataPtr(), m_decimatedQ.DataPtr(), m_baseband.DataPtr(),
                                 m_baseband.GetSize());
       m_demodulator.MixFine(m_baseband);
       m_demodulator.ProcessBlock(m_baseband, m_output);
-      m_outputPending = true;
     }
     m_outputReady.Set();
   }
@@ -147,17 +126,12 @@ void AudioProcessing::_processingThread() {
 void AudioProcessing::ReadOutput(std::int16_t* dst, std::int32_t* count) {
   if (count != nullptr) *count = 0;
   if (!m_outputReady.Wait(kWaitMs)) return;
-  {
-    std::lock_guard<std::mutex> lock(m_outputLock);
-    m_outputPending = false;
-    if (dst != nullptr && m_output.GetSize() == kOutputLength) {
-      const float gain = AutoLevel(m_output);
-      TargetLib::MulC_32f_I(gain * m_volume.load(), m_output.DataPtr(), kOutputLength);
-      TargetLib::Convert_32f16s(m_output.DataPtr(), dst, kOutputLength, TargetLib::ConvertRoundNearest, 0);
-      if (count != nullptr) *count = kOutputLength;
-    }
-  }
-  m_outputTaken.notify_all();
+  std::lock_guard<std::mutex> lock(m_outputLock);
+  if (dst == nullptr || m_output.GetSize() != kOutputLength) return;
+  const float gain = AutoLevel(m_output);
+  TargetLib::MulC_32f_I(gain * m_volume.load(), m_output.DataPtr(), kOutputLength);
+  TargetLib::Convert_32f16s(m_output.DataPtr(), dst, kOutputLength, TargetLib::ConvertRoundNearest, 0);
+  if (count != nullptr) *count = kOutputLength;
 }
 
 float AudioProcessing::AutoLevel(const DSPL::VecReal32& block) {

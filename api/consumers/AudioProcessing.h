@@ -11,12 +11,8 @@
 //
 // Hand-offs: an input-ready event after every PushInput and an output-ready
 // event after every processed block, both auto-reset and process-local,
-// every wait on them limited to 1,000 ms.  Neither hand-off overwrites a
-// block that the next stage has not taken: the consumer's input thread asks
-// WaitForInputRoom before each PushInput, and the processing thread holds a
-// processed block until ReadOutput has collected the one before, so that a
-// late processing or output thread delays the audio (the consumer's input
-// ring holds it meanwhile) instead of losing it.
+// every wait limited to 1,000 ms.  A processed block that ReadOutput does
+// not collect before the next one is overwritten.
 //
 // Threads and locks: the input lock guards input, I, Q and the coarse mixer
 // (PushInput, and the processing thread's decimate-by-14 step); the output
@@ -27,7 +23,6 @@
 // bandwidth and sample rate are single indivisible values that client
 // threads may write at any time.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -82,10 +77,6 @@ class DEVICE_EXPORT AudioProcessing {
   // its previous samples) and mixes the block with the coarse mixer, then
   // signals the processing thread.  Nothing before the first Configure.
   void PushInput(const std::int16_t* samples, std::int32_t count);
-  // Waits up to timeoutMs until the processing thread has taken the block
-  // of the last PushInput (at once when none waits or no processing thread
-  // runs); false on time-out, when a PushInput would overwrite that block.
-  bool WaitForInputRoom(std::uint32_t timeoutMs);
   // Waits up to 1,000 ms for a processed block: *count = 128 and dst (128
   // samples) the block times the automatic level's gain and the volume,
   // rounded and saturated to 16 bits; *count = 0 on time-out.
@@ -124,13 +115,6 @@ class DEVICE_EXPORT AudioProcessing {
   vyx::os::AutoResetEvent m_outputReady;
   std::mutex m_inputLock;
   std::mutex m_outputLock;
-  // A pushed block that the processing thread has not yet decimated (under
-  // the input lock), and a processed block that ReadOutput has not yet
-  // collected (under the output lock); each condition tells of its taking.
-  bool m_inputPending = false;
-  bool m_outputPending = false;
-  std::condition_variable m_inputTaken;
-  std::condition_variable m_outputTaken;
   AudioDemodulator m_demodulator;
   std::atomic<double> m_bandwidth{0.0};
   std::atomic<double> m_sampleRate{0.0};

@@ -1,8 +1,7 @@
 // The audio consumer fed with frames by the test (as the producer would):
 // audio only after a whole block, GetData's counts, mute, the frame-id gap
-// sum, the pause of a full input ring, no audio lost while the output
-// thread is held up, Stop and destruction with a device that keeps its
-// buffers, and two consumers of one process apart.
+// sum, the pause of a full input ring, Stop and destruction with a device
+// that keeps its buffers, and two consumers of one process apart.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,7 +20,6 @@
 #include "api/consumers/AudioConsumer.h"
 #include "api/tests/AudioTestSignals.h"
 #include "api/tests/AudioTestSinks.h"
-#include "api/tests/support/ThreadHold.h"
 
 namespace {
 
@@ -102,8 +100,8 @@ void CountB(short*, std::uint16_t n) { g_dataB += n; }
 
 // Feeds `blocks` blocks of audio at the pace of the chain: the frames of one
 // block, then a wait until its audio has reached the data callback (which
-// counts into delivered), so that the test knows which blocks are out when
-// it changes a setting or looks at the device.
+// counts into delivered), since a block pushed before the previous one was
+// processed replaces it, as in real time.
 void FeedBlocks(AudioConsumer& c, FrameSource& source, int blocks, std::atomic<std::uint64_t>& delivered) {
   for (int b = 0; b < blocks; ++b) {
     const std::uint64_t taken = delivered.load() / 128;
@@ -293,50 +291,6 @@ TEST(AudioConsumer, StopAndDestructionEndWithADeviceThatNeverReturnsABuffer) {
   rig->consumer->Stop();
   EXPECT_FALSE(rig->consumer->IsRunning());
   rig.reset();  // the player gives up waiting for its buffer
-}
-
-// Holds the output thread in the data callback from its first block until
-// the test releases it: a consumer thread delayed as a loaded machine delays it.
-ThreadHold* g_outputHold = nullptr;
-void CountAHeld(short*, std::uint16_t n) {
-  g_dataA += n;
-  g_outputHold->Hold();
-}
-
-TEST(AudioConsumer, BlocksTakenWhileTheOutputThreadIsHeldUpAreDelayedNotLost) {
-  ThreadHold hold;  // outlives the rig's threads
-  g_outputHold = &hold;
-  Rig rig;
-  g_dataA = 0;
-  rig.consumer->RegisterDataCallback(&CountAHeld);
-  // Released before the rig stops, also when an assertion ends the test early.
-  struct ReleaseAtExit {
-    ThreadHold& hold;
-    ~ReleaseAtExit() { hold.Release(); }
-  } releaseAtExit{hold};
-  rig.Start();
-  FrameSource source;
-  Feed(*rig.consumer, source, 55);
-  ASSERT_TRUE(hold.Held()) << "the first block reaches the callback";
-  // More frames than the ring holds, offered while the output thread is held:
-  // the consumer keeps what it cannot hand on yet and refuses the rest.
-  for (int i = 0; i < 1100; ++i) rig.consumer->CopyFrame(source.Next());
-  EXPECT_TRUE(rig.consumer->IsPaused()) << "a held-up chain fills the ring and pauses the producer";
-  hold.Release();
-
-  // Every block taken from the ring comes out, and the ring drains without
-  // another frame.
-  auto takenBlocks = [&] {
-    return (rig.consumer->GetFramesCopied() * kFrameSamples - static_cast<std::uint64_t>(rig.consumer->BufferedInput())) /
-           AudioProcessing::kBlockLength;
-  };
-  EXPECT_TRUE(Eventually([&] {
-    return rig.consumer->BufferedInput() < AudioProcessing::kBlockLength && g_dataA.load() == takenBlocks() * 128;
-  })) << "delivered " << g_dataA.load() << " of " << takenBlocks() * 128 << ", " << rig.consumer->BufferedInput()
-      << " IF samples left in the ring";
-  EXPECT_TRUE(Eventually([&] { return !rig.consumer->IsPaused(); })) << "the pause is lifted";
-  rig.consumer->RegisterDataCallback(nullptr);
-  rig.consumer->Stop();
 }
 
 TEST(AudioConsumer, TwoConsumersOfOneProcessKeepTheirHandOffsApart) {

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <condition_variable>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,7 +15,6 @@
 
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ProducerTestSupport.h"
-#include "api/tests/support/ThreadHold.h"
 #include "api/usb/DataPathStatus.h"
 #include "api/usb/Producer.h"
 #include "api/usb/UsbDisconnectState.h"
@@ -53,14 +53,27 @@ class HoldingConsumer : public ThreadNotingConsumer {
   void CopyFrame(const std::uint8_t* frame) override {
     ThreadNotingConsumer::CopyFrame(frame);
     if (Count() < m_holdAt) return;
-    m_hold.Hold();
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_held = true;
+    m_holdChanged.notify_all();
+    m_holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
   }
-  bool Held() { return m_hold.Held(); }
-  void Release() { m_hold.Release(); }
+  bool Held() {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    return m_holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_held; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_holdLock);
+    m_released = true;
+    m_holdChanged.notify_all();
+  }
 
  private:
   std::size_t m_holdAt;
-  ThreadHold m_hold;
+  std::mutex m_holdLock;
+  std::condition_variable m_holdChanged;
+  bool m_held = false;
+  bool m_released = false;
 };
 
 class ProducerTest : public ::testing::Test {
