@@ -181,19 +181,22 @@ std::uint16_t AudioConsumer::GetData(short* dst, std::uint16_t maxCount) {
 
 void AudioConsumer::_inputThread() {
   m_inputDone.store(false);
+  std::int32_t length = 0;  // the block length of the last Configure
   while (m_running.load()) {
-    // A hint taken without the lock; the take below decides again.
-    const bool wasEmpty = m_inputRing->Count() == 0;
     if (m_paused.load() && m_inputRing->Space() > kSamplesPerFrame) {
       std::lock_guard<std::mutex> input(m_inputLock);
       m_paused.store(false);
     }
-    if (!m_frameEvent.Wait(kWaitMs)) continue;
-    std::int32_t length = m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
-                                                  m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
+    // The ring is looked at after the wait, not before it: the frames that
+    // complete a block may come while this thread is busy, their signals
+    // then taken as one.  A whole block already there is taken without
+    // waiting for another frame, which may never come (an input that stops).
+    if ((length <= 0 || BufferedInput() < length) && !m_frameEvent.Wait(kWaitMs)) continue;
+    length = m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
+                                     m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
     length = std::clamp<std::int32_t>(length, 0, static_cast<std::int32_t>(m_inputBlock.size()));
     if (!m_running.load()) break;
-    if (wasEmpty || length <= 0 || m_inputRing->Count() < length) continue;
+    if (length <= 0 || BufferedInput() < length) continue;
     std::lock_guard<std::mutex> input(m_inputLock);
     if (!m_inputRing->Peek(m_inputBlock.data(), length)) continue;
     m_inputRing->Skip(length);
