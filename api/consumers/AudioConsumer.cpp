@@ -189,15 +189,18 @@ void AudioConsumer::_inputThread() {
     }
     // The ring is looked at after the wait, not before it: the frames that
     // complete a block may come while this thread is busy, their signals
-    // then taken as one.  A whole block already there is taken without
-    // waiting for another frame, which may never come (an input that stops).
-    if ((length <= 0 || BufferedInput() < length) && !m_frameEvent.Wait(kWaitMs)) continue;
+    // then taken as one.  One block per frame signal keeps a backlog from
+    // reaching the processing thread faster than it takes blocks; a whole
+    // block still there when no frame came for a wait is taken then (an
+    // input that stopped).
+    if (!m_frameEvent.Wait(kWaitMs) && (length <= 0 || BufferedInput() < length)) continue;
     length = m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
                                      m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
     length = std::clamp<std::int32_t>(length, 0, static_cast<std::int32_t>(m_inputBlock.size()));
     if (!m_running.load()) break;
-    if (length <= 0 || BufferedInput() < length) continue;
+    if (length <= 0) continue;
     std::lock_guard<std::mutex> input(m_inputLock);
+    // Peek takes all of a block or nothing: fewer samples wait for more frames.
     if (!m_inputRing->Peek(m_inputBlock.data(), length)) continue;
     m_inputRing->Skip(length);
     m_processing->PushInput(m_inputBlock.data(), length);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "api/hardware/ConfigFileBase.h"
+#include "api/hardware/LoMath.h"
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iAttenuator.h"
 #include "api/hardware/iGain.h"
@@ -15,7 +16,6 @@
 #include "api/manager/DataManagerBase.h"
 #include "api/usb/UsbLog.h"
 #include "devices/bexel/hw/GainPlanCalibration.h"
-#include "api/hardware/LoMath.h"
 #include "devices/bexel/hw/GainPlanMath.h"
 #include "devices/bexel/hw/cHWBexel.h"
 
