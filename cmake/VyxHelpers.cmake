@@ -120,7 +120,11 @@ endfunction()
 # the test executables are made in the top-level folder.
 # One GoogleTest executable per library from DIR/*.cpp, each test registered
 # with ctest on its own.  DIR/soak/*.cpp becomes NAME_soak with the ctest
-# label "soak", which the CI run skips.  The executables are created at the
+# label "soak", which the CI run skips.  DIR/realtime/*.cpp becomes
+# NAME_realtime with the label "realtime": tests that run the emulated bus on
+# the wall clock and measure what arrives in time, which ctest runs with no
+# other test beside them (RUN_SERIAL), since a machine loaded by the rest of
+# the run makes their worker threads late.  The executables are created at the
 # end of the configure step, so a test may link any target of the project
 # whatever the order of the folders.
 function(vyx_tests name)
@@ -130,6 +134,7 @@ function(vyx_tests name)
   endif()
   vyx_glob(unit ${A_DIR})
   vyx_glob(soak ${A_DIR}/soak)
+  vyx_glob(realtime ${A_DIR}/realtime)
   set(extra)
   foreach(s IN LISTS A_SOURCES)
     get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -137,6 +142,7 @@ function(vyx_tests name)
   endforeach()
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_unit "${unit}")
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_soak "${soak}")
+  set_property(GLOBAL PROPERTY VYX_TESTS_${name}_realtime "${realtime}")
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_libs "${A_LIBS}")
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_extra "${extra}")
   # A deferred call expands its arguments when it runs, so the name goes in
@@ -155,15 +161,19 @@ function(_vyx_tests_now name)
     "VYX_PROGRAMDATA=${tmp}/programdata"
     "VYX_IPC_PREFIX=/vyxtest"
     "VYX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-  foreach(kind IN ITEMS unit soak)
+  foreach(kind IN ITEMS unit soak realtime)
     get_property(srcs GLOBAL PROPERTY VYX_TESTS_${name}_${kind})
     if(NOT srcs)
       continue()
     endif()
+    set(serial FALSE)
     if(kind STREQUAL "unit")
       set(exe ${name}_tests)
     else()
-      set(exe ${name}_soak)
+      set(exe ${name}_${kind})
+    endif()
+    if(kind STREQUAL "realtime")
+      set(serial TRUE)
     endif()
     add_executable(${exe} ${srcs} ${extra})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -171,7 +181,7 @@ function(_vyx_tests_now name)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${name}."
-      PROPERTIES LABELS ${kind} TIMEOUT 300 ENVIRONMENT "${env}")
+      PROPERTIES LABELS ${kind} TIMEOUT 300 RUN_SERIAL ${serial} ENVIRONMENT "${env}")
   endforeach()
 endfunction()
 
