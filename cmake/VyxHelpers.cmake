@@ -181,7 +181,16 @@ function(_vyx_tests_now name)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${name}."
-      PROPERTIES LABELS ${kind} TIMEOUT 300 RUN_SERIAL ${serial} ENVIRONMENT "${env}")
+      PROPERTIES LABELS ${kind} TIMEOUT 300 RUN_SERIAL ${serial})
+    # The discovery passes each property value as one list element, so the
+    # environment (a list itself) is set by a script that ctest reads after
+    # the tests are discovered, from the list of their names.
+    set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake")
+    file(WRITE "${env_script}"
+         "foreach(t IN LISTS ${exe}_TESTS)\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
   endforeach()
 endfunction()
 
