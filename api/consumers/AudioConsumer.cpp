@@ -187,18 +187,23 @@ void AudioConsumer::_inputThread() {
       std::lock_guard<std::mutex> input(m_inputLock);
       m_paused.store(false);
     }
-    // The ring is looked at after the wait, not before it: the frames that
-    // complete a block may come while this thread is busy, their signals
-    // then taken as one.  One block per frame signal keeps a backlog from
-    // reaching the processing thread faster than it takes blocks; a whole
-    // block still there when no frame came for a wait is taken then (an
-    // input that stopped).
-    if (!m_frameEvent.Wait(kWaitMs) && (length <= 0 || BufferedInput() < length)) continue;
+    // A frame is waited for only while the ring lacks a whole block: the
+    // frames that complete a block may come while this thread is busy, their
+    // signals then taken as one, and a backlog drains without new frames.
+    if ((length <= 0 || BufferedInput() < length) && !m_frameEvent.Wait(kWaitMs)) continue;
     length = m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
                                      m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
     length = std::clamp<std::int32_t>(length, 0, static_cast<std::int32_t>(m_inputBlock.size()));
     if (!m_running.load()) break;
     if (length <= 0) continue;
+    // The block stays in the ring until the processing thread has taken the
+    // one before, which the next PushInput would overwrite: a processing
+    // thread that is late delays the audio instead of losing it.  One that
+    // has fallen behind by half the ring gets the block at once and loses
+    // the one before as a whole, so that the ring never fills and the
+    // producer's pause never cuts frames out of the middle of blocks.
+    while (m_running.load() && BufferedInput() < kBacklogSlots && !m_processing->WaitForInputRoom(kRoomCheckMs)) {
+    }
     std::lock_guard<std::mutex> input(m_inputLock);
     // Peek takes all of a block or nothing: fewer samples wait for more frames.
     if (!m_inputRing->Peek(m_inputBlock.data(), length)) continue;

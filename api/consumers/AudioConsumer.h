@@ -13,6 +13,11 @@
 // A full input ring (fewer than two frames free) pauses the consumer, so
 // that the producer stops offering frames, until the input thread has made
 // room for more than one frame again; the frame-id gap sum shows the loss.
+// A block leaves the ring only when AudioProcessing has taken the one
+// before, so a late processing thread delays the audio instead of losing
+// blocks, until the backlog reaches half the ring: from there on the
+// processing has fallen behind the input, and a block overwrites the one
+// before, which is lost whole.
 //
 // Threads: CopyFrame on the producer thread; Start, Stop, GetData and the
 // setters on client threads; the three workers (input and output at raised
@@ -47,6 +52,11 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
   static constexpr std::int32_t kInputSlots = kBlockFrames * kSamplesPerFrame + 1;  // 6,542,401
   static constexpr std::int32_t kOutputSlots = 16385;
   static constexpr std::int32_t kPauseBelowSlots = 2 * kSamplesPerFrame;
+  // The backlog (IF samples in the input ring) up to which a block waits
+  // for the processing thread to take the one before, looking at the
+  // backlog again every kRoomCheckMs.
+  static constexpr std::int32_t kBacklogSlots = kInputSlots / 2;
+  static constexpr std::uint32_t kRoomCheckMs = 10;
   static constexpr double kMaxFrequencyOffsetHz = 20000000.0;
   static constexpr std::uint32_t kWaitMs = 1000;
 

@@ -38,6 +38,9 @@ void AudioProcessing::ResetLevel() {
 
 void AudioProcessing::StopThread() {
   m_processingRunning.store(false);
+  // A thread waiting for room sees the cleared flag at once.
+  { std::lock_guard<std::mutex> input(m_inputLock); }
+  m_inputTaken.notify_all();
   if (m_processingThread.joinable()) m_processingThread.join();
 }
 
@@ -73,6 +76,7 @@ std::int32_t AudioProcessing::Configure(std::int32_t mode, double bandwidthHz, d
     m_baseband.Resize(AudioDemodulator::kDecimatedLength);
     m_output.Resize(kOutputLength);
     ResetLevel();
+    m_inputPending = false;  // a block of the old configuration is dropped
   }
   // A signal left from the previous configuration belongs to a stale block.
   m_inputReady.Reset();
@@ -100,8 +104,15 @@ void AudioProcessing::PushInput(const std::int16_t* samples, std::int32_t count)
     if (samples == nullptr || m_input.GetSize() == 0) return;
     TargetLib::Convert_16s32f(samples, m_input.DataPtr(), n);
     m_demodulator.MixCoarse(m_input, m_i, m_q);
+    m_inputPending = true;
   }
   m_inputReady.Set();
+}
+
+bool AudioProcessing::WaitForInputRoom(std::uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> input(m_inputLock);
+  return m_inputTaken.wait_for(input, std::chrono::milliseconds(timeoutMs),
+                               [this] { return !m_inputPending || !m_processingRunning.load(); });
 }
 
 void AudioProcessing::_processingThread() {
@@ -110,7 +121,10 @@ void AudioProcessing::_processingThread() {
     {
       std::lock_guard<std::mutex> lock(m_inputLock);
       m_demodulator.Decimate(m_i, m_q, m_decimatedI, m_decimatedQ);
+      m_inputPending = false;
     }
+    m_blocksTaken.fetch_add(1);
+    m_inputTaken.notify_all();
     {
       std::lock_guard<std::mutex> lock(m_outputLock);
       m_baseband.Resize(m_decimatedI.GetSize());

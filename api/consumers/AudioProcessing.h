@@ -11,8 +11,12 @@
 //
 // Hand-offs: an input-ready event after every PushInput and an output-ready
 // event after every processed block, both auto-reset and process-local,
-// every wait limited to 1,000 ms.  A processed block that ReadOutput does
-// not collect before the next one is overwritten.
+// every wait limited to 1,000 ms.  A pushed block waits in I and Q until the
+// processing thread has decimated it; the consumer asks WaitForInputRoom
+// before each PushInput, so that a late processing thread holds the next
+// block back instead of having it overwritten (unless the consumer's
+// backlog shows the processing has fallen behind).  A processed block that
+// ReadOutput does not collect before the next one is overwritten.
 //
 // Threads and locks: the input lock guards input, I, Q and the coarse mixer
 // (PushInput, and the processing thread's decimate-by-14 step); the output
@@ -23,6 +27,7 @@
 // bandwidth and sample rate are single indivisible values that client
 // threads may write at any time.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -77,6 +82,10 @@ class DEVICE_EXPORT AudioProcessing {
   // its previous samples) and mixes the block with the coarse mixer, then
   // signals the processing thread.  Nothing before the first Configure.
   void PushInput(const std::int16_t* samples, std::int32_t count);
+  // Waits up to timeoutMs until the processing thread has decimated the
+  // block of the last PushInput (at once when there is none or no
+  // processing thread runs); false on time-out.
+  bool WaitForInputRoom(std::uint32_t timeoutMs);
   // Waits up to 1,000 ms for a processed block: *count = 128 and dst (128
   // samples) the block times the automatic level's gain and the volume,
   // rounded and saturated to 16 bits; *count = 0 on time-out.
@@ -95,6 +104,8 @@ class DEVICE_EXPORT AudioProcessing {
   std::int32_t GetConfiguredMode() const { return m_configuredMode; }
   double GetFrequency() const { return m_frequency; }
   bool IsProcessing() const { return m_processingRunning.load(); }
+  // Blocks the processing thread has decimated since the object was made.
+  std::uint64_t GetBlocksTaken() const { return m_blocksTaken.load(); }
 
  private:
   void _processingThread();
@@ -115,6 +126,11 @@ class DEVICE_EXPORT AudioProcessing {
   vyx::os::AutoResetEvent m_outputReady;
   std::mutex m_inputLock;
   std::mutex m_outputLock;
+  // A pushed block not yet decimated (under the input lock); the condition
+  // tells of its decimation.
+  bool m_inputPending = false;
+  std::condition_variable m_inputTaken;
+  std::atomic<std::uint64_t> m_blocksTaken{0};
   AudioDemodulator m_demodulator;
   std::atomic<double> m_bandwidth{0.0};
   std::atomic<double> m_sampleRate{0.0};

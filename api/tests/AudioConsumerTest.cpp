@@ -1,7 +1,8 @@
 // The audio consumer fed with frames by the test (as the producer would):
 // audio only after a whole block, GetData's counts, mute, the frame-id gap
-// sum, the pause of a full input ring, Stop and destruction with a device
-// that keeps its buffers, and two consumers of one process apart.
+// sum, the pause of a full input ring, a burst held back by a late
+// processing thread (up to half the ring), Stop and destruction with a
+// device that keeps its buffers, and two consumers of one process apart.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -100,8 +101,8 @@ void CountB(short*, std::uint16_t n) { g_dataB += n; }
 
 // Feeds `blocks` blocks of audio at the pace of the chain: the frames of one
 // block, then a wait until its audio has reached the data callback (which
-// counts into delivered), since a block pushed before the previous one was
-// processed replaces it, as in real time.
+// counts into delivered), since a processed block that the output thread
+// has not collected before the next one is replaced by it.
 void FeedBlocks(AudioConsumer& c, FrameSource& source, int blocks, std::atomic<std::uint64_t>& delivered) {
   for (int b = 0; b < blocks; ++b) {
     const std::uint64_t taken = delivered.load() / 128;
@@ -117,7 +118,9 @@ struct Rig {
   std::shared_ptr<SinkRecord> record = std::make_shared<SinkRecord>();
   AudioProcessing processing;
   std::unique_ptr<AudioConsumer> consumer;
-  explicit Rig(bool returnAtOnce = true, VYX_API::WaveOutWaits waits = {}) {
+  explicit Rig(bool returnAtOnce = true, VYX_API::WaveOutWaits waits = {},
+               AudioProcessing::MicrosecondCounter counter = {})
+      : processing(std::move(counter)) {
     consumer = std::make_unique<AudioConsumer>(&shared, std::make_unique<RecordingSink>(record, returnAtOnce), waits);
     consumer->SetSampleRate(kAudioAdcRate);
     consumer->SetIFFrequency(kIfHz);
@@ -187,6 +190,61 @@ TEST(AudioConsumer, AudioOnlyAfterAWholeBlockOfSamples) {
   EXPECT_EQ(rig.consumer->GetData(out, 16), 16);
   rig.consumer->RegisterDataCallback(nullptr);
   rig.consumer->Stop();
+}
+
+// The automatic level's clock, read by ReadOutput under the processing's
+// output lock: while held, the output thread holds that lock, and the
+// processing thread, once it has decimated the next block, waits for it.
+std::atomic<bool> g_levelClockHeld{false};
+std::int64_t HoldableMicroseconds() {
+  while (g_levelClockHeld.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+TEST(AudioConsumer, ABurstMeetingALateProcessingThreadWaitsInTheRingUpToHalfOfIt) {
+  struct Case {
+    int blocks;       // in all, the first one out before the hold
+    int takenHeld;    // taken by the processing thread while it is held
+    int taken;        // in the end
+  };
+  // While the second block's ReadOutput is held, the processing thread takes
+  // the third and stops; the fourth is pushed and waits.  Six blocks wait
+  // in the ring; twelve fill more than half of it, so the fifth replaces the
+  // fourth (lost whole) and the rest wait.
+  const Case cases[] = {{6, 3, 6}, {12, 3, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    Rig rig(true, {}, &HoldableMicroseconds);
+    g_dataA = 0;
+    rig.consumer->RegisterDataCallback(&CountA);
+    rig.Start();
+    FrameSource source;
+    FeedBlocks(*rig.consumer, source, 1, g_dataA);
+    g_levelClockHeld = true;
+    struct ReleaseAtExit {
+      ~ReleaseAtExit() { g_levelClockHeld = false; }
+    } releaseAtExit;
+    const int frames = (c.blocks * AudioProcessing::kBlockLength + kFrameSamples - 1) / kFrameSamples;
+    Feed(*rig.consumer, source, frames - static_cast<int>(source.Fed() / kFrameSamples));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(rig.processing.GetBlocksTaken(), static_cast<std::uint64_t>(c.takenHeld)) << "the processing thread is held";
+    EXPECT_GE(rig.consumer->BufferedInput(), (c.blocks - c.takenHeld - 2) * AudioProcessing::kBlockLength)
+        << "the rest waits in the ring";
+    EXPECT_LT(rig.consumer->BufferedInput(), AudioConsumer::kBacklogSlots);
+    const auto release = std::chrono::steady_clock::now();
+    g_levelClockHeld = false;
+    EXPECT_TRUE(Eventually([&] { return rig.processing.GetBlocksTaken() >= static_cast<std::uint64_t>(c.taken); }))
+        << rig.processing.GetBlocksTaken() << " blocks taken, " << rig.consumer->BufferedInput()
+        << " IF samples left in the ring";
+    EXPECT_LT(std::chrono::steady_clock::now() - release, std::chrono::milliseconds(3000))
+        << "the backlog does not wait for frames that do not come";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rig.processing.GetBlocksTaken(), static_cast<std::uint64_t>(c.taken)) << "no block twice";
+    EXPECT_EQ(rig.consumer->BufferedInput(), frames * kFrameSamples - c.blocks * AudioProcessing::kBlockLength);
+    rig.consumer->RegisterDataCallback(nullptr);
+    rig.consumer->Stop();
+  }
 }
 
 TEST(AudioConsumer, GetDataCountsAreBoundedByTheRequestAndTheRing) {
