@@ -176,7 +176,9 @@ TEST_F(IFStreamExports, ClientBlocksCarryTheFramesInOrder) {
     ASSERT_EQ(count, bufferSamples);
     ASSERT_NE(info.timestamp, 0u);
     EXPECT_EQ(info.acqStatus & 0x300u, 0u) << "no gap in the frames";
-    if (b > 0) EXPECT_EQ(info.timestamp, lastTimestamp + 16 * kFrameSamples) << b;
+    if (b > 0) {
+      EXPECT_EQ(info.timestamp, lastTimestamp + 16 * kFrameSamples) << b;
+    }
     lastTimestamp = info.timestamp;
   }
   uint8_t* frames = nullptr;

@@ -334,7 +334,9 @@ TEST_F(IQStreamExports, SettingsChangedWhileStreamingLeaveTheRunAlone) {
     ASSERT_EQ(IQSTREAM_GetEnable(&before), noError);
     ASSERT_EQ(IQSTREAM_GetAcqParameters(nullptr, &rate), noError);
     ASSERT_EQ(IQSTREAM_GetEnable(&after), noError);
-    if (before && after) EXPECT_EQ(rate, 56e6) << "the running set-up";
+    if (before && after) {
+      EXPECT_EQ(rate, 56e6) << "the running set-up";
+    }
 
     bool ready = false;
     const ReturnStatus waited = IQSTREAM_WaitForIQDataReady(10000, &ready);
