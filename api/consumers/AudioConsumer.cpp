@@ -195,7 +195,8 @@ void AudioConsumer::_inputThread() {
                                      m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
     length = std::clamp<std::int32_t>(length, 0, static_cast<std::int32_t>(m_inputBlock.size()));
     if (!m_running.load()) break;
-    if (length <= 0) continue;
+    // Fewer samples than a block wait for more frames.
+    if (length <= 0 || BufferedInput() < length) continue;
     // The block stays in the ring until the processing thread has taken the
     // one before, which the next PushInput would overwrite: a processing
     // thread that is late delays the audio instead of losing it.  One that
@@ -205,7 +206,7 @@ void AudioConsumer::_inputThread() {
     while (m_running.load() && BufferedInput() < kBacklogSlots && !m_processing->WaitForInputRoom(kRoomCheckMs)) {
     }
     std::lock_guard<std::mutex> input(m_inputLock);
-    // Peek takes all of a block or nothing: fewer samples wait for more frames.
+    // Peek takes all of a block or nothing (ResetBuffers may have emptied the ring).
     if (!m_inputRing->Peek(m_inputBlock.data(), length)) continue;
     m_inputRing->Skip(length);
     m_processing->PushInput(m_inputBlock.data(), length);
