@@ -121,6 +121,14 @@ HOSTUTIL_EXPORT extern std::atomic<std::uint64_t*> g_processMaskWords;
 // The process's logger (the same as GlobalLogger::use()).
 HOSTUTIL_EXPORT GlobalLogger& GLOGGER();
 
+// The test-then-log of a call site in one call: logs under mask when the mask
+// is set in the process logger.
+template <class... Args>
+void LogIfSet(std::uint64_t mask, const char* format, Args... args) {
+    GlobalLogger& logger = GLOGGER();
+    if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
+}
+
 // Whether bits of mask are set in word 0 (log) or 1 (option) of
 // g_processMaskWords: false is final, true exact once the process logger has
 // its block.

@@ -13,7 +13,7 @@ namespace DSPL {
 
 namespace {
 
-constexpr CISPRBands::Edge150k EDGE = CISPRBands::Edge150k::InBandB;
+constexpr CISPRBands::Edge150k CISPR_150K_EDGE = CISPRBands::Edge150k::InBandB;
 constexpr double ABOVE_GHZ_RBW_HZ = 952381.0;
 // Discharge time constants per reading of the detectors without a fixed
 // reading time.
@@ -31,7 +31,7 @@ void RequireValidRbw(double rbw) {
 }  // namespace
 
 CISPRDetector::CISPRDetector(double centerFreq)
-    : m_timeConstants(CISPRBands::TimeConstants(centerFreq, EDGE)),
+    : m_timeConstants(CISPRBands::TimeConstants(centerFreq, CISPR_150K_EDGE)),
       m_centerFreq(centerFreq),
       m_window(std::make_unique<CISPR6dBWindow>()) {
     m_window->Set6dBBWParam(centerFreq);
@@ -45,7 +45,7 @@ bool CISPRDetector::IsCISPRDetector(DetectorType detector) {
 
 void CISPRDetector::Get6dBBW(double& defaultValue, double& minimumValue, double& maximumValue, double centerFreq,
                              DetectorType detector) {
-    const RbwChoice c = CISPRBands::CisprBandwidth(centerFreq, EDGE, ABOVE_GHZ_RBW_HZ);
+    const RbwChoice c = CISPRBands::CisprBandwidth(centerFreq, CISPR_150K_EDGE, ABOVE_GHZ_RBW_HZ);
     defaultValue = c.defaultValue;
     minimumValue = c.minimumValue;
     maximumValue = c.maximumValue;
@@ -59,9 +59,10 @@ void CISPRDetector::GetHWAcqParameters(double& T2, int& N, double centerFreq, do
     m_window->Set6dBBWParam(centerFreq);
     // The duration of the transform whose 6-dB bandwidth is rbw.
     const double t2 = static_cast<double>(m_window->GetEffectiveRBWScaling()) / rbw;
-    const double readingTime = (m_detType == CISPRQPk || m_detType == CISPRAvg)
-                                   ? QPK_AVG_READING_TIME_S
-                                   : READING_DISCHARGES * CISPRBands::TimeConstants(centerFreq, EDGE).discharge;
+    const double readingTime =
+        (m_detType == CISPRQPk || m_detType == CISPRAvg)
+            ? QPK_AVG_READING_TIME_S
+            : READING_DISCHARGES * CISPRBands::TimeConstants(centerFreq, CISPR_150K_EDGE).discharge;
     const int n = CISPRBands::AcquisitionCount(readingTime, t2, true);
     m_centerFreq = centerFreq;
     m_rbw = rbw;

@@ -7,6 +7,7 @@
 #include "sigcore/dsp/WindowFactory.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathUtils.h"
 
 namespace DSPL {
 
@@ -14,8 +15,6 @@ namespace {
 
 // Tolerance of the in-band test (Hz).
 constexpr double BAND_TOLERANCE = 1e-6;
-
-bool PositiveFinite(double x) { return x > 0.0 && std::isfinite(x); }
 
 }  // namespace
 
@@ -108,7 +107,8 @@ int DigitalZoom::SetParameters(double reqCenterFreq, double reqSpan, double reqR
     }
 
     const double fs = sourceSampleRate;
-    if (!PositiveFinite(fs) || !PositiveFinite(reqSpan) || !PositiveFinite(reqRBW))
+    if (!MathUtils::IsPositiveFinite(fs) || !MathUtils::IsPositiveFinite(reqSpan) ||
+        !MathUtils::IsPositiveFinite(reqRBW))
         DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
     // Types 9 to 14, None and values outside the enumeration make no window.
     std::unique_ptr<Window> newWindow(WindowFactory::MakeWindow(wType));

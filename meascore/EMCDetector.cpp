@@ -16,7 +16,7 @@ namespace DSPL {
 
 namespace {
 
-constexpr CISPRBands::Edge150k EDGE = CISPRBands::Edge150k::InBandA;
+constexpr CISPRBands::Edge150k EMC_150K_EDGE = CISPRBands::Edge150k::InBandA;
 constexpr double CISPR_ABOVE_GHZ_RBW_HZ = 952381.0;
 constexpr double FCC_ABOVE_GHZ_RBW_HZ = 1000000.0;
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -93,7 +93,7 @@ void Table(double& defaultValue, double& minimumValue, double& maximumValue, con
 
 EMCDetector::EMCDetector(double centerFreq, WindowType filterShape)
     : m_monitoredRbw(std::numeric_limits<double>::quiet_NaN()),
-      m_timeConstants(CISPRBands::TimeConstants(centerFreq, EDGE)),
+      m_timeConstants(CISPRBands::TimeConstants(centerFreq, EMC_150K_EDGE)),
       m_centerFreq(centerFreq) {
     MakeWindow(filterShape);
 }
@@ -153,11 +153,12 @@ void EMCDetector::GetRBWValue(double& defaultValue, double& minimumValue, double
 void EMCDetector::GetCISPR6dBBW(double& defaultValue, double& minimumValue, double& maximumValue,
                                 double centerFreq) {
     Write(defaultValue, minimumValue, maximumValue,
-          CISPRBands::CisprBandwidth(centerFreq, EDGE, CISPR_ABOVE_GHZ_RBW_HZ));
+          CISPRBands::CisprBandwidth(centerFreq, EMC_150K_EDGE, CISPR_ABOVE_GHZ_RBW_HZ));
 }
 
 void EMCDetector::GetFCC6dBBW(double& defaultValue, double& minimumValue, double& maximumValue, double centerFreq) {
-    Write(defaultValue, minimumValue, maximumValue, CISPRBands::CisprBandwidth(centerFreq, EDGE, FCC_ABOVE_GHZ_RBW_HZ));
+    Write(defaultValue, minimumValue, maximumValue,
+          CISPRBands::CisprBandwidth(centerFreq, EMC_150K_EDGE, FCC_ABOVE_GHZ_RBW_HZ));
 }
 
 void EMCDetector::GetEN55012_6dBBW(double& defaultValue, double& minimumValue, double& maximumValue,
@@ -213,7 +214,7 @@ void EMCDetector::GetHWAcqParameters(double& T2, int& N, double rbw, double cent
     } else {
         n = CISPRBands::AcquisitionCount(dwellTime, t2, false);
     }
-    m_timeConstants = CISPRBands::TimeConstants(centerFreq, EDGE);
+    m_timeConstants = CISPRBands::TimeConstants(centerFreq, EMC_150K_EDGE);
     m_T2 = T2 = t2;
     m_N = N = n;
 }

@@ -36,18 +36,18 @@ std::unique_ptr<StepCisprDetector> MakeCisprDetector(double centerFreqHz) {
 
 // Installed from the start: a stepped spectrum with the CISPR window works
 // without any set-up by its caller.
-StepCisprDetector::Factory g_factory = &MakeCisprDetector;
+StepCisprDetector::Factory g_cisprFactory = &MakeCisprDetector;
 
 }  // namespace
 
-void StepCisprDetector::SetFactory(Factory factory) { g_factory = factory; }
+void StepCisprDetector::SetFactory(Factory factory) { g_cisprFactory = factory; }
 
-StepCisprDetector::Factory StepCisprDetector::GetFactory() { return g_factory; }
+StepCisprDetector::Factory StepCisprDetector::GetFactory() { return g_cisprFactory; }
 
 StepCisprDetector::Factory StepCisprDetector::DefaultFactory() { return &MakeCisprDetector; }
 
 std::unique_ptr<StepCisprDetector> StepCisprDetector::Make(double centerFreqHz) {
-    return g_factory != nullptr ? g_factory(centerFreqHz) : nullptr;
+    return g_cisprFactory != nullptr ? g_cisprFactory(centerFreqHz) : nullptr;
 }
 
 StepCisprDetector::~StepCisprDetector() = default;

@@ -45,18 +45,18 @@ std::unique_ptr<StepEmcDetector> MakeEmcDetector(double centerFreqHz, WindowType
 
 // Installed from the start: a stepped spectrum in EMC mode works without any
 // set-up by its caller.
-StepEmcDetector::Factory g_factory = &MakeEmcDetector;
+StepEmcDetector::Factory g_emcFactory = &MakeEmcDetector;
 
 }  // namespace
 
-void StepEmcDetector::SetFactory(Factory factory) { g_factory = factory; }
+void StepEmcDetector::SetFactory(Factory factory) { g_emcFactory = factory; }
 
-StepEmcDetector::Factory StepEmcDetector::GetFactory() { return g_factory; }
+StepEmcDetector::Factory StepEmcDetector::GetFactory() { return g_emcFactory; }
 
 StepEmcDetector::Factory StepEmcDetector::DefaultFactory() { return &MakeEmcDetector; }
 
 std::unique_ptr<StepEmcDetector> StepEmcDetector::Make(double centerFreqHz, WindowType filterShape) {
-    return g_factory != nullptr ? g_factory(centerFreqHz, filterShape) : nullptr;
+    return g_emcFactory != nullptr ? g_emcFactory(centerFreqHz, filterShape) : nullptr;
 }
 
 StepEmcDetector::~StepEmcDetector() = default;

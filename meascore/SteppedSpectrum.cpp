@@ -14,6 +14,7 @@
 #include "platform/os/EngineeringDir.h"
 #include "sigcore/dsp/WindowFactory.h"
 #include "sigcore/infra/DSPLException.h"
+#include "sigcore/math/MathUtils.h"
 #include "sigcore/utils/Utilities.h"
 
 namespace DSPL {
@@ -26,8 +27,6 @@ namespace {
 // The dump switch, process-wide: 2 = every later set-up dumps.
 int g_dumpSwitchStep = 0;
 long long g_dumpSwitchLastSpanHz = 0;
-
-bool PositiveFinite(double x) { return x > 0.0 && std::isfinite(x); }
 
 // A count of the plan computed in double, as an int; plans that leave the
 // int32 range have no defined result.
@@ -101,11 +100,11 @@ void SteppedSpectrum::Init(VecReal64& tuneFreqs, VecReal64& tuneSpans, VecInt32&
                            int numActualCisprAcqs, bool bAllowLargerMinNumPoints) {
     // Inputs without a defined plan are refused before anything changes.
     if (tracePoints < 2) Refuse("invalid number of trace points", __FILE__, __LINE__);
-    if (!PositiveFinite(span)) Refuse("invalid span", __FILE__, __LINE__);
+    if (!MathUtils::IsPositiveFinite(span)) Refuse("invalid span", __FILE__, __LINE__);
     if (!std::isfinite(center)) Refuse("invalid center frequency", __FILE__, __LINE__);
-    if (!PositiveFinite(rbw)) Refuse("invalid RBW", __FILE__, __LINE__);
-    if (!PositiveFinite(acqSpan)) Refuse("invalid acquisition span", __FILE__, __LINE__);
-    if (!PositiveFinite(acqSampleRate)) Refuse("invalid sample rate", __FILE__, __LINE__);
+    if (!MathUtils::IsPositiveFinite(rbw)) Refuse("invalid RBW", __FILE__, __LINE__);
+    if (!MathUtils::IsPositiveFinite(acqSpan)) Refuse("invalid acquisition span", __FILE__, __LINE__);
+    if (!MathUtils::IsPositiveFinite(acqSampleRate)) Refuse("invalid sample rate", __FILE__, __LINE__);
     if (numActualSamplesPerTune < 0) Refuse("invalid number of samples per step", __FILE__, __LINE__);
 
     const bool sameInputs = span == m_span && rbw == m_rbw && vbw == m_vbw && window == m_windowType &&

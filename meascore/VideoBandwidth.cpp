@@ -22,7 +22,7 @@ constexpr double LOG_LOW[] = {0.417508641370205, -5.442975786338171, 27.64105480
                               66.04543796241073};
 
 template <int N>
-void Fill(VecReal64& v, const double (&table)[N]) {
+void FillFromTable(VecReal64& v, const double (&table)[N]) {
     v.Import(table, N);
 }
 
@@ -45,12 +45,12 @@ double Factor(double v, double low, double split, double squareLaw, const VecRea
 }  // namespace
 
 VideoBandwidth::VideoBandwidth() {
-    Fill(m_vFromLargeRatio, V_FROM_LARGE_RATIO);
-    Fill(m_vFromSmallRatio, V_FROM_SMALL_RATIO);
-    Fill(m_powerHigh, POWER_HIGH);
-    Fill(m_powerLow, POWER_LOW);
-    Fill(m_logHigh, LOG_HIGH);
-    Fill(m_logLow, LOG_LOW);
+    FillFromTable(m_vFromLargeRatio, V_FROM_LARGE_RATIO);
+    FillFromTable(m_vFromSmallRatio, V_FROM_SMALL_RATIO);
+    FillFromTable(m_powerHigh, POWER_HIGH);
+    FillFromTable(m_powerLow, POWER_LOW);
+    FillFromTable(m_logHigh, LOG_HIGH);
+    FillFromTable(m_logLow, LOG_LOW);
 }
 
 VideoBandwidth::~VideoBandwidth() = default;

@@ -15,7 +15,7 @@ bool VnaOnePortCorrection::VNA_USE_PCHIP = false;
 namespace {
 
 // n elements of value.
-void Fill(VecCplx64& v, Cplx64 value, int n) {
+void FillConstant(VecCplx64& v, Cplx64 value, int n) {
     v.Resize(n);
     v.Set(value, 0);
 }
@@ -247,9 +247,9 @@ void VnaOnePortCorrection::InterpolateCalCoefficients(VecCplx64& out, const VecR
 void VnaOnePortCorrection::PiecewiseInterpolateCalCoefficients(VecCplx64& ed, VecCplx64& es, VecCplx64& er) const {
     const int m = m_measFreq.GetSize();
     // Points that no calibration covers keep terms that leave them as they are.
-    Fill(ed, Cplx64{0.0, 0.0}, m);
-    Fill(es, Cplx64{0.0, 0.0}, m);
-    Fill(er, Cplx64{1.0, 0.0}, m);
+    FillConstant(ed, Cplx64{0.0, 0.0}, m);
+    FillConstant(es, Cplx64{0.0, 0.0}, m);
+    FillConstant(er, Cplx64{1.0, 0.0}, m);
     const VecCplx64* calTerms[3] = {&m_calEd, &m_calEs, &m_calEr};
     VecCplx64* measTerms[3] = {&ed, &es, &er};
 

@@ -20,13 +20,15 @@ namespace {
 
 using Ring2 = CircularBuffer2<unsigned char>;
 
-constexpr std::size_t kIdentityChars = MidasHeader::MAX_VersionText;
+constexpr std::size_t kVersionTextChars = MidasHeader::MAX_VersionText;
 // Where the file's first time stamp and its local time go in the header block.
 constexpr long kStartTimestampOffset = 2184;
 constexpr long kStartWallTimeOffset = 2192;
 constexpr std::uint16_t kStatusMarked = 0x20;
 
-std::string Clip(const std::string& text) { return text.substr(0, std::min(text.size(), kIdentityChars)); }
+std::string ClipVersionText(const std::string& text) {
+  return text.substr(0, std::min(text.size(), kVersionTextChars));
+}
 
 void CloseFile(std::FILE* file, const std::string& path) {
   if (file != nullptr && std::fclose(file) != 0) {
@@ -320,10 +322,11 @@ bool FileConsumer::WriteFileHeader() {
     return true;
   }
   const RecordingIdentity id = m_source.Identity();
-  const bool described = m_midas.SetDeviceVersionInfo(Clip(id.nomenclature).c_str(), Clip(id.serialNumber).c_str(),
-                                                      Clip(id.hardwareVersion).c_str()) &&
-                         m_midas.SetSwFwVersionInfo(Clip(id.apiVersion).c_str(), Clip(id.firmwareVersion).c_str(),
-                                                    Clip(id.fpgaVersion).c_str());
+  const bool described =
+      m_midas.SetDeviceVersionInfo(ClipVersionText(id.nomenclature).c_str(), ClipVersionText(id.serialNumber).c_str(),
+                                   ClipVersionText(id.hardwareVersion).c_str()) &&
+      m_midas.SetSwFwVersionInfo(ClipVersionText(id.apiVersion).c_str(), ClipVersionText(id.firmwareVersion).c_str(),
+                                 ClipVersionText(id.fpgaVersion).c_str());
   const bool connected = m_source.Connected();
   m_midas.SetRefLevel(connected && m_source.referenceLevel ? m_source.referenceLevel() : 0.0);
   m_midas.SetCtrFrequency(connected && m_source.centerFrequency ? m_source.centerFrequency() : 0.0);

@@ -29,7 +29,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 namespace {
 
 constexpr ReturnStatus kBandwidthOutOfRange = 1303;
-constexpr ReturnStatus kFileTypeNotSupported = 1301;
 constexpr ReturnStatus kAllocationFailed = 301;
 constexpr ReturnStatus kStreamNotRunning = 1304;
 

@@ -110,6 +110,10 @@ using IQStreamWriteStatusCallback = void (*)(bool);
 
 class DEVICE_EXPORT IQStreamConsumer : public Consumer {
  public:
+  // Statuses of the file output: ".jiq" files take integer samples only,
+  // and a file that cannot be created.
+  static constexpr ReturnStatus kFileTypeNotSupported = 1301;
+  static constexpr ReturnStatus kFileCannotBeCreated = 1302;
   static constexpr std::int32_t kFrameSamples = 8178;
   static constexpr std::int32_t kFrameSampleBytes = kFrameSamples * 2;
   static constexpr std::int32_t kBlockSamples = 8192;  // samples per block-info record

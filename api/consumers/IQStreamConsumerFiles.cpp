@@ -23,8 +23,6 @@ namespace VYX_API {
 
 namespace {
 
-constexpr ReturnStatus kFileTypeNotSupported = 1301;
-constexpr ReturnStatus kFileCannotBeCreated = 1302;
 constexpr std::uint64_t kMinimumFileSamples = 100;
 // The most one write of samples puts in the file: larger writes cost the
 // operating system less per byte up to about this size, and more beyond it.
@@ -33,8 +31,8 @@ constexpr std::size_t kIdentityChars = 99;  // a 100-character text field with i
 constexpr const char* kSourceText = "Quvenne.RF.Talsen.Sources.RFInputSource";
 
 // printf-style text appended to out.
-void Add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Add(std::string& out, const char* format, ...) {
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormat(std::string& out, const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -50,7 +48,7 @@ void Add(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
-std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring WidenAscii(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 std::uint64_t SteadyNs() {
   return static_cast<std::uint64_t>(
@@ -68,8 +66,8 @@ struct TimeTexts {
 
 std::string CalendarText(const std::tm& t, std::uint64_t nanoseconds) {
   std::string s;
-  Add(s, "%04d-%02d-%02dT%02d:%02d:%02d.%09d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-      t.tm_sec, static_cast<int>(nanoseconds));
+  AppendFormat(s, "%04d-%02d-%02dT%02d:%02d:%02d.%09d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+               t.tm_sec, static_cast<int>(nanoseconds));
   return s;
 }
 
@@ -141,7 +139,7 @@ void IQStreamConsumer::GetDiskFileWriteStatus(bool* complete, bool* writing) {
 
 void IQStreamConsumer::MakeFileTimeSuffix() {
   const std::string suffix = m_fileSource.TimeSuffix(&m_fileTime, &m_fileTimeMs);
-  m_timestampSuffix = Widen(suffix);
+  m_timestampSuffix = WidenAscii(suffix);
   char text[64];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &m_fileTime);
   m_fileTimeText = text;
@@ -580,14 +578,14 @@ bool IQStreamConsumer::BuildFileHeader(DSPL::VecUInt8& out) {
   // ---- the values of both text formats ----
   const char* numberFormat = m_floatSamples ? "Single" : (m_int32Samples ? "Int32" : "Int16");
   std::string hardware;
-  Add(hardware, "%s,%s,%s", id.nomenclature.c_str(), id.serialNumber.c_str(), id.hardwareVersion.c_str());
+  AppendFormat(hardware, "%s,%s,%s", id.nomenclature.c_str(), id.serialNumber.c_str(), id.hardwareVersion.c_str());
   std::string software;
-  Add(software, "%s,%s,%s", id.apiVersion.c_str(), id.firmwareVersion.c_str(), id.fpgaVersion.c_str());
+  AppendFormat(software, "%s,%s,%s", id.apiVersion.c_str(), id.firmwareVersion.c_str(), id.fpgaVersion.c_str());
 
   auto texts = [this](std::int64_t seconds, std::uint64_t nanoseconds) {
     TimeTexts t;
-    Add(t.seconds, "%012llu.%09llu", static_cast<unsigned long long>(seconds),
-        static_cast<unsigned long long>(nanoseconds));
+    AppendFormat(t.seconds, "%012llu.%09llu", static_cast<unsigned long long>(seconds),
+                 static_cast<unsigned long long>(nanoseconds));
     std::tm utc{};
     const std::time_t s = static_cast<std::time_t>(seconds);
     gmtime_r(&s, &utc);
@@ -602,8 +600,8 @@ bool IQStreamConsumer::BuildFileHeader(DSPL::VecUInt8& out) {
     if (localDay > utcDay) offset += 86400;
     if (localDay < utcDay) offset -= 86400;
     const int magnitude = std::abs(offset);
-    Add(t.localWithOffset, "%s%c%02d:%02d", t.local.c_str(), offset < 0 ? '-' : '+', magnitude / 3600,
-        magnitude % 3600 / 60);
+    AppendFormat(t.localWithOffset, "%s%c%02d:%02d", t.local.c_str(), offset < 0 ? '-' : '+', magnitude / 3600,
+                 magnitude % 3600 / 60);
     return t;
   };
   const TimeTexts t0 = texts(times.sample0Seconds, times.sample0Nanoseconds);
@@ -619,101 +617,101 @@ bool IQStreamConsumer::BuildFileHeader(DSPL::VecUInt8& out) {
 
   std::string h;
   if (m_fileSiq) {
-    Add(h, "%s:%i,%i\r\n", "VYXSIQHT", static_cast<int>(kSiqHeaderBytes), 1);
-    Add(h, "FileDateTime:%s.%03d\r\n", m_fileTimeText.c_str(), m_fileTimeMs);
-    Add(h, "Hardware:%s\r\n", hardware.c_str());
-    Add(h, "Software/Firmware:%s\r\n", software.c_str());
-    Add(h, "ReferenceLevel:%.2f\r\n", m_referenceLevel);
-    Add(h, "CenterFrequency:%.2f\r\n", m_centerFrequency);
-    Add(h, "SampleRate:%.3f\r\n", m_outputSampleRate);
-    Add(h, "AcqBandwidth:%.2f\r\n", m_acqBandwidth);
-    Add(h, "NumberSamples:%lli\r\n", samples);
-    Add(h, "NumberFormat:IQ-%s\r\n", numberFormat);
-    Add(h, "DataScale:%.7E\r\n", m_scaleFactor);
-    Add(h, "DataEndian:%s\r\n", "Little");
-    Add(h, "RecordUtcSec:%s\r\n", t0.seconds.c_str());
-    Add(h, "RecordUtcTime:%s\r\n", t0.utc.c_str());
-    Add(h, "RecordLclTime:%s\r\n", t0.local.c_str());
-    Add(h, "TriggerIndex:%d\r\n", triggerIndex);
-    Add(h, "TriggerUtcSec:%s\r\n", tT.seconds.c_str());
-    Add(h, "TriggerUtcTime:%s\r\n", tT.utc.c_str());
-    Add(h, "TriggerLclTime:%s\r\n", tT.local.c_str());
-    Add(h, "AcqStatus:0x%08X\r\n", status);
-    Add(h, "RefTimeSource:%s\r\n", refTimeSource);
-    Add(h, "FreqRefSource:%s\r\n", freqRefSource);
+    AppendFormat(h, "%s:%i,%i\r\n", "VYXSIQHT", static_cast<int>(kSiqHeaderBytes), 1);
+    AppendFormat(h, "FileDateTime:%s.%03d\r\n", m_fileTimeText.c_str(), m_fileTimeMs);
+    AppendFormat(h, "Hardware:%s\r\n", hardware.c_str());
+    AppendFormat(h, "Software/Firmware:%s\r\n", software.c_str());
+    AppendFormat(h, "ReferenceLevel:%.2f\r\n", m_referenceLevel);
+    AppendFormat(h, "CenterFrequency:%.2f\r\n", m_centerFrequency);
+    AppendFormat(h, "SampleRate:%.3f\r\n", m_outputSampleRate);
+    AppendFormat(h, "AcqBandwidth:%.2f\r\n", m_acqBandwidth);
+    AppendFormat(h, "NumberSamples:%lli\r\n", samples);
+    AppendFormat(h, "NumberFormat:IQ-%s\r\n", numberFormat);
+    AppendFormat(h, "DataScale:%.7E\r\n", m_scaleFactor);
+    AppendFormat(h, "DataEndian:%s\r\n", "Little");
+    AppendFormat(h, "RecordUtcSec:%s\r\n", t0.seconds.c_str());
+    AppendFormat(h, "RecordUtcTime:%s\r\n", t0.utc.c_str());
+    AppendFormat(h, "RecordLclTime:%s\r\n", t0.local.c_str());
+    AppendFormat(h, "TriggerIndex:%d\r\n", triggerIndex);
+    AppendFormat(h, "TriggerUtcSec:%s\r\n", tT.seconds.c_str());
+    AppendFormat(h, "TriggerUtcTime:%s\r\n", tT.utc.c_str());
+    AppendFormat(h, "TriggerLclTime:%s\r\n", tT.local.c_str());
+    AppendFormat(h, "AcqStatus:0x%08X\r\n", status);
+    AppendFormat(h, "RefTimeSource:%s\r\n", refTimeSource);
+    AppendFormat(h, "FreqRefSource:%s\r\n", freqRefSource);
     // The lines and their terminating zero (which becomes a space) fit.
     if (h.size() >= kSiqHeaderBytes) return false;
     h.resize(kSiqHeaderBytes, ' ');
   } else {
     const double rate = m_outputSampleRate;
     const double bw = m_acqBandwidth;
-    Add(h, "<DataFile offset=\"%09i\" version=\"%s\">\r\n", 0, "0.3");
+    AppendFormat(h, "<DataFile offset=\"%09i\" version=\"%s\">\r\n", 0, "0.3");
     const std::size_t firstLine = h.size();
     h += "<DataSetsCollection>\r\n";
-    Add(h, "<DataSets version=\"%i\" count=\"%i\">\r\n", 0, 1);
+    AppendFormat(h, "<DataSets version=\"%i\" count=\"%i\">\r\n", 0, 1);
     h += "<DataDescription>\r\n";
     if (std::fabs(rate - std::round(rate)) > 0.0001) {
-      Add(h, "<SamplingFrequency units=\"Hz\">%.3f</SamplingFrequency>\r\n", rate);
+      AppendFormat(h, "<SamplingFrequency units=\"Hz\">%.3f</SamplingFrequency>\r\n", rate);
     } else {
-      Add(h, "<SamplingFrequency units=\"Hz\">%.0f</SamplingFrequency>\r\n", rate);
+      AppendFormat(h, "<SamplingFrequency units=\"Hz\">%.0f</SamplingFrequency>\r\n", rate);
     }
-    Add(h, "<NumberSamples>%015lli</NumberSamples>\r\n", samples);
+    AppendFormat(h, "<NumberSamples>%015lli</NumberSamples>\r\n", samples);
     h += "<SamplesType>IQ</SamplesType>\r\n";
-    Add(h, "<NumberFormat>%s</NumberFormat>\r\n", numberFormat);
-    Add(h, "<Endian>%s</Endian>\r\n", "Little");
-    Add(h, "<Scaling>%.10E</Scaling>\r\n", m_scaleFactor);
-    Add(h, "<DateTime>%s</DateTime>\r\n", t0.localWithOffset.c_str());
+    AppendFormat(h, "<NumberFormat>%s</NumberFormat>\r\n", numberFormat);
+    AppendFormat(h, "<Endian>%s</Endian>\r\n", "Little");
+    AppendFormat(h, "<Scaling>%.10E</Scaling>\r\n", m_scaleFactor);
+    AppendFormat(h, "<DateTime>%s</DateTime>\r\n", t0.localWithOffset.c_str());
     h += "</DataDescription>\r\n";
     h += "<DataSet>\r\n";
-    Add(h, "<TriggerPosition units=\"Seconds\">%020.12f</TriggerPosition>\r\n", triggerPosition);
-    Add(h, "<TimestampOffset units=\"Seconds\">%020.12f</TimestampOffset>\r\n", 0.0);
+    AppendFormat(h, "<TriggerPosition units=\"Seconds\">%020.12f</TriggerPosition>\r\n", triggerPosition);
+    AppendFormat(h, "<TimestampOffset units=\"Seconds\">%020.12f</TimestampOffset>\r\n", 0.0);
     h += "<FastFrameID>-1</FastFrameID>\r\n<IDInFastFrame>-1</IDInFastFrame>\r\n"
          "<TotalInFastFrame>0</TotalInFastFrame>\r\n<Errors/>\r\n</DataSet>\r\n";
-    Add(h, "<ProductSpecific name=\"%s\">\r\n", id.nomenclature.c_str());
-    Add(h, "<Source>%s</Source>\r\n", kSourceText);
-    Add(h, "<SerialNumber>%s</SerialNumber>\r\n", id.serialNumber.c_str());
-    Add(h, "<FirmwareVersion>%s</FirmwareVersion>\r\n", software.c_str());
+    AppendFormat(h, "<ProductSpecific name=\"%s\">\r\n", id.nomenclature.c_str());
+    AppendFormat(h, "<Source>%s</Source>\r\n", kSourceText);
+    AppendFormat(h, "<SerialNumber>%s</SerialNumber>\r\n", id.serialNumber.c_str());
+    AppendFormat(h, "<FirmwareVersion>%s</FirmwareVersion>\r\n", software.c_str());
     h += "<OptionKey/>\r\n";
-    Add(h, "<Frequency units=\"Hz\">%.0f</Frequency>\r\n", m_centerFrequency);
-    Add(h, "<AcquisitionBandwidth units=\"Hz\">%.0f</AcquisitionBandwidth>\r\n", bw);
-    Add(h, "<MaxBoardSpan units=\"Hz\">%.0f</MaxBoardSpan>\r\n", bw);
-    Add(h, "<MaxBoardSamplingFrequency units=\"Hz\">%.0f</MaxBoardSamplingFrequency>\r\n", rate);
-    Add(h, "<MaxSpan units=\"Hz\">%.0f</MaxSpan>\r\n", bw);
-    Add(h, "<HighResolutionMode>%s</HighResolutionMode>\r\n", "false");
-    Add(h, "<PreAcquisitionLength units=\"Seconds\">%.0f</PreAcquisitionLength>\r\n", 0.0);
-    Add(h, "<PostAcquisitionLength units=\"Seconds\">%.0f</PostAcquisitionLength>\r\n", 0.0);
-    Add(h, "<RFAttenuation units=\"dB\">%.0f</RFAttenuation>\r\n", 0.0);
-    Add(h, "<DitherOn>%s</DitherOn>\r\n", "false");
-    Add(h, "<Preamp>%s</Preamp>\r\n", "false");
-    Add(h, "<ReferenceLevel units=\"dBm\">%.0f</ReferenceLevel>\r\n", m_referenceLevel);
-    Add(h, "<TriggerOutputOffset units=\"Seconds\">%.0f</TriggerOutputOffset>\r\n", 0.0);
-    Add(h, "<FreqRefSource>%s</FreqRefSource>\r\n", freqRefSource);
-    Add(h, "<RefTimeSource>%s</RefTimeSource>\r\n", refTimeSource);
-    Add(h, "<AcqStatus>:0x%08X</AcqStatus>\r\n", status);
-    Add(h, "<RecordUtcSec units=\"Seconds\">%s</RecordUtcSec>\r\n", t0.seconds.c_str());
-    Add(h, "<RecordUtcTime>%s</RecordUtcTime>\r\n", t0.utc.c_str());
-    Add(h, "<RecordLclTime>%s</RecordLclTime>\r\n", t0.local.c_str());
-    Add(h, "<TriggerIndex>%010d</TriggerIndex>\r\n", triggerIndex);
-    Add(h, "<TriggerUtcSec units=\"Seconds\">%s</TriggerUtcSec>\r\n", tT.seconds.c_str());
-    Add(h, "<TriggerUtcTime>%s</TriggerUtcTime>\r\n", tT.utc.c_str());
-    Add(h, "<TriggerLclTime>%s</TriggerLclTime>\r\n", tT.local.c_str());
-    Add(h, "<Status>%s</Status>\r\n", "0");
+    AppendFormat(h, "<Frequency units=\"Hz\">%.0f</Frequency>\r\n", m_centerFrequency);
+    AppendFormat(h, "<AcquisitionBandwidth units=\"Hz\">%.0f</AcquisitionBandwidth>\r\n", bw);
+    AppendFormat(h, "<MaxBoardSpan units=\"Hz\">%.0f</MaxBoardSpan>\r\n", bw);
+    AppendFormat(h, "<MaxBoardSamplingFrequency units=\"Hz\">%.0f</MaxBoardSamplingFrequency>\r\n", rate);
+    AppendFormat(h, "<MaxSpan units=\"Hz\">%.0f</MaxSpan>\r\n", bw);
+    AppendFormat(h, "<HighResolutionMode>%s</HighResolutionMode>\r\n", "false");
+    AppendFormat(h, "<PreAcquisitionLength units=\"Seconds\">%.0f</PreAcquisitionLength>\r\n", 0.0);
+    AppendFormat(h, "<PostAcquisitionLength units=\"Seconds\">%.0f</PostAcquisitionLength>\r\n", 0.0);
+    AppendFormat(h, "<RFAttenuation units=\"dB\">%.0f</RFAttenuation>\r\n", 0.0);
+    AppendFormat(h, "<DitherOn>%s</DitherOn>\r\n", "false");
+    AppendFormat(h, "<Preamp>%s</Preamp>\r\n", "false");
+    AppendFormat(h, "<ReferenceLevel units=\"dBm\">%.0f</ReferenceLevel>\r\n", m_referenceLevel);
+    AppendFormat(h, "<TriggerOutputOffset units=\"Seconds\">%.0f</TriggerOutputOffset>\r\n", 0.0);
+    AppendFormat(h, "<FreqRefSource>%s</FreqRefSource>\r\n", freqRefSource);
+    AppendFormat(h, "<RefTimeSource>%s</RefTimeSource>\r\n", refTimeSource);
+    AppendFormat(h, "<AcqStatus>:0x%08X</AcqStatus>\r\n", status);
+    AppendFormat(h, "<RecordUtcSec units=\"Seconds\">%s</RecordUtcSec>\r\n", t0.seconds.c_str());
+    AppendFormat(h, "<RecordUtcTime>%s</RecordUtcTime>\r\n", t0.utc.c_str());
+    AppendFormat(h, "<RecordLclTime>%s</RecordLclTime>\r\n", t0.local.c_str());
+    AppendFormat(h, "<TriggerIndex>%010d</TriggerIndex>\r\n", triggerIndex);
+    AppendFormat(h, "<TriggerUtcSec units=\"Seconds\">%s</TriggerUtcSec>\r\n", tT.seconds.c_str());
+    AppendFormat(h, "<TriggerUtcTime>%s</TriggerUtcTime>\r\n", tT.utc.c_str());
+    AppendFormat(h, "<TriggerLclTime>%s</TriggerLclTime>\r\n", tT.local.c_str());
+    AppendFormat(h, "<Status>%s</Status>\r\n", "0");
     h += "</ProductSpecific>\r\n</DataSets>\r\n</DataSetsCollection>\r\n";
     h += "<Setup>\r\n";
-    Add(h, "<VYXPersist version=\"%s\">\r\n", "1.12");
-    Add(h, "<Application>%s</Application>\r\n", "VYXD010");
+    AppendFormat(h, "<VYXPersist version=\"%s\">\r\n", "1.12");
+    AppendFormat(h, "<Application>%s</Application>\r\n", "VYXD010");
     h += "<Internal>\r\n</Internal>\r\n";
-    Add(h, "<SourcePlugins>\r\n<SourceType name=\"%s\" />\r\n</SourcePlugins>\r\n", kSourceText);
+    AppendFormat(h, "<SourcePlugins>\r\n<SourceType name=\"%s\" />\r\n</SourcePlugins>\r\n", kSourceText);
     h += "<Analysis>\r\n";
     h += "<ActiveMeas>specan</ActiveMeas>\r\n";
     h += "<Measurements>\r\n<Meas>specan</Meas>\r\n<Meas>timeoverview</Meas>\r\n</Measurements>\r\n";
     h += "<Sys>\r\n<Internal>\r\n<Composite pid=\"sysPluginState\" collection=\"t\">\r\n<Items>\r\n";
     h += "<Composite pid=\"freqParams\" collection=\"t\">\r\n<Items>\r\n";
     auto numeric = [&h](const char* pid, const char* name, double value, const char* units) {
-      Add(h,
-          "<NumericParameter pid=\"%s\" name=\"%s\">\r\n<Value>%.0f</Value>\r\n<Auto>false</Auto>\r\n"
-          "<Units>%s</Units>\r\n</NumericParameter>\r\n",
-          pid, name, value, units);
+      AppendFormat(h,
+                   "<NumericParameter pid=\"%s\" name=\"%s\">\r\n<Value>%.0f</Value>\r\n<Auto>false</Auto>\r\n"
+                   "<Units>%s</Units>\r\n</NumericParameter>\r\n",
+                   pid, name, value, units);
     };
     numeric("globalcenter", "Frequency", m_centerFrequency, "None");
     numeric("globalrange", "Span", bw, "None");
@@ -728,7 +726,7 @@ bool IQStreamConsumer::BuildFileHeader(DSPL::VecUInt8& out) {
     if (h.size() % 8 != 0) h.resize((h.size() + 7) / 8 * 8, ' ');
     if (h.size() > kJiqHeaderCapacity) return false;
     std::string first;
-    Add(first, "<DataFile offset=\"%09i\" version=\"%s\">\r\n", static_cast<int>(h.size()), "0.3");
+    AppendFormat(first, "<DataFile offset=\"%09i\" version=\"%s\">\r\n", static_cast<int>(h.size()), "0.3");
     if (first.size() != firstLine) return false;
     h.replace(0, firstLine, first);
   }

@@ -32,7 +32,7 @@ ReturnStatus Mount(const char* label, int fileSystem, bool format) {
   return format ? ConnectedStatus(label, body) : ManagerStatus(label, body);
 }
 
-ReturnStatus Add(const char* label, int fileSystem, const wchar_t* hostFile, const char* name, int commit) {
+ReturnStatus AddFlashFile(const char* label, int fileSystem, const wchar_t* hostFile, const char* name, int commit) {
   return ConnectedStatus(label, [&](cDataManager& m) -> ReturnStatus {
     if (hostFile == nullptr || name == nullptr) return VYX_API::errorParameter;
     return m.AddFlashFile(fileSystem, hostFile, name, commit != 0);
@@ -88,10 +88,10 @@ ReturnStatus MountFactoryCalFlash(bool format) { return Mount("MountFactoryCalFl
 ReturnStatus MountFlash(int fileSystem, bool format) { return Mount("MountFlash", fileSystem, format); }
 
 ReturnStatus AddFactoryCalFlashFile(const wchar_t* hostFile, const char* name, int commit) {
-  return Add("AddFactoryCalFlashFile", kFactoryCal, hostFile, name, commit);
+  return AddFlashFile("AddFactoryCalFlashFile", kFactoryCal, hostFile, name, commit);
 }
 ReturnStatus AddFlashFile(int fileSystem, const wchar_t* hostFile, const char* name, int commit) {
-  return Add("AddFlashFile", fileSystem, hostFile, name, commit);
+  return AddFlashFile("AddFlashFile", fileSystem, hostFile, name, commit);
 }
 
 ReturnStatus RetrievePathToFactoryCalFlashFile(wchar_t* path, int size, const char* name) {

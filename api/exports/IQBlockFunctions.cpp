@@ -97,7 +97,7 @@ ReturnStatus GetIQRecordLengthBody(int* samples) {
   });
 }
 
-ReturnStatus WaitBody(int timeoutMs, bool* ready) {
+ReturnStatus IQBlockWait(int timeoutMs, bool* ready) {
   if (ready != nullptr) *ready = false;
   return ConnectedStatus("IQBLK_WaitForIQDataReady", [&](cDataManager& m) { return m.WaitForIQDataReady(timeoutMs, ready); });
 }
@@ -192,8 +192,8 @@ ReturnStatus GetIQHeader(IQHeader* header) {
 ReturnStatus IQBLK_GetIQAcqInfo(IQBlkAcqInfo* info) { return AcqInfoBody(info); }
 ReturnStatus GetIQAcqInfo(IQBlkAcqInfo* info) { return AcqInfoBody(info); }
 
-ReturnStatus IQBLK_WaitForIQDataReady(int timeoutMs, bool* ready) { return WaitBody(timeoutMs, ready); }
-ReturnStatus WaitForIQDataReady(int timeoutMs, bool* ready) { return WaitBody(timeoutMs, ready); }
+ReturnStatus IQBLK_WaitForIQDataReady(int timeoutMs, bool* ready) { return IQBlockWait(timeoutMs, ready); }
+ReturnStatus WaitForIQDataReady(int timeoutMs, bool* ready) { return IQBlockWait(timeoutMs, ready); }
 
 ReturnStatus IQBLK_GetIQData(float* iq, int* length, int requested) {
   return CopyBlock("IQBLK_GetIQData", Layout::Interleaved, iq, nullptr, length, requested);

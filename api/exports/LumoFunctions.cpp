@@ -84,7 +84,7 @@ ReturnStatus ResetBody() {
   });
 }
 
-ReturnStatus WaitBody(int timeoutMs, bool* ready) {
+ReturnStatus LumoWait(int timeoutMs, bool* ready) {
   if (ready != nullptr) *ready = false;
   return ConnectedStatus("LUMO_WaitForDataReady",
                          [&](cDataManager& m) { return m.WaitForLUMODataReady(timeoutMs, ready); });
@@ -245,7 +245,7 @@ ReturnStatus LUMO_IsFrameBufferAvailable(bool* available) {
                          [&](cDataManager& m) { return m.IsLumoFrameBufferAvailable(available); });
 }
 
-ReturnStatus LUMO_WaitForDataReady(int timeoutMs, bool* ready) { return WaitBody(timeoutMs, ready); }
-ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready) { return WaitBody(timeoutMs, ready); }
+ReturnStatus LUMO_WaitForDataReady(int timeoutMs, bool* ready) { return LumoWait(timeoutMs, ready); }
+ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready) { return LumoWait(timeoutMs, ready); }
 
 }  // extern "C"

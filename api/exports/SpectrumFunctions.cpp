@@ -35,7 +35,7 @@ ReturnStatus WithSpectrum(const char* name, Body&& body) {
   return ConnectedStatus(name, [&](cDataManager& m) { return body(m.Measurement().Spectrum()); });
 }
 
-ReturnStatus WaitBody(const char* name, int timeoutMs, bool* ready) {
+ReturnStatus SpectrumWait(const char* name, int timeoutMs, bool* ready) {
   return ConnectedStatus(name, [&](cDataManager& m) -> ReturnStatus {
     if (ready == nullptr) return VYX_API::errorParameter;
     if (!m.Measurement().Spectrum().IsEnabled()) {
@@ -101,11 +101,11 @@ ReturnStatus SPECTRUM_GetLimits(SpectrumLimits* limits) {
 }
 
 ReturnStatus SPECTRUM_WaitForTraceReady(int timeoutMs, bool* ready) {
-  return WaitBody("SPECTRUM_WaitForTraceReady", timeoutMs, ready);
+  return SpectrumWait("SPECTRUM_WaitForTraceReady", timeoutMs, ready);
 }
 
 ReturnStatus SPECTRUM_WaitForDataReady(int timeoutMs, bool* ready) {
-  return WaitBody("SPECTRUM_WaitForDataReady", timeoutMs, ready);
+  return SpectrumWait("SPECTRUM_WaitForDataReady", timeoutMs, ready);
 }
 
 ReturnStatus SPECTRUM_AcquireTrace(void) {

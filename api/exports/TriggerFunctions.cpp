@@ -14,7 +14,7 @@ namespace {
 
 // A stored trigger setting through out, with its log line (302 for a null out).
 template <class T>
-ReturnStatus Report(T* out, T value, const char* line) {
+ReturnStatus ReportValue(T* out, T value, const char* line) {
   if (out == nullptr) return VYX_API::errorParameter;
   *out = value;
   VYX_USB_LOG(VYX_API::LOG_TRACE, line, value);
@@ -27,7 +27,7 @@ ReturnStatus SetModeBody(int mode) {
 
 ReturnStatus GetModeBody(int* mode) {
   return ConnectedStatus("TRIG_GetTriggerMode", [&](cDataManager& m) {
-    return Report<int>(mode, m.GetTriggerMode(), "-cDataManager::GetTriggerMode()=%d");
+    return ReportValue<int>(mode, m.GetTriggerMode(), "-cDataManager::GetTriggerMode()=%d");
   });
 }
 
@@ -37,7 +37,7 @@ ReturnStatus SetSourceBody(int source) {
 
 ReturnStatus GetSourceBody(int* source) {
   return ConnectedStatus("TRIG_GetTriggerSource", [&](cDataManager& m) {
-    return Report<int>(source, m.GetTriggerSource(), "-cDataManager::GetTriggerSource()=%d");
+    return ReportValue<int>(source, m.GetTriggerSource(), "-cDataManager::GetTriggerSource()=%d");
   });
 }
 
@@ -48,7 +48,7 @@ ReturnStatus SetTransitionBody(int transition) {
 
 ReturnStatus GetTransitionBody(int* transition) {
   return ConnectedStatus("TRIG_GetTriggerTransition", [&](cDataManager& m) {
-    return Report<int>(transition, m.GetTriggerTransition(), "-cDataManager::GetTriggerTransition()=%d");
+    return ReportValue<int>(transition, m.GetTriggerTransition(), "-cDataManager::GetTriggerTransition()=%d");
   });
 }
 
@@ -84,7 +84,7 @@ ReturnStatus TRIG_SetIFPowerTriggerLevel(double dBm) {
 ReturnStatus SetIFPowerTriggerLevel(double dBm) { return TRIG_SetIFPowerTriggerLevel(dBm); }
 ReturnStatus TRIG_GetIFPowerTriggerLevel(double* dBm) {
   return ConnectedStatus("TRIG_GetIFPowerTriggerLevel", [&](cDataManager& m) {
-    return Report<double>(dBm, m.GetIFPowerTriggerLevel(), "-cDataManager::GetIFPowerTriggerLevel()=%1.2f");
+    return ReportValue<double>(dBm, m.GetIFPowerTriggerLevel(), "-cDataManager::GetIFPowerTriggerLevel()=%1.2f");
   });
 }
 ReturnStatus GetIFPowerTriggerLevel(double* dBm) { return TRIG_GetIFPowerTriggerLevel(dBm); }
@@ -93,8 +93,8 @@ ReturnStatus TRIG_SetTriggerPositionPercent(double percent) { return SetPosition
 ReturnStatus SetTriggerPositionPercent(double percent) { return SetPositionBody(percent); }
 ReturnStatus TRIG_GetTriggerPositionPercent(double* percent) {
   return ConnectedStatus("TRIG_GetTriggerPositionPercent", [&](cDataManager& m) {
-    return Report<double>(percent, m.GetTriggerPositionPercent(),
-                          "-cDataManager::GetTriggerPositionPercent()=%1.2f percent");
+    return ReportValue<double>(percent, m.GetTriggerPositionPercent(),
+                               "-cDataManager::GetTriggerPositionPercent()=%1.2f percent");
   });
 }
 ReturnStatus GetTriggerPositionPercent(double* percent) { return TRIG_GetTriggerPositionPercent(percent); }

@@ -30,7 +30,7 @@ using flashbytes::GetLE;
 using flashbytes::PutLE;
 
 // A NUL-terminated text field of at most size - 1 characters.
-std::string Field(const std::uint8_t* p, std::size_t size) {
+std::string TextField(const std::uint8_t* p, std::size_t size) {
   const void* end = std::memchr(p, 0, size);
   const std::size_t n = end != nullptr ? static_cast<const std::uint8_t*>(end) - p : size - 1;
   return std::string(reinterpret_cast<const char*>(p), n);
@@ -247,8 +247,8 @@ ReturnStatus CacheSettings::Unpersist() {
         if (at + kRecordBytes > bytes.size()) break;  // a short file: the records it holds
         MruRecord r;
         r.lastUseUs = GetLE(p + at, 8);
-        r.model = Field(p + at + 16, 32);
-        r.serial = Field(p + at + 48, 32);
+        r.model = TextField(p + at + 16, 32);
+        r.serial = TextField(p + at + 48, 32);
         // A record whose names are not plain path components is dropped: no folder is
         // ever built from it.
         if (IsValidComponent(r.model) && IsValidComponent(r.serial)) m_list.push_back(std::move(r));

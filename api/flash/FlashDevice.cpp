@@ -17,8 +17,8 @@ namespace VYX_API {
 namespace {
 
 constexpr std::uint32_t kMiB = 1024u * 1024u;
-constexpr ReturnStatus kFlashReadFailure = 3419;
-constexpr ReturnStatus kFlashWriteFailure = 3418;
+using usbwords::kFlashReadFailure;
+using usbwords::kFlashWriteFailure;
 
 }  // namespace
 

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <boost/uuid/random_generator.hpp>
+
 #include "api/flash/FlashBytes.h"
 #include "api/flash/FlashDevice.h"
 #include "api/hardware/MfcBoardRevision.h"
@@ -31,10 +33,12 @@
 
 namespace VYX_API {
 
+struct FlashFileSystem::GenerationSource {
+  boost::uuids::random_generator generator;
+};
+
 namespace {
 
-// Answered when the flash mutex cannot be had: the operation does not run unserialised.
-constexpr ReturnStatus kLockFailure = errorFailed;
 constexpr std::uint64_t kUsPerSecond = 1000000u;
 
 using flashbytes::Fd;
@@ -60,8 +64,6 @@ bool HeaderIntact(const std::uint8_t* h) {
          Get32(h + FlashFileSystem::H_CRC) == Crc(h + 4, FlashFileSystem::HEADER_BYTES - 4);
 }
 
-const char* Text(ReturnStatus status) { return VYX_API::GetErrorString(status); }
-
 }  // namespace
 
 FlashFileSystem::FlashFileSystem(FlashDevice* device, std::uint32_t startKiB, std::uint32_t sizeKiB)
@@ -79,7 +81,7 @@ FlashFileSystem::FlashFileSystem(FlashDevice* device, std::uint32_t startKiB, st
       m_buffer(std::size_t{m_dataPages} * PAGE_BYTES),
       m_cache(std::move(cache)),
       m_now(std::move(now)),
-      m_random(std::make_unique<boost::uuids::random_generator>()) {
+      m_random(std::make_unique<GenerationSource>()) {
   if (m_device != nullptr) m_device->SetProtectedStart(m_firstSubSector, m_firstPage);
   ResetDirectory();
 }
@@ -353,7 +355,7 @@ ReturnStatus FlashFileSystem::Commit() {
   if (!flash) return kLockFailure;
   if (!m_dirty) return noError;
   if (m_device == nullptr) return errorNotMounted;
-  const boost::uuids::uuid generation = (*m_random)();
+  const boost::uuids::uuid generation = m_random->generator();
   std::copy(generation.begin(), generation.end(), m_header.begin() + H_GENERATION);
   SetTime(H_COMMITTED, m_now());
   SetWord(H_COMMITS, HeaderWord(H_COMMITS) + 1);
@@ -434,14 +436,14 @@ ReturnStatus FlashFileSystem::Mount(const std::string& model, const std::string&
   ReturnStatus status = GetCachePath(folder, true);
   if (status != noError) {
     VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::Mount(model=%s, serial=%s, fmt=%d) - GetCachePath returned %s (%d)",
-                model.c_str(), serial.c_str(), format ? 1 : 0, Text(status), status);
+                model.c_str(), serial.c_str(), format ? 1 : 0, GetErrorString(status), status);
     return status;
   }
   status = Synchronize(format, format, false);
   if (status != noError) {
     ResetDirectory();
     VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::Mount(model=%s, serial=%s, fmt=%d) - returned %s (%d)", model.c_str(),
-                serial.c_str(), format ? 1 : 0, Text(status), status);
+                serial.c_str(), format ? 1 : 0, GetErrorString(status), status);
     return status;
   }
   m_mounted = true;

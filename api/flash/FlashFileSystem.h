@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/uuid/random_generator.hpp>
 
 #include "api/flash/CacheSettings.h"
 #include "api/flash/FlashTableOfContents.h"
@@ -59,6 +58,8 @@ class DEVICE_EXPORT FlashFileSystem {
   };
 
   static constexpr ReturnStatus errorInconsistentFileSystem = 3216;
+  // Answered when the flash mutex cannot be had: the operation does not run unserialised.
+  static constexpr ReturnStatus kLockFailure = errorFailed;
   static constexpr ReturnStatus errorNotMounted = 3402;
   static constexpr ReturnStatus errorIndexNotFound = 3404;
   static constexpr ReturnStatus errorReadErrorCRC = 3405;
@@ -200,7 +201,10 @@ class DEVICE_EXPORT FlashFileSystem {
   int m_mfcBoardRevision = -1;
   std::unique_ptr<CacheSettings> m_cache;
   Clock m_now;
-  std::unique_ptr<boost::uuids::random_generator> m_random;
+  // Draws the random generation identifier of each commit (kept out of this
+  // header so that its includers do not compile the generator).
+  struct GenerationSource;
+  std::unique_ptr<GenerationSource> m_random;
 };
 
 }  // namespace VYX_API

@@ -27,15 +27,12 @@ namespace VYX_API {
 
 namespace {
 
-constexpr ReturnStatus kLockFailure = errorFailed;
 constexpr std::size_t kMaxPattern = 100;
 // Room the listing keeps free before it adds the space and last-commit tail.
 constexpr std::size_t kTailRoom = 160;
 constexpr std::int32_t kMinListing = 200;
 constexpr std::int32_t kArchivePathChars = 1000;
 constexpr ReturnStatus kAllocationFailure = 301;
-
-const char* Text(ReturnStatus status) { return VYX_API::GetErrorString(status); }
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -127,7 +124,7 @@ ReturnStatus FlashFileSystem::RemoveFiles(const std::string& input) {
     VYX_USB_LOG(LOG_FFS, "FFS removing file: %s", name.c_str());
     if (const ReturnStatus status = RemoveFile(name, true)) {
       VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::RemoveFiles(%s) -- error %s (%d) removing: %s", input.c_str(),
-                  Text(status), status, name.c_str());
+                  GetErrorString(status), status, name.c_str());
       return status;
     }
     VYX_USB_LOG(LOG_FFS, "FFS file removed: %s", name.c_str());
@@ -214,7 +211,7 @@ ReturnStatus FlashFileSystem::Archive(const std::string& folder, const std::vect
       const ReturnStatus status = RetrievePathToFlashFile(path.data(), kArchivePathChars, name);
       if (status != noError || !zip.Add(wstring2string(path.data()), name)) {
         VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::Archive(%s) -- error %s (%d) unable to add %s to %s", folder.c_str(),
-                    Text(status), status, name.c_str(), output.c_str());
+                    GetErrorString(status), status, name.c_str(), output.c_str());
         return errorArchiveAdd;
       }
       archived.push_back(Lower(name));
@@ -230,15 +227,15 @@ ReturnStatus FlashFileSystem::Archive(const std::string& folder, const std::vect
     }
     if (const ReturnStatus status = m_device->ReadBytes(0, image.data(), static_cast<std::uint32_t>(image.size()))) {
       VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::Archive(%s) -- error %s (%d) unable to read system flash",
-                  folder.c_str(), Text(status), status);
+                  folder.c_str(), GetErrorString(status), status);
       return status;
     }
     {
       TemporaryFile temporary;
       const std::string imageName = stem + ".bin";
       if (!temporary.Write(image.data(), image.size()) || !zip.Add(temporary.Path(), imageName)) {
-        VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::Archive(%s) -- error %s (%d) unable to add %s to %s",
-                    folder.c_str(), Text(noError), noError, imageName.c_str(), output.c_str());
+        VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::Archive(%s) -- error %s (%d) unable to add %s to %s", folder.c_str(),
+                    GetErrorString(noError), noError, imageName.c_str(), output.c_str());
         return errorArchiveAdd;
       }
     }

@@ -13,10 +13,10 @@ namespace VYX_API {
 
 namespace {
 
-void Put32(std::uint8_t* p, std::uint32_t v) { flashbytes::PutLE(p, v, 4); }
-void Put64(std::uint8_t* p, std::uint64_t v) { flashbytes::PutLE(p, v, 8); }
-std::uint64_t Get64(const std::uint8_t* p) { return flashbytes::GetLE(p, 8); }
 using flashbytes::Get32;
+using flashbytes::Get64;
+using flashbytes::Put32;
+using flashbytes::Put64;
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

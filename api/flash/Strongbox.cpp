@@ -22,10 +22,10 @@ constexpr std::uint32_t kStrongboxBytes = 256u * 1024u;
 constexpr std::uint8_t kSlotUsed = 0xEA;
 constexpr std::uint8_t kSlotFree = 0xFF;
 
-void Put32(std::uint8_t* p, std::uint32_t v) { flashbytes::PutLE(p, v, 4); }
-void Put64(std::uint8_t* p, std::uint64_t v) { flashbytes::PutLE(p, v, 8); }
 using flashbytes::Get32;
-std::uint64_t Get64(const std::uint8_t* p) { return flashbytes::GetLE(p, 8); }
+using flashbytes::Get64;
+using flashbytes::Put32;
+using flashbytes::Put64;
 
 std::uint32_t Crc32(const std::uint8_t* data, std::uint32_t length) { return Checksum::ComputeCRC32(length, data, 0); }
 

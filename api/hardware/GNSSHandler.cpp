@@ -55,7 +55,7 @@ GNSSHandler::EventInfo PpsEvent(double hostTime, std::uint64_t timestamp) {
 }
 
 // The text after the k-th comma of sentence (field 0 is the address), or null.
-const char* Field(const char* sentence, int k) {
+const char* SentenceField(const char* sentence, int k) {
   const char* p = sentence;
   for (int i = 0; i < k; ++i) {
     p = std::strchr(p, ',');
@@ -361,17 +361,17 @@ void GNSSHandler::ParseSentence(double now) {
   double time = 0.0;
   std::int32_t date = 0;
   bool valid = false;
-  const char* timeField = Field(m_sentence, 1);
+  const char* timeField = SentenceField(m_sentence, 1);
   const bool timeRead = timeField != nullptr && std::sscanf(timeField, "%lf", &time) == 1;
   if (rmc) {
-    const char* status = Field(m_sentence, 2);
-    const char* dateField = Field(m_sentence, 9);
+    const char* status = SentenceField(m_sentence, 2);
+    const char* dateField = SentenceField(m_sentence, 9);
     int ddmmyy = 0;
     valid = status != nullptr && status[0] == 'A' && timeRead && dateField != nullptr &&
             std::sscanf(dateField, "%6d", &ddmmyy) == 1;
     date = ddmmyy;
   } else if (gga) {
-    const char* quality = Field(m_sentence, 6);
+    const char* quality = SentenceField(m_sentence, 6);
     valid = quality != nullptr && (quality[0] == '1' || quality[0] == '2' || quality[0] == '3') && timeRead;
   } else {
     int day = 0, month = 0, year = 0;

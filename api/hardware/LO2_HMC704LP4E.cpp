@@ -7,13 +7,13 @@ namespace VYX_API {
 
 namespace {
 
-struct RegisterWrite {
+struct Hmc704Write {
   std::uint8_t reg;
   std::uint32_t data;
 };
 
 // The power-on registers, in the order they are written.
-constexpr RegisterWrite kPowerOnRegisters[] = {
+constexpr Hmc704Write kPowerOnRegisters[] = {
     {0, 0x20},     {0, 0x0},      {1, 0x2},    {2, 0x2},      {6, 0x307CA}, {7, 0x14D}, {8, 0x1BEFF}, {9, 0x3FFF},
     {10, 0x1800},  {11, 0x781E1}, {12, 0x0},   {15, 0x81},    {3, 0x14},    {4, 0x0},   {5, 0x0},
 };
@@ -27,7 +27,7 @@ LO2_HMC704LP4E::~LO2_HMC704LP4E() = default;
 void LO2_HMC704LP4E::Initialize(CalibrationBase* calibration) {
   m_calibration = calibration;
   VYX_USB_LOG(LOG_HW | LOG_LO_DETAIL, "Entered LO2_HMC704LP4E::Initialize()");
-  for (const RegisterWrite& w : kPowerOnRegisters) SetRegister(w.data, w.reg);
+  for (const Hmc704Write& w : kPowerOnRegisters) SetRegister(w.data, w.reg);
   SetLOFreq(kHighParkHz);
   if (m_rf) m_rf->PauseMicroseconds(kInitializePauseUs);
 }

@@ -20,7 +20,7 @@ namespace VYX_API {
 
 namespace {
 
-struct RegisterWrite {
+struct Hmc833Write {
   std::uint8_t reg;
   std::uint32_t data;
 };
@@ -38,7 +38,7 @@ constexpr std::uint32_t kVcoNearLowPark = 128;
 constexpr std::uint32_t kVcoElsewhere = 192;
 constexpr double kLargestDividerExact = 64.0;
 constexpr double kLargestDivider = 62.0;
-constexpr std::size_t kOverrideLineChars = 1023;
+constexpr std::size_t kHmcOverrideLineChars = 1023;
 
 // "<key> <number>" as scanf's "%s %d" (decimal) or "%s %x" (hexadecimal)
 // reads it: the first white-space separated token and a number after it.
@@ -78,7 +78,7 @@ void LO2_HMC833LP6GE::ReadOverrideFile() {
   for (const bool hexadecimal : {false, true}) {
     vyx::os::TextLines lines(content);
     std::string line, key;
-    while (lines.Next(line, kOverrideLineChars)) {
+    while (lines.Next(line, kHmcOverrideLineChars)) {
       if (line.empty() || line[0] == '#') continue;
       long long value = 0;
       if (!ScanKeyAndNumber(line, hexadecimal, key, value)) {
@@ -109,11 +109,11 @@ void LO2_HMC833LP6GE::Initialize(CalibrationBase* calibration) {
   m_r = kDefaultR;
   m_reg9 = kDefaultReg9;
   if (VYX_USB_OPTION(OPT_USE_LO_OVERRIDES)) ReadOverrideFile();
-  const RegisterWrite powerOn[] = {
+  const Hmc833Write powerOn[] = {
       {1, 0x2},   {kRRegister, m_r}, {kNRegister, 0x19}, {4, 0},        {5, 0},         {6, 0x303CA}, {7, 0x4D},
       {8, 0xC1BEFF}, {kReg9, m_reg9}, {10, 0x4046},      {11, 0xF8061}, {12, 0},        {15, 0x81},
   };
-  for (const RegisterWrite& w : powerOn) SetRegister(w.data, w.reg);
+  for (const Hmc833Write& w : powerOn) SetRegister(w.data, w.reg);
   SetLOFreq(kHighParkHz);
 }
 

@@ -99,10 +99,10 @@ namespace {
 
 using lomath::DistanceToNearestMultiple;
 using lomath::GcdOfDoubles;
+using lomath::kTwoTo24;
 using lomath::RoundHalfAway;
 using lomath::TruncU64;
 
-constexpr double kTwoTo24 = 16777216.0;
 constexpr std::uint32_t kReg5Word = 0x00800025;
 constexpr std::uint32_t kReg6FixedBits = 0x14000000;
 constexpr std::uint32_t kReg7FixedBits = 0x10000000;
@@ -135,7 +135,7 @@ std::uint8_t SettingByte(float value) {
   return static_cast<std::uint8_t>(static_cast<int>(wrapped < 0 ? wrapped + 256.0 : wrapped));
 }
 
-std::uint64_t SteadyMicroseconds() {
+std::uint64_t DriverClockMicroseconds() {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
@@ -168,12 +168,12 @@ LO_ADF5355::LO_ADF5355(RFControl* rf, int instance, std::uint16_t chipSelectMask
                     kFieldTable, kFieldCount),
       m_instance(instance == kTG ? kTG : kSA),
       m_lockWaitUs(instance == kTG ? kLockWaitTgOldBoardUs : kLockWaitPreselectionUs),
-      m_microseconds(SteadyMicroseconds) {}
+      m_microseconds(DriverClockMicroseconds) {}
 
 LO_ADF5355::~LO_ADF5355() = default;
 
 void LO_ADF5355::SetMicrosecondCounter(std::function<std::uint64_t()> counter) {
-  m_microseconds = counter ? std::move(counter) : std::function<std::uint64_t()>(SteadyMicroseconds);
+  m_microseconds = counter ? std::move(counter) : std::function<std::uint64_t()>(DriverClockMicroseconds);
 }
 
 void LO_ADF5355::LogRegisterAccess(RegisterAccess access, std::uint8_t reg, std::uint32_t word) {

@@ -48,7 +48,7 @@ struct DefaultWord {
 // The power-on image; registers not listed have no image word.  R0, R4 to
 // R7, R20 to R23 and R39 hold the field values of the 112 MHz row (profile F1
 // with its output on, F2 with the same dividers and its output off).
-constexpr DefaultWord kDefaultWords[] = {
+constexpr DefaultWord kLmx2571DefaultWords[] = {
     {0, 0x000083},  {1, 0x017A00},  {2, 0x020000},  {3, 0x031200},  {4, 0x040014},  {5, 0x050101},
     {6, 0x06ED81},  {7, 0x070744},  {8, 0x080000},  {9, 0x090000},  {10, 0x0A0000}, {11, 0x0B0000},
     {12, 0x0C0000}, {13, 0x0D0000}, {14, 0x0E0000}, {15, 0x0F0000}, {16, 0x100000}, {17, 0x110000},
@@ -131,7 +131,7 @@ LO_LMX2571::~LO_LMX2571() = default;
 
 void LO_LMX2571::LoadDefaultRegisters() {
   ClearImage();
-  for (const DefaultWord& d : kDefaultWords) SetImageWord(d.reg, d.word);
+  for (const DefaultWord& d : kLmx2571DefaultWords) SetImageWord(d.reg, d.word);
 }
 
 bool LO_LMX2571::ReadRefParamsOverrideFile() {

@@ -17,6 +17,7 @@
 #include "api/usb/UsbLog.h"
 #include "devices/common/CalibrationBase.h"
 #include "platform/os/EngineeringDir.h"
+#include "devices/common/FrequencyUnits.h"
 
 namespace VYX_API {
 
@@ -62,7 +63,7 @@ static_assert(std::size(kFieldTable) == LO_LMX2594::kFieldCount, "one field tabl
 
 // Power-on words of R0 to R109.  R0, R36 and R60 are composed from their
 // fields in LoadDefaultRegisters (0 here).
-const std::uint16_t kDefaultWords[LO_LMX2594::kImageRegisters] = {
+const std::uint16_t kLmx2594DefaultWords[LO_LMX2594::kImageRegisters] = {
     0x0000, 0x080B, 0x0500, 0x0642, 0x0A43, 0x00C8, 0xC802, 0x40B2, 0x2000, 0x0604,  // R0-R9
     0x10D8, 0x0018, 0x5007, 0x4000, 0x1A50, 0x064F, 0x0080, 0x00FA, 0x0064, 0x27B7,  // R10-R19
     0xE04C, 0x0401, 0x0001, 0x007C, 0x071A, 0x0624, 0x0DB0, 0x0002, 0x0488, 0x2108,  // R20-R29
@@ -85,8 +86,6 @@ constexpr std::uint32_t kDefaultFcalHpfdAdj = 2;
 constexpr double kVco10GHz = 10000000010.0;
 constexpr double kVco10GHzOrder1 = 10000010000.0;
 constexpr double kVco12p5GHz = 12500000010.0;
-
-constexpr double kMHz = 1e6;
 
 // x truncated to an unsigned 32-bit number, saturating at both ends (a
 // degenerate table entry must not make the conversion undefined).
@@ -197,7 +196,7 @@ void LO_LMX2594::SetShadowRegister(std::uint8_t reg, std::uint32_t value) {
 void LO_LMX2594::LoadDefaultRegisters() {
   ClearImage();
   for (int r = static_cast<int>(kImageRegisters) - 1; r >= 0; --r) {
-    std::uint32_t word = kDefaultWords[r];
+    std::uint32_t word = kLmx2594DefaultWords[r];
     switch (r) {
       case 0:
         word = kR0FixedBits | FieldBits(kMUXOUT_LD_SEL, 1) | FieldBits(kFCAL_EN, 1) |

@@ -9,6 +9,9 @@
 
 namespace VYX_API::lomath {
 
+// The fractional-N modulus of the 24-bit first fraction (2^24).
+inline constexpr double kTwoTo24 = 16777216.0;
+
 // Whole part of a non-negative double as an unsigned 64-bit integer; 0 for
 // negative or undefined values and the largest value beyond the range, so
 // that no conversion is undefined.

@@ -11,6 +11,7 @@ namespace VYX_API {
 
 using lomath::DistanceToNearestMultiple;
 using lomath::GcdOfDoubles;
+using lomath::kTwoTo24;
 using lomath::RoundHalfAway;
 using lomath::TruncU64;
 
@@ -52,7 +53,6 @@ const LoFieldTableEntry PLL_ADF4155::kFieldTable[kFieldCount] = {
 
 namespace {
 
-constexpr double kTwoTo24 = 16777216.0;
 constexpr double kMod2KeyToleranceHz = 0.002;
 constexpr double kGcdTolerance = 1e-7;
 constexpr double kOffsetResidueHz = 1e-4;

@@ -58,7 +58,9 @@ class DataManagerBase {
 
   /*   0 */ virtual ~DataManagerBase() = default;
   /*   1 */ virtual const char* GetErrorString(ReturnStatus code) { return nullptr; }
-  // fileSystem 0 main flash, 1 the MFC module's; path: pathSize wide characters.
+  // fileSystem 0 main flash, 1 the MFC module's; path: pathSize wide characters
+  // (the families pass kFlashPathChars).
+  static constexpr std::int32_t kFlashPathChars = 260;
   /*   2 */ virtual ReturnStatus RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path,
                                                          std::int32_t pathSize, const char* name) = 0;
   /*   3 */ virtual double GetDeviceTemperature() = 0;  // degrees Celsius

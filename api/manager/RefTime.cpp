@@ -16,7 +16,7 @@ using u128 = unsigned __int128;
 
 // Two's-complement sum and difference without signed overflow.
 std::int64_t Wrap(std::uint64_t v) { return static_cast<std::int64_t>(v); }
-std::uint64_t Bits(std::int64_t v) { return static_cast<std::uint64_t>(v); }
+std::uint64_t UnsignedBits(std::int64_t v) { return static_cast<std::uint64_t>(v); }
 
 }  // namespace
 
@@ -71,16 +71,16 @@ std::int32_t RefTime::GetTimeFromTimestamp(std::uint64_t t, std::int64_t* second
   std::uint64_t s = 0, ns = 0;
   if (t >= p.timestamp) {
     ns = p.nanoseconds + r;
-    s = Bits(p.seconds) + q;
+    s = UnsignedBits(p.seconds) + q;
     if (ns > kNsPerSecond - 1) {
       s += 1;
       ns -= kNsPerSecond;
     }
   } else if (p.nanoseconds < r) {
-    s = Bits(p.seconds) - q - 1;
+    s = UnsignedBits(p.seconds) - q - 1;
     ns = p.nanoseconds + kNsPerSecond - r;
   } else {
-    s = Bits(p.seconds) - q;
+    s = UnsignedBits(p.seconds) - q;
     ns = p.nanoseconds - r;
   }
   if (seconds != nullptr) *seconds = Wrap(s);
@@ -96,7 +96,7 @@ std::int32_t RefTime::GetTimestampFromTime(std::int64_t seconds, std::uint64_t n
   const u128 m = static_cast<u128>(dns) * p.rate;
   std::uint64_t ts = p.timestamp + static_cast<std::uint64_t>(m / kNsPerSecond);
   if (static_cast<std::uint64_t>(m % kNsPerSecond) > kNsPerSecond / 2 - 1) ++ts;
-  ts += (Bits(seconds) - borrow - Bits(p.seconds)) * p.rate;
+  ts += (UnsignedBits(seconds) - borrow - UnsignedBits(p.seconds)) * p.rate;
   *timestamp = ts;
   return noError;
 }

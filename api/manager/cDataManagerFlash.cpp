@@ -17,6 +17,7 @@
 #include "api/hardware/RFControlBase.h"
 #include "api/manager/WideText.h"
 #include "api/manager/cDataManager.h"
+#include "api/usb/UsbCommandWords.h"
 #include "api/usb/UsbLog.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/CalibrationBase.h"
@@ -30,8 +31,9 @@ namespace VYX_API {
 
 namespace {
 
-constexpr ReturnStatus kFlashModeFailed = 3006;
-constexpr ReturnStatus kRunModeFailed = 3007;
+using usbwords::kEraseFailed;
+using usbwords::kFlashModeFailed;
+using usbwords::kRunModeFailed;
 // Placement of the file systems (KiB).
 constexpr std::uint32_t kSystemStartKiB = 1600;
 constexpr std::uint32_t kSystemSizeKiB = 960;
@@ -229,7 +231,6 @@ constexpr std::size_t kFieldBytes = 256;
 constexpr std::size_t kRecordBytes = 4 * kFieldBytes;
 constexpr ReturnStatus kCalConfigCrc = 3005;
 constexpr ReturnStatus kNoRecord = 3303;
-constexpr ReturnStatus kEraseFailed = 3305;
 constexpr std::int32_t kItemChars = 256;
 constexpr std::int32_t kItemReadChars = 1000;
 

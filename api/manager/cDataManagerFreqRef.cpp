@@ -43,7 +43,7 @@ constexpr std::size_t kNumberChars = 63;
 // XOR of the characters [text, text + length) as unsigned bytes: 0 to 255, so
 // that a character above 0x7F never makes the checksum negative (which would
 // exempt the text from the identity check).
-int Checksum(const char* text, std::size_t length) {
+int TextChecksum(const char* text, std::size_t length) {
   unsigned value = 0;
   for (std::size_t i = 0; i < length; ++i) value ^= static_cast<unsigned char>(text[i]);
   return static_cast<int>(value);
@@ -57,7 +57,7 @@ bool FormatUserText(char* out, std::size_t capacity, const char* nomenclature, c
                                  static_cast<unsigned>(dac), dateTime, temperatureC);
   if (body < 0 || static_cast<std::size_t>(body) >= capacity) return false;
   const std::size_t used = static_cast<std::size_t>(body);
-  const int tail = std::snprintf(out + used, capacity - used, "%d", Checksum(out, used - 1));
+  const int tail = std::snprintf(out + used, capacity - used, "%d", TextChecksum(out, used - 1));
   return tail >= 0 && static_cast<std::size_t>(tail) < capacity - used;
 }
 
@@ -226,7 +226,7 @@ void cDataManager::DecodeFreqRefUserSetting(const char* text, const char* nomenc
     if (std::strcmp(textNomenclature, OrEmpty(nomenclature)) != 0 || std::strcmp(textSerial, OrEmpty(serial)) != 0) {
       return;
     }
-    if (Checksum(text, static_cast<std::size_t>(afterStar - 1)) != checksum) return;
+    if (TextChecksum(text, static_cast<std::size_t>(afterStar - 1)) != checksum) return;
   }
   // Taken only when it can be handed out again whole.
   char again[FREQREF_USER_SETTING_MAX_STRLEN];

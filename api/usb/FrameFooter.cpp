@@ -1,35 +1,16 @@
 #include "api/usb/FrameFooter.h"
 
+#include "api/flash/FlashBytes.h"
+
 namespace VYX_API {
 
 namespace {
-
-std::uint16_t Get16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t Get32(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
-         (std::uint32_t{at[3]} << 24);
-}
-
-std::uint64_t Get64(const std::uint8_t* at) {
-  return std::uint64_t{Get32(at)} | (std::uint64_t{Get32(at + 4)} << 32);
-}
-
-void Put16(std::uint8_t* at, std::uint16_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Put64(std::uint8_t* at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
+using flashbytes::Get16;
+using flashbytes::Get32;
+using flashbytes::Get64;
+using flashbytes::Put16;
+using flashbytes::Put32;
+using flashbytes::Put64;
 }  // namespace
 
 FrameFooter FrameFooter::Read(const std::uint8_t* frame) {

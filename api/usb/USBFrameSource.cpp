@@ -31,7 +31,7 @@ bool DeviceGone(std::uint32_t nt, std::uint32_t usbd, std::uint32_t lastError) {
          lastError == UsbKitError::DEVICE_NOT_CONNECTED;
 }
 
-void Report(bool& disconnected, ReturnStatus& reason, ReturnStatus code) {
+void ReportDisconnect(bool& disconnected, ReturnStatus& reason, ReturnStatus code) {
   if (disconnected) return;  // the first loss of a cycle is its reason
   disconnected = true;
   reason = code;
@@ -95,7 +95,7 @@ IFrame* USBFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Rese
       log.logMessage(LOG_ERROR, "USB data transfer wait for transfer failure");
     }
     frame.AbortTransfer();
-    Report(disconnected, reason, DataPathStatus::NO_DATA);
+    ReportDisconnect(disconnected, reason, DataPathStatus::NO_DATA);
   }
 
   std::int32_t bytes = 0;
@@ -111,10 +111,10 @@ IFrame* USBFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Rese
       return &frame;
     }
     ReportIncomplete();
-    Report(disconnected, reason,
-           DeviceGone(m_endpoint.NtStatus(), m_endpoint.UsbdStatus(), m_endpoint.LastError())
-               ? DataPathStatus::DEVICE_REMOVED
-               : DataPathStatus::TRANSFER_INCOMPLETE);
+    ReportDisconnect(disconnected, reason,
+                     DeviceGone(m_endpoint.NtStatus(), m_endpoint.UsbdStatus(), m_endpoint.LastError())
+                         ? DataPathStatus::DEVICE_REMOVED
+                         : DataPathStatus::TRANSFER_INCOMPLETE);
     frame.SetValid(false);
     return nullptr;
   }
@@ -166,10 +166,10 @@ void USBFrameSource::ReleaseFrames(IFrame* group, bool& disconnected, ReturnStat
       log.logMessage(LOG_ERROR, "Unable to start USB data transfer from driver.  NtStatus = %x Usbdstatus = %x",
                      frame.BeginNtStatus(), frame.BeginUsbdStatus());
     }
-    Report(disconnected, reason,
-           DeviceGone(frame.BeginNtStatus(), frame.BeginUsbdStatus(), frame.BeginLastError())
-               ? DataPathStatus::DEVICE_REMOVED
-               : DataPathStatus::TRANSFER_NOT_STARTED);
+    ReportDisconnect(disconnected, reason,
+                     DeviceGone(frame.BeginNtStatus(), frame.BeginUsbdStatus(), frame.BeginLastError())
+                         ? DataPathStatus::DEVICE_REMOVED
+                         : DataPathStatus::TRANSFER_NOT_STARTED);
   }
   m_position = (m_position + 1) % TRANSFER_COUNT;
 }

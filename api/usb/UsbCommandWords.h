@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kMaxBlockBytes = 10000000;
 inline constexpr ReturnStatus kCrcError = 3005;
 inline constexpr ReturnStatus kFlashModeFailed = 3006;
 inline constexpr ReturnStatus kRunModeFailed = 3007;
+inline constexpr ReturnStatus kEraseFailed = 3305;
+inline constexpr ReturnStatus kFlashWriteFailure = 3418;
+inline constexpr ReturnStatus kFlashReadFailure = 3419;
 
 // 16-bit words to their little-endian bytes and back (count words).
 inline void WordsToBytes(const std::uint16_t* words, std::int32_t count, std::uint8_t* bytes) {

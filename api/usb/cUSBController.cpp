@@ -153,7 +153,7 @@ std::string Narrow(const std::wstring& wide) { return NarrowText(wide); }
 
 // Wide text of the bytes of a block field: UTF-8 when it is valid, else each
 // byte as its own character.
-std::wstring Widen(const std::string& bytes) {
+std::wstring WidenField(const std::string& bytes) {
   try {
     return string2wstring(bytes);
   } catch (const std::exception&) {
@@ -728,7 +728,7 @@ bool cUSBController::GetDeviceNomenclature(std::wstring& out, bool cached) {
     if (scope && CalConfigRead(0, &length, record.data()) == noError) {
       const std::size_t field = std::min<std::size_t>(static_cast<std::size_t>(length), kModelFieldBytes);
       const std::size_t chars = strnlen(reinterpret_cast<const char*>(record.data()), field);
-      std::wstring name = Widen(std::string(reinterpret_cast<const char*>(record.data()), chars));
+      std::wstring name = WidenField(std::string(reinterpret_cast<const char*>(record.data()), chars));
       if (name.size() > kMaxNomenclatureLength) name.resize(kMaxNomenclatureLength);
       m_nomenclature = name;
     } else {
@@ -844,7 +844,7 @@ void cUSBController::Search(std::vector<UsbSearchEntry>& out) {
     }
     VYX_USB_LOG(LOG_CONNECTION, "Search dev %d: SN: %s (%s)%s", index, serial.c_str(), name.c_str(),
                 listed ? "" : " -- skipped");
-    if (listed) out.push_back(UsbSearchEntry{Widen(name), Widen(serial), index});
+    if (listed) out.push_back(UsbSearchEntry{WidenField(name), WidenField(serial), index});
   }
   m_device->Close();
   VYX_USB_LOG(LOG_TRACE | LOG_CONNECTION, "-cUSBController::Search complete: %d devices found",

@@ -37,9 +37,9 @@ using usbwords::WordsToBytes;
 
 constexpr ReturnStatus kHeaderWriteFailed = 3301;
 constexpr ReturnStatus kDataWriteFailed = 3302;
-constexpr ReturnStatus kEraseFailed = 3305;
-constexpr ReturnStatus kFlashWriteFailure = 3418;
-constexpr ReturnStatus kFlashReadFailure = 3419;
+using usbwords::kEraseFailed;
+using usbwords::kFlashReadFailure;
+using usbwords::kFlashWriteFailure;
 constexpr std::uint16_t kLogBlockId = 9;
 constexpr std::uint16_t kAdcBlockId = 11;
 constexpr std::int32_t kAdcChunk = 500;

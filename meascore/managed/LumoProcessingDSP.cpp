@@ -12,7 +12,7 @@ using VYX::DSPLWrapper::Helper;
 
 namespace {
 
-DSPL::LumoProcessing::TraceType Native(TraceType t) {
+DSPL::LumoProcessing::TraceType NativeTraceType(TraceType t) {
     return static_cast<DSPL::LumoProcessing::TraceType>(static_cast<int>(t));
 }
 
@@ -62,7 +62,7 @@ void LumoProcessingDSP::SetParameters(double fsamp, double fspan, double rbw, do
 
 void LumoProcessingDSP::SetSpectrumTraceType(int index, TraceType traceType) {
     if (DSPL::LumoProcessing* e = Engine())
-        DSPLExceptionCatcher::Translated([&] { e->SetSpectrumTraceType(index, Native(traceType)); });
+        DSPLExceptionCatcher::Translated([&] { e->SetSpectrumTraceType(index, NativeTraceType(traceType)); });
 }
 
 void LumoProcessingDSP::SetSogramParameters(double timePerBitmapLine, double timeResolution, double maxPower,
@@ -74,7 +74,7 @@ void LumoProcessingDSP::SetSogramParameters(double timePerBitmapLine, double tim
 
 void LumoProcessingDSP::SetSogramTraceType(TraceType traceType) {
     if (DSPL::LumoProcessing* e = Engine())
-        DSPLExceptionCatcher::Translated([&] { e->SetSogramTraceType(Native(traceType)); });
+        DSPLExceptionCatcher::Translated([&] { e->SetSogramTraceType(NativeTraceType(traceType)); });
 }
 
 void LumoProcessingDSP::SetSignalPathGain(double signalPathGain) {

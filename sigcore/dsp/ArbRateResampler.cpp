@@ -6,12 +6,12 @@
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathConstants.h"
 
 namespace DSPL {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 // Polyphase engine: phases per input sample at ratio 1 or more.  The blend of
 // two neighbouring phases errs by at most (2 pi f / P)^2 / 8 for a tone of
 // f cycles per input sample: below -70 dB at 0.45 with 64 phases.  Below

@@ -5,19 +5,13 @@
 #include "sigcore/dsp/RootRaisedCosineFilter.h"
 #include "sigcore/infra/Complex.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathConstants.h"
 #include "sigcore/math/MathUtils.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace DSPL {
-
-namespace {
-
-constexpr double PI = 3.14159265358979323846;
-constexpr float TWO_PI_F = 6.2831855f;
-
-}  // namespace
 
 BasebandSigGen::BasebandSigGen() = default;
 

@@ -19,13 +19,11 @@ namespace DSPL {
 
 namespace {
 
-constexpr long double TWO_PI = 6.283185307179586476925286766559L;
+constexpr long double TWO_PI_L = 6.283185307179586476925286766559L;
 
 // Phase in radians of `turns` whole and partial turns, reduced to [-pi, pi]
 // before it is rounded to double.
-double TurnsToAngle(long double turns) {
-    return static_cast<double>(-TWO_PI * (turns - std::rint(turns)));
-}
+double TurnsToAngle(long double turns) { return static_cast<double>(-TWO_PI_L * (turns - std::rint(turns))); }
 
 // Doubles are keyed by their bits: equal bits make equal set-ups, and the
 // order is total even for values that do not compare (the table never sees

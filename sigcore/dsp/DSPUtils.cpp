@@ -8,17 +8,13 @@
 #include "sigcore/infra/KernelSupport.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/VecPrimitives.h"
+#include "sigcore/math/MathConstants.h"
 #include "sigcore/math/MathUtils.h"
 #include "sigcore/math/UnitConversion.h"
 
 namespace DSPL {
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 6.283185307179586;
-constexpr float PI_F = 3.1415927f;
-constexpr float TWO_PI_F = 6.2831855f;
 
 // ---- FFT shift ------------------------------------------------------------------------
 // out takes in's first h elements after its last n - h; out must not be in.

@@ -4,14 +4,14 @@ namespace DSPL {
 
 namespace {
 
-constexpr double TERMS[] = {0.54, -0.46};
-constexpr int TERM_COUNT = static_cast<int>(sizeof(TERMS) / sizeof(TERMS[0]));
+constexpr double HAMMING_TERMS[] = {0.54, -0.46};
+constexpr int HAMMING_TERM_COUNT = static_cast<int>(sizeof(HAMMING_TERMS) / sizeof(HAMMING_TERMS[0]));
 
 }  // namespace
 
-HammingWindow::HammingWindow() : CosineSumWindow(TERMS, TERM_COUNT, RBW_SCALING) {}
+HammingWindow::HammingWindow() : CosineSumWindow(HAMMING_TERMS, HAMMING_TERM_COUNT, RBW_SCALING) {}
 
-HammingWindow::HammingWindow(int n) : CosineSumWindow(TERMS, TERM_COUNT, RBW_SCALING, n) {}
+HammingWindow::HammingWindow(int n) : CosineSumWindow(HAMMING_TERMS, HAMMING_TERM_COUNT, RBW_SCALING, n) {}
 
 HammingWindow::~HammingWindow() = default;
 

@@ -4,14 +4,14 @@ namespace DSPL {
 
 namespace {
 
-constexpr double TERMS[] = {0.5, -0.5};
-constexpr int TERM_COUNT = static_cast<int>(sizeof(TERMS) / sizeof(TERMS[0]));
+constexpr double HANN_TERMS[] = {0.5, -0.5};
+constexpr int HANN_TERM_COUNT = static_cast<int>(sizeof(HANN_TERMS) / sizeof(HANN_TERMS[0]));
 
 }  // namespace
 
-HannWindow::HannWindow() : CosineSumWindow(TERMS, TERM_COUNT, RBW_SCALING) {}
+HannWindow::HannWindow() : CosineSumWindow(HANN_TERMS, HANN_TERM_COUNT, RBW_SCALING) {}
 
-HannWindow::HannWindow(int n) : CosineSumWindow(TERMS, TERM_COUNT, RBW_SCALING, n) {}
+HannWindow::HannWindow(int n) : CosineSumWindow(HANN_TERMS, HANN_TERM_COUNT, RBW_SCALING, n) {}
 
 HannWindow::~HannWindow() = default;
 

@@ -6,6 +6,7 @@
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathConstants.h"
 
 namespace DSPL {
 
@@ -16,7 +17,6 @@ constexpr double FINE_SAMPLES_PER_SYMBOL = 32.0;
 // Refinement stops here for rates of (nearly) zero.
 constexpr int MAX_REFINEMENT = 1 << 20;
 constexpr double MAX_FINE_SAMPLES = 1e9;
-constexpr double PI = 3.141592653589793;
 
 // Element access shared by the real and complex forms of the superposition.
 inline bool IsZero(float x) { return x == 0.0f; }

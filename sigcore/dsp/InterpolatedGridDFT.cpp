@@ -11,12 +11,12 @@
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/TargetLibFFT.h"
+#include "sigcore/math/MathConstants.h"
 
 namespace DSPL {
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
 constexpr int PHASES = 1 << TargetLibFFT::INTERP_PHASE_BITS;
 constexpr double POSITION_SCALE = static_cast<double>(std::int64_t{1} << TargetLibFFT::INTERP_POSITION_BITS);
 // Outputs per call of the interpolation: positions restart from double

@@ -2,6 +2,7 @@
 
 #include "sigcore/infra/Complex.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathConstants.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@ namespace DSPL {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int FFT_ORDER = 7;  // 128 points
 constexpr int CODED_SIGNAL_BITS = 48;
 constexpr int SIGNAL_BITS = 24;

@@ -4,15 +4,9 @@
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathConstants.h"
 
 namespace DSPL {
-
-namespace {
-
-constexpr double PI = 3.141592653589793;
-constexpr float TWO_PI_F = 6.2831855f;
-
-}  // namespace
 
 TaylorWindow::TaylorWindow(int n) { TaylorWindow::SetParameters(n); }
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/math/MathConstants.h"
 #include "sigcore/math/MathUtils.h"
 
 namespace DSPL {
 
 namespace {
 
-constexpr float PI_F = 3.1415927f;
 constexpr double SQRT2 = 1.414213562373095;
 
 // The index range [lo, hi) of an increasing time axis that lies strictly

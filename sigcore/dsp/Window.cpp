@@ -6,13 +6,12 @@
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/VecUtils.h"
+#include "sigcore/math/MathConstants.h"
 #include "sigcore/math/UnitConversion.h"
 
 namespace DSPL {
 
 namespace {
-
-constexpr double TWO_PI = 6.283185307179586;
 
 // The float view of a complex block: 2n values, real and imaginary parts.
 float* Floats(VecCplx32& v) { return reinterpret_cast<float*>(v.DataPtr()); }

@@ -6,7 +6,7 @@
 
 namespace DSPL {
 
-using P = Detail::VecPrimitives<VecReal32>;
+using Real32Ops = Detail::VecPrimitives<VecReal32>;
 
 MatReal32::MatReal32(int rows, int cols) {
     Create(rows, cols);
@@ -14,14 +14,14 @@ MatReal32::MatReal32(int rows, int cols) {
 
 MatReal32::MatReal32(const MatReal32& source) : BaseMatrix<float>() {
     Create(source.m_rows, source.m_cols);
-    P::Copy(source.m_pData, m_pData, m_size);
+    Real32Ops::Copy(source.m_pData, m_pData, m_size);
 }
 
 MatReal32& MatReal32::operator=(const MatReal32& source) {
     if (this == &source) return *this;
     Del();
     Create(source.m_rows, source.m_cols);
-    P::Copy(source.m_pData, m_pData, m_size);
+    Real32Ops::Copy(source.m_pData, m_pData, m_size);
     return *this;
 }
 
@@ -37,14 +37,14 @@ bool MatReal32::IsEqual(const MatReal32& other, float tolerance) const {
     return Detail::MatEqualWithin(*this, other, tolerance);
 }
 
-void MatReal32::Add(const MatReal32& other) { P::Add(other.m_pData, m_pData, m_size); }
-void MatReal32::Sub(const MatReal32& other) { P::Sub(other.m_pData, m_pData, m_size); }
-void MatReal32::DotMul(const MatReal32& other) { P::Mul(other.m_pData, m_pData, m_size); }
-void MatReal32::Div(const MatReal32& other) { P::Div(other.m_pData, m_pData, m_size); }
-void MatReal32::Add(float value) { P::AddC(value, m_pData, m_size); }
-void MatReal32::Sub(float value) { P::SubC(value, m_pData, m_size); }
-void MatReal32::Mul(float value) { P::MulC(value, m_pData, m_size); }
-void MatReal32::Div(float value) { P::DivC(value, m_pData, m_size); }
+void MatReal32::Add(const MatReal32& other) { Real32Ops::Add(other.m_pData, m_pData, m_size); }
+void MatReal32::Sub(const MatReal32& other) { Real32Ops::Sub(other.m_pData, m_pData, m_size); }
+void MatReal32::DotMul(const MatReal32& other) { Real32Ops::Mul(other.m_pData, m_pData, m_size); }
+void MatReal32::Div(const MatReal32& other) { Real32Ops::Div(other.m_pData, m_pData, m_size); }
+void MatReal32::Add(float value) { Real32Ops::AddC(value, m_pData, m_size); }
+void MatReal32::Sub(float value) { Real32Ops::SubC(value, m_pData, m_size); }
+void MatReal32::Mul(float value) { Real32Ops::MulC(value, m_pData, m_size); }
+void MatReal32::Div(float value) { Real32Ops::DivC(value, m_pData, m_size); }
 
 MatReal32& MatReal32::operator+=(const MatReal32& other) {
     Add(other);
@@ -81,13 +81,13 @@ MatReal32& MatReal32::operator/=(float value) {
 
 void MatReal32::Import(const float* source, int rows, int cols) {
     Resize(rows, cols);
-    P::Copy(source, m_pData, m_size);
+    Real32Ops::Copy(source, m_pData, m_size);
 }
 void MatReal32::Import(int row, const VecReal32& source) {
-    P::Copy(source.GetPtr(0), m_pData + static_cast<long long>(row) * m_cols, source.GetSize());
+    Real32Ops::Copy(source.GetPtr(0), m_pData + static_cast<long long>(row) * m_cols, source.GetSize());
 }
-void MatReal32::Import(const VecReal32& source) { P::Copy(source.GetPtr(0), m_pData, source.GetSize()); }
-void MatReal32::Export(float* destination, int n) const { P::Copy(m_pData, destination, n); }
+void MatReal32::Import(const VecReal32& source) { Real32Ops::Copy(source.GetPtr(0), m_pData, source.GetSize()); }
+void MatReal32::Export(float* destination, int n) const { Real32Ops::Copy(m_pData, destination, n); }
 
 void MatReal32::Dump(int n) const { Detail::MatDump(*this, n); }
 void MatReal32::Dump(const char* path) const { Detail::MatDumpFile(*this, path, "%g ", false); }

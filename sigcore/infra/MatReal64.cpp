@@ -6,7 +6,7 @@
 
 namespace DSPL {
 
-using P = Detail::VecPrimitives<VecReal64>;
+using Real64Ops = Detail::VecPrimitives<VecReal64>;
 
 MatReal64::MatReal64(int rows, int cols) {
     Create(rows, cols);
@@ -14,14 +14,14 @@ MatReal64::MatReal64(int rows, int cols) {
 
 MatReal64::MatReal64(const MatReal64& source) : BaseMatrix<double>() {
     Create(source.m_rows, source.m_cols);
-    P::Copy(source.m_pData, m_pData, m_size);
+    Real64Ops::Copy(source.m_pData, m_pData, m_size);
 }
 
 MatReal64& MatReal64::operator=(const MatReal64& source) {
     if (this == &source) return *this;
     Del();
     Create(source.m_rows, source.m_cols);
-    P::Copy(source.m_pData, m_pData, m_size);
+    Real64Ops::Copy(source.m_pData, m_pData, m_size);
     return *this;
 }
 
@@ -37,14 +37,14 @@ bool MatReal64::IsEqual(const MatReal64& other, double tolerance) const {
     return Detail::MatEqualWithin(*this, other, tolerance);
 }
 
-void MatReal64::Add(const MatReal64& other) { P::Add(other.m_pData, m_pData, m_size); }
-void MatReal64::Sub(const MatReal64& other) { P::Sub(other.m_pData, m_pData, m_size); }
-void MatReal64::DotMul(const MatReal64& other) { P::Mul(other.m_pData, m_pData, m_size); }
-void MatReal64::Div(const MatReal64& other) { P::Div(other.m_pData, m_pData, m_size); }
-void MatReal64::Add(double value) { P::AddC(value, m_pData, m_size); }
-void MatReal64::Sub(double value) { P::SubC(value, m_pData, m_size); }
-void MatReal64::Mul(double value) { P::MulC(value, m_pData, m_size); }
-void MatReal64::Div(double value) { P::DivC(value, m_pData, m_size); }
+void MatReal64::Add(const MatReal64& other) { Real64Ops::Add(other.m_pData, m_pData, m_size); }
+void MatReal64::Sub(const MatReal64& other) { Real64Ops::Sub(other.m_pData, m_pData, m_size); }
+void MatReal64::DotMul(const MatReal64& other) { Real64Ops::Mul(other.m_pData, m_pData, m_size); }
+void MatReal64::Div(const MatReal64& other) { Real64Ops::Div(other.m_pData, m_pData, m_size); }
+void MatReal64::Add(double value) { Real64Ops::AddC(value, m_pData, m_size); }
+void MatReal64::Sub(double value) { Real64Ops::SubC(value, m_pData, m_size); }
+void MatReal64::Mul(double value) { Real64Ops::MulC(value, m_pData, m_size); }
+void MatReal64::Div(double value) { Real64Ops::DivC(value, m_pData, m_size); }
 
 MatReal64& MatReal64::operator+=(const MatReal64& other) {
     Add(other);
@@ -81,13 +81,13 @@ MatReal64& MatReal64::operator/=(double value) {
 
 void MatReal64::Import(const double* source, int rows, int cols) {
     Resize(rows, cols);
-    P::Copy(source, m_pData, m_size);
+    Real64Ops::Copy(source, m_pData, m_size);
 }
 void MatReal64::Import(int row, const VecReal64& source) {
-    P::Copy(source.GetPtr(0), m_pData + static_cast<long long>(row) * m_cols, source.GetSize());
+    Real64Ops::Copy(source.GetPtr(0), m_pData + static_cast<long long>(row) * m_cols, source.GetSize());
 }
-void MatReal64::Import(const VecReal64& source) { P::Copy(source.GetPtr(0), m_pData, source.GetSize()); }
-void MatReal64::Export(double* destination, int n) const { P::Copy(m_pData, destination, n); }
+void MatReal64::Import(const VecReal64& source) { Real64Ops::Copy(source.GetPtr(0), m_pData, source.GetSize()); }
+void MatReal64::Export(double* destination, int n) const { Real64Ops::Copy(m_pData, destination, n); }
 
 void MatReal64::Dump(int n) const { Detail::MatDump(*this, n); }
 void MatReal64::Dump(const char* path) const { Detail::MatDumpFile(*this, path, "%g ", false); }

@@ -32,7 +32,7 @@ void VecCplx32::Alloc(int n) {
 }
 
 // ---- construction, fill, comparison, arithmetic and statistics --------------
-using P = Detail::VecPrimitives<VecCplx32>;
+using Cplx32Ops = Detail::VecPrimitives<VecCplx32>;
 
 VecCplx32::VecCplx32(const VecCplx64& source) { VecUtils::Convert(*this, source); }
 VecCplx32& VecCplx32::operator=(const VecCplx64& source) {
@@ -45,18 +45,18 @@ void VecCplx32::Set(Cplx32 value, int n) { Detail::SetAll(*this, value, n); }
 bool VecCplx32::operator==(const VecCplx32& other) const { return Detail::Equal(*this, other); }
 bool VecCplx32::operator!=(const VecCplx32& other) const { return !Detail::Equal(*this, other); }
 bool VecCplx32::IsEqual(const VecCplx32& other, float tol) const { return Detail::EqualWithin(*this, other, tol); }
-void VecCplx32::Add(const VecCplx32& other) { P::Add(other.m_pData, m_pData, m_size); }
-void VecCplx32::Add(Cplx32 c) { P::AddC(c, m_pData, m_size); }
-void VecCplx32::Sub(const VecCplx32& other) { P::Sub(other.m_pData, m_pData, m_size); }
-void VecCplx32::Sub(Cplx32 c) { P::SubC(c, m_pData, m_size); }
+void VecCplx32::Add(const VecCplx32& other) { Cplx32Ops::Add(other.m_pData, m_pData, m_size); }
+void VecCplx32::Add(Cplx32 c) { Cplx32Ops::AddC(c, m_pData, m_size); }
+void VecCplx32::Sub(const VecCplx32& other) { Cplx32Ops::Sub(other.m_pData, m_pData, m_size); }
+void VecCplx32::Sub(Cplx32 c) { Cplx32Ops::SubC(c, m_pData, m_size); }
 void VecCplx32::Sub(const VecCplx32& other, int at, int from, int count) {
-    P::Sub(other.m_pData + from, m_pData + at, count);
+    Cplx32Ops::Sub(other.m_pData + from, m_pData + at, count);
 }
-void VecCplx32::Mul(const VecCplx32& other) { P::Mul(other.m_pData, m_pData, m_size); }
-void VecCplx32::Mul(Cplx32 c) { P::MulC(c, m_pData, m_size); }
-void VecCplx32::Mul(float c) { P::MulReal(c, m_pData, m_size); }
-void VecCplx32::Div(const VecCplx32& other) { P::Div(other.m_pData, m_pData, m_size); }
-void VecCplx32::Div(Cplx32 c) { P::DivC(c, m_pData, m_size); }
+void VecCplx32::Mul(const VecCplx32& other) { Cplx32Ops::Mul(other.m_pData, m_pData, m_size); }
+void VecCplx32::Mul(Cplx32 c) { Cplx32Ops::MulC(c, m_pData, m_size); }
+void VecCplx32::Mul(float c) { Cplx32Ops::MulReal(c, m_pData, m_size); }
+void VecCplx32::Div(const VecCplx32& other) { Cplx32Ops::Div(other.m_pData, m_pData, m_size); }
+void VecCplx32::Div(Cplx32 c) { Cplx32Ops::DivC(c, m_pData, m_size); }
 void VecCplx32::Max(Cplx32& value, int& index) const { Detail::CplxExtreme(*this, value, index, true); }
 Cplx32 VecCplx32::Max() const {
     Cplx32 value;
@@ -71,8 +71,8 @@ Cplx32 VecCplx32::Min() const {
     Min(value, index);
     return value;
 }
-Cplx32 VecCplx32::Mean() const { return Detail::Reduce(*this, &P::Mean); }
-Cplx32 VecCplx32::Sum() const { return Detail::Reduce(*this, &P::Sum); }
+Cplx32 VecCplx32::Mean() const { return Detail::Reduce(*this, &Cplx32Ops::Mean); }
+Cplx32 VecCplx32::Sum() const { return Detail::Reduce(*this, &Cplx32Ops::Sum); }
 
 // ---- import, export, text files and dumps ---------------------------------------
 void VecCplx32::Import(const VecCplx64& source) { VecUtils::Convert(*this, source); }

@@ -32,7 +32,7 @@ void VecCplx64::Alloc(int n) {
 }
 
 // ---- construction, fill, comparison, arithmetic and statistics --------------
-using P = Detail::VecPrimitives<VecCplx64>;
+using Cplx64Ops = Detail::VecPrimitives<VecCplx64>;
 
 VecCplx64::VecCplx64(const VecCplx32& source) { VecUtils::Convert(*this, source); }
 VecCplx64& VecCplx64::operator=(const VecCplx32& source) {
@@ -45,15 +45,15 @@ void VecCplx64::Set(Cplx64 value, int n) { Detail::SetAll(*this, value, n); }
 bool VecCplx64::operator==(const VecCplx64& other) const { return Detail::Equal(*this, other); }
 bool VecCplx64::operator!=(const VecCplx64& other) const { return !Detail::Equal(*this, other); }
 bool VecCplx64::IsEqual(const VecCplx64& other, double tol) const { return Detail::EqualWithin(*this, other, tol); }
-void VecCplx64::Add(const VecCplx64& other) { P::Add(other.m_pData, m_pData, m_size); }
-void VecCplx64::Add(Cplx64 c) { P::AddC(c, m_pData, m_size); }
-void VecCplx64::Sub(const VecCplx64& other) { P::Sub(other.m_pData, m_pData, m_size); }
-void VecCplx64::Sub(Cplx64 c) { P::SubC(c, m_pData, m_size); }
-void VecCplx64::Mul(const VecCplx64& other) { P::Mul(other.m_pData, m_pData, m_size); }
-void VecCplx64::Mul(Cplx64 c) { P::MulC(c, m_pData, m_size); }
-void VecCplx64::Mul(double c) { P::MulReal(c, m_pData, m_size); }
-void VecCplx64::Div(const VecCplx64& other) { P::Div(other.m_pData, m_pData, m_size); }
-void VecCplx64::Div(Cplx64 c) { P::DivC(c, m_pData, m_size); }
+void VecCplx64::Add(const VecCplx64& other) { Cplx64Ops::Add(other.m_pData, m_pData, m_size); }
+void VecCplx64::Add(Cplx64 c) { Cplx64Ops::AddC(c, m_pData, m_size); }
+void VecCplx64::Sub(const VecCplx64& other) { Cplx64Ops::Sub(other.m_pData, m_pData, m_size); }
+void VecCplx64::Sub(Cplx64 c) { Cplx64Ops::SubC(c, m_pData, m_size); }
+void VecCplx64::Mul(const VecCplx64& other) { Cplx64Ops::Mul(other.m_pData, m_pData, m_size); }
+void VecCplx64::Mul(Cplx64 c) { Cplx64Ops::MulC(c, m_pData, m_size); }
+void VecCplx64::Mul(double c) { Cplx64Ops::MulReal(c, m_pData, m_size); }
+void VecCplx64::Div(const VecCplx64& other) { Cplx64Ops::Div(other.m_pData, m_pData, m_size); }
+void VecCplx64::Div(Cplx64 c) { Cplx64Ops::DivC(c, m_pData, m_size); }
 void VecCplx64::Max(Cplx64& value, int& index) const { Detail::CplxExtreme(*this, value, index, true); }
 Cplx64 VecCplx64::Max() const {
     Cplx64 value;
@@ -68,8 +68,8 @@ Cplx64 VecCplx64::Min() const {
     Min(value, index);
     return value;
 }
-Cplx64 VecCplx64::Mean() const { return Detail::Reduce(*this, &P::Mean); }
-Cplx64 VecCplx64::Sum() const { return Detail::Reduce(*this, &P::Sum); }
+Cplx64 VecCplx64::Mean() const { return Detail::Reduce(*this, &Cplx64Ops::Mean); }
+Cplx64 VecCplx64::Sum() const { return Detail::Reduce(*this, &Cplx64Ops::Sum); }
 
 // ---- import, export, text files and dumps ---------------------------------------
 void VecCplx64::Import(const VecCplx32& source) { VecUtils::Convert(*this, source); }

@@ -32,7 +32,7 @@ void VecReal32::Alloc(int n) {
 }
 
 // ---- construction, fill, comparison, arithmetic and statistics --------------
-using P = Detail::VecPrimitives<VecReal32>;
+using Real32Ops = Detail::VecPrimitives<VecReal32>;
 
 VecReal32::VecReal32(const VecReal64& source) { VecUtils::Convert(*this, source); }
 VecReal32& VecReal32::operator=(const VecReal64& source) {
@@ -48,29 +48,33 @@ void VecReal32::Ramp(int n, float offset, float slope) { Detail::RampAll(*this, 
 bool VecReal32::operator==(const VecReal32& other) const { return Detail::Equal(*this, other); }
 bool VecReal32::operator!=(const VecReal32& other) const { return !Detail::Equal(*this, other); }
 bool VecReal32::IsEqual(const VecReal32& other, float tol) const { return Detail::EqualWithin(*this, other, tol); }
-void VecReal32::Add(const VecReal32& other) { P::Add(other.m_pData, m_pData, m_size); }
-void VecReal32::Add(float c) { P::AddC(c, m_pData, m_size); }
-void VecReal32::Sub(const VecReal32& other) { P::Sub(other.m_pData, m_pData, m_size); }
-void VecReal32::Sub(float c) { P::SubC(c, m_pData, m_size); }
-void VecReal32::Mul(const VecReal32& other) { P::Mul(other.m_pData, m_pData, m_size); }
-void VecReal32::Mul(float c) { P::MulC(c, m_pData, m_size); }
-void VecReal32::Div(const VecReal32& other) { P::Div(other.m_pData, m_pData, m_size); }
-void VecReal32::Div(float c) { P::DivC(c, m_pData, m_size); }
-float VecReal32::Max() const { return Detail::Extreme(*this, 0, m_size, &P::Max); }
-float VecReal32::Max(int start, int count) const { return Detail::Extreme(*this, start, count, &P::Max); }
-void VecReal32::Max(float& value, int& index) const { Detail::ExtremeAt(*this, value, index, 0, m_size, &P::MaxIndx); }
+void VecReal32::Add(const VecReal32& other) { Real32Ops::Add(other.m_pData, m_pData, m_size); }
+void VecReal32::Add(float c) { Real32Ops::AddC(c, m_pData, m_size); }
+void VecReal32::Sub(const VecReal32& other) { Real32Ops::Sub(other.m_pData, m_pData, m_size); }
+void VecReal32::Sub(float c) { Real32Ops::SubC(c, m_pData, m_size); }
+void VecReal32::Mul(const VecReal32& other) { Real32Ops::Mul(other.m_pData, m_pData, m_size); }
+void VecReal32::Mul(float c) { Real32Ops::MulC(c, m_pData, m_size); }
+void VecReal32::Div(const VecReal32& other) { Real32Ops::Div(other.m_pData, m_pData, m_size); }
+void VecReal32::Div(float c) { Real32Ops::DivC(c, m_pData, m_size); }
+float VecReal32::Max() const { return Detail::Extreme(*this, 0, m_size, &Real32Ops::Max); }
+float VecReal32::Max(int start, int count) const { return Detail::Extreme(*this, start, count, &Real32Ops::Max); }
+void VecReal32::Max(float& value, int& index) const {
+    Detail::ExtremeAt(*this, value, index, 0, m_size, &Real32Ops::MaxIndx);
+}
 void VecReal32::Max(float& value, int& index, int start, int count) const {
-    Detail::ExtremeAt(*this, value, index, start, count, &P::MaxIndx);
+    Detail::ExtremeAt(*this, value, index, start, count, &Real32Ops::MaxIndx);
 }
-float VecReal32::Min() const { return Detail::Extreme(*this, 0, m_size, &P::Min); }
-float VecReal32::Min(int start, int count) const { return Detail::Extreme(*this, start, count, &P::Min); }
-void VecReal32::Min(float& value, int& index) const { Detail::ExtremeAt(*this, value, index, 0, m_size, &P::MinIndx); }
+float VecReal32::Min() const { return Detail::Extreme(*this, 0, m_size, &Real32Ops::Min); }
+float VecReal32::Min(int start, int count) const { return Detail::Extreme(*this, start, count, &Real32Ops::Min); }
+void VecReal32::Min(float& value, int& index) const {
+    Detail::ExtremeAt(*this, value, index, 0, m_size, &Real32Ops::MinIndx);
+}
 void VecReal32::Min(float& value, int& index, int start, int count) const {
-    Detail::ExtremeAt(*this, value, index, start, count, &P::MinIndx);
+    Detail::ExtremeAt(*this, value, index, start, count, &Real32Ops::MinIndx);
 }
-float VecReal32::Mean() const { return Detail::Reduce(*this, &P::Mean); }
-float VecReal32::Sum() const { return Detail::Reduce(*this, &P::Sum); }
-float VecReal32::StdDev() const { return Detail::Reduce(*this, &P::StdDev); }
+float VecReal32::Mean() const { return Detail::Reduce(*this, &Real32Ops::Mean); }
+float VecReal32::Sum() const { return Detail::Reduce(*this, &Real32Ops::Sum); }
+float VecReal32::StdDev() const { return Detail::Reduce(*this, &Real32Ops::StdDev); }
 
 // ---- import, export, text files and dumps ---------------------------------------
 void VecReal32::Import(const VecReal64& source) { VecUtils::Convert(*this, source); }

@@ -32,7 +32,7 @@ void VecReal64::Alloc(int n) {
 }
 
 // ---- construction, fill, comparison, arithmetic and statistics --------------
-using P = Detail::VecPrimitives<VecReal64>;
+using Real64Ops = Detail::VecPrimitives<VecReal64>;
 
 VecReal64::VecReal64(const VecReal32& source) { VecUtils::Convert(*this, source); }
 VecReal64& VecReal64::operator=(const VecReal32& source) {
@@ -48,29 +48,33 @@ void VecReal64::Ramp(int n, double offset, double slope) { Detail::RampAll(*this
 bool VecReal64::operator==(const VecReal64& other) const { return Detail::Equal(*this, other); }
 bool VecReal64::operator!=(const VecReal64& other) const { return !Detail::Equal(*this, other); }
 bool VecReal64::IsEqual(const VecReal64& other, double tol) const { return Detail::EqualWithin(*this, other, tol); }
-void VecReal64::Add(const VecReal64& other) { P::Add(other.m_pData, m_pData, m_size); }
-void VecReal64::Add(double c) { P::AddC(c, m_pData, m_size); }
-void VecReal64::Sub(const VecReal64& other) { P::Sub(other.m_pData, m_pData, m_size); }
-void VecReal64::Sub(double c) { P::SubC(c, m_pData, m_size); }
-void VecReal64::Mul(const VecReal64& other) { P::Mul(other.m_pData, m_pData, m_size); }
-void VecReal64::Mul(double c) { P::MulC(c, m_pData, m_size); }
-void VecReal64::Div(const VecReal64& other) { P::Div(other.m_pData, m_pData, m_size); }
-void VecReal64::Div(double c) { P::DivC(c, m_pData, m_size); }
-double VecReal64::Max() const { return Detail::Extreme(*this, 0, m_size, &P::Max); }
-double VecReal64::Max(int start, int count) const { return Detail::Extreme(*this, start, count, &P::Max); }
-void VecReal64::Max(double& value, int& index) const { Detail::ExtremeAt(*this, value, index, 0, m_size, &P::MaxIndx); }
+void VecReal64::Add(const VecReal64& other) { Real64Ops::Add(other.m_pData, m_pData, m_size); }
+void VecReal64::Add(double c) { Real64Ops::AddC(c, m_pData, m_size); }
+void VecReal64::Sub(const VecReal64& other) { Real64Ops::Sub(other.m_pData, m_pData, m_size); }
+void VecReal64::Sub(double c) { Real64Ops::SubC(c, m_pData, m_size); }
+void VecReal64::Mul(const VecReal64& other) { Real64Ops::Mul(other.m_pData, m_pData, m_size); }
+void VecReal64::Mul(double c) { Real64Ops::MulC(c, m_pData, m_size); }
+void VecReal64::Div(const VecReal64& other) { Real64Ops::Div(other.m_pData, m_pData, m_size); }
+void VecReal64::Div(double c) { Real64Ops::DivC(c, m_pData, m_size); }
+double VecReal64::Max() const { return Detail::Extreme(*this, 0, m_size, &Real64Ops::Max); }
+double VecReal64::Max(int start, int count) const { return Detail::Extreme(*this, start, count, &Real64Ops::Max); }
+void VecReal64::Max(double& value, int& index) const {
+    Detail::ExtremeAt(*this, value, index, 0, m_size, &Real64Ops::MaxIndx);
+}
 void VecReal64::Max(double& value, int& index, int start, int count) const {
-    Detail::ExtremeAt(*this, value, index, start, count, &P::MaxIndx);
+    Detail::ExtremeAt(*this, value, index, start, count, &Real64Ops::MaxIndx);
 }
-double VecReal64::Min() const { return Detail::Extreme(*this, 0, m_size, &P::Min); }
-double VecReal64::Min(int start, int count) const { return Detail::Extreme(*this, start, count, &P::Min); }
-void VecReal64::Min(double& value, int& index) const { Detail::ExtremeAt(*this, value, index, 0, m_size, &P::MinIndx); }
+double VecReal64::Min() const { return Detail::Extreme(*this, 0, m_size, &Real64Ops::Min); }
+double VecReal64::Min(int start, int count) const { return Detail::Extreme(*this, start, count, &Real64Ops::Min); }
+void VecReal64::Min(double& value, int& index) const {
+    Detail::ExtremeAt(*this, value, index, 0, m_size, &Real64Ops::MinIndx);
+}
 void VecReal64::Min(double& value, int& index, int start, int count) const {
-    Detail::ExtremeAt(*this, value, index, start, count, &P::MinIndx);
+    Detail::ExtremeAt(*this, value, index, start, count, &Real64Ops::MinIndx);
 }
-double VecReal64::Mean() const { return Detail::Reduce(*this, &P::Mean); }
-double VecReal64::Sum() const { return Detail::Reduce(*this, &P::Sum); }
-double VecReal64::StdDev() const { return Detail::Reduce(*this, &P::StdDev); }
+double VecReal64::Mean() const { return Detail::Reduce(*this, &Real64Ops::Mean); }
+double VecReal64::Sum() const { return Detail::Reduce(*this, &Real64Ops::Sum); }
+double VecReal64::StdDev() const { return Detail::Reduce(*this, &Real64Ops::StdDev); }
 
 // ---- import, export, text files and dumps ---------------------------------------
 void VecReal64::Import(const VecReal32& source) { VecUtils::Convert(*this, source); }

@@ -15,7 +15,7 @@ namespace {
 // The number of inner results that the end-dropping form keeps.
 int InnerCount(int yCount, int results) { return std::max(0, std::min(yCount, results) - 2); }
 
-void RequireArray(const void* array) {
+void RequireArrayArgument(const void* array) {
     if (!array) throw System::ArgumentNullException("CubicHermiteInterpolation::Interpolate: the array is null.");
 }
 
@@ -57,8 +57,8 @@ int CubicHermiteInterpolation::Interpolate(int start, int count, double step, do
                                            int overlap, const Shared::FloatArray* input, Shared::FloatArray* yOut) {
     DSPL::Interpolation& engine = Native("Interpolate");
     return DSPLExceptionCatcher::Translated([&] {
-        RequireArray(input);
-        RequireArray(yOut);
+        RequireArrayArgument(input);
+        RequireArrayArgument(yOut);
         if (start < 0 || count < 0 || overlap < 0) OutOfRange("start, count and overlap must not be negative");
         const long long end = static_cast<long long>(start) + count;
         if (end > input->Count()) OutOfRange("the segment reaches beyond the input");

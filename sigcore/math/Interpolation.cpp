@@ -33,7 +33,7 @@ void LinearForm(Vec& out, const Vec& x, const Vec& y, const Vec& xi, Vec& slopes
 }
 
 template <class Vec>
-bool Ascending(const Vec& x) {
+bool StrictlyAscending(const Vec& x) {
     const int n = x.GetSize();
     for (int i = 0; i + 1 < n; ++i)
         if (x[i] >= x[i + 1]) return false;
@@ -73,8 +73,8 @@ int Interpolation::Interpolate(VecReal32& out, const VecReal32& x, const VecReal
     return 0;
 }
 
-bool Interpolation::CheckAscendingOrder(const VecReal32& x) { return Ascending(x); }
+bool Interpolation::CheckAscendingOrder(const VecReal32& x) { return StrictlyAscending(x); }
 
-bool Interpolation::CheckAscendingOrder(const VecReal64& x) { return Ascending(x); }
+bool Interpolation::CheckAscendingOrder(const VecReal64& x) { return StrictlyAscending(x); }
 
 }  // namespace DSPL

@@ -16,6 +16,7 @@
 // column sums) serve the least-squares fits, whose normal matrices have one
 // row and column per coefficient; the products are plain loops, the inverse
 // is one call of the inversion primitive.
+#include <cmath>
 #include <cstdint>
 
 #include "sigcore/SigCoreExport.h"
@@ -38,6 +39,9 @@ public:
 
     // The single-precision 1e-40 widened to double.
     static constexpr double LOG_GUARD = 9.99994610111476e-41;
+
+    // Whether x is a usable size, rate or span: above zero and finite (false for NaN).
+    static bool IsPositiveFinite(double x) { return x > 0.0 && std::isfinite(x); }
     // The logarithm of a negative scalar argument.
     static constexpr double LOG_NEGATIVE = -999.0;
 

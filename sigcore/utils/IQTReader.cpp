@@ -28,7 +28,7 @@ using Detail::BinaryFile;
 constexpr std::string_view DELIMITERS = " \r\t\n=";
 constexpr double FLATNESS_UNIT = 0.0078125;  // 1/128, exact in both precisions
 
-BinaryFile OpenForReading(const std::string& path) {
+BinaryFile OpenIqtFile(const std::string& path) {
     BinaryFile file = BinaryFile::OpenForReading(path.c_str());
     if (!file.IsOpen()) DSPL_THROW(DSPL_ERR_FILE_OPEN);
     return file;
@@ -58,7 +58,7 @@ double UnitFactor(char c) {
 }  // namespace
 
 IQTReader::IQTReader(const char* path) : m_path(path ? path : "") {
-    const BinaryFile file = OpenForReading(m_path);
+    const BinaryFile file = OpenIqtFile(m_path);
 
     // The digit count, then the header length in that many decimal digits.
     unsigned char lengthField[10];
@@ -202,7 +202,7 @@ void IQTReader::GetTrigPos(int& a, int& b) const {
 
 Detail::BinaryFile IQTReader::OpenFrames(int firstFrame, int frameCount) const {
     if (firstFrame < 0 || frameCount < 0) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
-    BinaryFile file = OpenForReading(m_path);
+    BinaryFile file = OpenIqtFile(m_path);
     // Frames that the file does not hold, or more samples than a vector
     // can index, are refused before anything is allocated.
     if (!file.Holds(FrameStart(firstFrame), static_cast<std::uint64_t>(frameCount) * FRAME_BYTES))

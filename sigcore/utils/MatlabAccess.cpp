@@ -158,7 +158,9 @@ void MLAccess::FigureAxis(int n, double xMin, double xMax, double yMin, double y
     m_real.values = {xMin, xMax, yMin, yMax};
     SendBuffers(kAxisVariable, false);
     Figure(n);
-    Run(std::string("axis(") + kAxisVariable + ");clear " + kAxisVariable);
+    std::string command = "axis(";
+    command.append(kAxisVariable).append(");clear ").append(kAxisVariable);
+    Run(command);
 }
 
 void MLAccess::FigureAxis(int n, const double limits[4]) {

@@ -1,4 +1,5 @@
 #include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/calconst/CalibStatus.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,16 +31,8 @@ using VYX_API::GLOGGER;
 
 namespace {
 
-constexpr ReturnStatus kOpeningFile = 3003;
-constexpr ReturnStatus kFailed = 3004;
-constexpr ReturnStatus kCrcError = 3005;
-constexpr ReturnStatus kDsplError = 3008;
-constexpr ReturnStatus kFailedToReadFile = 3013;
-constexpr ReturnStatus kAllocationFailed = 301;
-
 // Every category but LOG_ERROR and LOG_STRONGBOX: the progress lines of the device library.
-constexpr std::uint64_t kInfoMask = ~std::uint64_t{3};
-constexpr int kFlashPathChars = 260;
+constexpr std::uint64_t kLoadInfoMask = ~std::uint64_t{3};
 constexpr const char* kApiVersion = VYX_API::GlobalLogger::kVersionText;
 constexpr const char* kStopTempKey = "Stop Temp: ";
 constexpr std::int32_t kMinHeaderText = 10, kMaxHeaderText = 1000;
@@ -357,13 +350,15 @@ ReturnStatus CalibConstantBase::ReadFromDevice() {
         bool kept = false;
         for (const char* name : kBypassKept) kept = kept || ::strcasecmp(name, m_fileName) == 0;
         if (!kept) {
-            if (log.isSetCurrentLogMask(kInfoMask)) log.logMessage(kInfoMask, "*** Skipped cal file: %s", m_fileName);
+            if (log.isSetCurrentLogMask(kLoadInfoMask))
+                log.logMessage(kLoadInfoMask, "*** Skipped cal file: %s", m_fileName);
             return kOpeningFile;
         }
     }
-    wchar_t widePath[kFlashPathChars] = {};
-    if (const ReturnStatus rc = m_manager.RetrievePathToFlashFile(0, widePath, kFlashPathChars, m_fileName)) return rc;
-    widePath[kFlashPathChars - 1] = L'\0';
+    constexpr std::int32_t kPathChars = VYX_API::DataManagerBase::kFlashPathChars;
+    wchar_t widePath[kPathChars] = {};
+    if (const ReturnStatus rc = m_manager.RetrievePathToFlashFile(0, widePath, kPathChars, m_fileName)) return rc;
+    widePath[kPathChars - 1] = L'\0';
     std::string path;
     try {
         path = VYX_API::wstring2string(widePath);
@@ -380,8 +375,8 @@ ReturnStatus CalibConstantBase::ReadFromDevice() {
             const char* text = m_manager.GetErrorString(rc);
             log.logMessage(VYX_API::LOG_ERROR, "Error %s (%d) loading cal file: %s", text ? text : "", rc, m_fileName);
         }
-    } else if (log.isSetCurrentLogMask(kInfoMask)) {
-        log.logMessage(kInfoMask, "Loaded v%d %s", m_versionRead, m_fileName);
+    } else if (log.isSetCurrentLogMask(kLoadInfoMask)) {
+        log.logMessage(kLoadInfoMask, "Loaded v%d %s", m_versionRead, m_fileName);
     }
     return rc;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "devices/bexel/calconst/CalibConstantBase.h"
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/InterfaceGetEnable.h"
 #include "devices/bexel/calconst/InterfaceSetEnable.h"
 #include "devices/common/DeviceExport.h"
@@ -32,11 +33,6 @@
 #include "devices/common/iVNAOnePortCalibConstant.h"
 
 namespace VYXBexel_API {
-
-inline constexpr ReturnStatus kAllocationFailed = 301;   // "Memory buffer allocation failed"
-inline constexpr ReturnStatus kConfigFileSize = 3306;    // "Cal Config File Size"
-inline constexpr ReturnStatus kInvalidFormat = 3307;     // "Invalid Calib Constant File Format"
-inline constexpr ReturnStatus kConfigInvalid = 3309;     // "Cal Configuration Invalid"
 
 template <class Interface>
 class DEVICE_EXPORT CalibTable : public CalibConstantBase, public Interface {

@@ -7,11 +7,14 @@
 #include "api/hardware/ConfigFileBase.h"
 #include "api/manager/DataManagerBase.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/common/FrequencyUnits.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
 namespace VYXBexel_API {
+
+using VYX_API::kMHz;
 
 namespace {
 
@@ -27,8 +30,6 @@ void AppendLine(char* text, std::int32_t size, const char* line) {
     if (used == capacity || used + length >= capacity) return;
     std::snprintf(text + used, capacity - used, "%s\n", line);
 }
-
-constexpr double kMHz = 1e6;
 
 }  // namespace
 

@@ -21,7 +21,7 @@ using namespace PayloadBytes;
 
 namespace {
 
-constexpr float kNominalSteps[LFPathGainCalibConstant::kStepCount] = {0.0f, 7.0f, 8.0f, 31.0f};
+constexpr float kNominalLFAttenSteps[LFPathGainCalibConstant::kStepCount] = {0.0f, 7.0f, 8.0f, 31.0f};
 constexpr float kMaxGain_dB = 100.0f;
 constexpr double kNormFrequency = 10e6;
 constexpr int kPerBitRows = 6;  // all sections out, then the 1, 2, 4, 8 and 16 dB sections alone
@@ -85,7 +85,7 @@ LFPathGainCalibConstant::LFPathGainCalibConstant(VYX_API::DataManagerBase& manag
     m_expectedVersion = kVersion;
     m_description = "LF signal path gain calibration constants";
     SetFileName(kFlashFileName);
-    for (int i = 0; i < kStepCount; ++i) m_steps[i] = kNominalSteps[i];
+    for (int i = 0; i < kStepCount; ++i) m_steps[i] = kNominalLFAttenSteps[i];
     for (int t = 0; t < 3; ++t) {
         for (int p = 0; p < 2; ++p) {
             m_gains[t][p].Resize(1, 1);
@@ -220,7 +220,7 @@ LFPathGainCalibConstant::HWSettings* LFPathGainCalibConstant::GetHWSettings(HWSe
     m_lastType = type;
     m_lastIndex = index;
     switch (type) {
-        case kType1dB: s.StepAtten_dB = kNominalSteps[index]; break;
+        case kType1dB: s.StepAtten_dB = kNominalLFAttenSteps[index]; break;
         case kType20dB: s.Pad20dB = index != 0 ? 1 : 0; break;
         default: s.MFCAtten10dB = index != 0 ? 1 : 0; break;
     }

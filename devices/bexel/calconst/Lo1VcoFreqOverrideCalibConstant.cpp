@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
@@ -21,11 +22,8 @@ using VYX_API::GLOGGER;
 
 namespace {
 
-constexpr ReturnStatus kOpeningFile = 3003;
-constexpr ReturnStatus kInvalidFormat = 3307;
-constexpr ReturnStatus kMismatchedSize = 3308;
 // Every category but LOG_ERROR and LOG_STRONGBOX.
-constexpr std::uint64_t kInfoMask = ~(VYX_API::LOG_ERROR | VYX_API::LOG_STRONGBOX);
+constexpr std::uint64_t kOverrideInfoMask = ~(VYX_API::LOG_ERROR | VYX_API::LOG_STRONGBOX);
 constexpr const char* kRemarkMarker = "#remark: ";
 constexpr const char* kTitleLine =
     "# LO1 core(MHz)  RefFreq(MHz),  Range(MHz),  Freq Ofs (Hz),   unused1,   unused2,   unused3";
@@ -174,9 +172,9 @@ ReturnStatus Lo1VcoFreqOverrideCalibConstant::ParsePayload(const std::uint8_t* p
     CalibConstantBase::SetEnable(true);
     VYX_API::GlobalLogger& log = GLOGGER();
     if (log.isSetCurrentLogMask(VYX_API::LOG_CAL_DATA)) {
-        log.logMessage(kInfoMask, "LO1 VcoFreqOverrides: %s", m_remark.c_str());
+        log.logMessage(kOverrideInfoMask, "LO1 VcoFreqOverrides: %s", m_remark.c_str());
         for (const Entry& e : m_entries)
-            log.logMessage(kInfoMask, "LO1 VcoFreqOverrides:%11.3f MHz, %8.3f MHz, %8.3f, %9d, %9d, %9d, %9d",
+            log.logMessage(kOverrideInfoMask, "LO1 VcoFreqOverrides:%11.3f MHz, %8.3f MHz, %8.3f, %9d, %9d, %9d, %9d",
                            e.CoreFreq_MHz, e.RefFreq_MHz, e.Range_MHz, e.FreqOffset_Hz, e.Unused1, e.Unused2,
                            e.Unused3);
     }
@@ -249,8 +247,8 @@ ReturnStatus Lo1VcoFreqOverrideCalibConstant::ImportCSV(std::string path) {
     }
     std::fclose(file);
     // Any entry replaces the whole built-in reference-clock map at the next connect.
-    if (log.isSetCurrentLogMask(kInfoMask))
-        log.logMessage(kInfoMask, "ImportCSV(%s), %zu LO1 VCO frequency overrides read", path.c_str(),
+    if (log.isSetCurrentLogMask(kOverrideInfoMask))
+        log.logMessage(kOverrideInfoMask, "ImportCSV(%s), %zu LO1 VCO frequency overrides read", path.c_str(),
                        m_entries.size());
     CalibConstantBase::SetEnable(true);
     return WriteToDevice();

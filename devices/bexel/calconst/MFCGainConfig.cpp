@@ -13,8 +13,6 @@ namespace VYXBexel_API {
 
 namespace {
 
-constexpr int kFlashPathChars = 260;
-
 // Which table and column serve an attenuation: d in [first, last] reads
 // column index d - first + 1 (CSV column 2 holds `first`).
 struct AttenRange {
@@ -36,9 +34,10 @@ bool MFCGainConfig::LoadAll(VYX_API::DataManagerBase& manager, bool relative) {
     for (int t = 0; t < kTableCount; ++t) {
         MFCGainTable& table = m_tables[t];
         table.Clear();
-        wchar_t widePath[kFlashPathChars] = {};
-        if (manager.RetrievePathToFlashFile(0, widePath, kFlashPathChars, kFileNames[t]) == VYX_API::noError) {
-            widePath[kFlashPathChars - 1] = L'\0';
+        constexpr std::int32_t kPathChars = VYX_API::DataManagerBase::kFlashPathChars;
+        wchar_t widePath[kPathChars] = {};
+        if (manager.RetrievePathToFlashFile(0, widePath, kPathChars, kFileNames[t]) == VYX_API::noError) {
+            widePath[kPathChars - 1] = L'\0';
             try {
                 const std::string path = VYX_API::wstring2string(widePath);
                 table.LoadCSV(path.c_str(), relative && (t == kTableB || t == kTableE));

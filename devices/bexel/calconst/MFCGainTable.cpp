@@ -19,7 +19,7 @@ namespace {
 // Reads one line, without its line end, into `line`.  At most kMaxLineChars
 // characters are kept; a longer line is read to its end and flagged.  false
 // at the end of the file.
-bool ReadBoundedLine(std::FILE* file, std::string& line, bool& overlong) {
+bool ReadTableLine(std::FILE* file, std::string& line, bool& overlong) {
     line.clear();
     overlong = false;
     bool any = false;
@@ -89,7 +89,7 @@ bool MFCGainTable::LoadCSV(const char* path, bool relative) {
     int lineNumber = 0;
     std::size_t widest = 0;
     int shortLine = 0;  // the first data line with fewer columns than one before it
-    while (ReadBoundedLine(file, line, overlong)) {
+    while (ReadTableLine(file, line, overlong)) {
         ++lineNumber;
         if (overlong) {
             if (!overlongLogged && log.isSetCurrentLogMask(VYX_API::LOG_ERROR))

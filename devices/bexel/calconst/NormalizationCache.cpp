@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "api/manager/DataManagerBase.h"
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calconst/NormalizationCacheRecords.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
@@ -23,12 +24,6 @@ using VYX_API::GLOGGER;
 
 namespace {
 
-constexpr ReturnStatus kInvalidCalibration = NormalizationCacheDataBase::kInvalidCalibration;
-constexpr ReturnStatus kFailed = NormalizationCacheDataBase::kFailed;
-constexpr ReturnStatus kFailedToReadFile = NormalizationCacheDataBase::kFailedToReadFile;
-constexpr ReturnStatus kOpeningFile = 3003;            // "Opening File"
-constexpr ReturnStatus kInvalidAlignmentCache = 3905;  // "Invalid Alignment Cache"
-constexpr std::uint64_t kInfoMask = VYX_API::LOG_INFO_ALL;
 constexpr std::size_t kSerialChars = NormalizationCache::kSerialBytes - 1;
 constexpr std::size_t kNomenclatureChars = NormalizationCache::kNomenclatureUnits - 1;
 
@@ -82,8 +77,8 @@ const std::uint8_t* Bytes(const std::string& file, std::size_t offset) {
 // The damaged-file refusal: the file is left alone and nothing is exported.
 ReturnStatus Damaged(const char* what) {
     VYX_API::GlobalLogger& log = GLOGGER();
-    if (log.isSetCurrentLogMask(kInfoMask))
-        log.logMessage(kInfoMask, "NormalizationCache::ReadCache() failed. %s", what);
+    if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+        log.logMessage(VYX_API::LOG_INFO_ALL, "NormalizationCache::ReadCache() failed. %s", what);
     return kFailedToReadFile;
 }
 
@@ -185,9 +180,10 @@ ReturnStatus NormalizationCache::ReadHardwareInfoHeader(const std::string& file,
     const std::string fileSerial(stored, ::strnlen(stored, kSerialBytes));
     if (fileSerial != CacheSerial(manager)) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "NormalizationCache::ReadHardwareInfoHeader() failed. Device serial number "
-                                      "does not match cache serial number.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "NormalizationCache::ReadHardwareInfoHeader() failed. Device serial number "
+                           "does not match cache serial number.");
         return kFailedToReadFile;
     }
     if (file.size() <= static_cast<std::size_t>(kWarmupOffset))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "devices/bexel/calibration/HDRNormCorrection.h"
@@ -17,11 +18,6 @@ using VYX_API::GLOGGER;
 namespace {
 
 using Base = NormalizationCacheDataBase;
-constexpr ReturnStatus kInvalidCalibration = Base::kInvalidCalibration;
-constexpr ReturnStatus kCacheInvalid = Base::kCacheInvalid;
-constexpr ReturnStatus kFailed = Base::kFailed;
-constexpr ReturnStatus kFailedToReadFile = Base::kFailedToReadFile;
-constexpr std::uint64_t kInfoMask = VYX_API::LOG_INFO_ALL;
 
 // ---- little-endian fields on the streams
 
@@ -137,9 +133,10 @@ ReturnStatus VgaNormCacheData::ImportData(CalibrationConstantsBexel& constants, 
     if (n <= 0 || !FitsRecord(n, kIFStepValueBytes)) {
         m_values.clear();
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "VgaNormCacheData::ImportData() failed. RFPathIFVGACalib number of points must "
-                                      "be greater than 0.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "VgaNormCacheData::ImportData() failed. RFPathIFVGACalib number of points must "
+                           "be greater than 0.");
         return kCacheInvalid;
     }
     return VYX_API::noError;
@@ -167,9 +164,10 @@ ReturnStatus AttenNormCacheData::ExportData(CalibrationConstantsBexel& constants
                                             HDRNormCorrection&) {
     if (GetCount() <= 0) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "AttenNormCacheData::ExportData() failed. RFPathIFAttenCalib number of points "
-                                      "must be greater than 0.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "AttenNormCacheData::ExportData() failed. RFPathIFAttenCalib number of points "
+                           "must be greater than 0.");
         return kCacheInvalid;
     }
     return constants.GetRFPathIFAttenConstant()->SetCalibData(GetCount(), m_values.data());
@@ -182,8 +180,9 @@ ReturnStatus GainNormCacheData::ReadData(std::istream& in, std::int32_t position
     if (const ReturnStatus rc = ReadCount(in, position, size, kGainValueBytes, n)) return rc;
     if (n != kCount) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "GainNormCacheData::ReadData() failed. numGainNorm must equal %d", kCount);
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL, "GainNormCacheData::ReadData() failed. numGainNorm must equal %d",
+                           kCount);
         return kCacheInvalid;
     }
     const bool read = ReadF64s(in, m_frequencies, kCount) && ReadF32s(in, m_levelsOff, kCount) &&
@@ -226,9 +225,10 @@ ReturnStatus GainNormCacheData::ExportData(CalibrationConstantsBexel& constants,
     table.GetNormFrequencies(&n, &freqs);
     if (!std::equal(m_frequencies, m_frequencies + kCount, freqs)) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "GainNormCacheData::ExportData() failed. RFPathGainNormCalibConstant norm "
-                                      "frequencies don't match.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "GainNormCacheData::ExportData() failed. RFPathGainNormCalibConstant norm "
+                           "frequencies don't match.");
         return kCacheInvalid;
     }
     table.SelectPreampRow(false);
@@ -286,9 +286,10 @@ ReturnStatus PrbsNormCacheData::ImportData(CalibrationConstantsBexel& constants,
     if (!constants.GetPRBSNormCalibConstant().IsValid()) return VYX_API::noError;
     if (!ifNorm.GetPrbsNormData(m_vectors[0], m_vectors[1], m_vectors[2], m_vectors[3])) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "PrbsNormCacheData::ImportData() failed. Unable to get data from "
-                                      "IFNormCorrection.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "PrbsNormCacheData::ImportData() failed. Unable to get data from "
+                           "IFNormCorrection.");
         return kCacheInvalid;
     }
     return KeepCommonLines();
@@ -298,9 +299,10 @@ ReturnStatus PrbsNormCacheData::ExportData(CalibrationConstantsBexel&, IFNormCor
                                            HDRNormCorrection&) {
     if (GetCount() <= 0) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "PrbsNormCacheData::ExporttData() failed. Num PRBS norm configs must be "
-                                      "greater than 0.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "PrbsNormCacheData::ExporttData() failed. Num PRBS norm configs must be "
+                           "greater than 0.");
         return kCacheInvalid;
     }
     ifNorm.SetPrbsNormData(m_vectors[0], m_vectors[1], m_vectors[2], m_vectors[3]);
@@ -312,9 +314,10 @@ ReturnStatus HDRPRBSNormCacheData::ImportData(CalibrationConstantsBexel&, IFNorm
     Clear();
     if (!hdrNorm.GetHdrNormData(m_vectors[0], m_vectors[1], m_vectors[2])) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "HDRPRBSNormCacheData::ImportData() failed. Unable to get data from "
-                                      "HDRNormCorrection.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "HDRPRBSNormCacheData::ImportData() failed. Unable to get data from "
+                           "HDRNormCorrection.");
         return kCacheInvalid;
     }
     return KeepCommonLines();
@@ -324,9 +327,10 @@ ReturnStatus HDRPRBSNormCacheData::ExportData(CalibrationConstantsBexel&, IFNorm
                                               HDRNormCorrection& hdrNorm) {
     if (GetCount() <= 0) {
         VYX_API::GlobalLogger& log = GLOGGER();
-        if (log.isSetCurrentLogMask(kInfoMask))
-            log.logMessage(kInfoMask, "HDRPRBSNormCacheData::ExportData() failed. Unable to get data from "
-                                      "HDRNormCorrection.");
+        if (log.isSetCurrentLogMask(VYX_API::LOG_INFO_ALL))
+            log.logMessage(VYX_API::LOG_INFO_ALL,
+                           "HDRPRBSNormCacheData::ExportData() failed. Unable to get data from "
+                           "HDRNormCorrection.");
         return kCacheInvalid;
     }
     return hdrNorm.SetHdrNormData(m_vectors[0], m_vectors[1], m_vectors[2]);

@@ -8,22 +8,23 @@
 #include "devices/bexel/calconst/EngineeringDump.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "devices/bexel/calconst/PayloadContainers.h"
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "sigcore/infra/DSPLException.h"
+#include "devices/common/FrequencyUnits.h"
 
 namespace VYXBexel_API {
+
+using VYX_API::kMHz;
 
 using namespace PayloadBytes;
 using namespace PayloadContainers;
 
 namespace {
 
-constexpr ReturnStatus kMismatchedSize = 3308;  // "Mismatched Calib Constant Size"
-
-constexpr double kMHz = 1e6;
 constexpr double kEdgeStep = 10 * kMHz;        // edge points and narrow bands
 constexpr double kNarrowBandWidth = 120 * kMHz;
 constexpr double kLowMiddleStep = 15 * kMHz;

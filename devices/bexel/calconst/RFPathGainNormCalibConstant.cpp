@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "api/hardware/RFControlBase.h"
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "devices/bexel/calconst/PayloadContainers.h"
 #include "devices/common/cHW.h"
@@ -17,8 +18,6 @@ using namespace PayloadContainers;
 
 namespace {
 
-constexpr ReturnStatus kMismatchedSize = 3308;     // "Mismatched Calib Constant Size"
-constexpr ReturnStatus kCWNormFailure = 3202;      // "errorCalCWNormFailure"
 constexpr int kMatrixCount = 5;                    // PM, CAL, ALIGN, internal level, headroom
 constexpr int kBlockBytes = 2 * RFPathGainNormCalibConstant::kPointCount * 4;
 

@@ -3,16 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
 
 using namespace PayloadBytes;
-
-namespace {
-constexpr ReturnStatus kMismatchedSize = 3308;  // "Mismatched Calib Constant Size"
-}  // namespace
 
 template <class Interface>
 RFPathIFStepCalibConstant<Interface>::RFPathIFStepCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw,

@@ -9,7 +9,7 @@ using VYX_API::GLOGGER;
 
 namespace {
 
-const StepAttenTexts kTexts = {
+const StepAttenTexts k10dBTexts = {
     {"10dB _ccGainPAOFF data %1.0f MHz, col=%d, row=%d, value=%1.3f",
      "10dB _ccGainPAON data %1.0f MHz, col=%d, row=%d, value=%1.3f"},
     {"Unexpected 10dB _ccGainPAOFF data at %1.0f MHz, col=%d, row=%d, value=%1.3f",
@@ -23,7 +23,7 @@ const StepAttenTexts kTexts = {
 
 RFPathRF10dBAttenCalibConstant::RFPathRF10dBAttenCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
     : RFPathStepAttenTable(manager, hw, "RF signal path RF 10dB attenuator calibration constants", kFlashFileName,
-                           kDebugPath, kTexts) {}
+                           kDebugPath, k10dBTexts) {}
 
 RFPathRF10dBAttenCalibConstant::~RFPathRF10dBAttenCalibConstant() = default;
 

@@ -18,7 +18,7 @@ using namespace TableBlocks;
 
 namespace {
 
-constexpr float kNominalSteps[RFPathRF1dBAttenCalibConstant::kSteps] = {0.0f, 7.0f, 8.0f, 31.0f};
+constexpr float kNominalRF1dBSteps[RFPathRF1dBAttenCalibConstant::kSteps] = {0.0f, 7.0f, 8.0f, 31.0f};
 
 const char* const kDataLine[2] = {"qz__rf_Atten1dBPAOFF data %1.0f MHz, atten=%1.0f, col=%d, row=%d, value=%1.3f",
                                   "qz_rf_Atten1dBPAON data %1.0f MHz, atten=%1.0f, col=%d, row=%d, value=%1.3f"};
@@ -43,8 +43,8 @@ RFPathRF1dBAttenCalibConstant::RFPathRF1dBAttenCalibConstant(VYX_API::DataManage
                  RFAttenCalSetup::kIFAttenuation, 0, {}, {}} {
     m_freqs[0] = 0.0;
     for (int i = 0; i < kSteps; ++i) {
-        m_steps[i] = kNominalSteps[i];
-        m_settings.NominalRFAttenuation[i] = kNominalSteps[i];
+        m_steps[i] = kNominalRF1dBSteps[i];
+        m_settings.NominalRFAttenuation[i] = kNominalRF1dBSteps[i];
     }
     for (int p = 0; p < 2; ++p) {
         for (DSPL::MatReal32* t : {&m_raw[p], &m_derived[p]}) {
@@ -144,7 +144,7 @@ ReturnStatus RFPathRF1dBAttenCalibConstant::InitCalibData(bool preamp, std::int3
         m_freqs.Resize(n);
         for (int i = 0; i < n; ++i) m_freqs[i] = freqs[i];
         m_steps.Resize(kSteps);
-        for (int i = 0; i < kSteps; ++i) m_steps[i] = kNominalSteps[i];
+        for (int i = 0; i < kSteps; ++i) m_steps[i] = kNominalRF1dBSteps[i];
         for (int p = 0; p < 2; ++p) {
             m_raw[p].Resize(kSteps, n);
             m_derived[p].Resize(kSteps, n);
@@ -155,7 +155,7 @@ ReturnStatus RFPathRF1dBAttenCalibConstant::InitCalibData(bool preamp, std::int3
     }
     float x = 0.0f;
     if (GetNormAt(RFAttenCalSetup::kNormFrequency, &x) != VYX_API::noError) x = 0.0f;
-    for (int i = 0; i < kSteps; ++i) m_settings.SettingValues[i] = x + kNominalSteps[i];
+    for (int i = 0; i < kSteps; ++i) m_settings.SettingValues[i] = x + kNominalRF1dBSteps[i];
     return VYX_API::noError;
 }
 

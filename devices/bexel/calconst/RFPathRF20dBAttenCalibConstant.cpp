@@ -6,7 +6,7 @@ namespace VYXBexel_API {
 
 namespace {
 
-const StepAttenTexts kTexts = {
+const StepAttenTexts k20dBTexts = {
     {"20dB ccGainPAOFF data %1.0f MHz, col=%d, row=%d, value=%1.3f",
      "20dB ccGainPAON data %1.0f MHz, col=%d, row=%d, value=%1.3f"},
     {"Unexpected 20dB _ccGainPAOFF data at %1.0f MHz, col=%d, row=%d, value=%1.3f",
@@ -20,7 +20,7 @@ const StepAttenTexts kTexts = {
 
 RFPathRF20dBAttenCalibConstant::RFPathRF20dBAttenCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
     : RFPathStepAttenTable(manager, hw, "RF signal path RF 20dB attenuator calibration constants", kFlashFileName,
-                           kDebugPath, kTexts) {}
+                           kDebugPath, k20dBTexts) {}
 
 RFPathRF20dBAttenCalibConstant::~RFPathRF20dBAttenCalibConstant() = default;
 

@@ -2,6 +2,7 @@
 
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iDAC.h"
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
@@ -9,10 +10,6 @@
 namespace VYXBexel_API {
 
 using namespace PayloadBytes;
-
-namespace {
-constexpr ReturnStatus kMismatchedSize = 3308;  // "Mismatched Calib Constant Size"
-}  // namespace
 
 RefOscCalibConstant::RefOscCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
     : CalibTable(manager, hw, kVersion, "Reference Oscillator calibration constants", kFlashFileName, kDebugPath) {}

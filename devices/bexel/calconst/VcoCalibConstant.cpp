@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/PayloadBytes.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
 
 using namespace PayloadBytes;
-
-namespace {
-
-constexpr ReturnStatus kInvalidFormat = 3307;
-constexpr ReturnStatus kMismatchedSize = 3308;
-
-}  // namespace
 
 VcoCalibConstant::VcoCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw, const char* description,
                                    const char* fileName, const char* debugPath)

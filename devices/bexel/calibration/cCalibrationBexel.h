@@ -259,8 +259,7 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
 
   template <class... Args>
   static void Log(std::uint64_t mask, const char* format, Args... args) {
-    VYX_API::GlobalLogger& logger = VYX_API::GLOGGER();
-    if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
+    VYX_API::LogIfSet(mask, format, args...);
   }
 
   std::int32_t m_channelCorrectionCount = kChannelCorrectionCount;

@@ -1,15 +1,16 @@
 #include "devices/bexel/hw/BandPlansBexel.h"
+#include "devices/common/FrequencyUnits.h"
 
 #include <array>
 #include <vector>
 
 namespace VYXBexel_API {
 
+using VYX_API::kMHz;
+
 using VYX_API::BandRecord;
 
 namespace {
-
-constexpr double kMHz = 1e6;
 
 // A row in the plans' own terms (MHz; LO1 always on the high side, reserved 0).
 struct PlanRow {

@@ -14,12 +14,6 @@ namespace VYXBexel_API {
 
 namespace {
 
-template <class... Args>
-void Log(std::uint64_t mask, const char* format, Args... args) {
-  VYX_API::GlobalLogger& logger = VYX_API::GLOGGER();
-  if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
-}
-
 std::int64_t SystemSteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -49,7 +43,8 @@ void DataManagerBexel::SetLO1Freq(double lo1, double cf, bool flag) { (void)m_hw
 void DataManagerBexel::SetLO1FreqOnly(double lo1) { (void)m_hw->SetLO1Freq(lo1); }
 
 VYX_API::ReturnStatus DataManagerBexel::SetExternalRefEnable(bool enable) {
-  Log(VYX_API::LOG_TRACE | VYX_API::LOG_SETTINGS, "-DataManagerBexel::SetExternalRefEnable(%d)", enable ? 1 : 0);
+  VYX_API::LogIfSet(VYX_API::LOG_TRACE | VYX_API::LOG_SETTINGS, "-DataManagerBexel::SetExternalRefEnable(%d)",
+                    enable ? 1 : 0);
   VYX_API::RFControlBase& rf = *m_rfControl;
   if (!m_firstCall && enable == rf.GetExtRefSelect()) return VYX_API::noError;
 
@@ -60,15 +55,16 @@ VYX_API::ReturnStatus DataManagerBexel::SetExternalRefEnable(bool enable) {
     (void)rf.RefClkLockedSticky();  // clears the flag raised by the change
     rf.SetExtRefSelect(true);
     if (clockGenerator != nullptr) clockGenerator->EnableExternalReference();
-    Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: Locking to external reference...");
+    VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: Locking to external reference...");
     if (!RunLockLoop()) {
       status = kReferenceNotLocked;
-      Log(VYX_API::LOG_REFOSC,
+      VYX_API::LogIfSet(
+          VYX_API::LOG_REFOSC,
           "SetExternalRefEnable: Failed to lock to external reference, will relock to internal reference");
     }
   } else {
     if (clockGenerator != nullptr) clockGenerator->DisableExternalReference();
-    Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: Locking to internal reference...");
+    VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: Locking to internal reference...");
     (void)RunLockLoop();
   }
   m_firstCall = false;
@@ -79,28 +75,29 @@ VYX_API::ReturnStatus DataManagerBexel::SetExternalRefEnable(bool enable) {
 bool DataManagerBexel::RunLockLoop() {
   VYX_API::RFControlBase& rf = *m_rfControl;
   const std::int64_t start = m_clock();
-  Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: Entering ext lock loop");
+  VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: Entering ext lock loop");
   bool locked = false;
   for (;;) {
     const bool firstLock = !rf.RefClkLockedSticky();
-    Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: firstLock = %d", firstLock ? 1 : 0);
+    VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: firstLock = %d", firstLock ? 1 : 0);
     rf.SynchronizedSleep(1);
     if (firstLock) {
       const std::int64_t firstLockTime = m_clock() - start;
-      Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: firstLockTime = %d ms.", static_cast<int>(firstLockTime));
+      VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: firstLockTime = %d ms.",
+                        static_cast<int>(firstLockTime));
       for (;;) {
         const std::int64_t settled = m_clock() - start - firstLockTime;
         if (settled >= kSettlingTimeMs) break;
         rf.SynchronizedSleep(1);
         const std::int64_t now = m_clock() - start;
-        Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: settlingTime = %d ms. Have waited for %d ms.",
-            static_cast<int>(now - firstLockTime), static_cast<int>(now));
+        VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: settlingTime = %d ms. Have waited for %d ms.",
+                          static_cast<int>(now - firstLockTime), static_cast<int>(now));
       }
       locked = !rf.RefClkLockedSticky();
-      Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: locked = %d", locked ? 1 : 0);
+      VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: locked = %d", locked ? 1 : 0);
     }
     const std::int64_t elapsed = m_clock() - start;
-    Log(VYX_API::LOG_REFOSC, "SetExternalRefEnable: msElapsed = %d ms.", static_cast<int>(elapsed));
+    VYX_API::LogIfSet(VYX_API::LOG_REFOSC, "SetExternalRefEnable: msElapsed = %d ms.", static_cast<int>(elapsed));
     if (locked || elapsed >= kLockTimeoutMs) break;
   }
   m_lastLockTimeMs = m_clock() - start;
@@ -109,7 +106,7 @@ bool DataManagerBexel::RunLockLoop() {
 
 VYX_API::ReturnStatus DataManagerBexel::GetExternalRefEnable(bool* out) {
   if (out != nullptr) *out = m_externalRefEnabled;
-  Log(VYX_API::LOG_TRACE, "-DataManagerBexel::GetExternalRefEnable()=%d", m_externalRefEnabled ? 1 : 0);
+  VYX_API::LogIfSet(VYX_API::LOG_TRACE, "-DataManagerBexel::GetExternalRefEnable()=%d", m_externalRefEnabled ? 1 : 0);
   return VYX_API::noError;
 }
 

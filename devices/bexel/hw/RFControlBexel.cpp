@@ -27,16 +27,10 @@ static_assert(sizeof(RFControlBexel) == 24, "the product object is 24 bytes");
 namespace {
 
 // Tests the mask before the arguments are evaluated or formatted.
-template <class... Args>
-void Log(std::uint64_t mask, const char* format, Args... args) {
-  VYX_API::GlobalLogger& logger = VYX_API::GLOGGER();
-  if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
-}
-
 // Version notices go to the log and to the message hook; a library must not
 // hold its client's connect on a dialog.
 void Notice(const char* text) {
-  Log(VYX_API::LOG_ERROR, "%s", text);
+  VYX_API::LogIfSet(VYX_API::LOG_ERROR, "%s", text);
   vyx::os::showMessage("Error", text);
 }
 
@@ -63,8 +57,8 @@ void RFControlBexel::InitializeProduct() {
       (fpgaMajor < kMinFPGAMajor || (fpgaMajor == kMinFPGAMajor && fpgaMinor < kMinFPGAMinor))) {
     Notice("Proper VYXBexel/Cazmir operation requires upgrade to FPGA version 3.120 or later");
   }
-  Log(VYX_API::LOG_INFO_ALL, "FPGA: V%d.%d   Board: V%d", static_cast<int>(fpgaMajor), static_cast<int>(fpgaMinor),
-      static_cast<int>(m_boardRevision));
+  VYX_API::LogIfSet(VYX_API::LOG_INFO_ALL, "FPGA: V%d.%d   Board: V%d", static_cast<int>(fpgaMajor),
+                    static_cast<int>(fpgaMinor), static_cast<int>(m_boardRevision));
 
   rf.openTransaction();
   rf.SetInputSwitchSelect(true);
@@ -106,7 +100,7 @@ void RFControlBexel::InitializeProduct() {
   if (VYX_API::iADC* adc = rf.GetIFADC()) {
     adc->SetOutputMode();
   } else {
-    Log(VYX_API::LOG_HW, "RFControlBexel::InitializeProduct: no IF ADC, output mode not set");
+    VYX_API::LogIfSet(VYX_API::LOG_HW, "RFControlBexel::InitializeProduct: no IF ADC, output mode not set");
   }
   if (m_boardRevision >= 7) rf.SetNarrowTGLoopBWFilterEnable(false);
   if (rf.IsMFCPresent()) {
@@ -143,8 +137,8 @@ bool RFControlBexel::PowerOn18GHzModule() {
   rf.GetControlLine(kLoSupplyFaultLine, &loBad);
   rf.GetControlLine(kRfSupplyFaultLine, &rfBad);
   if (loBad != 0 || rfBad != 0) {
-    Log(VYX_API::LOG_ERROR, "18GHz board power-on error, -3.3VLO_BAD: %d,  -3.3VRF_BAD: %d", static_cast<int>(loBad),
-        static_cast<int>(rfBad));
+    VYX_API::LogIfSet(VYX_API::LOG_ERROR, "18GHz board power-on error, -3.3VLO_BAD: %d,  -3.3VRF_BAD: %d",
+                      static_cast<int>(loBad), static_cast<int>(rfBad));
     return false;
   }
   rf.SetControlLine(1060, 1);
@@ -197,7 +191,7 @@ void RFControlBexel::SetRFSafeState() {
 double RFControlBexel::ReadTemp() {
   VYX_API::iTempSense* sensor = m_rfControl->GetTempSensor();
   if (sensor == nullptr) {
-    Log(VYX_API::LOG_HW, "RFControlBexel::ReadTemp: no temperature sensor");
+    VYX_API::LogIfSet(VYX_API::LOG_HW, "RFControlBexel::ReadTemp: no temperature sensor");
     return 0.0;
   }
   return sensor->ReadTemperature();
@@ -240,7 +234,7 @@ bool RFControlBexel::LockedWithSticky(std::uint32_t required, std::uint32_t stic
   if (synth != nullptr) {
     waitUs = synth->GetLockWaitTime();
   } else {
-    Log(VYX_API::LOG_HW, "RFControlBexel: no %s synthesizer, no lock wait", synthName);
+    VYX_API::LogIfSet(VYX_API::LOG_HW, "RFControlBexel: no %s synthesizer, no lock wait", synthName);
   }
   if (waitUs == 0) return true;
   BusyWaitMicroseconds(waitUs);
@@ -252,12 +246,12 @@ bool RFControlBexel::LO1VcoLocked() {
 }
 
 bool RFControlBexel::GetLO2Enable() {
-  Log(VYX_API::LOG_HW, "RFControlBexel::GetLO2Enable");
+  VYX_API::LogIfSet(VYX_API::LOG_HW, "RFControlBexel::GetLO2Enable");
   return ReadField(Map::kConverterRegister, Map::kLO2EnableField) == 1u;
 }
 
 void RFControlBexel::SetLO2Enable(bool on) {
-  Log(VYX_API::LOG_HW, "RFControlBexel::SetLO2Enable(%d)", on ? 1 : 0);
+  VYX_API::LogIfSet(VYX_API::LOG_HW, "RFControlBexel::SetLO2Enable(%d)", on ? 1 : 0);
   WriteField(Map::kConverterRegister, Map::kLO2EnableField, on ? 1u : 0u);
   if (!on) return;
   m_rfControl->WriteScratchPadU16(kInstrumentPauseWord, kLO2EnablePauseUs);
@@ -266,7 +260,7 @@ void RFControlBexel::SetLO2Enable(bool on) {
     // context RF control gave it.
     lo2->Initialize(lo2->CalibrationContext());
   } else {
-    Log(VYX_API::LOG_HW, "RFControlBexel::SetLO2Enable: no LO2 synthesizer to initialise");
+    VYX_API::LogIfSet(VYX_API::LOG_HW, "RFControlBexel::SetLO2Enable: no LO2 synthesizer to initialise");
   }
 }
 
@@ -295,7 +289,7 @@ void RFControlBexel::SetNrmSourceEnable(bool on) {
 }
 
 std::uint32_t RFControlBexel::GetDigitalPathDelaySamples() {
-  Log(VYX_API::LOG_HW, "RFControlBexel::GetDigitalPathDelaySamples");
+  VYX_API::LogIfSet(VYX_API::LOG_HW, "RFControlBexel::GetDigitalPathDelaySamples");
   return ReadField(Map::kDigitalPathRegister, Map::kDigitalPathDelaySamplesField);
 }
 

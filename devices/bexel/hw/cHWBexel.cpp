@@ -15,12 +15,15 @@
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
 #include "devices/common/CalibrationBaseConstants.h"
 #include "devices/common/CalibrationTableInterfaces.h"
+#include "devices/common/FrequencyUnits.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/SafeFs.h"
 
 namespace VYXBexel_API {
+
+using VYX_API::kGHz;
 
 using VYX_API::BandRecord;
 using VYX_API::FreqSettings;
@@ -30,12 +33,6 @@ using VYX_API::ReturnStatus;
 
 namespace {
 
-template <class... Args>
-void Log(std::uint64_t mask, const char* format, Args... args) {
-  VYX_API::GlobalLogger& logger = VYX_API::GLOGGER();
-  if (logger.isSetCurrentLogMask(mask)) logger.logMessage(mask, format, args...);
-}
-
 bool Option(std::uint64_t mask) { return VYX_API::GLOGGER().isSetCurrentOptionMask(mask); }
 
 // The series' hardware limits that HardwareInfo carries after its six
@@ -43,8 +40,6 @@ bool Option(std::uint64_t mask) { return VYX_API::GLOGGER().isSetCurrentOptionMa
 constexpr double kGainPlanLimits[VYX_API::kGainPlanLimitCount] = {-51, 0, -10, -31, 0, -31, 0, -11, 20, 0, 0, -11, 34};
 constexpr std::int32_t kMaxRefOscDacCode = 1023;
 constexpr std::int32_t kDefaultRefOscDacCode = 512;
-
-constexpr double kGHz = 1e9;
 
 // The qualification LO1 clock words: the qualified units, and the forced plan.
 constexpr unsigned kQualClockWords[3] = {0x601, 0xC02, 0xE01};
@@ -58,12 +53,13 @@ void MakeEngineeringFolder() {
   if (vyx::os::mapEngineeringPath(kEngineeringFolder, relative) != 0) return;
   int rootFd = -1;
   if (vyx::os::openOwnedFolder(vyx::os::engineeringRoot(), rootFd) != 0) {
-    Log(VYX_API::LOG_ERROR, "cHWBexel::Initialize(), cannot open the engineering folder %s",
-        vyx::os::engineeringRoot().c_str());
+    VYX_API::LogIfSet(VYX_API::LOG_ERROR, "cHWBexel::Initialize(), cannot open the engineering folder %s",
+                      vyx::os::engineeringRoot().c_str());
     return;
   }
   if (vyx::os::makeFoldersBelow(rootFd, relative) != 0)
-    Log(VYX_API::LOG_ERROR, "cHWBexel::Initialize(), cannot create %s", vyx::os::engineeringFilePath(kEngineeringFolder).c_str());
+    VYX_API::LogIfSet(VYX_API::LOG_ERROR, "cHWBexel::Initialize(), cannot create %s",
+                      vyx::os::engineeringFilePath(kEngineeringFolder).c_str());
   ::close(rootFd);
 }
 
@@ -128,7 +124,7 @@ cHWBexel::cHWBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rf
   m_hwInfo.DefaultRefOscDacCode = kDefaultRefOscDacCode;
 
   if (Option(VYX_API::OPT_IGNORE_INTERNAL_REFFREQ_OVERRIDES)) {
-    Log(VYX_API::LOG_LO_DETAIL, "Ignoring internal Reference Frequency overrides...");
+    VYX_API::LogIfSet(VYX_API::LOG_LO_DETAIL, "Ignoring internal Reference Frequency overrides...");
     ClearBuiltInRefClockMap();
   }
   WorkingRefClockMap() = BuiltInRefClockMap();
@@ -148,8 +144,8 @@ ReturnStatus cHWBexel::Initialize() {
 
   if (rf.GetLOArchitecture() == 1) {
     if (VYX_API::iLO* clock = rf.GetLO1ClockSynth()) m_freqSettings.LO1ClockFreq = clock->GetLOFreq();
-    Log(VYX_API::LOG_HW, "cHWBexel::Initialize(), LO1ClockFreq initialized to %1.3f MHz",
-        m_freqSettings.LO1ClockFreq / 1e6);
+    VYX_API::LogIfSet(VYX_API::LOG_HW, "cHWBexel::Initialize(), LO1ClockFreq initialized to %1.3f MHz",
+                      m_freqSettings.LO1ClockFreq / 1e6);
   }
   if (Option(VYX_API::OPT_DEBUG_FILES)) MakeEngineeringFolder();
 
@@ -182,7 +178,7 @@ void cHWBexel::RunQualificationLO1ClockPlan() {
   if (qualified) {
     words = kQualClockWords;
   } else if (Option(VYX_API::OPT_FORCE_QUAL_LO1_CLOCK)) {
-    Log(VYX_API::LOG_INFO_ALL, "*** Forcing qual LO1 clock rates");
+    VYX_API::LogIfSet(VYX_API::LOG_INFO_ALL, "*** Forcing qual LO1 clock rates");
     words = kForcedQualClockWords;
   }
   if (words == nullptr) return;
@@ -272,7 +268,7 @@ ReturnStatus cHWBexel::LoadCalibrationOverrides() {
         overrides != nullptr && overrides->IsSupported()) {
       const std::int32_t count = overrides->GetCount();
       if (count > 0) {
-        Log(VYX_API::LOG_INFO_ALL, "Loading LO1 VCO overrides");
+        VYX_API::LogIfSet(VYX_API::LOG_INFO_ALL, "Loading LO1 VCO overrides");
         RefClockMap& working = WorkingRefClockMap();
         working.clear();
         for (std::int32_t i = 0; i < count; ++i) {
@@ -285,7 +281,8 @@ ReturnStatus cHWBexel::LoadCalibrationOverrides() {
           value.reserved[0] = offset;
           working[core] = value;
         }
-        Log(VYX_API::LOG_INFO_ALL, "Loading LO1 VCO overrides..done, %d freq.", static_cast<int>(working.size()));
+        VYX_API::LogIfSet(VYX_API::LOG_INFO_ALL, "Loading LO1 VCO overrides..done, %d freq.",
+                          static_cast<int>(working.size()));
       }
     }
 
@@ -293,7 +290,7 @@ ReturnStatus cHWBexel::LoadCalibrationOverrides() {
     if (m_hwInfo.MfcPresent && rf.GetMFCBoardRevision() == VYX_API::Mfc18BoardRevision_RevB) {
       DSPL::iLo1MFCVgaDacSetting* dac = m_calibrationConstants->GetLo1MFCVgaDacSetting();
       if (dac != nullptr && dac->GetEnable()) {
-        Log(VYX_API::LOG_INFO_ALL, "Loading MFC LO1 VGA DAC Settings");
+        VYX_API::LogIfSet(VYX_API::LOG_INFO_ALL, "Loading MFC LO1 VGA DAC Settings");
         MfcLo1VgaDacTable& working = WorkingMfcLo1VgaDacTable();
         working.clear();
         const std::int32_t count = dac->GetCount();
@@ -302,9 +299,10 @@ ReturnStatus cHWBexel::LoadCalibrationOverrides() {
           std::uint16_t code = 0;
           if (dac->GetEntry(i, &mhz, &code) != VYX_API::noError) continue;
           working[mhz] = code;
-          Log(VYX_API::LOG_MFCDAC, "Loaded DAC Table pair: %f - %d", mhz, static_cast<int>(code));
+          VYX_API::LogIfSet(VYX_API::LOG_MFCDAC, "Loaded DAC Table pair: %f - %d", mhz, static_cast<int>(code));
         }
-        Log(VYX_API::LOG_INFO_ALL, "Loading MFC LO1 VGA DAC Settings..done, %d freq.", static_cast<int>(working.size()));
+        VYX_API::LogIfSet(VYX_API::LOG_INFO_ALL, "Loading MFC LO1 VGA DAC Settings..done, %d freq.",
+                          static_cast<int>(working.size()));
       }
     }
   }

@@ -18,8 +18,11 @@
 #include "devices/bexel/hw/GainPlanCalibration.h"
 #include "devices/bexel/hw/GainPlanMath.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/common/FrequencyUnits.h"
 
 namespace VYXBexel_API {
+
+using VYX_API::kMHz;
 
 using VYX_API::FreqSettings;
 using VYX_API::GainSettings;
@@ -43,7 +46,6 @@ namespace {
 double Clamp(double x, double lo, double hi) { return GainPlanClamp(x, lo, hi); }
 double Round(double x) { return VYX_API::lomath::RoundHalfAway(x); }
 
-constexpr double kMHz = 1e6;
 // Reference frequencies of the relative path gains.
 constexpr double kReferenceFreqLF = 10 * kMHz;
 constexpr double kReferenceFreqRF = 112 * kMHz;

@@ -15,12 +15,14 @@
 #include "api/usb/UsbLog.h"
 #include "devices/bexel/RefClockSearch.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/common/FrequencyUnits.h"
 
 namespace VYXBexel_API {
 
+using VYX_API::kMHz;
+
 namespace {
 
-constexpr double kMHz = 1e6;
 // The LO1 synthesizer doubles its VCO above this LO1 frequency.
 constexpr double kLO1DoublingHz = 6.8e9;
 // The clock of an untuned centre frequency.

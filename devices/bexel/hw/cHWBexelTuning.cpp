@@ -15,15 +15,17 @@
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/common/cControlRegisters.h"
 #include "api/usb/UsbLog.h"
+#include "devices/common/FrequencyUnits.h"
 
 namespace VYXBexel_API {
+
+using VYX_API::kMHz;
 
 using VYX_API::FreqSettings;
 using VYX_API::ReturnStatus;
 
 namespace {
 
-constexpr double kMHz = 1e6;
 constexpr double kOneGHz = 1e9;
 
 // Path delays (s) of the signal paths: LF, low first IF, high first IF, each
