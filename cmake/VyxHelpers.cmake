@@ -33,6 +33,7 @@ function(vyx_shared_library name)
     return()
   endif()
   add_library(${name} SHARED ${srcs})
+  vyx_fast_build(${name} UNITY)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vyx>)
@@ -83,8 +84,70 @@ function(vyx_static_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  vyx_fast_build(${name} UNITY)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# vyx_fast_build(TARGET [TESTS] [UNITY])
+# Build-time measures: the standard headers that almost every file includes
+# (and, for test executables, GoogleTest) are precompiled once for all
+# libraries and once for all test executables (the object libraries VyxPch
+# and VyxTestPch, whose header images the targets reuse); with UNITY and
+# VYX_UNITY_BUILD the sources are compiled in batches, each batch as one
+# translation unit, so that the headers every file includes are read and
+# their inline code compiled once per batch instead of once per file.
+# File-local names (anonymous namespaces, statics) of a unity target must
+# therefore be unique within its folders.
+set(VYX_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstring> <functional>
+    <limits> <memory> <mutex> <string> <thread> <utility> <vector> CACHE INTERNAL "")
+set(VYX_TEST_PCH_HEADERS ${VYX_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h> <complex> <condition_variable>
+    <filesystem> <fstream> <map> <numeric> <sstream> CACHE INTERNAL "")
+
+function(_vyx_pch_target name tests)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(src "${CMAKE_BINARY_DIR}/${name}.cpp")
+  if(NOT EXISTS "${src}")
+    file(WRITE "${src}" "// The precompiled headers' own translation unit.\n")
+  endif()
+  add_library(${name} OBJECT "${src}")
+  if(tests)
+    # Executables are position-independent executables, not shared code.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE -fPIE)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(${name} PRIVATE ${VYX_TEST_PCH_HEADERS})
+  else()
+    target_precompile_headers(${name} PRIVATE ${VYX_PCH_HEADERS})
+  endif()
+  _vyx_pch_warnings(${name})
+endfunction()
+
+function(vyx_fast_build target)
+  cmake_parse_arguments(A "TESTS;UNITY" "" "" ${ARGN})
+  if(A_UNITY AND VYX_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VYX_UNITY_BATCH_SIZE})
+  endif()
+  if(A_TESTS)
+    _vyx_pch_target(VyxTestPch TRUE)
+    target_precompile_headers(${target} REUSE_FROM VyxTestPch)
+  else()
+    _vyx_pch_target(VyxPch FALSE)
+    target_precompile_headers(${target} REUSE_FROM VyxPch)
+  endif()
+  _vyx_pch_warnings(${target})
+endfunction()
+
+# g++ 12 does not silence the warnings of code from a precompiled system
+# header once it is inlined into ours, and its array-bounds check then
+# reports false positives inside the standard string copies; that check is
+# left to the sanitizer builds.
+function(_vyx_pch_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds>)
+  endif()
 endfunction()
 
 # The project's own targets: a link to one that has no sources yet is left
@@ -174,6 +237,7 @@ function(_vyx_tests_now name)
     string(COMPARE EQUAL "${kind}" "realtime" serial)
     add_executable(${exe} ${srcs} ${extra})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    vyx_fast_build(${exe} TESTS UNITY)
     target_link_libraries(${exe} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST

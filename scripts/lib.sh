@@ -3,7 +3,7 @@
 
 # Build and test dependencies.
 VYX_BUILD_PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache psmisc
+  build-essential cmake ninja-build pkg-config ccache mold psmisc
   libgtest-dev libgmock-dev
   libboost1.74-dev libboost-log1.74-dev libboost-thread1.74-dev
   libboost-system1.74-dev libboost-filesystem1.74-dev
@@ -37,9 +37,16 @@ vyx_ensure_packages() {
 vyx_jobs() { echo "${VYX_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # Configures a build folder: vyx_configure DIR [cmake args...]
+# With ccache every compile goes through it with the settings the build
+# needs, whoever starts the build: paths relative to the checkout (so that
+# clones in other folders share the cache) and the sloppiness that lets it
+# cache the files compiled against precompiled headers.
 vyx_configure() {
   local dir=$1; shift
   local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if command -v ccache >/dev/null; then
+    local cc="${CMAKE_COMMAND:-cmake};-E;env;CCACHE_BASEDIR=$(vyx_root);CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$cc" -DCMAKE_CXX_COMPILER_LAUNCHER="$cc")
+  fi
   cmake -S "$(vyx_root)" -B "$dir" -G Ninja "${launcher[@]}" "$@"
 }
