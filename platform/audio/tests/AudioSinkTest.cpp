@@ -20,9 +20,8 @@
 #include "platform/audio/AudioSink.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace vyx::audio {
 namespace {
-
-using namespace vyx::audio;
 
 struct Returns {
   std::mutex mutex;
@@ -167,3 +166,4 @@ TEST(AudioSinkSetting, PicksTheSinkTheSettingNames) {
 }
 
 }  // namespace
+}  // namespace vyx::audio

@@ -13,7 +13,7 @@ std::vector<std::uint8_t> Pattern(std::uint8_t seed) {
   return page;
 }
 
-std::vector<std::uint16_t> Words(const std::vector<std::uint8_t>& bytes) {
+std::vector<std::uint16_t> WordsFromBytes(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint16_t> w;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     w.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& w, std::size_t
 Reply WritePage(InstrumentTestBench& bench, std::uint16_t command, std::uint16_t page,
                 const std::vector<std::uint8_t>& data, int crcOffset = 0) {
   std::vector<std::uint16_t> args = {256, static_cast<std::uint16_t>(TablePageCrc(data.data(), 256) + crcOffset), page};
-  const auto w = Words(data);
+  const auto w = WordsFromBytes(data);
   args.insert(args.end(), w.begin(), w.end());
   return bench.Send(command, args);
 }
@@ -157,7 +157,7 @@ TEST(CalibrationBlocks, HeaderDataAndErase) {
   EXPECT_EQ(r.w[5], 0xBEEF);
   EXPECT_EQ(r.w[6] | (r.w[7] << 16), 0x00030102);
   std::vector<std::uint16_t> args = {5, 2};
-  const auto data = Words(Pattern(9));
+  const auto data = WordsFromBytes(Pattern(9));
   args.insert(args.end(), data.begin(), data.end());
   EXPECT_EQ(bench.Send(18, args).Status(), 0);
   r = bench.Send(19, {5, 2});

@@ -8,7 +8,6 @@
 namespace VYX_API {
 namespace {
 
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
 std::uint64_t Le64(const std::uint8_t* p) { return Le32(p) | (std::uint64_t{Le32(p + 4)} << 32); }
 std::uint32_t ZlibCrc(const std::uint8_t* p, std::size_t n) {
   return static_cast<std::uint32_t>(crc32(0L, p, static_cast<uInt>(n)));

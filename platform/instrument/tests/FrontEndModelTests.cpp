@@ -16,13 +16,9 @@
 #include "platform/instrument/tests/InstrumentTestBench.h"
 #include "platform/instrument/tests/TuneReplay.h"
 
-namespace VYX_API {
+namespace VYX_API::tune {
 namespace {
 
-using namespace tune;
-
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
 constexpr std::size_t kSamples = FrameGenerator::SAMPLES;
 
 // Words of the reference settings: IF attenuation 17 dB (code trunc(-2 x 17 - 1) = -35),
@@ -249,4 +245,4 @@ TEST(FrontEndModel, TheModulePathTakesTheModuleAttenuatorsAndPreamplifier) {
 }
 
 }  // namespace
-}  // namespace VYX_API
+}  // namespace VYX_API::tune

@@ -112,6 +112,18 @@ class InstrumentTestBench {
   std::uint16_t sequence = 100;
 };
 
+// One SPI transfer: data low, data high, then the chip-select mask.
+inline void Spi(InstrumentTestBench& bench, std::uint16_t mask, std::uint32_t word) {
+  bench.WriteRegs({{0x22, static_cast<std::uint16_t>(word & 0xFFFF)},
+                   {0x23, static_cast<std::uint16_t>(word >> 16)},
+                   {0x20, mask}});
+}
+
+// The little-endian 32-bit value at p, as the flash images store their fields.
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
 // The NMEA checksum of a sentence: "*" and the XOR of the characters between "$" and "*"
 // in two hex digits, then CR LF.  Empty when the text has no "*".
 inline std::string NmeaTail(const std::string& sentence) {

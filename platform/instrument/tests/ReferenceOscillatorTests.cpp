@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::uint64_t R = 112000000;
 
-// One SPI transfer: data low, data high, then the chip-select mask.
-void Spi(InstrumentTestBench& bench, std::uint16_t mask, std::uint32_t word) {
-  bench.WriteRegs({{0x22, static_cast<std::uint16_t>(word & 0xFFFF)},
-                   {0x23, static_cast<std::uint16_t>(word >> 16)},
-                   {0x20, mask}});
-}
-
 // The 1PPS stamp of the auxiliary data now (record 4, payload words 1 to 4).
 std::uint64_t PpsStamp(InstrumentTestBench& bench) {
   const Reply r = bench.Send(25, {0x10, 0});

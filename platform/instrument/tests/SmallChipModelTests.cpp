@@ -9,13 +9,6 @@ namespace {
 
 using Words = std::vector<std::uint16_t>;
 
-// One SPI transfer: data low, data high, then the chip-select mask.
-void Spi(InstrumentTestBench& bench, std::uint16_t mask, std::uint32_t word) {
-  bench.WriteRegs({{0x22, static_cast<std::uint16_t>(word & 0xFFFF)},
-                   {0x23, static_cast<std::uint16_t>(word >> 16)},
-                   {0x20, mask}});
-}
-
 TEST(SmallChipModels, TemperatureWindowsAnswerTheRawValuesAsTwoBytes) {
   InstrumentTestBench bench;
   ASSERT_TRUE(bench.Open());

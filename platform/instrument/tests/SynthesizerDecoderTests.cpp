@@ -14,13 +14,8 @@
 #include "platform/instrument/tests/InstrumentTestBench.h"
 #include "platform/instrument/tests/TuneReplay.h"
 
-namespace VYX_API {
+namespace VYX_API::tune {
 namespace {
-
-using namespace tune;
-
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
 
 // The Part-computed plan of a tune: the band plan's first IF and second LO, LO1 = cf + IF1
 // (every band below 7.5 GHz), and the tone at cf + 1 MHz at 28 MHz + 1 MHz after the data
@@ -224,4 +219,4 @@ TEST(SynthesizerDecoder, HmcLO2ParkPointsFromItsRegisterAndVcoWords) {
 }
 
 }  // namespace
-}  // namespace VYX_API
+}  // namespace VYX_API::tune

@@ -11,11 +11,10 @@
 #include "platform/instrument/EmulatorConfig.h"
 #include "platform/instrument/ManualClock.h"
 #include "platform/instrument/SystemFileSystem.h"
+#include "platform/instrument/tests/InstrumentTestBench.h"
 
 namespace VYX_API {
 namespace {
-
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
 
 constexpr std::size_t kArea = std::size_t{1600} * 1024;
 constexpr std::uint32_t kMagic = 0xDADADADAu;

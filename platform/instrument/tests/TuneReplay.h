@@ -15,6 +15,10 @@
 
 namespace VYX_API::tune {
 
+// Frequencies of the tests in Hz.
+inline constexpr double kMHz = 1e6;
+inline constexpr double kGHz = 1e9;
+
 // Write packets as the golden lists write them: one a line, the command (decimal), then
 // the request words after it (hex) up to the 0xFFFF terminator.
 inline const char* const kInitialize =

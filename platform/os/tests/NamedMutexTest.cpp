@@ -16,10 +16,8 @@
 
 namespace {
 
-using vyx::test::PrivateTestPrefix;
+using vyx::test::privateName;
 using vyx::test::waitChild;
-
-std::string privateName(const char* base) { return PrivateTestPrefix::freshName(base); }
 
 TEST(NamedMutex, RecursiveForItsOwnerAndUnlockByOthersRefused) {
     vyx::os::NamedMutex m;

@@ -73,4 +73,8 @@ private:
     static inline pid_t s_ownerPid = ::getpid();
 };
 
+// The POSIX name of windowsName under a fresh prefix: a shared object of the
+// calling test's own.
+inline std::string privateName(const char* windowsName) { return PrivateTestPrefix::freshName(windowsName); }
+
 }  // namespace vyx::test

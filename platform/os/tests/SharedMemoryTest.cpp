@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string privateName(const char* base) { return vyx::test::PrivateTestPrefix::freshName(base); }
+using vyx::test::privateName;
 
 TEST(SharedMemory, CreatorAndOpenerShareTheBytes) {
     const std::string name = privateName("Local\\SHM_SHARE");
