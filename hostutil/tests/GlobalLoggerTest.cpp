@@ -17,8 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace VYX_API;
-using namespace VYX_API::LogBlock;
+namespace VYX_API::LogBlock {
 
 namespace {
 
@@ -417,3 +416,4 @@ TEST(GlobalLoggerLoad, LogMutexFailureAtLoadIsReportedOnceAndLoggingFailsCleanly
 }
 
 }  // namespace
+}  // namespace VYX_API::LogBlock

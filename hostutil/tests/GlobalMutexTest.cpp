@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace VYX_API;
+namespace VYX_API {
 
 namespace {
 
@@ -198,3 +198,4 @@ TEST_F(GlobalMutexTest, ScopeWhoseLockWasGivenBackReportsInsteadOfEndingTheProce
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-using namespace VYX_API;
+namespace VYX_API {
 
 namespace {
 
@@ -55,3 +55,4 @@ TEST(LogMasks, StoredTableHasEveryNameOnce) {
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -10,8 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-using namespace VYX_API;
-using namespace VYX_API::LogBlock;
+namespace VYX_API::LogBlock {
 namespace fs = std::filesystem;
 
 namespace {
@@ -162,3 +161,4 @@ TEST_F(LogReadoutTest, MeasureOverheadLogsBothCosts) {
 }
 
 }  // namespace
+}  // namespace VYX_API::LogBlock

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace VYX_API;
+namespace VYX_API {
 
 namespace {
 
@@ -87,3 +87,4 @@ TEST(ProgrammingErrorChild, WithoutAUsableLogTheRefusalGoesToStderr) {
 }
 
 }  // namespace
+}  // namespace VYX_API
