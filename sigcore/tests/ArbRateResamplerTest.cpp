@@ -6,31 +6,30 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/ArbRateResampler.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double PI = 3.141592653589793;
 
 VecCplx32 Tone(int n, double freq) {
     VecCplx32 v(n);
     for (int i = 0; i < n; ++i) {
-        const double a = 2.0 * PI * freq * i;
+        const double a = 2.0 * std::numbers::pi * freq * i;
         v[i] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
     }
     return v;
 }
 
-VecReal32 RandomReal(int n, unsigned seed) { return TestSupport::ToReal(TestSupport::RandomSignal(n, true, seed)); }
-
-VecCplx32 RandomCplx(int n, unsigned seed) { return TestSupport::ToCplx(TestSupport::RandomSignal(n, false, seed)); }
+using TestSupport::RandomCplx;
+using TestSupport::RandomReal;
 
 // Complex gain of the output against the ideal tone at the positions
 // h + k / ratio, and the rms of what the gain does not explain, relative to
@@ -45,7 +44,7 @@ ToneFit FitTone(const VecCplx32& out, double freq, double firstPos, double ratio
     cd acc = 0;
     std::vector<cd> ideal(static_cast<std::size_t>(m));
     for (int k = 0; k < m; ++k) {
-        ideal[static_cast<std::size_t>(k)] = std::polar(1.0, 2.0 * PI * freq * (firstPos + k / ratio));
+        ideal[static_cast<std::size_t>(k)] = std::polar(1.0, 2.0 * std::numbers::pi * freq * (firstPos + k / ratio));
         acc += cd(out[k].re, out[k].im) * std::conj(ideal[static_cast<std::size_t>(k)]);
     }
     const cd gain = acc / static_cast<double>(m);
@@ -168,7 +167,7 @@ TEST(ArbRateResampler, BlockFormSizeAndPosition) {
         ArbRateResampler one(1.0);
         const int n = 1000;
         VecReal32 in(n), out;
-        for (int i = 0; i < n; ++i) in[i] = static_cast<float>(std::cos(2.0 * PI * 0.05 * i));
+        for (int i = 0; i < n; ++i) in[i] = static_cast<float>(std::cos(2.0 * std::numbers::pi * 0.05 * i));
         EXPECT_EQ(one.Apply(out, in), 46);
         ASSERT_EQ(out.GetSize(), n - 94);
         // At ratio 1 a pass-band signal comes out as it went in, output k at
@@ -368,3 +367,4 @@ TEST(ArbRateResampler, RefusedArguments) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -18,8 +18,9 @@
 #include "sigcore/infra/VecReal64.h"
 #include "sigcore/infra/VecUInt32.h"
 #include "sigcore/infra/VecUInt8.h"
+#include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 // Counts the aligned allocations that reach the system: the library's
 // allocator asks for every sample buffer through posix_memalign, and this
@@ -39,11 +40,7 @@ namespace {
 
 bool Aligned64(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; }
 
-VecReal32 Ramp(int n) {
-    VecReal32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = static_cast<float>(i);
-    return v;
-}
+using VecTest::Ramp;
 
 template <typename V>
 void ExpectEmpty(const V& v) {
@@ -357,3 +354,5 @@ TEST(BaseVector, DestroyingThroughTheBaseReleasesTheBuffer) {
     delete p;  // the sanitizer build reports a leak if the buffer stayed
     SUCCEED();
 }
+
+}  // namespace DSPL

@@ -8,13 +8,14 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/BasebandSigGen.h"
 #include "sigcore/dsp/FFT.h"
 #include "sigcore/tests/SigGenTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using SigGenTest::Identical;
 using SigGenTest::OpenBaseband;
 using SigGenTest::Samples;
@@ -22,7 +23,6 @@ using SigGenTest::ToSamples;
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 
 // A generator of the type at fs with random phase and offset off and
 // level 10 dB (gain 1).
@@ -34,11 +34,11 @@ OpenBaseband Plain(BasebandSigGen::SignalType type, double fs) {
 
 // Root-raised-cosine impulse response, roll-off a, at t in symbol periods.
 double RootRaisedCosine(double t, double a) {
-    if (std::fabs(t) < 1e-12) return 1.0 - a + 4.0 * a / PI;
+    if (std::fabs(t) < 1e-12) return 1.0 - a + 4.0 * a / std::numbers::pi;
     if (std::fabs(std::fabs(t) - 1.0 / (4.0 * a)) < 1e-9)
-        return a / std::sqrt(2.0) * ((1 + 2 / PI) * std::sin(PI / (4 * a)) + (1 - 2 / PI) * std::cos(PI / (4 * a)));
-    return (std::sin(PI * t * (1 - a)) + 4 * a * t * std::cos(PI * t * (1 + a))) /
-           (PI * t * (1 - (4 * a * t) * (4 * a * t)));
+        return a / std::sqrt(2.0) * ((1 + 2 / std::numbers::pi) * std::sin(std::numbers::pi / (4 * a)) + (1 - 2 / std::numbers::pi) * std::cos(std::numbers::pi / (4 * a)));
+    return (std::sin(std::numbers::pi * t * (1 - a)) + 4 * a * t * std::cos(std::numbers::pi * t * (1 + a))) /
+           (std::numbers::pi * t * (1 - (4 * a * t) * (4 * a * t)));
 }
 
 // Error vector magnitude of a shaped signal at S samples per symbol: the
@@ -160,7 +160,7 @@ TEST(BasebandSigGen, CarrierAndOffsetAreTonesAtTheirFrequencies) {
     const Samples x = ToSamples(out);
     for (int i = 1; i < 400; ++i) {
         EXPECT_NEAR(std::abs(x[static_cast<std::size_t>(i)]), 1.0, 1e-5);
-        EXPECT_NEAR(PhaseStep(x, i), 2.0 * PI * 10000.0 / 1e6, 1e-5) << i;
+        EXPECT_NEAR(PhaseStep(x, i), 2.0 * std::numbers::pi * 10000.0 / 1e6, 1e-5) << i;
     }
     EXPECT_NEAR(std::arg(x[0]), 0.0, 1e-6);  // random phase off: starts at 0
 }
@@ -261,8 +261,8 @@ TEST(BasebandSigGen, ConstellationTables) {
     g.Construct_PSK_QAM_Constellation(t, BasebandSigGen::PSK8, false);
     ASSERT_EQ(t.GetSize(), 8);
     for (int k = 0; k < 8; ++k) {
-        EXPECT_NEAR(t[k].re, std::cos(2 * PI * k / 8), 1e-6);
-        EXPECT_NEAR(t[k].im, std::sin(2 * PI * k / 8), 1e-6);
+        EXPECT_NEAR(t[k].re, std::cos(2 * std::numbers::pi * k / 8), 1e-6);
+        EXPECT_NEAR(t[k].im, std::sin(2 * std::numbers::pi * k / 8), 1e-6);
     }
 
     // Sizes, distinct points and unit mean power after normalisation.
@@ -309,7 +309,7 @@ TEST(BasebandSigGen, AmplitudeModulationFollowsTheModulatingWave) {
     g.GenerateSignal(out, 500, false);
     ASSERT_EQ(out.GetSize(), 500);
     for (int i = 0; i < 500; ++i) {
-        EXPECT_NEAR(out[i].re, 1.0 + 0.5 * std::cos(2 * PI * 2500.0 / 100e3 * i), 2e-5) << i;
+        EXPECT_NEAR(out[i].re, 1.0 + 0.5 * std::cos(2 * std::numbers::pi * 2500.0 / 100e3 * i), 2e-5) << i;
         EXPECT_EQ(out[i].im, 0.0f);
     }
 
@@ -335,20 +335,20 @@ TEST(BasebandSigGen, FrequencyAndPhaseModulation) {
     for (int i = 1; i < 2000; ++i) {
         EXPECT_NEAR(std::abs(x[static_cast<std::size_t>(i)]), 1.0, 1e-5);
         // the phase grows by 2 pi k / fs * m[i]
-        EXPECT_NEAR(PhaseStep(x, i), 2 * PI * 25000.0 / fs * std::cos(2 * PI * rate / fs * i), 2e-3) << i;
+        EXPECT_NEAR(PhaseStep(x, i), 2 * std::numbers::pi * 25000.0 / fs * std::cos(2 * std::numbers::pi * rate / fs * i), 2e-3) << i;
     }
 
     const struct {
         double index;
         double peakRadians;
-    } pm[] = {{90.0, PI / 2}, {-0.75, 0.75}};
+    } pm[] = {{90.0, std::numbers::pi / 2}, {-0.75, 0.75}};
     for (const auto& c : pm) {
         OpenBaseband g = Plain(BasebandSigGen::PM, fs);
         g.SetParameters_AM_FM_PM(rate, c.index);
         g.GenerateSignal(out, 1000, false);
         x = ToSamples(out);
         for (int i = 0; i < 1000; i += 7)
-            EXPECT_NEAR(std::arg(x[static_cast<std::size_t>(i)]), c.peakRadians * std::cos(2 * PI * rate / fs * i),
+            EXPECT_NEAR(std::arg(x[static_cast<std::size_t>(i)]), c.peakRadians * std::cos(2 * std::numbers::pi * rate / fs * i),
                         1e-4);
     }
 }
@@ -421,7 +421,7 @@ TEST(BasebandSigGen, FskPhaseContinuityKeepsThePhaseAcrossSymbols) {
             const double step = PhaseStep(x, i);
             double best = 1e9;
             for (double hz : {-3000.0, -1000.0, 1000.0, 3000.0})
-                best = std::min(best, std::fabs(std::remainder(step - 2 * PI * hz / fs, 2 * PI)));
+                best = std::min(best, std::fabs(std::remainder(step - 2 * std::numbers::pi * hz / fs, 2 * std::numbers::pi)));
             worst = std::max(worst, best);
         }
         if (continuous)
@@ -449,7 +449,7 @@ TEST(BasebandSigGen, PulsesSitAtTheEndOfTheirPeriodWithRaisedCosineEdges) {
     w.GenerateSignal(out, 400, false);
     const int start = 400 - 105;
     for (int i = 0; i < 5; ++i) {
-        const double rise = (1.0 + std::cos(-PI + PI * i / 5)) / 2.0;
+        const double rise = (1.0 + std::cos(-std::numbers::pi + std::numbers::pi * i / 5)) / 2.0;
         EXPECT_NEAR(out[start + i].re, rise, 1e-6) << i;
         EXPECT_NEAR(out[start + 100 + i].re, 1.0 - rise, 1e-6) << i;
     }
@@ -475,9 +475,9 @@ TEST(BasebandSigGen, ChirpSweepsItsBandwidthOverThePulse) {
     const Samples x = ToSamples(out);
     const int start = 1000;  // the pulse fills the second half of its period
     EXPECT_EQ(x[999], std::complex<double>(0.0, 0.0));
-    EXPECT_NEAR(PhaseStep(x, start + 1) / (2 * PI) * fs, -B / 2, 0.01 * B);
-    EXPECT_NEAR(PhaseStep(x, start + 999) / (2 * PI) * fs, B / 2, 0.01 * B);
-    EXPECT_NEAR(PhaseStep(x, start + 500) / (2 * PI) * fs, 0.0, 0.01 * B);
+    EXPECT_NEAR(PhaseStep(x, start + 1) / (2 * std::numbers::pi) * fs, -B / 2, 0.01 * B);
+    EXPECT_NEAR(PhaseStep(x, start + 999) / (2 * std::numbers::pi) * fs, B / 2, 0.01 * B);
+    EXPECT_NEAR(PhaseStep(x, start + 500) / (2 * std::numbers::pi) * fs, 0.0, 0.01 * B);
 }
 
 TEST(BasebandSigGen, PskQamSetUpFigures) {
@@ -554,3 +554,5 @@ TEST(BasebandSigGen, ShapedSymbolsComeBackThroughTheMatchedFilter) {
         EXPECT_GT(BestEvm(ToSamples(out), 4, 0.35, *c.reference), 0.1) << c.type;
     }
 }
+
+}  // namespace DSPL

@@ -13,7 +13,7 @@
 #include "sigcore/tests/ScratchFolder.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::Elements;
 using VecTest::ErrorCode;
 using VecTest::Make;
@@ -238,3 +238,4 @@ TEST(BitVectorText, ConsoleDump) {
 }
 
 }  // namespace
+}  // namespace DSPL

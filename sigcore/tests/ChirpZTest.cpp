@@ -17,7 +17,7 @@
 #include "sigcore/tests/DspTestSupport.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using DSPL::TestSupport::FromCplx;
 using DSPL::TestSupport::RandomSignal;
 using DSPL::TestSupport::ToCplx;
@@ -80,12 +80,12 @@ std::vector<cd> RunChirpZ(const std::vector<cd>& in, double fs, int m, double f0
 
 // Allowed error of a bin: a few rounding steps per butterfly stage of the
 // length-L transforms, relative to the L2 norm of the input.
-double Tolerance(bool is64, int l, const std::vector<cd>& in) {
+double ChirpZTolerance(bool is64, int l, const std::vector<cd>& in) {
     const double eps = is64 ? 1.1e-16 : 6e-8;
     return 8.0 * eps * (std::log2(static_cast<double>(l)) + 1.0) * (L2Norm(in) + 1e-30);
 }
 
-struct Case {
+struct ChirpZCase {
     const char* name;
     int n;
     int m;
@@ -97,7 +97,7 @@ struct Case {
 
 // Grids that fall between the DFT bins, zooms, negative and zero steps,
 // bins on both sides of zero, and the smallest transforms.
-const Case kDtftCases[] = {
+const ChirpZCase kDtftCases[] = {
     {"one_bin_of_100", 100, 1, 1e6, 123456.789, 1000.0, 128},
     {"single_sample", 1, 1, 10.0, 3.0, 1.0, 1},
     {"single_sample_many_bins", 1, 5, 10.0, -2.0, 1.0, 8},
@@ -109,31 +109,31 @@ const Case kDtftCases[] = {
     {"whole_band_off_grid", 257, 300, 1.0, -0.5, 1.0 / 300, 1024},
 };
 
-std::string Name(const testing::TestParamInfo<Case>& info) {
+std::string ChirpZCaseName(const testing::TestParamInfo<ChirpZCase>& info) {
     return info.param.name;
 }
 
-class ChirpZDtft : public testing::TestWithParam<Case> {};
+class ChirpZDtft : public testing::TestWithParam<ChirpZCase> {};
 
 TEST_P(ChirpZDtft, DoublePrecisionMatchesTheOracle) {
-    const Case& c = GetParam();
+    const ChirpZCase& c = GetParam();
     const std::vector<cd> in = RandomSignal(c.n, false, 11u + static_cast<unsigned>(c.n));
     ChirpZ czt(c.n, c.fs, c.m, c.f0, c.df, true);
     EXPECT_EQ(czt.GetFFTLength(), c.fftLength);
     const std::vector<cd> got = RunChirpZ(in, c.fs, c.m, c.f0, c.df, true);
     ASSERT_EQ(got.size(), static_cast<std::size_t>(c.m));
-    EXPECT_LE(MaxError(got, Dtft(in, c.fs, c.m, c.f0, c.df)), Tolerance(true, c.fftLength, in));
+    EXPECT_LE(MaxError(got, Dtft(in, c.fs, c.m, c.f0, c.df)), ChirpZTolerance(true, c.fftLength, in));
 }
 
 TEST_P(ChirpZDtft, SinglePrecisionMatchesTheOracle) {
-    const Case& c = GetParam();
+    const ChirpZCase& c = GetParam();
     const std::vector<cd> in = RoundedToFloat(RandomSignal(c.n, false, 11u + static_cast<unsigned>(c.n)));
     const std::vector<cd> got = RunChirpZ(in, c.fs, c.m, c.f0, c.df, false);
     ASSERT_EQ(got.size(), static_cast<std::size_t>(c.m));
-    EXPECT_LE(MaxError(got, Dtft(in, c.fs, c.m, c.f0, c.df)), Tolerance(false, c.fftLength, in));
+    EXPECT_LE(MaxError(got, Dtft(in, c.fs, c.m, c.f0, c.df)), ChirpZTolerance(false, c.fftLength, in));
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, ChirpZDtft, testing::ValuesIn(kDtftCases), Name);
+INSTANTIATE_TEST_SUITE_P(Grids, ChirpZDtft, testing::ValuesIn(kDtftCases), ChirpZCaseName);
 
 // f0 = 0 and df = fs/N: the bins are those of the N-point DFT, for a power of
 // two, a prime and a length that is neither.  fs = N keeps df = 1 exact, so
@@ -157,7 +157,7 @@ TEST(ChirpZ, EqualsTheDftWhereTheGridsCoincide) {
             }
             ChirpZ czt(n, fs, n, 0.0, fs / n, is64);
             const std::vector<cd> got = RunChirpZ(x, fs, n, 0.0, fs / n, is64);
-            EXPECT_LE(MaxError(got, dft), 2.0 * Tolerance(is64, czt.GetFFTLength(), x));
+            EXPECT_LE(MaxError(got, dft), 2.0 * ChirpZTolerance(is64, czt.GetFFTLength(), x));
         }
     }
     EXPECT_EQ(ChirpZ(8, 8.0, 8, 0.0, 1.0, false).GetFFTLength(), 16);
@@ -179,7 +179,7 @@ TEST(ChirpZ, SingleAndDoublePrecisionAgree) {
     const std::vector<cd> in = RoundedToFloat(RandomSignal(500, false, 5));
     const std::vector<cd> a = RunChirpZ(in, 1e6, 333, -1e5, 700.0, false);
     const std::vector<cd> b = RunChirpZ(in, 1e6, 333, -1e5, 700.0, true);
-    EXPECT_LE(MaxError(a, b), Tolerance(false, 1024, in));
+    EXPECT_LE(MaxError(a, b), ChirpZTolerance(false, 1024, in));
 }
 
 // Only the first N samples count; longer inputs are accepted.
@@ -230,7 +230,7 @@ TEST(ChirpZSetParameters, SameValuesKeepTheSetUpOtherValuesReplaceIt) {
     VecCplx32 out;
     czt.Apply(out, ToCplx<VecCplx32>(in));
     EXPECT_LE(MaxError(FromCplx(out), Dtft(RoundedToFloat(in), 1e3, 50, 10.0, 1.5)),
-              Tolerance(false, 256, in));
+              ChirpZTolerance(false, 256, in));
 }
 
 TEST(ChirpZSetParameters, PrecisionChangeRebuildsForTheOtherPrecision) {
@@ -392,3 +392,4 @@ TEST(ChirpZSetupCache, ThreadsShareSetUpsSafely) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -9,7 +9,7 @@
 #include "sigcore/infra/VecReal64.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::ErrorCode;
 using VecTest::Make;
 
@@ -78,3 +78,4 @@ TEST(Variance, SquareOfTheSampleDeviation) {
 }
 
 }  // namespace
+}  // namespace DSPL

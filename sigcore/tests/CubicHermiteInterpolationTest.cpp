@@ -14,9 +14,7 @@
 #include "sigcore/tests/InterpolationTestSupport.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
-using InterpTest::Make;
-using InterpTest::Vec;
+namespace DSPL::InterpTest {
 
 namespace {
 
@@ -61,7 +59,7 @@ std::vector<double> OracleDerivatives(const std::vector<double>& x, const std::v
 }
 
 // The Hermite basis on the interval holding q (end intervals outside).
-double OracleValue(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& d, double q) {
+double HermiteOracle(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& d, double q) {
     std::size_t k = 0;
     while (k + 2 < x.size() && q >= x[k + 1]) ++k;
     const double h = x[k + 1] - x[k];
@@ -71,13 +69,13 @@ double OracleValue(const std::vector<double>& x, const std::vector<double>& y, c
     return h00 * y[k] + h10 * h * d[k] + h01 * y[k + 1] + h11 * h * d[k + 1];
 }
 
-struct Case {
+struct HermiteCase {
     const char* name;
     std::vector<double> x, y, xi, expected;
 };
 
 TYPED_TEST(HermiteBothPrecisions, WorkedTables) {
-    const Case cases[] = {
+    const HermiteCase cases[] = {
         // Collinear: every derivative 1, the line extends both ways.
         {"line", {0, 1, 2}, {0, 1, 2}, {-1, 0.5, 3}, {-1, 0.5, 3}},
         // Steps: every derivative 0, flat stretches stay flat.
@@ -87,7 +85,7 @@ TYPED_TEST(HermiteBothPrecisions, WorkedTables) {
         {"peak", {0, 1, 2}, {0, 2, 0}, {1, 0.5, 1.5}, {2, 1.5, 1.5}},
     };
     CubicHermiteInterpolation pchip;
-    for (const Case& c : cases) {
+    for (const HermiteCase& c : cases) {
         SCOPED_TRACE(c.name);
         Vec<TypeParam> out(2);
         ASSERT_EQ(pchip.Interpolate(out, Make<TypeParam>(c.x), Make<TypeParam>(c.y), Make<TypeParam>(c.xi)), 0);
@@ -113,7 +111,7 @@ TYPED_TEST(HermiteBothPrecisions, IrregularTableMatchesTheOracle) {
     ASSERT_EQ(pchip.Interpolate(out, x, y, q), 0);
     const double tol = std::is_same_v<TypeParam, float> ? 2e-6 : 1e-12;
     for (int i = 0; i < q.GetSize(); ++i) {
-        const double want = OracleValue(xd, yd, d, static_cast<double>(q[i]));
+        const double want = HermiteOracle(xd, yd, d, static_cast<double>(q[i]));
         EXPECT_NEAR(static_cast<double>(out[i]), want, tol * std::max(1.0, std::fabs(want))) << "at " << q[i];
     }
 }
@@ -242,3 +240,4 @@ TEST(CubicHermiteInterpolation, SinglePointFormsAndCopies) {
 }
 
 }  // namespace
+}  // namespace DSPL::InterpTest

@@ -12,7 +12,7 @@
 #include "sigcore/managed/DSPLExceptionCatcher.h"
 #include "sigcore/managed/Error.h"
 
-using namespace Quvenne::RF::VYX;
+namespace Quvenne::RF::VYX {
 using DSPLWrapper::DSPLExceptionCatcher;
 
 namespace {
@@ -118,3 +118,5 @@ TEST(DSPLExceptionCatcher, TranslatedRunsTheOperationAndTranslatesWhatItRaises) 
     EXPECT_THROW(DSPLExceptionCatcher::Translated([] { DSPL_THROW(DSPL::DSPL_ERR_MEMORY_ALLOCATION); }),
                  System::OutOfMemoryException);
 }
+
+}  // namespace Quvenne::RF::VYX

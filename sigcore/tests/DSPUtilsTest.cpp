@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <type_traits>
 #include <vector>
 
@@ -17,13 +18,13 @@
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/math/UnitConversion.h"
 #include "sigcore/tests/DspTestSupport.h"
+#include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.141592653589793;
 
 template <typename V>
 V Iota(int n) {
@@ -32,21 +33,10 @@ V Iota(int n) {
     return v;
 }
 
-template <typename V>
-std::vector<double> Values(const V& v) {
-    std::vector<double> out;
-    for (int i = 0; i < v.GetSize(); ++i) out.push_back(static_cast<double>(v[i]));
-    return out;
-}
+using VecTest::Doubles;
 
-VecCplx32 RandomCplx(int n, unsigned seed) {
-    const std::vector<cd> x = TestSupport::RandomSignal(n, false, seed);
-    VecCplx32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = {static_cast<float>(x[i].real()), static_cast<float>(x[i].imag())};
-    return v;
-}
-
-cd At(const VecCplx32& v, int i) { return {v[i].re, v[i].im}; }
+using TestSupport::At;
+using TestSupport::RandomCplx;
 
 // The phase in radians of sample n of a shift by f cycles per sample that
 // starts at phase phi0, wrapped into (-pi, pi]; the cycle count is formed in
@@ -54,12 +44,12 @@ cd At(const VecCplx32& v, int i) { return {v[i].re, v[i].im}; }
 double ExactPhase(double f, long long n, double phi0) {
     long double c = std::fmod(static_cast<long double>(n) * static_cast<long double>(f), 1.0L);
     double p = static_cast<double>(2.0L * 3.14159265358979323846264338327950288L * c) + phi0;
-    p = std::remainder(p, 2.0 * kPi);
-    if (p <= -kPi) p += 2.0 * kPi;
+    p = std::remainder(p, 2.0 * std::numbers::pi);
+    if (p <= -std::numbers::pi) p += 2.0 * std::numbers::pi;
     return p;
 }
 
-double PhaseError(double a, double b) { return std::fabs(std::remainder(a - b, 2.0 * kPi)); }
+double PhaseError(double a, double b) { return std::fabs(std::remainder(a - b, 2.0 * std::numbers::pi)); }
 
 }  // namespace
 
@@ -75,16 +65,16 @@ TEST(DSPUtils, FFTShiftPlacesZeroAtTheCentreForEvenAndOddLengths) {
     for (const auto& c : cases) {
         VecReal32 r32;
         DSPUtils::FFTShift(r32, Iota<VecReal32>(c.n));
-        EXPECT_EQ(Values(r32), c.expected) << c.n;
+        EXPECT_EQ(Doubles(r32), c.expected) << c.n;
         VecReal64 r64 = Iota<VecReal64>(c.n);
         DSPUtils::FFTShift(r64);
-        EXPECT_EQ(Values(r64), c.expected) << c.n;
+        EXPECT_EQ(Doubles(r64), c.expected) << c.n;
         VecInt32 i32;
         DSPUtils::FFTShift(i32, Iota<VecInt32>(c.n));
-        EXPECT_EQ(Values(i32), c.expected) << c.n;
+        EXPECT_EQ(Doubles(i32), c.expected) << c.n;
         VecReal32 self = Iota<VecReal32>(c.n);
         DSPUtils::FFTShift(self, self);
-        EXPECT_EQ(Values(self), c.expected) << c.n;
+        EXPECT_EQ(Doubles(self), c.expected) << c.n;
 
         VecCplx32 c32(c.n);
         VecCplx64 c64(c.n);
@@ -145,9 +135,9 @@ TEST(DSPUtils, MagnitudesAndPhasesMatchTheDoubleOracle) {
     DSPUtils::Mag(m64, x64);
     DSPUtils::Phase(p64, x64);
     DSPUtils::MagdB(d64, x64);
-    EXPECT_EQ(Values(m64), (std::vector<double>{5.0, 1.0, 2.0}));
-    EXPECT_DOUBLE_EQ(p64[1], kPi);
-    EXPECT_DOUBLE_EQ(p64[2], -kPi / 2);
+    EXPECT_EQ(Doubles(m64), (std::vector<double>{5.0, 1.0, 2.0}));
+    EXPECT_DOUBLE_EQ(p64[1], std::numbers::pi);
+    EXPECT_DOUBLE_EQ(p64[2], -std::numbers::pi / 2);
     EXPECT_NEAR(d64[0], 10.0 * std::log10(25.0), 1e-12);
 }
 
@@ -168,9 +158,9 @@ TEST(DSPUtils, MagdBOfZeroIsThePowerRatioGuardNotMinusInfinity) {
 
 TEST(DSPUtils, MapPhaseTable) {
     const double cases[][2] = {
-        {7.0, 7.0 - 2 * kPi}, {-7.0, -7.0 + 2 * kPi}, {4.0, 4.0 - 2 * kPi}, {-4.0, -4.0 + 2 * kPi},
-        {3.0, 3.0},           {0.0, 0.0},             {100.0, std::remainder(100.0, 2 * kPi)},
-        {-100.0, std::remainder(-100.0, 2 * kPi)},
+        {7.0, 7.0 - 2 * std::numbers::pi}, {-7.0, -7.0 + 2 * std::numbers::pi}, {4.0, 4.0 - 2 * std::numbers::pi}, {-4.0, -4.0 + 2 * std::numbers::pi},
+        {3.0, 3.0},           {0.0, 0.0},             {100.0, std::remainder(100.0, 2 * std::numbers::pi)},
+        {-100.0, std::remainder(-100.0, 2 * std::numbers::pi)},
     };
     VecReal32 f(8);
     VecReal64 d(8);
@@ -183,7 +173,7 @@ TEST(DSPUtils, MapPhaseTable) {
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(f[i], cases[i][1], 1e-6) << cases[i][0];
         EXPECT_NEAR(d[i], cases[i][1], 1e-12) << cases[i][0];
-        EXPECT_LE(std::fabs(d[i]), kPi);
+        EXPECT_LE(std::fabs(d[i]), std::numbers::pi);
     }
 }
 
@@ -193,12 +183,12 @@ TEST(DSPUtils, SequentialUnwrapTable) {
         double period;
         std::vector<double> out;
     } cases[] = {
-        {{3.0, -3.0}, 2 * kPi, {3.0, -3.0 + 2 * kPi}},
-        {{-3.0, 3.0}, 2 * kPi, {-3.0, 3.0 - 2 * kPi}},
+        {{3.0, -3.0}, 2 * std::numbers::pi, {3.0, -3.0 + 2 * std::numbers::pi}},
+        {{-3.0, 3.0}, 2 * std::numbers::pi, {-3.0, 3.0 - 2 * std::numbers::pi}},
         {{0.0, 2.0, 0.0}, 4.0, {0.0, 2.0, 0.0}},           // exactly half a period: kept
         {{0.0, 170.0, -170.0, 10.0}, 360.0, {0.0, 170.0, 190.0, 370.0}},  // degrees
-        {{5.0}, 2 * kPi, {5.0}},
-        {{}, 2 * kPi, {}},
+        {{5.0}, 2 * std::numbers::pi, {5.0}},
+        {{}, 2 * std::numbers::pi, {}},
     };
     for (const auto& c : cases) {
         const int n = static_cast<int>(c.in.size());
@@ -221,8 +211,8 @@ TEST(DSPUtils, SequentialUnwrapTable) {
     }
     // A wrapped ramp comes back, also in place.
     VecReal64 ramp(400);
-    for (int i = 0; i < 400; ++i) ramp[i] = std::remainder(0.37 * i - 2.0, 2 * kPi);
-    DSPUtils::Unwrap(ramp, ramp, 2 * kPi);
+    for (int i = 0; i < 400; ++i) ramp[i] = std::remainder(0.37 * i - 2.0, 2 * std::numbers::pi);
+    DSPUtils::Unwrap(ramp, ramp, 2 * std::numbers::pi);
     for (int i = 0; i < 400; ++i) EXPECT_NEAR(ramp[i], 0.37 * i - 2.0, 1e-9) << i;
 }
 
@@ -234,12 +224,12 @@ TEST(DSPUtils, AnchoredUnwrapTable) {
         std::vector<double> out;
     } cases[] = {
         // The anchor comes within half a period of the reference.
-        {{2 * kPi, 2 * kPi + 0.5, 2 * kPi + 1.0}, 0, 0.0, {0.0, 0.5, 1.0}},
-        {{3.0, -3.0, -2.5, 3.1}, 1, 3.0, {3.0, -3.0 + 2 * kPi, -2.5 + 2 * kPi, 3.1}},
+        {{2 * std::numbers::pi, 2 * std::numbers::pi + 0.5, 2 * std::numbers::pi + 1.0}, 0, 0.0, {0.0, 0.5, 1.0}},
+        {{3.0, -3.0, -2.5, 3.1}, 1, 3.0, {3.0, -3.0 + 2 * std::numbers::pi, -2.5 + 2 * std::numbers::pi, 3.1}},
         // Backward from the anchor as well.
-        {{-3.0, 3.0, 2.9, -3.1}, 2, 2.9, {-3.0 + 2 * kPi, 3.0, 2.9, -3.1 + 2 * kPi}},
+        {{-3.0, 3.0, 2.9, -3.1}, 2, 2.9, {-3.0 + 2 * std::numbers::pi, 3.0, 2.9, -3.1 + 2 * std::numbers::pi}},
         // Several periods away: brought back in one call.
-        {{0.1, 0.2}, 1, 20 * kPi, {0.1 + 20 * kPi, 0.2 + 20 * kPi}},
+        {{0.1, 0.2}, 1, 20 * std::numbers::pi, {0.1 + 20 * std::numbers::pi, 0.2 + 20 * std::numbers::pi}},
         // An index outside the data changes nothing.
         {{1.0, 2.0}, 2, 50.0, {1.0, 2.0}},
         {{1.0, 2.0}, -1, 50.0, {1.0, 2.0}},
@@ -252,8 +242,8 @@ TEST(DSPUtils, AnchoredUnwrapTable) {
             d[i] = c.in[static_cast<std::size_t>(i)];
             f[i] = static_cast<float>(c.in[static_cast<std::size_t>(i)]);
         }
-        DSPUtils::Unwrap(d, c.index, c.reference, 2 * kPi);
-        DSPUtils::Unwrap(f, c.index, static_cast<float>(c.reference), static_cast<float>(2 * kPi));
+        DSPUtils::Unwrap(d, c.index, c.reference, 2 * std::numbers::pi);
+        DSPUtils::Unwrap(f, c.index, static_cast<float>(c.reference), static_cast<float>(2 * std::numbers::pi));
         for (int i = 0; i < n; ++i) {
             EXPECT_NEAR(d[i], c.out[static_cast<std::size_t>(i)], 1e-12) << "index " << c.index << " at " << i;
             EXPECT_NEAR(f[i], c.out[static_cast<std::size_t>(i)], 2e-5) << "index " << c.index << " at " << i;
@@ -280,13 +270,13 @@ TEST(DSPUtils, PhaseAndUnwrapFollowsAToneAndRotatePhaseTurnsSamples) {
     VecCplx32 x(2);
     x[0] = {1.0f, 0.0f};
     x[1] = {0.0f, 2.0f};
-    DSPUtils::RotatePhase(x, static_cast<float>(kPi / 2));
+    DSPUtils::RotatePhase(x, static_cast<float>(std::numbers::pi / 2));
     EXPECT_NEAR(x[0].re, 0.0, 1e-7);
     EXPECT_NEAR(x[0].im, 1.0, 1e-7);
     EXPECT_NEAR(x[1].re, -2.0, 1e-7);
     VecCplx64 y(1);
     y[0] = {1.0, 1.0};
-    DSPUtils::RotatePhase(y, -kPi / 4);
+    DSPUtils::RotatePhase(y, -std::numbers::pi / 4);
     EXPECT_NEAR(y[0].re, std::sqrt(2.0), 1e-15);
     EXPECT_NEAR(y[0].im, 0.0, 1e-15);
 }
@@ -316,9 +306,9 @@ TEST(DSPUtils, FreqShiftQuarterRateOnOnes) {
 TEST(DSPUtils, FreqShiftAtZeroRotatesByThePhaseAndKeepsIt) {
     VecCplx32 x;
     x.Set({2.0f, 1.0f}, 5);
-    double phase = kPi / 2;
+    double phase = std::numbers::pi / 2;
     DSPUtils::FreqShift(x, 0.0, &phase);
-    EXPECT_EQ(phase, kPi / 2);
+    EXPECT_EQ(phase, std::numbers::pi / 2);
     for (int i = 0; i < 5; ++i) {
         EXPECT_NEAR(x[i].re, -1.0, 1e-6);
         EXPECT_NEAR(x[i].im, 2.0, 1e-6);
@@ -430,7 +420,7 @@ TEST(DSPUtils, FreqShiftFormsAgree) {
     VecCplx32 empty;
     double p = 7.0;
     DSPUtils::FreqShift(empty, 0.2, &p);
-    EXPECT_NEAR(p, 7.0 - 2 * kPi, 1e-12);
+    EXPECT_NEAR(p, 7.0 - 2 * std::numbers::pi, 1e-12);
 }
 
 // ---- measures -------------------------------------------------------------------------------
@@ -455,7 +445,7 @@ VecReal32 Real32(const std::vector<double>& x) {
     return v;
 }
 
-VecReal32 RandomReal(int n, unsigned seed) { return TestSupport::ToReal(TestSupport::RandomSignal(n, true, seed)); }
+using TestSupport::RandomReal;
 
 VecCplx64 Widen(const VecCplx32& v) {
     VecCplx64 w(v.GetSize());
@@ -542,22 +532,22 @@ TEST(DSPUtils, MeasuresOfALongBlockMatchTheDoubleOracle) {
 TEST(DSPUtils, CumSumRampAndDotProducts) {
     VecReal32 sums;
     DSPUtils::CumSum(sums, Real32({1, 2, 3}));
-    EXPECT_EQ(Values(sums), (std::vector<double>{1, 3, 6}));
+    EXPECT_EQ(Doubles(sums), (std::vector<double>{1, 3, 6}));
     VecReal64 wide = Widen(Real32({0.5, -1, 4, 0}));
     DSPUtils::CumSum(wide, wide);
-    EXPECT_EQ(Values(wide), (std::vector<double>{0.5, -0.5, 3.5, 3.5}));
+    EXPECT_EQ(Doubles(wide), (std::vector<double>{0.5, -0.5, 3.5, 3.5}));
     DSPUtils::CumSum(sums, VecReal32());
     EXPECT_EQ(sums.GetSize(), 0);
 
     VecReal32 ramp(9);
     DSPUtils::Ramp(ramp, 4, 1.0f, 0.5f);
-    EXPECT_EQ(Values(ramp), (std::vector<double>{1, 1.5, 2, 2.5}));
+    EXPECT_EQ(Doubles(ramp), (std::vector<double>{1, 1.5, 2, 2.5}));
     VecReal64 ramp64;
     DSPUtils::Ramp(ramp64, 3, -1.0, 0.25);
-    EXPECT_EQ(Values(ramp64), (std::vector<double>{-1, -0.75, -0.5}));
+    EXPECT_EQ(Doubles(ramp64), (std::vector<double>{-1, -0.75, -0.5}));
     VecInt32 ramp32;
     DSPUtils::Ramp(ramp32, 4, 10, -3);
-    EXPECT_EQ(Values(ramp32), (std::vector<double>{10, 7, 4, 1}));
+    EXPECT_EQ(Doubles(ramp32), (std::vector<double>{10, 7, 4, 1}));
 
     // Offsets into both operands; complex products are not conjugated.
     const VecReal32 a = Real32({9, 1, 2, 3}), b = Real32({4, 5, 6, 9, 9});
@@ -618,7 +608,7 @@ TEST(DSPUtils, FullCrossCorrelationTable) {
         VecReal32 out(7);
         out.Set(99.0f, 7);
         DSPUtils::CrossCorr(out, Real32(c.a), Real32(c.b));
-        EXPECT_EQ(Values(out), c.out);
+        EXPECT_EQ(Doubles(out), c.out);
     }
 }
 
@@ -665,7 +655,7 @@ TEST(DSPUtils, RangedCrossCorrelationAndCrossCorr2) {
     EXPECT_LT(WorstError(outR, refR), 1e-5);
     // Lags that reach past the end of b count b as zero there.
     DSPUtils::CrossCorr(outR, 4, Real32({1, 1}), 0, Real32({1, 2, 3}), 1, 2);
-    EXPECT_EQ(Values(outR), (std::vector<double>{5, 3, 0, 0}));
+    EXPECT_EQ(Doubles(outR), (std::vector<double>{5, 3, 0, 0}));
 
     // CrossCorr2: b slid along a, lags 0 .. size of out - 1, out keeps its size.
     VecCplx32 out2(6);
@@ -681,7 +671,7 @@ TEST(DSPUtils, RangedCrossCorrelationAndCrossCorr2) {
 TEST(DSPUtils, ConvolutionTableAndOracle) {
     VecReal32 out;
     DSPUtils::Conv(out, Real32({1, 1}), Real32({1, 2}));
-    EXPECT_EQ(Values(out), (std::vector<double>{1, 3, 2}));
+    EXPECT_EQ(Doubles(out), (std::vector<double>{1, 3, 2}));
     VecCplx32 j(1), jj;
     j[0] = {0.0f, 1.0f};
     DSPUtils::Conv(jj, j, j);
@@ -724,10 +714,10 @@ TEST(DSPUtils, ConvolutionWithAnEmptyOperandIsEmptyAndTheOutputMayBeAnOperand) {
 
     VecReal32 a = Real32({1, 2, 3});
     DSPUtils::Conv(a, a, Real32({1, -1}));
-    EXPECT_EQ(Values(a), (std::vector<double>{1, 1, 1, -3}));
+    EXPECT_EQ(Doubles(a), (std::vector<double>{1, 1, 1, -3}));
     VecReal32 b = Real32({2});
     DSPUtils::Conv(b, Real32({1, 2, 3}), b);
-    EXPECT_EQ(Values(b), (std::vector<double>{2, 4, 6}));
+    EXPECT_EQ(Doubles(b), (std::vector<double>{2, 4, 6}));
     VecCplx32 x = RandomCplx(5, 2);
     const VecCplx32 x0 = x;
     DSPUtils::Conv(x, x, x);
@@ -759,7 +749,7 @@ TEST(DSPUtils, FilterTapsAreThePrimitiveDesignsAndRefusedDesignsGiveZeros) {
             DSPUtils::BandPass(taps, c.low, c.high, c.count);
             DSPUtils::BandPass(taps32, static_cast<float>(c.low), static_cast<float>(c.high), c.count);
         }
-        EXPECT_EQ(Values(taps), ref) << c.kind;
+        EXPECT_EQ(Doubles(taps), ref) << c.kind;
         ASSERT_EQ(taps32.GetSize(), c.count);
         double sum = 0;
         for (int i = 0; i < c.count; ++i) sum += ref[static_cast<std::size_t>(i)];
@@ -774,14 +764,14 @@ TEST(DSPUtils, FilterTapsAreThePrimitiveDesignsAndRefusedDesignsGiveZeros) {
     VecReal64 taps(8);
     taps.Set(7.0, 8);
     DSPUtils::LowPass(taps, 0.2, 4);
-    EXPECT_EQ(Values(taps), std::vector<double>(4, 0.0));
+    EXPECT_EQ(Doubles(taps), std::vector<double>(4, 0.0));
     taps.Set(7.0, 8);
     DSPUtils::HighPass(taps, 0.6, 8);
-    EXPECT_EQ(Values(taps), std::vector<double>(8, 0.0));
+    EXPECT_EQ(Doubles(taps), std::vector<double>(8, 0.0));
     VecReal32 taps32(6);
     taps32.Set(7.0f, 6);
     DSPUtils::BandPass(taps32, 0.3f, 0.2f, 6);
-    EXPECT_EQ(Values(taps32), std::vector<double>(6, 0.0));
+    EXPECT_EQ(Doubles(taps32), std::vector<double>(6, 0.0));
 }
 
 // ---- smoothing and fractional indices ---------------------------------------------------------
@@ -806,10 +796,10 @@ TEST(DSPUtils, MovingAverageTable) {
     for (const auto& c : cases) {
         VecReal32 out;
         DSPUtils::MovingAverage(out, Real32(c.in), c.width);
-        EXPECT_EQ(Values(out), c.out) << c.width;
+        EXPECT_EQ(Doubles(out), c.out) << c.width;
         VecReal64 self = Widen(Real32(c.in));
         DSPUtils::MovingAverage(self, self, c.width);
-        EXPECT_EQ(Values(self), c.out) << c.width;
+        EXPECT_EQ(Doubles(self), c.out) << c.width;
     }
     // A longer block against the oracle: each interior point is one mean.
     const VecReal32 x = RandomReal(200, 51);
@@ -868,3 +858,5 @@ TEST(DSPUtils, IntegrateTable) {
     EXPECT_EQ(DSPUtils::Integrate(Real32({5}), 0.0, 0.0), 0.0);
     EXPECT_TRUE(std::isnan(DSPUtils::Integrate(ramp, NAN, 2.0)));
 }
+
+}  // namespace DSPL

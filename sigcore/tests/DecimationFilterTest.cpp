@@ -13,7 +13,7 @@
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
@@ -326,3 +326,5 @@ TEST(DecimationFilter, RefusesBadConstruction) {
     TestSupport::ExpectInvalidParameter([] { DecimationFilter(31, RandomTaps(11, 1)); });
     TestSupport::ExpectInvalidParameter([] { DecimationFilter(2, VecReal32()); });
 }
+
+}  // namespace DSPL

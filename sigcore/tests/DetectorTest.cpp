@@ -14,7 +14,7 @@
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::Elements;
 using VecTest::ErrorCode;
 using VecTest::Make;
@@ -182,3 +182,4 @@ TEST(DetectorType, ValuesAreTheSharedOnes) {
 }
 
 }  // namespace
+}  // namespace DSPL

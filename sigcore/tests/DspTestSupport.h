@@ -13,6 +13,9 @@
 
 namespace DSPL::TestSupport {
 
+// The instrument's ADC sample rate, the input rate of the digital stages.
+inline constexpr double kAdcRateHz = 112e6;
+
 // n samples; real ones have a zero imaginary part.
 inline std::vector<std::complex<double>> RandomSignal(int n, bool real, unsigned seed) {
     std::mt19937 gen(seed);
@@ -50,6 +53,18 @@ inline VecReal32 ToReal(const std::vector<std::complex<double>>& x) {
     for (int i = 0; i < v.GetSize(); ++i) v[i] = static_cast<float>(x[static_cast<std::size_t>(i)].real());
     return v;
 }
+
+// Reproducible signals of n samples, rounded to single precision.
+inline VecReal32 RandomReal(int n, unsigned seed) { return ToReal(RandomSignal(n, true, seed)); }
+inline VecCplx32 RandomCplx(int n, unsigned seed) { return ToCplx(RandomSignal(n, false, seed)); }
+
+// Element i of a complex vector in double precision.
+template <typename VecC>
+std::complex<double> At(const VecC& v, int i) {
+    return {v[i].re, v[i].im};
+}
+// Element i of a real vector as a complex value with no imaginary part.
+inline std::complex<double> At(const VecReal32& v, int i) { return {v[i], 0.0}; }
 
 // The full linear convolution, |h| + |x| - 1 points (empty when either is).
 inline std::vector<std::complex<double>> FullConvolution(const std::vector<std::complex<double>>& h,

@@ -14,7 +14,7 @@
 #include "sigcore/dsp/FIRFilter.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
@@ -30,9 +30,7 @@ std::vector<cd> Rounded(const std::vector<cd>& x, bool real) {
     return out;
 }
 
-cd Get(const VecCplx32& v, int i) { return {v[i].re, v[i].im}; }
-cd Get(const VecCplx64& v, int i) { return {v[i].re, v[i].im}; }
-cd Get(const VecReal32& v, int i) { return {v[i], 0.0}; }
+using TestSupport::At;
 
 VecReal64 Real64(const std::vector<cd>& x) {
     VecReal64 v(static_cast<int>(x.size()));
@@ -51,7 +49,7 @@ template <typename V>
 void ExpectWindow(const V& out, const std::vector<cd>& y, int offset, int n, double tol, const char* what) {
     ASSERT_EQ(out.GetSize(), n) << what;
     for (int k = 0; k < n; ++k)
-        ASSERT_LT(std::abs(Get(out, k) - y[static_cast<std::size_t>(k + offset)]), tol) << what << " sample " << k;
+        ASSERT_LT(std::abs(At(out, k) - y[static_cast<std::size_t>(k + offset)]), tol) << what << " sample " << k;
 }
 
 }  // namespace
@@ -234,3 +232,5 @@ TEST(FIRFilter, LongTapsOnLongBlocksKeepTheSameWindows) {
         }
     }
 }
+
+}  // namespace DSPL

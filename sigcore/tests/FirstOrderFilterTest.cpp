@@ -10,7 +10,7 @@
 #include "sigcore/dsp/FirstOrderRCLowPass.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
@@ -182,3 +182,5 @@ TEST(FirstOrderRCLowPass, BlockMatchesSamplesAndSettlesAtItsDcGain) {
     const double g = 1.0 / 3.6;
     EXPECT_NEAR(y[399], g / (1.0 - std::exp(-g)), 1e-5);
 }
+
+}  // namespace DSPL

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <random>
 #include <thread>
 #include <type_traits>
@@ -18,12 +19,11 @@
 #include "sigcore/infra/TargetLibFIR.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double PI = 3.14159265358979323846;
 
 // One bin (or, with sign +1, one sample) of the unscaled transform of x;
 // the twiddle index k*n is reduced modulo N first so that the angle is exact.
@@ -31,7 +31,7 @@ cd NaiveBin(const std::vector<cd>& x, long long k, int sign) {
     const long long n = static_cast<long long>(x.size());
     cd sum = 0;
     for (long long i = 0; i < n; ++i) {
-        const double angle = sign * 2.0 * PI * static_cast<double>((k * i) % n) / static_cast<double>(n);
+        const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>((k * i) % n) / static_cast<double>(n);
         sum += x[static_cast<std::size_t>(i)] * cd(std::cos(angle), std::sin(angle));
     }
     return sum;
@@ -84,22 +84,19 @@ VecR ToReal(const std::vector<cd>& x) {
     for (int i = 0; i < v.GetSize(); ++i) v[i] = static_cast<std::remove_reference_t<decltype(v[0])>>(x[static_cast<std::size_t>(i)].real());
     return v;
 }
-template <typename VecC>
-cd At(const VecC& v, int i) {
-    return cd(v[i].re, v[i].im);
-}
+using TestSupport::At;
 
-struct Case {
+struct FftCase {
     int length;
     int kind;  // TargetLibFFT::FFTKind
 };
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
+std::string FftCaseName(const testing::TestParamInfo<FftCase>& info) {
     static const char* kinds[] = {"Real32", "Cplx32", "Real64", "Cplx64"};
     return std::string(kinds[info.param.kind]) + "_" + std::to_string(info.param.length);
 }
 
-class FTOracle : public testing::TestWithParam<Case> {
+class FTOracle : public testing::TestWithParam<FftCase> {
 protected:
     bool Double() const { return GetParam().kind >= TargetLibFFT::KindReal64; }
     bool Real() const { return GetParam().kind % 2 == 0; }
@@ -197,12 +194,12 @@ TEST_P(FTOracle, ForwardAndInverseMatchTheNaiveTransformForEveryScaleFlag) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FTOracle,
                          testing::ValuesIn([] {
-                             std::vector<Case> cases;
+                             std::vector<FftCase> cases;
                              for (int n : {1, 2, 3, 7, 8, 1021, 4096, 65536})
                                  for (int kind = 0; kind < 4; ++kind) cases.push_back({n, kind});
                              return cases;
                          }()),
-                         CaseName);
+                         FftCaseName);
 
 TEST(FT, RealForwardSpectrumIsConjugateSymmetric) {
     for (int n : {8, 7, 1021}) {
@@ -479,3 +476,4 @@ TEST(DFT, InPlaceEqualsTheCachedTransformOfAnyLength) {
 }
 
 }  // namespace
+}  // namespace DSPL

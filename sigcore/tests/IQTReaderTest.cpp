@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::ScratchFolder;
 using VecTest::ErrorCode;
 using SigCoreTest::WriteBytes;
@@ -52,16 +52,16 @@ Bytes BuildIqt(const std::string& text, const std::vector<Frame>& frames, std::s
 }
 
 // Frame k's sample j: Q and I chosen so that every sample of the file differs.
-std::int16_t QWord(int k, int j) { return static_cast<std::int16_t>(-1000 * k - 3 * j - 7); }
-std::int16_t IWord(int k, int j) { return static_cast<std::int16_t>(1000 * k + 5 * j + 11); }
+std::int16_t IqtQWord(int k, int j) { return static_cast<std::int16_t>(-1000 * k - 3 * j - 7); }
+std::int16_t IqtIWord(int k, int j) { return static_cast<std::int16_t>(1000 * k + 5 * j + 11); }
 
 Frame SampleFrame(int k, int points, std::uint16_t tag = 0) {
     Frame f;
     f.header[0] = tag;
     f.header[11] = static_cast<std::uint16_t>(k);
     for (int j = 0; j < points; ++j) {
-        f.words.push_back(QWord(k, j));
-        f.words.push_back(IWord(k, j));
+        f.words.push_back(IqtQWord(k, j));
+        f.words.push_back(IqtIWord(k, j));
     }
     return f;
 }
@@ -190,8 +190,8 @@ TEST_F(IQTReaderFile, GetIQDataScalesWithTheOffsetsAndReturnsTheFrameHeaders) {
         EXPECT_EQ(headers[f].words[0], 102 + f);
         EXPECT_EQ(headers[f].words[11], 2 + f);
         for (int j = 0; j < 8; ++j) {
-            EXPECT_FLOAT_EQ(out[8 * f + j].re, static_cast<float>((IWord(2 + f, j) - 2.5) * s));
-            EXPECT_FLOAT_EQ(out[8 * f + j].im, static_cast<float>((QWord(2 + f, j) + 4.0) * s));
+            EXPECT_FLOAT_EQ(out[8 * f + j].re, static_cast<float>((IqtIWord(2 + f, j) - 2.5) * s));
+            EXPECT_FLOAT_EQ(out[8 * f + j].im, static_cast<float>((IqtQWord(2 + f, j) + 4.0) * s));
         }
     }
 }
@@ -204,8 +204,8 @@ TEST_F(IQTReaderFile, ReadIQDataDeliversASampleRangeAcrossFrames) {
     ASSERT_EQ(out.GetSize(), 12);
     for (int i = 0; i < 12; ++i) {
         const int k = (13 + i) / 8, j = (13 + i) % 8;
-        EXPECT_FLOAT_EQ(out[i].re, IWord(k, j) * s) << i;
-        EXPECT_FLOAT_EQ(out[i].im, QWord(k, j) * s) << i;
+        EXPECT_FLOAT_EQ(out[i].re, IqtIWord(k, j) * s) << i;
+        EXPECT_FLOAT_EQ(out[i].im, IqtQWord(k, j) * s) << i;
     }
     VecCplx64 wide;
     ASSERT_TRUE(r.ReadIQData(13, 12, wide));
@@ -223,7 +223,7 @@ TEST_F(IQTReaderFile, FirstBlockReadsAreCutAtTheBlockEnd) {
     EXPECT_EQ(out.GetSize(), 10);
     EXPECT_EQ(r.ReadIQData(0, 28, 10, out), 4);  // up to sample 32, the end of the first block
     ASSERT_EQ(out.GetSize(), 4);
-    EXPECT_FLOAT_EQ(out[3].re, IWord(3, 7) * static_cast<float>(std::sqrt(0.1)));
+    EXPECT_FLOAT_EQ(out[3].re, IqtIWord(3, 7) * static_cast<float>(std::sqrt(0.1)));
     EXPECT_EQ(r.ReadIQData(0, 80, 4, out), 0);  // frame 10: past the valid frames
     EXPECT_EQ(out.GetSize(), 0);
     VecCplx64 wide;
@@ -236,7 +236,7 @@ TEST_F(IQTReaderFile, OnlyTheFirstFFTPointsSamplesOfAFrameAreUsed) {
     VecCplx32 out;
     r.GetIQData(0, 2, nullptr, out);
     ASSERT_EQ(out.GetSize(), 16);
-    EXPECT_FLOAT_EQ(out[8].re, IWord(1, 0) * static_cast<float>(std::sqrt(0.1)));  // frame 1 starts at 8
+    EXPECT_FLOAT_EQ(out[8].re, IqtIWord(1, 0) * static_cast<float>(std::sqrt(0.1)));  // frame 1 starts at 8
 }
 
 TEST_F(IQTReaderFile, RawWordsAndTheFlatnessTable) {
@@ -247,8 +247,8 @@ TEST_F(IQTReaderFile, RawWordsAndTheFlatnessTable) {
     ASSERT_EQ(a.GetSize(), 16);
     EXPECT_EQ(headers[1].words[0], 105);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(a[i], IWord(4 + i / 8, i % 8));
-        EXPECT_EQ(b[i], QWord(4 + i / 8, i % 8));
+        EXPECT_EQ(a[i], IqtIWord(4 + i / 8, i % 8));
+        EXPECT_EQ(b[i], IqtQWord(4 + i / 8, i % 8));
     }
 
     Header flatHeader{};
@@ -290,10 +290,10 @@ TEST_F(IQTReaderFile, FlaggedFramesChooseCartesianOrAmplitudePhaseForm) {
     r.GetIQData(0, 3, nullptr, out);  // each frame by its own flags
     ASSERT_EQ(out.GetSize(), 12);
     for (int j = 0; j < 4; ++j) {
-        EXPECT_NEAR(out[j].re, (IWord(0, j) - 1.0) * s, 1e-3);
+        EXPECT_NEAR(out[j].re, (IqtIWord(0, j) - 1.0) * s, 1e-3);
         EXPECT_NEAR(out[4 + j].re, polar(j).first, 1e-3);
         EXPECT_NEAR(out[4 + j].im, polar(j).second, 1e-3);
-        EXPECT_NEAR(out[8 + j].im, (QWord(2, j) - 2.0) * s, 1e-3);  // the Cartesian flag wins
+        EXPECT_NEAR(out[8 + j].im, (IqtQWord(2, j) - 2.0) * s, 1e-3);  // the Cartesian flag wins
     }
 
     // GetIQData2: the last header read decides for every frame.
@@ -418,3 +418,5 @@ TEST_F(IQTReaderFile, FramesOfNoPointsGiveEmptyResults) {
         EXPECT_EQ(amplitude64.GetSize(), 0);
     }
 }
+
+}  // namespace DSPL

@@ -15,7 +15,7 @@
 #include "sigcore/tests/ScratchFolder.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::ErrorCode;
 using VecTest::Make;
 
@@ -187,3 +187,4 @@ TEST(IntVector, FromFloatVectorsTruncatedAndSaturated) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -17,32 +17,31 @@
 #include "sigcore/infra/TargetLibFIR.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using TestSupport::RandomSignal;
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double PI = std::numbers::pi;
 
-VecReal32 Kaiser(int n) {
+VecReal32 KaiserWeights(int n) {
     VecReal32 w;
     KaiserWindow(n, KaiserWindowStandard).GetCoefficients(w);
     return w;
 }
 
-VecReal32 Hann(int n) {
+VecReal32 HannWeights(int n) {
     VecReal32 w(n);
-    for (int i = 0; i < n; ++i) w[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * PI * (i + 0.5) / n));
+    for (int i = 0; i < n; ++i) w[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / n));
     return w;
 }
 
 // sum w[i] x[i] exp(-j 2 pi f (i - n/2) / fs)
-cd Oracle(const std::vector<cd>& x, const VecReal32& w, double f, double fs) {
+cd WindowedDftAt(const std::vector<cd>& x, const VecReal32& w, double f, double fs) {
     const int n = w.GetSize();
     cd sum = 0.0;
     for (int i = 0; i < n; ++i)
-        sum += static_cast<double>(w[i]) * x[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * PI * f * (i - n / 2) / fs);
+        sum += static_cast<double>(w[i]) * x[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * f * (i - n / 2) / fs);
     return sum;
 }
 
@@ -60,11 +59,11 @@ struct GridCase {
 };
 
 // The worst error at the checked points, relative to the weights' sum.
-double WorstError(const VecCplx32& got, const std::vector<cd>& x, const VecReal32& w, const GridCase& c, double shift,
+double WorstGridError(const VecCplx32& got, const std::vector<cd>& x, const VecReal32& w, const GridCase& c, double shift,
                   int every) {
     double worst = 0.0;
     for (int k = 0; k < c.m; k += every) {
-        const cd want = Oracle(x, w, c.f0 + shift + k * c.df, c.fs);
+        const cd want = WindowedDftAt(x, w, c.f0 + shift + k * c.df, c.fs);
         worst = std::max(worst, std::abs(cd(got[k].re, got[k].im) - want));
     }
     return worst / WeightSum(w);
@@ -97,7 +96,7 @@ TEST(InterpolatedGridDFT, ComplexBlocksOnTheirGrid) {
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const VecReal32& w : {Kaiser(c.n), Hann(c.n)}) {
+        for (const VecReal32& w : {KaiserWeights(c.n), HannWeights(c.n)}) {
             InterpolatedGridDFT dft;
             ASSERT_TRUE(dft.SetParameters(w, c.fs, c.m, c.f0, c.df, false, 0.0, InterpolatedGridDFT::MAX_LENGTH));
             EXPECT_LE(dft.GetLength(), 4 * c.n);
@@ -107,7 +106,7 @@ TEST(InterpolatedGridDFT, ComplexBlocksOnTheirGrid) {
             VecCplx32 out;
             dft.Apply(out, in.GetPtr(0));
             ASSERT_EQ(out.GetSize(), c.m);
-            EXPECT_LT(WorstError(out, rounded, w, c, 0.0, 1),
+            EXPECT_LT(WorstGridError(out, rounded, w, c, 0.0, 1),
                       4e-7);
             // A copy computes the same values.
             InterpolatedGridDFT copy(dft);
@@ -129,7 +128,7 @@ TEST(InterpolatedGridDFT, RealWindowedBlocksWithShiftedGrids) {
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const VecReal32 w = Kaiser(c.n);
+        const VecReal32 w = KaiserWeights(c.n);
         InterpolatedGridDFT dft;
         const double maxShift = 0.5 * c.df;
         ASSERT_TRUE(dft.SetParameters(w, c.fs, c.m, c.f0, c.df, true, maxShift, InterpolatedGridDFT::MAX_LENGTH));
@@ -140,7 +139,7 @@ TEST(InterpolatedGridDFT, RealWindowedBlocksWithShiftedGrids) {
             VecCplx32 out;
             dft.ApplyWindowed(out, windowed.GetPtr(0), shift);
             ASSERT_EQ(out.GetSize(), c.m);
-            EXPECT_LT(WorstError(out, rounded, w, c, shift, 1), 4e-7);
+            EXPECT_LT(WorstGridError(out, rounded, w, c, shift, 1), 4e-7);
         }
         VecCplx32 out;
         EXPECT_THROW(dft.ApplyWindowed(out, windowed.GetPtr(0), 1.01 * maxShift), DSPLException);
@@ -154,7 +153,7 @@ TEST(InterpolatedGridDFT, RealWindowedBlocksWithShiftedGrids) {
 TEST(InterpolatedGridDFT, WindowingInPlaceMatchesWindowingFirst) {
     for (int n : {833, 4097, 20001}) {
         SCOPED_TRACE(n);
-        const VecReal32 w = Kaiser(n);
+        const VecReal32 w = KaiserWeights(n);
         const double fs = 112e6, df = 40e6 / 800;
         InterpolatedGridDFT dft;
         ASSERT_TRUE(dft.SetParameters(w, fs, 801, 8e6, df, true, df / 2, InterpolatedGridDFT::MAX_LENGTH));
@@ -180,7 +179,7 @@ TEST(InterpolatedGridDFT, LongBlockAtTheLumoNarrowResolution) {
     // 249,671 samples (RBW 1 kHz at 112 MS/s) on 90,513 points: the same
     // transform length as the block's power of two.
     const GridCase c{"narrow", 249671, 112e6, 8e6, 40e6 / 90512, 90513};
-    const VecReal32 w = Kaiser(c.n);
+    const VecReal32 w = KaiserWeights(c.n);
     InterpolatedGridDFT dft;
     ASSERT_TRUE(dft.SetParameters(w, c.fs, c.m, c.f0, c.df, true, c.df / 2, InterpolatedGridDFT::MAX_LENGTH));
     EXPECT_EQ(dft.GetLength(), 262144);
@@ -190,12 +189,12 @@ TEST(InterpolatedGridDFT, LongBlockAtTheLumoNarrowResolution) {
     const double shift = -0.2 * c.df;
     dft.ApplyWindowed(out, windowed.GetPtr(0), shift);
     ASSERT_EQ(out.GetSize(), c.m);
-    EXPECT_LT(WorstError(out, rounded, w, c, shift, 1811),
+    EXPECT_LT(WorstGridError(out, rounded, w, c, shift, 1811),
               4e-7);
 }
 
 TEST(InterpolatedGridDFT, Refusals) {
-    const VecReal32 w = Kaiser(416);
+    const VecReal32 w = KaiserWeights(416);
     InterpolatedGridDFT dft;
     // Real blocks: the grid must stay clear of 0 and fs/2.
     EXPECT_FALSE(dft.SetParameters(w, 56e6, 100, -1e6, 10e3, true, 0.0, InterpolatedGridDFT::MAX_LENGTH));
@@ -275,3 +274,5 @@ TEST(InterpolatedGridDFT, InterpolationKernelOnEveryCodePath) {
     }
     TargetLibFIR::LimitCodePath(TargetLibFIR::PathAvx512);
 }
+
+}  // namespace DSPL

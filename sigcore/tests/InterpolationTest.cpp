@@ -19,26 +19,22 @@
 #include "sigcore/math/Spline.h"
 #include "sigcore/tests/InterpolationTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL::InterpTest {
 
 namespace {
-
-using InterpTest::Make;
-template <class T>
-using VecOf = InterpTest::VecOf<T>;
 
 template <class T>
 class InterpolationBothPrecisions : public ::testing::Test {};
 using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(InterpolationBothPrecisions, Precisions);
 
-struct Case {
+struct InterpCase {
     std::vector<double> x, y, xi, expected;
 };
 
 template <class T>
-void ExpectCases(Interpolation& interp, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void ExpectCases(Interpolation& interp, const std::vector<InterpCase>& cases) {
+    for (const InterpCase& c : cases) {
         const auto x = Make<T>(c.x);
         const auto y = Make<T>(c.y);
         const auto xi = Make<T>(c.xi);
@@ -232,3 +228,4 @@ TEST(InterpolationFactory, MakesEveryTypeAndRefusesTheOthers) {
 }
 
 }  // namespace
+}  // namespace DSPL::InterpTest

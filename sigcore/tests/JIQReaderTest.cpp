@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::ScratchFolder;
 using VecTest::ErrorCode;
 using SigCoreTest::WriteBytes;
@@ -25,8 +25,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::int32_t IWord(int set, int j) { return 1000003 * (set + 1) + 37 * j - 5; }
-std::int32_t QWord(int set, int j) { return -20000017 * (set + 1) + 91 * j; }
+std::int32_t JiqIWord(int set, int j) { return 1000003 * (set + 1) + 37 * j - 5; }
+std::int32_t JiqQWord(int set, int j) { return -20000017 * (set + 1) + 91 * j; }
 
 // What goes into a fixture; the defaults give a complete three-set file.
 struct JiqSpec {
@@ -99,7 +99,7 @@ Bytes BuildJiq(const JiqSpec& s) {
     const long long total = s.samplesWritten >= 0 ? s.samplesWritten : s.sets * s.numberSamples;
     for (long long n = static_cast<long long>(s.dataText.size() / 8); n < total; ++n) {
         const int k = static_cast<int>(n / s.numberSamples), j = static_cast<int>(n % s.numberSamples);
-        for (std::int32_t w : {IWord(k, j), QWord(k, j)})
+        for (std::int32_t w : {JiqIWord(k, j), JiqQWord(k, j)})
             for (int b = 0; b < 4; ++b)
                 out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(w) >> (8 * b)));
     }
@@ -155,22 +155,22 @@ TEST_F(JIQReaderFile, AllDataSetsInOrderAndScaledInEachPrecision) {
     const float s = static_cast<float>(SCALING);
     for (int n = 0; n < 15; ++n) {
         // single precision: the integer rounded to float, times the float factor
-        EXPECT_EQ(all[n].re, s * static_cast<float>(IWord(n / 5, n % 5))) << n;
-        EXPECT_EQ(all[n].im, s * static_cast<float>(QWord(n / 5, n % 5))) << n;
+        EXPECT_EQ(all[n].re, s * static_cast<float>(JiqIWord(n / 5, n % 5))) << n;
+        EXPECT_EQ(all[n].im, s * static_cast<float>(JiqQWord(n / 5, n % 5))) << n;
     }
     VecCplx64 all64;
     r.ReadAllDataSetsIQSamples(all64);
     ASSERT_EQ(all64.GetSize(), 15);
-    for (int n = 0; n < 15; ++n) EXPECT_EQ(all64[n].im, QWord(n / 5, n % 5) * SCALING) << n;
+    for (int n = 0; n < 15; ++n) EXPECT_EQ(all64[n].im, JiqQWord(n / 5, n % 5) * SCALING) << n;
 
     VecCplx64 second;
     r.ReadIQSamples(second, 1);
     ASSERT_EQ(second.GetSize(), 5);
-    for (int j = 0; j < 5; ++j) EXPECT_EQ(second[j].re, IWord(1, j) * SCALING);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(second[j].re, JiqIWord(1, j) * SCALING);
     VecCplx32 part;
     r.ReadIQSamples(part, 2, 1, 3);
     ASSERT_EQ(part.GetSize(), 3);
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(part[j].re, s * static_cast<float>(IWord(2, j + 1)));
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(part[j].re, s * static_cast<float>(JiqIWord(2, j + 1)));
 }
 
 TEST_F(JIQReaderFile, IndicesAndRangesOutsideTheDataSetsAreRefused) {
@@ -220,7 +220,7 @@ TEST_F(JIQReaderFile, NineDigitOffsetFieldGivesTheDataStart) {
     JIQReader r(path.c_str());
     VecCplx32 out;
     r.ReadIQSamples(out, 0, 0, 1);
-    EXPECT_EQ(out[0].re, static_cast<float>(SCALING) * static_cast<float>(IWord(0, 0)));
+    EXPECT_EQ(out[0].re, static_cast<float>(SCALING) * static_cast<float>(JiqIWord(0, 0)));
 }
 
 TEST_F(JIQReaderFile, TextInsideTheSamplesIsNotTakenForHeaderElements) {
@@ -309,3 +309,5 @@ TEST_F(JIQReaderFile, WithoutAnOffsetTheFileIsAllHeaderAndHasNoSamples) {
     VecCplx32 out;
     EXPECT_EQ(ErrorCode([&] { r.ReadIQSamples(out, 0); }), DSPL_ERR_FILE_READ);
 }
+
+}  // namespace DSPL

@@ -14,7 +14,7 @@
 #include "sigcore/math/LeastSqrFit.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::Elements;
 using VecTest::ErrorCode;
 using VecTest::Make;
@@ -214,3 +214,4 @@ TEST(LinearLeastSquareFit, MatrixFormSolvesTheNormalEquations) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -13,7 +13,7 @@
 
 #include "sigcore/managed/Helper.h"
 
-using namespace Quvenne::RF::VYX;
+namespace Quvenne::RF::VYX {
 using DSPLWrapper::Helper;
 
 namespace {
@@ -203,3 +203,5 @@ TEST(ManagedHelper, NullArraysAndRangesOutsideTheArrayAreRefused) {
     EXPECT_EQ(Items(v), (std::vector<float>{0, 1, 2, 3})) << "a refused copy leaves the vector";
     EXPECT_EQ(Items(a), (std::vector<float>{1, 2, 3})) << "and the array";
 }
+
+}  // namespace Quvenne::RF::VYX

@@ -22,7 +22,7 @@
 #include "sigcore/math/Spline.h"
 #include "sigcore/math/UnitConversion.h"
 
-using namespace Quvenne::RF::VYX;
+namespace Quvenne::RF::VYX {
 using DSPLWrapper::DsplWindowType;
 using DSPLWrapper::DSPLExceptionCatcher;
 
@@ -369,3 +369,5 @@ TEST(ManagedUnitConversion, AnEmptyArrayGivesAnEmptyResultAndNullIsRefused) {
                                                        static_cast<const Shared::FloatArray*>(nullptr)),
                  System::ArgumentNullException);
 }
+
+}  // namespace Quvenne::RF::VYX

@@ -15,13 +15,13 @@
 #include "sigcore/math/MathUtils.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::Make;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+const double kNaNd = std::numeric_limits<double>::quiet_NaN();
+const double kInfd = std::numeric_limits<double>::infinity();
 
 TEST(MathUtilsRound, TableOfCases) {
     struct Case {
@@ -40,8 +40,8 @@ TEST(MathUtilsRound, TableOfCases) {
         EXPECT_EQ(MathUtils::Round(static_cast<float>(c.x)), static_cast<float>(c.round)) << c.x;
     }
     EXPECT_TRUE(std::signbit(MathUtils::Round(-0.3)));
-    EXPECT_TRUE(std::isnan(MathUtils::Round(kNaN)));
-    EXPECT_EQ(MathUtils::Round(kInf), kInf);
+    EXPECT_TRUE(std::isnan(MathUtils::Round(kNaNd)));
+    EXPECT_EQ(MathUtils::Round(kInfd), kInfd);
 }
 
 TEST(MathUtilsRound, ComplexVectorsRoundBothParts) {
@@ -64,7 +64,7 @@ TEST(MathUtilsLog, ScalarGuards) {
     EXPECT_DOUBLE_EQ(MathUtils::Log10(0.0), -40.00000234080515);
     EXPECT_DOUBLE_EQ(MathUtils::Ln(0.0), -92.10340910966488);
     EXPECT_DOUBLE_EQ(MathUtils::Log10(1000.0), 3.0);
-    EXPECT_TRUE(std::isnan(MathUtils::Log10(kNaN)));
+    EXPECT_TRUE(std::isnan(MathUtils::Log10(kNaNd)));
     EXPECT_EQ(MathUtils::Log2(8.0), 3.0);
     EXPECT_DOUBLE_EQ(MathUtils::LogB(-2.0, 8.0), std::log(8.0) / -999.0);
     EXPECT_DOUBLE_EQ(MathUtils::LogB(10.0, 0.0), -40.00000234080515);
@@ -92,7 +92,7 @@ TEST(MathUtilsLog, VectorGuardOnAndOff) {
 
 TEST(MathUtilsSign, ZeroAndNaNGiveZero) {
     EXPECT_EQ(MathUtils::Sign(-0.0), 0.0);
-    EXPECT_EQ(MathUtils::Sign(kNaN), 0.0);
+    EXPECT_EQ(MathUtils::Sign(kNaNd), 0.0);
     EXPECT_EQ(MathUtils::Sign(3.5), 1.0);
     EXPECT_EQ(MathUtils::Sign(-7), -1);
     EXPECT_EQ(MathUtils::Sign(-2.0f), -1.0f);
@@ -130,7 +130,7 @@ TEST(MathUtilsInteger, SqrtInteger) {
 }
 
 TEST(MathUtilsPairs, TiesAndNaNTakeTheFirstOperand) {
-    const double nan = kNaN;
+    const double nan = kNaNd;
     const VecReal64 a = Make<VecReal64>({1.0, nan, 3.0, 4.0});
     const VecReal64 b = Make<VecReal64>({2.0, 5.0, nan, 4.0});
     VecReal64 mx, mn;
@@ -263,3 +263,4 @@ TEST(MathUtilsBessel, MatchTheCLibrary) {
 }
 
 }  // namespace
+}  // namespace DSPL

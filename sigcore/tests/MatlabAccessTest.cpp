@@ -21,17 +21,18 @@
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/tests/RecordingMatlabServer.h"
+#include "sigcore/tests/VecTestSupport.h"
 #include "sigcore/utils/CMatlabEngine.h"
 #include "sigcore/utils/MatlabAccess.h"
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::RecordingConnector;
 using SigCoreTest::RecordingMatlabServer;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-std::tm At(int year, int month, int day, int hour, int minute, int second) {
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
@@ -45,7 +46,7 @@ std::tm At(int year, int month, int day, int hour, int minute, int second) {
 // A bridge whose plots carry a fixed time stamp.
 class FixedClockBridge : public MLAccess {
 public:
-    FixedClockBridge(const char* label, MatlabServerConnector& connector, std::tm now = At(2024, 3, 5, 15, 7, 9))
+    FixedClockBridge(const char* label, MatlabServerConnector& connector, std::tm now = CalendarTime(2024, 3, 5, 15, 7, 9))
         : MLAccess(label, connector), m_now(now) {}
 
 protected:
@@ -55,11 +56,7 @@ private:
     std::tm m_now;
 };
 
-VecReal32 Ramp(int n) {
-    VecReal32 v(n);
-    for (int i = 0; i < n; ++i) v[i] = static_cast<float>(i);
-    return v;
-}
+using VecTest::Ramp;
 
 // The commands of the time stamp and label steps of a plot in figure n.
 Strings StampCommands(int n, const std::string& stamp, const std::string& label) {
@@ -206,10 +203,10 @@ TEST_F(MatlabBridge, TheTimeStampDropsLeadingZerosOfDayAndHour) {
         const char* stamp;
     };
     const Case cases[] = {
-        {At(2009, 1, 1, 0, 5, 0), "[1-Jan-09 @ 12:05:00am]"},
-        {At(2024, 7, 14, 12, 0, 0), "[14-Jul-24 @ 12:00:00pm]"},
-        {At(2024, 12, 31, 23, 59, 59), "[31-Dec-24 @ 11:59:59pm]"},
-        {At(2030, 9, 9, 9, 9, 9), "[9-Sep-30 @ 9:09:09am]"},
+        {CalendarTime(2009, 1, 1, 0, 5, 0), "[1-Jan-09 @ 12:05:00am]"},
+        {CalendarTime(2024, 7, 14, 12, 0, 0), "[14-Jul-24 @ 12:00:00pm]"},
+        {CalendarTime(2024, 12, 31, 23, 59, 59), "[31-Dec-24 @ 11:59:59pm]"},
+        {CalendarTime(2030, 9, 9, 9, 9, 9), "[9-Sep-30 @ 9:09:09am]"},
     };
     for (const Case& c : cases) {
         RecordingConnector fresh;
@@ -526,3 +523,5 @@ TEST(MatlabBridgeQuoting, QuotedTextDoublesQuotesAndBlanksControlCharacters) {
     EXPECT_EQ(MLAccess::QuotedText("Ünïcode\tpath"), "Ünïcode path");
     EXPECT_EQ(MLAccess::QuotedText(nullptr), "");
 }
+
+}  // namespace DSPL

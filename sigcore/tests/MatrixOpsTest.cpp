@@ -21,7 +21,7 @@
 #include "sigcore/tests/ScratchFolder.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::Elements;
 using VecTest::ErrorCode;
 using VecTest::Make;
@@ -232,3 +232,4 @@ TEST(MatrixInverseTimingTest, WritesTheReportToAFile) {
 }
 
 }  // namespace
+}  // namespace DSPL

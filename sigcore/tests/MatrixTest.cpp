@@ -15,7 +15,7 @@
 #include "sigcore/tests/ScratchFolder.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::ErrorCode;
 
 namespace {
@@ -185,3 +185,4 @@ TEST(Matrix, FileAndCsvDumps) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/C4FMReverseShapingFilter.h"
@@ -17,14 +18,13 @@
 #include "sigcore/dsp/RootRaisedCosineFilter.h"
 #include "sigcore/tests/FilterTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 const int kRatios[] = {2, 4, 8, 16};
 
-std::vector<double> Taps(const FIRBaseFilter& f) { return TestSupport::RealTaps(f); }
+using TestSupport::RealTaps;
 using TestSupport::Sum;
 
 int ArgMax(const std::vector<double>& v) {
@@ -37,7 +37,7 @@ int ArgMax(const std::vector<double>& v) {
 // |H| at f (multiples of the chip rate) for taps at r samples per chip.
 double Magnitude(const std::vector<double>& t, int r, double f) {
     std::complex<double> h = 0.0;
-    for (std::size_t n = 0; n < t.size(); ++n) h += t[n] * std::polar(1.0, -2.0 * PI * f / r * static_cast<double>(n));
+    for (std::size_t n = 0; n < t.size(); ++n) h += t[n] * std::polar(1.0, -2.0 * std::numbers::pi * f / r * static_cast<double>(n));
     return std::abs(h);
 }
 
@@ -45,7 +45,7 @@ template <typename Filter>
 std::vector<double> TableOf(int ratio) {
     Filter f;
     f.SetParameters(ratio);
-    return Taps(f);
+    return RealTaps(f);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ TEST(IS95MeasurementFilter, TableLengthsDelaysAndRatioSelection) {
         const float chipRate = 1.2288e6f;
         EXPECT_EQ(c.filter->GetRecommendedTapSize(c.ratio * chipRate, chipRate, 0.0f), c.length);
         c.filter->SetParameters(c.ratio * chipRate, chipRate, 0.0f, 0);
-        const std::vector<double> t = Taps(*c.filter);
+        const std::vector<double> t = RealTaps(*c.filter);
         EXPECT_EQ(static_cast<int>(t.size()), c.length);
         EXPECT_EQ(c.filter->GetNofTaps(), c.length);
         EXPECT_EQ(c.filter->GetDelay(), c.delay);
@@ -92,16 +92,16 @@ TEST(IS95MeasurementFilter, TableLengthsDelaysAndRatioSelection) {
     EXPECT_EQ(f.GetRecommendedTapSize(5.0f * 1.2288e6f, 1.2288e6f, 0.0f), 0);
     EXPECT_EQ(f.GetRecommendedTapSize(4.4f, 1.0f, 0.0f), 161);  // rounds to 4
     // An unsupported ratio keeps what was there.
-    const std::vector<double> before = Taps(f);
+    const std::vector<double> before = RealTaps(f);
     f.SetParameters(5);
     f.SetParameters(6.0f, 1.0f, 0.0f, 0);
-    EXPECT_EQ(Taps(f), before);
+    EXPECT_EQ(RealTaps(f), before);
     EXPECT_EQ(f.GetOversamplingRatio(), 8);
     EXPECT_EQ(f.GetDelay(), 160.0f);
     IS95ReferenceFilter fresh;
     fresh.SetParameters(3);
     EXPECT_EQ(fresh.GetNofTaps(), 0);
-    EXPECT_EQ(Taps(fresh).size(), 0u);
+    EXPECT_EQ(RealTaps(fresh).size(), 0u);
     EXPECT_EQ(fresh.GetOversamplingRatio(), 0);
 }
 
@@ -185,7 +185,7 @@ TEST(C4FMReverseShapingFilter, RecommendationIsOneLessThanAPowerOfTwo) {
 TEST(C4FMReverseShapingFilter, TapsAreTheCentredInverseTransformOfTheSincResponse) {
     C4FMReverseShapingFilter f;
     f.SetParameters(48000.0f, 4800.0f, 0.5f, 255);
-    const std::vector<double> t = Taps(f);
+    const std::vector<double> t = RealTaps(f);
     ASSERT_EQ(t.size(), 255u);
     EXPECT_EQ(f.GetDelay(), 127.0f);
     EXPECT_EQ(f.GetRoleoff(), 0.0f);
@@ -203,19 +203,19 @@ TEST(C4FMReverseShapingFilter, TapsAreTheCentredInverseTransformOfTheSincRespons
     for (int i = 1; i < e / 2; ++i) {
         const double fHz = i * 48000.0 / e;
         if (fHz >= 4800.0) break;
-        const double x = PI * fHz / 4800.0;
+        const double x = std::numbers::pi * fHz / 4800.0;
         spectrum[i] = spectrum[e - i] = m * std::sin(x) / x;
     }
     for (int j = -126; j <= 126; ++j) {
         double y = 0.0;
-        for (int i = 0; i < e; ++i) y += spectrum[i] * std::cos(2.0 * PI * i * j / e);
+        for (int i = 0; i < e; ++i) y += spectrum[i] * std::cos(2.0 * std::numbers::pi * i * j / e);
         ASSERT_NEAR(t[127 + j], y / e / m, 1e-6) << j;
     }
     EXPECT_NEAR(Sum(t), 1.0, 0.02);
 
     // An even count: the fill stops short of taps 0, N - 2 and N - 1.
     f.SetParameters(48000.0f, 4800.0f, 0.0f, 64);
-    const std::vector<double> even = Taps(f);
+    const std::vector<double> even = RealTaps(f);
     ASSERT_EQ(even.size(), 64u);
     EXPECT_EQ(even[0], 0.0);
     EXPECT_EQ(even[62], 0.0);
@@ -231,14 +231,16 @@ TEST(HDQPSKP25MeasurementFilter, IsTheFixedThirtyTwoTapRootRaisedCosine) {
     f.SetParameters(48000.0f, 0.0f, 0.0f, 71);
     RootRaisedCosineFilter rrc;
     rrc.SetParameters(48000.0f, 7200.0f, 0.8333f, 32);
-    EXPECT_EQ(Taps(f), Taps(rrc));
+    EXPECT_EQ(RealTaps(f), RealTaps(rrc));
     EXPECT_EQ(f.GetNofTaps(), 32);
     EXPECT_EQ(f.GetSamplingRate(), 48000.0f);
     // The delay is that of the 32 taps, not of the ignored tap count.
     EXPECT_EQ(f.GetDelay(), 15.5f);
     HDQPSKP25MeasurementFilter copy(f);
-    EXPECT_EQ(Taps(copy), Taps(rrc));
+    EXPECT_EQ(RealTaps(copy), RealTaps(rrc));
     copy.SetParameters(96000.0f, 0.0f, 0.0f, 0);
-    EXPECT_EQ(Taps(f), Taps(rrc));
-    EXPECT_NE(Taps(copy), Taps(rrc));
+    EXPECT_EQ(RealTaps(f), RealTaps(rrc));
+    EXPECT_NE(RealTaps(copy), RealTaps(rrc));
 }
+
+}  // namespace DSPL

@@ -12,7 +12,7 @@
 #include "sigcore/dsp/OFDMSigGen.h"
 #include "sigcore/tests/SigGenTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using SigGenTest::Dft;
 using SigGenTest::Identical;
 using SigGenTest::OpenOfdm;
@@ -332,3 +332,5 @@ TEST(OFDMSigGen, OtherSampleRatesKeepTheChannelInItsBand) {
         EXPECT_LT(outside / inside, 0.02) << fs;
     }
 }
+
+}  // namespace DSPL

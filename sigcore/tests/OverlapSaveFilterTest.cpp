@@ -16,7 +16,7 @@
 #include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
@@ -24,7 +24,7 @@ using cd = std::complex<double>;
 
 enum class Form { CplxTaps, RealTapsCplxData, RealTapsRealData };
 
-const char* Name(Form f) {
+const char* FormName(Form f) {
     return f == Form::CplxTaps ? "complex taps" : (f == Form::RealTapsCplxData ? "real taps, complex data" : "real data");
 }
 
@@ -129,12 +129,12 @@ double RelativeError(const std::vector<cd>& got, const std::vector<cd>& want) {
     return worst / Rms(want);
 }
 
-struct Case {
+struct OverlapSaveCase {
     int taps;
     Form form;
 };
 
-class OverlapSave : public testing::TestWithParam<Case> {};
+class OverlapSave : public testing::TestWithParam<OverlapSaveCase> {};
 
 TEST_P(OverlapSave, EqualsTheDirectFormOverRandomCutsOfTheStream) {
     const auto [t, form] = GetParam();
@@ -163,26 +163,26 @@ TEST_P(OverlapSave, EqualsTheDirectFormOverRandomCutsOfTheStream) {
         const std::vector<int> cuts = seed == 1u ? std::vector<int>{total} : RandomCuts(total, t, hop, seed);
         const std::vector<cd> got = Fast(fast, form, x, cuts, seed == 3u);
         ASSERT_EQ(got.size(), want.size());
-        EXPECT_LE(RelativeError(got, want), 1e-5) << Name(form) << ", cut " << seed;
-        EXPECT_LE(RelativeError(got, direct), 1e-5 + directError) << Name(form) << ", cut " << seed;
+        EXPECT_LE(RelativeError(got, want), 1e-5) << FormName(form) << ", cut " << seed;
+        EXPECT_LE(RelativeError(got, direct), 1e-5 + directError) << FormName(form) << ", cut " << seed;
         // One cut always gives the same bits.
-        EXPECT_EQ(Fast(fast, form, x, cuts, seed != 3u), got) << Name(form) << ", cut " << seed;
+        EXPECT_EQ(Fast(fast, form, x, cuts, seed != 3u), got) << FormName(form) << ", cut " << seed;
     }
 }
 
-std::vector<Case> Cases() {
-    std::vector<Case> cases;
+std::vector<OverlapSaveCase> Cases() {
+    std::vector<OverlapSaveCase> cases;
     for (int t : {1, 2, 63, 64, 65, 561, 1001, 4097})
         for (Form f : {Form::CplxTaps, Form::RealTapsCplxData, Form::RealTapsRealData}) cases.push_back({t, f});
     return cases;
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& i) {
+std::string OverlapSaveCaseName(const testing::TestParamInfo<OverlapSaveCase>& i) {
     static const char* const forms[] = {"CplxTaps", "RealTapsCplxData", "RealTapsRealData"};
     return std::string(forms[static_cast<int>(i.param.form)]) + "_" + std::to_string(i.param.taps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Taps, OverlapSave, testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Taps, OverlapSave, testing::ValuesIn(Cases()), OverlapSaveCaseName);
 
 }  // namespace
 
@@ -248,7 +248,7 @@ TEST(OverlapSaveFilter, CopiesContinueTheStreamIndependently) {
 TEST(OverlapSaveFilter, TheStreamingFilterMayChangeFormFromBlockToBlock) {
     for (int t : {SFIRFilter::kFastTaps - 1, SFIRFilter::kFastTaps, 40, 300}) {
         for (Form form : {Form::CplxTaps, Form::RealTapsCplxData, Form::RealTapsRealData}) {
-            SCOPED_TRACE(testing::Message() << t << " taps, " << Name(form));
+            SCOPED_TRACE(testing::Message() << t << " taps, " << FormName(form));
             const bool realTaps = form != Form::CplxTaps;
             const std::vector<cd> h = TestSupport::RandomSignal(t, realTaps, 40u + static_cast<unsigned>(t));
             const std::vector<cd> x = TestSupport::RandomSignal(60000, form == Form::RealTapsRealData, 41);
@@ -281,3 +281,5 @@ TEST(OverlapSaveFilter, TheStreamingFilterMayChangeFormFromBlockToBlock) {
         }
     }
 }
+
+}  // namespace DSPL

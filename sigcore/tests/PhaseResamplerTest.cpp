@@ -5,17 +5,17 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/PhaseResampler.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double PI = 3.141592653589793;
 
 // Lagrange basis polynomial of node i on the nodes 0 .. l-1, at t.
 double LagrangeWeight(int l, int i, double t) {
@@ -125,7 +125,7 @@ TEST(PhaseResampler, DelaysTonesByTheFraction) {
         const int n = 2000;
         VecCplx32 in(n), out;
         for (int i = 0; i < n; ++i) {
-            const cd v = std::polar(1.0, 2.0 * PI * c.freq * i);
+            const cd v = std::polar(1.0, 2.0 * std::numbers::pi * c.freq * i);
             in[i] = {static_cast<float>(v.real()), static_cast<float>(v.imag())};
         }
         PhaseResampler r;
@@ -135,7 +135,7 @@ TEST(PhaseResampler, DelaysTonesByTheFraction) {
         double err = 0;
         int count = 0;
         for (int i = 14; i < n; ++i, ++count)
-            err += std::norm(cd(out[i].re, out[i].im) - std::polar(1.0, 2.0 * PI * c.freq * (i - k + c.phase)));
+            err += std::norm(cd(out[i].re, out[i].im) - std::polar(1.0, 2.0 * std::numbers::pi * c.freq * (i - k + c.phase)));
         EXPECT_LT(10.0 * std::log10(err / count), c.maxErrorDb);
     }
 }
@@ -184,3 +184,4 @@ TEST(PhaseResampler, CopiesAreIndependent) {
 }
 
 }  // namespace
+}  // namespace DSPL

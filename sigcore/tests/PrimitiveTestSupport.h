@@ -9,6 +9,10 @@
 
 namespace SigCoreTest {
 
+// The special single-precision inputs of the kernels.
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 // Distance of a float result from a double-precision reference, in units in
 // the last place of the reference's float neighbourhood.
 inline double UlpError(float got, double want) {

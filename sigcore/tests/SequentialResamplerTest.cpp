@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <type_traits>
 #include <vector>
 
@@ -16,12 +17,11 @@
 #include "sigcore/dsp/SequentialResampler.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double PI = 3.141592653589793;
 
 using TestSupport::ToCplx;
 
@@ -191,7 +191,7 @@ TEST(SequentialResampler, TonesThroughTheChunks) {
         SCOPED_TRACE(c.freq);
         const int total = 12000;
         std::vector<cd> tone(total);
-        for (int i = 0; i < total; ++i) tone[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * PI * c.freq * i);
+        for (int i = 0; i < total; ++i) tone[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * std::numbers::pi * c.freq * i);
         SequentialResampler seq(c.ratio, total, 1500);
         const VecCplx32 out = RunChunks(seq, ToCplx(tone));
         // Skip the outputs that see the zero margins of the first and last chunk.
@@ -201,7 +201,7 @@ TEST(SequentialResampler, TonesThroughTheChunks) {
         int count = 0;
         for (int k = margin; k < out.GetSize() - margin; ++k, ++count) {
             const cd y(out[k].re, out[k].im);
-            acc += y * std::conj(std::polar(1.0, 2.0 * PI * c.freq * k / c.ratio));
+            acc += y * std::conj(std::polar(1.0, 2.0 * std::numbers::pi * c.freq * k / c.ratio));
             power += std::norm(y);
         }
         const cd gain = acc / static_cast<double>(count);
@@ -220,7 +220,7 @@ TEST(SequentialResampler, FractionalStartShiftsTheOutputs) {
     const int total = 4000;
     const double f = 0.03;
     std::vector<cd> tone(total);
-    for (int i = 0; i < total; ++i) tone[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * PI * f * i);
+    for (int i = 0; i < total; ++i) tone[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * std::numbers::pi * f * i);
     const VecCplx32 src = ToCplx(tone);
     SequentialResampler seq(1.0, total, 1000);
     VecCplx32 out;
@@ -232,7 +232,7 @@ TEST(SequentialResampler, FractionalStartShiftsTheOutputs) {
     seq.Apply(out, Slice(src, next - pre, 1000 + 2 * pre));
     ASSERT_EQ(out.GetSize(), 1000);
     for (int k = 0; k < 1000; k += 50) {
-        const cd want = std::polar(1.0, 2.0 * PI * f * (1000 + k + 0.25));
+        const cd want = std::polar(1.0, 2.0 * std::numbers::pi * f * (1000 + k + 0.25));
         EXPECT_LT(std::abs(cd(out[k].re, out[k].im) - want), 1e-3) << k;
     }
     EXPECT_EQ(seq.GetNextIndexInSrc(), 2000);
@@ -294,3 +294,4 @@ TEST(SequentialResampler, RefusedPlansAndInputs) {
 }
 
 }  // namespace
+}  // namespace DSPL

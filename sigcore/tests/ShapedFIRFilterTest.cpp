@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/BandPassFilter.h"
@@ -22,13 +23,12 @@
 #include "sigcore/tests/DspTestSupport.h"
 #include "sigcore/tests/FilterTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 
-std::vector<double> Taps(const FIRBaseFilter& f) { return TestSupport::RealTaps(f); }
+using TestSupport::RealTaps;
 using TestSupport::Sum;
 
 void ExpectSymmetric(const std::vector<double>& t, double tol) {
@@ -45,7 +45,7 @@ std::vector<std::complex<double>> Convolution(const std::vector<std::complex<dou
     return y;
 }
 
-std::vector<std::complex<double>> Widen(const std::vector<double>& v) {
+std::vector<std::complex<double>> AsComplex(const std::vector<double>& v) {
     return std::vector<std::complex<double>>(v.begin(), v.end());
 }
 
@@ -112,7 +112,7 @@ TEST(ShapedFIRFilter, RecommendedTapCounts) {
 TEST(ShapedFIRFilter, RaisedCosineHasNyquistZerosUnitGainAndCentredDelay) {
     RaisedCosineFilter f;
     f.SetParameters(8.0f, 1.0f, 0.35f, 101);
-    const std::vector<double> t = Taps(f);
+    const std::vector<double> t = RealTaps(f);
     ASSERT_EQ(t.size(), 101u);
     EXPECT_EQ(f.GetNofTaps(), 101);
     EXPECT_EQ(f.GetDelay(), 50.0f);
@@ -132,7 +132,7 @@ TEST(ShapedFIRFilter, RaisedCosineHasNyquistZerosUnitGainAndCentredDelay) {
 
     // A tap count of 0 gives no taps.
     f.SetParameters(8.0f, 1.0f, 0.35f, 0);
-    EXPECT_EQ(Taps(f).size(), 0u);
+    EXPECT_EQ(RealTaps(f).size(), 0u);
     EXPECT_EQ(f.GetNofTaps(), 0);
 }
 
@@ -140,16 +140,16 @@ TEST(ShapedFIRFilter, RootRaisedCosineConvolvedWithItselfIsNyquist) {
     // fs = 8 Hz, Rs = 2 symbols/s: 4 samples per symbol; T = 0.5 s.
     RootRaisedCosineFilter f;
     f.SetParameters(8.0f, 2.0f, 0.5f, 129);
-    const std::vector<double> t = Taps(f);
+    const std::vector<double> t = RealTaps(f);
     const double ts = 0.125, T = 0.5;
     // Ts / sqrt(T) times the pulse, which carries its own 1 / sqrt(T).
-    EXPECT_NEAR(t[64], ts / T * (1.0 - 0.5 + 2.0 / PI), 1e-6);
+    EXPECT_NEAR(t[64], ts / T * (1.0 - 0.5 + 2.0 / std::numbers::pi), 1e-6);
     ExpectSymmetric(t, 1e-7);
     EXPECT_EQ(f.GetDelay(), 64.0f);
     // Matched filtering: rrc * rrc is a raised cosine whose peak is the
     // pulse energy times Ts / T (the pulse has unit energy), with zeros at
     // the other whole symbols.
-    const auto rc = Convolution(Widen(t), Widen(t));
+    const auto rc = Convolution(AsComplex(t), AsComplex(t));
     const double peak = rc[128].real();
     EXPECT_NEAR(peak, ts / T, 2e-3);
     for (int k = 4; k <= 40; k += 4) EXPECT_NEAR(rc[128 + k].real() / peak, 0.0, 2e-3) << k;
@@ -158,7 +158,7 @@ TEST(ShapedFIRFilter, RootRaisedCosineConvolvedWithItselfIsNyquist) {
 TEST(ShapedFIRFilter, RectangularAndGaussianCentreTapsAndUnitGain) {
     RectangularFilter rect;
     rect.SetParameters(1000.0f, 100.0f, 101);
-    std::vector<double> t = Taps(rect);
+    std::vector<double> t = RealTaps(rect);
     EXPECT_NEAR(t[50], 0.1, 1e-7);  // 2B Ts = 100 / 1000
     ExpectSymmetric(t, 1e-7);
     EXPECT_EQ(rect.GetDelay(), 50.0f);
@@ -166,12 +166,12 @@ TEST(ShapedFIRFilter, RectangularAndGaussianCentreTapsAndUnitGain) {
     for (int k = 10; k <= 50; k += 10) EXPECT_NEAR(t[50 + k], 0.0, 1e-7) << k;
     RectangularFilter viaVirtual;
     static_cast<FIRBaseFilter&>(viaVirtual).SetParameters(1000.0f, 100.0f, 123.0f, 101);
-    EXPECT_EQ(Taps(viaVirtual), t);
+    EXPECT_EQ(RealTaps(viaVirtual), t);
 
     GaussianFilter gauss;
     gauss.SetParameters(8.0f, 1.0f, 0.5f, 161);
-    t = Taps(gauss);
-    EXPECT_NEAR(t[80], 0.5 * std::sqrt(2.0 * PI / std::log(2.0)) * 0.125, 1e-6);  // about 0.188
+    t = RealTaps(gauss);
+    EXPECT_NEAR(t[80], 0.5 * std::sqrt(2.0 * std::numbers::pi / std::log(2.0)) * 0.125, 1e-6);  // about 0.188
     EXPECT_NEAR(t[80], 0.188, 1e-3);
     EXPECT_NEAR(Sum(t), 1.0, 1e-5);
     ExpectSymmetric(t, 1e-7);
@@ -179,8 +179,8 @@ TEST(ShapedFIRFilter, RectangularAndGaussianCentreTapsAndUnitGain) {
     // Gaussian-filtered rectangle, sigma = sqrt(ln 2) / (2 pi BT) symbols.
     GaussRectFilter gmsk;
     gmsk.SetParameters(8.0f, 1.0f, 0.3f, 41);
-    t = Taps(gmsk);
-    const double sigma = std::sqrt(std::log(2.0)) / (2.0 * PI * 0.3);
+    t = RealTaps(gmsk);
+    const double sigma = std::sqrt(std::log(2.0)) / (2.0 * std::numbers::pi * 0.3);
     for (int i = 0; i < 41; ++i) {
         const double ti = (i - 20) * 0.125;
         const double want = (std::erf((ti + 0.5) / (std::sqrt(2.0) * sigma)) - std::erf((ti - 0.5) / (std::sqrt(2.0) * sigma))) * 0.5 * 0.125;
@@ -205,18 +205,18 @@ TEST(ShapedFIRFilter, ClassicDesignsAreTheHammingPrimitivesAtNormalisedCutoffs) 
         if (c.tag == FirLowPass) TargetLib::FIRGenLowpassWinHamming_64f(100.0f / 1000.0f, want.data(), c.n);
         if (c.tag == FirHighPass) TargetLib::FIRGenHighpassWinHamming_64f(300.0f / 1000.0f, want.data(), c.n);
         if (c.tag == FirBandPass) TargetLib::FIRGenBandpassWinHamming_64f(100.0f / 1000.0f, 250.0f / 1000.0f, want.data(), c.n);
-        const std::vector<double> got = Taps(*f);
+        const std::vector<double> got = RealTaps(*f);
         ASSERT_EQ(got.size(), want.size());
         for (int i = 0; i < c.n; ++i) ASSERT_EQ(got[i], static_cast<double>(static_cast<float>(want[i]))) << c.tag << " " << i;
         EXPECT_EQ(f->GetDelay(), (c.n - 1) * 0.5f);
     }
     LowPassFilter low;
     low.SetParameters(1000.0f, 100.0f, 31);
-    EXPECT_NEAR(Sum(Taps(low)), 1.0, 1e-6);
+    EXPECT_NEAR(Sum(RealTaps(low)), 1.0, 1e-6);
     EXPECT_EQ(low.GetCutoffFrequency(), 100.0f);
     // The primitive refuses fewer than 5 taps: n zero taps.
     low.SetParameters(1000.0f, 100.0f, 4);
-    EXPECT_EQ(Taps(low), std::vector<double>(4, 0.0));
+    EXPECT_EQ(RealTaps(low), std::vector<double>(4, 0.0));
     BandPassFilter band;
     band.SetParameters(1000.0f, 100.0f, 250.0f, 41);
     EXPECT_EQ(band.GetLowCutoffFrequency(), 100.0f);
@@ -242,9 +242,9 @@ TEST(ShapedFIRFilter, ApplyKeepsTheFirstOrTheCentredConvolutionSamples) {
     RootRaisedCosineFilter even;
     even.SetParameters(4.0f, 1.0f, 0.5f, 4);
     for (FIRBaseFilter* f : {static_cast<FIRBaseFilter*>(&odd), static_cast<FIRBaseFilter*>(&even)}) {
-        const std::vector<double> h = Taps(*f);
-        const auto y = Convolution(Widen(h), xs);
-        const auto yr = Convolution(Widen(h), xrs);
+        const std::vector<double> h = RealTaps(*f);
+        const auto y = Convolution(AsComplex(h), xs);
+        const auto yr = Convolution(AsComplex(h), xrs);
         for (bool centre : {true, false}) {
             const int offset = centre ? static_cast<int>(h.size()) / 2 : 0;
             VecCplx32 out;
@@ -298,7 +298,7 @@ TEST(ShapedFIRFilter, CopiesCarryTheTapsAndFilterIndependently) {
     RaisedCosineFilter original;
     original.SetParameters(8.0f, 1.0f, 0.35f, 41);
     RaisedCosineFilter copy(original);
-    EXPECT_EQ(Taps(copy), Taps(original));
+    EXPECT_EQ(RealTaps(copy), RealTaps(original));
     EXPECT_EQ(copy.GetDelay(), 20.0f);
     EXPECT_EQ(copy.GetType(), FirRaisedCosine);
     EXPECT_EQ(copy.GetRoleoff(), 0.35f);
@@ -309,11 +309,13 @@ TEST(ShapedFIRFilter, CopiesCarryTheTapsAndFilterIndependently) {
     original.SetParameters(8.0f, 2.0f, 0.9f, 17);  // the source moves on
     copy.Apply(b, in, true);
     EXPECT_EQ(a, b);
-    EXPECT_NE(Taps(copy), Taps(original));
+    EXPECT_NE(RealTaps(copy), RealTaps(original));
 
     RaisedCosineFilter assigned;
     assigned = original;
-    EXPECT_EQ(Taps(assigned), Taps(original));
+    EXPECT_EQ(RealTaps(assigned), RealTaps(original));
     EXPECT_EQ(assigned.GetNofTaps(), 17);
     EXPECT_EQ(assigned.GetSymbolRate(), 2.0f);
 }
+
+}  // namespace DSPL

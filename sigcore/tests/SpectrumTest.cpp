@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/HannWindow.h"
@@ -17,24 +18,23 @@
 #include "sigcore/math/UnitConversion.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.141592653589793;
 
-VecCplx32 Tone(int n, double k0, double amplitude) {
+VecCplx32 BinTone(int n, double k0, double amplitude) {
     VecCplx32 v(n);
     for (int i = 0; i < n; ++i) {
-        const cd z = std::polar(amplitude, 2.0 * kPi * k0 * i / n);
+        const cd z = std::polar(amplitude, 2.0 * std::numbers::pi * k0 * i / n);
         v[i] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
     }
     return v;
 }
 
 // The centred magnitude spectrum of x weighted by w, in double precision.
-std::vector<double> Oracle(const std::vector<cd>& x, const std::vector<double>& w) {
+std::vector<double> SpectrumOracle(const std::vector<cd>& x, const std::vector<double>& w) {
     const int n = static_cast<int>(x.size());
     const int h = n / 2 + n % 2;
     std::vector<double> out(static_cast<std::size_t>(n));
@@ -42,7 +42,7 @@ std::vector<double> Oracle(const std::vector<cd>& x, const std::vector<double>& 
         cd s = 0.0;
         for (int i = 0; i < n; ++i)
             s += x[static_cast<std::size_t>(i)] * w[static_cast<std::size_t>(i)] *
-                 std::polar(1.0, -2.0 * kPi * static_cast<double>((static_cast<long long>(k) * i) % n) / n);
+                 std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>((static_cast<long long>(k) * i) % n) / n);
         const int at = k >= h ? k - h : k + n - h;
         out[static_cast<std::size_t>(at)] = std::abs(s);
     }
@@ -65,12 +65,12 @@ TEST(Spectrum, ComplexToneReadsItsAmplitudeOnItsBin) {
             Spectrum s(n, Rectangle, 0.0f);
             s.SetUnit(PowerUnitInLinear);
             VecReal32 out;
-            s.Apply(out, Tone(n, k0, 1.0));
+            s.Apply(out, BinTone(n, k0, 1.0));
             ASSERT_EQ(out.GetSize(), n);
             const int at = k0 + n / 2;  // zero frequency at n/2, (n-1)/2 for odd n
             for (int i = 0; i < n; ++i) EXPECT_NEAR(out[i], i == at ? 1.0 : 0.0, 2e-6) << n << " " << k0 << " " << i;
             s.SetUnit(PowerUnitIndB);
-            s.Apply(out, Tone(n, k0, 1.0));
+            s.Apply(out, BinTone(n, k0, 1.0));
             EXPECT_NEAR(out[at], 0.0, 2e-5);
         }
     }
@@ -124,7 +124,7 @@ TEST(Spectrum, MatchesTheDoubleOracleInBothUnits) {
         const std::vector<cd> x = TestSupport::RandomSignal(n, false, 7);
         VecCplx32 in(n);
         for (int i = 0; i < n; ++i) in[i] = {static_cast<float>(x[i].real()), static_cast<float>(x[i].imag())};
-        const std::vector<double> oracle = Oracle(x, CoefficientsOf(HannWindow(n)));
+        const std::vector<double> oracle = SpectrumOracle(x, CoefficientsOf(HannWindow(n)));
         Spectrum s(n, Hann, 0.0f);
         VecReal32 db;
         s.Apply(db, in);
@@ -171,7 +171,7 @@ TEST(Spectrum, RealSinusoidGivesTwoMirrorPeaksOfHalfItsAmplitude) {
     const int n = 256;
     const double a = 0.8;
     VecReal32 in(n);
-    for (int i = 0; i < n; ++i) in[i] = static_cast<float>(a * std::cos(2.0 * kPi * 20 * i / n + 0.3));
+    for (int i = 0; i < n; ++i) in[i] = static_cast<float>(a * std::cos(2.0 * std::numbers::pi * 20 * i / n + 0.3));
     Spectrum s(n, FlatTop, 0.0f);
     s.SetUnit(PowerUnitInLinear);
     VecReal32 out;
@@ -207,7 +207,7 @@ TEST(Spectrum, WindowParameterReachesTheWindow) {
     s.SetUnit(PowerUnitInLinear);
     VecReal32 out;
     s.Apply(out, in);
-    const std::vector<double> oracle = Oracle(x, CoefficientsOf(KaiserWindow(n, 10.0f)));
+    const std::vector<double> oracle = SpectrumOracle(x, CoefficientsOf(KaiserWindow(n, 10.0f)));
     for (int i = 0; i < n; ++i) EXPECT_NEAR(out[i], oracle[static_cast<std::size_t>(i)], 1e-6) << i;
 }
 
@@ -217,18 +217,18 @@ TEST(Spectrum, TypesWithoutAWindowUseTheRectangularOne) {
         Spectrum s(n, t, 0.0f);
         s.SetUnit(PowerUnitInLinear);
         VecReal32 out;
-        s.Apply(out, Tone(n, 4, 2.0));
+        s.Apply(out, BinTone(n, 4, 2.0));
         EXPECT_NEAR(out[n / 2 + 4], 2.0, 1e-5) << t;
         Spectrum copy(s);
         VecReal32 again;
-        copy.Apply(again, Tone(n, 4, 2.0));
+        copy.Apply(again, BinTone(n, 4, 2.0));
         EXPECT_EQ(again, out);
     }
 }
 
 TEST(Spectrum, CopiesComputeTheSameAndOwnTheirParts) {
     const int n = 512;
-    const VecCplx32 in = Tone(n, 17.5, 1.0);
+    const VecCplx32 in = BinTone(n, 17.5, 1.0);
     auto original = std::make_unique<Spectrum>(n, Hann, 0.0f);
     original->SetUnit(PowerUnitInLinear);
     VecReal32 expected;
@@ -249,9 +249,11 @@ TEST(Spectrum, RepeatedCallsKeepTheOutputBuffer) {
     const int n = 1024;
     Spectrum s(n);
     VecReal32 out;
-    const VecCplx32 in = Tone(n, 3, 1.0);
+    const VecCplx32 in = BinTone(n, 3, 1.0);
     s.Apply(out, in);
     const float* first = out.DataPtr();
     for (int k = 0; k < 3; ++k) s.Apply(out, in);
     EXPECT_EQ(out.DataPtr(), first);
 }
+
+}  // namespace DSPL

@@ -13,9 +13,7 @@
 #include "sigcore/math/Spline.h"
 #include "sigcore/tests/InterpolationTestSupport.h"
 
-using namespace DSPL;
-using InterpTest::Make;
-using InterpTest::Vec;
+namespace DSPL::InterpTest {
 
 namespace {
 
@@ -71,7 +69,7 @@ std::vector<double> OracleMoments(const std::vector<double>& x, const std::vecto
 
 // The spline with moments m at q: the cubic of the interval holding q, the
 // end intervals' cubics outside the table.
-double OracleValue(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& m, double q) {
+double SplineOracle(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& m, double q) {
     std::size_t k = 0;
     while (k + 2 < x.size() && q >= x[k + 1]) ++k;
     const double h = x[k + 1] - x[k];
@@ -150,7 +148,7 @@ TYPED_TEST(SplineBothPrecisions, IrregularTablesMatchTheOracle) {
         Vec<TypeParam> out;
         ASSERT_EQ(spline.Interpolate(out, xt, yt, qt), 0);
         for (int i = 0; i < qt.GetSize(); ++i) {
-            const double want = OracleValue(xd, yd, m, static_cast<double>(qt[i]));
+            const double want = SplineOracle(xd, yd, m, static_cast<double>(qt[i]));
             EXPECT_NEAR(static_cast<double>(out[i]), want, tol * std::max(1.0, std::fabs(want))) << "at " << qt[i];
         }
     }
@@ -340,3 +338,4 @@ TEST(Spline, SinglePointFormsAndCopies) {
 }
 
 }  // namespace
+}  // namespace DSPL::InterpTest

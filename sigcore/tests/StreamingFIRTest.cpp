@@ -16,7 +16,7 @@
 #include "sigcore/infra/TargetLibFIR.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
@@ -35,13 +35,13 @@ std::vector<cd> Convolve(const std::vector<cd>& h, const std::vector<cd>& x) {
     return y;
 }
 
-double Tolerance(const std::vector<cd>& h) {
+double FirTolerance(const std::vector<cd>& h) {
     double s = 0;
     for (const cd& v : h) s += std::abs(v);
     return 4.0 * 1.2e-7 * (static_cast<double>(h.size()) + 1.0) * (s + 1e-30);
 }
 
-VecReal32 Real32(const std::vector<cd>& x, std::size_t from = 0, std::size_t count = std::size_t(-1)) {
+VecReal32 RealParts32(const std::vector<cd>& x, std::size_t from = 0, std::size_t count = std::size_t(-1)) {
     count = std::min(count, x.size() - from);
     VecReal32 v(static_cast<int>(count));
     for (std::size_t i = 0; i < count; ++i) v[static_cast<int>(i)] = static_cast<float>(x[from + i].real());
@@ -54,8 +54,7 @@ VecCplx32 Cplx32v(const std::vector<cd>& x, std::size_t from = 0, std::size_t co
         v[static_cast<int>(i)] = {static_cast<float>(x[from + i].real()), static_cast<float>(x[from + i].imag())};
     return v;
 }
-cd Get(const VecCplx32& v, int i) { return cd(v[i].re, v[i].im); }
-cd Get(const VecReal32& v, int i) { return cd(v[i], 0); }
+using TestSupport::At;
 
 // Random block sizes covering the whole stream: empty blocks, single
 // samples, blocks shorter than the taps and blocks longer than a kernel chunk.
@@ -89,7 +88,7 @@ TEST_P(SFIRFilterSplits, AnySplitOfTheStreamEqualsOneConvolution) {
     const std::vector<cd> h = Random(t, mode != Mode::CplxDataCplxTaps, 100u + static_cast<unsigned>(t));
     const std::vector<cd> x = Random(total, mode == Mode::RealData, 200u + static_cast<unsigned>(t));
     const std::vector<cd> ref = Convolve(h, x);
-    const double tol = Tolerance(h);
+    const double tol = FirTolerance(h);
 
     std::vector<cd> whole;  // one call on the whole stream, for the bit-exact comparison
     for (unsigned seed : {1u, 2u, 3u}) {
@@ -97,7 +96,7 @@ TEST_P(SFIRFilterSplits, AnySplitOfTheStreamEqualsOneConvolution) {
         if (mode == Mode::CplxDataCplxTaps) {
             filter.SetTaps(Cplx32v(h));
         } else {
-            filter.SetTaps(Real32(h));
+            filter.SetTaps(RealParts32(h));
         }
         std::vector<cd> got;
         std::vector<int> sizes = seed == 1u ? std::vector<int>{total} : RandomSplit(total, seed);
@@ -105,7 +104,7 @@ TEST_P(SFIRFilterSplits, AnySplitOfTheStreamEqualsOneConvolution) {
         for (int s : sizes) {
             const bool inPlace = (pos / 7) % 2 == 1;  // alternate between the two forms
             if (mode == Mode::RealData) {
-                VecReal32 in = Real32(x, pos, static_cast<std::size_t>(s)), out;
+                VecReal32 in = RealParts32(x, pos, static_cast<std::size_t>(s)), out;
                 if (inPlace) {
                     filter.Apply(in, false);
                 } else {
@@ -113,7 +112,7 @@ TEST_P(SFIRFilterSplits, AnySplitOfTheStreamEqualsOneConvolution) {
                 }
                 const VecReal32& r = inPlace ? in : out;
                 ASSERT_EQ(r.GetSize(), s);
-                for (int i = 0; i < s; ++i) got.push_back(Get(r, i));
+                for (int i = 0; i < s; ++i) got.push_back(At(r, i));
             } else {
                 VecCplx32 in = Cplx32v(x, pos, static_cast<std::size_t>(s)), out;
                 if (inPlace) {
@@ -123,7 +122,7 @@ TEST_P(SFIRFilterSplits, AnySplitOfTheStreamEqualsOneConvolution) {
                 }
                 const VecCplx32& r = inPlace ? in : out;
                 ASSERT_EQ(r.GetSize(), s);
-                for (int i = 0; i < s; ++i) got.push_back(Get(r, i));
+                for (int i = 0; i < s; ++i) got.push_back(At(r, i));
             }
             pos += static_cast<std::size_t>(s);
         }
@@ -178,8 +177,8 @@ TEST(SFIRFilter, FastConvolutionAgreesWithTheDirectFormOverAnySplit) {
                 ASSERT_EQ(out.GetSize(), s);
                 for (int i = 0; i < s; ++i) {
                     const std::size_t n = pos + static_cast<std::size_t>(i);
-                    ASSERT_LE(std::abs(Get(out, i) - ref[n]), Tolerance(h)) << "split " << seed << " sample " << n;
-                    ASSERT_LE(std::abs(Get(out, i) - Get(whole, static_cast<int>(n))), Tolerance(h)) << n;
+                    ASSERT_LE(std::abs(At(out, i) - ref[n]), FirTolerance(h)) << "split " << seed << " sample " << n;
+                    ASSERT_LE(std::abs(At(out, i) - At(whole, static_cast<int>(n))), FirTolerance(h)) << n;
                 }
                 pos += static_cast<std::size_t>(s);
             }
@@ -191,15 +190,15 @@ TEST(SFIRFilter, FlushAndNewTapsRestartTheStream) {
     const std::vector<cd> h = Random(9, true, 7);
     const std::vector<cd> x = Random(50, true, 8);
     const std::vector<cd> ref = Convolve(h, x);
-    SFIRFilter filter(Real32(h));
+    SFIRFilter filter(RealParts32(h));
     VecReal32 a, b, c;
-    filter.Apply(a, Real32(x), false);
+    filter.Apply(a, RealParts32(x), false);
     filter.Flush();
-    filter.Apply(b, Real32(x), false);
-    filter.SetTaps(Real32(h));
-    filter.Apply(c, Real32(x), false);
+    filter.Apply(b, RealParts32(x), false);
+    filter.SetTaps(RealParts32(h));
+    filter.Apply(c, RealParts32(x), false);
     for (int i = 0; i < 50; ++i) {
-        EXPECT_NEAR(a[i], ref[static_cast<std::size_t>(i)].real(), Tolerance(h)) << i;
+        EXPECT_NEAR(a[i], ref[static_cast<std::size_t>(i)].real(), FirTolerance(h)) << i;
         EXPECT_EQ(a[i], b[i]) << i;
         EXPECT_EQ(a[i], c[i]) << i;
     }
@@ -219,7 +218,7 @@ TEST(SFIRFilter, ReplacedTapsContinueTheStream) {
         const std::vector<cd> x = Random(60, false, 23);
         SFIRFilter filter;
         if (c.oldReal) {
-            filter.SetTaps(Real32(h1));
+            filter.SetTaps(RealParts32(h1));
         } else {
             filter.SetTaps(Cplx32v(h1));
         }
@@ -232,7 +231,7 @@ TEST(SFIRFilter, ReplacedTapsContinueTheStream) {
         for (int i = 0; i < 40 - (c.oldTaps - 1); ++i) seen[static_cast<std::size_t>(i)] = 0;
         const std::vector<cd> ref = Convolve(h2, seen);
         ASSERT_EQ(second.GetSize(), 20);
-        for (int i = 0; i < 20; ++i) EXPECT_LT(std::abs(Get(second, i) - ref[40 + static_cast<std::size_t>(i)]), Tolerance(h2)) << i;
+        for (int i = 0; i < 20; ++i) EXPECT_LT(std::abs(At(second, i) - ref[40 + static_cast<std::size_t>(i)]), FirTolerance(h2)) << i;
     }
 }
 
@@ -240,25 +239,25 @@ TEST(SFIRFilter, TrimDropsTheChargeTimeOfThisBlockOnly) {
     const std::vector<cd> h = Random(8, true, 9);
     const std::vector<cd> x = Random(40, false, 10);
     const std::vector<cd> ref = Convolve(h, x);
-    SFIRFilter filter(Real32(h));
+    SFIRFilter filter(RealParts32(h));
     VecCplx32 out;
     filter.Apply(out, Cplx32v(x, 0, 20), true);
     ASSERT_EQ(out.GetSize(), 20 - 7);
-    EXPECT_LE(std::abs(Get(out, 0) - ref[7]), Tolerance(h));  // first kept output: input index T - 1
+    EXPECT_LE(std::abs(At(out, 0) - ref[7]), FirTolerance(h));  // first kept output: input index T - 1
     filter.Apply(out, Cplx32v(x, 20, 20), false);
     ASSERT_EQ(out.GetSize(), 20);
-    EXPECT_LE(std::abs(Get(out, 0) - ref[20]), Tolerance(h));
+    EXPECT_LE(std::abs(At(out, 0) - ref[20]), FirTolerance(h));
 
     // A block shorter than T - 1 keeps nothing (and still feeds the history).
-    SFIRFilter shortBlock(Real32(h));
-    VecReal32 r = Real32(x, 0, 5);
+    SFIRFilter shortBlock(RealParts32(h));
+    VecReal32 r = RealParts32(x, 0, 5);
     shortBlock.Apply(r, true);
     EXPECT_EQ(r.GetSize(), 0);
     VecReal32 next;
-    shortBlock.Apply(next, Real32(x, 5, 10), false);
-    SFIRFilter realOnly(Real32(h));
+    shortBlock.Apply(next, RealParts32(x, 5, 10), false);
+    SFIRFilter realOnly(RealParts32(h));
     VecReal32 ro;
-    realOnly.Apply(ro, Real32(x, 0, 15), false);
+    realOnly.Apply(ro, RealParts32(x, 0, 15), false);
     EXPECT_EQ(next[0], ro[5]);
 }
 
@@ -319,10 +318,10 @@ TEST(SFIRFilter, ComplexDataWithRealTapsSharesTheRealHistoryWithRealData) {
     const std::vector<cd> h = Random(6, true, 12);
     const std::vector<cd> first = Random(10, true, 13);
     const std::vector<cd> second = Random(10, false, 14);
-    SFIRFilter mixed(Real32(h));
+    SFIRFilter mixed(RealParts32(h));
     VecReal32 r;
     VecCplx32 c;
-    mixed.Apply(r, Real32(first), false);
+    mixed.Apply(r, RealParts32(first), false);
     mixed.Apply(c, Cplx32v(second), false);
 
     // The real parts continue the real stream, the imaginary parts start fresh.
@@ -333,8 +332,8 @@ TEST(SFIRFilter, ComplexDataWithRealTapsSharesTheRealHistoryWithRealData) {
     }
     const std::vector<cd> reRef = Convolve(h, reStream), imRef = Convolve(h, imStream);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_NEAR(c[i].re, reRef[static_cast<std::size_t>(10 + i)].real(), Tolerance(h)) << i;
-        EXPECT_NEAR(c[i].im, imRef[static_cast<std::size_t>(10 + i)].real(), Tolerance(h)) << i;
+        EXPECT_NEAR(c[i].re, reRef[static_cast<std::size_t>(10 + i)].real(), FirTolerance(h)) << i;
+        EXPECT_NEAR(c[i].im, imRef[static_cast<std::size_t>(10 + i)].real(), FirTolerance(h)) << i;
     }
 }
 
@@ -346,7 +345,7 @@ TEST(SFIRFilter, CopyMadeMidStreamContinuesIdenticallyAndIndependently) {
         if (complexTaps) {
             original.SetTaps(Cplx32v(h));
         } else {
-            original.SetTaps(Real32(h));
+            original.SetTaps(RealParts32(h));
         }
         VecCplx32 out;
         original.Apply(out, Cplx32v(x, 0, 1000), false);
@@ -360,8 +359,8 @@ TEST(SFIRFilter, CopyMadeMidStreamContinuesIdenticallyAndIndependently) {
         assigned.Apply(c, Cplx32v(x, 1000, 2000), false);
         ASSERT_EQ(b.GetSize(), 2000);
         for (int i = 0; i < 2000; ++i) {
-            ASSERT_EQ(Get(a, i), Get(b, i)) << i;
-            ASSERT_EQ(Get(a, i), Get(c, i)) << i;
+            ASSERT_EQ(At(a, i), At(b, i)) << i;
+            ASSERT_EQ(At(a, i), At(c, i)) << i;
         }
     }
 }
@@ -390,11 +389,11 @@ std::size_t HeapBytesInUse() {
 
 TEST(SFIRFilter, NoAllocationAfterTheFirstBlock) {
     const std::vector<cd> x = Random(8178, false, 18);
-    SFIRFilter realTaps(Real32(Random(65, true, 19)));
+    SFIRFilter realTaps(RealParts32(Random(65, true, 19)));
     SFIRFilter complexTaps(Cplx32v(Random(65, false, 20)));
-    SFIRFilterDec dec(Real32(Random(65, true, 21)), 4, -1);
+    SFIRFilterDec dec(RealParts32(Random(65, true, 21)), 4, -1);
     VecCplx32 in = Cplx32v(x), out1, out2, out3;
-    VecReal32 rin = Real32(x), rout;
+    VecReal32 rin = RealParts32(x), rout;
     auto run = [&] {
         realTaps.Apply(out1, in, false);
         complexTaps.Apply(out2, in, true);
@@ -421,29 +420,29 @@ TEST(StreamingFIR, EveryCodePathOfTheMachineGivesTheSameBitsAndTheOracleResult) 
     std::vector<cd> firstPath;
     for (int path : {TargetLibFIR::PathBaseline, TargetLibFIR::PathAvx2, TargetLibFIR::PathAvx512}) {
         if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor
-        SFIRFilter realTaps(Real32(hr)), complexTaps(Cplx32v(hc)), realData(Real32(hr));
-        SFIRFilterDec dec(Real32(hr), 3, 2);
+        SFIRFilter realTaps(RealParts32(hr)), complexTaps(Cplx32v(hc)), realData(RealParts32(hr));
+        SFIRFilterDec dec(RealParts32(hr), 3, 2);
         VecCplx32 a, a2, b, c;
         VecReal32 r;
         realTaps.Apply(a, Cplx32v(x, 0, 1234), false);
         realTaps.Apply(a2, Cplx32v(x, 1234, 5000), false);
         complexTaps.Apply(b, Cplx32v(x), false);
         dec.Apply(c, Cplx32v(x));
-        realData.Apply(r, Real32(x), false);
+        realData.Apply(r, RealParts32(x), false);
         std::vector<cd> all;
         for (int n = 0; n < 5000; ++n) {
             const std::size_t i = static_cast<std::size_t>(n);
-            all.push_back(n < 1234 ? Get(a, n) : Get(a2, n - 1234));
-            ASSERT_LE(std::abs(all.back() - refR[i]), Tolerance(hr)) << path << " " << n;
-            all.push_back(Get(b, n));
-            ASSERT_LE(std::abs(all.back() - refC[i]), Tolerance(hc)) << path << " " << n;
-            all.push_back(Get(r, n));
-            ASSERT_NEAR(r[n], refR[i].real(), Tolerance(hr)) << path << " " << n;
+            all.push_back(n < 1234 ? At(a, n) : At(a2, n - 1234));
+            ASSERT_LE(std::abs(all.back() - refR[i]), FirTolerance(hr)) << path << " " << n;
+            all.push_back(At(b, n));
+            ASSERT_LE(std::abs(all.back() - refC[i]), FirTolerance(hc)) << path << " " << n;
+            all.push_back(At(r, n));
+            ASSERT_NEAR(r[n], refR[i].real(), FirTolerance(hr)) << path << " " << n;
         }
         ASSERT_EQ(c.GetSize(), 5000 / 3);
         for (int m = 0; m < c.GetSize(); ++m) {
-            all.push_back(Get(c, m));
-            ASSERT_LE(std::abs(all.back() - refR[static_cast<std::size_t>(3 * m + 2)]), Tolerance(hr)) << path;
+            all.push_back(At(c, m));
+            ASSERT_LE(std::abs(all.back() - refR[static_cast<std::size_t>(3 * m + 2)]), FirTolerance(hr)) << path;
         }
         if (firstPath.empty()) {
             firstPath = all;
@@ -474,7 +473,7 @@ TEST_P(SFIRFilterDecSplits, KeepsTheFilteredSamplesAtThePhaseOverAnySplit) {
     const std::vector<cd> full = Convolve(h, x);
     std::vector<cd> whole;
     for (unsigned seed : {1u, 5u, 6u}) {
-        SFIRFilterDec dec(Real32(h), p.factor, p.phase);
+        SFIRFilterDec dec(RealParts32(h), p.factor, p.phase);
         EXPECT_EQ(dec.GetDecimationPhase(), keptPhase);
         std::vector<cd> got;
         std::size_t pos = 0;
@@ -483,12 +482,12 @@ TEST_P(SFIRFilterDecSplits, KeepsTheFilteredSamplesAtThePhaseOverAnySplit) {
                 VecCplx32 out;
                 dec.Apply(out, Cplx32v(x, pos, static_cast<std::size_t>(s)));
                 ASSERT_EQ(out.GetSize(), s / p.factor);
-                for (int i = 0; i < out.GetSize(); ++i) got.push_back(Get(out, i));
+                for (int i = 0; i < out.GetSize(); ++i) got.push_back(At(out, i));
             } else {
-                VecReal32 data = Real32(x, pos, static_cast<std::size_t>(s));
+                VecReal32 data = RealParts32(x, pos, static_cast<std::size_t>(s));
                 dec.Apply(data, data);
                 ASSERT_EQ(data.GetSize(), s / p.factor);
-                for (int i = 0; i < data.GetSize(); ++i) got.push_back(Get(data, i));
+                for (int i = 0; i < data.GetSize(); ++i) got.push_back(At(data, i));
             }
             pos += static_cast<std::size_t>(s);
         }
@@ -496,7 +495,7 @@ TEST_P(SFIRFilterDecSplits, KeepsTheFilteredSamplesAtThePhaseOverAnySplit) {
         if (seed == 1u) whole = got;
         for (std::size_t m = 0; m < got.size(); ++m) {
             const cd ref = full[m * static_cast<std::size_t>(p.factor) + static_cast<std::size_t>(keptPhase)];
-            ASSERT_LE(std::abs(got[m] - ref), Tolerance(h)) << "split " << seed << " output " << m;
+            ASSERT_LE(std::abs(got[m] - ref), FirTolerance(h)) << "split " << seed << " output " << m;
             ASSERT_EQ(got[m], whole[m]) << "split " << seed << " output " << m;
         }
     }
@@ -517,26 +516,26 @@ INSTANTIATE_TEST_SUITE_P(Factors, SFIRFilterDecSplits,
 TEST(SFIRFilterDec, DropsTheSamplesBeyondTheLastWholeGroup) {
     const std::vector<cd> h = Random(7, true, 22);
     const std::vector<cd> x = Random(20, true, 23);
-    SFIRFilterDec dec(Real32(h), 4, 3);
+    SFIRFilterDec dec(RealParts32(h), 4, 3);
     VecReal32 out;
-    dec.Apply(out, Real32(x, 0, 10));  // samples 8 and 9 are dropped
+    dec.Apply(out, RealParts32(x, 0, 10));  // samples 8 and 9 are dropped
     ASSERT_EQ(out.GetSize(), 2);
     VecReal32 out2;
-    dec.Apply(out2, Real32(x, 10, 8));
+    dec.Apply(out2, RealParts32(x, 10, 8));
 
     // The stream as the filter saw it: samples 0 .. 7, then 10 .. 17.
     std::vector<cd> seen(x.begin(), x.begin() + 8);
     seen.insert(seen.end(), x.begin() + 10, x.begin() + 18);
     const std::vector<cd> ref = Convolve(h, seen);
-    EXPECT_NEAR(out[0], ref[3].real(), Tolerance(h));
-    EXPECT_NEAR(out[1], ref[7].real(), Tolerance(h));
+    EXPECT_NEAR(out[0], ref[3].real(), FirTolerance(h));
+    EXPECT_NEAR(out[1], ref[7].real(), FirTolerance(h));
     ASSERT_EQ(out2.GetSize(), 2);
-    EXPECT_NEAR(out2[0], ref[11].real(), Tolerance(h));
-    EXPECT_NEAR(out2[1], ref[15].real(), Tolerance(h));
+    EXPECT_NEAR(out2[0], ref[11].real(), FirTolerance(h));
+    EXPECT_NEAR(out2[1], ref[15].real(), FirTolerance(h));
 }
 
 TEST(SFIRFilterDec, BlockShorterThanTheFactorGivesNothing) {
-    SFIRFilterDec dec(Real32(Random(5, true, 24)), 4, 0);
+    SFIRFilterDec dec(RealParts32(Random(5, true, 24)), 4, 0);
     VecReal32 in(3), out(9);
     dec.Apply(out, in);
     EXPECT_EQ(out.GetSize(), 0);
@@ -549,20 +548,20 @@ TEST(SFIRFilterDec, BlockShorterThanTheFactorGivesNothing) {
 
 TEST(SFIRFilterDec, CopyMadeMidStreamContinuesIdentically) {
     const std::vector<cd> x = Random(4000, false, 25);
-    SFIRFilterDec original(Real32(Random(65, true, 26)), 2, 1);
+    SFIRFilterDec original(RealParts32(Random(65, true, 26)), 2, 1);
     VecCplx32 out;
     original.Apply(out, Cplx32v(x, 0, 1000));
     SFIRFilterDec copy(original);
     VecCplx32 a, b;
     original.Apply(a, Cplx32v(x, 1000, 3000));
-    original.SetParams(Real32(Random(3, true, 27)), 3, 0);  // must not reach the copy
+    original.SetParams(RealParts32(Random(3, true, 27)), 3, 0);  // must not reach the copy
     copy.Apply(b, Cplx32v(x, 1000, 3000));
     ASSERT_EQ(b.GetSize(), 1500);
-    for (int i = 0; i < 1500; ++i) ASSERT_EQ(Get(a, i), Get(b, i)) << i;
+    for (int i = 0; i < 1500; ++i) ASSERT_EQ(At(a, i), At(b, i)) << i;
 }
 
 TEST(SFIRFilterDec, RefusesBadFactorsAndPhasesAndApplyWithoutParameters) {
-    const VecReal32 taps = Real32(Random(5, true, 28));
+    const VecReal32 taps = RealParts32(Random(5, true, 28));
     const auto refused = [](auto&& call) { TestSupport::ExpectInvalidParameter(call); };
     refused([&] { SFIRFilterDec(taps, 0, 0); });
     refused([&] { SFIRFilterDec(taps, 4, 4); });
@@ -578,3 +577,4 @@ TEST(SFIRFilterDec, RefusesBadFactorsAndPhasesAndApplyWithoutParameters) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -11,12 +11,12 @@
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::RandomFloats;
 using SigCoreTest::TestLengths;
 
 namespace {
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using SigCoreTest::kInf;
 
 // Runs f and expects the divide-by-zero error raised by the primitive layer.
 template <typename F>
@@ -320,3 +320,5 @@ TEST(TargetLibArith, BitwiseForms) {
     TargetLib::Not_8u_I(io, 3);
     EXPECT_EQ(io[0], 0xFF);
 }
+
+}  // namespace DSPL

@@ -15,13 +15,13 @@
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::RandomFloats;
 using SigCoreTest::TestLengths;
 
 namespace {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using SigCoreTest::kInf;
+using SigCoreTest::kNaN;
 
 // The reference conversion in double precision: x * 2^-scale rounded by mode
 // (halves to even), saturated; NaN goes to the maximum.
@@ -507,3 +507,5 @@ TEST(TargetLibData, RefusedLengthsLeaveDestinationsUntouched) {
     TargetLib::RealToCplx_32f(nullptr, nullptr, reinterpret_cast<Cplx32*>(f), 0);
     EXPECT_EQ(f[0], 7.0f);
 }
+
+}  // namespace DSPL

@@ -6,17 +6,17 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/infra/StretchBufferState.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 // I0 by its power series in long double, independent of the library's.
 double BesselI0(double x) {
@@ -32,7 +32,7 @@ double BesselI0(double x) {
 
 double GainAt(const std::vector<double>& h, double f) {
     std::complex<double> s = 0.0;
-    for (std::size_t k = 0; k < h.size(); ++k) s += h[k] * std::polar(1.0, -2.0 * kPi * f * static_cast<double>(k));
+    for (std::size_t k = 0; k < h.size(); ++k) s += h[k] * std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(k));
     return std::abs(s);
 }
 
@@ -110,9 +110,9 @@ TEST(TargetLibGen, ToneQuarterRateAndFrequencyReduction) {
         EXPECT_NEAR(phase, 0.0f, 1e-5) << freq;
     }
     // The entry phase is reduced into [0, 2*pi) and stored, also for n = 0.
-    float phase = static_cast<float>(-kPi / 2);
+    float phase = static_cast<float>(-std::numbers::pi / 2);
     TargetLib::Tone_Direct_32fc(nullptr, 0, 1.0f, 0.1f, &phase);
-    EXPECT_NEAR(phase, 3 * kPi / 2, 1e-6);
+    EXPECT_NEAR(phase, 3 * std::numbers::pi / 2, 1e-6);
 }
 
 TEST(TargetLibGen, TonePhaseContinuesAcrossCalls) {
@@ -133,8 +133,8 @@ TEST(TargetLibGen, TonePhaseContinuesAcrossCalls) {
         for (int i = 0; i < len; ++i, ++sample) {
             // The float form works with the float frequency; the phase it
             // carries is rounded to float once per block.
-            const double a32 = 2.0 * kPi * static_cast<double>(static_cast<float>(freq)) * static_cast<double>(sample) + phi0;
-            const double a64 = 2.0 * kPi * freq * static_cast<double>(sample) + phi0;
+            const double a32 = 2.0 * std::numbers::pi * static_cast<double>(static_cast<float>(freq)) * static_cast<double>(sample) + phi0;
+            const double a64 = 2.0 * std::numbers::pi * freq * static_cast<double>(sample) + phi0;
             worst32 = std::max(worst32, std::abs(std::complex<double>(b32[i].re, b32[i].im) - std::polar(mag, a32)));
             worst64 = std::max(worst64, std::abs(std::complex<double>(b64[i].re, b64[i].im) - std::polar(mag, a64)));
         }
@@ -142,7 +142,7 @@ TEST(TargetLibGen, TonePhaseContinuesAcrossCalls) {
     EXPECT_LT(worst32, 2e-5);
     EXPECT_LT(worst64, 1e-9);
     EXPECT_GE(phase64, 0.0);
-    EXPECT_LT(phase64, 2 * kPi);
+    EXPECT_LT(phase64, 2 * std::numbers::pi);
 }
 
 TEST(TargetLibGen, FirDesignGainsAndRefusals) {
@@ -172,8 +172,8 @@ TEST(TargetLibGen, FirDesignGainsAndRefusals) {
     double sum = 0;
     for (int k = 0; k < 5; ++k) {
         const double m = k - 2.0;
-        const double sinc = m == 0 ? 1.0 : std::sin(2 * kPi * 0.25 * m) / (2 * kPi * 0.25 * m);
-        ref[k] = 0.5 * sinc * (0.54 - 0.46 * std::cos(2 * kPi * k / 4));
+        const double sinc = m == 0 ? 1.0 : std::sin(2 * std::numbers::pi * 0.25 * m) / (2 * std::numbers::pi * 0.25 * m);
+        ref[k] = 0.5 * sinc * (0.54 - 0.46 * std::cos(2 * std::numbers::pi * k / 4));
         sum += ref[k];
     }
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(h5[k], ref[k] / sum, 1e-15);
@@ -361,3 +361,5 @@ TEST(TargetLibGen, StretchBitmapKeepsItsWorkBuffer) {
     EXPECT_EQ(narrow, std::vector<unsigned char>(8 * 8, 1));
     TargetLib::DestroyStretchBuffer();
 }
+
+}  // namespace DSPL

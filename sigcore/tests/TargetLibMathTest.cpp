@@ -20,13 +20,13 @@
 #include "sigcore/infra/TargetLibLog.h"
 #include "sigcore/tests/PrimitiveTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::RandomFloats;
 using SigCoreTest::TestLengths;
 using SigCoreTest::UlpError;
 
 namespace {
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using SigCoreTest::kInf;
 constexpr double kEps32 = 0x1p-24;  // unit roundoff of float
 constexpr double kEps64 = 0x1p-53;
 
@@ -798,7 +798,6 @@ static void CheckLaneOrder() {
     }
 }
 
-
 TEST(TargetLibReduce, LaneSumsFollowTheirDefinedOrderBitForBitOnEveryCodePath) {
     for (int path : {TargetLibFIR::PathBaseline, TargetLibFIR::PathAvx2, TargetLibFIR::PathAvx512}) {
         if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor
@@ -825,3 +824,5 @@ TEST(TargetLibReduce, RefusedArgumentsLeaveTheResultUntouched) {
     EXPECT_EQ(r, 42.0f);
     EXPECT_EQ(at, 42);
 }
+
+}  // namespace DSPL

@@ -15,7 +15,7 @@
 #include "sigcore/math/UnitConversion.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using U = UnitConversion;
 using VecTest::Make;
 
@@ -195,3 +195,4 @@ TEST(UnitConversionVector, SameVectorConvertsInPlace) {
 }
 
 }  // namespace
+}  // namespace DSPL

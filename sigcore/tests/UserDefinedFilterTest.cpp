@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/IntegralGaussianFilter.h"
@@ -14,13 +15,12 @@
 #include "sigcore/dsp/UserDefinedFilter.h"
 #include "sigcore/infra/DSPLException.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 
-VecReal32 Real(const std::vector<float>& v) {
+VecReal32 ToReal32(const std::vector<float>& v) {
     VecReal32 out(static_cast<int>(v.size()));
     for (int i = 0; i < out.GetSize(); ++i) out[i] = v[static_cast<std::size_t>(i)];
     return out;
@@ -56,7 +56,7 @@ std::vector<std::complex<double>> HeldStepOracle(const std::vector<std::complex<
 TEST(UserDefinedFilter, NineTapPrototypeAtItsOwnRateComesBackBetweenTwoNearZeros) {
     UserDefinedFilter f;
     f.SetParameters(4.0f, 1.0f, 0.0f, 0);
-    f.SetUserTaps(Real(kSymmetric9), 4.0f);
+    f.SetUserTaps(ToReal32(kSymmetric9), 4.0f);
     // s = 1, centroid 4, M = 2 * 4 + 3 = 11: the prototype on exact hits,
     // divided by r_o = 4.
     const auto t = ComplexTaps(f);
@@ -83,7 +83,7 @@ TEST(UserDefinedFilter, NineTapPrototypeAtItsOwnRateComesBackBetweenTwoNearZeros
     // An asymmetric prototype (energy centroid still at 4) comes out in
     // reverse order.
     const std::vector<float> asym = {0.5f, 0.0f, 0.0f, 1.0f, 2.0f, -1.0f, 0.0f, 0.0f, -0.5f};
-    f.SetUserTaps(Real(asym), 4.0f);
+    f.SetUserTaps(ToReal32(asym), 4.0f);
     const auto r = ComplexTaps(f);
     ASSERT_EQ(r.size(), 11u);
     for (int j = 1; j <= 9; ++j) EXPECT_EQ(r[j].real(), static_cast<double>(asym[9 - j] / 4.0f)) << j;
@@ -96,7 +96,7 @@ TEST(UserDefinedFilter, FractionalRatesInterpolateThePrototypeWithSincs) {
     std::vector<float> p(41);
     for (int k = 0; k < 41; ++k) p[k] = static_cast<float>(std::exp(-0.5 * std::pow((k - 20) / 6.0, 2)));
     UserDefinedFilter f;
-    f.SetUserTaps(Real(p), 8.0f);
+    f.SetUserTaps(ToReal32(p), 8.0f);
     f.SetParameters(3.0f, 1.0f, 0.0f, 0);
     const auto t = ComplexTaps(f);
     const double s = static_cast<double>(8.0f / 3.0f);
@@ -121,7 +121,7 @@ TEST(UserDefinedFilter, TapsNeedBothAPrototypeAndParametersInEitherOrder) {
     UserDefinedFilter f;
     EXPECT_EQ(f.GetRecommendedTapSize(4.0f, 1.0f, 0.0f), 1023);
     EXPECT_FALSE(f.IsComplexFilter());
-    f.SetUserTaps(Real(kSymmetric9), 4.0f);
+    f.SetUserTaps(ToReal32(kSymmetric9), 4.0f);
     EXPECT_EQ(f.GetNofTaps(), 0);  // no parameters yet
     EXPECT_EQ(ComplexTaps(f).size(), 0u);
     f.SetParameters(4.0f, 1.0f, 0.0f, 0);
@@ -135,12 +135,12 @@ TEST(UserDefinedFilter, TapsNeedBothAPrototypeAndParametersInEitherOrder) {
     EXPECT_EQ(f.GetNofTaps(), 11);
     EXPECT_TRUE(f.IsComplexFilter());
     // The parameters are in force again, so the prototype designs at once.
-    f.SetUserTaps(Real(kSymmetric9), 4.0f);
+    f.SetUserTaps(ToReal32(kSymmetric9), 4.0f);
     EXPECT_EQ(f.GetNofTaps(), 2 * 8 + 3);  // s = 0.5 at 8 samples per symbol
 
     // The recommendation designs for its rates and reports the count.
     UserDefinedFilter g;
-    g.SetUserTaps(Real(kSymmetric9), 4.0f);
+    g.SetUserTaps(ToReal32(kSymmetric9), 4.0f);
     EXPECT_EQ(g.GetRecommendedTapSize(4.0f, 1.0f, 0.0f), 11);
     EXPECT_EQ(g.GetNofTaps(), 11);
     EXPECT_EQ(g.GetSamplingRate(), 4.0f);
@@ -148,7 +148,7 @@ TEST(UserDefinedFilter, TapsNeedBothAPrototypeAndParametersInEitherOrder) {
 
 TEST(UserDefinedFilter, TapCountAdjustsByCentredPaddingOrTheMiddleTaps) {
     UserDefinedFilter f;
-    f.SetUserTaps(Real(kSymmetric9), 4.0f);
+    f.SetUserTaps(ToReal32(kSymmetric9), 4.0f);
     f.SetParameters(4.0f, 1.0f, 0.0f, 0);
     const auto base = ComplexTaps(f);
     f.SetParameters(4.0f, 1.0f, 0.0f, 15);
@@ -167,7 +167,7 @@ TEST(UserDefinedFilter, TapCountAdjustsByCentredPaddingOrTheMiddleTaps) {
 
 TEST(UserDefinedFilter, RealApplyUsesTheRealPartsOfTheTaps) {
     UserDefinedFilter f;
-    f.SetUserTaps(Real(kSymmetric9), 4.0f);
+    f.SetUserTaps(ToReal32(kSymmetric9), 4.0f);
     f.SetParameters(4.0f, 1.0f, 0.0f, 0);
     VecReal32 in(40);
     in[10] = 1.0f;
@@ -234,12 +234,12 @@ TEST(IntegralGaussianFilter, SuperpositionIsTheSumOfShiftedPhasePulses) {
     ASSERT_EQ(out.GetSize(), 80);
     // Oracle: the integral of the Gaussian-filtered rectangle (T = 0.5 s,
     // sigma = sqrt(ln 2) T / (2 pi BT)) in double precision.
-    const double T = 0.5, sigma = std::sqrt(std::log(2.0)) / (2.0 * PI * 0.3) * T;
+    const double T = 0.5, sigma = std::sqrt(std::log(2.0)) / (2.0 * std::numbers::pi * 0.3) * T;
     auto phase = [&](double u) {
         const double zp = (u + T / 2) / (std::sqrt(2.0) * sigma), zm = (u - T / 2) / (std::sqrt(2.0) * sigma);
         const double ep = std::exp(-zp * zp), em = std::exp(-zm * zm);
         return 0.5 * (1 + std::erf(zm)) + 0.5 * (u / T + 0.5) * (std::erf(zp) - std::erf(zm)) +
-               sigma / (T * std::sqrt(2.0 * PI)) * (ep - em);
+               sigma / (T * std::sqrt(2.0 * std::numbers::pi)) * (ep - em);
     };
     for (int k = 0; k < 80; ++k) {
         double want = 0.0;
@@ -253,7 +253,7 @@ TEST(IntegralUserDefinedFilter, StepResponseRisesToMagnitudeOne) {
     for (int k = 0; k < 33; ++k) p[k] = static_cast<float>(std::exp(-0.5 * std::pow((k - 16) / 4.0, 2)));
     IntegralUserDefinedFilter f;
     EXPECT_TRUE(f.IsIntegralFilter());
-    f.SetUserTaps(Real(p), 8.0f);
+    f.SetUserTaps(ToReal32(p), 8.0f);
     f.SetParameters(4.0f, 1.0f, 0.0f, 0);
     const auto t = ComplexTaps(f);
     ASSERT_GE(t.size(), 7u);
@@ -283,7 +283,7 @@ TEST(IntegralUserDefinedFilter, ExactFineHitsAreSpreadOverTheSymbolBox) {
     // sample; with the centroid at 1 every fine position of an even
     // offset lands on a tap (0 and 2 here).
     IntegralUserDefinedFilter f;
-    f.SetUserTaps(Real({1.0f, 0.0f, 1.0f}), 64.0f);
+    f.SetUserTaps(ToReal32({1.0f, 0.0f, 1.0f}), 64.0f);
     f.SetParameters(4.0f, 1.0f, 0.0f, 0);
     const auto t = ComplexTaps(f);
     const double want[] = {1.0 / 65, 17.0 / 65, 33.0 / 65, 49.0 / 65, 1.0};
@@ -295,7 +295,7 @@ TEST(IntegralUserDefinedFilter, HeldStepResponseMatchesItsSumForRealAndComplexDa
     std::vector<float> p(25);
     for (int k = 0; k < 25; ++k) p[k] = static_cast<float>(std::exp(-0.5 * std::pow((k - 12) / 3.0, 2)));
     IntegralUserDefinedFilter f;
-    f.SetUserTaps(Real(p), 8.0f);
+    f.SetUserTaps(ToReal32(p), 8.0f);
     f.SetParameters(4.0f, 1.0f, 0.0f, 0);
     const auto s = ComplexTaps(f);
     const long long m = static_cast<long long>(s.size());
@@ -364,9 +364,11 @@ TEST(IntegralUserDefinedFilter, DegeneratePrototypesGiveZeroTapsOrAnAllocationFa
     UserDefinedFilter g;
     g.SetParameters(4.0f, 1.0f, 0.0f, 0);
     try {
-        g.SetUserTaps(Real(kSymmetric9), 0.0f);
+        g.SetUserTaps(ToReal32(kSymmetric9), 0.0f);
         ADD_FAILURE() << "accepted";
     } catch (const DSPLException& e) {
         EXPECT_EQ(e.GetErrorCode(), DSPL_ERR_MEMORY_ALLOCATION);
     }
 }
+
+}  // namespace DSPL

@@ -19,32 +19,31 @@
 #include "sigcore/infra/VecReal64.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::ErrorCode;
 using VecTest::Make;
 
 namespace {
 
-VecReal32 R32(std::initializer_list<float> v) { return Make<VecReal32>(v); }
-VecReal64 R64(std::initializer_list<double> v) { return Make<VecReal64>(v); }
-VecCplx32 C32(std::initializer_list<Cplx32> v) { return Make<VecCplx32>(v); }
-VecCplx64 C64(std::initializer_list<Cplx64> v) { return Make<VecCplx64>(v); }
-VecInt32 I32(std::initializer_list<int> v) { return Make<VecInt32>(v); }
-
-std::vector<float> Values(const VecReal32& v) { return std::vector<float>(v.GetPtr(0), v.GetPtr(0) + v.GetSize()); }
+using VecTest::C32;
+using VecTest::C64;
+using VecTest::Elements;
+using VecTest::I32;
+using VecTest::R32;
+using VecTest::R64;
 
 }  // namespace
 
 TEST(VecFloatOps, ConstructionAndConversion) {
     VecReal32 zeros(3);
-    EXPECT_EQ(Values(zeros), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(Elements(zeros), (std::vector<float>{0, 0, 0}));
     VecReal64 d = R64({0.1, 2.5});
     VecReal32 f(d);
-    EXPECT_EQ(Values(f), (std::vector<float>{0.1f, 2.5f}));
+    EXPECT_EQ(Elements(f), (std::vector<float>{0.1f, 2.5f}));
     VecReal64 back(f);
     EXPECT_EQ(back[0], static_cast<double>(0.1f));
     f = I32({-7, 16777217});
-    EXPECT_EQ(Values(f), (std::vector<float>{-7, 16777216.0f}));
+    EXPECT_EQ(Elements(f), (std::vector<float>{-7, 16777216.0f}));
     back = I32({2147483647});
     EXPECT_EQ(back[0], 2147483647.0);
 
@@ -66,11 +65,11 @@ TEST(VecFloatOps, ConstructionAndConversion) {
 TEST(VecFloatOps, SetAndRamp) {
     VecReal32 v(5);
     v.Set(2.5f, 0);
-    EXPECT_EQ(Values(v), std::vector<float>(5, 2.5f));
+    EXPECT_EQ(Elements(v), std::vector<float>(5, 2.5f));
     v.Set(-1.0f, 3);
-    EXPECT_EQ(Values(v), std::vector<float>(3, -1.0f));
+    EXPECT_EQ(Elements(v), std::vector<float>(3, -1.0f));
     v.Ramp(4, 1.0f, 0.5f);
-    EXPECT_EQ(Values(v), (std::vector<float>{1, 1.5f, 2, 2.5f}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{1, 1.5f, 2, 2.5f}));
     VecCplx64 c;
     c.Set({1, -1}, 2);
     EXPECT_EQ(c.GetSize(), 2);
@@ -131,15 +130,15 @@ TEST(VecFloatOps, IsEqualPrintsTheFirstMismatch) {
 TEST(VecFloatOps, InPlaceArithmeticOrder) {
     VecReal32 a = R32({10, 20});
     a.Sub(R32({1, 2}));
-    EXPECT_EQ(Values(a), (std::vector<float>{9, 18}));
+    EXPECT_EQ(Elements(a), (std::vector<float>{9, 18}));
     a.Div(R32({3, 6}));
-    EXPECT_EQ(Values(a), (std::vector<float>{3, 3}));
+    EXPECT_EQ(Elements(a), (std::vector<float>{3, 3}));
     a.Add(1.0f);
     a.Mul(R32({2, 0.5f}));
-    EXPECT_EQ(Values(a), (std::vector<float>{8, 2}));
+    EXPECT_EQ(Elements(a), (std::vector<float>{8, 2}));
     a.Sub(2.0f);
     a.Div(2.0f);
-    EXPECT_EQ(Values(a), (std::vector<float>{3, 0}));
+    EXPECT_EQ(Elements(a), (std::vector<float>{3, 0}));
 
     VecCplx32 c = C32({{1, 2}, {3, -1}});
     c.Mul(2.0f);
@@ -252,3 +251,5 @@ TEST(VecFloatOps, ComplexMaxMinByMagnitude) {
     EXPECT_EQ(m.Sum().im, 8.0f);
     EXPECT_EQ(m.Mean().re, 2.0f);
 }
+
+}  // namespace DSPL

@@ -19,7 +19,7 @@
 #include "sigcore/infra/VecReal64.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::ErrorCode;
 
 namespace {
@@ -57,12 +57,7 @@ private:
     std::vector<std::string> m_files;
 };
 
-template <typename V>
-std::vector<double> Values(const V& v) {
-    std::vector<double> out;
-    for (int i = 0; i < v.GetSize(); ++i) out.push_back(static_cast<double>(v[i]));
-    return out;
-}
+using VecTest::Doubles;
 
 }  // namespace
 
@@ -73,7 +68,7 @@ TEST(VecImportExport, ArrayForms) {
     EXPECT_EQ(v.GetSize(), 0);
     const short s[2] = {-32768, 32767};
     v.Import(s, 2);
-    EXPECT_EQ(Values(v), (std::vector<double>{-32768.0, 32767.0}));
+    EXPECT_EQ(Doubles(v), (std::vector<double>{-32768.0, 32767.0}));
     const unsigned short u[1] = {65535};
     v.Import(u, 1);
     EXPECT_EQ(v[0], 65535.0f);
@@ -103,9 +98,9 @@ TEST(VecImportExport, ArrayForms) {
     EXPECT_EQ(pairs[0].re, 0.5f);
     VecReal32 parts;
     c.GetImag(parts);
-    EXPECT_EQ(Values(parts), (std::vector<double>{-0.5, -1.5}));
+    EXPECT_EQ(Doubles(parts), (std::vector<double>{-0.5, -1.5}));
     c.GetReal(parts);
-    EXPECT_EQ(Values(parts), (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(Doubles(parts), (std::vector<double>{0.5, 1.5}));
 
     VecCplx64 c64;
     const float fre[1] = {0.1f}, fim[1] = {0.2f};
@@ -125,9 +120,9 @@ TEST_F(VecImportExportFiles, ColumnImportCases) {
     const std::string pairs = Write("pairs.txt", "1 2\n3 4\r\n5\n");
     VecReal32 v;
     v.Import(pairs.c_str(), true);
-    EXPECT_EQ(Values(v), (std::vector<double>{2, 4}));  // the unfinished record is dropped
+    EXPECT_EQ(Doubles(v), (std::vector<double>{2, 4}));  // the unfinished record is dropped
     v.Import(pairs.c_str(), false);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Doubles(v), (std::vector<double>{1, 2, 3, 4, 5}));
 
     const std::string triples = Write("triples.txt", "1 10 100\n2 20 200\n3 30 300\n");
     struct Case {
@@ -142,7 +137,7 @@ TEST_F(VecImportExportFiles, ColumnImportCases) {
     for (const Case& c : cases) {
         VecReal64 d;
         d.Import(triples.c_str(), c.columns, c.column);
-        EXPECT_EQ(Values(d), c.expected) << c.columns << " " << c.column;
+        EXPECT_EQ(Doubles(d), c.expected) << c.columns << " " << c.column;
     }
 
     VecCplx32 c;
@@ -161,7 +156,7 @@ TEST_F(VecImportExportFiles, ColumnImportCases) {
     EXPECT_EQ(none.GetSize(), 0);
     VecReal32 stop;
     stop.Import(Write("stop.txt", "1 2 x 3\n").c_str(), false);
-    EXPECT_EQ(Values(stop), (std::vector<double>{1, 2}));
+    EXPECT_EQ(Doubles(stop), (std::vector<double>{1, 2}));
 
     VecReal32 kept = VecReal32(2);
     kept[0] = 7;
@@ -250,3 +245,5 @@ TEST_F(VecImportExportFiles, FileDumpFormats) {
 
     EXPECT_EQ(ErrorCode([&] { f.Dump(Path("no/such/dir.txt").c_str(), false); }), DSPL_ERR_FILE_OPEN);
 }
+
+}  // namespace DSPL

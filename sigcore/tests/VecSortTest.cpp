@@ -11,7 +11,7 @@
 #include "sigcore/infra/VecUtils.h"
 #include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using VecTest::Make;
 
 namespace {
@@ -60,3 +60,4 @@ TEST(VecSort, ComplexByMagnitude) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -9,34 +9,22 @@
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecUtils.h"
+#include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-VecReal32 R32(std::initializer_list<float> values) {
-    VecReal32 v(static_cast<int>(values.size()));
-    int i = 0;
-    for (float x : values) v[i++] = x;
-    return v;
-}
-
-VecInt32 I32(std::initializer_list<int> values) {
-    VecInt32 v(static_cast<int>(values.size()));
-    int i = 0;
-    for (int x : values) v[i++] = x;
-    return v;
-}
-
-std::vector<float> Values(const VecReal32& v) { return std::vector<float>(v.GetPtr(0), v.GetPtr(0) + v.GetSize()); }
-std::vector<int> Values(const VecInt32& v) { return std::vector<int>(v.GetPtr(0), v.GetPtr(0) + v.GetSize()); }
+using VecTest::Elements;
+using VecTest::I32;
+using VecTest::R32;
 
 }  // namespace
 
 TEST(VecUtils, ConvertRoundsTruncatesAndSaturates) {
     VecInt32 ints;
     VecUtils::Convert(ints, R32({2.9f, -2.9f, 3e10f, -3e10f}));
-    EXPECT_EQ(Values(ints), (std::vector<int>{2, -2, 2147483647, -2147483647 - 1}));
+    EXPECT_EQ(Elements(ints), (std::vector<int>{2, -2, 2147483647, -2147483647 - 1}));
 
     VecReal64 d(3);
     d[0] = 0.1;
@@ -77,37 +65,37 @@ TEST(VecUtils, ConvertRoundsTruncatesAndSaturates) {
 TEST(VecUtils, ConcatPrependAppendCopyInsert) {
     VecReal32 out;
     VecUtils::Concat(out, R32({1, 2}), R32({3}));
-    EXPECT_EQ(Values(out), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{1, 2, 3}));
     VecUtils::Concat(out, R32({1, 2, 3}), 1, -1, R32({7, 8}), 0, 0);
-    EXPECT_EQ(Values(out), (std::vector<float>{2, 3}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{2, 3}));
     VecUtils::Concat(out, R32({1, 2, 3}), 0, 1, R32({7, 8, 9}), 1, -1);
-    EXPECT_EQ(Values(out), (std::vector<float>{1, 8, 9}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{1, 8, 9}));
 
     VecReal32 v = R32({1, 2});
     VecUtils::Append(v, v);
-    EXPECT_EQ(Values(v), (std::vector<float>{1, 2, 1, 2}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{1, 2, 1, 2}));
     v = R32({1, 2});
     VecUtils::Prepend(v, R32({9}));
-    EXPECT_EQ(Values(v), (std::vector<float>{9, 1, 2}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{9, 1, 2}));
     VecUtils::Prepend(v, v);
-    EXPECT_EQ(Values(v), (std::vector<float>{9, 1, 2, 9, 1, 2}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{9, 1, 2, 9, 1, 2}));
 
     VecUtils::Copy(out, R32({1, 2, 3, 4, 5}), 2, -1);
-    EXPECT_EQ(Values(out), (std::vector<float>{3, 4, 5}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{3, 4, 5}));
     VecUtils::Copy(out, R32({1, 2, 3, 4, 5}), 1, 2);
-    EXPECT_EQ(Values(out), (std::vector<float>{2, 3}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{2, 3}));
 
     VecReal32 target = R32({0, 0, 0, 0});
     VecUtils::Insert(target, 1, R32({7, 8}), 0, 2);
-    EXPECT_EQ(Values(target), (std::vector<float>{0, 7, 8, 0}));
+    EXPECT_EQ(Elements(target), (std::vector<float>{0, 7, 8, 0}));
     VecUtils::Insert(target, 0, R32({5, 6}), 1, -1);
-    EXPECT_EQ(Values(target), (std::vector<float>{6, 7, 8, 0}));
+    EXPECT_EQ(Elements(target), (std::vector<float>{6, 7, 8, 0}));
     VecUtils::Insert(target, 0, R32({5}), 0, 0);
-    EXPECT_EQ(Values(target), (std::vector<float>{6, 7, 8, 0}));
+    EXPECT_EQ(Elements(target), (std::vector<float>{6, 7, 8, 0}));
 
     VecInt32 iout;
     VecUtils::Concat(iout, I32({1}), I32({2, 3}));
-    EXPECT_EQ(Values(iout), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Elements(iout), (std::vector<int>{1, 2, 3}));
 
     VecCplx64 ca(1), cb(1), cout;
     ca[0] = {1, 2};
@@ -120,9 +108,9 @@ TEST(VecUtils, ConcatPrependAppendCopyInsert) {
 TEST(VecUtils, GatherAndDuplicate) {
     VecReal32 out;
     VecUtils::CopyByIndex(out, R32({10, 20, 30}), I32({2, 0, 2}));
-    EXPECT_EQ(Values(out), (std::vector<float>{30, 10, 30}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{30, 10, 30}));
     VecUtils::Duplicate(out, R32({1, 2}), 3);
-    EXPECT_EQ(Values(out), (std::vector<float>{1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{1, 1, 1, 2, 2, 2}));
     VecUtils::Duplicate(out, R32({1, 2}), 0);
     EXPECT_EQ(out.GetSize(), 0);
 }
@@ -140,12 +128,12 @@ TEST(VecUtils, DownsampleAndUpsampleWithPhase) {
     for (const Case& c : cases) {
         VecReal32 out;
         VecUtils::Downsample(out, ten, c.factor, c.phase);
-        EXPECT_EQ(Values(out), c.expected) << "factor " << c.factor << " phase " << c.phase;
+        EXPECT_EQ(Elements(out), c.expected) << "factor " << c.factor << " phase " << c.phase;
     }
 
     VecReal32 up;
     VecUtils::Upsample(up, R32({5, 6}), 3, 1);
-    EXPECT_EQ(Values(up), (std::vector<float>{0, 5, 0, 0, 6, 0}));
+    EXPECT_EQ(Elements(up), (std::vector<float>{0, 5, 0, 0, 6, 0}));
 
     VecCplx32 c(2), cup;
     c[0] = {1, 2};
@@ -175,24 +163,24 @@ TEST(VecUtils, DeleteElementListRules) {
         VecInt32 list(static_cast<int>(c.list.size()));
         for (std::size_t i = 0; i < c.list.size(); ++i) list[static_cast<int>(i)] = c.list[i];
         VecUtils::DeleteElement(v, list);
-        EXPECT_EQ(Values(v), c.expected);
+        EXPECT_EQ(Elements(v), c.expected);
         EXPECT_EQ(v.GetCapacity(), 5);
     }
     VecInt32 iv = I32({7, 8, 9});
     VecUtils::DeleteElement(iv, 1);
-    EXPECT_EQ(Values(iv), (std::vector<int>{7, 9}));
+    EXPECT_EQ(Elements(iv), (std::vector<int>{7, 9}));
 }
 
 TEST(VecUtils, FlipReversesTheWindowOnly) {
     VecReal32 v = R32({1, 2, 3, 4, 5});
     v.Trim(1, 3);
     VecUtils::Flip(v);
-    EXPECT_EQ(Values(v), (std::vector<float>{4, 3, 2}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{4, 3, 2}));
     v.Resize(5);
-    EXPECT_EQ(Values(v), (std::vector<float>{1, 4, 3, 2, 5}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{1, 4, 3, 2, 5}));
     VecInt32 iv = I32({1, 2, 3});
     VecUtils::Flip(iv);
-    EXPECT_EQ(Values(iv), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(Elements(iv), (std::vector<int>{3, 2, 1}));
 }
 
 TEST(VecUtils, DestinationThatIsAlsoTheSource) {
@@ -200,22 +188,22 @@ TEST(VecUtils, DestinationThatIsAlsoTheSource) {
     // destination's buffer is large enough to be kept.
     VecReal32 v = R32({1, 2, 3, 4, 5});
     VecUtils::Copy(v, v, 1, -1);
-    EXPECT_EQ(Values(v), (std::vector<float>{2, 3, 4, 5}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{2, 3, 4, 5}));
     VecUtils::Concat(v, v, R32({9}));
-    EXPECT_EQ(Values(v), (std::vector<float>{2, 3, 4, 5, 9}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{2, 3, 4, 5, 9}));
     VecUtils::Concat(v, R32({0}), v);
-    EXPECT_EQ(Values(v), (std::vector<float>{0, 2, 3, 4, 5, 9}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{0, 2, 3, 4, 5, 9}));
     VecUtils::Downsample(v, v, 2, 1);
-    EXPECT_EQ(Values(v), (std::vector<float>{2, 4, 9}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{2, 4, 9}));
     VecUtils::CopyByIndex(v, v, I32({2, 2, 0, 1}));
-    EXPECT_EQ(Values(v), (std::vector<float>{9, 9, 2, 4}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{9, 9, 2, 4}));
     VecUtils::Insert(v, 1, v, 0, 3);
-    EXPECT_EQ(Values(v), (std::vector<float>{9, 9, 9, 2}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{9, 9, 9, 2}));
     VecUtils::Duplicate(v, v, 2);
-    EXPECT_EQ(Values(v), (std::vector<float>{9, 9, 9, 9, 9, 9, 2, 2}));
+    EXPECT_EQ(Elements(v), (std::vector<float>{9, 9, 9, 9, 9, 9, 2, 2}));
     VecReal32 u = R32({1, 2});
     VecUtils::Upsample(u, u, 2, 0);
-    EXPECT_EQ(Values(u), (std::vector<float>{1, 0, 2, 0}));
+    EXPECT_EQ(Elements(u), (std::vector<float>{1, 0, 2, 0}));
 }
 
 TEST(VecUtils, SizesBeyondTheIntRangeReportAnAllocationFailure) {
@@ -231,3 +219,5 @@ TEST(VecUtils, SizesBeyondTheIntRangeReportAnAllocationFailure) {
     EXPECT_EQ(code, DSPL_ERR_MEMORY_ALLOCATION);
     EXPECT_EQ(out.GetSize(), 0);
 }
+
+}  // namespace DSPL

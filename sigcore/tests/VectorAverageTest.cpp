@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::ReadBytes;
 using SigCoreTest::ScratchFolder;
 using VecTest::ErrorCode;
@@ -30,11 +30,7 @@ VecReal32 Vec(const std::vector<float>& values) {
     return v;
 }
 
-std::vector<float> Values(const VecReal32& v) {
-    std::vector<float> out(static_cast<std::size_t>(v.GetSize()));
-    for (int i = 0; i < v.GetSize(); ++i) out[static_cast<std::size_t>(i)] = v[i];
-    return out;
-}
+using VecTest::Elements;
 
 // The float records of a history file as they lie on disk.
 std::vector<float> FileRecords(const std::string& path) {
@@ -74,10 +70,10 @@ TEST(VectorAverage, WindowOfTwoOverPairs) {
     avg.Add(Vec({1, 2}));
     avg.Add(Vec({3, 4}));
     EXPECT_TRUE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{2, 3}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{2, 3}));
     avg.Add(Vec({5, 6}));
     EXPECT_TRUE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{4, 5}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{4, 5}));
 }
 
 TEST(VectorAverage, GetBeforeAnyAddGivesOneZero) {
@@ -85,7 +81,7 @@ TEST(VectorAverage, GetBeforeAnyAddGivesOneZero) {
     VectorAverage avg(4, dir.File("hist.bin").c_str());
     VecReal32 out = Vec({7, 7, 7});
     EXPECT_FALSE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{0}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{0}));
     EXPECT_EQ(avg.CurrentCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.File("hist.bin")));  // no file before the first Add
 }
@@ -107,7 +103,7 @@ TEST(VectorAverage, HistoryFileHoldsTheRingAndIsDeletedWithTheObject) {
         EXPECT_EQ(FileRecords(path), (std::vector<float>{9, 10, 3, 4, 5, 6, 7, 8}));
         VecReal32 out;
         EXPECT_TRUE(avg.Get(out));
-        EXPECT_EQ(Values(out), (std::vector<float>{7, 8}));  // mean of the last three
+        EXPECT_EQ(Elements(out), (std::vector<float>{7, 8}));  // mean of the last three
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -121,7 +117,7 @@ TEST(VectorAverage, ClearKeepsTheFileForTheSameLengthAndRebuildsItForANewOne) {
     avg.Clear();
     VecReal32 out;
     EXPECT_FALSE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{0, 0}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{0, 0}));
     EXPECT_EQ(FileRecords(path), (std::vector<float>(6, 0.0f)));
 
     const auto inode = [&] {
@@ -133,7 +129,7 @@ TEST(VectorAverage, ClearKeepsTheFileForTheSameLengthAndRebuildsItForANewOne) {
     ASSERT_TRUE(avg.Add(Vec({5, 6})));
     EXPECT_EQ(inode(), before);  // the same file continues
     EXPECT_FALSE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{5, 6}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{5, 6}));
 
     avg.Clear();
     ASSERT_TRUE(avg.Add(Vec({1, 2, 3})));
@@ -141,7 +137,7 @@ TEST(VectorAverage, ClearKeepsTheFileForTheSameLengthAndRebuildsItForANewOne) {
     EXPECT_EQ(FileRecords(path), (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(avg.Add(Vec({3, 4, 5})));
     EXPECT_TRUE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{2, 3, 4}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{2, 3, 4}));
 }
 
 TEST(VectorAverage, AnotherLengthIntoAFilledWindowIsRefusedAndChangesNothing) {
@@ -155,7 +151,7 @@ TEST(VectorAverage, AnotherLengthIntoAFilledWindowIsRefusedAndChangesNothing) {
     EXPECT_EQ(FileRecords(path), fileBefore);
     VecReal32 out;
     avg.Get(out);
-    EXPECT_EQ(Values(out), (std::vector<float>{1, 2}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{1, 2}));
 }
 
 TEST(VectorAverage, WindowOfZeroNeverHoldsAnything) {
@@ -166,7 +162,7 @@ TEST(VectorAverage, WindowOfZeroNeverHoldsAnything) {
     EXPECT_EQ(avg.CurrentCount(), 0);
     VecReal32 out;
     EXPECT_FALSE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{0, 0}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{0, 0}));
     EXPECT_EQ(std::filesystem::file_size(dir.File("hist.bin")), 2u * 4u);
 }
 
@@ -175,7 +171,7 @@ TEST(VectorAverage, ReCalcGivesTheExactMeanOfTheStoredWindow) {
     constexpr int N = 5;
     constexpr int LENGTH = 8;
     VectorAverage avg(N, dir.File("hist.bin").c_str());
-    // Values of very different sizes, so that the add-and-subtract updates
+    // Elements of very different sizes, so that the add-and-subtract updates
     // leave rounding residue in the running sum.
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -196,11 +192,11 @@ TEST(VectorAverage, ReCalcGivesTheExactMeanOfTheStoredWindow) {
     VecReal32 drifted;
     avg.Get(drifted);
     for (int i = 0; i < LENGTH; ++i) EXPECT_NEAR(drifted[i], expected[static_cast<std::size_t>(i)], 1e7 * 1e-6);
-    EXPECT_NE(Values(drifted), expected);  // the updates did leave residue
+    EXPECT_NE(Elements(drifted), expected);  // the updates did leave residue
     avg.ReCalc();
     VecReal32 exact;
     EXPECT_TRUE(avg.Get(exact));
-    EXPECT_EQ(Values(exact), expected);
+    EXPECT_EQ(Elements(exact), expected);
 }
 
 TEST(VectorAverage, ReCalcWhileFillingCountsOnlyTheVectorsAdded) {
@@ -211,7 +207,7 @@ TEST(VectorAverage, ReCalcWhileFillingCountsOnlyTheVectorsAdded) {
     avg.ReCalc();
     VecReal32 out;
     EXPECT_FALSE(avg.Get(out));
-    EXPECT_EQ(Values(out), (std::vector<float>{3, 6}));
+    EXPECT_EQ(Elements(out), (std::vector<float>{3, 6}));
 }
 
 TEST(VectorAverage, InitStartsOverAndDeletesTheOldHistory) {
@@ -267,3 +263,5 @@ TEST(VectorAverage, UnopenableHistoryAndAFailedReopen) {
     EXPECT_EQ(ErrorCode([&] { avg.Add(Vec({1, 2, 3, 4})); }), DSPL_ERR_UNEXPECTED);
     EXPECT_EQ(ErrorCode([&] { avg.Add(Vec({1, 2})); }), DSPL_ERR_UNEXPECTED);
 }
+
+}  // namespace DSPL

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-using namespace DSPL;
+namespace DSPL {
 using SigCoreTest::ReadBytes;
 using SigCoreTest::ScratchFolder;
 using SigCoreTest::WriteBytes;
@@ -89,7 +89,7 @@ struct Kind<VecCplx64> {
 };
 
 // The 108-byte header as the format lays it out (padding written as zeros).
-Bytes Header(const std::string& className, int code, int length, float v1 = 0, float v2 = 0, float v3 = 0) {
+Bytes HeaderBytes(const std::string& className, int code, int length, float v1 = 0, float v2 = 0, float v3 = 0) {
     Bytes b(64, 0);
     const std::string title = className + ", length=" + std::to_string(length);
     std::memcpy(b.data(), title.data(), title.size());
@@ -113,7 +113,7 @@ V Filled(int n) {
 }
 
 template <typename V>
-Bytes Samples(int first, int count) {
+Bytes SampleBytes(int first, int count) {
     Bytes b;
     for (int i = first; i < first + count; ++i) Kind<V>::Encode(b, i);
     return b;
@@ -121,7 +121,7 @@ Bytes Samples(int first, int count) {
 
 // Runs f and gives the code of the DSPLException it raised (0: none); the
 // error must come from the storage module.
-int CodeOf(const std::function<void()>& f) {
+int StorageErrorCode(const std::function<void()>& f) {
     try {
         f();
     } catch (const DSPLException& e) {
@@ -148,8 +148,8 @@ TYPED_TEST(VectorFile, StoreWritesHeaderAndSamplesByteForByte) {
     for (int n : {1, 5, 37}) {
         const std::string path = this->folder.File("v.bin");
         Filled<V>(n).Store(path.c_str());
-        Bytes want = Header(Kind<V>::NAME, Kind<V>::CODE, n);
-        const Bytes samples = Samples<V>(0, n);
+        Bytes want = HeaderBytes(Kind<V>::NAME, Kind<V>::CODE, n);
+        const Bytes samples = SampleBytes<V>(0, n);
         want.insert(want.end(), samples.begin(), samples.end());
         EXPECT_EQ(ReadBytes(path), want) << n;
 
@@ -166,8 +166,8 @@ TYPED_TEST(VectorFile, StoreWritesTheVisibleWindowOnly) {
     ASSERT_TRUE(v.Truncate(2, 5));
     const std::string path = this->folder.File("w.bin");
     v.Store(path.c_str());
-    Bytes want = Header(Kind<V>::NAME, Kind<V>::CODE, 5);
-    const Bytes samples = Samples<V>(2, 5);
+    Bytes want = HeaderBytes(Kind<V>::NAME, Kind<V>::CODE, 5);
+    const Bytes samples = SampleBytes<V>(2, 5);
     want.insert(want.end(), samples.begin(), samples.end());
     EXPECT_EQ(ReadBytes(path), want);
 }
@@ -176,7 +176,7 @@ TYPED_TEST(VectorFile, EmptyVectorGivesBareHeaderAndLoadsEmpty) {
     using V = TypeParam;
     const std::string path = this->folder.File("e.bin");
     V().Store(path.c_str());
-    EXPECT_EQ(ReadBytes(path), Header(Kind<V>::NAME, Kind<V>::CODE, 0));
+    EXPECT_EQ(ReadBytes(path), HeaderBytes(Kind<V>::NAME, Kind<V>::CODE, 0));
     V back = Filled<V>(4);
     back.Load(path.c_str());
     EXPECT_EQ(back.GetSize(), 0);
@@ -186,7 +186,7 @@ TYPED_TEST(VectorFile, StoreNoHeaderWritesTheSamplesAlone) {
     using V = TypeParam;
     const std::string path = this->folder.File("raw.bin");
     Filled<V>(9).StoreNoHeader(path.c_str());
-    EXPECT_EQ(ReadBytes(path), Samples<V>(0, 9));
+    EXPECT_EQ(ReadBytes(path), SampleBytes<V>(0, 9));
     V().StoreNoHeader(path.c_str());
     EXPECT_TRUE(ReadBytes(path).empty());
 }
@@ -194,8 +194,8 @@ TYPED_TEST(VectorFile, StoreNoHeaderWritesTheSamplesAlone) {
 TYPED_TEST(VectorFile, BytesAfterTheLastSampleAreIgnored) {
     using V = TypeParam;
     const std::string path = this->folder.File("tail.bin");
-    Bytes file = Header(Kind<V>::NAME, Kind<V>::CODE, 4);
-    const Bytes samples = Samples<V>(0, 4);
+    Bytes file = HeaderBytes(Kind<V>::NAME, Kind<V>::CODE, 4);
+    const Bytes samples = SampleBytes<V>(0, 4);
     file.insert(file.end(), samples.begin(), samples.end());
     file.insert(file.end(), {1, 2, 3, 4, 5});
     WriteBytes(path, file);
@@ -208,8 +208,8 @@ TYPED_TEST(VectorFile, BytesAfterTheLastSampleAreIgnored) {
 // Every refused file leaves the loading vector empty and raises its code.
 TYPED_TEST(VectorFile, RefusedFilesRaiseTheirCodeAndLeaveTheVectorEmpty) {
     using V = TypeParam;
-    Bytes good = Header(Kind<V>::NAME, Kind<V>::CODE, 6);
-    const Bytes samples = Samples<V>(0, 6);
+    Bytes good = HeaderBytes(Kind<V>::NAME, Kind<V>::CODE, 6);
+    const Bytes samples = SampleBytes<V>(0, 6);
     good.insert(good.end(), samples.begin(), samples.end());
     const int otherCode = Kind<V>::CODE == 103 ? 101 : 103;
 
@@ -235,7 +235,7 @@ TYPED_TEST(VectorFile, RefusedFilesRaiseTheirCodeAndLeaveTheVectorEmpty) {
         std::remove(path.c_str());
         if (c.file) WriteBytes(path, c.file());
         V v(2);  // a small buffer: a refused count must not grow it
-        EXPECT_EQ(CodeOf([&] { v.Load(path.c_str()); }), c.code) << c.what;
+        EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str()); }), c.code) << c.what;
         EXPECT_EQ(v.GetSize(), 0) << c.what;
         EXPECT_LE(v.GetCapacity(), 2) << c.what;
     }
@@ -245,23 +245,23 @@ TYPED_TEST(VectorFile, OnlyRegularFilesAreRead) {
     using V = TypeParam;
     V v = Filled<V>(3);
     const std::string folder = this->folder.Path().string();
-    EXPECT_EQ(CodeOf([&] { v.Load(folder.c_str()); }), 13001);
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(folder.c_str()); }), 13001);
     EXPECT_EQ(v.GetSize(), 0);
-    EXPECT_EQ(CodeOf([&] { v.Store(folder.c_str()); }), 13001);
-    EXPECT_EQ(CodeOf([&] { v.StoreNoHeader(this->folder.File("no/such/folder/x.bin").c_str()); }), 13001);
+    EXPECT_EQ(StorageErrorCode([&] { v.Store(folder.c_str()); }), 13001);
+    EXPECT_EQ(StorageErrorCode([&] { v.StoreNoHeader(this->folder.File("no/such/folder/x.bin").c_str()); }), 13001);
     // A pipe has no size to check a count against: refused at once, without
     // waiting for a writer.
     const std::string fifo = this->folder.File("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(CodeOf([&] { v.Load(fifo.c_str()); }), 13001);
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(fifo.c_str()); }), 13001);
 }
 
 TYPED_TEST(VectorFile, IncompleteWritesRaise13003) {
     using V = TypeParam;
     // /dev/full opens, and every write to it fails for lack of space.
-    EXPECT_EQ(CodeOf([] { Filled<V>(4).Store("/dev/full"); }), 13003);
-    EXPECT_EQ(CodeOf([] { V().Store("/dev/full"); }), 13003);
-    EXPECT_EQ(CodeOf([] { Filled<V>(4).StoreNoHeader("/dev/full"); }), 13003);
+    EXPECT_EQ(StorageErrorCode([] { Filled<V>(4).Store("/dev/full"); }), 13003);
+    EXPECT_EQ(StorageErrorCode([] { V().Store("/dev/full"); }), 13003);
+    EXPECT_EQ(StorageErrorCode([] { Filled<V>(4).StoreNoHeader("/dev/full"); }), 13003);
 }
 
 class VectorFileOneClass : public testing::Test {
@@ -285,7 +285,7 @@ TEST_F(VectorFileOneClass, Real32FileIntoReal64IsRefused) {
     const std::string path = folder.File("r32.bin");
     Filled<VecReal32>(5).Store(path.c_str());
     VecReal64 v = Filled<VecReal64>(8);
-    EXPECT_EQ(CodeOf([&] { v.Load(path.c_str()); }), 13005);
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str()); }), 13005);
     EXPECT_EQ(v.GetSize(), 0);
 }
 
@@ -293,8 +293,8 @@ TEST_F(VectorFileOneClass, Cplx32StoreWithValuesAndHeaderReader) {
     const std::string path = folder.File("c32.bin");
     const VecCplx32 source = Filled<VecCplx32>(12);
     source.Store(path.c_str(), 1.5f, -2.0f, 0.25f);
-    Bytes want = Header("VecCplx32", 102, 12, 1.5f, -2.0f, 0.25f);
-    const Bytes samples = Samples<VecCplx32>(0, 12);
+    Bytes want = HeaderBytes("VecCplx32", 102, 12, 1.5f, -2.0f, 0.25f);
+    const Bytes samples = SampleBytes<VecCplx32>(0, 12);
     want.insert(want.end(), samples.begin(), samples.end());
     EXPECT_EQ(ReadBytes(path), want);
 
@@ -312,26 +312,26 @@ TEST_F(VectorFileOneClass, Cplx32StoreWithValuesAndHeaderReader) {
 
 TEST_F(VectorFileOneClass, HeaderReaderSetsTheValuesBeforeItRefuses) {
     const std::string path = folder.File("c32v2.bin");
-    Bytes file = Header("VecCplx32", 102, 0, 7.0f, 8.0f, 9.0f);
+    Bytes file = HeaderBytes("VecCplx32", 102, 0, 7.0f, 8.0f, 9.0f);
     PatchInt32(file, 68, 2);
     WriteBytes(path, file);
     VecCplx32 v = Filled<VecCplx32>(2);
     int length = 44;
     float v1 = 0, v2 = 0, v3 = 0;
-    EXPECT_EQ(CodeOf([&] { v.Load(path.c_str(), length, v1, v2, v3); }), 13004);
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str(), length, v1, v2, v3); }), 13004);
     EXPECT_EQ(length, 44);
     EXPECT_EQ(v1, 7.0f);
     EXPECT_EQ(v2, 8.0f);
     EXPECT_EQ(v3, 9.0f);
     EXPECT_EQ(v.GetSize(), 2);
 
-    WriteBytes(path, Header("VecReal32", 103, 0, 1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(CodeOf([&] { v.Load(path.c_str(), length, v1, v2, v3); }), 13005);
+    WriteBytes(path, HeaderBytes("VecReal32", 103, 0, 1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str(), length, v1, v2, v3); }), 13005);
     EXPECT_EQ(length, 44);
     EXPECT_EQ(v3, 3.0f);
-    EXPECT_EQ(CodeOf([&] { v.Load(folder.File("none.bin").c_str(), length, v1, v2, v3); }), 13001);
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(folder.File("none.bin").c_str(), length, v1, v2, v3); }), 13001);
     WriteBytes(path, Bytes(100, 0));
-    EXPECT_EQ(CodeOf([&] { v.Load(path.c_str(), length, v1, v2, v3); }), 13002);
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str(), length, v1, v2, v3); }), 13002);
 }
 
 TEST_F(VectorFileOneClass, SliceReader) {
@@ -352,7 +352,7 @@ TEST_F(VectorFileOneClass, SliceReader) {
     } refused[] = {{15, 6}, {20, 1}, {-1, 2}, {0, -1}, {0x7fffffff, 1}, {1, 0x7fffffff}};
     for (const auto& r : refused) {
         v = Filled<VecCplx32>(2);
-        EXPECT_EQ(CodeOf([&] { v.Load(path.c_str(), r.start, r.count); }), 13002) << r.start << "," << r.count;
+        EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str(), r.start, r.count); }), 13002) << r.start << "," << r.count;
         EXPECT_EQ(v.GetSize(), 0);
     }
 
@@ -361,15 +361,16 @@ TEST_F(VectorFileOneClass, SliceReader) {
     PatchInt32(file, 76, 1000000);
     WriteBytes(path, file);
     VecCplx32 small(2);
-    EXPECT_EQ(CodeOf([&] { small.Load(path.c_str(), 0, 500000); }), 13002);
+    EXPECT_EQ(StorageErrorCode([&] { small.Load(path.c_str(), 0, 500000); }), 13002);
     EXPECT_EQ(small.GetCapacity(), 2);
     v.Load(path.c_str(), 18, 2);  // what the file does hold still reads
     EXPECT_EQ(v.GetSize(), 2);
 
     PatchInt32(file, 72, 100);
     WriteBytes(path, file);
-    EXPECT_EQ(CodeOf([&] { v.Load(path.c_str(), 0, 1); }), 13005);
+    EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str(), 0, 1); }), 13005);
     EXPECT_EQ(v.GetSize(), 0);
 }
 
 }  // namespace
+}  // namespace DSPL

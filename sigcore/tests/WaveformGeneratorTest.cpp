@@ -5,16 +5,17 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "sigcore/dsp/WaveformGenerator.h"
 #include "sigcore/infra/TargetLib.h"
+#include "sigcore/tests/VecTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 
 VecReal32 Axis(double first, double step, int n) {
     VecReal32 t(n);
@@ -22,12 +23,7 @@ VecReal32 Axis(double first, double step, int n) {
     return t;
 }
 
-VecReal32 Values(std::initializer_list<float> list) {
-    VecReal32 v(static_cast<int>(list.size()));
-    int i = 0;
-    for (float x : list) v[i++] = x;
-    return v;
-}
+using VecTest::R32;
 
 // Every output against oracle(t) within tol.
 void ExpectOracle(const VecReal32& out, const VecReal32& t, const std::function<double(double)>& oracle, double tol) {
@@ -40,15 +36,15 @@ double Sinc(double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; }
 double RaisedCosine(double t, double beta, double T) {
     const double u = t / T;
     const double x = 2.0 * beta * u;
-    if (std::fabs(std::fabs(x) - 1.0) < 1e-9) return PI / 4.0 * Sinc(PI * u);
-    return Sinc(PI * u) * std::cos(PI * beta * u) / (1.0 - x * x);
+    if (std::fabs(std::fabs(x) - 1.0) < 1e-9) return std::numbers::pi / 4.0 * Sinc(std::numbers::pi * u);
+    return Sinc(std::numbers::pi * u) * std::cos(std::numbers::pi * beta * u) / (1.0 - x * x);
 }
 
 // The usual closed form, singular at u = 0 and u = +-1/(4 beta).
-double RootRaisedCosine(double t, double beta, double T) {
+double RrcClosedForm(double t, double beta, double T) {
     const double u = t / T;
-    return (std::sin(PI * u * (1.0 - beta)) + 4.0 * beta * u * std::cos(PI * u * (1.0 + beta))) /
-           (PI * u * (1.0 - 16.0 * beta * beta * u * u)) / std::sqrt(T);
+    return (std::sin(std::numbers::pi * u * (1.0 - beta)) + 4.0 * beta * u * std::cos(std::numbers::pi * u * (1.0 + beta))) /
+           (std::numbers::pi * u * (1.0 - 16.0 * beta * beta * u * u)) / std::sqrt(T);
 }
 
 double ConvGauss(double t, double W, double b) {
@@ -61,7 +57,7 @@ double ConvGauss(double t, double W, double b) {
 TEST(WaveformGenerator, SincIsOneAtZeroUsesTheSeriesInsideItsRadiusAndVanishesAtPi) {
     // The radius (120 eps)^(1/4) is about 0.1813 for eps = 9e-6: 0.18 lies
     // inside (series), 0.19 outside (sin x / x); the two differ by x^4/120.
-    const VecReal32 x = Values({0.0f, 0.1f, -0.1f, 0.18f, 0.19f, 1.0f, 3.1415927f, -2.5f});
+    const VecReal32 x = R32({0.0f, 0.1f, -0.1f, 0.18f, 0.19f, 1.0f, 3.1415927f, -2.5f});
     VecReal32 out;
     WaveformGenerator::Sinc(out, x, 9e-6f);
     ASSERT_EQ(out.GetSize(), x.GetSize());
@@ -89,11 +85,11 @@ TEST(WaveformGenerator, SincIsOneAtZeroUsesTheSeriesInsideItsRadiusAndVanishesAt
 
 TEST(WaveformGenerator, RaisedCosineIsOneAtZeroZeroAtSymbolsAndFiniteAtTheSingularPoints) {
     VecReal32 out;
-    const VecReal32 special = Values({0.0f, 1.0f / 0.6f, -1.0f / 0.6f, 1.0f, 2.0f, -3.0f});
+    const VecReal32 special = R32({0.0f, 1.0f / 0.6f, -1.0f / 0.6f, 1.0f, 2.0f, -3.0f});
     WaveformGenerator::RaisedCosinePulse(out, 0.3f, 1.0f, special);
     EXPECT_NEAR(out[0], 1.0f, 1e-6);
     // At t = 1/(2 beta): (pi/4) sin(pi/(2 beta)) / (pi/(2 beta)) = -0.1299.
-    const double atSingular = PI / 4.0 * std::sin(PI / 0.6) / (PI / 0.6);
+    const double atSingular = std::numbers::pi / 4.0 * std::sin(std::numbers::pi / 0.6) / (std::numbers::pi / 0.6);
     EXPECT_NEAR(out[1], atSingular, 1e-6);
     EXPECT_NEAR(out[1], -0.1299, 1e-4);
     EXPECT_NEAR(out[2], atSingular, 1e-6);
@@ -107,33 +103,33 @@ TEST(WaveformGenerator, RaisedCosineIsOneAtZeroZeroAtSymbolsAndFiniteAtTheSingul
 
 TEST(WaveformGenerator, RootRaisedCosineMatchesItsClosedForm) {
     VecReal32 out;
-    WaveformGenerator::RootRaisedCosinePulse(out, 0.35f, 1.0f, Values({0.0f}));
-    EXPECT_NEAR(out[0], 1.0 - 0.35 + 1.4 / PI, 1e-6);
+    WaveformGenerator::RootRaisedCosinePulse(out, 0.35f, 1.0f, R32({0.0f}));
+    EXPECT_NEAR(out[0], 1.0 - 0.35 + 1.4 / std::numbers::pi, 1e-6);
 
     // T = 4: the 1/sqrt(T) scale; points off the singularities (u = 0 and
     // u = +-1/(4 beta) = +-0.714 symbols).
     const VecReal32 t = Axis(-30.03, 0.1, 601);
     WaveformGenerator::RootRaisedCosinePulse(out, 0.35f, 4.0f, t);
-    ExpectOracle(out, t, [](double v) { return RootRaisedCosine(v, 0.35, 4.0); }, 3e-6);
+    ExpectOracle(out, t, [](double v) { return RrcClosedForm(v, 0.35, 4.0); }, 3e-6);
 }
 
 TEST(WaveformGenerator, GaussianAndSincPulsesMatchTheirClosedForms) {
     VecReal32 out;
     const VecReal32 t = Axis(-2.0, 0.01, 401);
     WaveformGenerator::GaussianPulse(out, 2.0f, t);
-    EXPECT_NEAR(out[200], 2.0 * std::sqrt(2.0 * PI / std::log(2.0)), 1e-5);  // 3.0108 B
+    EXPECT_NEAR(out[200], 2.0 * std::sqrt(2.0 * std::numbers::pi / std::log(2.0)), 1e-5);  // 3.0108 B
     ExpectOracle(
         out, t,
-        [](double v) { return 2.0 * std::sqrt(2.0 * PI / std::log(2.0)) * std::exp(-2.0 * PI * PI * 4.0 * v * v / std::log(2.0)); },
+        [](double v) { return 2.0 * std::sqrt(2.0 * std::numbers::pi / std::log(2.0)) * std::exp(-2.0 * std::numbers::pi * std::numbers::pi * 4.0 * v * v / std::log(2.0)); },
         2e-6);
     // Far out the exponential underflows to 0.
-    WaveformGenerator::GaussianPulse(out, 2.0f, Values({1000.0f}));
+    WaveformGenerator::GaussianPulse(out, 2.0f, R32({1000.0f}));
     EXPECT_EQ(out[0], 0.0f);
 
     WaveformGenerator::SincPulse(out, 50.0f, Axis(-0.05, 0.0005, 201));
     EXPECT_NEAR(out[100], 100.0f, 1e-4);
     // Inside the series radius the sinc is within eps = 9e-6 (relative) of sin x / x.
-    ExpectOracle(out, Axis(-0.05, 0.0005, 201), [](double v) { return 100.0 * Sinc(2.0 * PI * 50.0 * v); }, 1e-3);
+    ExpectOracle(out, Axis(-0.05, 0.0005, 201), [](double v) { return 100.0 * Sinc(2.0 * std::numbers::pi * 50.0 * v); }, 1e-3);
 }
 
 TEST(WaveformGenerator, ConvGaussIsTheGaussianFilteredRectangle) {
@@ -250,3 +246,5 @@ TEST(WaveformGenerator, FixedSeedRepeatsAndAChainedSeedContinues) {
     WaveformGenerator::RandGauss(g2, 20000, 1.5f, 0.5f, seed);
     EXPECT_NE(g2, g1);
 }
+
+}  // namespace DSPL

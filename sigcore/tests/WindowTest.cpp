@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <typeinfo>
 #include <functional>
 #include <memory>
@@ -25,17 +26,17 @@
 #include "sigcore/dsp/Window.h"
 #include "sigcore/dsp/WindowFactory.h"
 #include "sigcore/infra/DSPLException.h"
+#include "sigcore/tests/FilterTestSupport.h"
 #include "sigcore/tests/VecTestSupport.h"
 #include "sigcore/tests/WindowShapes.h"
 
-using namespace DSPL;
+namespace DSPL {
 using DSPL::TestSupport::GaussShape;
 using DSPL::TestSupport::KaiserShape;
 using DSPL::TestSupport::Normalised;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 std::vector<double> Coefficients(const Window& w) {
     VecReal32 c;
@@ -45,7 +46,7 @@ std::vector<double> Coefficients(const Window& w) {
     return out;
 }
 
-double Sum(const std::vector<double>& w) { return std::accumulate(w.begin(), w.end(), 0.0); }
+using TestSupport::Sum;
 
 // Every coefficient within tol (relative to the largest) of the oracle.
 void ExpectShape(const Window& w, const std::vector<double>& oracle, double tol, const std::string& what) {
@@ -61,7 +62,7 @@ std::vector<double> CosineSum(int n, const std::vector<double>& a) {
     std::vector<double> w(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         for (std::size_t t = 0; t < a.size(); ++t)
-            w[static_cast<std::size_t>(i)] += a[t] * std::cos(static_cast<double>(t) * 2.0 * kPi * i / n);
+            w[static_cast<std::size_t>(i)] += a[t] * std::cos(static_cast<double>(t) * 2.0 * std::numbers::pi * i / n);
     }
     return Normalised(w);
 }
@@ -69,7 +70,7 @@ std::vector<double> CosineSum(int n, const std::vector<double>& a) {
 // The Taylor window by its textbook definition, in double precision.
 std::vector<double> TaylorShape(int n, double levelDb, int nbar) {
     const double r = std::pow(10.0, -levelDb / 20.0);
-    const double a = std::acosh(r) / kPi;
+    const double a = std::acosh(r) / std::numbers::pi;
     const double sigma2 = nbar * nbar / (a * a + (nbar - 0.5) * (nbar - 0.5));
     std::vector<double> w(static_cast<std::size_t>(n), 1.0);
     for (int m = 1; m < nbar; ++m) {
@@ -81,7 +82,7 @@ std::vector<double> TaylorShape(int n, double levelDb, int nbar) {
         const double fm = (m % 2 == 1 ? 0.5 : -0.5) * num / den;
         for (int i = 0; i < n; ++i) {
             const double x = (i - 0.5 * (n - 1)) / n;
-            w[static_cast<std::size_t>(i)] += 2.0 * fm * std::cos(2.0 * kPi * m * x);
+            w[static_cast<std::size_t>(i)] += 2.0 * fm * std::cos(2.0 * std::numbers::pi * m * x);
         }
     }
     return Normalised(w);
@@ -103,7 +104,7 @@ struct Probe : W {
     float NBScale() const { return this->GetNBScaleFactor(); }
 };
 
-int CodeOf(const std::function<void()>& f) { return VecTest::ErrorCode(f); }
+using VecTest::ErrorCode;
 
 }  // namespace
 
@@ -277,7 +278,7 @@ TEST(Window, ENBWAgainstTheDoubleOracle) {
         {"hamming", [] { return std::make_unique<HammingWindow>(1024); }, 1.3628},
         {"blackman-harris", [] { return std::make_unique<BlackmanHarrisWindow>(1024); }, 2.0044},
         {"flat-top", [] { return std::make_unique<FlatTopWindow>(1024); }, 3.7702},
-        {"gauss", [] { return std::make_unique<GaussWindow>(1024); }, 3.5 / std::sqrt(kPi)},
+        {"gauss", [] { return std::make_unique<GaussWindow>(1024); }, 3.5 / std::sqrt(std::numbers::pi)},
         {"kaiser", [] { return std::make_unique<KaiserWindow>(1024); }, 2.3540},
     };
     for (const auto& c : cases) {
@@ -294,9 +295,9 @@ TEST(Window, ENBWOfAWindowWithoutCoefficientsIsADivisionByZero) {
     HannWindow w(64);
     w.ReleaseCoefficients();
     EXPECT_EQ(w.GetSize(), 0);
-    EXPECT_EQ(CodeOf([&] { w.GetENBW(); }), DSPL_ERR_DIVIDE_BY_ZERO);
-    EXPECT_EQ(CodeOf([&] { w.GetPowerAdjustIndB(); }), DSPL_ERR_DIVIDE_BY_ZERO);
-    EXPECT_EQ(CodeOf([] { HannWindow().GetENBW(); }), DSPL_ERR_DIVIDE_BY_ZERO);
+    EXPECT_EQ(ErrorCode([&] { w.GetENBW(); }), DSPL_ERR_DIVIDE_BY_ZERO);
+    EXPECT_EQ(ErrorCode([&] { w.GetPowerAdjustIndB(); }), DSPL_ERR_DIVIDE_BY_ZERO);
+    EXPECT_EQ(ErrorCode([] { HannWindow().GetENBW(); }), DSPL_ERR_DIVIDE_BY_ZERO);
     // The constant survives the release; new coefficients can be computed.
     EXPECT_EQ(w.GetEffectiveRBWScaling(), 1.44f);
     w.SetParameters(64);
@@ -339,7 +340,7 @@ TEST(Window, TaylorSidelobesSitAtTheRequestedLevel) {
     std::vector<double> mag(static_cast<std::size_t>(n * pad / 2));
     for (std::size_t k = 0; k < mag.size(); ++k) {
         std::complex<double> s = 0.0;
-        for (int i = 0; i < n; ++i) s += c[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * kPi * k * i / (n * pad));
+        for (int i = 0; i < n; ++i) s += c[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * k * i / (n * pad));
         mag[k] = std::abs(s);
     }
     std::size_t k = 1;
@@ -350,12 +351,12 @@ TEST(Window, TaylorSidelobesSitAtTheRequestedLevel) {
 }
 
 TEST(Window, TaylorRefusesLevelsAndNbarsThatGiveNoShape) {
-    EXPECT_EQ(CodeOf([] { TaylorWindow(64, -30.0f, 3); }), DSPL_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(CodeOf([] { TaylorWindow(64, -30.0f, 4); }), 0);
-    EXPECT_EQ(CodeOf([] { TaylorWindow(64, 6.0f, 8); }), DSPL_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(ErrorCode([] { TaylorWindow(64, -30.0f, 3); }), DSPL_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(ErrorCode([] { TaylorWindow(64, -30.0f, 4); }), 0);
+    EXPECT_EQ(ErrorCode([] { TaylorWindow(64, 6.0f, 8); }), DSPL_ERR_INVALID_PARAMETER);
     // A refused set-up keeps the new length with coefficients of 1.0.
     TaylorWindow t(32);
-    EXPECT_EQ(CodeOf([&] { t.SetParameters(48, -30.0f, 2); }), DSPL_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(ErrorCode([&] { t.SetParameters(48, -30.0f, 2); }), DSPL_ERR_INVALID_PARAMETER);
     EXPECT_EQ(Coefficients(t), std::vector<double>(48, 1.0));
 }
 
@@ -516,3 +517,5 @@ TEST(WindowFactory, SizedWindowsTakeTheParameter) {
     EXPECT_EQ(Coefficients(*c), Coefficients(CISPR6dBWindow(64)));
     EXPECT_EQ(c->GetEffectiveRBWScaling(), 2.9405f);
 }
+
+}  // namespace DSPL
