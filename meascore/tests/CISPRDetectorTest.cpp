@@ -13,8 +13,7 @@
 #include "sigcore/dsp/CISPR6dBWindow.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::QuasiPeakTest;
+namespace DSPL::QuasiPeakTest {
 
 namespace {
 
@@ -288,3 +287,4 @@ TEST(CISPRDetectorTest, PerSegmentStore) {
 }
 
 }  // namespace
+}  // namespace DSPL::QuasiPeakTest

@@ -12,7 +12,7 @@
 #include "meascore/tests/ManagedTestSupport.h"
 #include "sigcore/managed/DSPLExceptionCatcher.h"
 
-using namespace Quvenne::RF::Talsen::MeasCore;
+namespace Quvenne::RF::Talsen::MeasCore {
 using MeasCoreManagedTest::SettingsRoot;
 using Quvenne::RF::VYX::DSPLWrapper::DSPLExceptionCatcher;
 
@@ -78,3 +78,5 @@ TEST(DetectorWrappers, TablesAndTheCisprTestForwardToTheNativeOnes) {
         EXPECT_EQ(EMCWrapper::IsCISPRDetector(t), cispr) << v;
     }
 }
+
+}  // namespace Quvenne::RF::Talsen::MeasCore

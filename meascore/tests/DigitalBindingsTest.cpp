@@ -19,8 +19,11 @@
 #include "meascore/tests/ManagedTestSupport.h"
 #include "sigcore/managed/DSPLExceptionCatcher.h"
 
-using namespace Quvenne::RF::Talsen::MeasCore;
-using namespace MeasCoreManagedTest;
+namespace Quvenne::RF::Talsen::MeasCore {
+using MeasCoreManagedTest::AssertionReports;
+using MeasCoreManagedTest::FloatArray;
+using MeasCoreManagedTest::IQArray;
+using MeasCoreManagedTest::MessageOf;
 
 TEST(DigitalSourceMCpp, CallsOutOfOrderAreReportedAndGoOn) {
     AssertionReports asserts;
@@ -185,3 +188,5 @@ TEST(IQTReaderMCpp, OperationsBeforeInitializeRaiseNotInitializedInTheirOwnWords
     reader.Dispose();
     EXPECT_EQ(reader.GetDataSize(), 0);
 }
+
+}  // namespace Quvenne::RF::Talsen::MeasCore

@@ -14,14 +14,13 @@
 #include "meascore/DigitalIQDownconverter.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using DSPL::TestSupport::ExpectInvalidParameter;
 using DSPL::TestSupport::RandomSignal;
 using DSPL::TestSupport::ToReal;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
 
 struct Plan {
     double rate = 0.0;
@@ -43,7 +42,7 @@ std::vector<double> OracleTaps(int d) {
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
         const double t = i - (n - 1) / 2;
-        const double x = t * PI / d;
+        const double x = t * std::numbers::pi / d;
         const double sinc = x == 0.0 ? 1.0 : std::sin(x) / x;
         const double r = 2.0 * i / (n - 1) - 1.0;
         const double kaiser = std::cyl_bessel_i(0.0, 6.0 * std::sqrt(1.0 - r * r)) / std::cyl_bessel_i(0.0, 6.0);
@@ -56,7 +55,7 @@ std::vector<double> OracleTaps(int d) {
 
 // Output k filters inputs kD .. kD + L - 1, each mixed with
 // e^(-j 2 pi fc (m + 10 D) / fs).
-std::vector<std::complex<double>> Oracle(const VecReal32& x, int d, double fc, double fs) {
+std::vector<std::complex<double>> DownconverterOracle(const VecReal32& x, int d, double fc, double fs) {
     const std::vector<double> h = OracleTaps(d);
     const int n = static_cast<int>(h.size());
     std::vector<std::complex<double>> y;
@@ -65,7 +64,7 @@ std::vector<std::complex<double>> Oracle(const VecReal32& x, int d, double fc, d
         for (int t = 0; t < n; ++t) {
             const int m = k * d + t;
             acc += h[static_cast<std::size_t>(t)] * static_cast<double>(x[m]) *
-                   std::polar(1.0, -2.0 * PI * fc * (m + 10.0 * d) / fs);
+                   std::polar(1.0, -2.0 * std::numbers::pi * fc * (m + 10.0 * d) / fs);
         }
         y.push_back(acc);
     }
@@ -90,7 +89,7 @@ void ExpectIdentical(const std::vector<Cplx32>& a, const std::vector<Cplx32>& b)
     }
 }
 
-struct PlanCase {
+struct DownconverterPlanCase {
     double fs;
     double span;
     int outputs;
@@ -99,12 +98,12 @@ struct PlanCase {
     double preCharge;
 };
 
-class DigitalIQDownconverterPlan : public ::testing::TestWithParam<PlanCase> {};
+class DigitalIQDownconverterPlan : public ::testing::TestWithParam<DownconverterPlanCase> {};
 
 }  // namespace
 
 TEST_P(DigitalIQDownconverterPlan, AnswersRateInputLengthAndPreCharge) {
-    const PlanCase c = GetParam();
+    const DownconverterPlanCase c = GetParam();
     for (bool inquiry : {true, false}) {
         // Building the longest filters takes seconds: those are asked only.
         if (!inquiry && c.rate < c.fs / 65536) continue;
@@ -120,15 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
     Spans, DigitalIQDownconverterPlan,
     ::testing::Values(
         // k = 8, D = 8, L = 161.
-        PlanCase{100e6, 10e6, 1000, 12.5e6, 8160, 80.0},
+        DownconverterPlanCase{100e6, 10e6, 1000, 12.5e6, 8160, 80.0},
         // k = 7, D = 4, L = 81.
-        PlanCase{100e6, 11e6, 1000, 25e6, 4080, 40.0},
+        DownconverterPlanCase{100e6, 11e6, 1000, 25e6, 4080, 40.0},
         // The widest span: k = 1, D = 1, L = 21.
-        PlanCase{100e6, 80e6, 100, 100e6, 120, 10.0},
+        DownconverterPlanCase{100e6, 80e6, 100, 100e6, 120, 10.0},
         // No output wanted: the filter's own span.
-        PlanCase{100e6, 10e6, 0, 12.5e6, 160, 80.0},
+        DownconverterPlanCase{100e6, 10e6, 0, 12.5e6, 160, 80.0},
         // The narrowest span: D = 2^22.
-        PlanCase{100e6, 100e6 / 6710886.0 * 0.8, 1, 100e6 / 4194304.0, 21 * 4194304, 10.0 * 4194304}));
+        DownconverterPlanCase{100e6, 100e6 / 6710886.0 * 0.8, 1, 100e6 / 4194304.0, 21 * 4194304, 10.0 * 4194304}));
 
 TEST(DigitalIQDownconverter, MinRequiredSpan) {
     EXPECT_NEAR(DigitalIQDownconverter::GetMinRequiredSpan(100e6), 11.92, 0.005);
@@ -162,7 +161,7 @@ TEST(DigitalIQDownconverter, MatchesTheDoublePrecisionMixerAndFilter) {
         const VecReal32 x = ToReal(RandomSignal(p.required + 3 * d, true, 17));
         VecCplx32 out;
         ASSERT_EQ(dc.Apply(out, x), 0);
-        const std::vector<std::complex<double>> want = Oracle(x, d, fc, fs);
+        const std::vector<std::complex<double>> want = DownconverterOracle(x, d, fc, fs);
         ASSERT_EQ(out.GetSize(), static_cast<int>(want.size()));
         ASSERT_EQ(out.GetSize(), 53);
         for (int k = 0; k < out.GetSize(); ++k) {
@@ -179,14 +178,14 @@ TEST(DigitalIQDownconverter, RealToneComesOutAtItsAmplitude) {
     DigitalIQDownconverter dc;
     const Plan p = MakePlan(dc, fc, fs, 10e6, 400);
     VecReal32 x(p.required);
-    for (int m = 0; m < x.GetSize(); ++m) x[m] = static_cast<float>(0.25 * std::cos(2.0 * PI * (fc + 1e6) / fs * m));
+    for (int m = 0; m < x.GetSize(); ++m) x[m] = static_cast<float>(0.25 * std::cos(2.0 * std::numbers::pi * (fc + 1e6) / fs * m));
     VecCplx32 out;
     ASSERT_EQ(dc.Apply(out, x), 0);
     ASSERT_EQ(out.GetSize(), 400);
     for (int k = 0; k < out.GetSize(); ++k) EXPECT_NEAR(std::hypot(out[k].re, out[k].im), 0.25, 1e-3) << k;
     const std::complex<double> a(out[100].re, out[100].im);
     const std::complex<double> b(out[101].re, out[101].im);
-    EXPECT_NEAR(std::arg(b / a), 2.0 * PI * 1e6 / p.rate, 1e-4);
+    EXPECT_NEAR(std::arg(b / a), 2.0 * std::numbers::pi * 1e6 / p.rate, 1e-4);
 }
 
 TEST(DigitalIQDownconverter, AnySplitOfTheStreamGivesTheSameOutputs) {
@@ -307,3 +306,5 @@ TEST(DigitalIQDownconverter, AbortStopsARunningApply) {
     aborter.join();
     EXPECT_EQ(code, 1);
 }
+
+}  // namespace DSPL

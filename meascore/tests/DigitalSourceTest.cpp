@@ -14,7 +14,7 @@
 #include "meascore/DigitalSource.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using DSPL::TestSupport::ExpectInvalidParameter;
 using DSPL::TestSupport::RandomSignal;
 using DSPL::TestSupport::ToCplx;
@@ -22,14 +22,13 @@ using DSPL::TestSupport::ToReal;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double FS = 112e6;
+using TestSupport::kAdcRateHz;
 using Signal = std::vector<std::complex<double>>;
 
 // One half-band stage in double precision: output j is centred on input
 // h + 2j, y = c0 x[i] + sum_k c_k (x[i - (2k-1)] + x[i + (2k-1)]).
 template <int N>
-Signal OracleStage(const Signal& x, const float (&c)[N]) {
+Signal HalfBandStage(const Signal& x, const float (&c)[N]) {
     const int taps = 4 * (N - 1) - 1;
     const int h = (taps - 1) / 2;
     Signal y;
@@ -45,21 +44,17 @@ Signal OracleStage(const Signal& x, const float (&c)[N]) {
 
 // The whole chain in double precision: shift by `cycles` per sample from
 // phase `phase`, scale, `stages` 27-tap stages and optionally the 51-tap one.
-Signal Oracle(const Signal& in, double cycles, double phase, double scale, int stages, bool last) {
+Signal SourceChainOracle(const Signal& in, double cycles, double phase, double scale, int stages, bool last) {
     Signal x(in.size());
     for (std::size_t n = 0; n < in.size(); ++n)
-        x[n] = scale * in[n] * std::polar(1.0, 2.0 * PI * cycles * static_cast<double>(n) + phase);
-    for (int s = 0; s < stages; ++s) x = OracleStage(x, DigitalSource::halfBandFilterCoefs);
-    if (last) x = OracleStage(x, DigitalSource::halfBandLastFilterCoefs);
+        x[n] = scale * in[n] * std::polar(1.0, 2.0 * std::numbers::pi * cycles * static_cast<double>(n) + phase);
+    for (int s = 0; s < stages; ++s) x = HalfBandStage(x, DigitalSource::halfBandFilterCoefs);
+    if (last) x = HalfBandStage(x, DigitalSource::halfBandLastFilterCoefs);
     return x;
 }
 
-// Rounds the input to what the object sees (single precision).
-Signal Rounded(const VecCplx32& v) {
-    Signal s(static_cast<std::size_t>(v.GetSize()));
-    for (int i = 0; i < v.GetSize(); ++i) s[static_cast<std::size_t>(i)] = {v[i].re, v[i].im};
-    return s;
-}
+// The input as the object sees it (single precision), in double.
+using TestSupport::FromCplx;
 
 void ExpectNear(const VecCplx32& got, const Signal& want, double tol) {
     ASSERT_EQ(got.GetSize(), static_cast<int>(want.size()));
@@ -79,12 +74,12 @@ void ExpectSame(const VecCplx32& got, const VecCplx32& want, float tol) {
 
 DigitalSource Planned(double span, double sourceCentre = 1e6, double requestedCentre = 3e6) {
     DigitalSource src;
-    src.SetSource(sourceCentre, 40e6, FS);
+    src.SetSource(sourceCentre, 40e6, kAdcRateHz);
     src.SetParameters(requestedCentre, span);
     return src;
 }
 
-struct PlanCase {
+struct SourcePlanCase {
     double span;
     double rate;
     int delay;
@@ -92,14 +87,14 @@ struct PlanCase {
     std::int64_t required100;  // input samples for 100 outputs
 };
 
-class DigitalSourcePlan : public ::testing::TestWithParam<PlanCase> {};
+class DigitalSourcePlan : public ::testing::TestWithParam<SourcePlanCase> {};
 
 }  // namespace
 
 TEST_P(DigitalSourcePlan, GivesRateDelayPreChargeAndLengths) {
-    const PlanCase c = GetParam();
+    const SourcePlanCase c = GetParam();
     DigitalSource src;
-    src.SetSource(0.0, 40e6, FS);
+    src.SetSource(0.0, 40e6, kAdcRateHz);
     EXPECT_EQ(src.SetParameters(0.0, c.span), c.delay);
     EXPECT_DOUBLE_EQ(src.GetSampFreq(), c.rate);
     EXPECT_EQ(src.GetPreChargeTime(), c.preCharge);
@@ -124,32 +119,32 @@ INSTANTIATE_TEST_SUITE_P(
     Spans, DigitalSourcePlan,
     ::testing::Values(
         // The source span itself: no decimation, only the shift.
-        PlanCase{40e6, FS, 0, 0, 100},
+        SourcePlanCase{40e6, kAdcRateHz, 0, 0, 100},
         // fs/2: no 27-tap stage, and 0.5 > 0.4 leaves out the final one.
-        PlanCase{FS / 2, FS, 0, 0, 100},
+        SourcePlanCase{kAdcRateHz / 2, kAdcRateHz, 0, 0, 100},
         // fs/3: the final stage alone.
-        PlanCase{FS / 3, FS / 2, 50, 25, 2 * 100 + 49},
+        SourcePlanCase{kAdcRateHz / 3, kAdcRateHz / 2, 50, 25, 2 * 100 + 49},
         // fs/8: two 27-tap stages, ratio 0.5.
-        PlanCase{FS / 8, FS / 4, 78, 39, 475},
+        SourcePlanCase{kAdcRateHz / 8, kAdcRateHz / 4, 78, 39, 475},
         // fs/12: two stages and the final one.
-        PlanCase{FS / 12, FS / 8, 278, 139, 2 * (2 * (2 * 100 + 49) + 25) + 25},
+        SourcePlanCase{kAdcRateHz / 12, kAdcRateHz / 8, 278, 139, 2 * (2 * (2 * 100 + 49) + 25) + 25},
         // The IQ path's 40 MHz and 100 kHz spans at 112 MS/s.
-        PlanCase{39.9e6, FS / 2, 50, 25, 249},
-        PlanCase{100e3, FS / 512, 13286, 6643, 512 * 100 + 13286 - 511}));
+        SourcePlanCase{39.9e6, kAdcRateHz / 2, 50, 25, 249},
+        SourcePlanCase{100e3, kAdcRateHz / 512, 13286, 6643, 512 * 100 + 13286 - 511}));
 
 TEST(DigitalSource, UnchangedSpanKeepsThePlanAndMovesOnlyTheShift) {
     DigitalSource src;
-    src.SetSource(10e6, 40e6, FS);
-    ASSERT_EQ(src.SetParameters(10e6, FS / 8), 78);
+    src.SetSource(10e6, 40e6, kAdcRateHz);
+    ASSERT_EQ(src.SetParameters(10e6, kAdcRateHz / 8), 78);
     // A tone at 12 MHz: planned around 12 MHz it comes out at 0 Hz.
     const int n = 4000;
     VecCplx32 in(n);
     for (int k = 0; k < n; ++k) {
-        const std::complex<double> z = std::polar(1.0, 2.0 * PI * 2e6 / FS * k);
+        const std::complex<double> z = std::polar(1.0, 2.0 * std::numbers::pi * 2e6 / kAdcRateHz * k);
         in[k] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
     }
-    EXPECT_EQ(src.SetParameters(12e6, FS / 8), 78);
-    EXPECT_DOUBLE_EQ(src.GetSampFreq(), FS / 4);
+    EXPECT_EQ(src.SetParameters(12e6, kAdcRateHz / 8), 78);
+    EXPECT_DOUBLE_EQ(src.GetSampFreq(), kAdcRateHz / 4);
     VecCplx32 out;
     src.Apply(out, in, true, 0.0);
     ASSERT_GT(out.GetSize(), 10);
@@ -162,17 +157,17 @@ TEST(DigitalSource, UnchangedSpanKeepsThePlanAndMovesOnlyTheShift) {
 
 TEST(DigitalSource, NewSourceClearsThePlanAndTheSameSourceKeepsIt) {
     DigitalSource src;
-    src.SetSource(0.0, 40e6, FS);
-    ASSERT_EQ(src.SetParameters(0.0, FS / 12), 278);
-    src.SetSource(0.0, 40e6, FS);
+    src.SetSource(0.0, 40e6, kAdcRateHz);
+    ASSERT_EQ(src.SetParameters(0.0, kAdcRateHz / 12), 278);
+    src.SetSource(0.0, 40e6, kAdcRateHz);
     VecCplx32 out;
     src.Apply(out, VecCplx32(300), true, 0.0);
     EXPECT_EQ(out.GetSize(), 3);
-    src.SetSource(0.0, 40e6, 2 * FS);
+    src.SetSource(0.0, 40e6, 2 * kAdcRateHz);
     ExpectInvalidParameter([&] { src.Apply(out, VecCplx32(300), true, 0.0); });
     // The stored requested span was cleared too, so the same span plans anew.
-    EXPECT_EQ(src.SetParameters(0.0, FS / 12), 2 * (2 * (2 * 50 + 26) + 26) + 26);
-    EXPECT_DOUBLE_EQ(src.GetSampFreq(), 2 * FS / 16);
+    EXPECT_EQ(src.SetParameters(0.0, kAdcRateHz / 12), 2 * (2 * (2 * 50 + 26) + 26) + 26);
+    EXPECT_DOUBLE_EQ(src.GetSampFreq(), 2 * kAdcRateHz / 16);
 }
 
 TEST(DigitalSource, MatchesTheDoublePrecisionChain) {
@@ -181,19 +176,19 @@ TEST(DigitalSource, MatchesTheDoublePrecisionChain) {
         int stages;
         bool last;
     };
-    for (const Case c : {Case{40e6, 0, false}, Case{FS / 3, 0, true}, Case{FS / 8, 2, false}, Case{FS / 12, 2, true},
-                         Case{FS / 100, 5, true}}) {
+    for (const Case c : {Case{40e6, 0, false}, Case{kAdcRateHz / 3, 0, true}, Case{kAdcRateHz / 8, 2, false}, Case{kAdcRateHz / 12, 2, true},
+                         Case{kAdcRateHz / 100, 5, true}}) {
         SCOPED_TRACE(c.span);
         DigitalSource src = Planned(c.span, 1e6, 3.3e6);
         const VecCplx32 in = ToCplx(RandomSignal(5000, false, 3));
         VecCplx32 out;
         src.Apply(out, in, true, 0.4);
-        ExpectNear(out, Oracle(Rounded(in), (1e6 - 3.3e6) / FS, 0.4, 1.0, c.stages, c.last), 2e-6);
+        ExpectNear(out, SourceChainOracle(FromCplx(in), (1e6 - 3.3e6) / kAdcRateHz, 0.4, 1.0, c.stages, c.last), 2e-6);
 
         // Real input: the shift is negated and the output doubled.
         const VecReal32 real = ToReal(RandomSignal(5000, true, 4));
         src.Apply(out, real, true, -1.1);
-        ExpectNear(out, Oracle(Rounded(VecCplx32(real)), -(1e6 - 3.3e6) / FS, -1.1, 2.0, c.stages, c.last), 4e-6);
+        ExpectNear(out, SourceChainOracle(FromCplx(VecCplx32(real)), -(1e6 - 3.3e6) / kAdcRateHz, -1.1, 2.0, c.stages, c.last), 4e-6);
     }
 }
 
@@ -201,11 +196,11 @@ TEST(DigitalSource, RealToneComesOutAtItsAmplitude) {
     // A 0.3 V tone at 29 MHz on an IF stream centred at 28 MHz, planned for
     // 1 MHz around the IF: a complex 0.3 V tone 1 MHz off the new 0 Hz.
     DigitalSource src;
-    src.SetSource(28e6, 40e6, FS);
+    src.SetSource(28e6, 40e6, kAdcRateHz);
     src.SetParameters(0.0, 2e6);
     const int n = 200000;
     VecReal32 in(n);
-    for (int k = 0; k < n; ++k) in[k] = static_cast<float>(0.3 * std::cos(2.0 * PI * 29e6 / FS * k));
+    for (int k = 0; k < n; ++k) in[k] = static_cast<float>(0.3 * std::cos(2.0 * std::numbers::pi * 29e6 / kAdcRateHz * k));
     VecCplx32 out;
     src.Apply(out, in, true, 0.0);
     ASSERT_GT(out.GetSize(), 100);
@@ -214,11 +209,11 @@ TEST(DigitalSource, RealToneComesOutAtItsAmplitude) {
     // Successive outputs turn by 2 pi * 1 MHz / rate.
     const std::complex<double> a(out[50].re, out[50].im);
     const std::complex<double> b(out[51].re, out[51].im);
-    EXPECT_NEAR(std::arg(b / a), 2.0 * PI * 1e6 / rate, 1e-3);
+    EXPECT_NEAR(std::arg(b / a), 2.0 * std::numbers::pi * 1e6 / rate, 1e-3);
 }
 
 TEST(DigitalSource, BlocksJoinWithoutASeam) {
-    for (double span : {40e6, FS / 3, FS / 8, FS / 12, 100e3}) {
+    for (double span : {40e6, kAdcRateHz / 3, kAdcRateHz / 8, kAdcRateHz / 12, 100e3}) {
         SCOPED_TRACE(span);
         DigitalSource whole = Planned(span);
         DigitalSource split = Planned(span);
@@ -256,8 +251,8 @@ TEST(DigitalSource, BlocksJoinWithoutASeam) {
 }
 
 TEST(DigitalSource, RealBlocksJoinWithoutASeam) {
-    DigitalSource whole = Planned(FS / 12);
-    DigitalSource split = Planned(FS / 12);
+    DigitalSource whole = Planned(kAdcRateHz / 12);
+    DigitalSource split = Planned(kAdcRateHz / 12);
     const VecReal32 in = ToReal(RandomSignal(9000, true, 5));
     VecCplx32 expected;
     whole.Apply(expected, in, true, 0.0);
@@ -276,7 +271,7 @@ TEST(DigitalSource, RealBlocksJoinWithoutASeam) {
 }
 
 TEST(DigitalSource, InputLengthChecks) {
-    DigitalSource src = Planned(FS / 8);  // delay 78
+    DigitalSource src = Planned(kAdcRateHz / 8);  // delay 78
     VecCplx32 out;
     ExpectInvalidParameter([&] { src.Apply(out, VecCplx32(77), true, 0.0); });
     src.Apply(out, VecCplx32(78), true, 0.0);
@@ -291,27 +286,27 @@ TEST(DigitalSource, InputLengthChecks) {
     DigitalSource unplanned;
     ExpectInvalidParameter([&] { unplanned.Apply(out, VecCplx32(100), true, 0.0); });
     ExpectInvalidParameter([&] { unplanned.SetParameters(0.0, 1e6); });
-    unplanned.SetSource(0.0, 40e6, FS);
+    unplanned.SetSource(0.0, 40e6, kAdcRateHz);
     ExpectInvalidParameter([&] { unplanned.Apply(out, VecReal32(100), true, 0.0); });
     for (double bad : {0.0, -1e6, std::nan(""), HUGE_VAL}) ExpectInvalidParameter([&] { unplanned.SetParameters(0.0, bad); });
     // So narrow that the cascade's span would not fit a 32-bit count.
     ExpectInvalidParameter([&] { unplanned.SetParameters(0.0, 1.0); });
     // A refused plan leaves the previous one.
-    ASSERT_EQ(unplanned.SetParameters(0.0, FS / 8), 78);
+    ASSERT_EQ(unplanned.SetParameters(0.0, kAdcRateHz / 8), 78);
     ExpectInvalidParameter([&] { unplanned.SetParameters(0.0, 1.0); });
     EXPECT_EQ(unplanned.GetPreChargeTime(), 39);
 }
 
 TEST(DigitalSource, MaxSpanLimit) {
     DigitalSource src;
-    src.SetSource(0.0, 40e6, FS);
+    src.SetSource(0.0, 40e6, kAdcRateHz);
     struct Case {
         double rate;
         double limit;
     };
-    for (const Case c : {Case{FS, 40e6}, Case{2 * FS, 40e6}, Case{FS / 1.5, 40e6}, Case{FS / 2, 0.4 * FS},
-                         Case{FS / 3, 0.2 * FS}, Case{FS / 2.5, 0.4 * FS}, Case{FS / 3.5, 0.4 * FS},
-                         Case{FS / 1024, 0.8 * FS / 1024}}) {
+    for (const Case c : {Case{kAdcRateHz, 40e6}, Case{2 * kAdcRateHz, 40e6}, Case{kAdcRateHz / 1.5, 40e6}, Case{kAdcRateHz / 2, 0.4 * kAdcRateHz},
+                         Case{kAdcRateHz / 3, 0.2 * kAdcRateHz}, Case{kAdcRateHz / 2.5, 0.4 * kAdcRateHz}, Case{kAdcRateHz / 3.5, 0.4 * kAdcRateHz},
+                         Case{kAdcRateHz / 1024, 0.8 * kAdcRateHz / 1024}}) {
         EXPECT_DOUBLE_EQ(src.GetMaxSpanLimit(c.rate), c.limit) << c.rate;
     }
     // A zero rate would make the power-of-two search endless.
@@ -357,7 +352,7 @@ TEST(DigitalSource, AbortStopsARunningApply) {
 }
 
 TEST(DigitalSource, CopyContinuesTheStreamOnItsOwn) {
-    DigitalSource src = Planned(FS / 12);
+    DigitalSource src = Planned(kAdcRateHz / 12);
     const VecCplx32 in = ToCplx(RandomSignal(3000, false, 8));
     VecCplx32 out;
     src.Apply(out, in, true, 0.1);
@@ -371,3 +366,5 @@ TEST(DigitalSource, CopyContinuesTheStreamOnItsOwn) {
     EXPECT_TRUE(a == b);
     EXPECT_TRUE(a == c);
 }
+
+}  // namespace DSPL

@@ -12,13 +12,12 @@
 #include "sigcore/dsp/WindowFactory.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using DSPL::TestSupport::ExpectInvalidParameter;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double FS = 112e6;
+using TestSupport::kAdcRateHz;
 constexpr double CENTRE = 1e9;
 
 float RbwScaling(WindowType type) {
@@ -30,10 +29,10 @@ float RbwScaling(WindowType type) {
 int RequiredFor(int n) { return 2 * (2 * (2 * (2 * (2 * (2 * (n + 25) + 13) + 13) + 13) + 13) + 13); }
 
 // n samples of a complex tone of amplitude a at offsetHz from the source centre.
-VecCplx32 Tone(int n, double offsetHz, double a) {
+VecCplx32 ZoomTone(int n, double offsetHz, double a) {
     VecCplx32 v(n);
     for (int k = 0; k < n; ++k) {
-        const std::complex<double> z = std::polar(a, 2.0 * PI * offsetHz / FS * k);
+        const std::complex<double> z = std::polar(a, 2.0 * std::numbers::pi * offsetHz / kAdcRateHz * k);
         v[k] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
     }
     return v;
@@ -44,17 +43,17 @@ VecCplx32 Tone(int n, double offsetHz, double a) {
 TEST(DigitalZoom, WorkedCasePlan) {
     for (WindowType type : {Hann, Gauss, FlatTop, Kaiser}) {
         SCOPED_TRACE(type);
-        DigitalZoom zoom(CENTRE, 40e6, FS);
+        DigitalZoom zoom(CENTRE, 40e6, kAdcRateHz);
         const int n = static_cast<int>(std::trunc(1750.0 * RbwScaling(type) + 0.5));
         EXPECT_EQ(zoom.SetParameters(1.005e9, 1e6, 1e3, type, 0.0), RequiredFor(n));
     }
 }
 
 TEST(DigitalZoom, ToneAppearsAtItsPointWithItsPower) {
-    DigitalZoom zoom(CENTRE, 40e6, FS);
+    DigitalZoom zoom(CENTRE, 40e6, kAdcRateHz);
     const int required = zoom.SetParameters(1.005e9, 1e6, 1e3, Hann, 0.0);
     // 0.1 V at 1.0052 GHz: point 700 of 1,001 across 1.0045 .. 1.0055 GHz.
-    const VecCplx32 iq = Tone(required + 100, 5.2e6, 0.1);
+    const VecCplx32 iq = ZoomTone(required + 100, 5.2e6, 0.1);
     VecReal32 spec;
     double spacing = 0.0;
     zoom.Apply(spec, spacing, iq);
@@ -76,7 +75,7 @@ TEST(DigitalZoom, ToneAppearsAtItsPointWithItsPower) {
 }
 
 TEST(DigitalZoom, InBandTestHasAMicrohertzTolerance) {
-    DigitalZoom zoom(CENTRE, 40e6, FS);  // 980 .. 1,020 MHz
+    DigitalZoom zoom(CENTRE, 40e6, kAdcRateHz);  // 980 .. 1,020 MHz
     EXPECT_EQ(zoom.SetParameters(1.0195e9 + 1.0, 1e6, 1e3, Hann, 0.0), -1);  // upper edge 1 Hz outside
     EXPECT_EQ(zoom.SetParameters(0.9805e9 - 1.0, 1e6, 1e3, Hann, 0.0), -1);  // lower edge 1 Hz outside
     VecReal32 spec;
@@ -89,28 +88,28 @@ TEST(DigitalZoom, InBandTestHasAMicrohertzTolerance) {
 }
 
 TEST(DigitalZoom, NarrowSpanStillGivesTheMinimumPoints) {
-    DigitalZoom zoom(CENTRE, 40e6, FS);
+    DigitalZoom zoom(CENTRE, 40e6, kAdcRateHz);
     const int required = zoom.SetParameters(1.002e9, 200e3, 1e3, Hann, 0.0);  // 200 points asked
     ASSERT_GT(required, 0);
     VecReal32 spec;
     double spacing = 0.0;
-    zoom.Apply(spec, spacing, Tone(required, 2e6, 1.0));
+    zoom.Apply(spec, spacing, ZoomTone(required, 2e6, 1.0));
     EXPECT_EQ(spec.GetSize(), 1001);
     EXPECT_DOUBLE_EQ(spacing, 200e3 / 1000.0f);
     // More points than the minimum when span / RBW asks for them.
     const int wide = zoom.SetParameters(1.002e9, 2e6, 1e3, Hann, 0.0);
-    zoom.Apply(spec, spacing, Tone(wide, 2e6, 1.0));
+    zoom.Apply(spec, spacing, ZoomTone(wide, 2e6, 1.0));
     EXPECT_EQ(spec.GetSize(), 2001);
 }
 
 TEST(DigitalZoom, NewCentreKeepsThePlan) {
-    DigitalZoom zoom(CENTRE, 40e6, FS);
+    DigitalZoom zoom(CENTRE, 40e6, kAdcRateHz);
     const int required = zoom.SetParameters(1.005e9, 1e6, 1e3, Hann, 0.0);
     EXPECT_EQ(zoom.SetParameters(1.0051e9, 1e6, 1e3, Hann, 0.0), required);
     // The band moved by 100 kHz: the 1.0052 GHz tone now at point 600.
     VecReal32 spec;
     double spacing = 0.0;
-    zoom.Apply(spec, spacing, Tone(required, 5.2e6, 0.1));
+    zoom.Apply(spec, spacing, ZoomTone(required, 5.2e6, 0.1));
     int peak = 0;
     for (int i = 1; i < spec.GetSize(); ++i)
         if (spec[i] > spec[peak]) peak = i;
@@ -118,30 +117,30 @@ TEST(DigitalZoom, NewCentreKeepsThePlan) {
     // A band below the source centre (negative shift) as well.
     const int below = zoom.SetParameters(0.995e9, 1e6, 1e3, Hann, 0.0);
     EXPECT_EQ(below, required);
-    zoom.Apply(spec, spacing, Tone(required, -5.2e6, 0.1));
+    zoom.Apply(spec, spacing, ZoomTone(required, -5.2e6, 0.1));
     for (int i = 1; i < spec.GetSize(); ++i)
         if (spec[i] > spec[peak]) peak = i;
     EXPECT_EQ(peak, 300);
 }
 
 TEST(DigitalZoom, NewSourceResetsTheUnitAndThePlan) {
-    DigitalZoom zoom(CENTRE, 40e6, FS);
+    DigitalZoom zoom(CENTRE, 40e6, kAdcRateHz);
     const int required = zoom.SetParameters(1.005e9, 1e6, 1e3, Hann, 0.0);
     zoom.SetUnit(PowerUnitInLinear);
-    zoom.SetSource(CENTRE, 40e6, FS);  // the same source: nothing changes
+    zoom.SetSource(CENTRE, 40e6, kAdcRateHz);  // the same source: nothing changes
     VecReal32 spec;
     double spacing = 0.0;
-    zoom.Apply(spec, spacing, Tone(required, 5.2e6, 0.1));
+    zoom.Apply(spec, spacing, ZoomTone(required, 5.2e6, 0.1));
     EXPECT_NEAR(spec[700], 0.01, 1e-4);
-    zoom.SetSource(CENTRE + 1e6, 40e6, FS);
-    ExpectInvalidParameter([&] { zoom.Apply(spec, spacing, Tone(required, 5.2e6, 0.1)); });
+    zoom.SetSource(CENTRE + 1e6, 40e6, kAdcRateHz);
+    ExpectInvalidParameter([&] { zoom.Apply(spec, spacing, ZoomTone(required, 5.2e6, 0.1)); });
     EXPECT_EQ(zoom.SetParameters(1.005e9, 1e6, 1e3, Hann, 0.0), required);
-    zoom.Apply(spec, spacing, Tone(required, 4.2e6, 0.1));
+    zoom.Apply(spec, spacing, ZoomTone(required, 4.2e6, 0.1));
     EXPECT_NEAR(spec[700], -20.0, 0.05);  // dB again
 }
 
 TEST(DigitalZoom, RefusesPlansAndBlocksItCannotUse) {
-    DigitalZoom zoom(CENTRE, 40e6, FS);
+    DigitalZoom zoom(CENTRE, 40e6, kAdcRateHz);
     VecReal32 spec;
     double spacing = 0.0;
     // No plan yet.
@@ -171,9 +170,9 @@ TEST(DigitalZoom, RefusesPlansAndBlocksItCannotUse) {
 }
 
 TEST(DigitalZoom, CopyOwnsItsWindowAndTransform) {
-    auto original = std::make_unique<DigitalZoom>(CENTRE, 40e6, FS);
+    auto original = std::make_unique<DigitalZoom>(CENTRE, 40e6, kAdcRateHz);
     const int required = original->SetParameters(1.005e9, 1e6, 1e3, Gauss, 3.0);
-    const VecCplx32 iq = Tone(required, 5.2e6, 0.1);
+    const VecCplx32 iq = ZoomTone(required, 5.2e6, 0.1);
     VecReal32 want;
     double spacing = 0.0;
     original->Apply(want, spacing, iq);
@@ -187,3 +186,5 @@ TEST(DigitalZoom, CopyOwnsItsWindowAndTransform) {
     EXPECT_TRUE(a == want);
     EXPECT_TRUE(b == want);
 }
+
+}  // namespace DSPL

@@ -13,8 +13,7 @@
 #include "sigcore/dsp/KaiserWindow.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::QuasiPeakTest;
+namespace DSPL::QuasiPeakTest {
 
 namespace {
 
@@ -399,3 +398,4 @@ TEST(EMCDetectorTest, MonitoringSetUpZeroesOnANewPlanOnly) {
 }
 
 }  // namespace
+}  // namespace DSPL::QuasiPeakTest

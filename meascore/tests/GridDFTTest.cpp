@@ -10,7 +10,7 @@
 #include "meascore/GridDFT.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
@@ -86,3 +86,4 @@ TEST(GridDFTTest, RefusesGridsItCannotServe) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -8,17 +8,16 @@
 
 #include "meascore/InstantVectorMeas.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
 
 // amp * e^(j (2 pi f k / fs + phase0)), k < n.
 VecCplx32 Tone(int n, double f, double fs, double amp, double phase0) {
     VecCplx32 x(n);
     for (int k = 0; k < n; ++k) {
-        const std::complex<double> z = std::polar(amp, 2.0 * PI * f * k / fs + phase0);
+        const std::complex<double> z = std::polar(amp, 2.0 * std::numbers::pi * f * k / fs + phase0);
         x[k] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
     }
     return x;
@@ -29,7 +28,7 @@ VecCplx32 AtDegrees(std::initializer_list<double> degrees) {
     VecCplx32 x(static_cast<int>(degrees.size()));
     int k = 0;
     for (double d : degrees) {
-        x[k++] = {static_cast<float>(std::cos(d * PI / 180.0)), static_cast<float>(std::sin(d * PI / 180.0))};
+        x[k++] = {static_cast<float>(std::cos(d * std::numbers::pi / 180.0)), static_cast<float>(std::sin(d * std::numbers::pi / 180.0))};
     }
     return x;
 }
@@ -64,7 +63,7 @@ TEST(InstantVectorMeas, UnwrappedPhaseContinuesAcrossTheWrap) {
     const VecCplx32 ramp = Tone(500, 3.0, 100.0, 1.0, 0.2);
     m.PhaseUnwrapped(out, ramp);
     ASSERT_EQ(out.GetSize(), 500);
-    for (int k = 0; k < 500; k += 50) EXPECT_NEAR(out[k], (0.2 + 2.0 * PI * 0.03 * k) * 180.0 / PI, 0.05) << k;
+    for (int k = 0; k < 500; k += 50) EXPECT_NEAR(out[k], (0.2 + 2.0 * std::numbers::pi * 0.03 * k) * 180.0 / std::numbers::pi, 0.05) << k;
 }
 
 TEST(InstantVectorMeas, FrequencyOfTonesAndOfAConstantPhase) {
@@ -113,3 +112,5 @@ TEST(InstantVectorMeas, AmplitudeInDbmOfRmsVolts) {
     EXPECT_TRUE(std::isfinite(out[3]));
     EXPECT_LT(out[3], -700.0f);
 }
+
+}  // namespace DSPL

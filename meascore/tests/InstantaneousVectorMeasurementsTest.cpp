@@ -18,7 +18,7 @@
 #include "meascore/tests/ManagedTestSupport.h"
 #include "sigcore/dsp/PhaseResampler.h"
 
-using namespace MeasCoreManagedTest;
+namespace MeasCoreManagedTest {
 using Quvenne::RF::Talsen::MeasCore::InstantaneousVectorMeasurements;
 
 namespace {
@@ -226,3 +226,5 @@ TEST(InstantaneousVectorMeasurements, AfterDisposeNothingIsDelivered) {
     ivm.IQ(&iq, &input, 0, 10, 1e6, 0.0);
     EXPECT_EQ(iq.Count(), 0);
 }
+
+}  // namespace MeasCoreManagedTest

@@ -20,7 +20,7 @@
 #include "sigcore/dsp/WaveformGenerator.h"
 #include "sigcore/managed/DSPLExceptionCatcher.h"
 
-using namespace MeasCoreManagedTest;
+namespace MeasCoreManagedTest {
 namespace Lumo = DSPL::LumoTest;
 namespace MC = Quvenne::RF::Talsen::MeasCore;
 using Quvenne::RF::VYX::DSPLWrapper::DSPLExceptionCatcher;
@@ -551,3 +551,5 @@ TEST(LumoFrameBufferView, TheViewGoesQuietWhenItsEngineGoesAway) {
     EXPECT_EQ(view.FrameCount(), 0);
     EXPECT_FALSE(view.GetFrameBuffer());
 }
+
+}  // namespace MeasCoreManagedTest

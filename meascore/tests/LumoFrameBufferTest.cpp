@@ -10,8 +10,7 @@
 #include "meascore/LumoProcessing.h"
 #include "meascore/tests/LumoTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::LumoTest;
+namespace DSPL::LumoTest {
 
 namespace {
 
@@ -193,3 +192,5 @@ TEST(LumoFrameBuffer, SpectrogramHandOffBetweenThreads) {
         EXPECT_GT(mostLines, 1);
     }
 }
+
+}  // namespace DSPL::LumoTest

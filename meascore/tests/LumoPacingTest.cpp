@@ -14,8 +14,7 @@
 #include "meascore/LumoProcessing.h"
 #include "meascore/tests/LumoTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::LumoTest;
+namespace DSPL::LumoTest {
 
 namespace {
 
@@ -432,3 +431,5 @@ TEST(LumoPacing, UnitConversionTimingSelfTest) {
         "\nLength: 26700\nWatt2Amps: [-+.e0-9]+ us\nWatt2dBm:  [-+.e0-9]+ us\nWatt2Volt: [-+.e0-9]+ us");
     EXPECT_TRUE(std::regex_match(out, want)) << out;
 }
+
+}  // namespace DSPL::LumoTest

@@ -16,12 +16,10 @@
 #include "sigcore/dsp/KaiserWindow.h"
 #include "sigcore/math/UnitConversion.h"
 
-using namespace DSPL;
-using namespace DSPL::LumoTest;
+namespace DSPL::LumoTest {
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
 // The Kaiser window's RBW factor as the engine holds it (single precision).
 const double K = static_cast<double>(KaiserWindow::STANDARD_RBW_SCALING);
 
@@ -43,7 +41,7 @@ void ConfigureOneFftFrames(LumoProcessing& lumo, Params p = {}) {
 }
 
 // The bitmap as a flat vector (row-major).
-VecReal32 Bitmap(LumoProcessing& lumo) {
+VecReal32 BitmapOf(LumoProcessing& lumo) {
     VecReal32 b;
     EXPECT_TRUE(lumo.GetSpectrumBitmap(b));
     return b;
@@ -57,7 +55,7 @@ std::vector<double> OraclePower(const VecReal32& x, const VecReal32& w, double f
         const double f = fStart + k * fStep;
         std::complex<double> sum = 0.0;
         for (int n = 0; n < w.GetSize(); ++n)
-            sum += static_cast<double>(x[n]) * static_cast<double>(w[n]) * std::polar(1.0, -2.0 * PI * f / FS * n);
+            sum += static_cast<double>(x[n]) * static_cast<double>(w[n]) * std::polar(1.0, -2.0 * std::numbers::pi * f / FS * n);
         p[static_cast<std::size_t>(k)] = std::norm(sum) * g;
     }
     return p;
@@ -241,7 +239,7 @@ TEST(LumoProcessing, DecayFactor) {
 
 // ---- refused arguments ----------------------------------------------------------------------
 
-struct Refusal {
+struct RefusedCall {
     const char* message;
     std::function<void(LumoProcessing&)> call;
 };
@@ -252,7 +250,7 @@ TEST(LumoProcessing, InitializeRefusesAndStoresNothing) {
     auto init = [](int h, int mn, int mx, int fps, double msd, double arbw) {
         return [=](LumoProcessing& l) { l.Initialize(h, mn, mx, fps, msd, arbw); };
     };
-    const Refusal cases[] = {
+    const RefusedCall cases[] = {
         {"invalid bitmap height", init(0, 4, 1000, 30, 1e-5, 1e5)},
         {"invalid bitmap height", init(0, 0, 0, 0, -1, 0)},  // the first check wins
         {"invalid minimum number of samples", init(100, 0, 1000, 30, 1e-5, 1e5)},
@@ -263,7 +261,7 @@ TEST(LumoProcessing, InitializeRefusesAndStoresNothing) {
         {"invalid auto RBW value", init(100, 4, 1000, 30, 1e-5, 0.0)},
         {"invalid auto RBW value", init(100, 4, 1000, 30, 1e-5, -1.0)},
     };
-    for (const Refusal& c : cases) {
+    for (const RefusedCall& c : cases) {
         SCOPED_TRACE(c.message);
         LumoProcessing lumo;
         SetAndConfigure(lumo, Params{});
@@ -298,7 +296,7 @@ TEST(LumoProcessing, SetParametersRefusesAndStoresNothing) {
         change(p);
         return [p](LumoProcessing& l) { SetParams(l, p); };
     };
-    const Refusal cases[] = {
+    const RefusedCall cases[] = {
         {"invalid sampling frequency", with([](Params& p) { p.fsamp = 0; })},
         {"invalid sampling frequency", with([](Params& p) { p.fsamp = -1; p.fspan = 0; p.rbw = 0; })},
         {"invalid sampling frequency", with([](Params& p) { p.fsamp = std::nan(""); })},
@@ -312,7 +310,7 @@ TEST(LumoProcessing, SetParametersRefusesAndStoresNothing) {
         {"invalid unit type", with([](Params& p) { p.yUnit = static_cast<LumoProcessing::VerticalUnitType>(4); })},
         {"invalid unit type", with([](Params& p) { p.yUnit = static_cast<LumoProcessing::VerticalUnitType>(-1); })},
     };
-    for (const Refusal& c : cases) {
+    for (const RefusedCall& c : cases) {
         SCOPED_TRACE(c.message);
         LumoProcessing lumo;
         SetAndConfigure(lumo, Params{});
@@ -340,7 +338,7 @@ TEST(LumoProcessing, EdgeValuesAccepted) {
     // A zero row step counts nothing and raises nothing.
     VecReal32 x = Tone(833, IF, 0.1);
     lumo.Apply(x, 1, false, 0, 0);
-    const VecReal32 b = Bitmap(lumo);
+    const VecReal32 b = BitmapOf(lumo);
     EXPECT_EQ(b.Sum(), 0.0f);
 }
 
@@ -778,7 +776,7 @@ TEST(LumoProcessing, HitBitmapCountsRowsPerColumn) {
         ASSERT_TRUE(lumo.GetSpectrumBitmap(m));
         ASSERT_EQ(m.GetRows(), rows);
         ASSERT_EQ(m.GetCols(), cols);
-        const VecReal32 flat = Bitmap(lumo);
+        const VecReal32 flat = BitmapOf(lumo);
         ASSERT_EQ(flat.GetSize(), rows * cols);
         for (int r = 0; r < rows; ++r)
             for (int col = 0; col < cols; ++col) {
@@ -836,7 +834,7 @@ TEST(LumoProcessing, DecayAndClearing) {
         VecReal32 x = Tone(833, IF + 1e6, 0.1);
         x += Tone(833, IF - 5e6, 0.01);
         lumo.Apply(x, 1, false, 0, 0);
-        const VecReal32 first = Bitmap(lumo);
+        const VecReal32 first = BitmapOf(lumo);
         std::set<int> hit;
         for (int i = 0; i < first.GetSize(); ++i) {
             if (first[i] != 0.0f) {
@@ -847,14 +845,14 @@ TEST(LumoProcessing, DecayAndClearing) {
         ASSERT_GT(hit.size(), 700u);
         VecReal32 zeros(833);
         lumo.Apply(zeros, 2, false, 0, 0);  // nothing falls in the rows
-        const VecReal32 second = Bitmap(lumo);
+        const VecReal32 second = BitmapOf(lumo);
         for (int i = 0; i < second.GetSize(); ++i) ASSERT_EQ(second[i], hit.count(i) ? c.kept : 0.0f) << i;
         if (c.infinite) {
             for (int k = 0; k < 5; ++k) {
                 zeros.SetZero();
                 lumo.Apply(zeros, 3 + k, false, 0, 0);
             }
-            EXPECT_TRUE(Bitmap(lumo) == first);
+            EXPECT_TRUE(BitmapOf(lumo) == first);
         }
     }
 }
@@ -873,7 +871,7 @@ TEST(LumoProcessing, FirstDecayAfterTheFirstFrame) {
     EXPECT_FALSE(lumo.IsFrameAvailable());
     VecReal32 x = Tone(833, IF, 0.1);
     lumo.Apply(x, 1, false, 0, 0);
-    const VecReal32 first = Bitmap(lumo);
+    const VecReal32 first = BitmapOf(lumo);
     ASSERT_GT(first.Sum(), 0.0f);
     VecReal32 zeros(833);
     for (int fft = 2; fft <= 3; ++fft) {
@@ -882,11 +880,11 @@ TEST(LumoProcessing, FirstDecayAfterTheFirstFrame) {
         lumo.Apply(zeros, fft, false, 0, 0);
     }
     EXPECT_TRUE(lumo.IsFrameAvailable());
-    EXPECT_TRUE(Bitmap(lumo) == first);
+    EXPECT_TRUE(BitmapOf(lumo) == first);
     zeros.SetZero();
     lumo.Apply(zeros, 4, false, 0, 0);
     EXPECT_FALSE(lumo.IsFrameAvailable());
-    EXPECT_EQ(Bitmap(lumo).Sum(), 0.0f);
+    EXPECT_EQ(BitmapOf(lumo).Sum(), 0.0f);
     // After a reset nothing is readable and the frame count starts again.
     lumo.ResetLumo();
     EXPECT_FALSE(lumo.IsFrameAvailable());
@@ -928,7 +926,7 @@ TEST(LumoProcessing, FrameBufferCarriesTheFrame) {
     EXPECT_EQ(fb->SpectrumBitmapSize, 801 * 201);
     EXPECT_EQ(fb->SpectrumTraceLength, 801);
     EXPECT_EQ(fb->NumSpectrumTraces, 3);
-    EXPECT_TRUE(fb->SpectrumBitmap == Bitmap(lumo));
+    EXPECT_TRUE(fb->SpectrumBitmap == BitmapOf(lumo));
     for (int t = 0; t < 3; ++t) {
         VecReal32 trace;
         lumo.GetSpectrumTrace(t, trace);
@@ -1059,3 +1057,5 @@ TEST(LumoProcessing, TimerFormUsesTheEngineClock) {
     EXPECT_EQ(fb->AcqDataStatus, 0u);
     EXPECT_GT(fb->TimeStamp, 0.0);  // microseconds since construction
 }
+
+}  // namespace DSPL::LumoTest

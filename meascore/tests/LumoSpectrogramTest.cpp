@@ -12,8 +12,7 @@
 #include "meascore/tests/LumoTestSupport.h"
 #include "sigcore/math/UnitConversion.h"
 
-using namespace DSPL;
-using namespace DSPL::LumoTest;
+namespace DSPL::LumoTest {
 
 namespace {
 
@@ -190,7 +189,7 @@ TEST(LumoSpectrogram, DerivedValues) {
     EXPECT_FALSE(TryReadBitmap(lumo).read);
 }
 
-struct Refusal {
+struct RefusedSogram {
     const char* message;
     int lines, hiResLines;
     double minResolution;
@@ -199,7 +198,7 @@ struct Refusal {
 
 TEST(LumoSpectrogram, InitSogramRefusesAndStoresNothing) {
     // The messages are the system's own texts, kept as they are.
-    const Refusal cases[] = {
+    const RefusedSogram cases[] = {
         {"invalid number of spectrogram bitmap lines", 0, 100, 0.002, 100, 100},
         {"invalid number of spectrogram bitmap lines", 0, 0, 0.0, 0, 0},  // the first check wins
         {"invalid number of spectrogram trace lines", 100, 0, 0.002, 100, 100},
@@ -210,7 +209,7 @@ TEST(LumoSpectrogram, InitSogramRefusesAndStoresNothing) {
         // Bytes hold 255 levels at most (255 itself marks empty rows).
         {"invalid number of steps in spectrogram bitmap pixel", 100, 100, 0.002, 100, 256},
     };
-    for (const Refusal& c : cases) {
+    for (const RefusedSogram& c : cases) {
         SCOPED_TRACE(c.message);
         LumoProcessing lumo;
         Configure(lumo, SogramSetup{});
@@ -705,3 +704,5 @@ TEST(LumoSpectrogram, InitSogramForgetsTheLinesUntilConfigure) {
     EXPECT_EQ(b.valid, 3);
     EXPECT_EQ(b.timestamps.GetSize(), 200);
 }
+
+}  // namespace DSPL::LumoTest

@@ -8,8 +8,10 @@
 #include "meascore/managed/MeasCoreHelper.h"
 #include "meascore/tests/ManagedTestSupport.h"
 
-using namespace Quvenne::RF::Talsen::MeasCore;
-using namespace MeasCoreManagedTest;
+namespace Quvenne::RF::Talsen::MeasCore {
+using MeasCoreManagedTest::FloatArray;
+using MeasCoreManagedTest::Floats;
+using MeasCoreManagedTest::Values;
 
 TEST(MeasCoreHelper, MaxAndMinKeepTheElementWiseExtremes) {
     FloatArray acc = Floats({-10.f, -20.f, 5.f});
@@ -56,3 +58,5 @@ TEST(MeasCoreHelper, NullArraysDifferentLengthsAndCountsBelowOneAreRefusedBefore
                  System::ArgumentOutOfRangeException);
     EXPECT_EQ(Values(acc), (std::vector<float>{1.f, 2.f}));
 }
+
+}  // namespace Quvenne::RF::Talsen::MeasCore

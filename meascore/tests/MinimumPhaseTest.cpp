@@ -9,19 +9,18 @@
 
 #include "meascore/MinimumPhase.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double PI = std::numbers::pi;
 
 // ln|1 - a e^(-jw)| on n bins w = 2 pi k / n, and the phase of 1 - a e^(-jw).
 void OneZero(int n, double a, std::vector<double>& logMag, std::vector<double>& phase) {
     logMag.resize(static_cast<std::size_t>(n));
     phase.resize(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        const cd h = 1.0 - a * std::polar(1.0, -2.0 * PI * k / n);
+        const cd h = 1.0 - a * std::polar(1.0, -2.0 * std::numbers::pi * k / n);
         logMag[static_cast<std::size_t>(k)] = std::log(std::abs(h));
         phase[static_cast<std::size_t>(k)] = std::arg(h);
     }
@@ -36,7 +35,7 @@ std::vector<double> NaiveMinimumPhase(const std::vector<double>& logMag) {
         out(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         cd s = 0.0;
-        for (int k = 0; k < n; ++k) s += logMag[static_cast<std::size_t>(k)] * std::polar(1.0, 2.0 * PI * ((i * k) % n) / n);
+        for (int k = 0; k < n; ++k) s += logMag[static_cast<std::size_t>(k)] * std::polar(1.0, 2.0 * std::numbers::pi * ((i * k) % n) / n);
         c[static_cast<std::size_t>(i)] = s.real() / n;
     }
     w[0] = c[0];
@@ -44,7 +43,7 @@ std::vector<double> NaiveMinimumPhase(const std::vector<double>& logMag) {
     w[static_cast<std::size_t>(n / 2)] = c[static_cast<std::size_t>(n / 2)];
     for (int k = 0; k < n; ++k) {
         cd s = 0.0;
-        for (int i = 0; i < n; ++i) s += w[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * PI * ((i * k) % n) / n);
+        for (int i = 0; i < n; ++i) s += w[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * ((i * k) % n) / n);
         out[static_cast<std::size_t>(k)] = s.imag();
     }
     return out;
@@ -108,7 +107,7 @@ TEST(MinimumPhase, FoldFollowsTheCepstrumRulesForEveryLength) {
         SCOPED_TRACE(n);
         std::vector<double> logMag(static_cast<std::size_t>(n));
         // A symmetric (real-cepstrum) layout: bin k and bin n-k alike.
-        for (int k = 0; k < n; ++k) logMag[static_cast<std::size_t>(k)] = 0.3 * std::cos(2.0 * PI * k / n) + 0.1 * std::cos(4.0 * PI * k / n) - 0.05;
+        for (int k = 0; k < n; ++k) logMag[static_cast<std::size_t>(k)] = 0.3 * std::cos(2.0 * std::numbers::pi * k / n) + 0.1 * std::cos(4.0 * std::numbers::pi * k / n) - 0.05;
         const std::vector<double> want = NaiveMinimumPhase(logMag);
         VecReal64 phase;
         mp.Apply(phase, AsCplx64(logMag));
@@ -165,3 +164,5 @@ TEST(MinimumPhase, CopiesComputeAlike) {
     ASSERT_EQ(pb.GetSize(), 64);
     for (int k = 0; k < 64; ++k) EXPECT_NEAR(pb[k], pa[k], 1e-15);
 }
+
+}  // namespace DSPL

@@ -11,23 +11,22 @@
 #include "meascore/PhasorAdjust.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
 
 // n samples of amp * cos(2 pi cycles k + phase).
-VecReal32 Tone(int n, double cycles, double amp, double phase) {
+VecReal32 CosineTone(int n, double cycles, double amp, double phase) {
     VecReal32 x(n);
-    for (int k = 0; k < n; ++k) x[k] = static_cast<float>(amp * std::cos(2.0 * PI * cycles * k + phase));
+    for (int k = 0; k < n; ++k) x[k] = static_cast<float>(amp * std::cos(2.0 * std::numbers::pi * cycles * k + phase));
     return x;
 }
 
 // The single-bin transform in double precision: sum x[k] e^(-j w k) / N.
-std::complex<double> Oracle(const VecReal32& x, double cycles) {
+std::complex<double> SingleBinOracle(const VecReal32& x, double cycles) {
     std::complex<double> sum = 0.0;
-    for (int k = 0; k < x.GetSize(); ++k) sum += static_cast<double>(x[k]) * std::polar(1.0, -2.0 * PI * cycles * k);
+    for (int k = 0; k < x.GetSize(); ++k) sum += static_cast<double>(x[k]) * std::polar(1.0, -2.0 * std::numbers::pi * cycles * k);
     return sum / static_cast<double>(x.GetSize());
 }
 
@@ -35,11 +34,11 @@ std::complex<double> Oracle(const VecReal32& x, double cycles) {
 
 TEST(CWPhasorEstimator, CosineAndSineBlocksGiveHalfAmplitudePhasors) {
     CWPhasorEstimator est(1000, 0.01, 1.0);
-    const Cplx64 c = est.EstimatePhasor(Tone(1000, 0.01, 1.0, 0.0));
+    const Cplx64 c = est.EstimatePhasor(CosineTone(1000, 0.01, 1.0, 0.0));
     EXPECT_NEAR(c.re, 0.5, 1e-7);
     EXPECT_NEAR(c.im, 0.0, 1e-7);
     // sin = cos shifted by a quarter period.
-    const Cplx64 s = est.EstimatePhasor(Tone(1000, 0.01, 1.0, -PI / 2));
+    const Cplx64 s = est.EstimatePhasor(CosineTone(1000, 0.01, 1.0, -std::numbers::pi / 2));
     EXPECT_NEAR(s.re, 0.0, 1e-7);
     EXPECT_NEAR(s.im, -0.5, 1e-7);
 }
@@ -50,7 +49,7 @@ TEST(CWPhasorEstimator, MatchesTheDirectTransformForEveryBlockLength) {
     // phase arbitrary.
     const int n = 5000 + 37;
     const double cycles = 1.25e6 / 112e6;
-    const VecReal32 x = Tone(n, cycles, 0.3, 0.7);
+    const VecReal32 x = CosineTone(n, cycles, 0.3, 0.7);
     CWPhasorEstimator est(n, 1.25e6, 112e6);
     for (int len : {1, 3, 15, 16, 17, 33, 999, 4096, n}) {
         SCOPED_TRACE(len);
@@ -58,7 +57,7 @@ TEST(CWPhasorEstimator, MatchesTheDirectTransformForEveryBlockLength) {
         VecReal32 head = x;
         head.Truncate(0, len);
         const Cplx64 got = est.EstimatePhasor(head);
-        const std::complex<double> want = Oracle(head, cycles);
+        const std::complex<double> want = SingleBinOracle(head, cycles);
         EXPECT_NEAR(got.re, want.real(), 1e-12);
         EXPECT_NEAR(got.im, want.imag(), 1e-12);
     }
@@ -66,7 +65,7 @@ TEST(CWPhasorEstimator, MatchesTheDirectTransformForEveryBlockLength) {
 
 TEST(CWPhasorEstimator, RefilledTablesServeTheFollowingEstimates) {
     CWPhasorEstimator est(1000, 0.01, 1.0);
-    const VecReal32 x = Tone(800, 0.05, 2.0, 0.3);
+    const VecReal32 x = CosineTone(800, 0.05, 2.0, 0.3);
     const Cplx64 a = est.EstimatePhasor(x, 5.0, 100.0);
     EXPECT_NEAR(a.re, std::cos(0.3), 1e-6);
     EXPECT_NEAR(a.im, std::sin(0.3), 1e-6);
@@ -83,8 +82,8 @@ TEST(CWPhasorEstimator, RefilledTablesServeTheFollowingEstimates) {
 TEST(CWPhasorEstimator, CopiesOwnTheirTables) {
     CWPhasorEstimator a(400, 0.02, 1.0);
     CWPhasorEstimator b(a);
-    const VecReal32 x = Tone(400, 0.02, 1.0, 1.0);
-    a.EstimatePhasor(Tone(100, 0.1, 1.0, 0.0), 0.1, 1.0);  // refills a's tables only
+    const VecReal32 x = CosineTone(400, 0.02, 1.0, 1.0);
+    a.EstimatePhasor(CosineTone(100, 0.1, 1.0, 0.0), 0.1, 1.0);  // refills a's tables only
     const Cplx64 p = b.EstimatePhasor(x);
     EXPECT_NEAR(p.re, 0.5 * std::cos(1.0), 1e-7);
     EXPECT_NEAR(p.im, 0.5 * std::sin(1.0), 1e-7);
@@ -93,7 +92,7 @@ TEST(CWPhasorEstimator, CopiesOwnTheirTables) {
 TEST(CWPhasorEstimator, BlocksAndTonesWithoutAFiniteEstimateAreRefused) {
     CWPhasorEstimator est(100, 0.01, 1.0);
     const VecReal32 empty;
-    const VecReal32 longer = Tone(101, 0.01, 1.0, 0.0);
+    const VecReal32 longer = CosineTone(101, 0.01, 1.0, 0.0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TestSupport::ExpectInvalidParameter([&] { est.EstimatePhasor(empty); });
     TestSupport::ExpectInvalidParameter([&] { est.EstimatePhasor(longer); });
@@ -105,7 +104,7 @@ TEST(CWPhasorEstimator, BlocksAndTonesWithoutAFiniteEstimateAreRefused) {
     TestSupport::ExpectInvalidParameter([] { CWPhasorEstimator(10, 0.01, -1.0); });
     // The refused refills left the tables as they were.
     EXPECT_EQ(est.GetTableSize(), 100);
-    const Cplx64 p = est.EstimatePhasor(Tone(100, 0.01, 1.0, 0.0));
+    const Cplx64 p = est.EstimatePhasor(CosineTone(100, 0.01, 1.0, 0.0));
     EXPECT_NEAR(p.re, 0.5, 1e-7);
     // A default estimator has no tables.
     CWPhasorEstimator none;
@@ -140,7 +139,7 @@ TEST(PhasorAdjust, PhaseReferralDividesOutTheReferencePhase) {
     // All: time first, then phase, against std::complex.
     const std::complex<double> p(0.3, -1.1);
     const std::int64_t t = 12345;
-    const std::complex<double> want = p * std::polar(1.0, -2.0 * PI * 1e-3 * 12345.0) / std::complex<double>(0.6, 0.8);
+    const std::complex<double> want = p * std::polar(1.0, -2.0 * std::numbers::pi * 1e-3 * 12345.0) / std::complex<double>(0.6, 0.8);
     const Cplx64 all = adj.AdjustPhaseAll(t, Cplx64{p.real(), p.imag()});
     // An angle of about 78 radians: the last bits follow the reduction.
     EXPECT_NEAR(all.re, want.real(), 1e-12);
@@ -181,3 +180,5 @@ TEST(PhasorAdjust, AZeroReferencePhasorIsRefused) {
     TestSupport::ExpectInvalidParameter([&] { PhasorAdjust(0, Cplx64{nan, 1.0}, 1.0); });
     TestSupport::ExpectInvalidParameter([&] { PhasorAdjust(0, Cplx64{1.0, 0.0}, nan); });
 }
+
+}  // namespace DSPL

@@ -3,7 +3,7 @@
 
 #include "meascore/ProcessingTime.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 TEST(ProcessingTimeTest, AccumulatesAndAverages) {
     ProcessingTime t;
@@ -32,3 +32,5 @@ TEST(ProcessingTimeTest, AccumulatesAndAverages) {
     EXPECT_EQ(t.AverageTime(), 0.0);
     EXPECT_EQ(t.Message(), LABEL);  // kept by pointer, not copied
 }
+
+}  // namespace DSPL

@@ -29,9 +29,6 @@ struct RBWFilterTestAccess {
     }
 };
 
-}  // namespace DSPL
-
-using namespace DSPL;
 using DSPL::TestSupport::ExpectInvalidParameter;
 using DSPL::TestSupport::GaussShape;
 using DSPL::TestSupport::KaiserShape;
@@ -300,3 +297,5 @@ TEST(RBWFilter, CopiesDesignWithWindowsOfTheirOwn) {
     copy.GetProperties(gain, delay);
     EXPECT_FLOAT_EQ(delay, 19.5f);
 }
+
+}  // namespace DSPL

@@ -14,7 +14,7 @@
 #include "meascore/SWZeroSpan.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 using DSPL::TestSupport::ExpectInvalidParameter;
 using DSPL::TestSupport::RandomSignal;
 using DSPL::TestSupport::ToCplx;
@@ -25,7 +25,7 @@ using Signal = std::vector<std::complex<double>>;
 
 // y[n] = sum_k h[k] x[n - k] for the settled n >= T - 1; every second one
 // from the first (one stage of the decimation cascade).
-Signal OracleStage(const Signal& x, const float* h, int taps) {
+Signal DecimationStage(const Signal& x, const float* h, int taps) {
     Signal y;
     for (int n = taps - 1; n < static_cast<int>(x.size()); n += 2) {
         std::complex<double> acc = 0.0;
@@ -38,7 +38,7 @@ Signal OracleStage(const Signal& x, const float* h, int taps) {
 // The RBW filter from a cleared state, settling samples dropped, magnitudes.
 std::vector<double> OracleTrace(const Signal& in, int stages, const VecReal32& rbw) {
     Signal x = in;
-    for (int s = 0; s < stages; ++s) x = OracleStage(x, SWZeroSpan::m_decimationFilterCoef, SWZeroSpan::kDecimationTaps);
+    for (int s = 0; s < stages; ++s) x = DecimationStage(x, SWZeroSpan::m_decimationFilterCoef, SWZeroSpan::kDecimationTaps);
     std::vector<double> out;
     for (int n = 39; n < static_cast<int>(x.size()); ++n) {
         std::complex<double> acc = 0.0;
@@ -48,13 +48,9 @@ std::vector<double> OracleTrace(const Signal& in, int stages, const VecReal32& r
     return out;
 }
 
-Signal Rounded(const VecCplx32& v) {
-    Signal s(static_cast<std::size_t>(v.GetSize()));
-    for (int i = 0; i < v.GetSize(); ++i) s[static_cast<std::size_t>(i)] = {v[i].re, v[i].im};
-    return s;
-}
+using TestSupport::FromCplx;
 
-struct PlanCase {
+struct ZeroSpanPlanCase {
     double inputRate;
     double bandwidth;
     std::int64_t upstream;
@@ -63,7 +59,7 @@ struct PlanCase {
     int required100;  // input samples for 100 settled outputs
 };
 
-class SWZeroSpanPlan : public ::testing::TestWithParam<PlanCase> {};
+class SWZeroSpanPlan : public ::testing::TestWithParam<ZeroSpanPlanCase> {};
 
 }  // namespace
 
@@ -78,7 +74,7 @@ TEST(SWZeroSpan, DecimationTableIsSymmetricWithUnitSum) {
 }
 
 TEST_P(SWZeroSpanPlan, GivesPreChargeRateAndInputLength) {
-    const PlanCase c = GetParam();
+    const ZeroSpanPlanCase c = GetParam();
     SWZeroSpan zs(40.0, 56.0);
     std::int64_t preCharge = 0;
     double rate = 0.0;
@@ -101,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
     Bandwidths, SWZeroSpanPlan,
     ::testing::Values(
         // 3 > 56 * 0.05: no decimation.
-        PlanCase{56, 3, 1, 39, 56, 139},
+        ZeroSpanPlanCase{56, 3, 1, 39, 56, 139},
         // Dt = 4: two stages.
-        PlanCase{56, 1, 1, 2 * (2 * 39 + 64) + 64, 14, 748},
+        ZeroSpanPlanCase{56, 1, 1, 2 * (2 * 39 + 64) + 64, 14, 748},
         // Half of it done upstream: one stage left.
-        PlanCase{56, 1, 2, 2 * 39 + 64, 14, 2 * 139 + 64},
+        ZeroSpanPlanCase{56, 1, 2, 2 * 39 + 64, 14, 2 * 139 + 64},
         // All of it upstream, or more than all of it: none left.
-        PlanCase{56, 1, 4, 39, 14, 139}, PlanCase{56, 1, 8, 39, 14, 139}));
+        ZeroSpanPlanCase{56, 1, 4, 39, 14, 139}, ZeroSpanPlanCase{56, 1, 8, 39, 14, 139}));
 
 TEST(SWZeroSpan, RefusesPlansThatCannotBeMade) {
     SWZeroSpan zs;
@@ -139,7 +135,7 @@ TEST(SWZeroSpan, TraceMatchesTheDoublePrecisionChain) {
         VecReal32 rbw;
         design.Apply(rbw, static_cast<float>(rate), static_cast<float>(bw), 40);
         VecCplx32 in = ToCplx(RandomSignal(zs.GetRequiredInputLength(300), false, 7));
-        const std::vector<double> want = OracleTrace(Rounded(in), stages, rbw);
+        const std::vector<double> want = OracleTrace(FromCplx(in), stages, rbw);
         VecReal32 volts, dbm;
         zs.ApplyRBW(volts, in, PowerUnitInLinear);
         ASSERT_EQ(volts.GetSize(), 300);
@@ -242,3 +238,5 @@ TEST(SWZeroSpan, CopyHasFiltersOfItsOwn) {
     EXPECT_TRUE(a == want);
     EXPECT_TRUE(b == want);
 }
+
+}  // namespace DSPL

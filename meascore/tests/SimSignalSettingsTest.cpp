@@ -7,7 +7,7 @@
 
 #include <string>
 
-using namespace DSPL;
+namespace DSPL {
 using Result = SimSignalSettings::ParseResult;
 
 namespace {
@@ -119,3 +119,5 @@ TEST(SimSignalSettings, TheDefaultIsTheTenMegahertzCombWithoutRandomPhase) {
     EXPECT_EQ(d.freqOffset, 0.0);
     EXPECT_FALSE(d.randomPhase);
 }
+
+}  // namespace DSPL

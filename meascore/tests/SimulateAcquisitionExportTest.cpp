@@ -8,8 +8,7 @@
 
 #include <vector>
 
-using namespace DSPL;
-using namespace DSPL::SimTest;
+namespace DSPL::SimTest {
 
 TEST(SimulateAcquisitionExports, StringsSteerTheProcessWideSimulationAndGetCntlFileReportsTheirUse) {
     EngineeringFolder folder;
@@ -35,3 +34,5 @@ TEST(SimulateAcquisitionExports, StringsSteerTheProcessWideSimulationAndGetCntlF
     SimulateRFAcquisition(2048, 40.96e6, 1e9, 40e6, rf.data());
     EXPECT_EQ(GetCntlFile(), 0);  // empty text is invalid: the default comb
 }
+
+}  // namespace DSPL::SimTest

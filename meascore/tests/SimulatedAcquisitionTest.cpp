@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-using namespace DSPL;
-using namespace DSPL::SimTest;
+namespace DSPL::SimTest {
 
 namespace {
 
@@ -634,3 +633,5 @@ TEST_F(SimulatedAcquisitionTest, MatlabCommandsGiveARecordOfOnesWithoutAnEngine)
     EXPECT_TRUE(AllOnes(RF(sim, 512)));
     EXPECT_TRUE(sim.SettingsChanged());
 }
+
+}  // namespace DSPL::SimTest

@@ -16,8 +16,7 @@
 #include "meascore/tests/SteppedSpectrumTestSupport.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::SteppedTest;
+namespace DSPL::SteppedTest {
 
 namespace {
 
@@ -45,10 +44,10 @@ double Power(const std::vector<cd>& x, const VecReal32& w, int start, double f) 
 }
 
 // A reproducible record, rounded to single precision, and its double copy.
-struct Record {
+struct SignalRecord {
     VecCplx32 iq;
     std::vector<cd> x;
-    Record(int n, unsigned seed) {
+    SignalRecord(int n, unsigned seed) {
         iq = TestSupport::ToCplx(TestSupport::RandomSignal(n, false, seed));
         x = TestSupport::FromCplx(iq);
     }
@@ -95,7 +94,7 @@ TEST(SteppedSpectrumApplyTest, SingleStepIsTheTransformInDecibels) {
     ASSERT_EQ(tu, 1);
     VecReal32 w;
     ss.GetWindowCoefficients(w);
-    const Record rec(TRANSFORM_LENGTH, 11);
+    const SignalRecord rec(TRANSFORM_LENGTH, 11);
     const Grid g{r.span, 801, 1};
     const std::vector<double> powers = StepPoints(rec.x, w, g, 0, 801, MaxOf);
 
@@ -145,7 +144,7 @@ TEST(SteppedSpectrumApplyTest, WideSpanStepIsTheTransformForEveryWindow) {
         ss.GetWindowCoefficients(w);
         const int p = static_cast<int>(std::lround((plan.freqs[2] - plan.freqs[1]) / (r.span / 800))) + 1;
         const Grid g{plan.freqs[2] - plan.freqs[1], p, tu};
-        const Record rec(w.GetSize(), 41);
+        const SignalRecord rec(w.GetSize(), 41);
         VecReal32 spectrum;
         ss.Apply1(spectrum, rec.iq, 1, Max);
         ASSERT_EQ(spectrum.GetSize(), (p - 1) * tu);
@@ -194,7 +193,7 @@ TEST_F(SteppedSpectrumThreeStep, SeamRules) {
     std::vector<double> oracle;
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
-        const Record rec(TRANSFORM_LENGTH, 100 + step);
+        const SignalRecord rec(TRANSFORM_LENGTH, 100 + step);
         VecReal32 spectrum, trace;
         ss.Apply1(spectrum, rec.iq, step, Max);
         ASSERT_EQ(spectrum.GetSize(), (j1[step] - j0[step]) * TU);
@@ -229,7 +228,7 @@ TEST_F(SteppedSpectrumThreeStep, CompressModeDetectsThePointsTransformsThenTrims
     const int grid[] = {30, 40, 41};  // local trace points Apply1 returns
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
-        const Record rec(r.numActual, 200 + step);
+        const SignalRecord rec(r.numActual, 200 + step);
         VecReal32 spectrum, trace;
         ss.Apply1(spectrum, rec.iq, step, Max);
         EXPECT_EQ(ss.GetSpectrumSegmentsCount(), 2);
@@ -261,7 +260,7 @@ TEST_F(SteppedSpectrumThreeStep, CompressModeDetectsThePointsTransformsThenTrims
 struct SteppedSpectrumStitched : PlannedSpectrum {
     static constexpr int P = 13;
     static constexpr int TU = 22;
-    std::vector<Record> recs;
+    std::vector<SignalRecord> recs;
     const Grid g{37.5e6, P, TU};
     void SetUp() override {
         PlanFor(11);
@@ -345,7 +344,7 @@ TEST(SteppedSpectrumApplyTest, VideoModeAveragesPowersOrTheirLogarithms) {
     ASSERT_EQ(plan.samples[0], 1556);
     VecReal32 w;
     ss.GetWindowCoefficients(w);
-    const Record rec(1556, 21);
+    const SignalRecord rec(1556, 21);
     const int starts[] = {0, 416, 832, 1556 - TRANSFORM_LENGTH};
     const Grid g{r.span, 801, 1};
     std::vector<double> arithmetic, geometric;
@@ -390,7 +389,7 @@ TEST(SteppedSpectrumApplyTest, CompressModeSingleStepMaxMin) {
     ss.SetUnit(PowerUnitInLinear);
     VecReal32 w;
     ss.GetWindowCoefficients(w);
-    const Record rec(r.numActual, 31);
+    const SignalRecord rec(r.numActual, 31);
     const Grid g{r.span, 801, 1};
     VecReal32 spectrum, trace;
     ss.Apply1(spectrum, rec.iq, 0, Max);
@@ -435,3 +434,4 @@ TEST(SteppedSpectrumApplyTest, RefusesWhatHasNoDefinedResult) {
 }
 
 }  // namespace
+}  // namespace DSPL::SteppedTest

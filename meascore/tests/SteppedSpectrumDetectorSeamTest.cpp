@@ -10,8 +10,7 @@
 #include "meascore/tests/SteppedSpectrumTestSupport.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::SteppedTest;
+namespace DSPL::SteppedTest {
 
 namespace {
 
@@ -22,7 +21,7 @@ struct ApplyCall {
 };
 
 // What the recording detectors saw, across the objects the factories made.
-struct Record {
+struct DetectorRecord {
     std::vector<double> madeAt;         // centre frequency of each detector made
     std::vector<WindowType> madeWith;   // EMC: the filter shape
     struct CisprPlan {
@@ -35,7 +34,7 @@ struct Record {
     std::vector<ApplyCall> applies;
     int resets = 0;
 };
-Record g_seen;
+DetectorRecord g_seen;
 constexpr int PLANNED_ACQS = 7;
 
 class RecordingCispr : public StepCisprDetector {
@@ -78,7 +77,7 @@ std::unique_ptr<StepEmcDetector> MakeEmc(double centerFreqHz, WindowType shape) 
 
 struct SteppedSpectrumDetectorSeam : ::testing::Test {
     void SetUp() override {
-        g_seen = Record{};
+        g_seen = DetectorRecord{};
         StepCisprDetector::SetFactory(&MakeCispr);
         StepEmcDetector::SetFactory(&MakeEmc);
     }
@@ -225,3 +224,4 @@ TEST_F(SteppedSpectrumDetectorSeam, WithoutTheEmcDetectorEmcModeFails) {
 }
 
 }  // namespace
+}  // namespace DSPL::SteppedTest

@@ -15,8 +15,7 @@
 #include "meascore/tests/EngineeringFolder.h"
 #include "meascore/tests/SteppedSpectrumTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::SteppedTest;
+namespace DSPL::SteppedTest {
 namespace fs = std::filesystem;
 
 namespace {
@@ -206,3 +205,4 @@ TEST_F(SteppedSpectrumDump, FolderThatCannotTakeItIsNoError) {
 }
 
 }  // namespace
+}  // namespace DSPL::SteppedTest

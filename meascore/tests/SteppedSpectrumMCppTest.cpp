@@ -20,8 +20,12 @@
 #include "platform/os/CommandLine.h"
 #include "sigcore/dsp/Detector.h"
 
-using namespace Quvenne::RF::Talsen::MeasCore;
-using namespace MeasCoreManagedTest;
+namespace Quvenne::RF::Talsen::MeasCore {
+using MeasCoreManagedTest::AssertionReports;
+using MeasCoreManagedTest::FloatArray;
+using MeasCoreManagedTest::Floats;
+using MeasCoreManagedTest::IQArray;
+using MeasCoreManagedTest::Values;
 namespace Steps = DSPL::SteppedTest;
 
 namespace {
@@ -271,3 +275,5 @@ TEST(SteppedSpectrumMCpp, InstancesAreNumberedAndADisposedOneAnswersNeutrally) {
     EXPECT_EQ(a.EquivalentNoiseBandwidth(), 0.0);
     EXPECT_EQ(out.Count(), 0);
 }
+
+}  // namespace Quvenne::RF::Talsen::MeasCore

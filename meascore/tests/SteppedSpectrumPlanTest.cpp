@@ -12,8 +12,7 @@
 #include "sigcore/dsp/KaiserWindow.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::SteppedTest;
+namespace DSPL::SteppedTest {
 
 namespace {
 
@@ -356,3 +355,4 @@ TEST(SteppedSpectrumPlanTest, InstanceCounters) {
 }
 
 }  // namespace
+}  // namespace DSPL::SteppedTest

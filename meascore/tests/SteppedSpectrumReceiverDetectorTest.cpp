@@ -16,8 +16,7 @@
 #include "sigcore/dsp/KaiserWindow.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
-using namespace DSPL::SteppedTest;
+namespace DSPL::SteppedTest {
 
 namespace {
 
@@ -193,3 +192,4 @@ TEST(SteppedSpectrumReceiverDetectorTest, FailedEmcPlanLeavesTheSetUpUndone) {
 }
 
 }  // namespace
+}  // namespace DSPL::SteppedTest

@@ -10,13 +10,12 @@
 #include "meascore/VNACoaxCalKitCorrection.h"
 #include "sigcore/tests/DspTestSupport.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
 using cd = std::complex<double>;
 using Kit = VNACoaxCalKitCorrection::VNACoaxCalKitInfo;
-constexpr double PI = std::numbers::pi;
 
 VecReal64 Frequencies() {
     const double hz[] = {1e6, 37.5e6, 500e6, 2.4e9, 6e9};
@@ -25,7 +24,7 @@ VecReal64 Frequencies() {
     return f;
 }
 
-cd At(const VecCplx64& v, int i) { return {v[i].re, v[i].im}; }
+using TestSupport::At;
 
 // A kit whose every field is non-zero, in the caller's units.
 Kit SampleKit() {
@@ -35,22 +34,22 @@ Kit SampleKit() {
 // The terminator reflections against 50 ohms from the kit's scaled values.
 cd OpenTerminator(const Kit& s, double f) {
     const double c = s.openC0 + s.openC1 * f + s.openC2 * f * f + s.openC3 * f * f * f;
-    const cd zt(0.0, -1.0 / (2.0 * PI * f * c));
+    const cd zt(0.0, -1.0 / (2.0 * std::numbers::pi * f * c));
     return (zt - 50.0) / (zt + 50.0);
 }
 cd ShortTerminator(const Kit& s, double f) {
     const double l = s.shortL0 + s.shortL1 * f + s.shortL2 * f * f + s.shortL3 * f * f * f;
-    const cd zt(0.0, 2.0 * PI * f * l);
+    const cd zt(0.0, 2.0 * std::numbers::pi * f * l);
     return (zt - 50.0) / (zt + 50.0);
 }
 
 // The offset line as an impedance transformer: Zin = Zc (ZT + Zc tanh gl) /
 // (Zc + ZT tanh gl), gl = al + j(2 pi f tau + al), al = R tau sqrt(f) / (2 Z0).
 cd LineOracle(double f, double tau, double z0, double loss, cd gammaT) {
-    const double lossTerm = loss / (4.0 * PI * std::sqrt(f));
+    const double lossTerm = loss / (4.0 * std::numbers::pi * std::sqrt(f));
     const cd zc(z0 + lossTerm, -lossTerm);
     const double al = loss * tau * std::sqrt(f) / (2.0 * z0);
-    const cd gl(al, 2.0 * PI * f * tau + al);
+    const cd gl(al, 2.0 * std::numbers::pi * f * tau + al);
     const cd zt = 50.0 * (1.0 + gammaT) / (1.0 - gammaT);
     const cd t = std::tanh(gl);
     const cd zin = zc * (zt + zc * t) / (zc + zt * t);
@@ -119,8 +118,8 @@ TEST(VNACoaxCalKitCorrection, LosslessFiftyOhmLineRotatesTheTerminator) {
     kit.ComputeShortReflectionCoefficient(shrt, f);
     const Kit& s = kit.GetScaledKit();
     for (int i = 0; i < f.GetSize(); ++i) {
-        const cd rotOpen = std::polar(1.0, -4.0 * PI * f[i] * s.openOffsetDelayPs);
-        const cd rotShort = std::polar(1.0, -4.0 * PI * f[i] * s.shortOffsetDelayPs);
+        const cd rotOpen = std::polar(1.0, -4.0 * std::numbers::pi * f[i] * s.openOffsetDelayPs);
+        const cd rotShort = std::polar(1.0, -4.0 * std::numbers::pi * f[i] * s.shortOffsetDelayPs);
         ExpectNear(At(open, i), OpenTerminator(s, f[i]) * rotOpen, 1e-12);
         ExpectNear(At(shrt, i), ShortTerminator(s, f[i]) * rotShort, 1e-12);
     }
@@ -141,7 +140,7 @@ TEST(VNACoaxCalKitCorrection, IdealTerminatorsGiveMinusOneAndPlusOne) {
     for (int i = 0; i < f.GetSize(); ++i) {
         EXPECT_EQ(shrt[i].re, -1.0);
         EXPECT_EQ(shrt[i].im, 0.0);
-        ExpectNear(At(open, i), std::polar(1.0, -4.0 * PI * f[i] * 40e-12), 1e-12);
+        ExpectNear(At(open, i), std::polar(1.0, -4.0 * std::numbers::pi * f[i] * 40e-12), 1e-12);
     }
 }
 
@@ -214,3 +213,5 @@ TEST(VNACoaxCalKitCorrection, CopiesCarryTheKit) {
     EXPECT_TRUE(ra == rc);
     EXPECT_TRUE(b.IsKitSet());
 }
+
+}  // namespace DSPL

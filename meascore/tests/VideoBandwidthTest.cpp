@@ -4,7 +4,7 @@
 
 #include "meascore/VideoBandwidth.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 namespace {
 
@@ -50,3 +50,4 @@ TEST(VideoBandwidthTest, LogFormNeedsMoreAveragesOverTheFittedRange) {
 }
 
 }  // namespace
+}  // namespace DSPL

@@ -30,16 +30,13 @@ struct VnaOnePortCorrectionTestAccess {
     };
 };
 
-}  // namespace DSPL
-
-using namespace DSPL;
 
 namespace {
 
 using cd = std::complex<double>;
 using TermFn = std::function<cd(double)>;
 
-cd At(const VecCplx64& v, int i) { return {v[i].re, v[i].im}; }
+using TestSupport::At;
 Cplx64 C(cd z) { return {z.real(), z.imag()}; }
 
 VecReal64 Freqs(std::initializer_list<double> hz) {
@@ -590,3 +587,5 @@ TEST(VnaOnePortCorrection, AnUnchangedSweepIsInterpolatedOnce) {
     EXPECT_TRUE(first == second);
     EXPECT_GT(std::abs(corr.GetMeasEr()[1].im - first[1].im) + std::abs(corr.GetMeasEr()[2].re - first[2].re), 1e-9);
 }
+
+}  // namespace DSPL

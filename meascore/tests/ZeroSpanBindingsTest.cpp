@@ -18,7 +18,7 @@
 #include "meascore/tests/ManagedTestSupport.h"
 #include "sigcore/managed/DSPLExceptionCatcher.h"
 
-using namespace MeasCoreManagedTest;
+namespace MeasCoreManagedTest {
 namespace MC = Quvenne::RF::Talsen::MeasCore;
 using Quvenne::RF::VYX::DSPLWrapper::DSPLExceptionCatcher;
 using Quvenne::RF::VYX::Shared::UIntArray;
@@ -344,3 +344,5 @@ TEST(RBWFilterBinding, RefusedDesignsLeaveTranslated) {
     filter.GetProperties(gain, delay);
     EXPECT_EQ(gain, 0.0f);
 }
+
+}  // namespace MeasCoreManagedTest

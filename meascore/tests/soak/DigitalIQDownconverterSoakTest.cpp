@@ -11,7 +11,7 @@
 
 #include "meascore/DigitalIQDownconverter.h"
 
-using namespace DSPL;
+namespace DSPL {
 
 TEST(DigitalIQDownconverterSoak, StreamBeyondTwoToTheThirtyOneSamples) {
     const double fs = 100.0;
@@ -50,3 +50,5 @@ TEST(DigitalIQDownconverterSoak, StreamBeyondTwoToTheThirtyOneSamples) {
     }
     EXPECT_EQ(outputs, 1 + (total - 161) / 8);
 }
+
+}  // namespace DSPL
