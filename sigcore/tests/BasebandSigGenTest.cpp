@@ -23,7 +23,6 @@ using SigGenTest::ToSamples;
 
 namespace {
 
-
 // A generator of the type at fs with random phase and offset off and
 // level 10 dB (gain 1).
 OpenBaseband Plain(BasebandSigGen::SignalType type, double fs) {

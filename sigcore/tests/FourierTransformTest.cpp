@@ -79,7 +79,7 @@ double InverseScale(FftScaleFlag f, int n) {
 // Converts between the test's double vectors and the SigCore vectors.
 using DSPL::TestSupport::ToCplx;
 template <typename VecR>
-VecR ToReal(const std::vector<cd>& x) {
+VecR ToRealVec(const std::vector<cd>& x) {
     VecR v(static_cast<int>(x.size()));
     for (int i = 0; i < v.GetSize(); ++i) v[i] = static_cast<std::remove_reference_t<decltype(v[0])>>(x[static_cast<std::size_t>(i)].real());
     return v;
@@ -134,7 +134,7 @@ protected:
             case TargetLibFFT::KindReal32:
                 if (forward) {
                     VecCplx32 o;
-                    ft.Forward(o, ToReal<VecReal32>(in));
+                    ft.Forward(o, ToRealVec<VecReal32>(in));
                     collectC(o);
                 } else {
                     VecReal32 o;
@@ -145,7 +145,7 @@ protected:
             default:
                 if (forward) {
                     VecCplx64 o;
-                    ft.Forward(o, ToReal<VecReal64>(in));
+                    ft.Forward(o, ToRealVec<VecReal64>(in));
                     collectC(o);
                 } else {
                     VecReal64 o;
@@ -205,7 +205,7 @@ TEST(FT, RealForwardSpectrumIsConjugateSymmetric) {
     for (int n : {8, 7, 1021}) {
         FT ft;
         VecCplx32 out;
-        ft.Forward(out, ToReal<VecReal32>(RandomSignal(n, true, 5)));
+        ft.Forward(out, ToRealVec<VecReal32>(RandomSignal(n, true, 5)));
         ASSERT_EQ(out.GetSize(), n);
         EXPECT_EQ(out[0].im, 0.0f);
         if (n % 2 == 0) {
@@ -229,8 +229,8 @@ TEST(FT, RealForwardFullSpectrumOnEveryCodePath) {
     for (const int n : lengths) {
         SCOPED_TRACE(n);
         const std::vector<cd> x = RandomSignal(n, true, 30u + static_cast<unsigned>(n));
-        const VecReal32 x32 = ToReal<VecReal32>(x);
-        const VecReal64 x64 = ToReal<VecReal64>(x);
+        const VecReal32 x32 = ToRealVec<VecReal32>(x);
+        const VecReal64 x64 = ToRealVec<VecReal64>(x);
         double norm = 0;
         for (const cd& v : x) norm += std::norm(v);
         const double tol32 = 4.0 * 1.2e-7 * (std::log2(n) + 1.0) * std::sqrt(norm * n);
@@ -304,7 +304,7 @@ TEST(FT, InverseOfForwardGivesTheSignalBackWithTheDefaultFlag) {
         ft.Forward(spectrum, x);
         ft.Inverse(back, spectrum);
         for (int i = 0; i < n; ++i) ASSERT_LT(std::abs(At(back, i) - At(x, i)), 1e-12) << n << " " << i;
-        const VecReal32 r = ToReal<VecReal32>(RandomSignal(n, true, 10));
+        const VecReal32 r = ToRealVec<VecReal32>(RandomSignal(n, true, 10));
         VecCplx32 rs;
         VecReal32 rb;
         ft.Forward(rs, r);
@@ -364,7 +364,7 @@ TEST(FT, MisalignedWindowsAndInPlaceCallsGiveTheSameResult) {
     }
 
     // The real pair through misaligned windows.
-    const VecReal64 r = ToReal<VecReal64>(RandomSignal(n, true, 22));
+    const VecReal64 r = ToRealVec<VecReal64>(RandomSignal(n, true, 22));
     VecCplx64 rSpec;
     ft.Forward(rSpec, r);
     VecReal64 rShifted(n + 1);

@@ -27,7 +27,6 @@ namespace DSPL {
 
 namespace {
 
-
 using TestSupport::RealTaps;
 using TestSupport::Sum;
 

@@ -17,7 +17,6 @@ namespace DSPL {
 
 namespace {
 
-
 // I0 by its power series in long double, independent of the library's.
 double BesselI0(double x) {
     long double term = 1.0L, sum = 1.0L;

@@ -798,6 +798,7 @@ static void CheckLaneOrder() {
     }
 }
 
+
 TEST(TargetLibReduce, LaneSumsFollowTheirDefinedOrderBitForBitOnEveryCodePath) {
     for (int path : {TargetLibFIR::PathBaseline, TargetLibFIR::PathAvx2, TargetLibFIR::PathAvx512}) {
         if (TargetLibFIR::LimitCodePath(path) != path) continue;  // not on this processor

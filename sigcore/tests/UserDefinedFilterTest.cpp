@@ -19,7 +19,6 @@ namespace DSPL {
 
 namespace {
 
-
 VecReal32 ToReal32(const std::vector<float>& v) {
     VecReal32 out(static_cast<int>(v.size()));
     for (int i = 0; i < out.GetSize(); ++i) out[i] = v[static_cast<std::size_t>(i)];

@@ -16,7 +16,6 @@ namespace DSPL {
 
 namespace {
 
-
 VecReal32 Axis(double first, double step, int n) {
     VecReal32 t(n);
     for (int i = 0; i < n; ++i) t[i] = static_cast<float>(first + step * i);

@@ -37,7 +37,6 @@ using DSPL::TestSupport::Normalised;
 
 namespace {
 
-
 std::vector<double> Coefficients(const Window& w) {
     VecReal32 c;
     w.GetCoefficients(c);
