@@ -21,7 +21,6 @@ using DSPL::TestSupport::ToReal;
 
 namespace {
 
-
 struct Plan {
     double rate = 0.0;
     int required = 0;

@@ -12,7 +12,6 @@ namespace DSPL {
 
 namespace {
 
-
 // amp * e^(j (2 pi f k / fs + phase0)), k < n.
 VecCplx32 Tone(int n, double f, double fs, double amp, double phase0) {
     VecCplx32 x(n);

@@ -15,7 +15,6 @@ namespace DSPL {
 
 namespace {
 
-
 // n samples of amp * cos(2 pi cycles k + phase).
 VecReal32 CosineTone(int n, double cycles, double amp, double phase) {
     VecReal32 x(n);

@@ -30,7 +30,6 @@ struct VnaOnePortCorrectionTestAccess {
     };
 };
 
-
 namespace {
 
 using cd = std::complex<double>;
