@@ -22,10 +22,9 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Words = std::vector<std::uint32_t>;
 
 class SmallChipDriverTest : public ::testing::Test {
@@ -181,3 +180,4 @@ TEST_F(SmallChipDriverTest, RequestsThatAreNotNumbersCountAsZeroDb) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

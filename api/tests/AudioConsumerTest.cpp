@@ -21,13 +21,14 @@
 #include "api/consumers/AudioConsumer.h"
 #include "api/tests/AudioTestSignals.h"
 #include "api/tests/AudioTestSinks.h"
+#include "api/tests/Eventually.h"
 
+namespace VYX_API::test {
 namespace {
 
 using VYX_API::AudioConsumer;
 using VYX_API::AudioProcessing;
 using VYX_API::ConsumerSharedState;
-using namespace VYX_API::test;
 
 constexpr int kFrameSamples = AudioConsumer::kSamplesPerFrame;
 constexpr double kIfHz = 10.7e6;
@@ -73,17 +74,6 @@ std::int32_t LinkCount() {
   std::int32_t n = -1;
   in.read(reinterpret_cast<char*>(&n), sizeof n);
   return n;
-}
-
-// Polls cond every millisecond, as a guard against a hang (30 s).
-template <typename Cond>
-bool Eventually(Cond cond) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // Offers frames as the producer does: not while the consumer is paused.
@@ -372,3 +362,4 @@ TEST(AudioConsumer, TwoConsumersOfOneProcessKeepTheirHandOffsApart) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -13,12 +13,11 @@
 #include "api/consumers/AudioProcessing.h"
 #include "api/tests/AudioTestSignals.h"
 
+namespace VYX_API::test {
 namespace {
 
 using VYX_API::AudioProcessing;
-using namespace VYX_API::test;
 
-constexpr double kToneHz = 1000.0;
 // A carrier of whole kilohertz that needs both mixers.
 constexpr double kCarrierHz = 10701000.0;
 constexpr int kBlocks = 100;       // 400 ms of audio
@@ -78,8 +77,8 @@ class Tones : public ::testing::TestWithParam<ToneCase> {};
 
 TEST_P(Tones, DemodulatedToneAtItsFrequencyAndLevelled) {
   const ToneCase& c = GetParam();
-  const std::vector<std::int16_t> block = c.am ? AmBlock(kCarrierHz, kToneHz, c.deviationOrDepth, 8000.0)
-                                               : FmBlock(kCarrierHz, kToneHz, c.deviationOrDepth, 8000.0);
+  const std::vector<std::int16_t> block = c.am ? AmBlock(kCarrierHz, kAudioToneHz, c.deviationOrDepth, 8000.0)
+                                               : FmBlock(kCarrierHz, kAudioToneHz, c.deviationOrDepth, 8000.0);
   SteppedClock clock;
   AudioProcessing p(clock.Counter());
   std::int32_t outputCount = 0;
@@ -90,9 +89,9 @@ TEST_P(Tones, DemodulatedToneAtItsFrequencyAndLevelled) {
   p.Stop();
   ASSERT_EQ(audio.size(), static_cast<std::size_t>(kBlocks * AudioProcessing::kOutputLength));
   const std::vector<std::int16_t> tail(audio.end() - kMeasured * AudioProcessing::kOutputLength, audio.end());
-  EXPECT_NEAR(ToneFrequency(tail, kAudioRate), kToneHz, 5.0);
+  EXPECT_NEAR(ToneFrequency(tail, kAudioRate), kAudioToneHz, 5.0);
   ExpectLevelled(tail, 48000);
-  EXPECT_GT(ToneShare(tail, kToneHz, kAudioRate), 0.95) << "a clean tone";
+  EXPECT_GT(ToneShare(tail, kAudioToneHz, kAudioRate), 0.95) << "a clean tone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, Tones,
@@ -104,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Audio, Tones,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioProcessing, VolumeScalesTheLevelledAudio) {
-  const std::vector<std::int16_t> block = AmBlock(kCarrierHz, kToneHz, 0.5, 8000.0);
+  const std::vector<std::int16_t> block = AmBlock(kCarrierHz, kAudioToneHz, 0.5, 8000.0);
   SteppedClock clock;
   AudioProcessing p(clock.Counter());
   p.SetVolume(0.25f);
@@ -201,3 +200,4 @@ TEST(AudioProcessing, AutoLevelAttackHoldAndDecayOnASteppedCounter) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -15,6 +15,10 @@ namespace VYX_API::test {
 inline constexpr double kAudioAdcRate = 112e6;
 inline constexpr double kAudioRate = 32000.0;
 inline constexpr int kAudioBlock = 448000;
+// The tone the audio tests modulate, and the stretch of the audio from the
+// emulated instrument whose tone they measure (128 ms, 128 tone cycles).
+inline constexpr double kAudioToneHz = 1000.0;
+inline constexpr std::size_t kAudioMeasured = 4096;
 
 // FM: deviationHz of peak deviation at toneHz; AM: depth (0..1) at toneHz.
 inline std::vector<std::int16_t> FmBlock(double carrierHz, double toneHz, double deviationHz, double amplitude) {

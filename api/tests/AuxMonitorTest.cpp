@@ -22,22 +22,19 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/FakeUSBController.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
-using Words = std::vector<std::uint16_t>;
 
 // An auxiliary reply as the instrument sends it: five header words, the
 // record count, the presence mask, then {key, length, payload} records.
 class AuxReply {
  public:
-  AuxReply& Record(std::uint16_t key, const Words& payload) {
+  AuxReply& Record(std::uint16_t key, const AuxWords& payload) {
     m_words[6] = static_cast<std::uint16_t>(m_words[6] | (1u << key));
     return Raw({key, static_cast<std::uint16_t>(payload.size())}).Raw(payload);
   }
   // Words appended as they are (no presence bit, no length of their own).
-  AuxReply& Raw(const Words& words) {
+  AuxReply& Raw(const AuxWords& words) {
     m_words.insert(m_words.end(), words.begin(), words.end());
     return *this;
   }
@@ -46,28 +43,28 @@ class AuxReply {
     return *this;
   }
   // Exactly as long as the reply: a read past its end leaves the allocation.
-  Words Build() const {
-    Words out(m_words);
+  AuxWords Build() const {
+    AuxWords out(m_words);
     out.shrink_to_fit();
     return out;
   }
 
  private:
-  Words m_words = {7, 0, 25, 0, 0, 0, 0};
+  AuxWords m_words = {7, 0, 25, 0, 0, 0, 0};
 };
 
-Words StampWords(std::uint64_t stamp) {
+AuxWords StampWords(std::uint64_t stamp) {
   return {1, static_cast<std::uint16_t>(stamp), static_cast<std::uint16_t>(stamp >> 16),
           static_cast<std::uint16_t>(stamp >> 32), static_cast<std::uint16_t>(stamp >> 48)};
 }
 
-const Words kBattery = {0x0003, 87, 0x1020, 2982, 12100, 500, 4200};
+const AuxWords kBattery = {0x0003, 87, 0x1020, 2982, 12100, 500, 4200};
 
 // Answers every poll with the reply of the moment (or a status, or an
 // error); thread-safe, so the poll thread may run against it.
 class ScriptedController : public FakeUSBController {
  public:
-  ReturnStatus ReadAuxilliaryData(std::uint16_t itemMask, std::uint16_t argument, Words& words) override {
+  ReturnStatus ReadAuxilliaryData(std::uint16_t itemMask, std::uint16_t argument, AuxWords& words) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_polls;
     m_masks.push_back(itemMask);
@@ -76,7 +73,7 @@ class ScriptedController : public FakeUSBController {
     words = m_reply;
     return m_status;
   }
-  void SetReply(const Words& reply) {
+  void SetReply(const AuxWords& reply) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_reply = reply;
   }
@@ -92,23 +89,23 @@ class ScriptedController : public FakeUSBController {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_polls;
   }
-  Words Masks() const {
+  AuxWords Masks() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_masks;
   }
-  Words Arguments() const {
+  AuxWords Arguments() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_arguments;
   }
 
  private:
   mutable std::mutex m_mutex;
-  Words m_reply;
+  AuxWords m_reply;
   ReturnStatus m_status = noError;
   bool m_throw = false;
   int m_polls = 0;
-  Words m_masks;
-  Words m_arguments;
+  AuxWords m_masks;
+  AuxWords m_arguments;
 };
 
 std::string TextOf(const GNSSMessageAuxData& item) {
@@ -118,7 +115,7 @@ std::string TextOf(const GNSSMessageAuxData& item) {
 
 class AuxMonitorTest : public ::testing::Test {
  protected:
-  void PollWith(const Words& reply) {
+  void PollWith(const AuxWords& reply) {
     usb.SetReply(reply);
     monitor.Poll();
   }
@@ -139,8 +136,8 @@ TEST_F(AuxMonitorTest, PollAsksForTheFiveRecordsAndStartsStopped) {
   EXPECT_FALSE(monitor.IsRunning());
   EXPECT_EQ(monitor.RequestMask(), 0x1F);
   PollWith(AuxReply().Record(1, kBattery).Build());
-  EXPECT_EQ(usb.Masks(), Words{0x1F});
-  EXPECT_EQ(usb.Arguments(), Words{0});
+  EXPECT_EQ(usb.Masks(), AuxWords{0x1F});
+  EXPECT_EQ(usb.Arguments(), AuxWords{0});
   const std::size_t capacities[] = {100, 1, 1, 1, 1, 100, 1};
   for (int key = 0; key <= 6; ++key) EXPECT_EQ(monitor.Decoder(key)->Capacity(), capacities[key]) << key;
   EXPECT_EQ(monitor.Decoder(7), nullptr);
@@ -167,7 +164,7 @@ TEST_F(AuxMonitorTest, TextAndTimeStampFeedBothQueuesWithEqualItems) {
 }
 
 TEST_F(AuxMonitorTest, ItemsKeepTheirPayloadWords) {
-  Words adc;
+  AuxWords adc;
   for (std::uint16_t i = 0; i < 23; ++i) adc.push_back(static_cast<std::uint16_t>(1000 + 37 * i));
   PollWith(AuxReply()
                .Record(1, kBattery)
@@ -177,21 +174,21 @@ TEST_F(AuxMonitorTest, ItemsKeepTheirPayloadWords) {
   auto battery = TakeItem<BatteryAuxData>(monitor, 1);
   ASSERT_NE(battery, nullptr);
   const AUX_DATA_BatteryStatus& b = battery->Payload();
-  EXPECT_EQ(Words({b.powerSource, b.chargePercent, b.batteryStatus, b.batteryTemperature, b.batteryWords[0],
+  EXPECT_EQ(AuxWords({b.powerSource, b.chargePercent, b.batteryStatus, b.batteryTemperature, b.batteryWords[0],
                    b.batteryWords[1], b.batteryWords[2]}),
             kBattery);
   auto temperature = TakeItem<TemperatureAuxData>(monitor, 2);
   ASSERT_NE(temperature, nullptr);
-  EXPECT_EQ(Words(temperature->Payload().words, temperature->Payload().words + 4),
-            Words({0x2380, 0x2A00, 0x1F40, 0x2600}));
+  EXPECT_EQ(AuxWords(temperature->Payload().words, temperature->Payload().words + 4),
+            AuxWords({0x2380, 0x2A00, 0x1F40, 0x2600}));
   auto block = TakeItem<ADCAuxData>(monitor, 3);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->Payload().count, 23);
-  EXPECT_EQ(Words(block->Payload().readings, block->Payload().readings + 23), adc);
+  EXPECT_EQ(AuxWords(block->Payload().readings, block->Payload().readings + 23), adc);
 }
 
 TEST_F(AuxMonitorTest, RepeatedTimeStampIsQueuedOnce) {
-  const Words reply = AuxReply().Record(4, StampWords(112000000)).Build();
+  const AuxWords reply = AuxReply().Record(4, StampWords(112000000)).Build();
   PollWith(reply);
   ASSERT_TRUE(monitor.GetAuxData(4));
   ASSERT_TRUE(monitor.GetAuxData(6));
@@ -206,9 +203,9 @@ TEST_F(AuxMonitorTest, RepeatedTimeStampIsQueuedOnce) {
 }
 
 TEST_F(AuxMonitorTest, BatteryRecordShorterThanSevenWordsIsIgnored) {
-  PollWith(AuxReply().Record(1, Words(kBattery.begin(), kBattery.begin() + 6)).Build());
+  PollWith(AuxReply().Record(1, AuxWords(kBattery.begin(), kBattery.begin() + 6)).Build());
   EXPECT_FALSE(monitor.GetAuxData(1));
-  Words longer = kBattery;
+  AuxWords longer = kBattery;
   longer.push_back(0x7777);
   PollWith(AuxReply().Record(1, longer).Build());
   auto battery = TakeItem<BatteryAuxData>(monitor, 1);
@@ -261,7 +258,7 @@ TEST_F(AuxMonitorTest, UnreadTextsKeepTheNewestHundredOldestFirst) {
 }
 
 TEST_F(AuxMonitorTest, ClearEmptiesOneQueueClearAllEvery) {
-  const Words reply = AuxReply().Record(0, PackTwoPerWord("$A*00")).Record(1, kBattery).Build();
+  const AuxWords reply = AuxReply().Record(0, PackTwoPerWord("$A*00")).Record(1, kBattery).Build();
   PollWith(reply);
   monitor.Clear(5);
   EXPECT_EQ(Filled(), (std::vector<int>{0, 1}));
@@ -273,12 +270,12 @@ TEST_F(AuxMonitorTest, ClearEmptiesOneQueueClearAllEvery) {
 // built messages end exactly where their allocation does, for the address
 // sanitizer), with the queues that receive an item.
 TEST_F(AuxMonitorTest, MalformedRepliesStayInsideTheMessage) {
-  Words adc40(40);
+  AuxWords adc40(40);
   for (std::uint16_t i = 0; i < 40; ++i) adc40[i] = static_cast<std::uint16_t>(500 + i);
-  const Words text600(600, 0x4142);  // "AB" x 600
+  const AuxWords text600(600, 0x4142);  // "AB" x 600
   struct Case {
     const char* name;
-    Words message;
+    AuxWords message;
     std::vector<int> filled;
   };
   const Case cases[] = {
@@ -294,13 +291,13 @@ TEST_F(AuxMonitorTest, MalformedRepliesStayInsideTheMessage) {
       {"record before a broken one", AuxReply().Record(2, {1, 2, 3, 4}).Mask(0x06).Raw({1, 9, 1, 2}).Build(), {2}},
       {"zero-length records are walked past",
        AuxReply().Record(3, {}).Record(0, {}).Record(4, {}).Record(1, kBattery).Build(), {1}},
-      {"ADC record of 19 words", AuxReply().Record(3, Words(19, 7)).Build(), {}},
-      {"ADC record of 20 words", AuxReply().Record(3, Words(20, 7)).Build(), {3}},
+      {"ADC record of 19 words", AuxReply().Record(3, AuxWords(19, 7)).Build(), {}},
+      {"ADC record of 20 words", AuxReply().Record(3, AuxWords(20, 7)).Build(), {3}},
       {"ADC record of 40 words", AuxReply().Record(3, adc40).Build(), {3}},
       {"time stamp of 4 words", AuxReply().Record(4, {1, 2, 3, 4}).Build(), {}},
       {"temperature of 3 words", AuxReply().Record(2, {1, 2, 3}).Build(), {}},
       {"text of 600 words", AuxReply().Record(0, text600).Build(), {0, 5}},
-      {"text record past the end", AuxReply().Mask(0x01).Raw({0, 513}).Raw(Words(512, 0x4142)).Build(), {}},
+      {"text record past the end", AuxReply().Mask(0x01).Raw({0, 513}).Raw(AuxWords(512, 0x4142)).Build(), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,8 +313,8 @@ TEST_F(AuxMonitorTest, MalformedRepliesStayInsideTheMessage) {
       auto block = TakeItem<ADCAuxData>(fresh, 3);
       ASSERT_NE(block, nullptr);
       EXPECT_EQ(block->Payload().count, 23) << "cut to the readings the block holds";
-      EXPECT_EQ(Words(block->Payload().readings, block->Payload().readings + 23),
-                Words(adc40.begin(), adc40.begin() + 23));
+      EXPECT_EQ(AuxWords(block->Payload().readings, block->Payload().readings + 23),
+                AuxWords(adc40.begin(), adc40.begin() + 23));
     }
     if (std::string(c.name) == "ADC record of 20 words") {
       auto block = TakeItem<ADCAuxData>(fresh, 3);
@@ -416,3 +413,4 @@ TEST_F(AuxMonitorTest, PollThreadRunsUntilStopAndStopEmptiesTheQueues) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -24,10 +24,9 @@
 #include "devices/common/DataManagerProduct.h"
 #include "devices/common/cHW.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::cHWBexel;
 using VYXBexel_API::DataManagerBexel;
 
@@ -59,8 +58,8 @@ class ClockedRFControl : public TestRFControl {
   return std::make_unique<cHWBexel>(manager, rf);
 }
 
-struct Connected {
-  explicit Connected(const std::string& description) : bench(description) {
+struct FamilyConnection {
+  explicit FamilyConnection(const std::string& description) : bench(description) {
     usb = bench.MakeController();
     EXPECT_EQ(usb->Connect(0), 0);
     rf = std::make_unique<ClockedRFControl>(usb.get(), bench.clock);
@@ -94,7 +93,7 @@ TEST(BexelHardwareModelEmulator, TheLO1ClockBitOfThePathSwitchRegisterAfterIniti
   };
   for (const Bit14Case& b : cases) {
     SCOPED_TRACE("architecture " + std::to_string(b.architecture) + ", before " + std::to_string(b.before));
-    Connected c("bexel:B0000001");
+    FamilyConnection c("bexel:B0000001");
     c.rf->SetLOArchitecture(b.architecture);
     c.bench.Firmware().Registers().Poke(kPathSwitchRegister, b.before);
     std::unique_ptr<cHW> hw = NewHW(c.manager, *c.rf);
@@ -107,7 +106,7 @@ TEST(BexelHardwareModelEmulator, TheLO1ClockBitOfThePathSwitchRegisterAfterIniti
 }
 
 TEST(BexelHardwareModelEmulator, InstrumentLimitsOfAnEmulatedInstrument) {
-  Connected c("bexel:B0000001,model=VYXB03A");
+  FamilyConnection c("bexel:B0000001,model=VYXB03A");
   c.manager.nomenclature = "VYXB03A";
   std::unique_ptr<cHW> hw = NewHW(c.manager, *c.rf);
   InstrumentLimits limits{};
@@ -119,7 +118,7 @@ TEST(BexelHardwareModelEmulator, InstrumentLimitsOfAnEmulatedInstrument) {
 }
 
 TEST(BexelProductEmulator, TheInternalReferenceAtConnectLocksAfterTheSettlingTime) {
-  Connected c("bexel:B0000001");
+  FamilyConnection c("bexel:B0000001");
   std::unique_ptr<cHW> hw = NewHW(c.manager, *c.rf);
   auto product = std::make_unique<DataManagerBexel>(*c.rf, *hw);
   product->SetSteadyClock([&c] { return c.NowMs(); });
@@ -151,7 +150,7 @@ TEST(BexelProductEmulator, AnExternalReferencePresentOrAbsent) {
   };
   for (const ExternalCase& e : cases) {
     SCOPED_TRACE(e.description);
-    Connected c(e.description);
+    FamilyConnection c(e.description);
     std::unique_ptr<cHW> hw = NewHW(c.manager, *c.rf);
     auto product = std::make_unique<DataManagerBexel>(*c.rf, *hw);
     product->SetSteadyClock([&c] { return c.NowMs(); });
@@ -231,3 +230,4 @@ TEST(BexelFamilyObjects, DeviceConnectThroughTheCInterfaceBuildsAndDeletesTheFam
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -17,8 +17,10 @@
 
 #include "api/exports/VYX_API.h"
 #include "api/manager/cDataManager.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/FakeCalibration.h"
+#include "api/tests/support/FrequencyUnits.h"
 #include "api/tests/support/IQBlockCapture.h"
 #include "api/tests/support/StrongestBin.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
@@ -27,13 +29,8 @@
 #include "platform/instrument/InstrumentFirmware.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
 
 // ---- the decoded plan against the hardware model's ----
 
@@ -124,10 +121,7 @@ class NominalCalibrationFactory : public FakeDeviceLayerFactory {
   }
 };
 
-// 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz.
-constexpr int kRecord = 5600;
-
-struct ToneCase {
+struct FrontEndToneCase {
   const char* name;
   const char* bus;
   double cfHz;
@@ -141,12 +135,12 @@ struct ToneCase {
   double ifAttenuationDb = 14.0;
 };
 
-void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrontEndToneCase& c, std::ostream* os) { *os << c.name; }
 
-class BexelFrontEndTone : public ::testing::TestWithParam<ToneCase> {};
+class BexelFrontEndTone : public ::testing::TestWithParam<FrontEndToneCase> {};
 
 TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
-  const ToneCase& c = GetParam();
+  const FrontEndToneCase& c = GetParam();
   ManagerTestBench bench(c.bus, std::make_shared<SystemClock>());
   auto factory = std::make_shared<NominalCalibrationFactory>(bench.tap, bench.FakeClock());
   factory->realRFControl = true;
@@ -171,11 +165,11 @@ TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
     }
   }
 
-  const std::vector<::Cplx32> block = AcquireIQBlock(kRecord);
+  const std::vector<::Cplx32> block = AcquireIQBlock(kToneRecord);
   double rate = 0.0;
   ASSERT_EQ(IQBLK_GetIQSampleRate(&rate), noError);
   const StrongestBin peak = FindStrongestBin(block);
-  EXPECT_NEAR(peak.OffsetHz(kRecord, rate), c.toneHz - c.cfHz, rate / kRecord) << "within one bin";
+  EXPECT_NEAR(peak.OffsetHz(kToneRecord, rate), c.toneHz - c.cfHz, rate / kToneRecord) << "within one bin";
   if (c.checkLevel) {
     EXPECT_NEAR(peak.Dbm(), c.levelDbm, 0.5);
   }
@@ -184,19 +178,20 @@ TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tones, BexelFrontEndTone,
-    ::testing::Values(ToneCase{"OneGigahertz", "bexel:B0000001,model=VYXB03A,tone=1001000000:-20dBm", 1 * kGHz,
+    ::testing::Values(FrontEndToneCase{"OneGigahertz", "bexel:B0000001,model=VYXB03A,tone=1001000000:-20dBm", 1 * kGHz,
                                1.001 * kGHz, true},
-                      ToneCase{"FiveGigahertzOnTheLowFirstIF", "bexel:B0000001,model=VYXB03A,tone=4999000000:-20dBm",
+                      FrontEndToneCase{"FiveGigahertzOnTheLowFirstIF", "bexel:B0000001,model=VYXB03A,tone=4999000000:-20dBm",
                                5 * kGHz, 4.999 * kGHz, true},
-                      ToneCase{"OneGigahertzWithTheNominalSet",
+                      FrontEndToneCase{"OneGigahertzWithTheNominalSet",
                                "bexel:B0000001,model=VYXB03A,cal=nominal,tone=1001000000:-20dBm", 1 * kGHz,
                                1.001 * kGHz, true, -20.0, 8.0},
-                      ToneCase{"FiveGigahertzWithTheNominalSet",
+                      FrontEndToneCase{"FiveGigahertzWithTheNominalSet",
                                "bexel:B0000001,model=VYXB03A,cal=nominal,tone=4999000000:-20dBm", 5 * kGHz,
                                4.999 * kGHz, true, -20.0, 8.0},
-                      ToneCase{"FifteenGigahertzWithTheModule",
+                      FrontEndToneCase{"FifteenGigahertzWithTheModule",
                                "bexel:B0000001,model=VYXB06A,mfc,tone=15001000000:-20dBm", 15 * kGHz, 15.001 * kGHz,
                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -16,10 +16,8 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/RFControlTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 // A connected Bexel/Cazmir instrument with the series' hardware model.
 struct ConnectedBexel {
@@ -79,3 +77,4 @@ TEST(BexelGainPlanEmulator, PresetAndReferenceLevelAnswerZeroThroughTheCInterfac
 }
 
 }  // namespace
+}  // namespace VYX_API::test

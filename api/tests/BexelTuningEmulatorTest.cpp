@@ -19,33 +19,26 @@
 #include "api/tests/GoldenPackets.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/USBTestBench.h"
+#include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/CalibratedManager.h"
+#include "api/tests/support/FrequencyUnits.h"
 #include "api/usb/cUSBController.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
 #include "platform/instrument/InstrumentFirmware.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::cHWBexel;
 
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
 // The LO1 lock bit of the emulated lock-status register.
 constexpr std::uint16_t kLO1LockBit = 0x0002;
 
-// The hardware model as the manager holds it: reached through the
-// interface's virtual table (the device library exports no other symbol).
-[[gnu::noinline]] std::unique_ptr<cHW> NewBexelHW(DataManagerBase& manager, RFControlBase& rf) {
-  return std::make_unique<cHWBexel>(manager, rf);
-}
-
 // The real family set-up on the emulated instrument and the hardware model on top.
-struct Rig {
-  explicit Rig(const std::string& bus, const char* model) : bench(bus) {
+struct TuningRig {
+  explicit TuningRig(const std::string& bus, const char* model) : bench(bus) {
     usb = bench.MakeController();
     EXPECT_EQ(usb->Connect(0), 0);
     calibrated.manager.nomenclature = model;
@@ -89,7 +82,7 @@ struct Rig {
 // a same-band re-tune, a change to the low first IF at 5 GHz and the LF path.
 TEST(BexelTuningPackets, InitializeAndTheTunesAfterItMatchTheirGoldenLists) {
   StartLog(LOG_ERROR);
-  Rig rig("bexel:B0000001,model=VYXB03A", "VYXB03A");
+  TuningRig rig("bexel:B0000001,model=VYXB03A", "VYXB03A");
   ExpectGolden(rig.Packets([&] { EXPECT_EQ(rig.hw->Initialize(), 0); }), "Tune_Bexel_Initialize.txt");
   EXPECT_TRUE(rig.Lo1Locked()) << "the 1 GHz tune locked";
   EXPECT_EQ(rig.bench.Firmware().CentreFrequency(), 1 * kGHz);
@@ -115,7 +108,7 @@ TEST(BexelTuningPackets, InitializeAndTheTunesAfterItMatchTheirGoldenLists) {
 }
 
 TEST(BexelTuningPackets, TheUnlockSwitchFailsTheLockWaitAndDropsTheVcoCacheEntry) {
-  Rig rig("bexel:B0000001,model=VYXB03A", "VYXB03A");
+  TuningRig rig("bexel:B0000001,model=VYXB03A", "VYXB03A");
   StartLog(LOG_ERROR);
   ASSERT_EQ(rig.hw->Initialize(), 0);
   rig.Tune(2 * kGHz);
@@ -219,3 +212,4 @@ TEST(BexelConnectAndTune, AnUnlockedLO1EndsTheFiveRetunesIn3009) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,9 +18,9 @@
 #include "api/flash/CacheSettings.h"
 #include "hostutil/StringConversion.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kDayUs = 86400ull * 1000000ull;
@@ -249,3 +249,4 @@ TEST(CacheSettingsRoot, LivesBelowTheProgramDataRoot) {
 }
 
 }  // namespace
+}  // namespace VYX_API

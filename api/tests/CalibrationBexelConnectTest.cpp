@@ -16,6 +16,7 @@
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/SystemFlashArea.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FakeHW.h"
@@ -32,10 +33,6 @@ namespace VYX_API::test {
 namespace {
 
 using VYXBexel_API::cCalibrationBexel;
-
-constexpr std::uint32_t kFileSystemKiB = 960;
-constexpr std::size_t kFileSystemOffset = std::size_t{1600} * 1024;
-constexpr std::uint64_t kT0 = FlashImageBuilder::UNIX_EPOCH_US + 1797465600ull * 1000000ull;
 
 TEST(CalibrationBexelFactory, BuildsTheEngineForTheBexelFamilyOnly) {
   FakeDataManager manager;
@@ -86,8 +83,8 @@ class CalibrationBexelConnect : public ::testing::Test {
     for (std::size_t i = 0; i < dir.generation.size(); ++i)
       dir.generation[i] = static_cast<std::uint8_t>(tag >> (i % 8 * 8));
     dir.createdUs = kT0;
-    ASSERT_TRUE(bench->Firmware().SystemFlash().Load(kFileSystemOffset,
-                                                     FlashImageBuilder::FileSystem(kFileSystemKiB, files, dir)));
+    ASSERT_TRUE(bench->Firmware().SystemFlash().Load(kAreaOffset,
+                                                     FlashImageBuilder::FileSystem(kSizeKiB, files, dir)));
   }
   std::unique_ptr<ManagerTestBench> bench;
 };

@@ -28,16 +28,16 @@ namespace {
 
 using VYXBexel_API::cCalibrationBexel;
 
-constexpr double kCentreHz = 1e9;
-constexpr double kToneHz = 1.0001e9;
-constexpr double kToneDbm = -30.0;
+constexpr double kCalCentreHz = 1e9;
+constexpr double kCalToneHz = 1.0001e9;
+constexpr double kCalToneDbm = -30.0;
 
 class CalibrationBexelOnTheEmulator : public ::testing::Test {
  protected:
   void SetUp() override {
     bench = DeviceLibraryBench("bexel:B0000001,model=VYXB03A,tone=1000100000:-30dBm");
     ASSERT_EQ(DEVICE_Connect(0), noError);
-    ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+    ASSERT_EQ(CONFIG_SetCenterFreq(kCalCentreHz), noError);
     ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
     cCalibrationBexel* bexel = AsBexelEngine(cDataManager::Current()->GetCalibration());
     ASSERT_NE(bexel, nullptr);
@@ -56,11 +56,11 @@ class CalibrationBexelOnTheEmulator : public ::testing::Test {
   // The level (dBm) of the tone at the converter with the front end as it is now.
   double AdcLevelDbm() {
     auto lock = bench->bus->Lock();
-    const FrontEndModel::Placement placed = bench->Firmware().PlaceInput(kToneHz);
+    const FrontEndModel::Placement placed = bench->Firmware().PlaceInput(kCalToneHz);
     EXPECT_TRUE(placed.decoded && placed.passed) << placed.why;
-    EXPECT_NEAR(std::fabs(placed.adcHz - cDataManager::Current()->GetHW()->GetDigitalIFFreq()), kToneHz - kCentreHz,
+    EXPECT_NEAR(std::fabs(placed.adcHz - cDataManager::Current()->GetHW()->GetDigitalIFFreq()), kCalToneHz - kCalCentreHz,
                 2.0);
-    return kToneDbm + bench->Firmware().FrontEndGainDb();
+    return kCalToneDbm + bench->Firmware().FrontEndGainDb();
   }
 
   std::unique_ptr<ManagerTestBench> bench;

@@ -22,6 +22,7 @@
 #include "api/exports/VYX_API.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/manager/cDataManager.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/IQBlockCapture.h"
@@ -40,11 +41,8 @@ namespace {
 using VYXBexel_API::cCalibrationBexel;
 using VYXBexel_API::ChannelCorrection;
 
-constexpr double kCentreHz = 1e9;
-constexpr double kToneOffsetHz = 1e6;
-constexpr double kToneDbm = -20.0;
-// 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz, the tone on one.
-constexpr int kRecord = 5600;
+constexpr double kNominalCentreHz = 1e9;
+constexpr double kNominalToneDbm = -20.0;
 
 class CalibrationBexelNominal : public ::testing::Test {
  protected:
@@ -64,17 +62,17 @@ class CalibrationBexelNominal : public ::testing::Test {
   }
   // Tuned to 1 GHz at reference level 0 dBm over 40 MHz: the tone lies 1 MHz above the centre.
   void Tune() {
-    ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+    ASSERT_EQ(CONFIG_SetCenterFreq(kNominalCentreHz), noError);
     ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
     ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
   }
   // One block through the C interface, and its strongest bin.
   StrongestBin AcquireTone() {
-    const std::vector<::Cplx32> block = AcquireIQBlock(kRecord);
+    const std::vector<::Cplx32> block = AcquireIQBlock(kToneRecord);
     double rate = 0.0;
     EXPECT_EQ(IQBLK_GetIQSampleRate(&rate), noError);
     const StrongestBin peak = FindStrongestBin(block);
-    EXPECT_NEAR(peak.OffsetHz(kRecord, rate), kToneOffsetHz, rate / kRecord) << "within one bin";
+    EXPECT_NEAR(peak.OffsetHz(kToneRecord, rate), kToneOffsetHz, rate / kToneRecord) << "within one bin";
     return peak;
   }
 
@@ -152,7 +150,7 @@ TEST_F(CalibrationBexelNominal, WithoutANormalisationCacheTheCacheLoadChangesNot
 TEST_F(CalibrationBexelNominal, TheToneReadsItsLevelWithTheGainScalingOfThePathGainNormalisation) {
   Tune();
   const StrongestBin tone = AcquireTone();
-  EXPECT_NEAR(tone.Dbm(), kToneDbm, 0.5);
+  EXPECT_NEAR(tone.Dbm(), kNominalToneDbm, 0.5);
   // The scaling the block was given is the container's normalisation of the
   // present set-up, which takes the front end's gain back out.
   const double norm = engine->GetConstants().GetPathGainNorm();
@@ -180,7 +178,7 @@ TEST_F(CalibrationBexelNominal, TheHighFirstIFCorrectionPassesTheToneAtTheBypass
   GLOGGER().setCurrentOptionMask(GLOGGER().getCurrentOptionMask() & ~OPT_BYPASS_CHANNEL_CORR);
   EXPECT_EQ(corrected.bin, bypassed.bin);
   EXPECT_NEAR(corrected.Dbm(), bypassed.Dbm(), 0.1) << "the nominal response is flat";
-  EXPECT_NEAR(bypassed.Dbm(), kToneDbm, 0.5);
+  EXPECT_NEAR(bypassed.Dbm(), kNominalToneDbm, 0.5);
 
   // With the correction switched off the block is the filter's extra
   // samples shorter (at the ADC rate: decimation times 2 x 1,001).

@@ -15,9 +15,9 @@
 #include "api/hardware/iVoltSense.h"
 #include "api/tests/support/SlotTable.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 using VYX_API::test::VtableSlot;
 
 void ExpectSlotList(std::initializer_list<VYX_API::test::SlotCase> cases) {
@@ -243,3 +243,4 @@ TEST(FieldDescriptor, MaskFollowsLsbAndWidth) {
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -12,10 +12,9 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Words = std::vector<std::uint32_t>;
 
 constexpr std::uint32_t kBexelSelect = 0x20;
@@ -172,3 +171,4 @@ TEST(CGen_ADF4001, LatchesOfInitializeEnableAndDisable) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

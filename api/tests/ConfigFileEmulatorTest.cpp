@@ -13,22 +13,16 @@
 #include "api/hardware/ConfigFile.h"
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
+#include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FakeHW.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Words = std::vector<std::uint32_t>;
-
-// The Bexel/Cazmir hardware model as the manager holds it: reached through
-// the interface's virtual table (the device library exports no other symbol).
-[[gnu::noinline]] std::unique_ptr<cHW> NewBexelHW(DataManagerBase& manager, RFControlBase& rf) {
-  return std::make_unique<VYXBexel_API::cHWBexel>(manager, rf);
-}
 
 class ConfigFileEmulatorTest : public ::testing::Test {
  protected:
@@ -108,3 +102,4 @@ TEST_F(ConfigFileEmulatorTest, EveryTuneOfTheHardwareModelReadsAChangedFile) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

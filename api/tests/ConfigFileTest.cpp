@@ -27,10 +27,8 @@
 #include "api/tests/support/FakeRFControl.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 class RecordingAttenuator : public iAttenuator {
  public:
@@ -617,3 +615,4 @@ TEST_F(ConfigFileTest, SettingsReadOnAnotherThreadAreEachOneWholeRecord) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -10,9 +10,8 @@
 
 #include "api/manager/Consumer.h"
 
+namespace VYX_API {
 namespace {
-
-using namespace VYX_API;
 
 class CountingConsumer : public Consumer {
  public:
@@ -117,3 +116,4 @@ TEST(Consumer, WaitForReadyTimesOutAndWakesOnSetReady) {
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -13,10 +13,8 @@
 #include "api/tests/SmallChipTestBench.h"
 #include "api/tests/USBTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 // Where the ADT7411 keeps a channel's result: low-bits register, bit position, high register.
 struct ChannelPlace {
@@ -246,3 +244,4 @@ TEST_F(LT2261Test, FailedReadBackIsNotAValue) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -7,10 +7,8 @@
 
 #include "api/tests/SmallChipTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr std::uint16_t kRegister = 0x2900;
 
@@ -85,3 +83,4 @@ TEST_F(DAC_AD5322Test, FailedReadKeepsTheCodeLastSet) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -14,10 +14,8 @@
 #include "api/tests/ManagerTestBench.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 TEST(DataManagerConfigFile, EveryConnectMakesTheNextNumberedFile) {
   ManagerTestBench bench;
@@ -96,3 +94,4 @@ TEST(DataManagerConfigFile, SwitchWithoutManagerAnswers101) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -11,14 +11,12 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/usb/cUSBController.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr std::uint16_t kGetRev = cUSBController::CMD_GET_REV;
 constexpr std::uint16_t kGetPost = cUSBController::CMD_GET_POST;
-constexpr std::uint16_t kRdBkHdr = cUSBController::CMD_RD_BK_HDR;
+constexpr std::uint16_t kReadBlockHeader = cUSBController::CMD_RD_BK_HDR;
 
 // Packet p was sent before journal entry e was made.
 bool SentBefore(std::size_t packet, const FakeJournal::Entry* e) { return e != nullptr && packet < e->mark; }
@@ -55,7 +53,7 @@ TEST(DataManagerConnect, BexelFamilySequenceRunsInOrder) {
   // before the post-connect set-up.
   const std::size_t connectRev = bench.FindCommand(kGetRev);
   EXPECT_TRUE(SentBefore(connectRev, journal.Find("rfcontrol InitializeFamily(1)")));
-  const std::size_t refresh = bench.FindCommand(kRdBkHdr, journal.Find("new diagnostics(1)")->mark);
+  const std::size_t refresh = bench.FindCommand(kReadBlockHeader, journal.Find("new diagnostics(1)")->mark);
   EXPECT_TRUE(SentBefore(refresh, journal.Find("new calibration(1)")));
   const std::size_t post = bench.FindCommand(kGetPost);
   ASSERT_NE(post, std::string::npos);
@@ -273,3 +271,4 @@ TEST(DataManagerDisconnect, UnconnectedManagerStopsNothing) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -7,10 +7,8 @@
 
 #include "api/tests/ManagerTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 TEST(DataManagerLifecycle, DisconnectWithoutManagerReturnsZero) {
   ManagerTestBench bench;
@@ -265,3 +263,4 @@ TEST(DataManagerLifecycle, LoggingSwitchNeedsAManager) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -23,16 +23,14 @@
 #include "platform/instrument/SystemClock.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 using Pairs = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
 
 constexpr std::uint16_t kRun = cUSBController::CMD_RUN;
 constexpr std::uint16_t kStop = cUSBController::CMD_STOP;
-constexpr std::uint16_t kChanging = 0xFFFF;
+constexpr std::uint16_t kDescriptorChanging = 0xFFFF;
 constexpr std::uint16_t kFrameDescriptorRegister = 0x43;
 
 bool IsWritePacket(const std::vector<std::uint16_t>& w) {
@@ -104,7 +102,7 @@ TEST_F(DataManagerRun, PreparationTravelsAsOneWritePacketBracketedByTheDescripto
     const Pairs& items = packets[0];
     // Only the first run writes the trigger settings: later ones find them unchanged.
     ASSERT_GE(items.size(), prep == 1 ? 3u : 2u);
-    EXPECT_EQ(items.front(), std::make_pair(kFrameDescriptorRegister, kChanging));
+    EXPECT_EQ(items.front(), std::make_pair(kFrameDescriptorRegister, kDescriptorChanging));
     EXPECT_EQ(items.back(), std::make_pair(kFrameDescriptorRegister, run));
     EXPECT_EQ(bench.Firmware().Registers().Read(kFrameDescriptorRegister), run) << "the instrument stamps it now";
     EXPECT_EQ(Manager().SharedState().currentFrameDescriptor.load(), run);
@@ -115,7 +113,7 @@ TEST_F(DataManagerRun, PreparationTravelsAsOneWritePacketBracketedByTheDescripto
   EXPECT_EQ(std::count(hw.calls.begin(), hw.calls.end(), "CheckLo1LockStatus"), 1);
   EXPECT_DOUBLE_EQ(hw.freqSettings.CenterFreq, 2e9);
   const auto at = [base](int k) { return static_cast<std::uint16_t>(base + k); };
-  EXPECT_EQ(hw.frameDescriptors, (std::vector<std::uint16_t>{kChanging, at(1), kChanging, at(2), kChanging, at(3)}));
+  EXPECT_EQ(hw.frameDescriptors, (std::vector<std::uint16_t>{kDescriptorChanging, at(1), kDescriptorChanging, at(2), kDescriptorChanging, at(3)}));
   int state = -1;
   EXPECT_EQ(GetRunState(&state), noError);
   EXPECT_EQ(state, 0) << "prepared only: no transfer started";
@@ -449,7 +447,7 @@ TEST_F(DataManagerStream, RunAndStopThroughTheExportsDeliverFramesOfTheCurrentDe
       if (IsWritePacket(w)) packets.push_back(Items(w));
     }
     ASSERT_EQ(packets.size(), 1u);
-    EXPECT_EQ(packets[0].front(), std::make_pair(kFrameDescriptorRegister, kChanging));
+    EXPECT_EQ(packets[0].front(), std::make_pair(kFrameDescriptorRegister, kDescriptorChanging));
     EXPECT_EQ(packets[0].back(), std::make_pair(kFrameDescriptorRegister, run));
 
     const auto ofThisRun = [&] {
@@ -570,3 +568,4 @@ TEST(DataManagerRunSimulation, RunStateFollowsTheProducerWithoutFrames) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

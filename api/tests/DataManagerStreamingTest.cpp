@@ -19,10 +19,8 @@
 #include "api/tests/support/FakeDataManager.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 TEST(StreamingConsumerSlots, DefaultFactoryMakesTheAudioAndRecordingConsumers) {
   DeviceLayerFactory factory;
@@ -131,3 +129,4 @@ TEST_F(IQStreamingManager, StartDeliversBlocksAndDisconnectStopsTheStream) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -21,10 +21,9 @@
 #include "sigcore/math/CubicHermiteInterpolation.h"
 #include "sigcore/tests/RecordingMatlabServer.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using DSPL::VecReal64;
 
 VecReal64 Vec(const std::vector<double>& v) {
@@ -286,3 +285,4 @@ TEST_F(ExternalCorrectionTest, TablesReplacedWhileAnotherThreadReadsGains) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

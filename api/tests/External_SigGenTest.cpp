@@ -14,10 +14,9 @@
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/tests/LoopbackServer.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using vyx::test::LoopbackServer;
 
 // Answers every complete "*OPC?" line with "1\n", as a generator does once
@@ -208,3 +207,4 @@ TEST(External_SigGenSlots, OnlyTheFrequencyAndOffsetSlotsAreItsOwn) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

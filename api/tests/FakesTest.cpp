@@ -17,10 +17,8 @@
 #include "api/tests/support/FakeRFControl.h"
 #include "api/tests/support/FakeUSBController.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 TEST(FakeRFControl, TransactionSendsQueuedWritesAsOnePacket) {
   FakeRFControl rf;
@@ -284,3 +282,4 @@ TEST(FakeIQConsumer, StatusWordAndCaptureState) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

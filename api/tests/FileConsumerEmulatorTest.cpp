@@ -29,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kFrame = 16384;
-
 class FileConsumerEmulator : public ::testing::Test {
  protected:
   FileConsumerEmulator()

@@ -30,16 +30,17 @@
 #include "api/tests/support/FakeRecordingManager.h"
 #include "api/tests/support/MidasKeyword.h"
 #include "api/usb/FrameFooter.h"
+#include "platform/os/tests/ScratchFolder.h"
 
 namespace VYX_API::test {
 namespace {
 
 namespace fs = std::filesystem;
+using vyx::test::ReadText;
 
 constexpr std::uint64_t kRingBytes = 8u << 20;
 constexpr std::int64_t kEpoch = 1700000000;  // 2023-11-14 22:13:20 UTC
-constexpr std::uint64_t kFrame = 16384;
-constexpr std::uint64_t kSamples = 16356;
+constexpr std::uint64_t kSampleBytes = 16356;
 
 std::mutex g_stateLock;
 std::vector<bool> g_states;
@@ -50,11 +51,6 @@ void RecordState(bool on) {
 std::vector<bool> States() {
   std::lock_guard<std::mutex> lock(g_stateLock);
   return g_states;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Sample j of the frame with this id.
@@ -241,7 +237,7 @@ TEST_F(FileConsumerTest, FileLengthSetsTheFramesOfEveryFile) {
   };
   const Case cases[] = {
       {1, 1000, 13696, "rec.k7f", kFrame + 13696 * kFrame, nullptr},
-      {3, 1000, 13696, "rec.k7a", 13696 * kSamples, "rec.k7h"},
+      {3, 1000, 13696, "rec.k7a", 13696 * kSampleBytes, "rec.k7h"},
       {1, 100, 1376, "rec.k7f", kFrame + 1376 * kFrame, nullptr},
       {1, 1, 32, "rec.k7f", kFrame + 32 * kFrame, nullptr},
   };
@@ -313,7 +309,7 @@ TEST_F(FileConsumerTest, InTriggerModeEveryFileStartsAtTheNextTriggerFrame) {
   WaitForEnd();
   const std::pair<const char*, std::uint32_t> starts[] = {{"rec-00000.k7f", 6}, {"rec-00001.k7f", 46}};
   for (const auto& [name, first] : starts) {
-    const std::string file = ReadFile(dir / name);
+    const std::string file = ReadText(dir / name);
     ASSERT_EQ(file.size(), kFrame + 32 * kFrame) << name;
     const FrameFooter footer = FrameFooter::Read(reinterpret_cast<const std::uint8_t*>(file.data()) + kFrame);
     EXPECT_EQ(footer.frameId, first) << name;
@@ -493,7 +489,7 @@ TEST_F(FileConsumerTest, ClosingPatchesTheStartTimeStampAndWallTimeByteForByte) 
     ASSERT_EQ(consumer->Start(), 0);
     Feed(1000, 32);
     WaitForEnd();
-    const std::string file = ReadFile(dir / (configuration == 1 ? "rec.k7f" : "rec.k7h"));
+    const std::string file = ReadText(dir / (configuration == 1 ? "rec.k7f" : "rec.k7h"));
     ASSERT_GE(file.size(), kFrame);
     EXPECT_EQ(std::string(file.c_str()), "Quvenne VYXOrlin Data File");
     // First time stamp 8,178,000 ticks: 0.073017857 s after the epoch, 2023-11-14 22:13:20.
@@ -519,15 +515,15 @@ TEST_F(FileConsumerTest, MidasFilesCarryTheRecordingKeywords) {
   ASSERT_EQ(consumer->Start(), 0);
   Feed(1, 32);
   WaitForEnd();
-  const std::string file = ReadFile(dir / "rec.cdif");
-  ASSERT_GT(file.size(), 512u + 32 * kSamples);
+  const std::string file = ReadText(dir / "rec.cdif");
+  ASSERT_GT(file.size(), 512u + 32 * kSampleBytes);
   EXPECT_EQ(file.size() % 512, 0u);
   EXPECT_EQ(file.substr(0, 4), "BLUE");
   // The first frame's samples right after the control block, the second's without its footer after them.
   std::int16_t s = 0;
   std::memcpy(&s, file.data() + 512 + 2 * 10, 2);
   EXPECT_EQ(s, SampleOf(1, 10));
-  std::memcpy(&s, file.data() + 512 + kSamples, 2);
+  std::memcpy(&s, file.data() + 512 + kSampleBytes, 2);
   EXPECT_EQ(s, SampleOf(2, 0));
   double value = 0.0;
   ASSERT_TRUE(Keyword(file, "VYX_RF_FREQ_AT_IF", 'D', &value));
@@ -552,8 +548,8 @@ TEST_F(FileConsumerTest, MidasFilesCarryTheRecordingKeywords) {
   Feed(1, 32);
   WaitForEnd();
   EXPECT_EQ(fs::file_size(dir / "rec.det") % 512, 0u);
-  EXPECT_GE(fs::file_size(dir / "rec.det"), 32 * kSamples);
-  const std::string header = ReadFile(dir / "rec.cdif");
+  EXPECT_GE(fs::file_size(dir / "rec.det"), 32 * kSampleBytes);
+  const std::string header = ReadText(dir / "rec.cdif");
   EXPECT_NE(header.find("rec.det"), std::string::npos);
   ASSERT_TRUE(Keyword(header, "VYX_NUMBER_SAMPLES", 'X', &samples));
   EXPECT_EQ(samples, 32 * 8178);
@@ -569,7 +565,7 @@ TEST_F(FileConsumerTest, WithoutSuffixAFullFileEndsTheRunInsteadOfBeingReplaced)
   WaitForEnd();
   EXPECT_EQ(IFStreamDiskSettings::Instance()->FilesOpened(), 1);
   EXPECT_EQ(Files(), std::set<std::string>{"rec.k7f"});
-  EXPECT_EQ(FrameFooter::Read(reinterpret_cast<const std::uint8_t*>(ReadFile(dir / "rec.k7f").data()) + kFrame).frameId,
+  EXPECT_EQ(FrameFooter::Read(reinterpret_cast<const std::uint8_t*>(ReadText(dir / "rec.k7f").data()) + kFrame).frameId,
             1u);
   EXPECT_TRUE(LogHas("would replace it"));
   EXPECT_EQ(States(), (std::vector<bool>{true, false}));

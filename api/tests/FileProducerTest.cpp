@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Listener : public IPlaybackListener {
+class CompletionListener : public IPlaybackListener {
  public:
   void PlaybackPosition(std::int32_t) override {}
   void PlaybackCompleted() override { completed.fetch_add(1); }
@@ -92,7 +92,7 @@ class FileProducerTest : public ::testing::Test {
   fs::path dir;
   StreamingParameters params;
   ConsumerSharedState shared;
-  Listener listener;
+  CompletionListener listener;
   std::unique_ptr<Producer> producer;
 };
 

@@ -17,30 +17,24 @@
 #include "api/exports/VYX_API.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/SystemFlashArea.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
 #include "hostutil/zipFile.h"
 #include "platform/instrument/FlashImageBuilder.h"
 #include "platform/instrument/ProductInfoRecord.h"
 #include "platform/os/EngineeringDir.h"
+#include "platform/os/tests/ScratchFolder.h"
 
 namespace VYX_API::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t kT0 = FlashImageBuilder::UNIX_EPOCH_US + 1797465600ull * 1000000ull;
-constexpr std::uint32_t kSizeKiB = 960;
-constexpr std::size_t kAreaOffset = std::size_t{1600} * 1024;
+using vyx::test::ReadBytes;
 
 std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed) {
   std::vector<std::uint8_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(seed + i * 13);
   return v;
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Listed(FlashFileSystem& f) {
@@ -181,7 +175,7 @@ TEST_F(FlashExports, ListingsAreBracketedAndANullBufferNeverReachesTheInstrument
   const fs::path out = fs::path(vyx::os::engineeringRoot()) / "retrieve-test" / "retrieved.cal";
   fs::create_directories(out.parent_path());
   ASSERT_EQ(RetrieveFactoryCalFlashFile(out.wstring().c_str(), "nominalgain.cal"), 0);
-  EXPECT_EQ(ReadFile(out), Bytes(297, 1));
+  EXPECT_EQ(ReadBytes(out), Bytes(297, 1));
   fs::remove_all(out.parent_path());
 }
 
@@ -234,11 +228,11 @@ TEST_F(FlashExports, TheFactoryArchiveHoldsEveryFileAndTheImageAndNamesTheMissin
   ASSERT_TRUE(fs::exists(zip));
   const fs::path extracted = folder / "out";
   ASSERT_EQ(ZipFile(zip.string(), false).ExtractAll(extracted.string()), 5);
-  EXPECT_EQ(ReadFile(extracted / "qz_lo1VcoCC.bin"), Bytes(200, 0));
-  EXPECT_EQ(ReadFile(extracted / "QZ_REFOSCCC.BIN"), Bytes(297, 1));
-  EXPECT_EQ(ReadFile(extracted / "qz_tgVcoCC.bin"), Bytes(394, 2));
-  EXPECT_EQ(ReadFile(extracted / "unlisted.bin"), Bytes(491, 3));
-  EXPECT_EQ(ReadFile(extracted / "VYXB01A_B0000001.bin"), bench->Firmware().SystemFlash().Contents());
+  EXPECT_EQ(ReadBytes(extracted / "qz_lo1VcoCC.bin"), Bytes(200, 0));
+  EXPECT_EQ(ReadBytes(extracted / "QZ_REFOSCCC.BIN"), Bytes(297, 1));
+  EXPECT_EQ(ReadBytes(extracted / "qz_tgVcoCC.bin"), Bytes(394, 2));
+  EXPECT_EQ(ReadBytes(extracted / "unlisted.bin"), Bytes(491, 3));
+  EXPECT_EQ(ReadBytes(extracted / "VYXB01A_B0000001.bin"), bench->Firmware().SystemFlash().Contents());
   fs::remove_all(folder);
 
   // Test channel 200 archives into the engineering folder "_pelterra", by either name.

@@ -26,33 +26,26 @@
 #include "api/flash/FlashDevice.h"
 #include "api/flash/FlashFileSystem.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/SystemFlashArea.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
 #include "api/tests/USBTestBench.h"
 #include "hostutil/StringConversion.h"
 #include "hostutil/zipFile.h"
 #include "platform/instrument/FlashImageBuilder.h"
+#include "platform/os/tests/ScratchFolder.h"
 
 namespace VYX_API::test {
 namespace {
 
 namespace fs = std::filesystem;
+using vyx::test::ReadBytes;
 
 constexpr std::uint64_t kSecondUs = 1000000u;
-// 2026-12-17 00:00:00 UTC in microseconds since Julian day 0.
-constexpr std::uint64_t kT0 = CacheSettings::kUnixEpochUs + 1797465600ull * kSecondUs;
-constexpr std::uint32_t kStartKiB = 1600;
-constexpr std::uint32_t kSizeKiB = 960;
-constexpr std::size_t kAreaOffset = std::size_t{kStartKiB} * 1024;
 
-std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed) {
+std::vector<std::uint8_t> PatternBytes(std::size_t n, std::uint8_t seed) {
   std::vector<std::uint8_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
   return v;
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -140,7 +133,7 @@ TEST_F(FfsBench, TheSystemFileSystemSitsAt1600KiBAndProtectsWhatLiesBelow) {
 
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   EXPECT_EQ(f->MountName(), "QVN_VYX_USB_VYXB06A_B0000001");
-  const std::vector<std::uint8_t> data = Bytes(600, 3);
+  const std::vector<std::uint8_t> data = PatternBytes(600, 3);
   ASSERT_EQ(Add(*f, "first.cal", data), 0);
   EXPECT_EQ(Le32(FlashBytes(6400, 8).data() + 4), FlashFileSystem::MAGIC) << "header at page 6,400";
   const std::vector<std::uint8_t> entry = FlashBytes(6401, 56);
@@ -184,7 +177,7 @@ TEST_F(FfsBench, AnErasedAreaIsInvalidUntilFormattedAndTheHeaderIsWhatTheFormatS
   EXPECT_TRUE(std::equal(written.begin(), written.end(), f->Header().begin()));
 
   // "CacheIndex": the header and the whole table, 0xFF where no entry is.
-  const std::vector<std::uint8_t> index = ReadFile(Folder() / "CacheIndex");
+  const std::vector<std::uint8_t> index = ReadBytes(Folder() / "CacheIndex");
   ASSERT_EQ(index.size(), 256u + 3840u);
   EXPECT_TRUE(std::equal(written.begin(), written.end(), index.begin()));
   EXPECT_TRUE(std::all_of(index.begin() + 256, index.end(), [](std::uint8_t b) { return b == 0xFF; }));
@@ -201,8 +194,8 @@ TEST_F(FfsBench, AnErasedAreaIsInvalidUntilFormattedAndTheHeaderIsWhatTheFormatS
 TEST_F(FfsBench, ANameDifferingOnlyInCaseReplacesTheFileAndDiscardsItsPages) {
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  ASSERT_EQ(Add(*f, "Cal.bin", Bytes(600, 1)), 0);
-  const std::vector<std::uint8_t> replacement = Bytes(300, 9);
+  ASSERT_EQ(Add(*f, "Cal.bin", PatternBytes(600, 1)), 0);
+  const std::vector<std::uint8_t> replacement = PatternBytes(300, 9);
   ASSERT_EQ(Add(*f, "CAL.BIN", replacement), 0);
   EXPECT_EQ(f->TableOfContents().Count(), 1u);
   EXPECT_EQ(f->HeaderWord(FlashFileSystem::H_FILES), 1u);
@@ -223,7 +216,7 @@ TEST_F(FfsBench, AnAddAtTheEndPacksFirstThenFits) {
   auto f = Make("a", kStartKiB, 136);
   ASSERT_EQ(f->DataPages(), 512u);
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  const std::vector<std::uint8_t> a = Bytes(200 * 256, 1), b = Bytes(200 * 256 - 10, 2), c = Bytes(150 * 256, 3);
+  const std::vector<std::uint8_t> a = PatternBytes(200 * 256, 1), b = PatternBytes(200 * 256 - 10, 2), c = PatternBytes(150 * 256, 3);
   ASSERT_EQ(Add(*f, "a.cal", a), 0);
   ASSERT_EQ(Add(*f, "b.cal", b), 0);
   ASSERT_EQ(f->RemoveFile("a.cal", true), 0);
@@ -253,10 +246,10 @@ TEST_F(FfsBench, SizesAndCountsBeyondTheLimitsAreRefused) {
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   std::vector<std::uint8_t> none;
   EXPECT_EQ(f->AddFileFromMemoryBuffer(none.data(), 0, "empty", true), 3409);
-  EXPECT_EQ(Add(*f, "huge", Bytes(512 * 256 + 1, 0)), 3409);
-  for (int i = 0; i < 68; ++i) ASSERT_EQ(Add(*f, "file" + std::to_string(i), Bytes(10, i), false), 0) << i;
-  EXPECT_EQ(Add(*f, "file68", Bytes(10, 0)), 3412);
-  EXPECT_EQ(Add(*f, "FILE7", Bytes(20, 7)), 0) << "a replacement is no 69th file";
+  EXPECT_EQ(Add(*f, "huge", PatternBytes(512 * 256 + 1, 0)), 3409);
+  for (int i = 0; i < 68; ++i) ASSERT_EQ(Add(*f, "file" + std::to_string(i), PatternBytes(10, i), false), 0) << i;
+  EXPECT_EQ(Add(*f, "file68", PatternBytes(10, 0)), 3412);
+  EXPECT_EQ(Add(*f, "FILE7", PatternBytes(20, 7)), 0) << "a replacement is no 69th file";
   ASSERT_EQ(f->Commit(), 0);
   EXPECT_EQ(f->HeaderWord(FlashFileSystem::H_TABLE_LENGTH), 68u * 56u);
 }
@@ -264,10 +257,10 @@ TEST_F(FfsBench, SizesAndCountsBeyondTheLimitsAreRefused) {
 TEST_F(FfsBench, ARefusedReplacementKeepsTheListedFile) {
   auto f = Make("a", kStartKiB, 136);
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  const std::vector<std::uint8_t> keep = Bytes(100 * 256, 5);
+  const std::vector<std::uint8_t> keep = PatternBytes(100 * 256, 5);
   ASSERT_EQ(Add(*f, "keep.cal", keep), 0);
-  ASSERT_EQ(Add(*f, "big.cal", Bytes(300 * 256, 6)), 0);
-  EXPECT_EQ(Add(*f, "KEEP.cal", Bytes(250 * 256, 7)), 3410) << "212 pages free beside the replaced 100";
+  ASSERT_EQ(Add(*f, "big.cal", PatternBytes(300 * 256, 6)), 0);
+  EXPECT_EQ(Add(*f, "KEEP.cal", PatternBytes(250 * 256, 7)), 3410) << "212 pages free beside the replaced 100";
   EXPECT_EQ(f->TableOfContents().Count(), 2u);
   EXPECT_EQ(f->HeaderWord(FlashFileSystem::H_DISCARDED), 0u);
   EXPECT_EQ(Retrieve(*f, "keep.cal"), keep);
@@ -277,7 +270,7 @@ TEST_F(FfsBench, ARefusedReplacementKeepsTheListedFile) {
 TEST_F(FfsBench, NamesThatAreNoPlainFileNamesNeverReachTheHost) {
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  const std::vector<std::uint8_t> data = Bytes(10, 1);
+  const std::vector<std::uint8_t> data = PatternBytes(10, 1);
   const std::vector<std::string> names = {"", ".", "..", "../escape", "a/b", "a\\b", "tab\there", "del\x7f",
                                          std::string(32, 'n')};
   for (const std::string& name : names) {
@@ -287,10 +280,10 @@ TEST_F(FfsBench, NamesThatAreNoPlainFileNamesNeverReachTheHost) {
   EXPECT_FALSE(fs::exists(Folder() / ".." / "escape"));
   // Two names alike in their first 30 characters keep their own cache files.
   const std::string stem(30, 'c');
-  ASSERT_EQ(Add(*f, stem + "1", Bytes(10, 1)), 0);
-  ASSERT_EQ(Add(*f, stem + "2", Bytes(10, 2)), 0);
-  EXPECT_EQ(ReadFile(Folder() / (stem + "1")), Bytes(10, 1));
-  EXPECT_EQ(ReadFile(Folder() / (stem + "2")), Bytes(10, 2));
+  ASSERT_EQ(Add(*f, stem + "1", PatternBytes(10, 1)), 0);
+  ASSERT_EQ(Add(*f, stem + "2", PatternBytes(10, 2)), 0);
+  EXPECT_EQ(ReadBytes(Folder() / (stem + "1")), PatternBytes(10, 1));
+  EXPECT_EQ(ReadBytes(Folder() / (stem + "2")), PatternBytes(10, 2));
   struct stat st {};
   ASSERT_EQ(::stat((Folder() / (stem + "1")).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -304,8 +297,8 @@ TEST_F(FfsBench, AFlashWrittenByAnotherHostIsCopiedWholeIntoTheCache) {
   dir.createdUs = kT0 - 1000 * kSecondUs;
   dir.committedUs = kT0 - 10 * kSecondUs;
   dir.commits = 7;
-  const std::vector<FlashImageBuilder::File> files = {{"gain.cal", Bytes(1000, 1), kT0 - 500 * kSecondUs},
-                                                      {"Flatness.CAL", Bytes(256, 2), kT0 - 20 * kSecondUs}};
+  const std::vector<FlashImageBuilder::File> files = {{"gain.cal", PatternBytes(1000, 1), kT0 - 500 * kSecondUs},
+                                                      {"Flatness.CAL", PatternBytes(256, 2), kT0 - 20 * kSecondUs}};
   const std::vector<std::uint8_t> area = FlashImageBuilder::FileSystem(kSizeKiB, files, dir);
   ASSERT_FALSE(area.empty());
   ASSERT_TRUE(Flash().Load(kAreaOffset, area));
@@ -315,13 +308,13 @@ TEST_F(FfsBench, AFlashWrittenByAnotherHostIsCopiedWholeIntoTheCache) {
   EXPECT_TRUE(std::equal(dir.generation.begin(), dir.generation.end(), f->Header().begin() + 8));
   EXPECT_EQ(f->HeaderWord(FlashFileSystem::H_COMMITS), 7u);
   for (const auto& file : files) {
-    EXPECT_EQ(ReadFile(Folder() / file.name), file.data) << file.name;
+    EXPECT_EQ(ReadBytes(Folder() / file.name), file.data) << file.name;
     struct stat st {};
     ASSERT_EQ(::stat((Folder() / file.name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(static_cast<std::uint64_t>(st.st_mtime), (file.addedUs - CacheSettings::kUnixEpochUs) / kSecondUs);
   }
-  const std::vector<std::uint8_t> index = ReadFile(Folder() / "CacheIndex");
+  const std::vector<std::uint8_t> index = ReadBytes(Folder() / "CacheIndex");
   ASSERT_EQ(index.size(), 4096u);
   EXPECT_TRUE(std::equal(area.begin(), area.begin() + 256 + 2 * 56, index.begin()));
   EXPECT_TRUE(std::all_of(index.begin() + 256 + 2 * 56, index.end(), [](std::uint8_t b) { return b == 0xFF; }));
@@ -341,14 +334,14 @@ TEST_F(FfsBench, TwoFileSystemsOverOneFlashSeeEachOthersCommits) {
   auto b = Make("b");
   ASSERT_EQ(a->Mount("VYXB06A", "B0000001", true), 0);
   ASSERT_EQ(b->Mount("VYXB06A", "B0000001", false), 0);
-  ASSERT_EQ(Add(*a, "from_a.cal", Bytes(700, 1)), 0);
-  EXPECT_EQ(Retrieve(*b, "from_a.cal"), Bytes(700, 1));
-  ASSERT_EQ(Add(*b, "from_b.cal", Bytes(70, 2)), 0);
+  ASSERT_EQ(Add(*a, "from_a.cal", PatternBytes(700, 1)), 0);
+  EXPECT_EQ(Retrieve(*b, "from_a.cal"), PatternBytes(700, 1));
+  ASSERT_EQ(Add(*b, "from_b.cal", PatternBytes(70, 2)), 0);
   bool exists = false;
   ASSERT_EQ(a->ExistFile("from_b.cal", &exists), 0);
   EXPECT_TRUE(exists);
-  EXPECT_EQ(Retrieve(*a, "from_b.cal"), Bytes(70, 2));
-  EXPECT_EQ(ReadFile(Folder("a") / "from_b.cal"), Bytes(70, 2));
+  EXPECT_EQ(Retrieve(*a, "from_b.cal"), PatternBytes(70, 2));
+  EXPECT_EQ(ReadBytes(Folder("a") / "from_b.cal"), PatternBytes(70, 2));
   ASSERT_EQ(b->RemoveFile("from_a.cal", true), 0);
   ReturnStatus status = 0;
   Retrieve(*a, "from_a.cal", &status);
@@ -360,7 +353,7 @@ TEST_F(FfsBench, TwoFileSystemsOverOneFlashSeeEachOthersCommits) {
 TEST_F(FfsBench, ADirectoryThatCannotBeTrustedIsInvalidBeforeAnythingIsReadThroughIt) {
   FlashImageBuilder::Directory dir;
   dir.generation.fill(0x11);
-  const std::vector<FlashImageBuilder::File> files = {{"one.cal", Bytes(600, 1), kT0}, {"two.cal", Bytes(300, 2), kT0}};
+  const std::vector<FlashImageBuilder::File> files = {{"one.cal", PatternBytes(600, 1), kT0}, {"two.cal", PatternBytes(300, 2), kT0}};
   const std::vector<std::uint8_t> good = FlashImageBuilder::FileSystem(kSizeKiB, files, dir);
   const auto fixCrcs = [](std::vector<std::uint8_t>& area) {
     const std::uint32_t length = std::min<std::uint32_t>(Le32(&area[96]), 3840);
@@ -406,7 +399,7 @@ TEST_F(FfsBench, ADirectoryThatCannotBeTrustedIsInvalidBeforeAnythingIsReadThrou
     auto f = Make();
     ASSERT_EQ(f->Mount("VYXB06A", "B0000001", false), 0);
   }
-  std::vector<std::uint8_t> index = ReadFile(Folder() / "CacheIndex");
+  std::vector<std::uint8_t> index = ReadBytes(Folder() / "CacheIndex");
   std::memcpy(&index[256 + 24], "../../../../evil", 17);
   fixCrcs(index);
   {
@@ -416,8 +409,8 @@ TEST_F(FfsBench, ADirectoryThatCannotBeTrustedIsInvalidBeforeAnythingIsReadThrou
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", false), 0);
   EXPECT_EQ(f->TableOfContents().Entries()[0].name, "one.cal");
-  EXPECT_EQ(ReadFile(Folder() / "CacheIndex"), std::vector<std::uint8_t>(ReadFile(Folder() / "CacheIndex")));
-  EXPECT_EQ(std::memcmp(ReadFile(Folder() / "CacheIndex").data() + 256 + 24, "one.cal", 8), 0) << "rewritten";
+  EXPECT_EQ(ReadBytes(Folder() / "CacheIndex"), std::vector<std::uint8_t>(ReadBytes(Folder() / "CacheIndex")));
+  EXPECT_EQ(std::memcmp(ReadBytes(Folder() / "CacheIndex").data() + 256 + 24, "one.cal", 8), 0) << "rewritten";
 }
 
 TEST_F(FfsBench, HostCommitsAreTheBytesTheEmulatorsBuilderWritesForTheSameFiles) {
@@ -425,7 +418,7 @@ TEST_F(FfsBench, HostCommitsAreTheBytesTheEmulatorsBuilderWritesForTheSameFiles)
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   now = kT0 + 5 * kSecondUs;
   const std::vector<FlashImageBuilder::File> files = {
-      {"a.cal", Bytes(1, 1), now}, {"bb.cal", Bytes(256, 2), now}, {"ccc.cal", Bytes(5000, 3), now}};
+      {"a.cal", PatternBytes(1, 1), now}, {"bb.cal", PatternBytes(256, 2), now}, {"ccc.cal", PatternBytes(5000, 3), now}};
   for (const auto& file : files) ASSERT_EQ(Add(*f, file.name, file.data, false), 0);
   now = kT0 + 9 * kSecondUs;
   ASSERT_EQ(f->Commit(), 0);
@@ -444,7 +437,7 @@ TEST_F(FfsBench, RetrievalsAndPathsAnswerForWhatIsListed) {
   wchar_t path[300];
   EXPECT_EQ(f->RetrievePathToFlashFile(path, 300, "x"), 3402);
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  ASSERT_EQ(Add(*f, "Table.cal", Bytes(400, 4)), 0);
+  ASSERT_EQ(Add(*f, "Table.cal", PatternBytes(400, 4)), 0);
   ASSERT_EQ(f->RetrievePathToFlashFile(path, 300, "table.CAL"), 0);
   EXPECT_EQ(wstring2string(path), (Folder() / "Table.cal").string()) << "the listed spelling";
   const std::size_t length = std::wcslen(path);
@@ -460,7 +453,7 @@ TEST_F(FfsBench, RetrievalsAndPathsAnswerForWhatIsListed) {
 
   const fs::path out = rootBase / "out.bin";
   ASSERT_EQ(f->RetrieveFile(string2wstring(out.string()), "TABLE.cal"), 0);
-  EXPECT_EQ(ReadFile(out), Bytes(400, 4));
+  EXPECT_EQ(ReadBytes(out), PatternBytes(400, 4));
   EXPECT_EQ(f->RetrieveFile(string2wstring((rootBase / "no" / "such" / "x").string()), "Table.cal"), 3421);
 
   const fs::path in = rootBase / "in.bin";
@@ -475,7 +468,7 @@ TEST_F(FfsBench, RetrievalsAndPathsAnswerForWhatIsListed) {
   ReturnStatus status = 0;
   Retrieve(*f, "Table.cal", &status);
   EXPECT_EQ(status, 3406);
-  std::vector<std::uint8_t> other = Bytes(400, 5);
+  std::vector<std::uint8_t> other = PatternBytes(400, 5);
   { std::ofstream(Folder() / "Table.cal", std::ios::binary | std::ios::trunc).write(reinterpret_cast<char*>(other.data()), 400); }
   Retrieve(*f, "Table.cal", &status);
   EXPECT_EQ(status, 3405);
@@ -494,13 +487,13 @@ TEST_F(MfcFfsBench, AModuleFlashErasedAtEveryCommitStillHoldsEveryFile) {
   f->SetMfcBoardRevision(11);
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   EXPECT_EQ(f->HeaderWord(FlashFileSystem::H_FLASH_KIND), 1u);
-  ASSERT_EQ(Add(*f, "first.cal", Bytes(900, 1)), 0);
-  ASSERT_EQ(Add(*f, "second.cal", Bytes(300, 2)), 0);
+  ASSERT_EQ(Add(*f, "first.cal", PatternBytes(900, 1)), 0);
+  ASSERT_EQ(Add(*f, "second.cal", PatternBytes(300, 2)), 0);
   auto other = Make("b", 576, 1472, mfc.get());
   other->SetMfcBoardRevision(11);
   ASSERT_EQ(other->Mount("VYXB06A", "B0000001", false), 0);
-  EXPECT_EQ(Retrieve(*other, "first.cal"), Bytes(900, 1)) << "rewritten after the erase";
-  EXPECT_EQ(Retrieve(*other, "second.cal"), Bytes(300, 2));
+  EXPECT_EQ(Retrieve(*other, "first.cal"), PatternBytes(900, 1)) << "rewritten after the erase";
+  EXPECT_EQ(Retrieve(*other, "second.cal"), PatternBytes(300, 2));
   EXPECT_TRUE(fs::exists(Folder("b", "MFCFactoryCal") / "first.cal"));
 }
 
@@ -516,7 +509,7 @@ TEST_F(FfsBench, PatternRemovalCommitsEveryRemovalAndKeepsTheExceptions) {
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   const std::vector<std::string> all = {"Gain.CAL", "NormCal.bin", "other.bin", "CALnorm", "xcalx"};
-  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(Add(*f, all[i], Bytes(300, static_cast<std::uint8_t>(i))), 0);
+  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(Add(*f, all[i], PatternBytes(300, static_cast<std::uint8_t>(i))), 0);
 
   EXPECT_EQ(f->RemoveFiles("cal"), 3420) << "a pattern starts with an asterisk";
   EXPECT_EQ(f->RemoveFiles("*" + std::string(100, 'a')), 3420) << "101 characters";
@@ -565,11 +558,11 @@ TEST_F(FfsListing, TheListingNamesEveryFileAndDropsItsTailWhenRoomIsShort) {
   now = kT0 + (9 * 3600 + 5 * 60) * kSecondUs;
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   now += 61 * kSecondUs;
-  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
-  ASSERT_EQ(Add(*f, "qz_refOscCC.bin", Bytes(300, 2)), 0);
-  ASSERT_EQ(Add(*f, "qz_ifChanRespCC.bin", Bytes(10, 3)), 0);
-  ASSERT_EQ(Add(*f, "qz_rfChanRespCC.bin", Bytes(256, 4)), 0);
-  ASSERT_EQ(Add(*f, "jx_MFCGainConfig_A.csv", Bytes(257, 5)), 0);
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", PatternBytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, "qz_refOscCC.bin", PatternBytes(300, 2)), 0);
+  ASSERT_EQ(Add(*f, "qz_ifChanRespCC.bin", PatternBytes(10, 3)), 0);
+  ASSERT_EQ(Add(*f, "qz_rfChanRespCC.bin", PatternBytes(256, 4)), 0);
+  ASSERT_EQ(Add(*f, "jx_MFCGainConfig_A.csv", PatternBytes(257, 5)), 0);
   ASSERT_EQ(f->RemoveFile("qz_refOscCC.bin", true), 0);
 
   std::vector<char> buffer(4000, 'x');
@@ -628,8 +621,8 @@ class FfsArchive : public FfsBench {
 TEST_F(FfsArchive, TheArchiveHoldsEveryFileAndTheFlashImageAndNamesWhatIsMissing) {
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
-  ASSERT_EQ(Add(*f, "NominalGain.cal", Bytes(3000, 2)), 0);
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", PatternBytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, "NominalGain.cal", PatternBytes(3000, 2)), 0);
   { std::ofstream(out / "VYXB06A_B0000001_0.zip") << "taken"; }
 
   std::string missing = "stale";
@@ -640,9 +633,9 @@ TEST_F(FfsArchive, TheArchiveHoldsEveryFileAndTheFlashImageAndNamesWhatIsMissing
   ASSERT_TRUE(fs::exists(zip)) << "the first free number";
   const fs::path extracted = rootBase / "extracted";
   ASSERT_EQ(ZipFile(zip.string(), false).ExtractAll(extracted.string()), 3);
-  EXPECT_EQ(ReadFile(extracted / "qz_lo1VcoCC.bin"), Bytes(600, 1));
-  EXPECT_EQ(ReadFile(extracted / "NominalGain.cal"), Bytes(3000, 2));
-  EXPECT_EQ(ReadFile(extracted / "VYXB06A_B0000001.bin"), Flash().Contents()) << "the whole flash";
+  EXPECT_EQ(ReadBytes(extracted / "qz_lo1VcoCC.bin"), PatternBytes(600, 1));
+  EXPECT_EQ(ReadBytes(extracted / "NominalGain.cal"), PatternBytes(3000, 2));
+  EXPECT_EQ(ReadBytes(extracted / "VYXB06A_B0000001.bin"), Flash().Contents()) << "the whole flash";
   EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary image is gone";
 
   ASSERT_EQ(f->Archive(out.string(), {}, missing), 0);
@@ -663,7 +656,7 @@ TEST_F(FfsArchive, AnArchiveIsRefusedForAMissingFolderAFileOrAFullSetOfNames) {
     std::ofstream(out / ("VYXB06A_B0000001_" + std::to_string(n) + ".zip")) << n;
   }
   EXPECT_EQ(f->Archive(out.string(), {"a"}, missing), 3425);
-  EXPECT_EQ(ReadFile(out / "VYXB06A_B0000001_99.zip"), std::vector<std::uint8_t>({'9', '9'})) << "untouched";
+  EXPECT_EQ(ReadBytes(out / "VYXB06A_B0000001_99.zip"), std::vector<std::uint8_t>({'9', '9'})) << "untouched";
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -674,7 +667,7 @@ TEST(FlashManager, AConnectMountsTheSystemFileSystemAndFindsACalibrationFile) {
   ManagerTestBench bench("bexel:B0000001,large=1");
   FlashImageBuilder::Directory dir;
   dir.generation.fill(0x5A);
-  const std::vector<std::uint8_t> table = Bytes(3000, 8);
+  const std::vector<std::uint8_t> table = PatternBytes(3000, 8);
   const std::vector<std::uint8_t> area =
       FlashImageBuilder::FileSystem(kSizeKiB, {{"NominalGain.cal", table, kT0}}, dir);
   ASSERT_TRUE(bench.Firmware().SystemFlash().Load(kAreaOffset, area));
@@ -690,7 +683,7 @@ TEST(FlashManager, AConnectMountsTheSystemFileSystemAndFindsACalibrationFile) {
   wchar_t path[260];
   const std::size_t before = bench.Commands().size();
   ASSERT_EQ(manager->RetrievePathToFlashFile(0, path, 260, "nominalgain.cal"), 0);
-  EXPECT_EQ(ReadFile(wstring2string(path)), table);
+  EXPECT_EQ(ReadBytes(wstring2string(path)), table);
   const std::vector<std::uint16_t> commands = bench.Commands();
   ASSERT_EQ(commands.size(), before + 2) << "the mode bracket and nothing else";
   EXPECT_EQ(commands[before], 11);
@@ -702,7 +695,7 @@ TEST(FlashManager, AConnectMountsTheSystemFileSystemAndFindsACalibrationFile) {
   ASSERT_EQ(manager->AddFlashFile(0, string2wstring(in.string()).c_str(), "new.bin", true), 0);
   ASSERT_EQ(manager->MountFlash(0, false), 0);
   ASSERT_EQ(manager->RetrievePathToFlashFile(0, path, 260, "new.bin"), 0);
-  EXPECT_EQ(ReadFile(wstring2string(path)), std::vector<std::uint8_t>({'a', 'b', 'c'}));
+  EXPECT_EQ(ReadBytes(wstring2string(path)), std::vector<std::uint8_t>({'a', 'b', 'c'}));
   EXPECT_EQ(DEVICE_Disconnect(), 0);
 }
 

@@ -11,10 +11,8 @@
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FakeHW.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr std::uint16_t kChanging = FrameDescriptorSequencer::kChanging;
 
@@ -93,3 +91,4 @@ TEST(FrameDescriptorSequencer, ChangesFromSeveralThreadsDoNotInterleave) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

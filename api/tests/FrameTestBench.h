@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api/manager/ConsumerSharedState.h"
+#include "api/tests/Eventually.h"
 #include "api/tests/support/RecordingConsumer.h"
 #include "api/usb/FrameFooter.h"
 #include "api/usb/UsbKitDataEndpoint.h"
@@ -24,6 +25,9 @@
 #include "platform/instrument/ManualClock.h"
 
 namespace VYX_API::test {
+
+// Bytes of one frame.
+inline constexpr std::uint64_t kFrame = 16384;
 
 class FrameTestBench {
  public:
@@ -72,16 +76,5 @@ class FrameTestBench {
  private:
   std::uint16_t m_sequence = 1;
 };
-
-// Polls cond every millisecond for at most timeoutMs of real time.
-template <typename Cond>
-bool Eventually(Cond cond, int timeoutMs = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 }  // namespace VYX_API::test

@@ -33,10 +33,8 @@
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "platform/instrument/ReferenceOscillator.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 // The reference-oscillator DAC: every code written, in order.
 class RecordingDAC : public iDAC {
@@ -744,3 +742,4 @@ TEST(FrequencyReferenceBexel, TheGnssSourceDisciplinesTheInstrumentsOscillatorTh
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -20,13 +20,12 @@
 #include "api/tests/GnssTestWords.h"
 #include "api/tests/support/FakeGNSSHandlerHost.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 using VYX_API::test::FakeGNSSHandlerHost;
 using VYX_API::test::Gga;
-
-constexpr std::int64_t R = 112000000;
+using VYX_API::test::kTicksPerSecond;
 
 class GNSSDisciplineTest : public ::testing::Test {
  protected:
@@ -62,7 +61,7 @@ class GNSSDisciplineTest : public ::testing::Test {
   // One second: the edge that ends it (and the GGA that dates it) in its
   // first cycle, then 15 cycles more.
   void Second() {
-    ticks += static_cast<double>(R) * (1.0 + Error());
+    ticks += static_cast<double>(kTicksPerSecond) * (1.0 + Error());
     ++second;
     const std::size_t settings = host.RefTimeSettings().size();
     sinceSet = settings != settingsSeen ? 0.0 : sinceSet + 1.0;
@@ -111,7 +110,7 @@ class GNSSDisciplineTest : public ::testing::Test {
   double slope = 0.0;  // fractional frequency per handler step of the DAC
   std::uint32_t midScale = 2048;
   std::uint32_t dacPerStep = 1;
-  double ticks = 1000.0 * R;
+  double ticks = 1000.0 * kTicksPerSecond;
   int second = 0;
   double sinceSet = 0.0;
   std::size_t settingsSeen = 0;
@@ -240,7 +239,7 @@ TEST_P(GNSSDisciplineStepAdapt, TheMeasuredStepIsTakenBetween06And14TimesTheNomi
   const std::filesystem::path trace =
       std::filesystem::temp_directory_path() / ("gnss-adapt-" + std::to_string(::getpid()) + c.name + ".txt");
   handler->SetEnableDebugOutput(GNSSHandler::DEBUG_FREQREF, trace.c_str());
-  error0 = 8.0 / (5.0 * R);
+  error0 = 8.0 / (5.0 * kTicksPerSecond);
   slope = c.slope;
   Request(GNSSHandler::REQUEST_RUN);
   for (int s = 1; s <= 7; ++s) Second();
@@ -419,3 +418,4 @@ TEST_F(GNSSDisciplineTest, RequestsFromClientsReachTheRunningThread) {
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -21,16 +21,8 @@
 #include "api/tests/ManagerTestBench.h"
 #include "platform/instrument/ReferenceOscillator.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::int64_t R = 112000000;
-
-// The host's calendar day of the emulated receiver's time of day (12:00:00
-// plus the emulator's seconds): 15 June 2024.
-const std::int64_t kNoonUtc = UtcSeconds(2024, 6, 15, 12, 0, 0);
 
 class GNSSHandlerEmulatorTest : public ::testing::Test {
  protected:
@@ -84,7 +76,7 @@ TEST_F(GNSSHandlerEmulatorTest, TheInstrumentsGgaAndEdgeLockTheHandlerAndSetTheR
   rf->GnssReceiver()->SetEnable(true);
   handler = std::make_unique<GNSSHandler>(*host, Clock());
   EXPECT_EQ(handler->DeviceFamily(), 1);
-  EXPECT_EQ(handler->TimestampRate(), R);
+  EXPECT_EQ(handler->TimestampRate(), kTicksPerSecond);
   handler->Start(false);
   ASSERT_TRUE(handler->IsRunning());
   ASSERT_EQ(manager->ReferenceTime().Source(), RefTime::SOURCE_SYSTEM);
@@ -98,14 +90,14 @@ TEST_F(GNSSHandlerEmulatorTest, TheInstrumentsGgaAndEdgeLockTheHandlerAndSetTheR
   manager->ReferenceTime().GetReferenceTime(&seconds, &nanoseconds, &timestamp);
   // The edge of the instrument's second s is stamped s x R and is 12:00:00 + s:
   // the GGA of the second before, plus one, with the host's date.
-  ASSERT_EQ(timestamp % R, 0u);
-  const std::int64_t s = static_cast<std::int64_t>(timestamp / R);
+  ASSERT_EQ(timestamp % kTicksPerSecond, 0u);
+  const std::int64_t s = static_cast<std::int64_t>(timestamp / kTicksPerSecond);
   EXPECT_GT(s, 0);
   EXPECT_EQ(seconds, kNoonUtc + s);
   EXPECT_EQ(nanoseconds, 0u);
   // The reference time converts the instrument's ticks of a later second.
   std::int64_t later = 0;
-  manager->ReferenceTime().GetTimeFromTimestamp(static_cast<std::uint64_t>((s + 3) * R), &later, nullptr);
+  manager->ReferenceTime().GetTimeFromTimestamp(static_cast<std::uint64_t>((s + 3) * kTicksPerSecond), &later, nullptr);
   EXPECT_EQ(later, kNoonUtc + s + 3);
 }
 
@@ -125,7 +117,7 @@ TEST_F(GNSSHandlerEmulatorTest, TheManagersSideOfTheHandler) {
   EXPECT_FALSE(host->GnssEnabled());
   rf->GnssReceiver()->SetEnable(true);
   EXPECT_TRUE(host->GnssEnabled());
-  EXPECT_EQ(host->TimestampRate(), R);
+  EXPECT_EQ(host->TimestampRate(), kTicksPerSecond);
   EXPECT_TRUE(host->HasMonitor());
 
   // The handler's queues of the monitor: the instrument's text and stamp.
@@ -134,7 +126,7 @@ TEST_F(GNSSHandlerEmulatorTest, TheManagersSideOfTheHandler) {
   AUX_DATA_GNSSTimeStamp stamp{};
   ASSERT_TRUE(host->TakeGnssTimestamp(stamp));
   EXPECT_TRUE(stamp.valid);
-  EXPECT_EQ(stamp.timestamp % R, 0);
+  EXPECT_EQ(stamp.timestamp % kTicksPerSecond, 0);
   EXPECT_FALSE(host->TakeGnssTimestamp(stamp));
   EXPECT_FALSE(stamp.valid);
   AUX_DATA_GNSSMessage text{};
@@ -169,7 +161,7 @@ TEST_F(GNSSHandlerEmulatorTest, TheManagersSideOfTheHandler) {
   std::uint64_t latch = 1;
   EXPECT_FALSE(host->TakePpsLatch(latch));
   EXPECT_EQ(latch, 0u);
-  host->SetReferenceTime(kNoonUtc, 250, 5 * R, RefTime::SOURCE_GNSS);
+  host->SetReferenceTime(kNoonUtc, 250, 5 * kTicksPerSecond, RefTime::SOURCE_GNSS);
   EXPECT_EQ(host->ReferenceTimeSource(), RefTime::SOURCE_GNSS);
   EXPECT_EQ(host->SecondsSinceReferenceTimeSet(), 0.0);
 }
@@ -222,3 +214,4 @@ TEST_F(GNSSHandlerEmulatorTest, TheDisciplineCorrectsTheInstrumentsReferenceOsci
 }
 
 }  // namespace
+}  // namespace VYX_API::test

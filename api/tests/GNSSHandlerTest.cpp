@@ -26,16 +26,15 @@
 #include "api/tests/support/FakeGNSSHandlerHost.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 using VYX_API::test::FakeGNSSHandlerHost;
 using VYX_API::test::Gga;
+using VYX_API::test::kTicksPerSecond;
 using VYX_API::test::Nmea;
 using VYX_API::test::UtcSeconds;
 using Event = GNSSHandler::EventInfo;
-
-constexpr std::int64_t R = 112000000;  // ticks per second
 
 std::string Rmc(const std::string& time, char status = 'A', const std::string& date = "150624") {
   return Nmea("GPRMC," + time + "," + status + ",4807.038,N,01131.000,E,0.0,0.0," + date + ",,,A");
@@ -133,20 +132,20 @@ TEST_P(PpsIntervalTable, SecondsRemainderAndError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PpsIntervalTable,
     ::testing::Values(
-        IntervalCase{"FiveWholeSeconds", R, 6 * R, R, 1, 5, 0},
-        IntervalCase{"FastByTwoTenthsPpm", R, 6 * R + 112, R, 1, 5, 112},
-        IntervalCase{"Slow", R, 6 * R - 56, R, 1, 5, -56},
-        IntervalCase{"JustBelowHalfStaysInTheSecond", R, 3 * R + R / 2 - 1, R, 1, 2, R / 2 - 1},
-        IntervalCase{"HalfRoundsUpToTheNextSecond", R, 3 * R + R / 2, R, 1, 3, -R / 2},
+        IntervalCase{"FiveWholeSeconds", kTicksPerSecond, 6 * kTicksPerSecond, kTicksPerSecond, 1, 5, 0},
+        IntervalCase{"FastByTwoTenthsPpm", kTicksPerSecond, 6 * kTicksPerSecond + 112, kTicksPerSecond, 1, 5, 112},
+        IntervalCase{"Slow", kTicksPerSecond, 6 * kTicksPerSecond - 56, kTicksPerSecond, 1, 5, -56},
+        IntervalCase{"JustBelowHalfStaysInTheSecond", kTicksPerSecond, 3 * kTicksPerSecond + kTicksPerSecond / 2 - 1, kTicksPerSecond, 1, 2, kTicksPerSecond / 2 - 1},
+        IntervalCase{"HalfRoundsUpToTheNextSecond", kTicksPerSecond, 3 * kTicksPerSecond + kTicksPerSecond / 2, kTicksPerSecond, 1, 3, -kTicksPerSecond / 2},
         IntervalCase{"OddRateHalvesWithIntegerDivision", 1, 1 + 2 * 112000001 + 56000000, 112000001, 1, 3,
                      56000000 - 112000001},
-        IntervalCase{"HalfASecondIsOneSecondShort", R, R + R / 2, R, 1, 1, -R / 2},
-        IntervalCase{"CloserThanHalfASecondIsInvalid", R, R + R / 2 - 1, R, 1, -1, -1},
-        IntervalCase{"TheSameEdgeIsInvalid", 5 * R, 5 * R, R, 1, -1, -1},
-        IntervalCase{"BackwardsIsInvalid", 5 * R, 2 * R, R, 1, -1, -1},
-        IntervalCase{"OlderEntryNotAPpsIsInvalid", R, 6 * R, R, GNSSHandler::EVENT_GGA, -1, -1},
-        IntervalCase{"ZeroOlderStampIsInvalid", 0, 6 * R, R, 1, -1, -1},
-        IntervalCase{"ZeroNewerStampIsInvalid", R, 0, R, 1, -1, -1}),
+        IntervalCase{"HalfASecondIsOneSecondShort", kTicksPerSecond, kTicksPerSecond + kTicksPerSecond / 2, kTicksPerSecond, 1, 1, -kTicksPerSecond / 2},
+        IntervalCase{"CloserThanHalfASecondIsInvalid", kTicksPerSecond, kTicksPerSecond + kTicksPerSecond / 2 - 1, kTicksPerSecond, 1, -1, -1},
+        IntervalCase{"TheSameEdgeIsInvalid", 5 * kTicksPerSecond, 5 * kTicksPerSecond, kTicksPerSecond, 1, -1, -1},
+        IntervalCase{"BackwardsIsInvalid", 5 * kTicksPerSecond, 2 * kTicksPerSecond, kTicksPerSecond, 1, -1, -1},
+        IntervalCase{"OlderEntryNotAPpsIsInvalid", kTicksPerSecond, 6 * kTicksPerSecond, kTicksPerSecond, GNSSHandler::EVENT_GGA, -1, -1},
+        IntervalCase{"ZeroOlderStampIsInvalid", 0, 6 * kTicksPerSecond, kTicksPerSecond, 1, -1, -1},
+        IntervalCase{"ZeroNewerStampIsInvalid", kTicksPerSecond, 0, kTicksPerSecond, 1, -1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- sentences and lock ----
@@ -244,15 +243,15 @@ TEST_F(GNSSHandlerTest, FiveSecondsWithoutAValidSentenceUnlockWhileEdgesGoOnAndE
   int edges = 0;
   while (hostNow + kStep - lastValid < GNSSHandler::kLockTimeoutSeconds) {
     const bool edge = ++cycles % 16 == 0;
-    Cycle("", edge ? static_cast<std::int64_t>(++edges) * R : 0);
+    Cycle("", edge ? static_cast<std::int64_t>(++edges) * kTicksPerSecond : 0);
     ASSERT_TRUE(handler->IsLocked()) << hostNow - lastValid;
   }
   EXPECT_EQ(edges, 4);
   EXPECT_EQ(handler->PpsCount(), 4);
   Cycle();
   EXPECT_FALSE(handler->IsLocked()) << "unlocked at 5.0 s";
-  Cycle("", 6 * R);
-  Cycle("", 7 * R);
+  Cycle("", 6 * kTicksPerSecond);
+  Cycle("", 7 * kTicksPerSecond);
   EXPECT_EQ(handler->PpsCount(), 4) << "edges are ignored while unlocked";
 }
 
@@ -303,30 +302,30 @@ TEST_F(GNSSHandlerTest, FractionAndTimeOfDayOfASentence) {
 TEST_F(GNSSHandlerTest, AnEdgeInconsistentWithTheNewestEmptiesTheHistory) {
   Make();
   Cycle(Gga("120000.00"));
-  for (int s = 1; s <= 4; ++s) Cycle("", s * R);
+  for (int s = 1; s <= 4; ++s) Cycle("", s * kTicksPerSecond);
   EXPECT_EQ(handler->PpsCount(), 4);
-  Cycle("", 5 * R + 2239);  // just below 2e-5 against the newest: kept
+  Cycle("", 5 * kTicksPerSecond + 2239);  // just below 2e-5 against the newest: kept
   EXPECT_EQ(handler->PpsCount(), 5);
-  Cycle("", 6 * R + 2239 + 2241);  // just above
+  Cycle("", 6 * kTicksPerSecond + 2239 + 2241);  // just above
   ASSERT_EQ(handler->PpsCount(), 1);
-  EXPECT_EQ(handler->Pps(1).pps.timestamp, 6 * R + 4480);
+  EXPECT_EQ(handler->Pps(1).pps.timestamp, 6 * kTicksPerSecond + 4480);
   EXPECT_EQ(EventKinds().front(), GNSSHandler::EVENT_PPS) << "every edge also enters the event history";
 }
 
 TEST_F(GNSSHandlerTest, TheHistoryKeepsThirtySecondsOfEdges) {
   Make();
   for (int s = 1; s <= 40; ++s) {
-    Cycle(Gga("1200" + std::to_string(10 + s % 50) + ".00"), s * R);
+    Cycle(Gga("1200" + std::to_string(10 + s % 50) + ".00"), s * kTicksPerSecond);
   }
   ASSERT_EQ(handler->PpsCount(), 31);
-  EXPECT_EQ(handler->Pps(1).pps.timestamp, 40 * R);
-  EXPECT_EQ(handler->Pps(31).pps.timestamp, 10 * R) << "the oldest 30 s before the newest";
+  EXPECT_EQ(handler->Pps(1).pps.timestamp, 40 * kTicksPerSecond);
+  EXPECT_EQ(handler->Pps(31).pps.timestamp, 10 * kTicksPerSecond) << "the oldest 30 s before the newest";
 
   // Edges missing for longer than that leave only the new one.
   for (int s = 41; s <= 75; ++s) Cycle(Gga("120000.00"));
-  Cycle(Gga("120000.00"), 76 * R);
+  Cycle(Gga("120000.00"), 76 * kTicksPerSecond);
   ASSERT_EQ(handler->PpsCount(), 1);
-  EXPECT_EQ(handler->Pps(1).pps.timestamp, 76 * R);
+  EXPECT_EQ(handler->Pps(1).pps.timestamp, 76 * kTicksPerSecond);
 }
 
 // ---- time alignment ----
@@ -350,7 +349,7 @@ TEST_P(GNSSHandlerAlignment, TheEdgeAfterADatedSentenceSetsTheReferenceTime) {
   Make();
   Cycle(c.text);
   ASSERT_TRUE(handler->IsLocked());
-  Cycle("", 7 * R);
+  Cycle("", 7 * kTicksPerSecond);
   const std::vector<FakeGNSSHandlerHost::RefTimeSetting> set = host.RefTimeSettings();
   if (!c.sets) {
     EXPECT_TRUE(set.empty());
@@ -360,7 +359,7 @@ TEST_P(GNSSHandlerAlignment, TheEdgeAfterADatedSentenceSetsTheReferenceTime) {
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0].seconds, c.seconds);
   EXPECT_EQ(set[0].nanoseconds, c.nanoseconds);
-  EXPECT_EQ(set[0].timestamp, static_cast<std::uint64_t>(7 * R));
+  EXPECT_EQ(set[0].timestamp, static_cast<std::uint64_t>(7 * kTicksPerSecond));
   EXPECT_EQ(set[0].source, RefTime::SOURCE_GNSS);
   EXPECT_TRUE(handler->IsTimeRefAligned());
 }
@@ -393,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GNSSHandlerTest, AlignmentOnceAnEdgeAndAfterAGnssSettingOnlyFiveSecondsLater) {
   Make();
   Cycle(Gga("120000.00"));
-  Cycle("", 1 * R);
+  Cycle("", 1 * kTicksPerSecond);
   ASSERT_EQ(host.RefTimeSettings().size(), 1u);
   host.SetSecondsSinceSet(10.0);
   Cycle();
@@ -401,21 +400,21 @@ TEST_F(GNSSHandlerTest, AlignmentOnceAnEdgeAndAfterAGnssSettingOnlyFiveSecondsLa
   for (int s = 2; s <= 6; ++s) {
     host.SetSecondsSinceSet(s - 2);  // 0 .. 4 s since the GNSS setting
     Cycle(Gga("1200" + std::to_string(s + 9) + ".00"));
-    Cycle("", s * R);
+    Cycle("", s * kTicksPerSecond);
   }
   EXPECT_EQ(host.RefTimeSettings().size(), 1u);
   Cycle(Gga("120016.00"));
   host.SetSecondsSinceSet(5.0);
-  Cycle("", 7 * R);
+  Cycle("", 7 * kTicksPerSecond);
   const auto set = host.RefTimeSettings();
   ASSERT_EQ(set.size(), 2u);
   EXPECT_EQ(set[1].seconds, UtcSeconds(2024, 6, 15, 12, 0, 17));
-  EXPECT_EQ(set[1].timestamp, static_cast<std::uint64_t>(7 * R));
+  EXPECT_EQ(set[1].timestamp, static_cast<std::uint64_t>(7 * kTicksPerSecond));
 
   // Another source (the client set the time) is followed at the next edge.
   host.SetReferenceTimeSource(RefTime::SOURCE_USER, 0.0);
   Cycle(Gga("120017.00"));
-  Cycle("", 8 * R);
+  Cycle("", 8 * kTicksPerSecond);
   EXPECT_EQ(host.RefTimeSettings().size(), 3u);
 }
 
@@ -438,7 +437,7 @@ TEST_F(GNSSHandlerTest, ADisabledReceiverMakesTheCycleIdleAndResetting) {
 TEST_F(GNSSHandlerTest, WithoutAMonitorNothingIsRead) {
   host.SetMonitor(false);
   Make();
-  Cycle(Gga("120000.00"), R);
+  Cycle(Gga("120000.00"), kTicksPerSecond);
   EXPECT_FALSE(handler->IsLocked());
   EXPECT_EQ(host.QueuedTexts(), 1u);
 }
@@ -467,11 +466,11 @@ TEST_F(GNSSHandlerTest, OrlinTakesTheExternalTextAndTheDataStreamLatch) {
   EXPECT_EQ(host.PpsEnables(), std::vector<bool>{true}) << "the 1PPS input switched once, on the change";
   Cycle(Gga("120000.00"));
   ASSERT_TRUE(handler->IsLocked());
-  Cycle("", 3 * R);
+  Cycle("", 3 * kTicksPerSecond);
   const auto set = host.RefTimeSettings();
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0].seconds, UtcSeconds(2024, 6, 15, 12, 0, 1));
-  EXPECT_EQ(set[0].timestamp, static_cast<std::uint64_t>(3 * R));
+  EXPECT_EQ(set[0].timestamp, static_cast<std::uint64_t>(3 * kTicksPerSecond));
 
   // At most 1,023 characters a cycle.
   const std::string gga = Gga("120001.00");
@@ -496,7 +495,7 @@ TEST_F(GNSSHandlerTest, OrlinTakesTheExternalTextAndTheDataStreamLatch) {
 TEST_F(GNSSHandlerTest, ResetAtStartClearsTheStateButKeepsTheSettings) {
   Make();
   Cycle(Gga("120000.00"));
-  Cycle("", R);
+  Cycle("", kTicksPerSecond);
   ASSERT_TRUE(handler->IsTimeRefAligned());
   handler->Stop();
   EXPECT_FALSE(handler->IsLocked());
@@ -596,9 +595,9 @@ TEST_F(GNSSHandlerDebug, TheTraceGoesToTheClientsFileAndAnOverlongNameIsCut) {
   handler->SetEnableDebugOutput(GNSSHandler::DEBUG_SENTENCES | GNSSHandler::DEBUG_PPS | GNSSHandler::DEBUG_REFTIME,
                                 Trace().c_str());
   Cycle(Gga("120000.00") + Nmea("GPRMC,120000.00,A,4807.038,N,01131.000,E,0.0,0.0,150624,,,A", true));
-  Cycle("", R);
+  Cycle("", kTicksPerSecond);
   for (int i = 0; i < 15; ++i) Cycle();
-  Cycle(Gga("120001.00"), 2 * R);  // one second after the first edge
+  Cycle(Gga("120001.00"), 2 * kTicksPerSecond);  // one second after the first edge
   handler->Stop();
   struct stat st {};
   ASSERT_EQ(::stat(Trace().c_str(), &st), 0);
@@ -714,3 +713,4 @@ TEST_F(GNSSHandlerTest, ThreadTakesClientTextUntilStopped) {
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -18,10 +18,8 @@
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/support/FakeUSBController.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr std::uint32_t kControl = 0x60;
 constexpr std::uint32_t kTxData = 0x61;
@@ -343,3 +341,4 @@ TEST_F(GPS_SL869v2Test, RetrieveTimeOutCoversTheWholeCall) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -20,11 +20,8 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
-using Words = std::vector<std::uint16_t>;
 
 // True when line ends in "*HH" with HH the XOR of the characters between '$' and '*'.
 bool ChecksumHolds(const std::string& line) {
@@ -56,13 +53,13 @@ TEST_F(GnssAuxEmulatorTest, MonitorYieldsTheInstrumentsRecords) {
   auto battery = TakeItem<BatteryAuxData>(monitor, AUX_BATTERY_STATUS);
   ASSERT_NE(battery, nullptr);
   const AUX_DATA_BatteryStatus& b = battery->Payload();
-  EXPECT_EQ(Words({b.powerSource, b.chargePercent, b.batteryStatus, b.batteryTemperature, b.batteryWords[0],
+  EXPECT_EQ(AuxWords({b.powerSource, b.chargePercent, b.batteryStatus, b.batteryTemperature, b.batteryWords[0],
                    b.batteryWords[1], b.batteryWords[2]}),
-            Words({0x0003, 87, 0x00C0, 2982, 12100, 500, 4200}));
+            AuxWords({0x0003, 87, 0x00C0, 2982, 12100, 500, 4200}));
   auto temperature = TakeItem<TemperatureAuxData>(monitor, AUX_TEMPERATURE);
   ASSERT_NE(temperature, nullptr);
-  EXPECT_EQ(Words(temperature->Payload().words, temperature->Payload().words + 4),
-            Words({0x2380, 0x2A00, 0x1F40, 0x2600}));
+  EXPECT_EQ(AuxWords(temperature->Payload().words, temperature->Payload().words + 4),
+            AuxWords({0x2380, 0x2A00, 0x1F40, 0x2600}));
   auto adc = TakeItem<ADCAuxData>(monitor, AUX_ADC_DIAGNOSTICS);
   ASSERT_NE(adc, nullptr);
   ASSERT_EQ(adc->Payload().count, 23);
@@ -204,3 +201,4 @@ TEST_F(GnssReceiverOverRFControl, FullTransmitFifoTimesTheSendOut) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

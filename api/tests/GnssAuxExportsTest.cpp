@@ -21,22 +21,16 @@
 #include "api/hardware/GNSSHandler.h"
 #include "api/manager/RefTime.h"
 #include "api/manager/cDataManager.h"
+#include "api/tests/Eventually.h"
 #include "api/tests/GnssTestWords.h"
 #include "api/tests/ManagerTestBench.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::int64_t R = 112000000;
 constexpr std::uint16_t kReceiverControl = EmulatedGnssReceiver::REG_CONTROL;
 constexpr std::uint16_t kReceiverReset = EmulatedGnssReceiver::RESET;
-
-// The emulated receiver's time of day is 12:00:00 plus the bus's seconds; the
-// handlers' calendar is that day's, so that a GGA is dated.
-const std::int64_t kNoonUtc = UtcSeconds(2024, 6, 15, 12, 0, 0);
 
 GNSSHandlerClock HandlerClock(std::shared_ptr<EmulatorClock> bus) {
   GNSSHandlerClock c;
@@ -44,17 +38,6 @@ GNSSHandlerClock HandlerClock(std::shared_ptr<EmulatorClock> bus) {
   c.utcSeconds = [bus] { return kNoonUtc + static_cast<std::int64_t>(bus->NowUs() / 1000000u); };
   c.sleepMs = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   return c;
-}
-
-// Polls until done holds, with a generous bound that only keeps a broken
-// build from hanging (the events come once a second of the bus).
-bool Eventually(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // The edges of the receiver's reset line on the wire, in order: +1 asserted,
@@ -135,8 +118,8 @@ TEST_F(GnssExportsLive, NavigationTextAndPpsStampComeFromTheInstrument) {
   std::uint64_t stamp = 0;
   ASSERT_TRUE(Eventually([&] { return GNSS_Get1PPSTimestamp(&valid, &stamp) == noError && valid; }));
   // The instrument's edges fall on its whole seconds, none of them ahead of now.
-  EXPECT_EQ(stamp % R, 0u);
-  EXPECT_LE(stamp / R, bus->NowUs() / 1000000u);
+  EXPECT_EQ(stamp % kTicksPerSecond, 0u);
+  EXPECT_LE(stamp / kTicksPerSecond, bus->NowUs() / 1000000u);
 
   // A stopped monitor keeps nothing: nothing new is an empty text and no stamp.
   ASSERT_EQ(AUX_DATA_StopMonitoring(), noError);
@@ -483,3 +466,4 @@ TEST_F(GnssExternalText, ConcurrentClientsShareTheRingsOneWriterSlot) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

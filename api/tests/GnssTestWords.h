@@ -60,4 +60,13 @@ inline std::int64_t UtcSeconds(int year, int month, int day, int hour, int minut
   return static_cast<std::int64_t>(timegm(&tm));
 }
 
+// Time-stamp ticks per second (the sample clock).
+inline constexpr std::int64_t kTicksPerSecond = 112000000;
+// The host's calendar day of the emulated receiver's time of day: the
+// receiver's time of day is 12:00:00 plus the bus's seconds, and the handlers'
+// calendar is that day's (15 June 2024), so that a GGA is dated.
+inline const std::int64_t kNoonUtc = UtcSeconds(2024, 6, 15, 12, 0, 0);
+// Words of the auxiliary data.
+using AuxWords = std::vector<std::uint16_t>;
+
 }  // namespace VYX_API::test

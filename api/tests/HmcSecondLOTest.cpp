@@ -17,18 +17,16 @@
 #include "api/tests/support/LoOverrideFiles.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::uint16_t kLO2Select = 0x2000;  // bit 13 of the Bexel/Cazmir map
+constexpr std::uint16_t kHmcLO2Select = 0x2000;  // bit 13 of the Bexel/Cazmir map
 
 // The event line of one register write of an HMC chip.
-std::string Spi(std::uint8_t reg, std::uint32_t data) {
+std::string HmcSpi(std::uint8_t reg, std::uint32_t data) {
   return SpiEvent("LO2", (data << 1) | (static_cast<std::uint32_t>(reg) << 25));
 }
-std::string Vco(std::uint8_t reg, std::uint32_t data) { return Spi(5, (static_cast<std::uint32_t>(reg) << 3) | data << 7); }
+std::string Vco(std::uint8_t reg, std::uint32_t data) { return HmcSpi(5, (static_cast<std::uint32_t>(reg) << 3) | data << 7); }
 std::string Mailbox18(unsigned value) { return "reg 0x1012=" + std::to_string(value); }
 
 void WriteEngineeringFile(const char* windowsPath, const std::string& text) {
@@ -54,7 +52,7 @@ class HmcSecondLOTest : public ::testing::Test {
   // The events of f() run inside a register transaction.
   template <class F>
   std::vector<std::string> Run(F f) {
-    return TransactionEvents(usb, rf, [](unsigned mask) { return std::string(mask == kLO2Select ? "LO2" : "?"); }, f);
+    return TransactionEvents(usb, rf, [](unsigned mask) { return std::string(mask == kHmcLO2Select ? "LO2" : "?"); }, f);
   }
   // Only the SPI words and the frequency mailbox among events.
   static std::vector<std::string> SpiAndMailbox(const std::vector<std::string>& events) {
@@ -74,10 +72,10 @@ TEST_F(HmcSecondLOTest, Hmc704InitializeWritesThePowerOnRegistersThenParksHigh) 
   StartLog(LOG_ERROR | LOG_LO2 | LOG_HW | LOG_LO_DETAIL);
   const std::vector<std::string> events = Run([&] { lo2.Initialize(nullptr); });
   EXPECT_EQ(SpiAndMailbox(events),
-            (std::vector<std::string>{Spi(0, 0x20), Spi(0, 0x0), Spi(1, 0x2), Spi(2, 0x2), Spi(6, 0x307CA),
-                                      Spi(7, 0x14D), Spi(8, 0x1BEFF), Spi(9, 0x3FFF), Spi(10, 0x1800),
-                                      Spi(11, 0x781E1), Spi(12, 0x0), Spi(15, 0x81), Spi(3, 0x14), Spi(4, 0x0),
-                                      Spi(5, 0x0), Mailbox18(44800)}));
+            (std::vector<std::string>{HmcSpi(0, 0x20), HmcSpi(0, 0x0), HmcSpi(1, 0x2), HmcSpi(2, 0x2), HmcSpi(6, 0x307CA),
+                                      HmcSpi(7, 0x14D), HmcSpi(8, 0x1BEFF), HmcSpi(9, 0x3FFF), HmcSpi(10, 0x1800),
+                                      HmcSpi(11, 0x781E1), HmcSpi(12, 0x0), HmcSpi(15, 0x81), HmcSpi(3, 0x14), HmcSpi(4, 0x0),
+                                      HmcSpi(5, 0x0), Mailbox18(44800)}));
   EXPECT_EQ(events.back(), "pause 5000") << "the 50 ms pause comes last";
   EXPECT_EQ(lo2.GetLOFreq(), 4.48e9);
   EXPECT_TRUE(rf.GetLO2Band()) << "the high band";
@@ -113,7 +111,7 @@ TEST_F(HmcSecondLOTest, Hmc704FalseLockTestAndItsEnd) {
   const std::vector<std::string> test = Run([&] { prepared = lo2.SetupFalseLockTest(); });
   EXPECT_TRUE(prepared);
   ASSERT_FALSE(test.empty());
-  EXPECT_EQ(test.front(), Spi(2, 0x10));
+  EXPECT_EQ(test.front(), HmcSpi(2, 0x10));
   EXPECT_EQ(test.back(), "pause 5000") << "20 ms in 5 ms pieces";
   const std::vector<std::string> end = Run([&] { lo2.EndFalseLockTest(); });
   EXPECT_EQ(SpiAndMailbox(end).size(), 16u) << "Initialize again";
@@ -133,10 +131,10 @@ TEST_F(HmcSecondLOTest, SpiWordKeepsDataOutOfTheAddressBits) {
 TEST_F(HmcSecondLOTest, Hmc833InitializeWritesThePowerOnRegistersThen4_48GHz) {
   LO2_HMC833LP6GE lo2(&rf);
   const std::vector<std::string> events = Run([&] { lo2.Initialize(nullptr); });
-  EXPECT_EQ(events, (std::vector<std::string>{Spi(1, 0x2), Spi(2, 1), Spi(3, 0x19), Spi(4, 0), Spi(5, 0),
-                                              Spi(6, 0x303CA), Spi(7, 0x4D), Spi(8, 0xC1BEFF), Spi(9, 0x196C),
-                                              Spi(10, 0x4046), Spi(11, 0xF8061), Spi(12, 0), Spi(15, 0x81),
-                                              Vco(3, 64), Vco(2, 193), Vco(0, 0), Spi(3, 20), Mailbox18(44800)}));
+  EXPECT_EQ(events, (std::vector<std::string>{HmcSpi(1, 0x2), HmcSpi(2, 1), HmcSpi(3, 0x19), HmcSpi(4, 0), HmcSpi(5, 0),
+                                              HmcSpi(6, 0x303CA), HmcSpi(7, 0x4D), HmcSpi(8, 0xC1BEFF), HmcSpi(9, 0x196C),
+                                              HmcSpi(10, 0x4046), HmcSpi(11, 0xF8061), HmcSpi(12, 0), HmcSpi(15, 0x81),
+                                              Vco(3, 64), Vco(2, 193), Vco(0, 0), HmcSpi(3, 20), Mailbox18(44800)}));
   EXPECT_EQ(lo2.GetLOFreq(), 4.48e9);
   EXPECT_EQ(lo2.GetLockWaitTime(), 50);
   EXPECT_TRUE(LogHas("SetRegister LO2 freq: 4480.00 MHz  reg: 0x3 data: 0x00000040  (VCO)"));
@@ -168,7 +166,7 @@ TEST_F(HmcSecondLOTest, Hmc833OutputFactorSubRegistersAndN) {
     if (c.vco3 >= 0) expected.push_back(Vco(3, static_cast<std::uint32_t>(c.vco3)));
     expected.push_back(Vco(2, c.vco2));
     expected.push_back(Vco(0, 0));
-    expected.push_back(Spi(3, c.n));
+    expected.push_back(HmcSpi(3, c.n));
     expected.push_back(Mailbox18(static_cast<unsigned>(c.freqHz / 100e3)));
     EXPECT_EQ(Run([&] { lo2.SetLOFreq(c.freqHz); }), expected);
     EXPECT_EQ(lo2.OutputFactor(), c.k);
@@ -203,8 +201,8 @@ TEST_F(HmcSecondLOTest, Hmc833OverrideFileSetsRAndReg9) {
   EXPECT_EQ(lo2.R(), 3u) << "the last valid line wins";
   EXPECT_EQ(lo2.Reg9(), 0x1A2Bu);
   ASSERT_GE(events.size(), 9u);
-  EXPECT_EQ(events[1], Spi(2, 3));
-  EXPECT_EQ(events[8], Spi(9, 0x1A2B));
+  EXPECT_EQ(events[1], HmcSpi(2, 3));
+  EXPECT_EQ(events[8], HmcSpi(9, 0x1A2B));
   EXPECT_EQ(lo2.N(), 60u) << "round(3 x 4.48 GHz x 0.5 / 112 MHz)";
   EXPECT_EQ(lo2.GetLOFreq(), 4.48e9);
   const std::string file = vyx::os::engineeringFilePath(LO2_HMC833LP6GE::kOverrideFile);
@@ -228,7 +226,7 @@ TEST_F(HmcSecondLOTest, RegisterFilesReplaceTheTuning) {
   GLOGGER().setCurrentOptionMask(OPT_USE_LO2_REG_FILES);
   LO2_HMC833LP6GE hmc833(&rf);
   LO2_HMC704LP4E hmc704(&rf);
-  const std::vector<std::string> expected = {Spi(3, 0x14), Spi(5, 0x2018), Mailbox18(44800)};
+  const std::vector<std::string> expected = {HmcSpi(3, 0x14), HmcSpi(5, 0x2018), Mailbox18(44800)};
   EXPECT_EQ(Run([&] { hmc833.SetLOFreq(4.48e9); }), expected);
   EXPECT_EQ(hmc833.GetLOFreq(), 4.48e9) << "the current frequency";
   EXPECT_EQ(hmc833.N(), 0x14u);
@@ -261,7 +259,7 @@ TEST_F(HmcSecondLOTest, ReadRegisterRefreshesFromTheShadowWhenEnabled) {
   rf.closeTransaction();
   ASSERT_FALSE(usb.WritePackets().empty());
   EXPECT_EQ(usb.WritePackets()[0].items,
-            (std::vector<RegisterEntry>{Pair(0x22, 0), Pair(0x23, 6u << 9), Pair(0x20, kLO2Select | 0x8000)}));
+            (std::vector<RegisterEntry>{Pair(0x22, 0), Pair(0x23, 6u << 9), Pair(0x20, kHmcLO2Select | 0x8000)}));
   EXPECT_EQ(lo2.ImageWord(6), 0x307CBu);
   EXPECT_TRUE(LogHas("Read shadow HMC704 reg  6, 0x000307cb"));
   usb.FailAllReads(true);
@@ -270,3 +268,4 @@ TEST_F(HmcSecondLOTest, ReadRegisterRefreshesFromTheShadowWhenEnabled) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

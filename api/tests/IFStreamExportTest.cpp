@@ -28,14 +28,13 @@
 #include "api/usb/FrameFooter.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kFrameBytes = 16384;
-constexpr std::uint64_t kFrameSamples = 8178;
+constexpr std::uint64_t kSamplesPerFrame = 8178;
 constexpr std::uint64_t kTicksPerMs = 112000;
 constexpr std::uint64_t kWriteBlockFrames = 32;
 constexpr ReturnStatus kStreamingActive = 1202;
@@ -124,7 +123,7 @@ TEST_F(IFStreamExports, K7fRecordingHoldsTheFramesOfTheFileLength) {
   EXPECT_EQ(Recorder().FramesDropped(), 0);
 
   // The frames of 50 ms at 112 MHz, written in whole blocks of 32.
-  const std::uint64_t framesOfLength = (kLengthMs * kTicksPerMs + kFrameSamples - 1) / kFrameSamples;
+  const std::uint64_t framesOfLength = (kLengthMs * kTicksPerMs + kSamplesPerFrame - 1) / kSamplesPerFrame;
   const std::uint64_t frames = (framesOfLength + kWriteBlockFrames - 1) / kWriteBlockFrames * kWriteBlockFrames;
   const fs::path path = dir / "vyxb01a-if.k7f";
   ASSERT_TRUE(fs::exists(path));
@@ -142,7 +141,7 @@ TEST_F(IFStreamExports, K7fRecordingHoldsTheFramesOfTheFileLength) {
     const FrameFooter previous = FrameFooter::Read(data + (i - 1) * kFrameBytes);
     const FrameFooter f = FrameFooter::Read(data + i * kFrameBytes);
     ASSERT_EQ(f.frameId, previous.frameId + 1) << i;
-    ASSERT_EQ(f.timeStamp, previous.timeStamp + kFrameSamples) << i;
+    ASSERT_EQ(f.timeStamp, previous.timeStamp + kSamplesPerFrame) << i;
   }
 }
 
@@ -156,7 +155,7 @@ TEST_F(IFStreamExports, ClientBlocksCarryTheFramesInOrder) {
 
   int bufferBytes = 0, bufferSamples = 0;
   ASSERT_EQ(IFSTREAM_GetIFDataBufferSize(&bufferBytes, &bufferSamples), noError);
-  ASSERT_EQ(bufferSamples, 16 * static_cast<int>(kFrameSamples));
+  ASSERT_EQ(bufferSamples, 16 * static_cast<int>(kSamplesPerFrame));
   EXPECT_EQ(bufferBytes, 2 * bufferSamples);
   EXPECT_EQ(IFSTREAM_GetIFDataBufferSize(nullptr, nullptr), noError);
   block.assign(static_cast<std::size_t>(bufferSamples), 0);
@@ -177,7 +176,7 @@ TEST_F(IFStreamExports, ClientBlocksCarryTheFramesInOrder) {
     ASSERT_NE(info.timestamp, 0u);
     EXPECT_EQ(info.acqStatus & 0x300u, 0u) << "no gap in the frames";
     if (b > 0) {
-      EXPECT_EQ(info.timestamp, lastTimestamp + 16 * kFrameSamples) << b;
+      EXPECT_EQ(info.timestamp, lastTimestamp + 16 * kSamplesPerFrame) << b;
     }
     lastTimestamp = info.timestamp;
   }
@@ -189,7 +188,7 @@ TEST_F(IFStreamExports, ClientBlocksCarryTheFramesInOrder) {
   ASSERT_EQ(bytes, 16 * static_cast<int>(kFrameBytes));
   for (int i = 0; i < frameCount; ++i) {
     const FrameFooter f = FrameFooter::Read(frames + static_cast<std::size_t>(i) * kFrameBytes);
-    EXPECT_EQ(f.timeStamp, lastTimestamp + (16 + static_cast<std::uint64_t>(i)) * kFrameSamples) << i;
+    EXPECT_EQ(f.timeStamp, lastTimestamp + (16 + static_cast<std::uint64_t>(i)) * kSamplesPerFrame) << i;
   }
   ASSERT_EQ(IFSTREAM_SetEnable(false), noError);
   EXPECT_EQ(IFSTREAM_GetIFData(samples, &count, &info), 1212) << "stopped";
@@ -363,3 +362,4 @@ TEST(IFStreamExportsUnconnected, FunctionsAnswerNotConnected) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -23,6 +23,7 @@
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQRecordTimeLimit.h"
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/IQBlockCapture.h"
@@ -30,22 +31,16 @@
 #include "api/usb/cUSBController.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr double kCentreHz = 1.5e9;
-constexpr double kToneHz = kCentreHz + 1e6;
-constexpr double kToneCounts = 8000.0;
-// 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz, so 1 and 6 MHz lie on bins.
-constexpr int kRecord = 5600;
-constexpr double kPathGainNormDb = 6.0;
+constexpr double kBlockCentreHz = 1.5e9;
+constexpr double kBlockToneHz = kBlockCentreHz + 1e6;
 
 class IQBlockExports : public ::testing::Test {
  protected:
   IQBlockExports()
-      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kToneHz)) + ":8000",
+      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kBlockToneHz)) + ":8000",
               std::make_shared<SystemClock>()) {
     bench.factory->realIQConsumer = true;
   }
@@ -84,18 +79,18 @@ class IQBlockExports : public ::testing::Test {
 };
 
 TEST_F(IQBlockExports, ToneAppearsAtItsOffsetAndLevelAndFollowsARetune) {
-  ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
-  ExpectTone(Acquire(kRecord), 1e6);
+  ASSERT_EQ(CONFIG_SetCenterFreq(kBlockCentreHz), noError);
+  ExpectTone(Acquire(kToneRecord), 1e6);
   ::IQHeader header{};
   ASSERT_EQ(GetIQHeader(&header), noError);
-  EXPECT_DOUBLE_EQ(header.centerFrequency, kCentreHz);
+  EXPECT_DOUBLE_EQ(header.centerFrequency, kBlockCentreHz);
   EXPECT_DOUBLE_EQ(header.iqBandwidth, 40e6);
 
   // 5 MHz lower: the same RF tone now lies 6 MHz above the centre.
-  ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz - 5e6), noError);
-  ExpectTone(Acquire(kRecord), 6e6);
+  ASSERT_EQ(CONFIG_SetCenterFreq(kBlockCentreHz - 5e6), noError);
+  ExpectTone(Acquire(kToneRecord), 6e6);
   ASSERT_EQ(GetIQHeader(&header), noError);
-  EXPECT_DOUBLE_EQ(header.centerFrequency, kCentreHz - 5e6);
+  EXPECT_DOUBLE_EQ(header.centerFrequency, kBlockCentreHz - 5e6);
 }
 
 // The same manager with the real IQ streaming consumer in its slot as well.
@@ -107,18 +102,18 @@ class IQBlockThroughStreaming : public IQBlockExports {
 TEST_F(IQBlockThroughStreaming, RecordThroughIQStreamingShowsTheToneAndTheBlockPathReturns) {
   IQConsumer* iq = Manager().GetIQConsumer();
   ASSERT_NE(Manager().GetIQStreamConsumer(), nullptr);
-  ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+  ASSERT_EQ(CONFIG_SetCenterFreq(kBlockCentreHz), noError);
   ASSERT_EQ(IQBLK_IQStreamEnable(true), noError);
   // 50 records' worth (5 ms): the first and the last 5,600 samples carry the tone.
-  const std::vector<::Cplx32> record = Acquire(50 * kRecord);
+  const std::vector<::Cplx32> record = Acquire(50 * kToneRecord);
   EXPECT_GE(iq->GetIQStreamBlockCount(), 1) << "collected from the stream";
-  ExpectTone(std::vector<::Cplx32>(record.begin(), record.begin() + kRecord), 1e6);
-  ExpectTone(std::vector<::Cplx32>(record.end() - kRecord, record.end()), 1e6);
+  ExpectTone(std::vector<::Cplx32>(record.begin(), record.begin() + kToneRecord), 1e6);
+  ExpectTone(std::vector<::Cplx32>(record.end() - kToneRecord, record.end()), 1e6);
   EXPECT_FALSE(Manager().GetIQStreamConsumer()->IsRunning()) << "the stop ends the stream";
 
   ASSERT_EQ(IQBLK_IQStreamEnable(false), noError);
   EXPECT_FALSE(iq->IsIQStreamEnabled());
-  ExpectTone(Acquire(kRecord), 1e6);
+  ExpectTone(Acquire(kToneRecord), 1e6);
   EXPECT_FALSE(iq->IsIQStreamRecord());
 }
 
@@ -374,3 +369,4 @@ TEST(IQBlockPriming, ConnectTakesOneBlockOfThePrimingLengthOnTheWire) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

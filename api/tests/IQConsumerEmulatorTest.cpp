@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/consumers/IQConsumer.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/IQConsumerTestBench.h"
 #include "api/tests/USBTestBench.h"
@@ -22,10 +23,8 @@
 namespace VYX_API::test {
 namespace {
 
-constexpr double IF_HZ = 28e6;
 constexpr double BANDWIDTH_HZ = 5e6;
 constexpr std::int32_t RECORD = 2048;
-constexpr double TONE_COUNTS = 8000.0;
 constexpr std::int32_t TONE_BIN = 366;
 
 class IQConsumerEmulator : public ::testing::Test {
@@ -41,7 +40,7 @@ class IQConsumerEmulator : public ::testing::Test {
 
   // One tone on the digital IF + offsetHz, and a trigger triggerSample samples into each run.
   void SetSignal(double offsetHz, std::int64_t triggerSample) {
-    bench.SetToneAndTrigger(IF_HZ + offsetHz, TONE_COUNTS, triggerSample);
+    bench.SetToneAndTrigger(kIFHz + offsetHz, kToneCounts, triggerSample);
   }
   // Runs the instrument until the record is complete.
   void Acquire() {
@@ -61,7 +60,7 @@ class IQConsumerEmulator : public ::testing::Test {
   }
   static void ExpectToneInItsBin(const DSPL::VecCplx32& out) {
     ASSERT_EQ(out.GetSize(), RECORD);
-    const double expected = TONE_COUNTS / 32767.0;
+    const double expected = kToneCounts / 32767.0;
     EXPECT_NEAR(BinAmplitude(out, TONE_BIN), expected, 0.01 * expected);
     for (const int k : {TONE_BIN - 9, TONE_BIN + 9, RECORD - TONE_BIN, 0}) {
       EXPECT_LT(BinAmplitude(out, k), 0.01 * expected) << "bin " << k;
@@ -75,13 +74,13 @@ class IQConsumerEmulator : public ::testing::Test {
 };
 
 TEST_F(IQConsumerEmulator, FreeRunRecordHoldsTheToneAtItsOffsetAmplitudeAndBin) {
-  const BlockPlan plan = PlanBlock(IF_HZ, BANDWIDTH_HZ, RECORD, 50.0);
+  const BlockPlan plan = PlanBlock(kIFHz, BANDWIDTH_HZ, RECORD, 50.0);
   SetSignal(plan.sampleRate * TONE_BIN / RECORD, -1);
   PrepareRun(iq, plan, RECORD, false, 50.0);
   Acquire();
 
   DSPL::VecCplx32 out;
-  ASSERT_EQ(iq.GetIQData(out, RECORD, IF_HZ, BANDWIDTH_HZ, 112e6, 1.0), noError);
+  ASSERT_EQ(iq.GetIQData(out, RECORD, kIFHz, BANDWIDTH_HZ, 112e6, 1.0), noError);
   ExpectToneInItsBin(out);
 
   ConsumerAcqInfo info{};
@@ -94,14 +93,14 @@ TEST_F(IQConsumerEmulator, FreeRunRecordHoldsTheToneAtItsOffsetAmplitudeAndBin) 
 TEST_F(IQConsumerEmulator, TriggeredRunGivesThePredictedTriggerIndexAndTimeStamps) {
   const double position = 25.0;
   const std::int64_t triggerAfterRun = 200000;  // about 24 frames into the run
-  const BlockPlan plan = PlanBlock(IF_HZ, BANDWIDTH_HZ, RECORD, position);
+  const BlockPlan plan = PlanBlock(kIFHz, BANDWIDTH_HZ, RECORD, position);
   ASSERT_LT((plan.preTriggerSamples / 8178 + 1) * 8178, triggerAfterRun) << "the pre-trigger frames come first";
   SetSignal(plan.sampleRate * TONE_BIN / RECORD, triggerAfterRun);
   PrepareRun(iq, plan, RECORD, true, position);
   Acquire();
 
   DSPL::VecCplx32 out;
-  ASSERT_EQ(iq.GetIQData(out, RECORD, IF_HZ, BANDWIDTH_HZ, 112e6, 1.0), noError);
+  ASSERT_EQ(iq.GetIQData(out, RECORD, kIFHz, BANDWIDTH_HZ, 112e6, 1.0), noError);
   ExpectToneInItsBin(out);
 
   const std::uint64_t trigger = RunStartTick() + static_cast<std::uint64_t>(triggerAfterRun);

@@ -22,6 +22,7 @@
 #include "api/tests/FrameTestBench.h"
 #include "sigcore/math/MathUtils.h"
 
+namespace vyx_test {
 namespace {
 
 using DSPL::Cplx32;
@@ -30,9 +31,7 @@ using VYX_API::IQConsumer;
 using VYX_API::IQStreamIQInfo;
 using VYX_API::IQStreamLink;
 using VYX_API::test::Eventually;
-using namespace vyx_test;
 
-constexpr std::uint64_t kT0 = 1000000;
 constexpr std::int32_t kClientBlock = 65536;  // the smallest client block at 40 MHz (D = 2)
 
 class IQConsumerStream : public ::testing::Test {
@@ -229,3 +228,4 @@ TEST_F(IQConsumerStream, RecordStoppedBeforeItWasReadIsGone) {
 }
 
 }  // namespace
+}  // namespace vyx_test

@@ -11,19 +11,18 @@
 
 #include "IQStreamTestBench.h"
 
+namespace vyx_test {
 namespace {
 
 using VYX_API::ConsumerSharedState;
 using VYX_API::FrameFooter;
 using VYX_API::ProcBlockInfo;
-using namespace vyx_test;
 
-constexpr std::int32_t kS = 65536;
 constexpr std::uint16_t kCurrent = 11;
 constexpr std::uint16_t kOld = 5;
 constexpr std::uint16_t kChanging = 0xFFFF;
 constexpr std::uint64_t kStaleT0 = 18000000;   // the frames of an earlier run
-constexpr std::uint64_t kT0 = 107000000;       // this run's first frame
+constexpr std::uint64_t kRunT0 = 107000000;       // this run's first frame
 
 struct IQStreamDescriptor : ::testing::Test {
   void SetUp() override {
@@ -51,7 +50,7 @@ struct IQStreamDescriptor : ::testing::Test {
 
   ConsumerSharedState shared;
   IQStreamProbe probe{&shared};
-  std::vector<std::int16_t> block = std::vector<std::int16_t>(kS);
+  std::vector<std::int16_t> block = std::vector<std::int16_t>(kBlockSamples);
 };
 
 TEST_F(IQStreamDescriptor, FramesBeforeTheFirstValidOneAreLeftOutAndTheFirstBlockStartsThere) {
@@ -64,7 +63,7 @@ TEST_F(IQStreamDescriptor, FramesBeforeTheFirstValidOneAreLeftOutAndTheFirstBloc
   // Three frames of the earlier tuning and one stamped during the change,
   // then ten of this run (ids continue: the transfers were queued in order).
   const Case cases[] = {
-      {"instrument: the queued frames are not this run's", true, kT0, 10},
+      {"instrument: the queued frames are not this run's", true, kRunT0, 10},
       {"simulation and playback: every frame is taken", false, kStaleT0, 14},
   };
   for (const Case& k : cases) {
@@ -75,7 +74,7 @@ TEST_F(IQStreamDescriptor, FramesBeforeTheFirstValidOneAreLeftOutAndTheFirstBloc
     for (int i = 0; i < 4; ++i) {
       Offer(id++, kStaleT0 + 8178u * static_cast<std::uint64_t>(i), i < 3 ? kOld : kChanging);
     }
-    for (int i = 0; i < 10; ++i) Offer(id++, kT0 + 8178u * static_cast<std::uint64_t>(i), kCurrent);
+    for (int i = 0; i < 10; ++i) Offer(id++, kRunT0 + 8178u * static_cast<std::uint64_t>(i), kCurrent);
 
     EXPECT_EQ(probe.GetFramesProcessed(), k.processed);
     EXPECT_EQ(probe.GetFramesDropped(), 0u) << "the frame ids run on";
@@ -85,14 +84,14 @@ TEST_F(IQStreamDescriptor, FramesBeforeTheFirstValidOneAreLeftOutAndTheFirstBloc
     EXPECT_EQ(records[0].descriptor, k.check ? kCurrent : kOld);
 
     ProcBlockInfo info;
-    ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
+    ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
     EXPECT_EQ(info.timestamp, k.firstTimestamp - Delay());
     EXPECT_EQ(info.discontinuityBefore, 0);
     if (k.check) {
       // Only this run's samples, from its first one on, without a gap.
       EXPECT_EQ(info.discontinuityInside, 0);
-      std::vector<std::uint64_t> expected(kS);
-      for (int n = 0; n < kS; ++n) expected[n] = kT0 + static_cast<std::uint64_t>(n);
+      std::vector<std::uint64_t> expected(kBlockSamples);
+      for (int n = 0; n < kBlockSamples; ++n) expected[n] = kRunT0 + static_cast<std::uint64_t>(n);
       EXPECT_EQ(FirstMismatch(block, expected), -1);
     } else {
       // The old frames come first and their time stamps jump to this run's.
@@ -108,7 +107,7 @@ TEST_F(IQStreamDescriptor, ADescriptorChangeInARunShowsAsAGap) {
   // left out; fifteen of the new tuning follow.  The instrument's time
   // stamps and frame ids run on throughout.
   std::uint32_t id = 1;
-  std::uint64_t ts = kT0;
+  std::uint64_t ts = kRunT0;
   for (int i = 0; i < 10; ++i, ts += 8178) Offer(id++, ts, kCurrent);
   constexpr std::uint16_t kNext = kCurrent + 1;
   shared.currentFrameDescriptor.store(kNext);
@@ -125,22 +124,23 @@ TEST_F(IQStreamDescriptor, ADescriptorChangeInARunShowsAsAGap) {
   // Time stamps of the samples taken: 10 frames, then a jump over two.
   auto stamp = [](std::int64_t s) {
     const std::int64_t before = 10 * 8178;
-    return kT0 + static_cast<std::uint64_t>(s < before ? s : s + 2 * 8178);
+    return kRunT0 + static_cast<std::uint64_t>(s < before ? s : s + 2 * 8178);
   };
   const std::uint8_t before[] = {0, 0, 0};
   const std::uint8_t inside[] = {0, 1, 0};  // the gap lies at sample 81,780: in the second block
   for (int b = 0; b < 3; ++b) {
     SCOPED_TRACE(b);
     ProcBlockInfo info;
-    ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
+    ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
     EXPECT_EQ(info.discontinuityBefore, before[b]);
     EXPECT_EQ(info.discontinuityInside, inside[b]);
-    EXPECT_EQ(info.timestamp, stamp(static_cast<std::int64_t>(b) * kS) - Delay());
-    std::vector<std::uint64_t> expected(kS);
-    for (int n = 0; n < kS; ++n) expected[n] = stamp(static_cast<std::int64_t>(b) * kS + n);
+    EXPECT_EQ(info.timestamp, stamp(static_cast<std::int64_t>(b) * kBlockSamples) - Delay());
+    std::vector<std::uint64_t> expected(kBlockSamples);
+    for (int n = 0; n < kBlockSamples; ++n) expected[n] = stamp(static_cast<std::int64_t>(b) * kBlockSamples + n);
     EXPECT_EQ(FirstMismatch(block, expected), -1) << "only samples of frames with the current descriptor";
   }
   EXPECT_EQ(probe.GetDiscontinuityCount(), 1);
 }
 
 }  // namespace
+}  // namespace vyx_test

@@ -22,12 +22,12 @@
 #include "platform/os/tests/ScratchFolder.h"
 #include "sigcore/infra/TargetLib.h"
 
+namespace vyx_test {
 namespace {
 
 using VYX_API::ConsumerSharedState;
 using VYX_API::IQStreamAcqStats;
 using VYX_API::IQStreamStageStats;
-using namespace vyx_test;
 
 constexpr double kBlockPeriodUs = 65536.0 / 112e6 * 1e6;
 
@@ -277,3 +277,4 @@ TEST_F(IQStreamStatusFile, WithoutAStatusFileOnlyTheLogLinesAndTheSwitchGoesOff)
 }
 
 }  // namespace
+}  // namespace vyx_test

@@ -11,12 +11,12 @@
 #include "api/consumers/IQStreamDownConverter.h"
 #include "api/consumers/MixerTable.h"
 
+namespace vyx_test {
 namespace {
 
 using VYX_API::HalfBandTable;
 using VYX_API::IQStreamDownConverter;
 using VYX_API::MixerTable;
-using namespace vyx_test;
 
 TEST(IQStreamDownConverterSetup, EveryDecimationServesItsBucket) {
   IQStreamDownConverter c;
@@ -420,3 +420,4 @@ TEST(IQStreamDownConverterSetup, StagesRefuseWrongPathAndBadSizes) {
 }
 
 }  // namespace
+}  // namespace vyx_test

@@ -14,10 +14,10 @@
 #include "DownConverterTestBench.h"
 #include "api/consumers/IQStreamDownConverter.h"
 
+namespace vyx_test {
 namespace {
 
 using VYX_API::IQStreamDownConverter;
-using namespace vyx_test;
 
 struct ToneCase {
   const char* name;
@@ -423,3 +423,4 @@ TEST(IQStreamDownConverterSignal, EqualiserSingleTapFailedAndShortResponses) {
 }
 
 }  // namespace
+}  // namespace vyx_test

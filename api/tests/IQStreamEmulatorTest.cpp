@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/USBTestBench.h"
 #include "api/usb/UsbDisconnectState.h"
@@ -26,8 +27,6 @@
 namespace VYX_API::test {
 namespace {
 
-constexpr double IF_HZ = 28e6;
-constexpr double TONE_COUNTS = 8000.0;
 constexpr std::int64_t TRIGGER_AFTER_RUN = 5000000;  // ADC samples
 // Status bits that must stay clear: discontinuity (0x2, 0x2000, 0x4000),
 // frames dropped at the input (0x8), output blocks dropped (0x20).
@@ -67,8 +66,8 @@ class IQStreamEmulator : public ::testing::TestWithParam<Case> {
 
 TEST_P(IQStreamEmulator, ToneTriggerAnd1ppsArriveWhereTheyArePredicted) {
   const Case c = GetParam();
-  bench.SetToneAndTrigger(IF_HZ + c.toneOffsetHz, TONE_COUNTS, TRIGGER_AFTER_RUN);
-  iq.SetIFCenterFrequency(IF_HZ);
+  bench.SetToneAndTrigger(kIFHz + c.toneOffsetHz, kToneCounts, TRIGGER_AFTER_RUN);
+  iq.SetIFCenterFrequency(kIFHz);
   iq.SetADCSampleRate(112e6);
   iq.SetGainScaling(1.0);
   iq.SetAcqBandwidth(c.bandwidthHz);
@@ -122,7 +121,7 @@ TEST_P(IQStreamEmulator, ToneTriggerAnd1ppsArriveWhereTheyArePredicted) {
 
   // The tone at its offset and level: the scale factor is 1 (float output in
   // volts), so a tone of A counts has the amplitude A / 32767.
-  const double expected = TONE_COUNTS / 32767.0;
+  const double expected = kToneCounts / 32767.0;
   EXPECT_NEAR(Amplitude(head, c.toneOffsetHz / rate), expected, 0.02 * expected);
   EXPECT_LT(Amplitude(head, -c.toneOffsetHz / rate), 0.01 * expected) << "no image";
   EXPECT_LT(Amplitude(head, 2.0 * c.toneOffsetHz / rate), 0.01 * expected);

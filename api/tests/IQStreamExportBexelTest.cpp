@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "devices/common/cHW.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
@@ -21,11 +22,8 @@
 namespace VYX_API::test {
 namespace {
 
-constexpr double kCentreHz = 1e9;
-constexpr double kToneOffsetHz = 1e6;
+constexpr double kBexelStreamCentreHz = 1e9;
 constexpr double kToneDbm = -20.0;
-constexpr int kToneRecord = 5600;  // bins of 10 kHz at 56 MS/s
-constexpr std::uint32_t kGapBits = 0x2 | 0x2000 | 0x4000;
 
 class IQStreamExportBexel : public ::testing::Test {
  protected:
@@ -36,7 +34,7 @@ class IQStreamExportBexel : public ::testing::Test {
     // connect's acquisition leaves them, at the preset centre, for the run.
     bench->Instrument().HoldFramesAtStop(64 * 16);
     ASSERT_EQ(DEVICE_Connect(0), noError);
-    ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+    ASSERT_EQ(CONFIG_SetCenterFreq(kBexelStreamCentreHz), noError);
     ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
     ASSERT_EQ(IQSTREAM_SetAcqBandwidth(40e6), noError);
     ASSERT_EQ(IQSTREAM_SetOutputConfiguration(0, 0), noError);

@@ -24,38 +24,27 @@
 #include <vector>
 
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/StrongestBin.h"
 #include "platform/instrument/SystemClock.h"
+#include "platform/os/tests/ScratchFolder.h"
 #include "sigcore/math/UnitConversion.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
 namespace fs = std::filesystem;
+using vyx::test::ReadText;
 
-constexpr double kCentreHz = 1.5e9;
-constexpr double kToneOffsetHz = 1e6;
-constexpr double kToneCounts = 8000.0;  // the emulator's tone amplitude in ADC counts
-constexpr double kPathGainNormDb = 6.0;
-// 5,600 samples at 56 MS/s: bins of 10 kHz, the tone on one.
-constexpr int kToneRecord = 5600;
-// The gap bits of the block status, in the low (these data) and high (sticky) halves.
-constexpr std::uint32_t kGapBits = 0x2 | 0x2000 | 0x4000;
+constexpr double kStreamCentreHz = 1.5e9;
 constexpr std::uint32_t kHeaderBytes = 1024;  // ".siq"
 
 std::string HeaderLine(const std::string& header, const std::string& key) {
   const std::size_t at = header.find(key);
   if (at == std::string::npos) return {};
   return header.substr(at, header.find("\r\n", at) - at);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // What the file writer told its callback, from whichever thread it runs on.
@@ -80,7 +69,7 @@ class IQStreamExports : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_EQ(DEVICE_Connect(0), noError);
-    ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+    ASSERT_EQ(CONFIG_SetCenterFreq(kStreamCentreHz), noError);
   }
   void TearDown() override {
     IQSTREAM_SetInputBufferTimeLength(-1);
@@ -201,7 +190,7 @@ TEST_F(IQStreamExports, SiqFileHoldsTheSamplesItsLengthAsksFor) {
   ASSERT_NE(info.filenames, nullptr);
   EXPECT_EQ(fs::path(info.filenames[0]), fs::path(base.wstring() + L".siq"));
 
-  const std::string file = ReadFile(base.string() + ".siq");
+  const std::string file = ReadText(base.string() + ".siq");
   ASSERT_EQ(file.size(), kHeaderBytes + expected * 4) << "1,024 header bytes, then 16-bit I/Q pairs";
   const std::string header = file.substr(0, kHeaderBytes);
   EXPECT_EQ(HeaderLine(header, "NumberSamples:"), "NumberSamples:" + std::to_string(expected));
@@ -231,7 +220,7 @@ TEST_F(IQStreamExports, DisconnectWhileStreamingToAFileStopsTheWorkersAndClosesI
   bool enabled = true;
   EXPECT_EQ(IQSTREAM_GetEnable(&enabled), 101);
   // The header was rewritten with what the writer wrote before it was joined.
-  const std::string file = ReadFile(base.string() + ".siq");
+  const std::string file = ReadText(base.string() + ".siq");
   ASSERT_GT(file.size(), kHeaderBytes);
   const std::uint64_t samples = (file.size() - kHeaderBytes) / 4;
   EXPECT_EQ((file.size() - kHeaderBytes) % 4, 0u);
@@ -437,3 +426,4 @@ TEST(IQStreamExportsUnconnected, SettingsNeedingTheConsumerAnswerNotConnected) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

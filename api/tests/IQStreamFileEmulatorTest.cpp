@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/consumers/IQStreamConsumer.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/USBTestBench.h"
 #include "platform/instrument/SystemClock.h"
@@ -28,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double IF_HZ = 28e6;
-constexpr double TONE_COUNTS = 8000.0;
 constexpr double TONE_OFFSET_HZ = 100e3;
 
 class IQStreamFileEmulator : public ::testing::Test {
@@ -61,8 +60,8 @@ class IQStreamFileEmulator : public ::testing::Test {
 };
 
 TEST_F(IQStreamFileEmulator, SiqFileHoldsTheTone) {
-  bench.SetToneAndTrigger(IF_HZ + TONE_OFFSET_HZ, TONE_COUNTS, -1);
-  iq.SetIFCenterFrequency(IF_HZ);
+  bench.SetToneAndTrigger(kIFHz + TONE_OFFSET_HZ, kToneCounts, -1);
+  iq.SetIFCenterFrequency(kIFHz);
   iq.SetADCSampleRate(112e6);
   iq.SetGainScaling(1.0);
   iq.SetAcqBandwidth(1.25e6);
@@ -104,7 +103,7 @@ TEST_F(IQStreamFileEmulator, SiqFileHoldsTheTone) {
   std::vector<std::complex<double>> x(35000);
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = {words[2 * i] * scale, words[2 * i + 1] * scale};
   const double rate = iq.GetOutputSampleRate();
-  const double expected = TONE_COUNTS / 32767.0;  // volts at full scale 1
+  const double expected = kToneCounts / 32767.0;  // volts at full scale 1
   EXPECT_NEAR(Amplitude(x, TONE_OFFSET_HZ / rate), expected, 0.02 * expected);
   EXPECT_LT(Amplitude(x, -TONE_OFFSET_HZ / rate), 0.01 * expected) << "no image";
 }

@@ -13,10 +13,9 @@
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/tests/ManagerTestBench.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 namespace fs = std::filesystem;
 
 std::string Line(const std::string& header, const std::string& key) {
@@ -70,3 +69,4 @@ TEST(IQStreamFileManager, HeaderNamesTheConnectedInstrument) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -10,15 +10,12 @@
 
 #include "IQStreamTestBench.h"
 
+namespace vyx_test {
 namespace {
 
 using VYX_API::ConsumerSharedState;
 using VYX_API::FrameFooter;
 using VYX_API::ProcBlockInfo;
-using namespace vyx_test;
-
-constexpr std::uint64_t kT0 = 1000000;
-constexpr std::int32_t kS = 65536;
 
 // A consumer at D = 16 (4,096 output samples per processing block) in its
 // start state.
@@ -29,7 +26,7 @@ struct IQStreamIntake : ::testing::Test {
   }
   ConsumerSharedState shared;
   IQStreamProbe probe{&shared};
-  std::vector<std::int16_t> block = std::vector<std::int16_t>(kS);
+  std::vector<std::int16_t> block = std::vector<std::int16_t>(kBlockSamples);
 };
 
 TEST_F(IQStreamIntake, FramesWhileStoppedAreRefused) {
@@ -194,7 +191,7 @@ TEST_F(IQStreamIntake, FullInputRingDropsFramesAndLatchesUntilHalfEmpty) {
   std::uint64_t ts = kT0;
   ProcBlockInfo info;
   // The latch set at construction clears at the first look at an empty ring.
-  EXPECT_FALSE(probe.ReadInputBlock(kS, 8, block.data(), info));
+  EXPECT_FALSE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
   EXPECT_FALSE(probe.GetDataReadyLatch());
   const std::int32_t usable = probe.InputUsable();
   // Frames are taken while more than two frames' room is left.
@@ -210,11 +207,11 @@ TEST_F(IQStreamIntake, FullInputRingDropsFramesAndLatchesUntilHalfEmpty) {
 
   // The first stage reports the overflow with every block until the ring is
   // below half of its size, then the latch and the flag clear.
-  ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
+  ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
   EXPECT_EQ(info.inputOverflow, 1);
   EXPECT_EQ(info.inputFill, stored);
-  while (probe.InputCount() >= usable / 2) ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
-  ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
+  while (probe.InputCount() >= usable / 2) ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
+  ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
   EXPECT_EQ(info.inputOverflow, 0);
   EXPECT_FALSE(probe.GetDataReadyLatch());
   EXPECT_FALSE(probe.GetInputOverflow());
@@ -288,32 +285,32 @@ TEST_F(IQStreamIntake, ProcessingBlocksCarryTheirTimeAndSamples) {
   std::uint64_t ts = kT0;
   ProcBlockInfo info;
   probe.Feed(8, id, ts);  // 65,424 samples: not yet a processing block
-  EXPECT_FALSE(probe.ReadInputBlock(kS, 8, block.data(), info));
+  EXPECT_FALSE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
   probe.Feed(9, id, ts);  // 17 frames: two blocks
   const double x = probe.GetTotalDelay();
   const int d = probe.GetDecimation();
   for (int b = 0; b < 2; ++b) {
     SCOPED_TRACE(b);
-    ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
+    ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
     EXPECT_EQ(info.blockNumber, b);
-    EXPECT_EQ(info.timestamp, kT0 + static_cast<std::uint64_t>(kS) * b - static_cast<std::uint64_t>(std::llround(x)));
-    EXPECT_EQ(info.inputSamples, kS);
-    EXPECT_EQ(info.outputSamples, kS / d);
+    EXPECT_EQ(info.timestamp, kT0 + static_cast<std::uint64_t>(kBlockSamples) * b - static_cast<std::uint64_t>(std::llround(x)));
+    EXPECT_EQ(info.inputSamples, kBlockSamples);
+    EXPECT_EQ(info.outputSamples, kBlockSamples / d);
     EXPECT_EQ(info.discontinuityBefore, 0);
     EXPECT_EQ(info.discontinuityInside, 0);
     EXPECT_EQ(info.ppsIndex, -1);
     EXPECT_EQ(info.triggerCount, 0);
     EXPECT_EQ(info.outputFill, -1);
     bool continuous = true;
-    for (int n = 0; n < kS && continuous; ++n) continuous = block[n] == SampleAt(kT0 + kS * b + n);
+    for (int n = 0; n < kBlockSamples && continuous; ++n) continuous = block[n] == SampleAt(kT0 + kBlockSamples * b + n);
     EXPECT_TRUE(continuous);
   }
-  EXPECT_FALSE(probe.ReadInputBlock(kS, 8, block.data(), info));
+  EXPECT_FALSE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
   EXPECT_EQ(probe.GetProcessedBlockCount(), 2);
   EXPECT_EQ(probe.GetDiscontinuityCount(), 0);
   probe.End();
   probe.Feed(9, id, ts);
-  EXPECT_FALSE(probe.ReadInputBlock(kS, 8, block.data(), info));  // stopped
+  EXPECT_FALSE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));  // stopped
 }
 
 TEST_F(IQStreamIntake, TimeStampGapsMarkDiscontinuities) {
@@ -334,7 +331,7 @@ TEST_F(IQStreamIntake, TimeStampGapsMarkDiscontinuities) {
   const std::uint8_t inside[] = {0, 1, 0};
   for (int b = 0; b < 3; ++b) {
     SCOPED_TRACE(b);
-    ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
+    ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
     EXPECT_EQ(info.discontinuityBefore, before[b]);
     EXPECT_EQ(info.discontinuityInside, inside[b]);
   }
@@ -362,7 +359,7 @@ TEST_F(IQStreamIntake, FooterBitsAndMarksOfAProcessingBlock) {
     probe.CopyFrame(MakeFrame(s).data());
   }
   ProcBlockInfo info;
-  ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), info));
+  ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
   // Frame 2 covers blocks 1 and 2 (16,356 .. 24,533), frame 5 blocks 4 and 5.
   EXPECT_EQ(info.overrangeBlocks, 1);
   EXPECT_EQ(info.statusBit20Blocks, 2);
@@ -378,9 +375,9 @@ TEST_F(IQStreamIntake, FooterBitsAndMarksOfAProcessingBlock) {
 TEST_F(IQStreamIntake, ATriggerBeyondTheOutputBlockComesWithTheNext) {
   const double x = probe.GetTotalDelay();
   const int d = probe.GetDecimation();
-  const int a = kS / d;
+  const int a = kBlockSamples / d;
   // A trigger near the end of the first processing block.
-  const int triggerInput = kS - 10;
+  const int triggerInput = kBlockSamples - 10;
   const long converted = std::lround((triggerInput + x) / d);
   ASSERT_GE(converted, a) << "the filter delay must push it into the next block";
   std::uint64_t ts = kT0;
@@ -396,8 +393,8 @@ TEST_F(IQStreamIntake, ATriggerBeyondTheOutputBlockComesWithTheNext) {
     probe.CopyFrame(MakeFrame(s).data());
   }
   ProcBlockInfo first, second;
-  ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), first));
-  ASSERT_TRUE(probe.ReadInputBlock(kS, 8, block.data(), second));
+  ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), first));
+  ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), second));
   EXPECT_EQ(first.triggerCount, 0);
   ASSERT_EQ(second.triggerCount, 1);
   EXPECT_EQ(second.triggerIndices[0], converted - a);
@@ -416,16 +413,16 @@ TEST_F(IQStreamIntake, ProducerAndFirstStageOnTheirOwnThreads) {
       probe.Feed(1, id, ts);
     }
   });
-  const int blocks = kFrames * 8178 / kS;
+  const int blocks = kFrames * 8178 / kBlockSamples;
   ProcBlockInfo info;
   bool continuous = true;
   int taken = 0;
   while (taken < blocks) {
-    if (!probe.ReadInputBlock(kS, 8, block.data(), info)) {
+    if (!probe.ReadInputBlock(kBlockSamples, 8, block.data(), info)) {
       std::this_thread::yield();
       continue;
     }
-    for (int n = 0; n < kS && continuous; ++n) continuous = block[n] == SampleAt(kT0 + std::uint64_t{kS} * taken + n);
+    for (int n = 0; n < kBlockSamples && continuous; ++n) continuous = block[n] == SampleAt(kT0 + std::uint64_t{kBlockSamples} * taken + n);
     EXPECT_EQ(info.blockNumber, taken);
     EXPECT_EQ(info.discontinuityBefore + info.discontinuityInside, 0);
     ++taken;
@@ -514,3 +511,4 @@ TEST_F(IQStreamMarks, DelayAndDecimationConvertMarks) {
 }
 
 }  // namespace
+}  // namespace vyx_test

@@ -17,6 +17,7 @@
 #include "api/tests/IQStreamTestBench.h"
 #include "api/tests/USBTestBench.h"
 
+namespace vyx_test {
 namespace {
 
 using DSPL::Cplx32;
@@ -24,9 +25,6 @@ using VYX_API::ConsumerSharedState;
 using VYX_API::IQStreamIQInfo;
 using VYX_API::ProcBlockInfo;
 using VYX_API::test::Eventually;
-using namespace vyx_test;
-
-constexpr std::uint64_t kT0 = 1000000;
 
 bool Same(const Cplx32& a, const Cplx32& b) { return a.re == b.re && a.im == b.im; }
 
@@ -571,3 +569,4 @@ TEST(IQStreamPacing, StopEndsTheHoldOfAFrameHeldBack) {
 }
 
 }  // namespace
+}  // namespace vyx_test

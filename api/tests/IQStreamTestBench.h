@@ -22,6 +22,10 @@ namespace vyx_test {
 
 using VYX_API::FrameFooter;
 
+// The time stamp of the first frame, and the samples of one processing block.
+inline constexpr std::uint64_t kT0 = 1000000;
+inline constexpr std::int32_t kBlockSamples = 65536;
+
 // One frame: sample n is the low 16 bits of (timestamp + n), so that the
 // repacked stream can be checked sample by sample.
 struct FrameSpec {

@@ -15,14 +15,12 @@
 #include "api/tests/WritePacketEvents.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr std::uint16_t kLO1Select = 0x4;  // bit 2 of the Orlin map
 
-std::string Spi(std::uint32_t word) { return SpiEvent("LO1", word); }
+std::string Lo1Spi(std::uint32_t word) { return SpiEvent("LO1", word); }
 std::string LO1Name(unsigned mask) { return mask == kLO1Select ? "LO1" : "?"; }
 
 // The words Initialize writes (N 142, FRAC 2400, MOD 2800, divider code 1).
@@ -53,7 +51,7 @@ class LO1_MAX2870Test : public ::testing::Test {
 
 TEST_F(LO1_MAX2870Test, InitializeWritesRegistersFiveDownToZeroAt4GHzVco) {
   EXPECT_EQ(Run([&] { lo1.Initialize(nullptr); }),
-            (std::vector<std::string>{Spi(kR5), Spi(kR4), Spi(kR3), Spi(kR2), Spi(kR1), Spi(kR0)}));
+            (std::vector<std::string>{Lo1Spi(kR5), Lo1Spi(kR4), Lo1Spi(kR3), Lo1Spi(kR2), Lo1Spi(kR1), Lo1Spi(kR0)}));
   EXPECT_EQ(lo1.FieldValue(LO1_MAX2870::kN), 142u);
   EXPECT_EQ(lo1.FieldValue(LO1_MAX2870::kFrac), 2400u);
   EXPECT_EQ(lo1.FieldValue(LO1_MAX2870::kMod), 2800u);
@@ -64,7 +62,7 @@ TEST_F(LO1_MAX2870Test, InitializeWritesRegistersFiveDownToZeroAt4GHzVco) {
 
 TEST_F(LO1_MAX2870Test, OneGigahertzRewritesOnlyTheChangedRegisters) {
   EXPECT_EQ(Run([&] { lo1.SetLOFreq(1e9); }),
-            (std::vector<std::string>{Spi(0x62A30184), Spi(0x400133C2), Spi(0x20008071), Spi(0x00470060)}))
+            (std::vector<std::string>{Lo1Spi(0x62A30184), Lo1Spi(0x400133C2), Lo1Spi(0x20008071), Lo1Spi(0x00470060)}))
       << "divider 4 and flag 0 (R4), charge pump 9 (R2), MOD 14 (R1), N 142 and FRAC 12 (R0)";
   EXPECT_EQ(lo1.FieldValue(LO1_MAX2870::kDividerCode), 2u);
   EXPECT_EQ(lo1.FieldValue(LO1_MAX2870::kMod), 14u);
@@ -72,7 +70,7 @@ TEST_F(LO1_MAX2870Test, OneGigahertzRewritesOnlyTheChangedRegisters) {
   EXPECT_EQ(lo1.FieldValue(LO1_MAX2870::kFrac), 12u);
   EXPECT_EQ(lo1.FieldValue(LO1_MAX2870::kChargePump), 9u);
   EXPECT_NEAR(lo1.GetLOFreq(), 1e9, 1e-3);
-  EXPECT_EQ(Run([&] { lo1.SetLOFreq(1e9); }), std::vector<std::string>{Spi(0x00470060)}) << "register 0 always";
+  EXPECT_EQ(Run([&] { lo1.SetLOFreq(1e9); }), std::vector<std::string>{Lo1Spi(0x00470060)}) << "register 0 always";
   EXPECT_EQ(Run([&] { lo1.SetLOFreq(1.01e9); }).size(), 1u) << "same divider and VCO band";
   EXPECT_EQ(Run([&] { lo1.SetLOFreq(1.1e9); }).size(), 2u) << "VCO 4.4 GHz: another charge-pump band";
 }
@@ -114,7 +112,7 @@ TEST_F(LO1_MAX2870Test, Between4_97And5_49GHzTheTuneIsProgrammedTwice) {
   const std::vector<std::string> twice = Run([&] { lo1.SetLOFreq(5.2e9); });
   ASSERT_EQ(twice.size(), 5u) << "R4, R2, R1, R0, then R0 again after the 1 ms sleep";
   EXPECT_EQ(twice[3], twice[4]);
-  EXPECT_EQ(twice[3], Spi(lo1.RegisterWord(0)));
+  EXPECT_EQ(twice[3], Lo1Spi(lo1.RegisterWord(0)));
   // The sleep sends what was queued and waits on the instrument (register reads) before the second programming.
   const std::vector<RecordingUSBController::Packet> packets = usb.Packets();
   ASSERT_GE(packets.size(), 3u);
@@ -139,3 +137,4 @@ TEST_F(LO1_MAX2870Test, WithoutARegisterMapNothingIsWritten) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -14,14 +14,12 @@
 #include "api/tests/WritePacketEvents.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr std::uint16_t kLO2Select = 0x8;  // bit 3 of the Orlin map
 
-std::string Spi(std::uint32_t word) { return SpiEvent("LO2", word); }
+std::string Lo2Spi(std::uint32_t word) { return SpiEvent("LO2", word); }
 
 class LO2_ADF4360Test : public ::testing::Test {
  protected:
@@ -43,18 +41,18 @@ TEST_F(LO2_ADF4360Test, InitializeSendsTheRevisionsLatchesThenParksHigh) {
   rf.SetPCBRevision(3);
   // 2.3 GHz: b 575, A 7, B 71.
   EXPECT_EQ(Run([&] { lo2.Initialize(nullptr); }),
-            (std::vector<std::string>{Spi(0x240071), Spi(0x0D5128), Spi(0x00471E)}));
+            (std::vector<std::string>{Lo2Spi(0x240071), Lo2Spi(0x0D5128), Lo2Spi(0x00471E)}));
   EXPECT_EQ(lo2.GetLastRegisterWord(), 0x471Eu) << "the control latches are not recorded";
   EXPECT_EQ(lo2.GetLOFreq(), 2.3e9);
   rf.SetPCBRevision(2);
   EXPECT_EQ(Run([&] { lo2.Initialize(nullptr); }),
-            (std::vector<std::string>{Spi(0x240071), Spi(0x0B5120), Spi(0x00471E)}));
+            (std::vector<std::string>{Lo2Spi(0x240071), Lo2Spi(0x0B5120), Lo2Spi(0x00471E)}));
 }
 
 TEST_F(LO2_ADF4360Test, LowFrequencyDependsOnTheRevision) {
   rf.SetPCBRevision(3);
   // 1.05 GHz: doubled to 2.1 GHz with the divide-by-2 flag, b 525, A 5, B 65.
-  EXPECT_EQ(Run([&] { lo2.SetToLowFreq(); }), std::vector<std::string>{Spi(0x404116)});
+  EXPECT_EQ(Run([&] { lo2.SetToLowFreq(); }), std::vector<std::string>{Lo2Spi(0x404116)});
   EXPECT_EQ((lo2.GetLastRegisterWord() >> 2) & 0x1F, 5u);
   EXPECT_EQ((lo2.GetLastRegisterWord() >> 8) & 0x1FFF, 65u);
   EXPECT_EQ(lo2.GetLOFreq(), 1.05e9);
@@ -81,8 +79,9 @@ TEST_F(LO2_ADF4360Test, TunesClampTheVcoAndRoundToTheStep) {
     EXPECT_EQ((lo2.GetLastRegisterWord() >> 22) & 1u, c.divided ? 1u : 0u);
     EXPECT_EQ(lo2.GetLastRegisterWord() & 3u, 2u) << "the N-counter latch";
   }
-  EXPECT_EQ(Run([&] { lo2.WriteRegisterWord(0x12345678); }), std::vector<std::string>{Spi(0x345678)});
+  EXPECT_EQ(Run([&] { lo2.WriteRegisterWord(0x12345678); }), std::vector<std::string>{Lo2Spi(0x345678)});
   EXPECT_EQ(lo2.GetLastRegisterWord(), 0x345678u);
 }
 
 }  // namespace
+}  // namespace VYX_API::test

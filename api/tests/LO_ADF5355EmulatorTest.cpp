@@ -17,13 +17,9 @@
 #include "devices/common/RFControlProduct.h"
 #include "devices/common/iVcoCalibConstant.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::uint16_t kSelectSA = 1u << 6;
-constexpr std::uint16_t kSelectTG = 1u << 10;
 constexpr std::uint16_t kLockStatus = 0x16;
 constexpr std::uint16_t kTgLockBit = 1u << 3;
 constexpr std::uint16_t kLo1VcoLockBit = 1u << 4;
@@ -152,3 +148,4 @@ TEST_F(LO_ADF5355EmulatorTest, CachedTuneIsOneBulkBlockWithTheMailboxes) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -25,10 +25,8 @@
 #include "api/tests/support/LoOverrideFiles.h"
 #include "devices/common/iVcoCalibConstant.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 // The driver with the field decoding of the base open to the tests.
 class LO : public LO_ADF5355 {
@@ -36,9 +34,6 @@ class LO : public LO_ADF5355 {
   using LO_ADF5355::LO_ADF5355;
   using TableDrivenLO::FieldOf;
 };
-
-constexpr std::uint16_t kSelectSA = 1u << 6;
-constexpr std::uint16_t kSelectTG = 1u << 10;
 
 // RF control with the lock indicators, VCO read-back and switches the driver
 // uses answered and recorded here.
@@ -211,7 +206,7 @@ class LO_ADF5355Test : public ::testing::Test {
 };
 
 // Words 0..12 of a tune, from a hand calculation of each case.
-struct GoldenCase {
+struct Adf5355GoldenCase {
   const char* name;
   int instance;
   double freqHz, centerHz, refHz;
@@ -220,7 +215,7 @@ struct GoldenCase {
   std::uint32_t words[13];
 };
 
-const GoldenCase kGolden[] = {
+const Adf5355GoldenCase kAdf5355Golden[] = {
     {"SA 5.62 GHz, calibrated 2 dBm: R 2 for N >= 75", LO::kSA, 5.62e9, 1e9, 112e6, 7, false,
      {0x00100640, 0x05B6DB61, 0x00C00382, 0x00000003, 0x38014BB4, 0x00800025, 0x3501E466, 0x12006367, 0x102D0428,
       0x1817BCC9, 0x00C0233A, 0x0061300B, 0x0000041C}},
@@ -262,7 +257,7 @@ const GoldenCase kGolden[] = {
 };
 
 TEST_F(LO_ADF5355Test, GoldenRegisterWords) {
-  for (const GoldenCase& c : kGolden) {
+  for (const Adf5355GoldenCase& c : kAdf5355Golden) {
     SCOPED_TRACE(c.name);
     rf.SetPcbRevision(c.pcbRevision);
     LO& lo = Make(c.instance);
@@ -410,7 +405,7 @@ TEST_F(LO_ADF5355Test, AutoCalibrationWriteOrderPauseAndLockPoll) {
   rf.polls = 0;
   rf.calls.clear();
   const std::vector<std::string> events = Tune(sa, 5.62e9, 1e9, false);
-  const std::uint32_t* w = kGolden[0].words;
+  const std::uint32_t* w = kAdf5355Golden[0].words;
   std::vector<std::string> expected;
   for (int r = 12; r >= 0; --r) expected.push_back(Spi(w[r]));
   expected.push_back(Spi(w[4] & ~(1u << 4)));  // counter reset released, MUXOUT the lock detect
@@ -425,7 +420,7 @@ TEST_F(LO_ADF5355Test, AutoCalibrationWriteOrderPauseAndLockPoll) {
   LO& tg = Make(LO::kTG);
   rf.polls = 0;
   const std::vector<std::string> tgEvents = Tune(tg, 4.62e9, 1e9, false);
-  const std::uint32_t* t = kGolden[5].words;
+  const std::uint32_t* t = kAdf5355Golden[5].words;
   ASSERT_EQ(tgEvents.size(), 18u);
   EXPECT_EQ(tgEvents[13], Spi((t[4] & ~(1u << 4) & ~(7u << 27)) | (7u << 27), true)) << "MUXOUT 7 for the poll";
   EXPECT_EQ(tgEvents[17], Spi(t[4] & ~(1u << 4), true)) << "MUXOUT back to 6 afterwards";
@@ -447,7 +442,7 @@ TEST_F(LO_ADF5355Test, PreselectionWritesOnlyChangedRegistersAndSetsTheLockWait)
   Init(sa, &calibration);
   Preload(sa, 5.62e9, 3, 0x5A, 9);
   Tune(sa, 5.62e9, 2.4e9, true);
-  const std::uint32_t* w = kGolden[9].words;
+  const std::uint32_t* w = kAdf5355Golden[9].words;
   const std::vector<std::string> events = Tune(sa, 5.62e9, 2.4e9, false);
   EXPECT_EQ(events, std::vector<std::string>{Bulk(6, {w[10] | 1u << 29, w[11], w[10] | 3u << 29, w[11], w[0]})})
       << "nothing else changed";
@@ -471,7 +466,7 @@ TEST_F(LO_ADF5355Test, PreselectionBlockLogsEachWordWhileTheDetailMaskIsOn) {
   Init(sa, &calibration);
   Preload(sa, 5.62e9, 3, 0x5A, 9);
   Tune(sa, 5.62e9, 2.4e9, true);
-  const std::uint32_t* w = kGolden[9].words;
+  const std::uint32_t* w = kAdf5355Golden[9].words;
   char last[64];
   std::snprintf(last, sizeof last, "BulkWrite (SA) ADF5355 reg  0, 0x%08x", w[0]);
   for (const bool on : {true, false}) {
@@ -744,7 +739,7 @@ TEST_F(LO_ADF5355Test, ReferenceOverrideReplacesTheReferenceInUse) {
   const std::vector<std::string> events = Tune(sa, 5.62e9, 1e9);
   EXPECT_EQ(sa.GetRefFrequency(), 100e6);
   ASSERT_GE(events.size(), 13u);
-  EXPECT_EQ(events[12], Spi(kGolden[11].words[0])) << "the words of a 100 MHz reference";
+  EXPECT_EQ(events[12], Spi(kAdf5355Golden[11].words[0])) << "the words of a 100 MHz reference";
   EXPECT_EQ(sa.GetLOFreq(), 5.62e9);
 
   WriteLoOverrides("SA < 6000 5355 RefFrequency 0\n");
@@ -754,3 +749,4 @@ TEST_F(LO_ADF5355Test, ReferenceOverrideReplacesTheReferenceInUse) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

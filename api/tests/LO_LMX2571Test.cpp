@@ -18,12 +18,10 @@
 #include "api/tests/support/LoOverrideFiles.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::uint16_t kSelect = 0x4000;
+constexpr std::uint16_t kLmx2571Select = 0x4000;
 
 class Lmx : public LO_LMX2571 {
  public:
@@ -57,7 +55,7 @@ class LO_LMX2571Test : public ::testing::Test {
     ResetLoOverrides();
     std::filesystem::remove(RefParamsPath());
     // The working table is shared: leave the built-in rows behind.
-    Lmx other(&rf, kSelect);
+    Lmx other(&rf, kLmx2571Select);
     other.Initialize(nullptr);
   }
 
@@ -77,12 +75,12 @@ class LO_LMX2571Test : public ::testing::Test {
     return l.BulkQueue();
   }
   std::vector<std::string> Events() {
-    return WritePacketEvents(usb, [](unsigned mask) { return std::string(mask == kSelect ? "LMX" : "?"); });
+    return WritePacketEvents(usb, [](unsigned mask) { return std::string(mask == kLmx2571Select ? "LMX" : "?"); });
   }
 
   RecordingUSBController usb;
   TestRFControl rf{nullptr, &usb};
-  Lmx lmx{&rf, kSelect};
+  Lmx lmx{&rf, kLmx2571Select};
 };
 
 TEST_F(LO_LMX2571Test, InitializeWritesEveryRegisterAt112MHzAndARetuneSendsOnlyR0) {
@@ -242,7 +240,7 @@ TEST_F(LO_LMX2571Test, OverrideFileAddsAndReplacesRows) {
 
   // Another instance's Initialize without the option restores the built-in rows for all.
   GLOGGER().setCurrentOptionMask(0);
-  Lmx other(&rf, kSelect);
+  Lmx other(&rf, kLmx2571Select);
   other.Initialize(nullptr);
   EXPECT_EQ(LO_LMX2571::WorkingRefParams(), LO_LMX2571::BuiltInRefParams());
   Tune(lmx, 100.5e6);
@@ -309,9 +307,10 @@ TEST_F(LO_LMX2571Test, ShadowReadBackUsesTheRegisterInTheHighHalf) {
   rf.closeTransaction();
   ASSERT_FALSE(usb.WritePackets().empty());
   EXPECT_EQ(usb.WritePackets()[0].items,
-            (std::vector<RegisterEntry>{Pair(0x22, 0x0000), Pair(0x23, 0x0004), Pair(0x20, kSelect | 0x8000)}));
+            (std::vector<RegisterEntry>{Pair(0x22, 0x0000), Pair(0x23, 0x0004), Pair(0x20, kLmx2571Select | 0x8000)}));
   EXPECT_EQ(Tune(lmx, 112e6), (std::vector<std::uint32_t>{0x040014, 0x000083})) << "the chip's word differs";
   EXPECT_TRUE(LogHas("Read shadow LMX2571 reg  4, 0x00040015"));
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,12 +18,8 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::uint16_t kWindowBase = 0x3000;
 
 class LMX2594EmulatorTest : public ::testing::Test {
  protected:
@@ -138,3 +134,4 @@ TEST_F(LMX2594EmulatorTest, WindowReadsAnswerWhatTheInstrumentHolds) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

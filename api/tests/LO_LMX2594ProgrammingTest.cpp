@@ -25,15 +25,12 @@
 #include "api/tests/support/FakeIQConsumer.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 using LMX = LO_LMX2594;
 using Kind = RecordingUSBController::Kind;
 
-constexpr std::uint16_t kWindowBase = 0x3000;
 constexpr std::uint32_t kMailbox = RFControl::kScratchPadBase;
 
 // RF control whose path switches and synchronised sleep are noted instead of
@@ -60,7 +57,7 @@ class NotingRFControl : public TestRFControl {
 };
 
 // Output levels the calibration answers, per path; noted look-ups.
-class LevelCalibration : public FakeCalibration {
+class PathLevelCalibration : public FakeCalibration {
  public:
   using FakeCalibration::FakeCalibration;
   ReturnStatus CalLO1Level_GetOutputLevel(double freq, std::int32_t* power, std::int32_t* iSel) override {
@@ -145,7 +142,7 @@ class LMX2594ProgrammingTest : public ::testing::Test {
   NotingRFControl rf{&manager, &usb};
   FakeHW hw{manager, &rf};
   FakeIQConsumer iq;
-  LevelCalibration cal{manager, rf, hw, usb, iq};
+  PathLevelCalibration cal{manager, rf, hw, usb, iq};
 };
 
 TEST_F(LMX2594ProgrammingTest, InitializeResetsTheChipAndWritesEveryRegister) {
@@ -639,3 +636,4 @@ TEST_F(LMX2594ProgrammingTest, PoweredDownChipIsNeverProgrammed) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -13,15 +13,11 @@
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
 using Entry = LO_LMX2594::PfdTableEntry;
-using Table = LO_LMX2594::PfdTable;
-
-constexpr std::uint16_t kWindowBase = 0x3000;
+using PfdTable = LO_LMX2594::PfdTable;
 
 // Opens the decision steps that a tuning request runs.
 class TestLMX2594 : public LO_LMX2594 {
@@ -33,7 +29,7 @@ class TestLMX2594 : public LO_LMX2594 {
   using LO_LMX2594::SetTuningTarget;
 
   void Request(std::int32_t id) { m_requestedId = id; }
-  void SetOverrideTables(Table integer, Table fractional) {
+  void SetOverrideTables(PfdTable integer, PfdTable fractional) {
     m_overrideIntegerTable = std::move(integer);
     m_overrideFractionalTable = std::move(fractional);
   }
@@ -43,7 +39,7 @@ class TestLMX2594 : public LO_LMX2594 {
   }
 };
 
-int Count(const std::string& text, const std::string& what) {
+int Occurrences(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
@@ -291,11 +287,11 @@ TEST_F(LMX2594Test, EmptyFractionalTableFallsBackToTheIntegerTable) {
   unrated.pllRPre = 3;
   Entry fractional = BuiltIn(3);
   fractional.fractionType = 1;
-  const Table zeroRated = {{1, BuiltIn(1)}, {4, BuiltIn(4)}, {9, unrated}};
+  const PfdTable zeroRated = {{1, BuiltIn(1)}, {4, BuiltIn(4)}, {9, unrated}};
   // At VCO 11.1 GHz and a centre of 1 GHz, entries 1 and 4 both rate 0; 1 has the better alternative rating.
   struct Case {
     const char* what;
-    Table integer, fractional;
+    PfdTable integer, fractional;
     std::int32_t id;  // expected, negative: in the fractional table
   };
   const std::vector<Case> cases = {
@@ -491,7 +487,7 @@ TEST_F(LMX2594Test, PfdTableEntriesMustGiveTheirFpfd) {
   doubled.pllR = 4;
   Entry zeroDivider = BuiltIn(3);
   zeroDivider.pllR = 0;
-  const Table table = {{7, wrong}, {8, doubled}, {9, zeroDivider}};
+  const PfdTable table = {{7, wrong}, {8, doubled}, {9, zeroDivider}};
   EXPECT_FALSE(LO_LMX2594::ValidatePfdTable(table));
   EXPECT_TRUE(LogHas("LO_LMX2594::LO_LMX2594() - Bad fPfd table entry for 150.000000MHz [7]"));
   EXPECT_TRUE(LogHas("LO_LMX2594::LO_LMX2594() - Validated fPfd entry for 252.000000MHz [8]"));
@@ -582,11 +578,12 @@ TEST_F(LMX2594Test, SettingsCheckNamesEachBrokenLimitOnce) {
     StartLog(LOG_ERROR);
     LO_LMX2594::validateLMXsettings(s, e);
     const std::string log = LogText();
-    EXPECT_EQ(Count(log, prefix), c.message ? 1 : 0) << log;
+    EXPECT_EQ(Occurrences(log, prefix), c.message ? 1 : 0) << log;
     if (c.message) {
-      EXPECT_EQ(Count(log, prefix + c.message), 1) << log;
+      EXPECT_EQ(Occurrences(log, prefix + c.message), 1) << log;
     }
   }
 }
 
 }  // namespace
+}  // namespace VYX_API::test

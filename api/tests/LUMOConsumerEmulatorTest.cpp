@@ -15,16 +15,15 @@
 #include "meascore/LumoProcessing.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using DSPL::LumoProcessing;
 
-constexpr double kToneHz = 30e6;
+constexpr double kLumoToneHz = 30e6;
 constexpr double kCenterHz = 28e6;
-constexpr double kSpanHz = 40e6;
-constexpr int kColumns = 401;
+constexpr double kLumoSpanHz = 40e6;
+constexpr int kLumoColumns = 401;
 
 TEST(LUMOConsumerEmulator, ToneOfTheInstrumentShowsInItsColumnOfTheCompletedFrame) {
   StartLog(LOG_ERROR);
@@ -33,14 +32,14 @@ TEST(LUMOConsumerEmulator, ToneOfTheInstrumentShowsInItsColumnOfTheCompletedFram
   {
     auto lock = bench.bus->Lock();
     auto model = bench.Instrument().Firmware().Frames().Model();
-    model.tones = {{kToneHz, 8000.0, 0.0}};
+    model.tones = {{kLumoToneHz, 8000.0, 0.0}};
     bench.Instrument().Firmware().Frames().SetModel(model);
   }
   LumoProcessing lumo;
   lumo.InitTimeStampTicksPerSecond(LUMOConsumer::kSampleRate);
   // Short frames (a millisecond of FFTs each), so that one completes soon in every build.
   lumo.Initialize(201, 2, 249700, 1000, 16e-6, 300e3);
-  lumo.SetParameters(LUMOConsumer::kSampleRate, kSpanHz, 300e3, kCenterHz, kColumns, 1, LumoProcessing::dBm, 20.0,
+  lumo.SetParameters(LUMOConsumer::kSampleRate, kLumoSpanHz, 300e3, kCenterHz, kLumoColumns, 1, LumoProcessing::dBm, 20.0,
                      -120.0, false, 1.0, false);
   lumo.Configure(true, false);
 
@@ -66,7 +65,7 @@ TEST(LUMOConsumerEmulator, ToneOfTheInstrumentShowsInItsColumnOfTheCompletedFram
   double start = 0, stop = 0, step = 0;
   lumo.GetFreqSettings(numFdPts, start, stop, step);
   const int decimation = numFdPts / frame.SpectrumTraceLength;
-  const int expected = static_cast<int>(std::lround((kToneHz - start) / step)) / decimation;
+  const int expected = static_cast<int>(std::lround((kLumoToneHz - start) / step)) / decimation;
   const float* t = maxTrace.GetPtr(0);
   const int peak = static_cast<int>(std::max_element(t, t + maxTrace.GetSize()) - t);
   EXPECT_LE(std::abs(peak - expected), 1) << "tone at trace point " << expected << ", peak at " << peak;
@@ -90,3 +89,4 @@ TEST(LUMOConsumerEmulator, ToneOfTheInstrumentShowsInItsColumnOfTheCompletedFram
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -21,9 +21,9 @@
 #include "api/usb/FrameFooter.h"
 #include "sigcore/infra/VecReal32.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 using VYX_API::test::Eventually;
 
 constexpr std::int64_t kFrame = LUMOConsumer::kSamplesPerFrame;
@@ -317,7 +317,7 @@ TEST_P(LUMOConsumerPlayback, ChangedIntervalChangesTheBlockSizeAndEmptiesBothRin
 INSTANTIATE_TEST_SUITE_P(Modes, LUMOConsumerPlayback, ::testing::Values(1, 2, 3));
 
 // Counts the producer's waits for room; the n-th wait empties the rings.
-class CountingConsumer : public LUMOConsumer {
+class CountingLumoConsumer : public LUMOConsumer {
  public:
   using LUMOConsumer::LUMOConsumer;
   int waits = 0;
@@ -340,7 +340,7 @@ TEST_F(LUMOConsumerTest, FullRingPausesTheConsumerAfterTheFastPlaybackHold) {
   shared.allocateBuffers.store(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", room after wait " << c.emptyAt);
-    CountingConsumer consumer(&shared, false);
+    CountingLumoConsumer consumer(&shared, false);
     shared.pacingMode.store(c.mode);
     consumer.emptyAt = c.emptyAt;
     ASSERT_TRUE(consumer.HasRings()) << "made at construction";
@@ -415,3 +415,4 @@ TEST_F(LUMOConsumerTest, StartAgainAfterStopResetsTheRingsAndDestructorStopsARun
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -27,6 +27,7 @@
 
 #include "api/consumers/LUMOConsumer.h"
 #include "api/manager/DeviceLayerFactory.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/usb/cUSBController.h"
@@ -34,13 +35,10 @@
 #include "sigcore/infra/VecReal32.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr double kCentreHz = 1.5e9;
-constexpr double kToneOffsetHz = 1e6;
+constexpr double kLumoCentreHz = 1.5e9;
 // The display grid: 801 points of 50 kHz around the digital IF, so the tone
 // (1 MHz above the centre) falls on point 400 + 20.
 constexpr int kColumns = 801;
@@ -53,7 +51,7 @@ constexpr int kFrameWaitMs = 20000;
 class LumoExports : public ::testing::Test {
  protected:
   LumoExports()
-      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kCentreHz + kToneOffsetHz)) + ":8000",
+      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kLumoCentreHz + kToneOffsetHz)) + ":8000",
               std::make_shared<SystemClock>()) {
     bench.factory->realLumoConsumer = true;
   }
@@ -61,7 +59,7 @@ class LumoExports : public ::testing::Test {
     ASSERT_EQ(DEVICE_Connect(0), noError);
     ASSERT_NE(bench.factory->lumoConsumer, nullptr);
     ASSERT_EQ(cDataManager::Current()->GetLumoConsumer(), bench.factory->lumoConsumer);
-    ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+    ASSERT_EQ(CONFIG_SetCenterFreq(kLumoCentreHz), noError);
   }
   static ReturnStatus SetWorkedExample() {
     return LUMO_SetParameters(40e6, 0.3e6, kColumns, 1, 0, kTopDbm, kBottomDbm, false, 1.0, false);
@@ -530,3 +528,4 @@ TEST(LumoConsumerSlot, DefaultFactoryPutsTheLumoConsumerIntoTheLumoSlot) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -21,10 +21,8 @@
 #include "api/usb/cUSBControlBase.h"
 #include "devices/common/HardwareRecords.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 TEST(ManagerInterfaces, DataManagerBaseSlots) {
   const SlotCase cases[] = {
@@ -373,3 +371,4 @@ TEST(RecordLayout, BandAndTrackingRecords) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

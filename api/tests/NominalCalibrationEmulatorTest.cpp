@@ -21,16 +21,13 @@
 #include "hostutil/StringConversion.h"
 #include "platform/instrument/SystemFileSystem.h"
 #include "platform/os/EngineeringDir.h"
+#include "platform/os/tests/ScratchFolder.h"
 
 namespace VYX_API::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using vyx::test::ReadBytes;
 
 std::string ErrorText(CalibrationBaseConstants& c) {
   char text[2000] = "unset";
@@ -56,7 +53,7 @@ TEST(NominalCalibrationEmulator, AConnectLoadsEveryTableOfTheSetAndTheArchiveMis
     for (const FlashImageBuilder::File& f : files) {
       wchar_t path[260];
       ASSERT_EQ(manager->RetrievePathToFlashFile(0, path, 260, f.name.c_str()), 0) << f.name;
-      EXPECT_EQ(ReadFile(wstring2string(path)), f.data) << f.name << ": the host copy is the generated file";
+      EXPECT_EQ(ReadBytes(wstring2string(path)), f.data) << f.name << ": the host copy is the generated file";
     }
 
     // Not in simulation mode, and the bench's fake hardware model told the

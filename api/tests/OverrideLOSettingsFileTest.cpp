@@ -15,10 +15,9 @@
 #include "api/tests/USBTestBench.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using File = OverrideLOSettingsFile;
 
 class OverrideLOSettingsFileTest : public ::testing::Test {
@@ -262,3 +261,4 @@ TEST_F(OverrideLOSettingsFileTest, LoadReadsAgainOnlyWhenTheFileChanged) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

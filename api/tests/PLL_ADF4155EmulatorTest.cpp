@@ -12,13 +12,8 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::uint16_t kSelect = 1u << 7;
-constexpr std::uint16_t kBulkHeader = 0x10F5;
 
 class PLL_ADF4155EmulatorTest : public ::testing::Test {
  protected:
@@ -49,7 +44,7 @@ class PLL_ADF4155EmulatorTest : public ::testing::Test {
 };
 
 TEST_F(PLL_ADF4155EmulatorTest, NearbyTuneSendsOnlyTheChangedUpperRegisters) {
-  PLL_ADF4155 pll(rf.get(), kSelect);
+  PLL_ADF4155 pll(rf.get(), kAdf4155Select);
   rf->openTransaction();
   pll.Initialize(nullptr);
   rf->closeTransaction();
@@ -59,7 +54,7 @@ TEST_F(PLL_ADF4155EmulatorTest, NearbyTuneSendsOnlyTheChangedUpperRegisters) {
   EXPECT_EQ(all[0], 0x1EA5FE18u) << "phase word and dither";
   EXPECT_EQ(Registers().Peek(kBulkHeader), (12 << 8) | 9) << "device 12, nine words";
   EXPECT_EQ(Registers().Peek(0x1000 + RFControl::kMailboxPauseUs), 5000);
-  EXPECT_TRUE(bench.Firmware().SpiTransfers(kSelect).empty()) << "no single SPI transfer";
+  EXPECT_TRUE(bench.Firmware().SpiTransfers(kAdf4155Select).empty()) << "no single SPI transfer";
 
   const std::vector<std::uint32_t> nearby = Tune(pll, 5.63e9);
   ASSERT_EQ(nearby.size(), 4u) << "registers 8 to 4 unchanged";
@@ -81,3 +76,4 @@ TEST_F(PLL_ADF4155EmulatorTest, NearbyTuneSendsOnlyTheChangedUpperRegisters) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -15,18 +15,14 @@
 #include "api/tests/WritePacketEvents.h"
 #include "api/tests/support/LoOverrideFiles.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 class PLL : public PLL_ADF4155 {
  public:
   using PLL_ADF4155::PLL_ADF4155;
   using TableDrivenLO::FieldOf;
 };
-
-constexpr std::uint16_t kSelect = 1u << 7;
 
 // The words of a bulk queue for registers 8 to 0 of a golden case.
 std::vector<std::uint32_t> AllDescending(const std::uint32_t (&w)[9]) {
@@ -43,7 +39,7 @@ class PLL_ADF4155Test : public ::testing::Test {
   void TearDown() override { ResetLoOverrides(); }
 
   PLL& Make() {
-    plls.push_back(std::make_unique<PLL>(&rf, kSelect));
+    plls.push_back(std::make_unique<PLL>(&rf, kAdf4155Select));
     return *plls.back();
   }
   // One tune in a transaction of its own; the bulk queue it sent.
@@ -61,7 +57,7 @@ class PLL_ADF4155Test : public ::testing::Test {
   std::vector<std::unique_ptr<PLL>> plls;
 };
 
-struct GoldenCase {
+struct Adf4155GoldenCase {
   const char* name;
   double freqHz, refHz;
   bool offsetDisabled, tgEnabled;
@@ -69,7 +65,7 @@ struct GoldenCase {
   std::uint32_t words[9];
 };
 
-const GoldenCase kGolden[] = {
+const Adf4155GoldenCase kAdf4155Golden[] = {
     {"5.62 GHz on 112 MHz: PFD 56 MHz, MOD2 112, VCO offset 20 kHz", 5.62e9, 112e6, false, false, 5.62002e9, 112,
      {0x00100640, 0x05B851E1, 0x00000702, 0x00000283, 0x3200C984, 0x02000005, 0x0001E006, 0x00000007, 0x1EA5FE18}},
     {"5.62 GHz with the offset disabled", 5.62e9, 112e6, true, false, 5.62e9, 112,
@@ -89,7 +85,7 @@ const GoldenCase kGolden[] = {
 };
 
 TEST_F(PLL_ADF4155Test, GoldenRegisterWords) {
-  for (const GoldenCase& c : kGolden) {
+  for (const Adf4155GoldenCase& c : kAdf4155Golden) {
     SCOPED_TRACE(c.name);
     PLL& pll = Make();
     rf.openTransaction();
@@ -175,7 +171,7 @@ TEST_F(PLL_ADF4155Test, InitializeWritesEveryRegisterAt5_62GHzThenPauses) {
   pll.Initialize(nullptr);
   rf.closeTransaction();
   EXPECT_EQ(pll.GetLoRfOutput(), LoRfOutput_0);
-  EXPECT_EQ(pll.BulkQueue(), AllDescending(kGolden[0].words));
+  EXPECT_EQ(pll.BulkQueue(), AllDescending(kAdf4155Golden[0].words));
   EXPECT_EQ(MailboxWrites(usb, RFControl::kMailboxPauseUs), std::vector<std::uint16_t>{5000});
   EXPECT_TRUE(LogHas("Entered PLL_ADF4155::Initialize() - freq=5620.000000 MHz, writeAllRegs=1)"));
   EXPECT_TRUE(LogHas("Entered PLL_ADF4155::SetLOFreq(freq=5620.000000 MHz, writeAllRegs=1)"));
@@ -189,9 +185,9 @@ TEST_F(PLL_ADF4155Test, LaterTunesQueueOnlyTheChangedUpperRegisters) {
   EXPECT_EQ(near[3], pll.LastWrittenWord(0));
   EXPECT_EQ(pll.FieldOf(PLL::kInt, near[3]), 100u);
   const std::vector<std::uint32_t> far = Tune(pll, 2e9, false);
-  const std::uint32_t* w = kGolden[2].words;
+  const std::uint32_t* w = kAdf4155Golden[2].words;
   EXPECT_EQ(far, (std::vector<std::uint32_t>{w[6], w[4], w[3], w[2], w[1], w[0]})) << "divider and CP code changed";
-  EXPECT_EQ(Tune(pll, 2e9, true), AllDescending(kGolden[2].words)) << "writeAll sends everything";
+  EXPECT_EQ(Tune(pll, 2e9, true), AllDescending(kAdf4155Golden[2].words)) << "writeAll sends everything";
 }
 
 TEST_F(PLL_ADF4155Test, ReadBackAppliesDividerAndDoubler) {
@@ -228,7 +224,7 @@ TEST(PLL_ADF4155ReadBack, RoundsToWholeHertzWithHalvesUp) {
       {0xFFFFFF, 847249408.0},  // 8388607.5 up
   };
   for (const Case& c : cases) {
-    PLL pll(nullptr, kSelect);
+    PLL pll(nullptr, kAdf4155Select);
     pll.SetRefFrequency(8388608.0);
     const std::uint32_t words[5] = {0u | (100u << 4), 1u | (c.frac1 << 4), 2u, 3u, 4u | (1u << 15)};
     for (std::uint8_t r = 0; r < 5; ++r) {
@@ -269,11 +265,11 @@ TEST_F(PLL_ADF4155Test, ChargePumpThreeStateWritesRegisterFourUntilTheNextTune) 
   rf.openTransaction();
   pll.SetChargePumpThreeState(true);
   rf.closeTransaction();
-  EXPECT_EQ(pll.LastWrittenWord(4), kGolden[0].words[4] | 1u << 5);
-  EXPECT_EQ(pll.BulkQueue(), AllDescending(kGolden[0].words)) << "a single word, not a bulk block";
+  EXPECT_EQ(pll.LastWrittenWord(4), kAdf4155Golden[0].words[4] | 1u << 5);
+  EXPECT_EQ(pll.BulkQueue(), AllDescending(kAdf4155Golden[0].words)) << "a single word, not a bulk block";
   const std::vector<std::uint32_t> next = Tune(pll, 5.62e9, false);
   ASSERT_EQ(next.size(), 5u);
-  EXPECT_EQ(next[0], kGolden[0].words[4]) << "the tune rebuilds register 4 with the field 0";
+  EXPECT_EQ(next[0], kAdf4155Golden[0].words[4]) << "the tune rebuilds register 4 with the field 0";
 }
 
 TEST_F(PLL_ADF4155Test, OverrideFileLinesReachTheTune) {
@@ -331,3 +327,4 @@ TEST_F(PLL_ADF4155Test, OverrideFileLinesReachTheTune) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,6 +18,7 @@
 
 #include "api/consumers/FileConsumer.h"
 #include "api/consumers/IFStreamDiskSettings.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/IQBlockCapture.h"
@@ -29,18 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kCentreHz = 1.5e9;
-constexpr double kToneHz = kCentreHz + 1e6;
-// 5,600 samples at 56 MS/s (40 MHz bandwidth): bins of 10 kHz, 1 MHz on a bin.
-constexpr int kRecord = 5600;
-constexpr double kPathGainNormDb = 6.0;
-constexpr double kSpanHz = 40e6;
-constexpr int kPoints = 801;
+constexpr double kPlaybackCentreHz = 1.5e9;
+constexpr double kPlaybackToneHz = kPlaybackCentreHz + 1e6;
+constexpr double kPlaybackSpanHz = 40e6;
+constexpr int kPlaybackPoints = 801;
 
 class PlaybackEmulator : public ::testing::Test {
  protected:
   PlaybackEmulator()
-      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kToneHz)) + ":8000",
+      : bench("bexel:B0000001,tone=" + std::to_string(static_cast<long long>(kPlaybackToneHz)) + ":8000",
               std::make_shared<SystemClock>()) {
     bench.factory->realIQConsumer = true;
     bench.factory->realFileConsumer = true;
@@ -56,24 +54,24 @@ class PlaybackEmulator : public ::testing::Test {
     fs::remove_all(dir);
   }
   // The strongest bin of one block at 56 MS/s.
-  StrongestBin AcquireTone() { return FindStrongestBin(AcquireIQBlock(kRecord)); }
-  static double OffsetHz(const StrongestBin& peak) { return peak.OffsetHz(kRecord, 56e6); }
+  StrongestBin AcquireTone() { return FindStrongestBin(AcquireIQBlock(kToneRecord)); }
+  static double OffsetHz(const StrongestBin& peak) { return peak.OffsetHz(kToneRecord, 56e6); }
   // The peak point and level of one spectrum trace over 40 MHz.
   std::pair<int, float> TracePeak() {
     EXPECT_EQ(SPECTRUM_SetEnable(true), noError);
     ::SpectrumSettings s{};
-    s.span = kSpanHz;
+    s.span = kPlaybackSpanHz;
     s.rbw = 300e3;
     s.vbw = 300e3;
-    s.traceLength = kPoints;
+    s.traceLength = kPlaybackPoints;
     EXPECT_EQ(SPECTRUM_SetSettings(&s), noError);
     EXPECT_EQ(SPECTRUM_AcquireTrace(), noError);
     bool ready = false;
     EXPECT_EQ(SPECTRUM_WaitForTraceReady(20000, &ready), noError);
     EXPECT_TRUE(ready);
-    std::vector<float> trace(kPoints, -999.0f);
+    std::vector<float> trace(kPlaybackPoints, -999.0f);
     int points = 0;
-    EXPECT_EQ(SPECTRUM_GetTrace(0, kPoints, trace.data(), &points), noError);
+    EXPECT_EQ(SPECTRUM_GetTrace(0, kPlaybackPoints, trace.data(), &points), noError);
     EXPECT_EQ(DEVICE_Stop(), noError);
     EXPECT_EQ(SPECTRUM_SetEnable(false), noError);
     const auto peak = std::max_element(trace.begin(), trace.end());
@@ -88,7 +86,7 @@ TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
   ASSERT_EQ(DEVICE_Connect(0), noError);
   bench.factory->calibration->constants.pathGainNormDb = kPathGainNormDb;
   ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
-  ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
+  ASSERT_EQ(CONFIG_SetCenterFreq(kPlaybackCentreHz), noError);
   const StrongestBin live = AcquireTone();
   EXPECT_NEAR(OffsetHz(live), 1e6, 10e3);
   const std::pair<int, float> liveTrace = TracePeak();
@@ -122,7 +120,7 @@ TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
   ASSERT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, 0.0, false, false), noError);
   double cf = 0.0;
   ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
-  EXPECT_DOUBLE_EQ(cf, kCentreHz);
+  EXPECT_DOUBLE_EQ(cf, kPlaybackCentreHz);
   char serial[100];
   ASSERT_EQ(DEVICE_GetSerialNumber(serial), noError);
   EXPECT_STREQ(serial, "B0000001");

@@ -13,13 +13,11 @@
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 #include "devices/orlin/RFControlOrlin.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-struct Connected {
-  Connected(const std::string& description, int platform) : bench(description) {
+struct AccessorConnection {
+  AccessorConnection(const std::string& description, int platform) : bench(description) {
     usb = bench.MakeController();
     EXPECT_EQ(usb->Connect(0), 0);
     rf = std::make_unique<TestRFControl>(nullptr, usb.get());
@@ -36,7 +34,7 @@ struct Connected {
 };
 
 TEST(RFControlAccessorEmulator, IdentityVersionAndLockStateOfABexel) {
-  Connected c("bexel:B0000001", 1);
+  AccessorConnection c("bexel:B0000001", 1);
   const InstrumentSpec spec = InstrumentSpec::ForKind(InstrumentKind::Bexel, 1);
   EXPECT_EQ(c.rf->GetProjectCode(), c.Firmware().Registers().Peek(0x00));
   EXPECT_EQ(c.rf->QueryPCBRevision(), static_cast<unsigned>(c.Firmware().Registers().Peek(0x01) & 0xF));
@@ -59,7 +57,7 @@ TEST(RFControlAccessorEmulator, IdentityVersionAndLockStateOfABexel) {
 }
 
 TEST(RFControlAccessorEmulator, OrlinLO1LockFollowsTheInstrument) {
-  Connected c("orlin:O0000001", 0);
+  AccessorConnection c("orlin:O0000001", 0);
   const InstrumentSpec spec = InstrumentSpec::ForKind(InstrumentKind::Orlin, 1);
   EXPECT_EQ(c.rf->QueryFX3Version(), spec.fx3Major * 100 + spec.fx3Minor);
   EXPECT_EQ(c.rf->GetFPGASerial(), spec.fpgaSerial);
@@ -74,7 +72,7 @@ TEST(RFControlAccessorEmulator, OrlinLO1LockFollowsTheInstrument) {
 }
 
 TEST(RFControlAccessorEmulator, OrlinProductPowerUpSwitchesTheInstrumentsFields) {
-  Connected c("orlin:O0000001", 0);
+  AccessorConnection c("orlin:O0000001", 0);
   auto* product = new VYXOrlin_API::RFControlOrlin(*c.rf);
   c.rf->InstallProduct(product);
   product->InitializeProduct();
@@ -93,7 +91,7 @@ TEST(RFControlAccessorEmulator, OrlinProductPowerUpSwitchesTheInstrumentsFields)
 // alias writes.  The band selection (register 0x33) is RF control's own band-map write
 // and is left out here.
 TEST(RFControlAccessorEmulator, OrlinProductPowerUpIsTheGoldenListOfAliasWrites) {
-  Connected c("orlin:O0000001", 0);
+  AccessorConnection c("orlin:O0000001", 0);
   auto* product = new VYXOrlin_API::RFControlOrlin(*c.rf);
   c.rf->InstallProduct(product);
   const std::size_t from = c.bench.Wire().Count();
@@ -115,7 +113,7 @@ TEST(RFControlAccessorEmulator, OrlinProductPowerUpIsTheGoldenListOfAliasWrites)
 }
 
 TEST(RFControlAccessorEmulator, ThreeVoltEnableReachesGpio22) {
-  Connected c("bexel:B0000001", 1);
+  AccessorConnection c("bexel:B0000001", 1);
   ASSERT_EQ(c.Firmware().Gpio22(), 0);
   c.rf->Set3_3VEn(true);
   EXPECT_EQ(c.Firmware().Gpio22(), 1);
@@ -126,7 +124,7 @@ TEST(RFControlAccessorEmulator, ThreeVoltEnableReachesGpio22) {
 }
 
 TEST(RFControlAccessorEmulator, FieldsSpiWordsAndTheLastLockWaitReachTheInstrument) {
-  Connected c("bexel:B0000001", 1);
+  AccessorConnection c("bexel:B0000001", 1);
   c.rf->SetTGEnable(true);
   c.rf->SetTGBridgeSelect(2);
   EXPECT_EQ(c.Firmware().Registers().Peek(0x35), 0x0201);
@@ -153,3 +151,4 @@ TEST(RFControlAccessorEmulator, FieldsSpiWordsAndTheLastLockWaitReachTheInstrume
 }
 
 }  // namespace
+}  // namespace VYX_API::test

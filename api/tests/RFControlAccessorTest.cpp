@@ -19,10 +19,8 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr std::uint32_t kSet = 0x8000;
 constexpr std::uint32_t kClear = 0x4000;
@@ -42,13 +40,13 @@ constexpr Field F(std::uint16_t reg, int lsb, int width = 1) { return Field{reg,
 // bool: 1 for true; inv: active low; int: the value itself; nonzero: a
 // setter taking any integer, writing 1 for non-zero, with a getter that
 // answers the field value (NonZero) or field != 0 (NonZeroBool).
-enum class Kind { Bool, Inv, Int, NonZero, NonZeroBool };
+enum class FieldKind { Bool, Inv, Int, NonZero, NonZeroBool };
 
 struct Row {
   const char* name;
   std::function<void(TestRFControl&, unsigned)> set;  // null: no setter
   std::function<std::uint32_t(TestRFControl&)> get;   // null: no getter
-  Kind kind;
+  FieldKind kind;
   Field bexel;
   Field orlin;
   int loArchitecture = 1;  // passes the row's gate
@@ -64,130 +62,129 @@ struct Row {
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       // Identity.
-      {"ProjectCode", GETONLY(GetProjectCode), Kind::Int, F(0x00, 0, 16), F(0x00, 0, 16)},
-      {"PCBRevision", GETONLY(QueryPCBRevision), Kind::Int, F(0x01, 0, 4), F(0x01, 0, 4)},
-      {"Is3GHzBoard", GETONLY(Is3GHzBoard), Kind::Bool, F(0x01, 8), kDash},
-      {"IsTGPresent", GETONLY(IsTGPresent), Kind::Bool, F(0x01, 9), kDash},
-      {"FWMajorRev", GETONLY(GetFWMajorRev), Kind::Int, F(0x02, 8, 8), F(0x02, 8, 8)},
-      {"FWMinorRev", GETONLY(GetFWMinorRev), Kind::Int, F(0x02, 0, 8), F(0x02, 0, 8)},
+      {"ProjectCode", GETONLY(GetProjectCode), FieldKind::Int, F(0x00, 0, 16), F(0x00, 0, 16)},
+      {"PCBRevision", GETONLY(QueryPCBRevision), FieldKind::Int, F(0x01, 0, 4), F(0x01, 0, 4)},
+      {"Is3GHzBoard", GETONLY(Is3GHzBoard), FieldKind::Bool, F(0x01, 8), kDash},
+      {"IsTGPresent", GETONLY(IsTGPresent), FieldKind::Bool, F(0x01, 9), kDash},
+      {"FWMajorRev", GETONLY(GetFWMajorRev), FieldKind::Int, F(0x02, 8, 8), F(0x02, 8, 8)},
+      {"FWMinorRev", GETONLY(GetFWMinorRev), FieldKind::Int, F(0x02, 0, 8), F(0x02, 0, 8)},
       // Reference, locks, reference counter.
-      {"ExtRefSelect", SETGET(SetExtRefSelect, GetExtRefSelect), Kind::Bool, F(0x14, 0), F(0x14, 0)},
-      {"RefClkLocked", GETONLY(RefClkLocked), Kind::Bool, F(0x16, 0), F(0x16, 0)},
-      {"RefClkLockedSticky", GETONLY(RefClkLockedSticky), Kind::Bool, F(0x1B, 0), kDash},
-      {"TGLocked", GETONLY(TGLocked), Kind::Bool, F(0x16, 3), kDash},
-      {"LO1ClockLockedSticky", GETONLY(LO1ClockLockedSticky), Kind::Bool, F(0x16, 11), kDash},
-      {"RefClkLockEn", SETGET(SetRefClkLockEn, GetRefClkLockEn), Kind::Bool, F(0x15, 0), F(0x15, 0)},
-      {"LO1LockEn", SETGET(SetLO1LockEn, GetLO1LockEn), Kind::Bool, F(0x15, 1), F(0x15, 1)},
-      {"LO2LockEn", SETGET(SetLO2LockEn, GetLO2LockEn), Kind::Bool, F(0x15, 2), F(0x15, 2)},
-      {"TGLockEn", SETGET(SetTGLockEn, GetTGLockEn), Kind::Bool, F(0x15, 3), kDash},
-      {"LO1ClockLockEn", SETGET(SetLO1ClockLockEn, GetLO1ClockLockEn), Kind::Bool, F(0x15, 4), kDash},
-      {"ReferenceCountEnable", SETGET(SetReferenceCountEnable, GetReferenceCountEnable), Kind::Bool, F(0x18, 4),
+      {"ExtRefSelect", SETGET(SetExtRefSelect, GetExtRefSelect), FieldKind::Bool, F(0x14, 0), F(0x14, 0)},
+      {"RefClkLocked", GETONLY(RefClkLocked), FieldKind::Bool, F(0x16, 0), F(0x16, 0)},
+      {"RefClkLockedSticky", GETONLY(RefClkLockedSticky), FieldKind::Bool, F(0x1B, 0), kDash},
+      {"TGLocked", GETONLY(TGLocked), FieldKind::Bool, F(0x16, 3), kDash},
+      {"LO1ClockLockedSticky", GETONLY(LO1ClockLockedSticky), FieldKind::Bool, F(0x16, 11), kDash},
+      {"RefClkLockEn", SETGET(SetRefClkLockEn, GetRefClkLockEn), FieldKind::Bool, F(0x15, 0), F(0x15, 0)},
+      {"LO1LockEn", SETGET(SetLO1LockEn, GetLO1LockEn), FieldKind::Bool, F(0x15, 1), F(0x15, 1)},
+      {"LO2LockEn", SETGET(SetLO2LockEn, GetLO2LockEn), FieldKind::Bool, F(0x15, 2), F(0x15, 2)},
+      {"TGLockEn", SETGET(SetTGLockEn, GetTGLockEn), FieldKind::Bool, F(0x15, 3), kDash},
+      {"LO1ClockLockEn", SETGET(SetLO1ClockLockEn, GetLO1ClockLockEn), FieldKind::Bool, F(0x15, 4), kDash},
+      {"ReferenceCountEnable", SETGET(SetReferenceCountEnable, GetReferenceCountEnable), FieldKind::Bool, F(0x18, 4),
        kDash},
-      {"ReferenceCountStart", SETGET(SetReferenceCountStart, GetReferenceCountStart), Kind::Bool, F(0x18, 5), kDash},
-      {"ReferenceCountDone", GETONLY(GetReferenceCountDone), Kind::Bool, F(0x18, 6), kDash},
-      {"ReferenceCountOverflow", GETONLY(GetReferenceCountOverflow), Kind::Bool, F(0x18, 7), kDash},
+      {"ReferenceCountStart", SETGET(SetReferenceCountStart, GetReferenceCountStart), FieldKind::Bool, F(0x18, 5), kDash},
+      {"ReferenceCountDone", GETONLY(GetReferenceCountDone), FieldKind::Bool, F(0x18, 6), kDash},
+      {"ReferenceCountOverflow", GETONLY(GetReferenceCountOverflow), FieldKind::Bool, F(0x18, 7), kDash},
       // Trigger and data control.
-      {"DataInv", SETGET(SetDataInv, GetDataInv), Kind::Bool, F(0x40, 0), F(0x40, 0)},
-      {"1PPsEnable", SETGET(Set1PPsEnable, Get1PPsEnable), Kind::Bool, F(0x40, 1), F(0x40, 1)},
-      {"TriggerSource", SETINT(SetTriggerSource, GetTriggerSource), Kind::Int, F(0x40, 2), F(0x40, 2)},
-      {"TriggerTransition", SETINT(SetTriggerTransition, GetTriggerTransition), Kind::Int, F(0x40, 3, 2),
+      {"DataInv", SETGET(SetDataInv, GetDataInv), FieldKind::Bool, F(0x40, 0), F(0x40, 0)},
+      {"1PPsEnable", SETGET(Set1PPsEnable, Get1PPsEnable), FieldKind::Bool, F(0x40, 1), F(0x40, 1)},
+      {"TriggerSource", SETINT(SetTriggerSource, GetTriggerSource), FieldKind::Int, F(0x40, 2), F(0x40, 2)},
+      {"TriggerTransition", SETINT(SetTriggerTransition, GetTriggerTransition), FieldKind::Int, F(0x40, 3, 2),
        F(0x40, 3, 2)},
-      {"IFPowerComputation", SETGET(SetIFPowerComputation, GetIFPowerComputation), Kind::Bool, F(0x40, 5),
+      {"IFPowerComputation", SETGET(SetIFPowerComputation, GetIFPowerComputation), FieldKind::Bool, F(0x40, 5),
        F(0x40, 5)},
-      {"TriggerMode", SETINT(SetTriggerMode, GetTriggerMode), Kind::Int, F(0x40, 6), F(0x40, 6)},
-      {"SelGps1PpsMode", SETGET(SetSelGps1PpsMode, GetSelGps1PpsMode), Kind::Bool, F(0x40, 7), F(0x40, 7)},
+      {"TriggerMode", SETINT(SetTriggerMode, GetTriggerMode), FieldKind::Int, F(0x40, 6), F(0x40, 6)},
+      {"SelGps1PpsMode", SETGET(SetSelGps1PpsMode, GetSelGps1PpsMode), FieldKind::Bool, F(0x40, 7), F(0x40, 7)},
       // Supplies and front end.
-      {"28VoltOutputEnable", SETGET(Set28VoltOutputEnable, Get28VoltOutputEnable), Kind::Bool, F(0x18, 2), kDash},
-      {"28VoltPowerEnable", SETGET(Set28VoltPowerEnable, Get28VoltPowerEnable), Kind::Bool, F(0x18, 1), kDash},
-      {"5VEn", SETGET(Set5VEn, Get5VEn), Kind::Bool, kDash, F(0x12, 0)},
-      {"LFPathPowerUp", SETGET(SetLFPathPowerUp, GetLFPathPowerUp), Kind::Bool, F(0x31, 1), F(0x32, 0)},
-      {"LFPathEnable", SETGET(SetLFPathEnable, GetLFPathEnable), Kind::Bool, F(0x31, 0), kDash},
-      {"HBAmpEnable", SETGET(SetHBAmpEnable, GetHBAmpEnable), Kind::Bool, F(0x30, 7), kDash},
-      {"PreampEnable (getter)", GETONLY(GetPreampEnable), Kind::Bool, F(0x30, 4), F(0x30, 4)},
-      {"PreampSelect", SETGET(SetPreampSelect, GetPreampSelect), Kind::Bool, F(0x30, 3), F(0x30, 3)},
-      {"NrmSourceSelect", SETGET(SetNrmSourceSelect, GetNrmSourceSelect), Kind::Bool, F(0x30, 2), F(0x30, 2)},
-      {"20dBAttenSelect", SETGET(Set20dBAttenSelect, Get20dBAttenSelect), Kind::Bool, F(0x30, 0), kDash},
-      {"20dBAttenEnable", SETGET(Set20dBAttenEnable, Get20dBAttenEnable), Kind::Inv, kDash, F(0x30, 0)},
-      {"BridgeSwitchSelect", SETGET(SetBridgeSwitchSelect, GetBridgeSwitchSelect), Kind::Bool, F(0x36, 1), kDash},
-      {"InputSwitchSelect", SETGET(SetInputSwitchSelect, GetInputSwitchSelect), Kind::Bool, F(0x36, 0), kDash},
-      {"RFLowPathSelect", SETGET(SetRFLowPathSelect, GetRFLowPathSelect), Kind::Bool, F(0x36, 4), kDash},
-      {"DisableRefToLO1", SETGET(SetDisableRefToLO1, GetDisableRefToLO1), Kind::Bool, F(0x32, 4), kDash},
-      {"FirstMixerEnable", SETGET(SetFirstMixerEnable, GetFirstMixerEnable), Kind::Bool, kDash, F(0x34, 3)},
-      {"FirstIFSelect", SETGET(SetFirstIFSelect, GetFirstIFSelect), Kind::Bool, kDash, F(0x34, 2)},
-      {"LO1OutEnable", SETGET(SetLO1OutEnable, GetLO1OutEnable), Kind::Bool, kDash, F(0x34, 1)},
-      {"LO1Power", SETGET(SetLO1Power, GetLO1Power), Kind::Bool, kDash, F(0x34, 0)},
-      {"LO1SynthEnable", SETGET(SetLO1SynthEnable, GetLO1SynthEnable), Kind::Bool, F(0x32, 0), kDash},
-      {"LO1RFLowbandSelect", SETGET(SetLO1RFLowbandSelect, GetLO1RFLowbandSelect), Kind::Bool, F(0x36, 5), kDash},
-      {"LO1RfOutput", SETNZ(SetLO1RfOutput, GetLO1RfOutput), Kind::NonZero, F(0x36, 6), kDash, 0},
-      {"LO1OutFilteredPathSelect", SETGET(SetLO1OutFilteredPathSelect, GetLO1OutFilteredPathSelect), Kind::Bool,
+      {"28VoltOutputEnable", SETGET(Set28VoltOutputEnable, Get28VoltOutputEnable), FieldKind::Bool, F(0x18, 2), kDash},
+      {"28VoltPowerEnable", SETGET(Set28VoltPowerEnable, Get28VoltPowerEnable), FieldKind::Bool, F(0x18, 1), kDash},
+      {"5VEn", SETGET(Set5VEn, Get5VEn), FieldKind::Bool, kDash, F(0x12, 0)},
+      {"LFPathPowerUp", SETGET(SetLFPathPowerUp, GetLFPathPowerUp), FieldKind::Bool, F(0x31, 1), F(0x32, 0)},
+      {"LFPathEnable", SETGET(SetLFPathEnable, GetLFPathEnable), FieldKind::Bool, F(0x31, 0), kDash},
+      {"HBAmpEnable", SETGET(SetHBAmpEnable, GetHBAmpEnable), FieldKind::Bool, F(0x30, 7), kDash},
+      {"PreampEnable (getter)", GETONLY(GetPreampEnable), FieldKind::Bool, F(0x30, 4), F(0x30, 4)},
+      {"PreampSelect", SETGET(SetPreampSelect, GetPreampSelect), FieldKind::Bool, F(0x30, 3), F(0x30, 3)},
+      {"NrmSourceSelect", SETGET(SetNrmSourceSelect, GetNrmSourceSelect), FieldKind::Bool, F(0x30, 2), F(0x30, 2)},
+      {"20dBAttenSelect", SETGET(Set20dBAttenSelect, Get20dBAttenSelect), FieldKind::Bool, F(0x30, 0), kDash},
+      {"20dBAttenEnable", SETGET(Set20dBAttenEnable, Get20dBAttenEnable), FieldKind::Inv, kDash, F(0x30, 0)},
+      {"BridgeSwitchSelect", SETGET(SetBridgeSwitchSelect, GetBridgeSwitchSelect), FieldKind::Bool, F(0x36, 1), kDash},
+      {"InputSwitchSelect", SETGET(SetInputSwitchSelect, GetInputSwitchSelect), FieldKind::Bool, F(0x36, 0), kDash},
+      {"RFLowPathSelect", SETGET(SetRFLowPathSelect, GetRFLowPathSelect), FieldKind::Bool, F(0x36, 4), kDash},
+      {"DisableRefToLO1", SETGET(SetDisableRefToLO1, GetDisableRefToLO1), FieldKind::Bool, F(0x32, 4), kDash},
+      {"FirstMixerEnable", SETGET(SetFirstMixerEnable, GetFirstMixerEnable), FieldKind::Bool, kDash, F(0x34, 3)},
+      {"FirstIFSelect", SETGET(SetFirstIFSelect, GetFirstIFSelect), FieldKind::Bool, kDash, F(0x34, 2)},
+      {"LO1OutEnable", SETGET(SetLO1OutEnable, GetLO1OutEnable), FieldKind::Bool, kDash, F(0x34, 1)},
+      {"LO1Power", SETGET(SetLO1Power, GetLO1Power), FieldKind::Bool, kDash, F(0x34, 0)},
+      {"LO1SynthEnable", SETGET(SetLO1SynthEnable, GetLO1SynthEnable), FieldKind::Bool, F(0x32, 0), kDash},
+      {"LO1RFLowbandSelect", SETGET(SetLO1RFLowbandSelect, GetLO1RFLowbandSelect), FieldKind::Bool, F(0x36, 5), kDash},
+      {"LO1RfOutput", SETNZ(SetLO1RfOutput, GetLO1RfOutput), FieldKind::NonZero, F(0x36, 6), kDash, 0},
+      {"LO1OutFilteredPathSelect", SETGET(SetLO1OutFilteredPathSelect, GetLO1OutFilteredPathSelect), FieldKind::Bool,
        F(0x36, 6), kDash, 2},
-      {"LO1ClockEnable", [](TestRFControl& r, unsigned v) { r.SetLO1ClockEnable(v != 0); }, nullptr, Kind::Inv,
+      {"LO1ClockEnable", [](TestRFControl& r, unsigned v) { r.SetLO1ClockEnable(v != 0); }, nullptr, FieldKind::Inv,
        F(0x37, 9), kDash},
-      {"LO1ClockBypass", SETGET(SetLO1ClockBypass, GetLO1ClockBypass), Kind::Bool, F(0x36, 14), kDash, 1},
+      {"LO1ClockBypass", SETGET(SetLO1ClockBypass, GetLO1ClockBypass), FieldKind::Bool, F(0x36, 14), kDash, 1},
       {"LO1ClockInHighFreqPathSelect", SETGET(SetLO1ClockInHighFreqPathSelect, GetLO1ClockInHighFreqPathSelect),
-       Kind::Bool, F(0x36, 14), kDash, 2},
-      {"LO1Clock2Disable", SETGET(SetLO1Clock2Disable, GetLO1Clock2Disable), Kind::Bool, F(0x36, 15), kDash, 2},
-      {"IFPowerMode", SETGET(SetIFPowerMode, GetIFPowerMode), Kind::Bool, kDash, F(0x35, 3)},
-      {"IFPathEnable", SETGET(SetIFPathEnable, GetIFPathEnable), Kind::Bool, kDash, F(0x35, 2)},
-      {"SecondMixerEnable", SETGET(SetSecondMixerEnable, GetSecondMixerEnable), Kind::Bool, kDash, F(0x35, 0)},
-      {"IFPathSelect", SETGET(SetIFPathSelect, GetIFPathSelect), Kind::Bool, kDash, F(0x35, 4)},
-      {"HighIFEnable", SETGET(SetHighIFEnable, GetHighIFEnable), Kind::Bool, F(0x32, 2), kDash},
-      {"LowIFEnable", SETGET(SetLowIFEnable, GetLowIFEnable), Kind::Bool, F(0x32, 1), kDash},
+       FieldKind::Bool, F(0x36, 14), kDash, 2},
+      {"LO1Clock2Disable", SETGET(SetLO1Clock2Disable, GetLO1Clock2Disable), FieldKind::Bool, F(0x36, 15), kDash, 2},
+      {"IFPowerMode", SETGET(SetIFPowerMode, GetIFPowerMode), FieldKind::Bool, kDash, F(0x35, 3)},
+      {"IFPathEnable", SETGET(SetIFPathEnable, GetIFPathEnable), FieldKind::Bool, kDash, F(0x35, 2)},
+      {"SecondMixerEnable", SETGET(SetSecondMixerEnable, GetSecondMixerEnable), FieldKind::Bool, kDash, F(0x35, 0)},
+      {"IFPathSelect", SETGET(SetIFPathSelect, GetIFPathSelect), FieldKind::Bool, kDash, F(0x35, 4)},
+      {"HighIFEnable", SETGET(SetHighIFEnable, GetHighIFEnable), FieldKind::Bool, F(0x32, 2), kDash},
+      {"LowIFEnable", SETGET(SetLowIFEnable, GetLowIFEnable), FieldKind::Bool, F(0x32, 1), kDash},
       // Active low on the table's board revision (3); revisions below are checked on their own.
-      {"LO2LowFreqPowerEnable", SETGET(SetLO2LowFreqPowerEnable, GetLO2LowFreqPowerEnable), Kind::Inv, F(0x33, 4),
+      {"LO2LowFreqPowerEnable", SETGET(SetLO2LowFreqPowerEnable, GetLO2LowFreqPowerEnable), FieldKind::Inv, F(0x33, 4),
        kDash},
-      {"LO2HighFreqPowerEnable", SETGET(SetLO2HighFreqPowerEnable, GetLO2HighFreqPowerEnable), Kind::Inv,
+      {"LO2HighFreqPowerEnable", SETGET(SetLO2HighFreqPowerEnable, GetLO2HighFreqPowerEnable), FieldKind::Inv,
        F(0x33, 2), kDash},
-      {"IFAmp3Enable", SETGET(SetIFAmp3Enable, GetIFAmp3Enable), Kind::Bool, F(0x33, 3), kDash},
-      {"IFAmpEnable", SETGET(SetIFAmpEnable, GetIFAmpEnable), Kind::Bool, F(0x33, 0), kDash},
-      {"IFAmpLowPowerMode", SETGET(SetIFAmpLowPowerMode, GetIFAmpLowPowerMode), Kind::Bool, F(0x33, 1), kDash},
+      {"IFAmp3Enable", SETGET(SetIFAmp3Enable, GetIFAmp3Enable), FieldKind::Bool, F(0x33, 3), kDash},
+      {"IFAmpEnable", SETGET(SetIFAmpEnable, GetIFAmpEnable), FieldKind::Bool, F(0x33, 0), kDash},
+      {"IFAmpLowPowerMode", SETGET(SetIFAmpLowPowerMode, GetIFAmpLowPowerMode), FieldKind::Bool, F(0x33, 1), kDash},
       {"NarrowIFFilterInputSelectNarrow",
-       SETGET(SetNarrowIFFilterInputSelectNarrow, GetNarrowIFFilterInputSelectNarrow), Kind::Bool, F(0x34, 4), kDash},
+       SETGET(SetNarrowIFFilterInputSelectNarrow, GetNarrowIFFilterInputSelectNarrow), FieldKind::Bool, F(0x34, 4), kDash},
       {"NarrowIFFilterOutputSelectWide", SETGET(SetNarrowIFFilterOutputSelectWide, GetNarrowIFFilterOutputSelectWide),
-       Kind::Bool, F(0x34, 3), kDash},
-      {"IF2LowSelect", SETGET(SetIF2LowSelect, GetIF2LowSelect), Kind::Bool, F(0x36, 13), kDash},
-      {"LO2RFHighbandSelect", SETGET(SetLO2RFHighbandSelect, GetLO2RFHighbandSelect), Kind::Bool, F(0x36, 7), kDash},
-      {"FilterSelect2_4", SETGET(SetFilterSelect2_4, GetFilterSelect2_4), Kind::Bool, F(0x36, 12), kDash},
-      {"Filter2_4OutSelect4", SETGET(SetFilter2_4OutSelect4, GetFilter2_4OutSelect4), Kind::Bool, F(0x36, 11), kDash},
-      {"Filter2_4InSelect2", SETGET(SetFilter2_4InSelect2, GetFilter2_4InSelect2), Kind::Bool, F(0x36, 10), kDash},
-      {"Filter1_3OutSelect1", SETGET(SetFilter1_3OutSelect1, GetFilter1_3OutSelect1), Kind::Bool, F(0x36, 9), kDash},
-      {"Filter1_3InSelect3", SETGET(SetFilter1_3InSelect3, GetFilter1_3InSelect3), Kind::Bool, F(0x36, 8), kDash},
+       FieldKind::Bool, F(0x34, 3), kDash},
+      {"IF2LowSelect", SETGET(SetIF2LowSelect, GetIF2LowSelect), FieldKind::Bool, F(0x36, 13), kDash},
+      {"LO2RFHighbandSelect", SETGET(SetLO2RFHighbandSelect, GetLO2RFHighbandSelect), FieldKind::Bool, F(0x36, 7), kDash},
+      {"FilterSelect2_4", SETGET(SetFilterSelect2_4, GetFilterSelect2_4), FieldKind::Bool, F(0x36, 12), kDash},
+      {"Filter2_4OutSelect4", SETGET(SetFilter2_4OutSelect4, GetFilter2_4OutSelect4), FieldKind::Bool, F(0x36, 11), kDash},
+      {"Filter2_4InSelect2", SETGET(SetFilter2_4InSelect2, GetFilter2_4InSelect2), FieldKind::Bool, F(0x36, 10), kDash},
+      {"Filter1_3OutSelect1", SETGET(SetFilter1_3OutSelect1, GetFilter1_3OutSelect1), FieldKind::Bool, F(0x36, 9), kDash},
+      {"Filter1_3InSelect3", SETGET(SetFilter1_3InSelect3, GetFilter1_3InSelect3), FieldKind::Bool, F(0x36, 8), kDash},
       // Tracking generator.
-      {"TGEnable", SETGET(SetTGEnable, GetTGEnable), Kind::Bool, F(0x35, 0), kDash},
-      {"TGBandHighbandSelect (getter)", GETONLY(GetTGBandHighbandSelect), Kind::Bool, F(0x35, 4), kDash},
+      {"TGEnable", SETGET(SetTGEnable, GetTGEnable), FieldKind::Bool, F(0x35, 0), kDash},
+      {"TGBandHighbandSelect (getter)", GETONLY(GetTGBandHighbandSelect), FieldKind::Bool, F(0x35, 4), kDash},
       {"TGMBHBSourceHighbandSelect", SETNZ(SetTGMBHBSourceHighbandSelect, GetTGMBHBSourceHighbandSelect),
-       Kind::NonZeroBool, F(0x35, 7), kDash},
-      {"TGBridgeSelect", SETINT(SetTGBridgeSelect, GetTGBridgeSelect), Kind::Int, F(0x35, 8, 2), kDash},
-      {"TGBridgeEnable (getter)", GETONLY(GetTGBridgeEnable), Kind::Bool, F(0x35, 1), kDash},
-      {"NarrowTGLoopBWFilterEnable", SETGET(SetNarrowTGLoopBWFilterEnable, GetNarrowTGLoopBWFilterEnable), Kind::Bool,
+       FieldKind::NonZeroBool, F(0x35, 7), kDash},
+      {"TGBridgeSelect", SETINT(SetTGBridgeSelect, GetTGBridgeSelect), FieldKind::Int, F(0x35, 8, 2), kDash},
+      {"TGBridgeEnable (getter)", GETONLY(GetTGBridgeEnable), FieldKind::Bool, F(0x35, 1), kDash},
+      {"NarrowTGLoopBWFilterEnable", SETGET(SetNarrowTGLoopBWFilterEnable, GetNarrowTGLoopBWFilterEnable), FieldKind::Bool,
        F(0x35, 11), kDash},
-      {"TGCrossover", SETGET(SetTGCrossover, GetTGCrossover), Kind::Inv, F(0x35, 10), kDash},
-      {"TGVNASelect", SETGET(SetTGVNASelect, GetTGVNASelect), Kind::Inv, F(0x35, 2), kDash},
+      {"TGCrossover", SETGET(SetTGCrossover, GetTGCrossover), FieldKind::Inv, F(0x35, 10), kDash},
+      {"TGVNASelect", SETGET(SetTGVNASelect, GetTGVNASelect), FieldKind::Inv, F(0x35, 2), kDash},
       // PRBS, normalisation source and reference output.
-      {"PRBSOutputDisable", SETGET(SetPRBSOutputDisable, GetPRBSOutputDisable), Kind::Bool, F(0x37, 8), kDash},
-      {"PRBSHiResEnable", SETGET(SetPRBSHiResEnable, GetPRBSHiResEnable), Kind::Bool, F(0x37, 7), kDash},
-      {"PRBSEnable", SETGET(SetPRBSEnable, GetPRBSEnable), Kind::Bool, F(0x37, 6), kDash},
-      {"Norm125MHzSelect", SETGET(SetNorm125MHzSelect, GetNorm125MHzSelect), Kind::Bool, F(0x37, 3), kDash},
-      {"Norm10MHzEnable", SETGET(SetNorm10MHzEnable, GetNorm10MHzEnable), Kind::Bool, F(0x37, 2), kDash},
-      {"InternalReferenceOut", SETGET(SetInternalReferenceOut, GetInternalReferenceOut), Kind::Bool, F(0x37, 1),
+      {"PRBSOutputDisable", SETGET(SetPRBSOutputDisable, GetPRBSOutputDisable), FieldKind::Bool, F(0x37, 8), kDash},
+      {"PRBSHiResEnable", SETGET(SetPRBSHiResEnable, GetPRBSHiResEnable), FieldKind::Bool, F(0x37, 7), kDash},
+      {"PRBSEnable", SETGET(SetPRBSEnable, GetPRBSEnable), FieldKind::Bool, F(0x37, 6), kDash},
+      {"Norm125MHzSelect", SETGET(SetNorm125MHzSelect, GetNorm125MHzSelect), FieldKind::Bool, F(0x37, 3), kDash},
+      {"Norm10MHzEnable", SETGET(SetNorm10MHzEnable, GetNorm10MHzEnable), FieldKind::Bool, F(0x37, 2), kDash},
+      {"InternalReferenceOut", SETGET(SetInternalReferenceOut, GetInternalReferenceOut), FieldKind::Bool, F(0x37, 1),
        kDash},
-      {"NormPRBSReset", SETGET(SetNormPRBSReset, GetNormPRBSReset), Kind::Bool, F(0x37, 0), kDash},
+      {"NormPRBSReset", SETGET(SetNormPRBSReset, GetNormPRBSReset), FieldKind::Bool, F(0x37, 0), kDash},
   };
   return rows;
 }
+
+#undef GETTER
+#undef SETGET
+#undef GETONLY
+#undef SETINT
+#undef SETNZ
 
 // What writeRegisterField sends for value v (already cut to the field).
 std::vector<RegisterEntry> FieldWrites(const Field& f, std::uint32_t v) {
   if (v == 0) return {Pair(f.reg | kClear, f.Mask())};
   if (v == f.AllOnes()) return {Pair(f.reg | kSet, f.Mask())};
   return {Pair(f.reg | kClear, f.Mask()), Pair(f.reg | kSet, v << f.lsb)};
-}
-
-// In the private-log child: the log with only mask and options switched on, emptied.
-void StartPrivateLog(std::uint64_t mask, std::uint64_t options) {
-  GLOGGER().setCurrentLogMask(mask);
-  GLOGGER().setCurrentOptionMask(options);
-  GLOGGER().resetLog();
 }
 
 struct Family {
@@ -200,8 +197,8 @@ const Family kFamilies[] = {{"Bexel/Cazmir", 1, &NewBexelRegisterMap, &Row::bexe
                             {"Orlin", 0, &NewOrlinRegisterMap, &Row::orlin}};
 
 // One RF control of a family on its own recording controller.
-struct Rig {
-  Rig(const Family& family, int loArchitecture, std::uint8_t pcbRevision = 3) {
+struct AccessorRig {
+  AccessorRig(const Family& family, int loArchitecture, std::uint8_t pcbRevision = 3) {
     rf.InstallFamily(family.platform, family.map());
     rf.SetLOArchitecture(loArchitecture);
     rf.SetPCBRevision(pcbRevision);
@@ -218,11 +215,11 @@ struct Rig {
 // Setter values to try, and the field value each must leave.
 std::vector<std::pair<unsigned, std::uint32_t>> SetterCases(const Row& row, const Field& f) {
   switch (row.kind) {
-    case Kind::Bool: return {{1, 1}, {0, 0}};
-    case Kind::Inv: return {{1, 0}, {0, 1}};
-    case Kind::NonZero:
-    case Kind::NonZeroBool: return {{5, 1}, {0, 0}};
-    case Kind::Int: {
+    case FieldKind::Bool: return {{1, 1}, {0, 0}};
+    case FieldKind::Inv: return {{1, 0}, {0, 1}};
+    case FieldKind::NonZero:
+    case FieldKind::NonZeroBool: return {{5, 1}, {0, 0}};
+    case FieldKind::Int: {
       std::vector<std::pair<unsigned, std::uint32_t>> cases = {{f.AllOnes(), f.AllOnes()}, {0, 0}};
       if (f.width > 1) cases.push_back({1, 1});
       return cases;
@@ -232,13 +229,13 @@ std::vector<std::pair<unsigned, std::uint32_t>> SetterCases(const Row& row, cons
 }
 
 // The getter's answer when the field holds v.
-std::uint32_t Expected(Kind kind, std::uint32_t v) {
+std::uint32_t ExpectedField(FieldKind kind, std::uint32_t v) {
   switch (kind) {
-    case Kind::Bool:
-    case Kind::NonZeroBool: return v != 0 ? 1u : 0u;
-    case Kind::Inv: return v == 0 ? 1u : 0u;
-    case Kind::Int:
-    case Kind::NonZero: return v;
+    case FieldKind::Bool:
+    case FieldKind::NonZeroBool: return v != 0 ? 1u : 0u;
+    case FieldKind::Inv: return v == 0 ? 1u : 0u;
+    case FieldKind::Int:
+    case FieldKind::NonZero: return v;
   }
   return 0;
 }
@@ -251,7 +248,7 @@ TEST(RFControlAccessors, EveryTableRowOfBothFamilies) {
       if (row.set) {
         for (const auto& [argument, fieldValue] : SetterCases(row, f)) {
           SCOPED_TRACE("set " + std::to_string(argument));
-          Rig rig(family, row.loArchitecture);
+          AccessorRig rig(family, row.loArchitecture);
           if (f.width == 0) {
             rig.usb.SetRegister(0x00, 0x5A5A);
             row.set(rig.rf, argument);
@@ -269,18 +266,18 @@ TEST(RFControlAccessors, EveryTableRowOfBothFamilies) {
         if (f.width > 1) presets.push_back(1);
         for (std::uint32_t v : presets) {
           SCOPED_TRACE("field " + std::to_string(v));
-          Rig rig(family, row.loArchitecture);
+          AccessorRig rig(family, row.loArchitecture);
           // Every other bit of the register set, so that a wrong mask shows.
           rig.usb.SetRegister(f.reg, static_cast<std::uint16_t>((~f.Mask() & 0xFFFFu) | (v << f.lsb)));
-          const std::uint32_t expected = f.width == 0 ? Expected(row.kind, 0) : Expected(row.kind, v);
+          const std::uint32_t expected = f.width == 0 ? ExpectedField(row.kind, 0) : ExpectedField(row.kind, v);
           EXPECT_EQ(row.get(rig.rf), expected);
           EXPECT_TRUE(rig.Writes().empty()) << "a getter writes nothing";
         }
-        Rig failing(family, row.loArchitecture);
+        AccessorRig failing(family, row.loArchitecture);
         failing.usb.SetRegister(f.reg, 0);  // the inactive value of an inv field: must not be reported
         failing.usb.FailAllReads(true);
         const std::uint32_t answer = row.get(failing.rf);
-        if (row.kind == Kind::Int || row.kind == Kind::NonZero) {
+        if (row.kind == FieldKind::Int || row.kind == FieldKind::NonZero) {
           EXPECT_EQ(answer, RFControl::kRegisterReadFailed) << "a field value passes the failure on";
         } else {
           EXPECT_EQ(answer, 0u) << "a failed read is not the field's active state";
@@ -321,7 +318,7 @@ TEST(RFControlAccessors, GatesAnswerWithoutTouchingTheInstrument) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig rig(kFamilies[0], c.architecture);
+    AccessorRig rig(kFamilies[0], c.architecture);
     rig.usb.SetReadHook([](std::uint32_t) { return std::uint16_t{0xFFFF}; });
     EXPECT_EQ(c.call(rig.rf), c.answer);
     EXPECT_EQ(rig.usb.PacketCount(), 0u) << "no read and no write";
@@ -334,7 +331,7 @@ TEST(RFControlAccessors, GateIsTestedBeforeTheLogLine) {
     return;
   }
   StartPrivateLog(LOG_HW | LOG_ERROR, 0);
-  Rig rig(kFamilies[0], 2);
+  AccessorRig rig(kFamilies[0], 2);
   rig.rf.SetLO1RfOutput(1);
   rig.rf.GetLO1ClockBypass();
   EXPECT_EQ(ProcessLog().find("RFControl::SetLO1RfOutput"), std::string::npos);
@@ -350,7 +347,7 @@ TEST(RFControlAccessors, ForcedBypassWritesTheUnfilteredPathAndLogsTheArgument) 
     return;
   }
   StartPrivateLog(LOG_HW, OPT_FORCE_BYPASS_LO1_FILTER_PATH);
-  Rig rig(kFamilies[0], 2);
+  AccessorRig rig(kFamilies[0], 2);
   rig.usb.SetRegister(0x36, 0x0040);
   rig.rf.SetLO1OutFilteredPathSelect(true);
   EXPECT_EQ(rig.Writes(), (std::vector<RegisterEntry>{Pair(0x4036, 0x0040)}));
@@ -370,7 +367,7 @@ TEST(RFControlAccessors, LO2PowerEnablesTurnActiveLowFromBoardRevision3) {
                         {7, true, {Pair(0x4033, 0x10)}},  {7, false, {Pair(0x8033, 0x10)}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("revision " + std::to_string(c.revision) + (c.enable ? " on" : " off"));
-    Rig rig(kFamilies[0], 1, c.revision);
+    AccessorRig rig(kFamilies[0], 1, c.revision);
     rig.rf.SetLO2LowFreqPowerEnable(c.enable);
     EXPECT_EQ(rig.Writes(), c.writes);
     EXPECT_EQ(rig.rf.GetLO2LowFreqPowerEnable(), c.enable) << "the getter reads the same polarity back";
@@ -383,7 +380,7 @@ TEST(RFControlAccessors, LO2PowerEnablesTurnActiveLowFromBoardRevision3) {
 // ---- accessors of several fields ----
 
 TEST(RFControlAccessors, TrackingGeneratorBandSourceAndBridge) {
-  Rig rig(kFamilies[0], 1);
+  AccessorRig rig(kFamilies[0], 1);
   rig.rf.SetTGBandHighbandSelect(false);
   EXPECT_EQ(rig.Writes(), (std::vector<RegisterEntry>{Pair(0x4035, 0x10), Pair(0x8035, 0x80)}));
   EXPECT_TRUE(rig.rf.GetTGMBHBSourceHighbandSelect());
@@ -409,7 +406,7 @@ TEST(RFControlAccessors, TrackingGeneratorBandSourceAndBridge) {
 }
 
 TEST(RFControlAccessors, LO2BandIsTheNegatedHighBandSelect) {
-  Rig rig(kFamilies[0], 1);
+  AccessorRig rig(kFamilies[0], 1);
   rig.usb.SetRegister(0x36, 0x0080);
   rig.rf.SetLO2Band(true);
   EXPECT_EQ(rig.Writes(), (std::vector<RegisterEntry>{Pair(0x4036, 0x80)}));
@@ -443,7 +440,7 @@ TEST(RFControlAccessors, VcoReadbackPulsesAndRegisterPairs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.family.name);
-    Rig rig(c.family, 1);
+    AccessorRig rig(c.family, 1);
     for (std::uint32_t reg : {0x38u, 0x39u, 0x3Au, 0x3Bu}) {
       rig.usb.SetRegister(reg, static_cast<std::uint16_t>(reg * 0x0101u));
     }
@@ -461,7 +458,7 @@ TEST(RFControlAccessors, VcoReadbackPulsesAndRegisterPairs) {
 }
 
 TEST(RFControlAccessors, FpgaSerialFromFourFieldReads) {
-  Rig rig(kFamilies[0], 1);
+  AccessorRig rig(kFamilies[0], 1);
   rig.usb.SetRegister(0x04, 0x1111);
   rig.usb.SetRegister(0x05, 0x2222);
   rig.usb.SetRegister(0x06, 0x3333);
@@ -475,7 +472,7 @@ TEST(RFControlAccessors, FpgaSerialFromFourFieldReads) {
 }
 
 TEST(RFControlAccessors, MultiAccessAccessorsAreNotInterleavedWithOtherThreads) {
-  Rig rig(kFamilies[0], 1);
+  AccessorRig rig(kFamilies[0], 1);
   // Reads give the other threads a chance to run, as a USB round trip would.
   rig.usb.SetReadHook([](std::uint32_t) {
     for (int k = 0; k < 20; ++k) std::this_thread::yield();
@@ -540,7 +537,7 @@ TEST(RFControlAccessors, MultiAccessAccessorsAreNotInterleavedWithOtherThreads) 
 // ---- the USB controller's state ----
 
 TEST(RFControlAccessors, ControllerVersionModelAndLockWait) {
-  Rig rig(kFamilies[0], 1);
+  AccessorRig rig(kFamilies[0], 1);
   EXPECT_EQ(rig.rf.QueryFX3Version(), 311);
   rig.usb.versionKnown = false;
   EXPECT_EQ(rig.rf.QueryFX3Version(), 0);
@@ -567,7 +564,7 @@ TEST(RFControlAccessors, ThreeVoltEnableSwitchesThroughTheControllerAndWaits) {
     return;
   }
   StartPrivateLog(LOG_HW | LOG_ERROR, 0);
-  Rig rig(kFamilies[0], 1);
+  AccessorRig rig(kFamilies[0], 1);
   std::vector<unsigned> slept;
   rig.rf.SetMillisecondSleep([&](unsigned ms) { slept.push_back(ms); });
   EXPECT_FALSE(rig.rf.Get3_3VEn());
@@ -654,7 +651,7 @@ TEST(RFControlAccessors, ForwardersReachTheSeriesProductUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.forwarded);
-    Rig rig(kFamilies[0], 1);
+    AccessorRig rig(kFamilies[0], 1);
     auto* product = new RecordingProduct(rig.rf);
     rig.rf.InstallProduct(product);
     const std::uint32_t first = c.call(rig.rf);
@@ -665,7 +662,7 @@ TEST(RFControlAccessors, ForwardersReachTheSeriesProductUnchanged) {
     EXPECT_EQ(rig.usb.PacketCount(), 0u) << "nothing of its own reaches the instrument";
   }
   // Without a product object nothing happens and the queries answer false.
-  Rig bare(kFamilies[0], 1);
+  AccessorRig bare(kFamilies[0], 1);
   bare.rf.PowerDownRFPaths();
   EXPECT_FALSE(bare.rf.LO1Locked(true, true));
   EXPECT_FALSE(bare.rf.LO2Locked());
@@ -681,7 +678,7 @@ TEST(RFControlAccessors, OrlinLockQueriesReadTheStatusRegister) {
                         {0xFFF9, false, false}, {0xFFFF, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    Rig rig(kFamilies[1], 0);
+    AccessorRig rig(kFamilies[1], 0);
     auto* product = new RecordingProduct(rig.rf);
     rig.rf.InstallProduct(product);
     rig.usb.SetRegister(0x16, c.status);
@@ -692,7 +689,7 @@ TEST(RFControlAccessors, OrlinLockQueriesReadTheStatusRegister) {
     ASSERT_EQ(rig.usb.Packets()[0].items.size(), 1u) << "one read of the whole register";
     EXPECT_EQ(rig.usb.Packets()[0].items[0].address, 0x16u);
   }
-  Rig failing(kFamilies[1], 0);
+  AccessorRig failing(kFamilies[1], 0);
   failing.usb.SetRegister(0x16, 0xFFFF);
   failing.usb.FailAllReads(true);
   EXPECT_FALSE(failing.rf.LO1Locked()) << "a failed read is not lock";
@@ -707,7 +704,7 @@ TEST(RFControlAccessors, ExternalLO1IsLockedWithoutALogLine) {
   StartPrivateLog(LOG_HW, OPT_USE_EXTERNAL_LO1);
   for (const Family& family : kFamilies) {
     SCOPED_TRACE(family.name);
-    Rig rig(family, 1);
+    AccessorRig rig(family, 1);
     auto* product = new RecordingProduct(rig.rf);
     product->answer = false;
     rig.rf.InstallProduct(product);
@@ -725,7 +722,7 @@ TEST(RFControlAccessors, ExternalLO1IsLockedWithoutALogLine) {
 // ---- write-through caches after a failed write packet ----
 
 TEST(RFControlAccessors, FailedWritePacketInvalidatesTheTriggerCaches) {
-  Rig rig(kFamilies[0], 1);
+  AccessorRig rig(kFamilies[0], 1);
   const std::vector<std::function<void(TestRFControl&)>> settings = {
       [](TestRFControl& r) { r.SetTriggerDelay(7); },
       [](TestRFControl& r) { r.SetIFPowerTriggerLevelHigh(0x1234); },
@@ -744,7 +741,7 @@ TEST(RFControlAccessors, FailedWritePacketInvalidatesTheTriggerCaches) {
   EXPECT_TRUE(rig.Writes().empty()) << "delivered values are cached";
 
   // A transaction whose packet fails.
-  Rig queued(kFamilies[0], 1);
+  AccessorRig queued(kFamilies[0], 1);
   queued.rf.openTransaction();
   for (const auto& set : settings) set(queued.rf);
   queued.usb.FailAllWrites(true);
@@ -756,3 +753,4 @@ TEST(RFControlAccessors, FailedWritePacketInvalidatesTheTriggerCaches) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

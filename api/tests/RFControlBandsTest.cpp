@@ -16,10 +16,8 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 class BandRFControl : public TestRFControl {
  public:
@@ -32,13 +30,13 @@ class BandRFControl : public TestRFControl {
   bool BandActive() const { return m_mfcBandCache.active != 0; }
 };
 
-enum class Module { None, Ghz18, Ghz32 };
+enum class BandModule { None, Ghz18, Ghz32 };
 
-struct Rig {
-  explicit Rig(Module module = Module::Ghz32, std::uint8_t pcbRevision = 5) {
+struct BandsRig {
+  explicit BandsRig(BandModule module = BandModule::Ghz32, std::uint8_t pcbRevision = 5) {
     rf.InstallFamily(1, NewBexelRegisterMap());
     rf.SetPCBRevision(pcbRevision);
-    rf.SetModule(module != Module::None, module == Module::Ghz18);
+    rf.SetModule(module != BandModule::None, module == BandModule::Ghz18);
   }
   // Every register write since the last Clear, in order.
   std::vector<RegisterEntry> Writes() const {
@@ -77,12 +75,6 @@ std::vector<RegisterEntry> Path32(bool on) {
   return {Pair(0x6820, 0x0030), Pair(0xA820, on ? 0x0020 : 0x0010), Pair(on ? 0x8034 : 0x4034, 0x0002)};
 }
 
-void StartPrivateLog(std::uint64_t mask) {
-  GLOGGER().setCurrentLogMask(mask);
-  GLOGGER().setCurrentOptionMask(0);
-  GLOGGER().resetLog();
-}
-
 TEST(RFControlBands, FilterBankFromThePcbRevisionsMap) {
   const struct {
     std::uint8_t pcb;
@@ -97,7 +89,7 @@ TEST(RFControlBands, FilterBankFromThePcbRevisionsMap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("revision " + std::to_string(c.pcb) + " band " + std::to_string(c.band));
-    Rig rig(Module::None, c.pcb);
+    BandsRig rig(BandModule::None, c.pcb);
     rig.usb.SetRegister(0x36, 0xE0FF);
     rig.rf.SetFreqBandSelect(c.band);
     EXPECT_EQ(rig.Writes(), BankWrites(c.field));
@@ -108,14 +100,14 @@ TEST(RFControlBands, FilterBankFromThePcbRevisionsMap) {
 TEST(RFControlBands, WithoutAModuleBandsTenTo45SetOnlyTheFilterBank) {
   for (std::int32_t band : {10, 22, 37, 45}) {
     SCOPED_TRACE(band);
-    Rig rig(Module::None);
+    BandsRig rig(BandModule::None);
     rig.rf.SetFreqBandSelect(band);
     EXPECT_EQ(rig.Writes(), BankWrites(0x0F));
   }
 }
 
 TEST(RFControlBands, RepeatedModuleBandWritesNothingToTheModule) {
-  Rig rig(Module::Ghz32);
+  BandsRig rig(BandModule::Ghz32);
   rig.rf.SetFreqBandSelect(22);
   EXPECT_EQ(rig.Writes(), Concat(Concat(Path32(true), {Pair(0x2824, 0x3), Pair(0x2826, 0x3), Pair(0x2828, 0x30),
                                                        Pair(0x282A, 0x3)}),
@@ -125,7 +117,7 @@ TEST(RFControlBands, RepeatedModuleBandWritesNothingToTheModule) {
   rig.rf.SetFreqBandSelect(22);
   EXPECT_EQ(rig.Writes(), BankWrites(0x0F)) << "no module write, no path switch";
 
-  Rig r18(Module::Ghz18);
+  BandsRig r18(BandModule::Ghz18);
   r18.rf.SetFreqBandSelect(22);
   EXPECT_EQ(r18.ModuleWrites(), (std::vector<RegisterEntry>{Pair(0xA820, 0x0008), Pair(0x2824, 0x3), Pair(0x2826, 0x3),
                                                              Pair(0x2828, 0x30)}))
@@ -133,7 +125,7 @@ TEST(RFControlBands, RepeatedModuleBandWritesNothingToTheModule) {
 }
 
 TEST(RFControlBands, IndexBandsLeavingTheModuleAndComingBack) {
-  Rig rig(Module::Ghz32);
+  BandsRig rig(BandModule::Ghz32);
   rig.rf.SetFreqBandSelect(22);
   rig.Clear();
   rig.rf.SetFreqBandSelect(10);
@@ -156,7 +148,7 @@ TEST(RFControlBands, IndexBandsLeavingTheModuleAndComingBack) {
 }
 
 TEST(RFControlBands, BandWithoutModuleSettingsOnlySwitchesThePath) {
-  Rig rig(Module::Ghz32);
+  BandsRig rig(BandModule::Ghz32);
   rig.rf.SetFreqBandSelect(37);
   EXPECT_EQ(rig.Writes(), Concat(Path32(true), BankWrites(0x0F)));
   EXPECT_FALSE(rig.rf.BandActive());
@@ -171,7 +163,7 @@ TEST(RFControlBands, BandWithoutModuleSettingsIsLoggedAsAnError) {
     return;
   }
   StartPrivateLog(LOG_HW | LOG_ERROR);
-  Rig rig(Module::Ghz18);
+  BandsRig rig(BandModule::Ghz18);
   rig.rf.SetFreqBandSelect(38);
   const std::string log = ProcessLog();
   EXPECT_NE(log.find("RFControl::SetFreqBandSelect(38)"), std::string::npos);
@@ -180,7 +172,7 @@ TEST(RFControlBands, BandWithoutModuleSettingsIsLoggedAsAnError) {
 }
 
 TEST(RFControlBands, ClearingTheActiveFlagSwitchesThePathOnAtTheNextModuleBand) {
-  Rig rig(Module::Ghz32);
+  BandsRig rig(BandModule::Ghz32);
   rig.rf.SetFreqBandSelect(10);
   rig.rf.ClearMFCBandActive();
   rig.rf.SetMFCHighBandPath(false);
@@ -190,7 +182,7 @@ TEST(RFControlBands, ClearingTheActiveFlagSwitchesThePathOnAtTheNextModuleBand) 
 }
 
 TEST(RFControlBands, FailedWritePacketMakesTheNextBandWriteEverything) {
-  Rig rig(Module::Ghz32);
+  BandsRig rig(BandModule::Ghz32);
   rig.rf.openTransaction();
   rig.rf.SetFreqBandSelect(22);
   rig.usb.FailAllWrites(true);
@@ -219,7 +211,7 @@ TEST(RFControlBands, FailedWritePacketMakesTheNextBandWriteEverything) {
 }
 
 TEST(RFControlBands, BandInformationForTheGainPlan) {
-  Rig rig(Module::None);
+  BandsRig rig(BandModule::None);
   std::int32_t index = -5;
   std::uint8_t attenuation = 9;
   EXPECT_FALSE(rig.rf.GetMfcBandInfo(37, &index, &attenuation));
@@ -261,7 +253,7 @@ TEST(RFControlBands, ModuleMapCoversItsBands) {
 }
 
 TEST(RFControlBands, OrlinBandField) {
-  Rig orlin(Module::None);
+  BandsRig orlin(BandModule::None);
   orlin.rf.InstallFamily(0, NewOrlinRegisterMap());
   orlin.usb.SetRegister(0x33, 0x00F0);
   orlin.rf.SetFreqBandSelect(static_cast<std::uint8_t>(5));
@@ -273,9 +265,10 @@ TEST(RFControlBands, OrlinBandField) {
   orlin.rf.SetFreqBandSelect(static_cast<std::uint8_t>(7));
   EXPECT_EQ(orlin.rf.GetFreqBandSelect(), 7u);
 
-  Rig bexel(Module::None);
+  BandsRig bexel(BandModule::None);
   bexel.usb.SetRegister(0x00, 0xFFFF);
   EXPECT_EQ(bexel.rf.GetFreqBandSelect(), 0u) << "the Bexel/Cazmir map has no such field";
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -8,9 +8,9 @@
 #include "api/hardware/RFControlBase.h"
 #include "api/tests/support/SlotTable.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 using VYX_API::test::ExpectSlots;
 using VYX_API::test::SlotCase;
 using VYX_API::test::VtableSlot;
@@ -673,3 +673,4 @@ TEST(RFControlBase, ObjectHoldsOnlyItsTablePointer) {
 }
 
 }  // namespace
+}  // namespace VYX_API

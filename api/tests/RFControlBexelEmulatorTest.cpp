@@ -17,10 +17,9 @@
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 #include "devices/bexel/hw/RFControlBexel.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::RFControlBexel;
 
 // A synthesizer whose lock wait time is fixed; asking for it can run a hook
@@ -84,7 +83,7 @@ std::string Hex(const std::vector<std::uint16_t>& words) {
 // The register-write packets (command 0x1E) sent while f ran, without their
 // sequence numbers.
 template <class F>
-std::vector<std::string> WritePackets(Connected& c, F f) {
+std::vector<std::string> PacketsOf(Connected& c, F f) {
   c.bench.Wire().Clear();
   f();
   std::vector<std::string> sent;
@@ -101,7 +100,7 @@ TEST(RFControlBexelEmulator, InitializeProductPackets) {
   // The family set-up caches the board's PCB revision (3 on the default instrument).
   c.rf->SetPCBRevision(static_cast<std::uint8_t>(c.rf->QueryPCBRevision()));
   ASSERT_EQ(c.rf->GetPCBRevision(), 3);
-  const std::vector<std::string> sent = WritePackets(c, [&] { c.product->InitializeProduct(); });
+  const std::vector<std::string> sent = PacketsOf(c, [&] { c.product->InitializeProduct(); });
   const std::string pause = "000E 001E 0001 10C3 1388 FFFF ";  // 5,000 us executed by the instrument
   const std::vector<std::string> expected = {
       // One transaction up to the first pause: input and bridge switches, PRBS, noise source (active
@@ -168,3 +167,4 @@ TEST(RFControlBexelEmulator, ModulePoweredWordSurvivesAReconnect) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -12,10 +12,9 @@
 
 #include "api/tests/RFControlTestBench.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Kind = RecordingUSBController::Kind;
 
 constexpr unsigned kThreads = 4;
@@ -145,3 +144,4 @@ TEST(RFControlConcurrency, CompositeOperationsAreNotInterleaved) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -13,10 +13,8 @@
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 class RFControlEmulatorTest : public ::testing::Test {
  protected:
@@ -116,3 +114,4 @@ TEST_F(RFControlEmulatorTest, ReadFailedByTheInstrumentIsNotAValue) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -27,10 +27,8 @@
 #include "api/tests/support/CalibratedManager.h"
 #include "api/usb/cUSBController.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 struct GoldenCase {
   const char* name;
@@ -121,3 +119,4 @@ TEST(RFControlFamilyConnect, OrlinConnectRunsTheRealSetUp) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -48,10 +48,9 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using W = RegisterMapWords;
 
 constexpr std::uint32_t kBoardIdentity = 0x01;
@@ -362,3 +361,4 @@ TEST_F(RFControlFamily, ComponentsLeaveTheGainsAttenuatorsAndTriggerAtTheirDefau
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -7,10 +7,9 @@
 
 #include "api/tests/RFControlTestBench.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Kind = RecordingUSBController::Kind;
 
 class RFControlFieldSpiTest : public ::testing::Test {
@@ -194,3 +193,4 @@ TEST_F(RFControlFieldSpiTest, OversizedBulkListFallsBackToSingleWords) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

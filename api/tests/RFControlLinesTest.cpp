@@ -8,10 +8,9 @@
 
 #include "api/tests/RFControlTestBench.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Kind = RecordingUSBController::Kind;
 
 enum class Access { ReadWrite, ActiveLow, Pulse, ReadOnly, None };
@@ -207,3 +206,4 @@ TEST_F(RFControlLinesTest, LineListWithARefusedLineReportsFailureAndWritesNothin
 }
 
 }  // namespace
+}  // namespace VYX_API::test

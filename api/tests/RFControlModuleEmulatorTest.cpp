@@ -12,13 +12,11 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-struct Connected {
-  explicit Connected(const std::string& description) : bench(description) {
+struct ModuleConnection {
+  explicit ModuleConnection(const std::string& description) : bench(description) {
     usb = bench.MakeController();
     EXPECT_EQ(usb->Connect(0), 0);
     rf = std::make_unique<TestRFControl>(nullptr, usb.get());
@@ -50,7 +48,7 @@ TEST(RFControlModuleEmulator, DetectionKindAndRevisionOfEachVariant) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    Connected k(c.description);
+    ModuleConnection k(c.description);
     EXPECT_EQ(k.rf->IsMFCInterfacePresent(), c.present);
     EXPECT_EQ(k.rf->DetectMFCModule(), c.present);
     EXPECT_EQ(k.rf->IsMFCPresent(), c.present);
@@ -62,7 +60,7 @@ TEST(RFControlModuleEmulator, DetectionKindAndRevisionOfEachVariant) {
 }
 
 TEST(RFControlModuleEmulator, BandSequenceLeavesTheModuleRegisters) {
-  Connected k("bexel:B0000001,mfc=32c,pcb=8");
+  ModuleConnection k("bexel:B0000001,mfc=32c,pcb=8");
   ASSERT_TRUE(k.rf->DetectMFCModule());
   k.rf->GetMFCBoardRevision();
   RegisterFile& r = k.Registers();
@@ -95,7 +93,7 @@ TEST(RFControlModuleEmulator, BandSequenceLeavesTheModuleRegisters) {
 }
 
 TEST(RFControlModuleEmulator, RelayStateLivesInTheInstrument) {
-  Connected k("bexel:B0000001,mfc=18b");
+  ModuleConnection k("bexel:B0000001,mfc=18b");
   ASSERT_TRUE(k.rf->DetectMFCModule());
   RegisterFile& r = k.Registers();
   r.Poke(0x2820, 0x0F00);
@@ -113,3 +111,4 @@ TEST(RFControlModuleEmulator, RelayStateLivesInTheInstrument) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

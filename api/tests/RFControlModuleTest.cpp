@@ -16,20 +16,18 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
 // The LO control DAC: records every one-argument code.
-class RecordingDAC : public iDAC {
+class RecordingLoDAC : public iDAC {
  public:
   using iDAC::SetValue;
   void SetValue(unsigned code) override { codes.push_back(code); }
   std::vector<unsigned> codes;
 };
 
-class RecordingProduct : public RFControlProduct {
+class PreampProduct : public RFControlProduct {
  public:
   using RFControlProduct::RFControlProduct;
   void SetPreampEnable(bool on) override { preamp.push_back(on); }
@@ -38,7 +36,7 @@ class RecordingProduct : public RFControlProduct {
 
 // An RF control whose module state a test chooses, as the detection and the
 // board revision query would leave it.
-class ModuleRFControl : public TestRFControl {
+class ModuleStateRFControl : public TestRFControl {
  public:
   using TestRFControl::TestRFControl;
   void SetModule(bool present, bool is18GHz, int revision) {
@@ -54,8 +52,8 @@ class ModuleRFControl : public TestRFControl {
 
 enum class Module { None, Ghz18, Ghz32RevA, Ghz32RevB, Ghz32RevC };
 
-struct Rig {
-  explicit Rig(Module module = Module::Ghz32RevB, std::uint8_t pcbRevision = 3) {
+struct ModuleRig {
+  explicit ModuleRig(Module module = Module::Ghz32RevB, std::uint8_t pcbRevision = 3) {
     rf.InstallFamily(1, NewBexelRegisterMap());
     rf.SetPCBRevision(pcbRevision);
     switch (module) {
@@ -80,14 +78,8 @@ struct Rig {
     return all;
   }
   RecordingUSBController usb;
-  ModuleRFControl rf{nullptr, &usb};
+  ModuleStateRFControl rf{nullptr, &usb};
 };
-
-void StartPrivateLog(std::uint64_t mask, std::uint64_t options) {
-  GLOGGER().setCurrentLogMask(mask);
-  GLOGGER().setCurrentOptionMask(options);
-  GLOGGER().resetLog();
-}
 
 bool Logged(const std::string& text) { return ProcessLog().find(text) != std::string::npos; }
 
@@ -101,18 +93,18 @@ TEST(RFControlModule, InterfacePresentFollowsBit15AndFromPcbRevision8Bit10) {
                {0x8008, false}, {0x8408, true}, {0x040F, false}, {0x850F, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.identity);
-    Rig rig(Module::None);
+    ModuleRig rig(Module::None);
     rig.usb.SetRegister(0x01, c.identity);
     EXPECT_EQ(rig.rf.IsMFCInterfacePresent(), c.present);
     EXPECT_TRUE(rig.Writes().empty());
   }
-  Rig failed(Module::None);
+  ModuleRig failed(Module::None);
   failed.usb.FailAllReads(true);
   EXPECT_FALSE(failed.rf.IsMFCInterfacePresent());
 }
 
 TEST(RFControlModule, DetectionPulsesTheInterfaceAndProbesTheKind) {
-  Rig rig(Module::None);
+  ModuleRig rig(Module::None);
   rig.usb.SetRegister(0x01, 0x8403);
   rig.usb.SetRegister(0x28, 0x2000);  // the module's answer
   rig.usb.SetRegister(0x2800, 0xA526);
@@ -127,18 +119,18 @@ TEST(RFControlModule, DetectionPulsesTheInterfaceAndProbesTheKind) {
 
 TEST(RFControlModule, DetectionWithoutAnswerOrIdentity) {
   // Interface without an answering module: absent, nothing probed.
-  Rig silent(Module::None);
+  ModuleRig silent(Module::None);
   silent.usb.SetRegister(0x01, 0x8003);
   EXPECT_FALSE(silent.rf.DetectMFCModule());
   EXPECT_FALSE(silent.rf.IsMFCPresent());
   EXPECT_EQ(silent.ReadAddresses(), (std::vector<std::uint32_t>{0x01, 0x28}));
   // No interface: no handshake at all.
-  Rig none(Module::None);
+  ModuleRig none(Module::None);
   none.usb.SetRegister(0x28, 0x2000);
   EXPECT_FALSE(none.rf.DetectMFCModule());
   EXPECT_TRUE(none.Writes().empty());
   // An answer but a foreign identity word: present, kind not probed (32 GHz).
-  Rig foreign(Module::None);
+  ModuleRig foreign(Module::None);
   foreign.usb.SetRegister(0x01, 0x8003);
   foreign.usb.SetRegister(0x28, 0x2000);
   foreign.usb.SetRegister(0x2800, 0x1234);
@@ -154,7 +146,7 @@ TEST(RFControlModule, MinimalConnectDetectsWithoutTouchingTheHardware) {
     return;
   }
   StartPrivateLog(LOG_HW, OPT_MINIMAL_CONNECT);
-  Rig rig(Module::Ghz18);
+  ModuleRig rig(Module::Ghz18);
   rig.usb.SetRegister(0x01, 0x8403);
   rig.usb.SetRegister(0x28, 0x2000);
   EXPECT_FALSE(rig.rf.DetectMFCModule());
@@ -173,7 +165,7 @@ TEST(RFControlModule, SimulatedModuleWithoutHardware) {
     return;
   }
   StartPrivateLog(LOG_HW | LOG_CONNECTION, OPT_SIM_MFC_32GHz);
-  Rig rig(Module::None);
+  ModuleRig rig(Module::None);
   rig.usb.SetRegister(0x2802, 0x0101);  // would read as an 18 GHz module
   EXPECT_TRUE(rig.rf.DetectMFCModule());
   EXPECT_TRUE(rig.rf.IsMFCPresent());
@@ -199,25 +191,25 @@ TEST(RFControlModule, BoardRevisionCodes) {
                {0x00F2, Mfc32BoardRevision_RevC}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.board);
-    Rig rig(Module::Ghz32RevB);
+    ModuleRig rig(Module::Ghz32RevB);
     rig.usb.SetRegister(0x2802, c.board);
     EXPECT_EQ(rig.rf.GetMFCBoardRevision(), c.code);
   }
-  Rig none(Module::None);
+  ModuleRig none(Module::None);
   EXPECT_EQ(none.rf.GetMFCBoardRevision(), MfcBoardRevision_Unknown);
   EXPECT_EQ(none.usb.PacketCount(), 0u);
-  Rig failed(Module::Ghz32RevB);
+  ModuleRig failed(Module::Ghz32RevB);
   failed.usb.FailAllReads(true);
   EXPECT_EQ(failed.rf.GetMFCBoardRevision(), MfcBoardRevision_Unknown);
 }
 
 TEST(RFControlModule, FpgaVersionIsMajorPlusMinorThousandths) {
-  Rig rig;
+  ModuleRig rig;
   rig.usb.SetRegister(0x2804, 0x0203);
   EXPECT_DOUBLE_EQ(rig.rf.GetMFCFPGAVersion(), 2.003);
   rig.usb.SetRegister(0x2804, 0x11FF);
   EXPECT_DOUBLE_EQ(rig.rf.GetMFCFPGAVersion(), 17.255);
-  Rig none(Module::None);
+  ModuleRig none(Module::None);
   none.usb.SetRegister(0x2804, 0x0203);
   EXPECT_DOUBLE_EQ(none.rf.GetMFCFPGAVersion(), 0.0);
   EXPECT_EQ(none.usb.PacketCount(), 0u);
@@ -226,7 +218,7 @@ TEST(RFControlModule, FpgaVersionIsMajorPlusMinorThousandths) {
 // ---- the 10 dB relay ----
 
 TEST(RFControlModule, RelayPulsesOnceAndAgainOnlyWhenForced) {
-  Rig rig(Module::Ghz32RevB);
+  ModuleRig rig(Module::Ghz32RevB);
   rig.usb.SetRegister(0x2820, 0x00FF);
   rig.rf.SetMFC10dBEnable(true, false);
   // Relay bits 3:0 cleared; state bit 2 and the set coil, the pulse time, the coil released, the state stored.
@@ -247,7 +239,7 @@ TEST(RFControlModule, RelayPulsesOnceAndAgainOnlyWhenForced) {
 }
 
 TEST(RFControlModule, RelayOn18GHzModuleAndInOneTransaction) {
-  Rig rig(Module::Ghz18);
+  ModuleRig rig(Module::Ghz18);
   rig.usb.SetRegister(0x2820, 0x00FF);
   rig.usb.SetRegister(0x10E7, 1);
   rig.rf.openTransaction();
@@ -265,7 +257,7 @@ TEST(RFControlModule, RelayOn18GHzModuleAndInOneTransaction) {
 }
 
 TEST(RFControlModule, RelayKeepsTheSwitchesWhenTheirRegisterCannotBeRead) {
-  Rig rig(Module::Ghz32RevB);
+  ModuleRig rig(Module::Ghz32RevB);
   rig.usb.SetRegister(0x2820, 0x00F0);
   rig.usb.FailReadsOf({0x2820});
   rig.rf.SetMFC10dBEnable(true, true);
@@ -276,7 +268,7 @@ TEST(RFControlModule, RelayKeepsTheSwitchesWhenTheirRegisterCannotBeRead) {
 // ---- supplies, high band, amplifiers and switches ----
 
 TEST(RFControlModule, SuppliesAndHighBandOfEachKind) {
-  Rig r18(Module::Ghz18);
+  ModuleRig r18(Module::Ghz18);
   r18.rf.SetMFCPowerSuppliesEnable(true);
   r18.rf.SetMFCHighBandSelect(true);
   EXPECT_EQ(r18.Writes(), (std::vector<RegisterEntry>{Pair(0x280A, 507), Pair(0xA820, 0x0008)}));
@@ -285,7 +277,7 @@ TEST(RFControlModule, SuppliesAndHighBandOfEachKind) {
   r18.usb.SetRegister(0x280A, 507 | 0x4);
   EXPECT_FALSE(r18.rf.GetMFCPowerSuppliesEnable()) << "only the exact on word counts";
 
-  Rig r32(Module::Ghz32RevC);
+  ModuleRig r32(Module::Ghz32RevC);
   r32.rf.SetMFCPowerSuppliesEnable(true);
   r32.rf.SetMFCHighBandSelect(true);
   r32.rf.SetMFCHighBandSelect(false);
@@ -297,14 +289,14 @@ TEST(RFControlModule, SuppliesAndHighBandOfEachKind) {
 }
 
 TEST(RFControlModule, HighBandPathSwitchesTheModuleAndTheMainBoard) {
-  Rig rev3(Module::Ghz32RevB, 3);
+  ModuleRig rev3(Module::Ghz32RevB, 3);
   rev3.rf.SetMFCHighBandPath(true);
   EXPECT_EQ(rev3.Writes(), (std::vector<RegisterEntry>{Pair(0x6820, 0x0030), Pair(0xA820, 0x0020), Pair(0x8034, 0x0002)}))
       << "below PCB revision 8 the LO1 output has no module path";
   EXPECT_TRUE(rev3.rf.GetMFCHighBandPath());
   EXPECT_FALSE(rev3.rf.GetLO1OutMFCPathSelect());
 
-  Rig rev8(Module::Ghz18, 8);
+  ModuleRig rev8(Module::Ghz18, 8);
   rev8.rf.SetMFCHighBandPath(false);
   EXPECT_EQ(rev8.Writes(), (std::vector<RegisterEntry>{Pair(0x6820, 0x0008), Pair(0x4034, 0x0002), Pair(0x4034, 0x0020)}));
   rev8.usb.SetRegister(0x34, 0x0020);
@@ -318,7 +310,7 @@ TEST(RFControlModule, ForcingOptionsTurnTheMainBoardPathsOn) {
     return;
   }
   StartPrivateLog(LOG_HW, OPT_FORCE_MFC_IF_SW2 | OPT_FORCE_LO1_MFC_EN);
-  Rig rig(Module::None, 8);
+  ModuleRig rig(Module::None, 8);
   rig.rf.SetMFCIFSW2SelectMFC(false);
   EXPECT_EQ(rig.Writes(), (std::vector<RegisterEntry>{Pair(0x8034, 0x0002), Pair(0x8034, 0x0020)}))
       << "no module needed for the main-board switches";
@@ -334,7 +326,7 @@ TEST(RFControlModule, ForcingOptionsTurnTheMainBoardPathsOn) {
 }
 
 TEST(RFControlModule, AmplifiersOfThe18GHzModule) {
-  Rig rig(Module::Ghz18);
+  ModuleRig rig(Module::Ghz18);
   rig.rf.SetMFCMEAmpEnable(true);
   rig.rf.SetMFCMEAmpEnable(false);
   rig.rf.SetMFCLOAmpEnable(true);
@@ -356,7 +348,7 @@ TEST(RFControlModule, AmplifiersOfThe18GHzModule) {
 }
 
 TEST(RFControlModule, SwitchesOfThe32GHzModule) {
-  Rig rig(Module::Ghz32RevB);
+  ModuleRig rig(Module::Ghz32RevB);
   rig.rf.SetMFC20dBSwitchEnable(true);
   rig.rf.SetMFCPreampSwitchEnable(true);
   rig.rf.SetMFC20dBThruPreampSwitchOut(1);
@@ -399,7 +391,7 @@ TEST(RFControlModule, ThruPreampPathWordsSetAllThreeSwitches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.path) + (c.module == Module::Ghz18 ? " 18 GHz" : " 32 GHz"));
-    Rig rig(c.module);
+    ModuleRig rig(c.module);
     rig.rf.SetMFC20dBThruPreampPath(c.path);
     EXPECT_EQ(rig.Writes(), (std::vector<RegisterEntry>{Pair(0x6820, c.mask), Pair(0xA820, c.bits)}));
     EXPECT_EQ(rig.usb.Register(0x2820), c.bits);
@@ -408,7 +400,7 @@ TEST(RFControlModule, ThruPreampPathWordsSetAllThreeSwitches) {
     EXPECT_EQ(rig.rf.GetMFC20dBSwitchEnable(), c.twentyDb);
     EXPECT_EQ(rig.rf.GetMFCPreampSwitchEnable(), c.preamp);
   }
-  Rig rig;
+  ModuleRig rig;
   rig.rf.SetMFC20dBThruPreampPath(3);
   rig.rf.SetMFC20dBThruPreampSwitchOut(-1);
   EXPECT_TRUE(rig.Writes().empty());
@@ -423,7 +415,7 @@ TEST(RFControlModule, InvalidPathsAreLoggedAsErrors) {
     return;
   }
   StartPrivateLog(LOG_HW | LOG_ERROR, 0);
-  Rig rig(Module::Ghz18);
+  ModuleRig rig(Module::Ghz18);
   rig.rf.SetMFC20dBThruPreampPath(7);
   rig.rf.SetMfcPreselectorPath(6);
   rig.rf.SetMFCMidEngineAmpFilterBandSelect(1);
@@ -431,7 +423,7 @@ TEST(RFControlModule, InvalidPathsAreLoggedAsErrors) {
   EXPECT_TRUE(Logged("RFControl::SetMFC20dBThruPreampPath(7)"));
   EXPECT_TRUE(Logged("RFControl::SetMFC20dBThruPreampPath() - Invalid parameter"));
   EXPECT_TRUE(Logged("RFControl::SetMfcPreselectorPath() - Invalid parameter"));
-  Rig revB(Module::Ghz32RevB);
+  ModuleRig revB(Module::Ghz32RevB);
   revB.rf.SetMFCMidEngineAmpFilterBandSelect(1);
   revB.rf.SetMFC20dBThruPreampSwitchOut(5);
   EXPECT_TRUE(revB.Writes().empty());
@@ -468,7 +460,7 @@ TEST(RFControlModule, AttenuatorTakesWholeDecibelsWithinItsRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.db);
-    Rig rig(Module::Ghz18);
+    ModuleRig rig(Module::Ghz18);
     rig.usb.SetRegister(0x2822, 0x0005);
     rig.rf.SetMFCRFAttenuatorLevel(c.db);
     EXPECT_EQ(rig.Writes(), c.writes);
@@ -497,7 +489,7 @@ TEST(RFControlModule, PreselectorPathsOfEachModule) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.module)) + " path " + std::to_string(c.path));
-    Rig rig(c.module);
+    ModuleRig rig(c.module);
     rig.usb.SetRegister(0x2826, 0xFC00);  // the 18 GHz module's mid-engine filter bits stay
     rig.rf.SetMfcPreselectorPath(c.path);
     const auto writes = rig.Writes();
@@ -510,7 +502,7 @@ TEST(RFControlModule, PreselectorPathsOfEachModule) {
     }
     EXPECT_EQ(rig.rf.GetMfcPreselectorPath(), c.readBack);
   }
-  Rig rig(Module::Ghz18);
+  ModuleRig rig(Module::Ghz18);
   rig.rf.SetMfcPreselectorPath(6);
   rig.rf.SetMfcPreselectorPath(-1);
   EXPECT_TRUE(rig.Writes().empty());
@@ -520,21 +512,21 @@ TEST(RFControlModule, PreselectorPathsOfEachModule) {
 }
 
 TEST(RFControlModule, MidEngineFilterBandOnThe18GHzModuleAndRevisionC) {
-  Rig r18(Module::Ghz18);
+  ModuleRig r18(Module::Ghz18);
   r18.rf.SetMFCMidEngineAmpFilterBandSelect(1);
   EXPECT_EQ(r18.Writes(), (std::vector<RegisterEntry>{Pair(0x6826, 0xFC00), Pair(0xA826, 0x3000)}));
   EXPECT_EQ(r18.rf.GetMFCMidEngineAmpFilterBandSelect(), 1);
   r18.rf.SetMFCMidEngineAmpFilterBandSelect(7);
   EXPECT_EQ(r18.rf.GetMFCMidEngineAmpFilterBandSelect(), 3) << "an unknown band clears the field";
 
-  Rig revC(Module::Ghz32RevC);
+  ModuleRig revC(Module::Ghz32RevC);
   revC.rf.SetMFCMidEngineAmpFilterBandSelect(2);
   EXPECT_EQ(revC.Writes(), (std::vector<RegisterEntry>{Pair(0x6824, 0x0700), Pair(0xA824, 0x0400)}));
   EXPECT_EQ(revC.rf.GetMFCMidEngineAmpFilterBandSelect(), 2);
   revC.usb.SetRegister(0x2824, 0x0300);
   EXPECT_EQ(revC.rf.GetMFCMidEngineAmpFilterBandSelect(), 4);
 
-  Rig revB(Module::Ghz32RevB);
+  ModuleRig revB(Module::Ghz32RevB);
   revB.usb.SetRegister(0x2824, 0x0400);
   revB.rf.SetMFCMidEngineAmpFilterBandSelect(2);
   EXPECT_EQ(revB.usb.PacketCount(), 0u);
@@ -556,14 +548,14 @@ TEST(RFControlModule, LO1BandPathWordsAndRevisionARules) {
                       {Module::Ghz18, 4, 0x1C0, 0xC},  {Module::Ghz18, 5, 0, 0},        {Module::Ghz18, 6, 0, 0}};
   for (const X2& c : cases) {
     SCOPED_TRACE(c.path);
-    Rig rig(c.module);
+    ModuleRig rig(c.module);
     std::uint32_t word = 99;
     std::uint32_t band = 99;
     rig.rf.BuildMfcLO1X2BandPathRegValues(c.path, &word, &band);
     EXPECT_EQ(word, c.word);
     EXPECT_EQ(band, c.band);
   }
-  Rig rig;
+  ModuleRig rig;
   const std::uint32_t inputWords[] = {0x3, 0xC, 0x30, 0};
   for (int path = 0; path <= 3; ++path) {
     std::uint32_t word = 99;
@@ -574,7 +566,7 @@ TEST(RFControlModule, LO1BandPathWordsAndRevisionARules) {
 }
 
 TEST(RFControlModule, X2PathOnThe18GHzModuleNeverUsesTheBandRegister) {
-  Rig rig(Module::Ghz18);
+  ModuleRig rig(Module::Ghz18);
   rig.rf.SetMfcLO1X2BandPath(3);
   EXPECT_EQ(rig.Writes(), (std::vector<RegisterEntry>{Pair(0x6828, 0x7FC0), Pair(0xA828, 0x0C00)}));
   rig.usb.ClearPackets();
@@ -584,7 +576,7 @@ TEST(RFControlModule, X2PathOnThe18GHzModuleNeverUsesTheBandRegister) {
 }
 
 TEST(RFControlModule, LO1BandPathsOfThe32GHzModule) {
-  Rig rig(Module::Ghz32RevB);
+  ModuleRig rig(Module::Ghz32RevB);
   rig.rf.SetMfcLO1BandPath(1, 4);
   EXPECT_EQ(rig.Writes(), (std::vector<RegisterEntry>{Pair(0x282A, 0xC), Pair(0x2828, 0x000C | (0x1C0 << 6))}));
   EXPECT_EQ(rig.rf.GetMfcLO1InputBandPath(), 1);
@@ -599,7 +591,7 @@ TEST(RFControlModule, LO1BandPathsOfThe32GHzModule) {
   EXPECT_EQ(rig.rf.GetMfcLO1InputBandPath(), 4);
   EXPECT_EQ(rig.rf.GetMfcLO1X2BandPath(), 4) << "the x2 field is tested bit-wise";
 
-  Rig revA(Module::Ghz32RevA);
+  ModuleRig revA(Module::Ghz32RevA);
   revA.rf.SetMfcLO1X2BandPath(0);
   EXPECT_EQ(revA.usb.Register(0x282A), 0x10);
   EXPECT_EQ(revA.rf.GetMfcLO1X2BandPath(), 0);
@@ -610,29 +602,29 @@ TEST(RFControlModule, LO1BandPathsOfThe32GHzModule) {
 // ---- LO control DAC, preamplifier forward, no module ----
 
 TEST(RFControlModule, LOControlDacAndPreampGoThroughTheirObjects) {
-  Rig rig;
-  auto* dac = new RecordingDAC;
+  ModuleRig rig;
+  auto* dac = new RecordingLoDAC;
   rig.rf.InstallAuxDAC2(dac);
-  auto* product = new RecordingProduct(rig.rf);
+  auto* product = new PreampProduct(rig.rf);
   rig.rf.InstallProduct(product);
   rig.rf.SetMFCLOControlDAC(0x0ABC);
   rig.rf.SetMFCPreampEnable(true);
   EXPECT_EQ(dac->codes, (std::vector<unsigned>{0x0ABC}));
   EXPECT_EQ(product->preamp, (std::vector<bool>{true}));
   EXPECT_EQ(rig.usb.PacketCount(), 0u);
-  Rig withoutDac;
+  ModuleRig withoutDac;
   withoutDac.rf.SetMFCLOControlDAC(5);  // logged, nothing to call
   EXPECT_EQ(withoutDac.usb.PacketCount(), 0u);
 }
 
 TEST(RFControlModule, WithoutAModuleEveryModuleOperationIsSilent) {
-  Rig rig(Module::None);
-  auto* dac = new RecordingDAC;
+  ModuleRig rig(Module::None);
+  auto* dac = new RecordingLoDAC;
   rig.rf.InstallAuxDAC2(dac);
-  auto* product = new RecordingProduct(rig.rf);
+  auto* product = new PreampProduct(rig.rf);
   rig.rf.InstallProduct(product);
   rig.usb.SetRegister(0x10E7, 1);
-  ModuleRFControl& rf = rig.rf;
+  ModuleStateRFControl& rf = rig.rf;
   rf.SetMFCPowerSuppliesEnable(true);
   rf.SetMFC10dBEnable(true, true);
   rf.SetMFC10dBAttenuator(false);
@@ -677,7 +669,7 @@ TEST(RFControlModule, WithoutAModuleEveryModuleOperationIsSilent) {
 }
 
 TEST(RFControlModule, GettersNeverAnswerAnActiveStateWhenTheirReadFails) {
-  Rig rig(Module::Ghz18);
+  ModuleRig rig(Module::Ghz18);
   rig.usb.FailAllReads(true);
   EXPECT_FALSE(rig.rf.GetMFCPowerSuppliesEnable());
   EXPECT_FALSE(rig.rf.GetMFCHighBandSelect());
@@ -695,3 +687,4 @@ TEST(RFControlModule, GettersNeverAnswerAnActiveStateWhenTheirReadFails) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

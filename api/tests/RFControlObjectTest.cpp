@@ -9,10 +9,8 @@
 
 #include "api/tests/RFControlTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 const std::vector<std::string> kTeardownOrder = {
     "product",         "register map",          "series constants",     "IF ADC",
@@ -147,3 +145,4 @@ TEST(RFControlObject, ProductAnswersAndLogDumpAreForwarded) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

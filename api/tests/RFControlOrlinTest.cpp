@@ -21,10 +21,9 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXOrlin_API::RFControlOrlin;
 
 class RFControlOrlinTest : public ::testing::Test {
@@ -164,3 +163,4 @@ TEST(OrlinConnect, FirmwareOlderThanTheSeriesMinimumIsRefused) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

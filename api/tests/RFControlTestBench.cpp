@@ -179,6 +179,12 @@ namespace {
 constexpr const char* kPrivateLogVariable = "VYX_RFCONTROL_PRIVATE_LOG";
 }
 
+void StartPrivateLog(std::uint64_t mask, std::uint64_t options) {
+  GLOGGER().setCurrentLogMask(mask);
+  GLOGGER().setCurrentOptionMask(options);
+  GLOGGER().resetLog();
+}
+
 bool HasPrivateLog() { return std::getenv(kPrivateLogVariable) != nullptr; }
 
 void EndPrivateRun() {

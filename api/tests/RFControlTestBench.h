@@ -195,6 +195,15 @@ void Testable<Base>::InstallTrackedSet(std::vector<std::string>& log) {
   this->m_externalSigGen = new Tracked<iLO>(log, "external signal generator");
 }
 
+// Chip selects and windows of the synthesizers on the test register map, and
+// the write-packet pair that announces a bulk-SPI block, written down apart
+// from the host's tables.
+inline constexpr std::uint16_t kSelectSA = 1u << 6;       // LO_ADF5355 of the analyzer
+inline constexpr std::uint16_t kSelectTG = 1u << 10;      // LO_ADF5355 of the tracking generator
+inline constexpr std::uint16_t kAdf4155Select = 1u << 7;  // PLL_ADF4155
+inline constexpr std::uint16_t kWindowBase = 0x3000;      // LO_LMX2594: FPGA address of chip register 0
+inline constexpr std::uint16_t kBulkHeader = 0x10F5;
+
 using TestRFControl = Testable<RFControl>;
 using TestSimRFControl = Testable<SimRFControl>;
 
@@ -207,6 +216,8 @@ std::string ProcessLog();
 // mutex that this process cannot use (logging is then off). True in a process
 // started by RerunWithPrivateLog.
 bool HasPrivateLog();
+// In the private-log child: the log with only mask and options switched on, emptied.
+void StartPrivateLog(std::uint64_t mask, std::uint64_t options = 0);
 // Runs the current test again in a child process whose shared objects carry a
 // private prefix (removed afterwards); answers the child's exit status, which
 // is kPrivateRunPassed when the child ran the test and it passed.

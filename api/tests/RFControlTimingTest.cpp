@@ -11,10 +11,9 @@
 
 #include "api/tests/RFControlTestBench.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Kind = RecordingUSBController::Kind;
 
 class RFControlTimingTest : public ::testing::Test {
@@ -181,3 +180,4 @@ TEST_F(RFControlTimingTest, SynchronizedSleepSendsTheResetAndPendingWritesThenWa
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -11,10 +11,9 @@
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/support/FakeDataManager.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Kind = RecordingUSBController::Kind;
 
 class RFControlTransactionTest : public ::testing::Test {
@@ -391,3 +390,4 @@ TEST_F(RFControlTransactionTest, ControllerWithoutRegisterChannelFailsReadsAndSe
 }
 
 }  // namespace
+}  // namespace VYX_API::test

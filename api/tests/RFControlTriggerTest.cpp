@@ -10,10 +10,8 @@
 
 #include "api/tests/RFControlTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 class RFControlTriggerTest : public ::testing::Test {
  protected:
@@ -87,3 +85,4 @@ TEST(RFControlTriggerBeforeFamily, NothingIsWrittenOrRememberedBeforeTheFamilySe
 }
 
 }  // namespace
+}  // namespace VYX_API::test

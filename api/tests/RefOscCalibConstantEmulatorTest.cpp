@@ -20,10 +20,9 @@
 #include "devices/bexel/calconst/RefOscCalibConstant.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::RefOscCalibConstant;
 using Words = std::vector<std::uint32_t>;
 
@@ -71,3 +70,4 @@ TEST_F(RefOscCalibConstantEmulatorTest, AcceptedFilePutsTheDacWordOnTheWire) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

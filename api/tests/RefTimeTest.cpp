@@ -24,10 +24,8 @@
 #include "api/usb/FrameFooter.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 // A reference time on a hand-moved clock.
 struct FakeClock {
@@ -381,3 +379,4 @@ TEST_F(LiveRefTime, TriggerTimeOfSecondsZeroStartsAtTheCurrentWholeSecond) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -10,10 +10,8 @@
 
 #include "api/tests/ManagerTestBench.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr char kFill = 0x5A;
 constexpr wchar_t kWideFill = L'#';
@@ -160,3 +158,4 @@ TEST(SearchExport, SimulationSearchesThroughASimulatedController) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -17,12 +17,8 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-constexpr std::uint16_t kBulkHeader = 0x10F5;
 
 std::uint32_t HmcWord(std::uint8_t reg, std::uint32_t data) { return data << 1 | static_cast<std::uint32_t>(reg) << 25; }
 std::uint32_t HmcVcoWord(std::uint8_t reg, std::uint32_t data) { return HmcWord(5, reg << 3 | data << 7); }
@@ -136,3 +132,4 @@ TEST_F(SecondLOEmulatorTest, OrlinLO1AndLO2WordsReachTheirChipSelects) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -12,10 +12,8 @@
 #include "api/usb/UsbDisconnectState.h"
 #include "api/usb/cSimUSBController.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 struct SimBench : USBTestBench {
   SimBench() : USBTestBench("bexel:B0000001") { StartLog(LOG_ERROR | LOG_TRACE); }
@@ -136,3 +134,4 @@ TEST(SimUSBController, RunStateFollowsTheProducerAndConnectAndDisconnectReachThe
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -22,10 +22,9 @@
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 #include "devices/bexel/hw/RFControlBexel.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using Words = std::vector<std::uint32_t>;
 
 // RF control with the Bexel/Cazmir small chips its family set-up builds.
@@ -143,3 +142,4 @@ TEST_F(SmallChipEmulatorTest, AttenuatorGainAndDacWordsReachTheSpiEngineAndMailb
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -23,16 +23,14 @@
 #include "api/tests/SmallChipTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr int kBexel = 1;
 constexpr int kOrlin = 0;
 
-struct Rig {
-  explicit Rig(int platform) {
+struct SmallChipRig {
+  explicit SmallChipRig(int platform) {
     if (platform == kOrlin) {
       rf.InstallFamily(kOrlin, NewOrlinRegisterMap());
     } else {
@@ -43,7 +41,7 @@ struct Rig {
   ModuleRFControl rf{nullptr, &usb};
 };
 
-struct GoldenCase {
+struct SmallChipGoldenCase {
   const char* name;
   int platform;
   // Makes the driver, sends the request and answers what the driver reads back.
@@ -80,8 +78,8 @@ std::function<double(RFControl*)> Dac(unsigned code, unsigned mode, Args... args
   };
 }
 
-const std::vector<GoldenCase>& GoldenCases() {
-  static const std::vector<GoldenCase> cases = {
+const std::vector<SmallChipGoldenCase>& GoldenCases() {
+  static const std::vector<SmallChipGoldenCase> cases = {
       {"HMC624 10 dB", kOrlin, Attenuate<Attenuator_HMC624>(10.0), {{0x2, 0xFFFFFFEB}}, {}, -10.0},
       {"HMC624 40 dB clamps to 31.5", kOrlin, Attenuate<Attenuator_HMC624>(40.0), {{0x2, 0xFFFFFFC0}}, {}, -31.5},
       {"HMC624 -3 dB gives 0", kOrlin, Attenuate<Attenuator_HMC624>(-3.0), {{0x2, 0xFFFFFFFF}}, {}, 0.0},
@@ -119,9 +117,9 @@ const std::vector<GoldenCase>& GoldenCases() {
 }
 
 TEST(SmallChipGolden, RequestsGiveTheWordsMailboxesAndReadBacks) {
-  for (const GoldenCase& c : GoldenCases()) {
+  for (const SmallChipGoldenCase& c : GoldenCases()) {
     SCOPED_TRACE(c.name);
-    Rig rig(c.platform);
+    SmallChipRig rig(c.platform);
     const double value = c.request(&rig.rf);
     EXPECT_EQ(SpiTransfers(rig.usb), c.spi);
     for (const auto& [id, values] : c.mailboxes) EXPECT_EQ(MailboxWrites(rig.usb, id), values) << "mailbox " << id;
@@ -130,3 +128,4 @@ TEST(SmallChipGolden, RequestsGiveTheWordsMailboxesAndReadBacks) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "api/consumers/IQConsumer.h"
+#include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr double kCentreHz = 1e9;
 constexpr double kSpanHz = 40e6;
@@ -34,7 +33,6 @@ constexpr double kLowToneHz = 990e6;
 constexpr double kHighToneHz = 1005e6;
 constexpr double kLowCounts = 8000.0;
 constexpr double kHighCounts = 2000.0;
-constexpr double kPathGainNormDb = 6.0;
 
 // The level (dBm) of a tone of `counts` ADC counts peak after the gain scaling.
 double ExpectedDbm(double counts) {
@@ -324,3 +322,4 @@ TEST_F(SpectrumExports, StopEndsATraceInProgress) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

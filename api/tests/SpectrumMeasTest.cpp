@@ -15,9 +15,8 @@
 #include "api/tests/support/FakeDataManager.h"
 #include "sigcore/infra/VecCplx32.h"
 
+namespace VYX_API {
 namespace {
-
-using namespace VYX_API;
 
 // A device manager that keeps the auto-step configurations it is given.
 class AutoStepManager : public test::FakeDataManager {
@@ -231,3 +230,4 @@ TEST(SpectrumMeas, TraceTableAndTraceReadOutCheckTheirArguments) {
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::uint16_t kErSect = 10;
 
-std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed) {
+std::vector<std::uint8_t> StrongboxBytes(std::size_t n, std::uint8_t seed) {
   std::vector<std::uint8_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(seed + 7 * i + (i >> 8));
   return v;
@@ -59,7 +59,7 @@ class StrongboxBench : public ::testing::Test {
 };
 
 TEST_F(StrongboxBench, UpdatesAlternateBetweenTheCopiesWithRisingCounters) {
-  const std::vector<std::uint8_t> blobs[] = {Bytes(100, 1), Bytes(3000, 2), Bytes(17, 3)};
+  const std::vector<std::uint8_t> blobs[] = {StrongboxBytes(100, 1), StrongboxBytes(3000, 2), StrongboxBytes(17, 3)};
   const int copies[] = {0, 1, 0};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -80,7 +80,7 @@ TEST_F(StrongboxBench, EmptyAndFullBlobs) {
   EXPECT_TRUE(Stored(0).second.empty());
   EXPECT_TRUE(Read().empty());
 
-  const std::vector<std::uint8_t> full = Bytes(65280, 9);
+  const std::vector<std::uint8_t> full = StrongboxBytes(65280, 9);
   from = bench.Wire().Count();
   ASSERT_EQ(UpdateStrongbox(full.data(), 65280), 0);
   EXPECT_EQ(Erases(from), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{4080, 4095}})) << "16 sub-sectors";
@@ -96,7 +96,7 @@ TEST_F(StrongboxBench, EmptyAndFullBlobs) {
 }
 
 TEST_F(StrongboxBench, ADamagedNewestCopyGivesTheOlderOne) {
-  const std::vector<std::uint8_t> older = Bytes(500, 4), newer = Bytes(500, 5);
+  const std::vector<std::uint8_t> older = StrongboxBytes(500, 4), newer = StrongboxBytes(500, 5);
   ASSERT_EQ(UpdateStrongbox(older.data(), 500), 0);
   ASSERT_EQ(UpdateStrongbox(newer.data(), 500), 0);
   // Clear a bit in copy 2's first data page (flash programming can only clear bits).
@@ -121,10 +121,10 @@ TEST_F(StrongboxBench, ADamagedNewestCopyGivesTheOlderOne) {
 }
 
 TEST_F(StrongboxBench, ABlobTheInstrumentHoldsIsReadBackByteForByte) {
-  const std::vector<std::uint8_t> theirs = Bytes(4321, 6);
+  const std::vector<std::uint8_t> theirs = StrongboxBytes(4321, 6);
   ASSERT_TRUE(FlashImageBuilder::StrongboxBlob(Flash(), 1, theirs, 41, 0));
   EXPECT_EQ(Read(), theirs);
-  const std::vector<std::uint8_t> ours = Bytes(77, 8);
+  const std::vector<std::uint8_t> ours = StrongboxBytes(77, 8);
   ASSERT_EQ(UpdateStrongbox(ours.data(), 77), 0);
   EXPECT_EQ(Stored(0).first, 42u) << "written into the other copy with the next counter";
   EXPECT_EQ(Stored(0).second, ours);
@@ -149,7 +149,7 @@ TEST_F(StrongboxBench, TimeStampsAlternateAndEachCopyWrapsAfterFifteenSlots) {
 }
 
 TEST_F(StrongboxBench, AFiveSubSectorBlobErasesSixteenOnTheBexelFamily) {
-  const std::vector<std::uint8_t> blob = Bytes(17000, 3);
+  const std::vector<std::uint8_t> blob = StrongboxBytes(17000, 3);
   const std::size_t from = bench.Wire().Count();
   ASSERT_EQ(UpdateStrongbox(blob.data(), 17000), 0);
   const auto erases = Erases(from);
@@ -163,7 +163,7 @@ class OrlinStrongbox : public StrongboxBench {
 };
 
 TEST_F(OrlinStrongbox, AFiveSubSectorBlobErasesFive) {
-  const std::vector<std::uint8_t> blob = Bytes(17000, 3);
+  const std::vector<std::uint8_t> blob = StrongboxBytes(17000, 3);
   const std::size_t from = bench.Wire().Count();
   ASSERT_EQ(UpdateStrongbox(blob.data(), 17000), 0);
   const auto erases = Erases(from);

@@ -14,12 +14,10 @@
 #include "api/tests/RFControlTestBench.h"
 #include "api/tests/USBTestBench.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
-enum Field : std::uint8_t { kInt, kPrescaler, kFrac, kMux, kWhole };
+enum LoField : std::uint8_t { kInt, kPrescaler, kFrac, kMux, kWhole };
 const LoFieldTableEntry kSmallTable[] = {
     {"Int", 0, 4, 16},
     {"Prescaler", 0, 20, 1},
@@ -333,3 +331,4 @@ TEST_F(TableDrivenLOTest, UnknownRegistersAndFieldsChangeNothing) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -14,10 +14,8 @@
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/SeriesTestRegisterMaps.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 class LM95214Test : public ::testing::Test {
  protected:
@@ -184,3 +182,4 @@ TEST_F(OrlinSpiSensorTest, AD7888FailedReadAnswersZeroVolts) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -11,10 +11,8 @@
 #include "api/tests/ManagerTestBench.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 TEST(TriggerExports, IFPowerTriggerLevelIsStoredAsGiven) {
   ManagerTestBench bench;
@@ -109,3 +107,4 @@ TEST(TriggerExports, ForcedTriggerMarksTheFirstFrameOfTheNextGroup) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

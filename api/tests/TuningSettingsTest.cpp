@@ -16,10 +16,8 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/usb/cUSBController.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 int CountOf(const std::vector<std::string>& calls, const char* name) {
   return static_cast<int>(std::count(calls.begin(), calls.end(), name));
@@ -344,3 +342,4 @@ TEST(TuningSettingsExports, QueryStatusAnswersZeroWithOrWithoutAManager) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -29,7 +29,7 @@ std::wstring StoredName(cUSBController& usb) {
   return name;
 }
 
-std::vector<std::pair<std::int32_t, std::wstring>> Listed(const std::vector<UsbSearchEntry>& entries) {
+std::vector<std::pair<std::int32_t, std::wstring>> ListedDevices(const std::vector<UsbSearchEntry>& entries) {
   std::vector<std::pair<std::int32_t, std::wstring>> out;
   for (const auto& e : entries) out.emplace_back(e.deviceIndex, e.serialNumber + L" " + e.name);
   return out;
@@ -42,7 +42,7 @@ TEST_F(USBDiscovery, SearchListsOnlyKnownModels) {
   usb->Search(found);
   const std::vector<std::pair<std::int32_t, std::wstring>> expected = {
       {0, L"B1 VYXB01A"}, {3, L"B3 vyxb03a"}, {5, L"F5 VYXB01A"}};
-  EXPECT_EQ(Listed(found), expected) << "unknown model, boot loader and missing block 0 are skipped";
+  EXPECT_EQ(ListedDevices(found), expected) << "unknown model, boot loader and missing block 0 are skipped";
   EXPECT_FALSE(usb->IsConnected()) << "the search closes the device";
 
   GLOGGER().setCurrentOptionMask(OPT_ALLOW_CONNECT_ALL_MODELS);
@@ -73,7 +73,7 @@ TEST_F(USBDiscovery, MostRecentlyUsedFileLimitsTheSearchToItsInstrument) {
 
   ASSERT_TRUE(UsbRecentInstrumentFile::Write("VYXB01A", "B2"));
   usb->Search(found);
-  ASSERT_EQ(Listed(found), (std::vector<std::pair<std::int32_t, std::wstring>>{{1, L"B2 VYXB01A"}}));
+  ASSERT_EQ(ListedDevices(found), (std::vector<std::pair<std::int32_t, std::wstring>>{{1, L"B2 VYXB01A"}}));
   EXPECT_TRUE(LogHas("Most recent instrument: B2 (VYXB01A)"));
   EXPECT_TRUE(LogHas("Matched most recently used device"));
 

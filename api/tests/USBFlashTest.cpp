@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::uint16_t kWrBkDta = 18, kRdBkHdr = 17, kRdBkDta = 19, kRdFlash = 7, kMfcRdFl = 28, kRdPages = 29;
 
-std::vector<std::uint8_t> Ramp(std::size_t n, std::uint8_t start = 0) {
+std::vector<std::uint8_t> ByteRamp(std::size_t n, std::uint8_t start = 0) {
   std::vector<std::uint8_t> v(n);
   std::iota(v.begin(), v.end(), start);
   return v;
@@ -56,7 +56,7 @@ TEST(USBFlash, PageCrcMatchesItsDefinitionAndTheInstrumentsCheck) {
   std::vector<std::uint8_t> digits(256, 0);
   std::memcpy(digits.data(), "123456789", 9);
   const Case cases[] = {{std::vector<std::uint8_t>(256, 0), 0x0000},
-                        {Ramp(256), 0xAAD8},
+                        {ByteRamp(256), 0xAAD8},
                         {std::vector<std::uint8_t>(256, 0xFF), 0xCD20},
                         {digits, 0xF450}};
   for (const Case& c : cases) EXPECT_EQ(cUSBController::PageCrc(c.page.data()), c.crc);
@@ -66,7 +66,7 @@ TEST(USBFlash, PageCrcMatchesItsDefinitionAndTheInstrumentsCheck) {
 
   FlashBench f;
   ASSERT_TRUE(f.usb->ChangeControllerMode(1));
-  const std::vector<std::uint8_t> page = Ramp(256, 7);
+  const std::vector<std::uint8_t> page = ByteRamp(256, 7);
   ASSERT_EQ(f.usb->WriteFlashPage(300, page.data(), cUSBController::FLASH_SYSTEM), 0) << "the instrument took its CRC";
   std::uint8_t stored[256];
   ASSERT_TRUE(f.bench.Firmware().SystemFlash().ReadPage(300, stored));
@@ -77,7 +77,7 @@ TEST(USBFlash, CalibrationBlocksAreWrittenInWholePagesPaddedWithFF) {
   FlashBench f;
   for (const std::size_t size : {std::size_t{256}, std::size_t{257}}) {
     SCOPED_TRACE(size);
-    const std::vector<std::uint8_t> data = Ramp(size, 3);
+    const std::vector<std::uint8_t> data = ByteRamp(size, 3);
     const std::size_t from = f.History().size();
     ASSERT_EQ(f.usb->CalConfigWrite(5, static_cast<std::int32_t>(size), data.data()), 0);
     EXPECT_EQ(Count(f.History(), kWrBkDta, from), size == 256 ? 1u : 2u);
@@ -93,8 +93,8 @@ TEST(USBFlash, CalibrationBlocksAreWrittenInWholePagesPaddedWithFF) {
     EXPECT_EQ(static_cast<std::size_t>(length), size);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
   }
-  EXPECT_EQ(f.usb->CalConfigWrite(20, 4, Ramp(4).data()), 302);
-  EXPECT_EQ(f.usb->CalConfigWrite(1, 0, Ramp(4).data()), 302);
+  EXPECT_EQ(f.usb->CalConfigWrite(20, 4, ByteRamp(4).data()), 302);
+  EXPECT_EQ(f.usb->CalConfigWrite(1, 0, ByteRamp(4).data()), 302);
   EXPECT_EQ(f.usb->CalConfigWrite(1, 4, nullptr), 302);
 }
 
@@ -114,10 +114,10 @@ TEST(USBFlash, BadHeadersAbsentBlocksAndRefusedModeSwitches) {
 
   // Entering flash mode refused; leaving it refused after a block that went through.
   f.bench.Instrument().ForceStatus(11, 2, 0, 1);
-  EXPECT_EQ(f.usb->CalConfigWrite(4, 4, Ramp(4).data()), 3006);
+  EXPECT_EQ(f.usb->CalConfigWrite(4, 4, ByteRamp(4).data()), 3006);
   f.bench.Instrument().ForceStatus(11, 2, 0, 1, 1);
-  EXPECT_EQ(f.usb->CalConfigWrite(4, 4, Ramp(4).data()), 3007);
-  EXPECT_EQ(f.bench.Firmware().Blocks().Contents(4), Ramp(4)) << "the block itself was written";
+  EXPECT_EQ(f.usb->CalConfigWrite(4, 4, ByteRamp(4).data()), 3007);
+  EXPECT_EQ(f.bench.Firmware().Blocks().Contents(4), ByteRamp(4)) << "the block itself was written";
   f.bench.Instrument().ForceStatus(11, 2, 0, 1, 1);
   length = 1024;
   EXPECT_EQ(f.usb->CalConfigRead(4, &length, buffer.data()), 3007);
@@ -136,7 +136,7 @@ TEST(USBFlash, ErasedPagesAreNotSent) {
 TEST(USBFlash, MultiPageReadsNeedLargePacketsAndAtMostElevenPages) {
   FlashBench f;
   ASSERT_TRUE(f.usb->ChangeControllerMode(1));
-  std::vector<std::uint8_t> image = Ramp(12 * 256, 1);
+  std::vector<std::uint8_t> image = ByteRamp(12 * 256, 1);
   ASSERT_TRUE(f.bench.Firmware().SystemFlash().Load(40 * 256, image));
   std::vector<std::uint16_t> words(12 * 128);
   ASSERT_EQ(f.usb->ReadFlashPages(40, words.data(), 11), 0);
@@ -268,7 +268,7 @@ TEST(FlashDevice, ByteRunsAreSplitIntoPages) {
   FlashDevice device(FlashDevice::KIND_SYSTEM, f.usb.get(), 16, false);
   EXPECT_EQ(device.Pages(), 65536u);
   EXPECT_EQ(device.SubSectors(), 4096u);
-  const std::vector<std::uint8_t> data = Ramp(400, 9);
+  const std::vector<std::uint8_t> data = ByteRamp(400, 9);
   ASSERT_EQ(device.WriteBytes(10, data.data(), 400), 0);
   std::uint8_t page11[256];
   ASSERT_TRUE(f.bench.Firmware().SystemFlash().ReadPage(11, page11));
@@ -301,7 +301,7 @@ TEST(FlashDevice, NothingBelowTheProtectedStartOrPastTheEndIsWritten) {
   ASSERT_TRUE(f.usb->ChangeControllerMode(1));
   FlashDevice device(FlashDevice::KIND_SYSTEM, f.usb.get(), 16, false);
   device.SetProtectedStart(400, 6400);
-  const std::vector<std::uint8_t> page = Ramp(256);
+  const std::vector<std::uint8_t> page = ByteRamp(256);
   EXPECT_EQ(device.EraseSubSectors(399, 1), 3403);
   EXPECT_EQ(device.WritePage(6399, page.data()), 3403);
   EXPECT_EQ(device.EraseSubSectors(400, 1), 0);
@@ -322,14 +322,14 @@ TEST(FlashDevice, ASimulatedImageSurvivesInItsFile) {
     std::vector<std::uint8_t> page(256);
     ASSERT_EQ(device.ReadPage(5, page.data()), 0);
     EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0xFF; })) << "starts erased";
-    ASSERT_EQ(device.WriteBytes(5, Ramp(300).data(), 300), 0);
+    ASSERT_EQ(device.WriteBytes(5, ByteRamp(300).data(), 300), 0);
     ASSERT_TRUE(device.SaveImage());
   }
   EXPECT_EQ(std::filesystem::file_size(file), 2u * 1024 * 1024);
   FlashDevice again(FlashDevice::KIND_MFC, nullptr, 2, true);
   std::vector<std::uint8_t> back(300);
   ASSERT_EQ(again.ReadBytes(5, back.data(), 300), 0);
-  EXPECT_EQ(back, Ramp(300));
+  EXPECT_EQ(back, ByteRamp(300));
   ASSERT_EQ(again.EraseSubSectors(0, 1), 0);
   ASSERT_EQ(again.ReadBytes(5, back.data(), 300), 0);
   EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](std::uint8_t b) { return b == 0xFF; }));

@@ -19,23 +19,23 @@
 namespace VYX_API::test {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using ByteVector = std::vector<unsigned char>;
 
 struct TmpFile {
   std::FILE* f = std::tmpfile();
   ~TmpFile() { std::fclose(f); }
 };
 
-Bytes Written(VersionedHeaderFile& header) {
+ByteVector Written(VersionedHeaderFile& header) {
   TmpFile file;
   header.Write(file.f);
-  Bytes out(std::size_t(std::ftell(file.f)));
+  ByteVector out(std::size_t(std::ftell(file.f)));
   std::rewind(file.f);
   EXPECT_EQ(std::fread(out.data(), 1, out.size(), file.f), out.size());
   return out;
 }
 
-void ReadFrom(VersionedHeaderFile& header, const Bytes& bytes) {
+void ReadFrom(VersionedHeaderFile& header, const ByteVector& bytes) {
   TmpFile file;
   std::fwrite(bytes.data(), 1, bytes.size(), file.f);
   std::rewind(file.f);
@@ -43,13 +43,13 @@ void ReadFrom(VersionedHeaderFile& header, const Bytes& bytes) {
 }
 
 template <typename T>
-T At(const Bytes& b, std::size_t offset) {
+T At(const ByteVector& b, std::size_t offset) {
   T v;
   std::memcpy(&v, b.data() + offset, sizeof v);
   return v;
 }
 
-bool AllZero(const Bytes& b, std::size_t from, std::size_t to) {
+bool AllZeroBytes(const ByteVector& b, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
     if (b[i] != 0) return false;
   }
@@ -58,22 +58,22 @@ bool AllZero(const Bytes& b, std::size_t from, std::size_t to) {
 
 TEST(VersionedHeaderFile, FreshHeaderLayout) {
   VYXVersionedHeaderFile header(nullptr);
-  Bytes b = Written(header);
+  ByteVector b = Written(header);
   ASSERT_EQ(b.size(), 16384u);
-  EXPECT_EQ(Bytes(b.begin() + 512, b.begin() + 520), (Bytes{0x78, 0x56, 0x34, 0x12, 1, 2, 0, 0}));
+  EXPECT_EQ(ByteVector(b.begin() + 512, b.begin() + 520), (ByteVector{0x78, 0x56, 0x34, 0x12, 1, 2, 0, 0}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[596]), 6), "VYXO01");
-  EXPECT_TRUE(AllZero(b, 602, 628));
-  EXPECT_TRUE(AllZero(b, 16384 - 4096, 16384));
+  EXPECT_TRUE(AllZeroBytes(b, 602, 628));
+  EXPECT_TRUE(AllZeroBytes(b, 16384 - 4096, 16384));
   EXPECT_EQ(At<std::uint32_t>(b, 2048), 161u);
-  EXPECT_EQ((Bytes(b.begin() + 2052, b.begin() + 2076)),
-            (Bytes{0, 0x40, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0xF2, 0x1F, 0, 0, 0xE4, 0x3F, 0, 0, 28, 0, 0, 0}));
+  EXPECT_EQ((ByteVector(b.begin() + 2052, b.begin() + 2076)),
+            (ByteVector{0, 0x40, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0xF2, 0x1F, 0, 0, 0xE4, 0x3F, 0, 0, 28, 0, 0, 0}));
   EXPECT_EQ(At<double>(b, 2084), 112e6);
   EXPECT_EQ(At<double>(b, 2092), 40e6);
   EXPECT_GE(At<std::int32_t>(b, 2108), 2024);  // Wall_Time year
   EXPECT_GE(At<std::int32_t>(b, 2152), 2024);  // UTC_Time year
   EXPECT_GE(At<std::int32_t>(b, 2192), 2024);  // Start_WallTime year
   EXPECT_EQ(At<std::uint32_t>(b, 4096), 3u);
-  EXPECT_TRUE(AllZero(b, 4100, 16384 - 4096));
+  EXPECT_TRUE(AllZeroBytes(b, 4100, 16384 - 4096));
 }
 
 TEST(VersionedHeaderFile, WriteReadWriteGivesTheSameBytes) {
@@ -86,7 +86,7 @@ TEST(VersionedHeaderFile, WriteReadWriteGivesTheSameBytes) {
   std::vector<float> ramp(501);
   for (int i = 0; i < 501; ++i) ramp[i] = float(i) * 0.5f;
   ASSERT_TRUE(first.SetCorrectionTable("Phase_Table", ramp.data()));
-  Bytes once = Written(first);
+  ByteVector once = Written(first);
 
   VYXVersionedHeaderFile second(nullptr);
   ReadFrom(second, once);
@@ -102,7 +102,7 @@ TEST(VersionedHeaderFile, WriteReadWriteGivesTheSameBytes) {
 // A format 1.0.0 file as an older recorder wrote it: no 1.1.0 or 1.2.0 items,
 // so the InstrumentSetup cluster follows Device_SN after 428 bytes.
 TEST(VersionedHeaderFile, ReadsFormat100) {
-  Bytes b(16384, 0);
+  ByteVector b(16384, 0);
   std::memcpy(&b[0], "Quvenne VYXOrlin Data File", 26);
   const unsigned char version[8] = {0x78, 0x56, 0x34, 0x12, 1, 0, 0, 0};
   std::memcpy(&b[512], version, 8);
@@ -132,16 +132,16 @@ TEST(VersionedHeaderFile, ReadsFormat100) {
 
   // Written again at 1.0.0 the block keeps its layout, and the model-name
   // item, kept as constructed, is not written.
-  Bytes again = Written(header);
+  ByteVector again = Written(header);
   ASSERT_EQ(again.size(), 16384u);
   EXPECT_EQ(At<double>(again, 1024), refLevel);
-  EXPECT_TRUE(AllZero(again, 596, 1024));
+  EXPECT_TRUE(AllZeroBytes(again, 596, 1024));
 }
 
 TEST(VersionedHeaderFile, ShortFileReadsAsFormat100) {
   VYXVersionedHeaderFile writer(nullptr);
   writer.SetStringItem("FileID", "File_ID", "abc");
-  Bytes b = Written(writer);
+  ByteVector b = Written(writer);
   b.resize(519);
   VYXVersionedHeaderFile header(nullptr);
   ReadFrom(header, b);
@@ -157,7 +157,7 @@ TEST(VersionedHeaderFile, ShortFileReadsAsFormat100) {
 
 TEST(VersionedHeaderFile, BoolItemsTakeAnyNonZeroByteAsTrue) {
   VYXVersionedHeaderFile writer(nullptr);
-  Bytes b = Written(writer);
+  ByteVector b = Written(writer);
   b[1048] = 0x7F;  // Alignment_State
   VYXVersionedHeaderFile header(nullptr);
   ReadFrom(header, b);
@@ -232,11 +232,11 @@ struct FillBench : RecordingManagerBench {
 TEST(VYXVersionedHeaderFileFill, EveryItemFromTheManager) {
   FillBench bench;
   ASSERT_EQ(bench.header.FillFromInstrument(), noError);
-  Bytes b = Written(bench.header);
+  ByteVector b = Written(bench.header);
   ASSERT_EQ(b.size(), 16384u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[0])), "Quvenne VYXOrlin Data File");
-  EXPECT_TRUE(AllZero(b, 26, 512));
-  EXPECT_EQ(Bytes(b.begin() + 520, b.begin() + 532), (Bytes{3, 23, 22, 0, 1, 2, 1, 2, 3, 120, 3, 120}));
+  EXPECT_TRUE(AllZeroBytes(b, 26, 512));
+  EXPECT_EQ(ByteVector(b.begin() + 520, b.begin() + 532), (ByteVector{3, 23, 22, 0, 1, 2, 1, 2, 3, 120, 3, 120}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[532])), "B010101");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[596])), "VYXB01A");
   EXPECT_EQ(At<double>(b, 1024), -10.0);
@@ -266,7 +266,7 @@ TEST(VYXVersionedHeaderFileFill, EveryItemFromTheManager) {
   EXPECT_EQ(At<float>(b, 4356 + 4 * 2), 3e6f);
   EXPECT_EQ(At<float>(b, 6360 + 4 * 2), -1.0f);
   EXPECT_EQ(At<float>(b, 8364 + 4 * 2), 4.0f);
-  EXPECT_TRUE(AllZero(b, 4356 + 12, 6360));
+  EXPECT_TRUE(AllZeroBytes(b, 4356 + 12, 6360));
 }
 
 TEST(VYXVersionedHeaderFileFill, CorrectionCases) {
@@ -274,7 +274,7 @@ TEST(VYXVersionedHeaderFileFill, CorrectionCases) {
     FillBench bench;
     bench.calibration.correction.points = 600;
     ASSERT_EQ(bench.header.FillFromInstrument(), noError);
-    Bytes b = Written(bench.header);
+    ByteVector b = Written(bench.header);
     EXPECT_EQ(At<std::uint32_t>(b, 4352), 501u);
     EXPECT_EQ(At<float>(b, 4356 + 4 * 500), 501e6f);
     EXPECT_EQ(At<float>(b, 6360), 0.0f);
@@ -285,18 +285,18 @@ TEST(VYXVersionedHeaderFileFill, CorrectionCases) {
     bench.hw.freqSettings.LFPath = true;
     bench.calibration.correction.throws = true;
     ASSERT_EQ(bench.header.FillFromInstrument(), noError);
-    Bytes b = Written(bench.header);
+    ByteVector b = Written(bench.header);
     EXPECT_EQ(At<std::uint32_t>(b, 4096), 0u);
     EXPECT_EQ(At<std::uint32_t>(b, 4352), 0u);
-    EXPECT_TRUE(AllZero(b, 4356, 10368));
+    EXPECT_TRUE(AllZeroBytes(b, 4356, 10368));
   }
   {  // no enabled correction: construction values
     FillBench bench;
     bench.calibration.correction.enabled = false;
     ASSERT_EQ(bench.header.FillFromInstrument(), noError);
-    Bytes b = Written(bench.header);
+    ByteVector b = Written(bench.header);
     EXPECT_EQ(At<std::uint32_t>(b, 4096), 3u);
-    EXPECT_TRUE(AllZero(b, 4100, 10368));
+    EXPECT_TRUE(AllZeroBytes(b, 4100, 10368));
   }
 }
 

@@ -19,10 +19,10 @@
 #include "api/consumers/WaveOutPlayer.h"
 #include "api/tests/AudioTestSinks.h"
 
+namespace VYX_API::test {
 namespace {
 
 using VYX_API::WaveOutPlayer;
-using namespace VYX_API::test;
 
 constexpr int kSamples = WaveOutPlayer::kBufferSamples;
 
@@ -205,3 +205,4 @@ TEST(WaveOutPlayerLink, OffWithoutTheSettingOrWithZeroAndNoLinkIsFollowed) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

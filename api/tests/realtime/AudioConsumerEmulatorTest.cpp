@@ -17,17 +17,13 @@
 #include "api/usb/UsbDisconnectState.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 constexpr double kIfHz = 28e6;
 constexpr double kOffsetHz = 150e3;
-constexpr double kToneHz = 1000.0;
 // Audio to collect, and the stretch of it whose tone is measured.
 constexpr std::size_t kWanted = 32000;  // one second
-constexpr std::size_t kMeasured = 4096;  // 128 ms, 128 tone cycles
 
 TEST(AudioConsumerEmulator, AmToneOfTheInstrumentIsAOneKilohertzToneInTheClientsAudio) {
   StartLog(LOG_ERROR);
@@ -38,7 +34,7 @@ TEST(AudioConsumerEmulator, AmToneOfTheInstrumentIsAOneKilohertzToneInTheClients
     auto model = bench.Instrument().Firmware().Frames().Model();
     // 50 % AM: the carrier and two sidebands of a quarter of its amplitude each.
     const double carrier = kIfHz + kOffsetHz;
-    model.tones = {{carrier, 8000.0, 0.0}, {carrier + kToneHz, 2000.0, 0.0}, {carrier - kToneHz, 2000.0, 0.0}};
+    model.tones = {{carrier, 8000.0, 0.0}, {carrier + kAudioToneHz, 2000.0, 0.0}, {carrier - kAudioToneHz, 2000.0, 0.0}};
     model.noiseRms = 4.0;
     bench.Instrument().Firmware().Frames().SetModel(model);
   }
@@ -69,10 +65,11 @@ TEST(AudioConsumerEmulator, AmToneOfTheInstrumentIsAOneKilohertzToneInTheClients
 
   // A loaded machine may lose blocks (the frame-id gap sum counts them); the
   // tone shows in the cleanest stretch after the level has settled.
-  const CleanestTone tone = FindCleanestTone(audio, kToneHz, kMeasured, kAudioRate);
+  const CleanestTone tone = FindCleanestTone(audio, kAudioToneHz, kAudioMeasured, kAudioRate);
   EXPECT_GT(tone.share, 0.9) << "the audio is the tone";
-  EXPECT_NEAR(tone.frequency, kToneHz, 5.0);
+  EXPECT_NEAR(tone.frequency, kAudioToneHz, 5.0);
   EXPECT_FALSE(usb->Disconnect());
 }
 
 }  // namespace
+}  // namespace VYX_API::test

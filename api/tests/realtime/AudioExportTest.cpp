@@ -21,16 +21,12 @@
 #include "api/tests/ManagerTestBench.h"
 #include "platform/instrument/SystemClock.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-
 constexpr double kCentreHz = 1.5e9;
-constexpr double kToneHz = 1000.0;
 constexpr int kAmMode = 4;
-constexpr std::size_t kWanted = 16000;   // half a second of audio
-constexpr std::size_t kMeasured = 4096;  // 128 ms, 128 tone cycles
+constexpr std::size_t kHalfSecond = 16000;   // half a second of audio
 
 std::atomic<std::uint64_t> g_callbackSamples{0};
 std::atomic<std::uint64_t> g_callbackCalls{0};
@@ -86,7 +82,7 @@ TEST_F(AudioExports, AmAudioReachesGetDataAndTheCallbackAtTheAudioRate) {
   std::vector<std::int16_t> audio;
   std::vector<std::int16_t> chunk(4096);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (audio.size() < kWanted && std::chrono::steady_clock::now() < deadline) {
+  while (audio.size() < kHalfSecond && std::chrono::steady_clock::now() < deadline) {
     uint16_t n = 0;
     ASSERT_EQ(AUDIO_GetData(chunk.data(), static_cast<int>(chunk.size()), &n), noError);
     ASSERT_LE(n, chunk.size());
@@ -101,7 +97,7 @@ TEST_F(AudioExports, AmAudioReachesGetDataAndTheCallbackAtTheAudioRate) {
     ASSERT_EQ(AUDIO_GetData(chunk.data(), static_cast<int>(chunk.size()), &n), noError);
     audio.insert(audio.end(), chunk.begin(), chunk.begin() + n);
   }
-  ASSERT_GE(audio.size(), kWanted);
+  ASSERT_GE(audio.size(), kHalfSecond);
 
   // The rate: every 448,000 IF samples the consumer handed on (4 ms of the
   // bus) give one block of 128 audio samples.  The IF samples handed on are
@@ -122,9 +118,9 @@ TEST_F(AudioExports, AmAudioReachesGetDataAndTheCallbackAtTheAudioRate) {
   EXPECT_EQ(audio.size(), delivered);
 
   // The AM signal at the centre is a 1 kHz tone in the cleanest stretch after the level settled.
-  const CleanestTone tone = FindCleanestTone(audio, kToneHz, kMeasured, kAudioRate);
+  const CleanestTone tone = FindCleanestTone(audio, kAudioToneHz, kAudioMeasured, kAudioRate);
   EXPECT_GT(tone.share, 0.9);
-  EXPECT_NEAR(tone.frequency, kToneHz, 5.0);
+  EXPECT_NEAR(tone.frequency, kAudioToneHz, 5.0);
 }
 
 TEST_F(AudioExports, SettingsKeepTheirValuesAndTheOffsetItsRange) {
@@ -213,3 +209,4 @@ TEST(AudioExportsUnconnected, EveryFunctionAnswersNotConnected) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

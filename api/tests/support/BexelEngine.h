@@ -9,10 +9,17 @@
 #include "api/tests/ManagerTestBench.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
+#include "devices/bexel/hw/cHWBexel.h"
 #include "devices/common/CalibrationBase.h"
 #include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
+
+// The Bexel/Cazmir hardware model as the manager holds it: reached through
+// the interface's virtual table (the device library exports no other symbol).
+[[gnu::noinline]] inline std::unique_ptr<cHW> NewBexelHW(DataManagerBase& manager, RFControlBase& rf) {
+  return std::make_unique<VYXBexel_API::cHWBexel>(manager, rf);
+}
 
 // Known by its container; null for no engine or one of another family.
 inline VYXBexel_API::cCalibrationBexel* AsBexelEngine(CalibrationBase* engine) {
