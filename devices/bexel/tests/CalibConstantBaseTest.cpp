@@ -21,25 +21,22 @@
 #include "api/tests/support/FakeRFControl.h"
 #include "devices/bexel/calconst/CalibConstantBase.h"
 #include "devices/bexel/tests/CalibTableFixture.h"
+#include "devices/bexel/tests/PayloadTestBytes.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
 #include "hostutil/StringConversion.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kTablePath = "c:\\temp\\_pelterra\\qz_testCC.bin";
 constexpr const char* kTableName = "qz_testCC.bin";
 
-void Put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
@@ -58,7 +55,7 @@ Bytes PayloadWithCount(std::int32_t version, const std::vector<float>& values, s
   return b;
 }
 
-Bytes Payload(std::int32_t version, const std::vector<float>& values) {
+Bytes FloatsPayload(std::int32_t version, const std::vector<float>& values) {
   return PayloadWithCount(version, values, static_cast<std::uint32_t>(values.size()));
 }
 
@@ -103,7 +100,7 @@ class TestTable : public CalibConstantBase {
   ReturnStatus SaveDebugFile() override { return SaveToFile(m_path); }
   ReturnStatus Serialize(std::uint8_t** payload, std::int32_t* size) override {
     if (serializeStatus != noError) return serializeStatus;
-    const Bytes b = Payload(m_expectedVersion, values);
+    const Bytes b = FloatsPayload(m_expectedVersion, values);
     *payload = new std::uint8_t[b.size()];
     std::memcpy(*payload, b.data(), b.size());
     *size = static_cast<std::int32_t>(b.size());
@@ -237,7 +234,7 @@ TEST_F(CalibConstantBaseTest, SavedFileIsByteExactAndLoadsBack) {
     header += expectedLines[i];
   }
   EXPECT_EQ(t.GetHeaderSize(), static_cast<std::int32_t>(8 + header.size()));
-  const Bytes payload = Payload(3, t.values);
+  const Bytes payload = FloatsPayload(3, t.values);
   EXPECT_EQ(ReadFile(TableFile()), Image(header, payload));
 
   TestTable u(manager, hw);
@@ -390,7 +387,7 @@ struct BadFile {
 };
 
 TEST_F(CalibConstantBaseTest, BrokenAndHostileFilesAreRejectedAndLeaveTheTableLoadedButNotEnabled) {
-  const Bytes good = Payload(3, {1.0f, 2.0f});
+  const Bytes good = FloatsPayload(3, {1.0f, 2.0f});
   Bytes flipped = Image("", good);
   flipped.back() ^= 0x01;
   Bytes wrongSum = Image("", good);
@@ -408,7 +405,7 @@ TEST_F(CalibConstantBaseTest, BrokenAndHostileFilesAreRejectedAndLeaveTheTableLo
       {"payload byte changed", flipped, 3005, true},
       {"checksum changed", wrongSum, 3005, true},
       {"all-0xFF payload", Image("", ones), 3307, false},
-      {"unknown version", Image("", Payload(9, {1.0f})), 3307, false},
+      {"unknown version", Image("", FloatsPayload(9, {1.0f})), 3307, false},
       {"count beyond the payload", Image("", PayloadWithCount(3, {1.0f, 2.0f}, 1000)), 3308, false},
       {"negative count", Image("", PayloadWithCount(3, {1.0f}, 0x80000000u)), 3308, false},
       {"no payload", Image("", {}), 3308, false},
@@ -435,7 +432,7 @@ TEST_F(CalibConstantBaseTest, BrokenAndHostileFilesAreRejectedAndLeaveTheTableLo
     EXPECT_NE(Log().find(line), std::string::npos) << Log();
   }
   // An older accepted version and the unsigned checksum of high bytes.
-  const Bytes older = Payload(2, {-1.0f, -2.0f, 1e-30f});
+  const Bytes older = FloatsPayload(2, {-1.0f, -2.0f, 1e-30f});
   manager.PutFlashFile(0, kTableName, Image("", older));
   TestTable t(manager, hw);
   ASSERT_EQ(t.ReadFromDevice(), 0);
@@ -461,7 +458,7 @@ TEST_F(CalibConstantBaseTest, HeaderTextGivesTheStopTemperature) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header.substr(0, 40));
-    WriteFile(TableFile(), Image(c.header, Payload(3, {5.0f})));
+    WriteFile(TableFile(), Image(c.header, FloatsPayload(3, {5.0f})));
     TestTable t(manager, hw);
     GLOGGER().resetLog();
     ASSERT_EQ(t.LoadDebugFile(), 0);
@@ -482,7 +479,7 @@ TEST_F(CalibConstantBaseTest, ReadFromDeviceWithoutAFileAnswersTheManagersStatus
 
 TEST_F(CalibConstantBaseTest, BypassOptionLoadsOnlyTheFiveTables) {
   GLOGGER().setCurrentOptionMask(OPT_BYPASS_CAL_FILES);
-  const Bytes file = Image("", Payload(3, {3.0f}));
+  const Bytes file = Image("", FloatsPayload(3, {3.0f}));
   manager.PutFlashFile(0, kTableName, file);
   manager.PutFlashFile(0, "QZ_REFOSCCC.BIN", file);
   TestTable skipped(manager, hw);
@@ -526,3 +523,4 @@ TEST_F(CalibConstantBaseTest, InterpolateLinearOnTwoPoints) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

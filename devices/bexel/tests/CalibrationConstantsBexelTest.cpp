@@ -16,26 +16,18 @@
 #include "api/tests/support/FakeHW.h"
 #include "api/tests/support/FakeRFControl.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
+#include "devices/bexel/tests/BandHW.h"
 #include "devices/bexel/tests/CalibTableFixture.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::CalibrationConstantsBexel;
 using VYXBexel_API::MFCGainConfig;
 using VYXBexel_API::RFPathGainNormCalibConstant;
 using VYXBexel_API::RFPathRF10dBAttenCalibConstant;
-
-// A hardware model whose high (module) bands start at a band number.
-class BandHW : public FakeHW {
- public:
-  using FakeHW::FakeHW;
-  std::int32_t firstHighBand = 100;
-  bool IsHighBandIndex(std::int32_t band) override { return band >= firstHighBand; }
-};
 
 // The base container with only its pure operation filled.
 class BareConstants : public CalibrationBaseConstants {
@@ -266,14 +258,14 @@ constexpr const char* kTGFlat = "TG Flatness calibration constants";
 constexpr const char* kTgVco = "TG VCO preselection calibration constants";
 constexpr const char* kVNA = "VNA One Port calibration constants";
 
-struct Entry {
+struct VersionEntry {
   std::string name, version;
-  bool operator==(const Entry&) const = default;
+  bool operator==(const VersionEntry&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << e.name << " = " << e.version; }
+std::ostream& operator<<(std::ostream& os, const VersionEntry& e) { return os << e.name << " = " << e.version; }
 
 // The version listing through caller buffers of 200 and 100 characters.
-std::vector<Entry> Versions(CalibrationBaseConstants& c) {
+std::vector<VersionEntry> Versions(CalibrationBaseConstants& c) {
   std::vector<std::vector<char>> nameBuf(20, std::vector<char>(200, 'x')), versionBuf(20, std::vector<char>(100, 'x'));
   std::vector<char*> names, versions;
   for (int i = 0; i < 20; ++i) {
@@ -282,7 +274,7 @@ std::vector<Entry> Versions(CalibrationBaseConstants& c) {
   }
   std::int32_t count = -1;
   EXPECT_EQ(c.GetCalibConstantFilesVersion(names.data(), versions.data(), &count), 0);
-  std::vector<Entry> out;
+  std::vector<VersionEntry> out;
   for (int i = 0; i < count && i < 20; ++i) out.push_back({names[i], versions[i]});
   return out;
 }
@@ -293,9 +285,9 @@ std::string ErrorText(CalibrationBaseConstants& c) {
   return text.data();
 }
 
-std::vector<std::string> Names(const std::vector<Entry>& e) {
+std::vector<std::string> Names(const std::vector<VersionEntry>& e) {
   std::vector<std::string> out;
-  for (const Entry& x : e) out.push_back(x.name);
+  for (const VersionEntry& x : e) out.push_back(x.name);
   return out;
 }
 
@@ -332,7 +324,7 @@ TEST_F(CalibrationConstantsBexelTest, ExpectedLo1TablesFollowThePcbRevision) {
     }
     EXPECT_EQ(head, k.lo1) << "revision " << k.revision << " module " << k.mfc;
     // The override table reports itself enabled even without its file.
-    if (k.revision == 11) EXPECT_EQ(Versions(*c)[1], (Entry{kOverride, "0"}));
+    if (k.revision == 11) EXPECT_EQ(Versions(*c)[1], (VersionEntry{kOverride, "0"}));
     const std::string text = ErrorText(*c);
     EXPECT_EQ(text.find(kOverride), std::string::npos);
     EXPECT_EQ(text.find(kLo1MfcPower) != std::string::npos, k.revision == 9 && k.mfc);
@@ -347,9 +339,9 @@ TEST_F(CalibrationConstantsBexelTest, SmallInstrumentListsTwelveTablesInOrder) {
   auto c = Build();
   const std::vector<std::string> want = {kLo1Power, kLo1Vco, kIFVGA, kIFAtten, kRefOsc, kRF1dB,
                                          kRF20dB,   kIFCR,   kRFCR,  kLFGain,  kGainNorm, kPRBS};
-  const std::vector<Entry> v = Versions(*c);
+  const std::vector<VersionEntry> v = Versions(*c);
   EXPECT_EQ(Names(v), want);
-  for (const Entry& e : v) EXPECT_EQ(e.version, "MISSING") << e.name;
+  for (const VersionEntry& e : v) EXPECT_EQ(e.version, "MISSING") << e.name;
   std::string lines;
   for (const char* n : {kLo1Power, kLo1Vco, kRefOsc, kRF1dB, kRF20dB, kIFVGA, kIFAtten, kIFCR, kRFCR, kLFGain,
                         kGainNorm, kPRBS})
@@ -363,9 +355,9 @@ TEST_F(CalibrationConstantsBexelTest, EmptyFlashListsEveryExpectedTableAsMissing
   const std::vector<std::string> want = {kLo1Power, kOverride, kLo1Vco,  kIFVGA, kIFAtten,  kRefOsc,    kRF1dB,
                                          kRF20dB,   kRF10dB,   kMfc,     kIFCR,  kRFCR,     kLFGain,    kGainNorm,
                                          kPRBS,     kHighPhase, kTGFlat, kTgVco, kVNA};
-  const std::vector<Entry> v = Versions(*c);
+  const std::vector<VersionEntry> v = Versions(*c);
   ASSERT_EQ(Names(v), want);
-  for (const Entry& e : v) EXPECT_EQ(e.version, e.name == kOverride ? "0" : "MISSING") << e.name;
+  for (const VersionEntry& e : v) EXPECT_EQ(e.version, e.name == kOverride ? "0" : "MISSING") << e.name;
   std::string lines;
   for (const char* n : {kLo1Power, kLo1Vco, kRefOsc, kRF1dB, kRF20dB, kRF10dB, kMfc, kIFVGA, kIFAtten, kIFCR, kRFCR,
                         kLFGain, kGainNorm, kPRBS, kHighPhase, kTGFlat, kTgVco, kVNA})
@@ -382,7 +374,7 @@ TEST_F(CalibrationConstantsBexelTest, ChecksumFailureShowsTheVersionReadAndTheEx
   auto c = Build();
   const std::int32_t expected = c->GetRFPathGainNormCalibConstant().GetExpectedVersion();
   bool seen = false;
-  for (const Entry& e : Versions(*c)) {
+  for (const VersionEntry& e : Versions(*c)) {
     if (e.name == kGainNorm) {
       seen = true;
       EXPECT_EQ(e.version, "0 (INVALID, EXPECTED <= " + std::to_string(expected) + ")");
@@ -400,7 +392,7 @@ TEST_F(CalibrationConstantsBexelTest, EnabledTableShowsItsVersionRead) {
   WriteGainNormFile(2.5f, 4.25f);
   auto c = Build();
   const std::string want = std::to_string(c->GetRFPathGainNormCalibConstant().GetVersionRead());
-  for (const Entry& e : Versions(*c))
+  for (const VersionEntry& e : Versions(*c))
     if (e.name == kGainNorm) EXPECT_EQ(e.version, want);
   EXPECT_EQ(ErrorText(*c).find(kGainNorm), std::string::npos);
 }
@@ -709,9 +701,11 @@ TEST_F(CalibrationConstantsBexelTest, FlashWithEveryTableGivesAnEmptyErrorText) 
   PutMfcGainFiles();
   auto c = Build();
   EXPECT_EQ(ErrorText(*c), "");
-  for (const Entry& e : Versions(*c)) {
+  for (const VersionEntry& e : Versions(*c)) {
     EXPECT_NE(e.version, "MISSING") << e.name;
     EXPECT_EQ(e.version.find("INVALID"), std::string::npos) << e.name;
   }
   EXPECT_TRUE(c->GetMFCGainConfig().IsAllLoaded());
 }
+
+}  // namespace VYX_API::test

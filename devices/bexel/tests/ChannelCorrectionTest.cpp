@@ -34,7 +34,6 @@ using DSPL::VecReal64;
 using VYXBexel_API::ChannelCorrection;
 using VYXBexel_API::HDRNormCorrection;
 using VYXBexel_API::IFNormCorrection;
-constexpr double kPi = std::numbers::pi;
 
 // External gains from a function of frequency (dB).
 class FunctionExternalCorrection final : public VYX_API::ExternalCorrectionBase {
@@ -81,7 +80,7 @@ std::complex<double> TapResponse(const DSPL::VecCplx64& taps, double f, double s
   const int half = taps.GetSize() / 2;
   std::complex<double> sum = 0.0;
   for (int n = 0; n < taps.GetSize(); ++n) {
-    sum += std::complex<double>(taps[n].re, taps[n].im) * std::polar(1.0, -2.0 * kPi * f * (n - half) / sampleRate);
+    sum += std::complex<double>(taps[n].re, taps[n].im) * std::polar(1.0, -2.0 * std::numbers::pi * f * (n - half) / sampleRate);
   }
   return sum;
 }
@@ -490,7 +489,7 @@ TEST(ChannelCorrectionMinimumPhase, SingleRealPoleMatchesItsAnalyticPhase) {
   for (const double a : {0.5, -0.3, 0.8}) {
     SCOPED_TRACE(a);
     const VecReal64 grid = Ramp(301, -15e6, 1e5);
-    const auto omega = [&](double g) { return kPi * (g - grid[0]) / (grid[300] - grid[0]); };
+    const auto omega = [&](double g) { return std::numbers::pi * (g - grid[0]) / (grid[300] - grid[0]); };
     const VecReal64 ampl = Map(grid, [&](double g) {
       return -20.0 * std::log10(std::abs(1.0 - a * std::polar(1.0, -omega(g))));
     });
@@ -694,7 +693,7 @@ TEST_F(ChannelCorrectionTest, EqualizationDataAreStoredNegatedAndReshifted) {
   EXPECT_EQ(s.grid[0], -1e6);
   EXPECT_EQ(s.grid[4], 3e6);
   EXPECT_EQ(s.ampl[1], -2.0);
-  EXPECT_NEAR(s.phase[0], -kPi / 2.0, 1e-7);
+  EXPECT_NEAR(s.phase[0], -std::numbers::pi / 2.0, 1e-7);
 
   cc.SetIFOffsetFreq(0.0);
   cc.ReshiftStoredResponse();
@@ -1218,7 +1217,7 @@ TEST_F(ChannelCorrectionTest, EqualizationDataOfTheRFPath) {
     // Table relative to the centre, the external response (-2 dB at the
     // centre, -1 dB per 10 MHz) and the external gain, all negated.
     EXPECT_NEAR(ampl[i], -(0.5 * g / 10e6 - 2.0 - g / 10e6 + 5.0), 1e-4) << i;
-    EXPECT_NEAR(phase[i], -0.3 * 180.0 / kPi, 1e-3) << i;
+    EXPECT_NEAR(phase[i], -0.3 * 180.0 / std::numbers::pi, 1e-3) << i;
   }
   // Computed beside the object's response: no query has assembled one yet.
   EXPECT_EQ(cc.GetResponse().grid.GetSize(), 0);
@@ -1256,7 +1255,7 @@ TEST_F(ChannelCorrectionTest, EqualizationDataOfTheLFPathLeaveTheFilterResponse)
     // The relative response had the external response taken out; the
     // absolute one adds the LF level, the external response and the gain.
     EXPECT_NEAR(ampl[i], -(before.ampl[i] + lfLevel - 3.0 + 1.0), 1e-4) << i;
-    EXPECT_NEAR(phase[i], -before.phase[i] * 180.0 / kPi, 1e-3) << i;
+    EXPECT_NEAR(phase[i], -before.phase[i] * 180.0 / std::numbers::pi, 1e-3) << i;
   }
   // The filter's response is untouched: a redesign for another bandwidth
   // starts from it and finds the same LF level.

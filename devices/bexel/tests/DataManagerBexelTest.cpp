@@ -85,8 +85,8 @@ class LO1RecordingHW : public FakeHW {
   }
 };
 
-struct Bench {
-  Bench() {
+struct ManagerBench {
+  ManagerBench() {
     rf.clockGenerator = &clockGenerator;
     product = std::make_unique<DataManagerBexel>(rf, hw);
     product->SetSteadyClock([this] { return rf.nowMs; });
@@ -102,7 +102,7 @@ struct Bench {
 };
 
 TEST(DataManagerBexel, TheFirstCallRunsTheLoopEvenWithTheSelectAlreadyThereAndASecondReturnsAtOnce) {
-  Bench bench;
+  ManagerBench bench;
   bench.rf.lockAtMs = 0;  // the internal reference is locked
   ASSERT_FALSE(bench.rf.GetExtRefSelect());
   EXPECT_EQ(bench.Product().SetExternalRefEnable(false), 0);
@@ -121,7 +121,7 @@ TEST(DataManagerBexel, TheFirstCallRunsTheLoopEvenWithTheSelectAlreadyThereAndAS
   EXPECT_EQ(bench.Product().GetLastElapsedExtRefLockTimeMilliseconds(), first);
 }
 
-struct LockCase {
+struct ManagerLockCase {
   const char* what;
   std::int64_t lockAfterMs;  // after the call starts; negative: never
   std::int64_t lostAfterMs;  // negative: never
@@ -131,16 +131,16 @@ struct LockCase {
 };
 
 TEST(DataManagerBexel, TheExternalReferenceLockLoop) {
-  const LockCase cases[] = {
+  const ManagerLockCase cases[] = {
       {"locked at once", 0, -1, 0, 200, 202},
       {"locked after one second", 1000, -1, 0, 1200, 1203},
       {"never locked", -1, -1, 3009, 5000, 5002},
       {"lost during the settling time", 0, 100, 3009, 5000, 5002},
       {"locked just before the time-out", 4900, -1, 0, 5100, 5103},
   };
-  for (const LockCase& c : cases) {
+  for (const ManagerLockCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Bench bench;
+    ManagerBench bench;
     const std::int64_t start = bench.rf.nowMs;
     bench.rf.lockAtMs = c.lockAfterMs < 0 ? -1 : start + c.lockAfterMs;
     bench.rf.lostAtMs = c.lostAfterMs < 0 ? -1 : start + c.lostAfterMs;
@@ -161,7 +161,7 @@ TEST(DataManagerBexel, TheExternalReferenceLockLoop) {
 }
 
 TEST(DataManagerBexel, TheInternalReferenceIsNeverReportedAsFailed) {
-  Bench bench;
+  ManagerBench bench;
   bench.rf.lockAtMs = bench.rf.nowMs;
   ASSERT_EQ(bench.Product().SetExternalRefEnable(true), 0);
   bench.rf.lockAtMs = -1;  // the internal reference does not come back
@@ -175,7 +175,7 @@ TEST(DataManagerBexel, TheInternalReferenceIsNeverReportedAsFailed) {
 }
 
 TEST(DataManagerBexel, WithoutAClockGeneratorOnlyTheSelectAndTheLoopRun) {
-  Bench bench;
+  ManagerBench bench;
   bench.rf.clockGenerator = nullptr;
   bench.rf.lockAtMs = 0;
   EXPECT_EQ(bench.Product().SetExternalRefEnable(true), 0);
@@ -183,7 +183,7 @@ TEST(DataManagerBexel, WithoutAClockGeneratorOnlyTheSelectAndTheLoopRun) {
 }
 
 TEST(DataManagerBexel, ConstructionStateAndTheBaseSlots) {
-  Bench bench;
+  ManagerBench bench;
   bool enabled = true;
   EXPECT_EQ(bench.Product().GetExternalRefEnable(&enabled), 0);
   EXPECT_FALSE(enabled);
@@ -197,7 +197,7 @@ TEST(DataManagerBexel, ConstructionStateAndTheBaseSlots) {
 }
 
 TEST(DataManagerBexel, LO1ForwardsToTheHardwareModelAndReadsThePllOnArchitecture1) {
-  Bench bench;
+  ManagerBench bench;
   FixedLO lo1(4.5e9), pll(4.6e9);
   EXPECT_EQ(bench.Product().GetLO1Freq(), 0.0) << "no synthesizer object";
   bench.rf.lo1 = &lo1;

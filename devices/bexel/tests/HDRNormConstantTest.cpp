@@ -35,7 +35,7 @@ struct Row {
     }
 };
 
-DSPL::VecReal32 Ramp(int n, float start) {
+DSPL::VecReal32 Ramp32(int n, float start) {
     DSPL::VecReal32 v(n);
     for (int i = 0; i < n; ++i) v[i] = start + static_cast<float>(i);
     return v;
@@ -63,7 +63,7 @@ TEST_F(HDRNormConstantTest, AFreshConstantHoldsOneEmptyRow) {
 
 TEST_F(HDRNormConstantTest, StoredRowComesBackWithItsFrequencyAxis) {
     face.Resize(2, 10);
-    ASSERT_EQ(face.SetCalibData(1, Ramp(10, 1.0f), Ramp(10, -5.0f), 0.5, -1.0e6, 0.25e6, 2.5, true), 0);
+    ASSERT_EQ(face.SetCalibData(1, Ramp32(10, 1.0f), Ramp32(10, -5.0f), 0.5, -1.0e6, 0.25e6, 2.5, true), 0);
     EXPECT_TRUE(face.IsValid());
 
     Row r;
@@ -85,10 +85,10 @@ TEST_F(HDRNormConstantTest, StoredRowComesBackWithItsFrequencyAxis) {
 
 TEST_F(HDRNormConstantTest, RowsAndValuesOutsideTheStoreAreRefused) {
     face.Resize(2, 10);
-    EXPECT_EQ(face.SetCalibData(2, Ramp(10, 0.0f), Ramp(10, 0.0f), 0, 0, 1, 0, false), 302);
-    EXPECT_EQ(face.SetCalibData(-1, Ramp(10, 0.0f), Ramp(10, 0.0f), 0, 0, 1, 0, false), 302);
-    EXPECT_EQ(face.SetCalibData(1, Ramp(11, 0.0f), Ramp(10, 0.0f), 0, 0, 1, 0, false), 302);
-    EXPECT_EQ(face.SetCalibData(1, Ramp(10, 0.0f), Ramp(11, 0.0f), 0, 0, 1, 0, false), 302);
+    EXPECT_EQ(face.SetCalibData(2, Ramp32(10, 0.0f), Ramp32(10, 0.0f), 0, 0, 1, 0, false), 302);
+    EXPECT_EQ(face.SetCalibData(-1, Ramp32(10, 0.0f), Ramp32(10, 0.0f), 0, 0, 1, 0, false), 302);
+    EXPECT_EQ(face.SetCalibData(1, Ramp32(11, 0.0f), Ramp32(10, 0.0f), 0, 0, 1, 0, false), 302);
+    EXPECT_EQ(face.SetCalibData(1, Ramp32(10, 0.0f), Ramp32(11, 0.0f), 0, 0, 1, 0, false), 302);
     EXPECT_FALSE(face.IsValid());
 
     Row r;
@@ -98,7 +98,7 @@ TEST_F(HDRNormConstantTest, RowsAndValuesOutsideTheStoreAreRefused) {
     EXPECT_EQ(f, nullptr);
 
     face.Resize(-1, 5);  // changes nothing
-    ASSERT_EQ(face.SetCalibData(1, Ramp(4, 0.0f), Ramp(4, 0.0f), 0, 0, 1, 0, false), 0);
+    ASSERT_EQ(face.SetCalibData(1, Ramp32(4, 0.0f), Ramp32(4, 0.0f), 0, 0, 1, 0, false), 0);
     ASSERT_EQ(r.Get(face, 1), 0);
     EXPECT_EQ(r.points, 10);
 }
@@ -124,7 +124,7 @@ TEST_F(HDRNormConstantTest, SettingsRecord) {
 
     Row r;
     face.Resize(1, s.PointsPerRow);
-    ASSERT_EQ(face.SetCalibData(0, Ramp(587, 0.0f), Ramp(587, 0.0f), 0, 0, 1, 0, false), 0);
+    ASSERT_EQ(face.SetCalibData(0, Ramp32(587, 0.0f), Ramp32(587, 0.0f), 0, 0, 1, 0, false), 0);
     ASSERT_EQ(r.Get(face, 0), 0);
     EXPECT_EQ(r.points, 587);
 }

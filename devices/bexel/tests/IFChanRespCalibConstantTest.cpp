@@ -18,10 +18,9 @@
 #include "devices/bexel/tests/CalibTableFixture.h"
 #include "devices/bexel/tests/PayloadTestBytes.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::IFChanRespCalibConstant;
 using Record = IFChanRespCalibConstant::PointRecord;
@@ -34,12 +33,12 @@ struct Response {
 };
 
 // Settings of a record: RF attenuation, IF VGA gain, IF attenuation (dB).
-struct Settings {
+struct RecordSettings {
   double rf, vga, ifAtten;
 };
 
 // The version 1 payload written from the layout, independently of the table.
-Bytes MakePayload(const std::vector<Record>& records, const std::vector<std::vector<float>>& responses,
+Bytes MakeIFChanRespPayload(const std::vector<Record>& records, const std::vector<std::vector<float>>& responses,
                   std::int32_t version = 1) {
   const auto n = static_cast<std::int32_t>(records.size());
   const auto k = responses.empty() ? 0 : static_cast<std::int32_t>(responses[0].size());
@@ -56,7 +55,7 @@ Bytes MakePayload(const std::vector<Record>& records, const std::vector<std::vec
   return b.bytes;
 }
 
-Record MakeRecord(const Settings& s, double norm, const Response& r) {
+Record MakeRecord(const RecordSettings& s, double norm, const Response& r) {
   return Record{40e6, 32768, s.rf, s.vga, s.ifAtten, norm, r.centre, r.first, r.step, r.tuningOffset, r.highSide};
 }
 
@@ -100,7 +99,7 @@ class IFChanRespCalibConstantTest : public CalibTableFixture {
       records.push_back(MakeRecord({0, 0, 0}, 0.0, r));
       values.push_back(r.values);
     }
-    return MakePayload(records, values);
+    return MakeIFChanRespPayload(records, values);
   }
   double Diff(std::int32_t index) {
     double d = -100.0;
@@ -162,7 +161,7 @@ TEST_F(IFChanRespCalibConstantTest, GoldenPayloadOfTwoResponsesReadsBack) {
   ASSERT_EQ(written.size(), 20u + 176u + 40u);
   const std::vector<Record> records = {MakeRecord({13, 20, 11}, -1.25, kResponse0),
                                        MakeRecord({10, 20, 21}, -1.25, kResponse1)};
-  EXPECT_EQ(written, MakePayload(records, {kResponse0.values, kResponse1.values}));
+  EXPECT_EQ(written, MakeIFChanRespPayload(records, {kResponse0.values, kResponse1.values}));
 
   IFChanRespCalibConstant back(manager, hw);
   ASSERT_EQ(ParseExact(back, written), 0);
@@ -217,7 +216,7 @@ TEST_F(IFChanRespCalibConstantTest, InitCalibDataTakesTheSettingsOfTheBoard) {
   const struct {
     std::int32_t pcb;
     bool mfc;
-    Settings r0, r1;
+    RecordSettings r0, r1;
   } cases[] = {
       {0, false, {10, 12, 13}, {10, 12, 29}},  {9, true, {10, 12, 13}, {10, 12, 29}},
       {10, true, {13, 20, 11}, {10, 20, 21}},  {10, false, {17, 20, 11}, {15, 20, 21}},
@@ -237,7 +236,7 @@ TEST_F(IFChanRespCalibConstantTest, InitCalibDataTakesTheSettingsOfTheBoard) {
     EXPECT_EQ(table->GetResponses().GetRows(), 3);
     EXPECT_EQ(table->GetResponses().GetCols(), 7);
     EXPECT_EQ(table->GetResponseCount(), 0);  // follows the last load
-    const Settings want[3] = {k.r0, k.r1, {0, 0, 0}};
+    const RecordSettings want[3] = {k.r0, k.r1, {0, 0, 0}};
     for (int n = 0; n < 3; ++n) {
       Record r{};
       ASSERT_EQ(table->GetPointSettings(&r, n), 0);
@@ -431,3 +430,4 @@ TEST_F(IFChanRespCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -22,6 +22,11 @@ inline std::string Hex(std::uint32_t v) {
   return buffer;
 }
 
+// Appends the entries of `more` to the journal `to`.
+inline void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
 class JournalRFControl : public FakeRFControl {
  public:
   int queriedFX3Version = 12;

@@ -19,27 +19,23 @@
 #include "api/tests/support/FakeRFControl.h"
 #include "devices/bexel/calconst/LFPathGainCalibConstant.h"
 #include "devices/bexel/tests/CalibTableFixture.h"
+#include "devices/bexel/tests/PayloadTestBytes.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::LFPathGainCalibConstant;
 using Bytes = std::vector<std::uint8_t>;
 using Rows32 = std::vector<std::vector<float>>;
 using Rows64 = std::vector<std::vector<double>>;
 
-const std::vector<double> kFreqs = {10e6, 20e6, 40e6};
+const std::vector<double> kLFGainFreqs = {10e6, 20e6, 40e6};
 
-void Put32(Bytes& b, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void PutF(Bytes& b, float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, 4);
@@ -50,22 +46,18 @@ void PutD(Bytes& b, double d) {
   std::memcpy(&u, &d, 8);
   for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
 }
-void Set32(Bytes& b, std::size_t at, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // The contents of a table: gains and temperatures [type][preamp], written
 // into a payload independently of the table class.
-struct Contents {
-  std::vector<double> freqs = kFreqs;
+struct LFGainContents {
+  std::vector<double> freqs = kLFGainFreqs;
   Rows32 gains[3][2];
   Rows64 temps[3][2];
 };
 
 // Distinct values: gain = -(type + 1) * 3 - row * 1.5 - preamp * 0.25 - col * 0.125.
-Contents MakeContents(int rows1dB = 4) {
-  Contents c;
+LFGainContents MakeLFGainContents(int rows1dB = 4) {
+  LFGainContents c;
   const int rows[3] = {rows1dB, 2, 2};
   for (int t = 0; t < 3; ++t)
     for (int p = 0; p < 2; ++p) {
@@ -82,7 +74,7 @@ Contents MakeContents(int rows1dB = 4) {
 
 // The payload of the data-file layout: 56-byte header (76 with the MFC
 // extension), blocks in file order, frequencies last.
-Bytes MakePayload(const Contents& c, std::int32_t version) {
+Bytes MakeLFGainPayload(const LFGainContents& c, std::int32_t version) {
   const bool mfc = version >= 10;
   const std::int32_t m = static_cast<std::int32_t>(c.freqs.size());
   const std::int32_t r1 = static_cast<std::int32_t>(c.gains[0][0].size());
@@ -139,7 +131,7 @@ class LFPathGainCalibConstantTest : public CalibTableFixture {
     return b;
   }
   // Fills the table through the calibration operations, the way the engine does.
-  void Calibrate(const Contents& c, int types) {
+  void Calibrate(const LFGainContents& c, int types) {
     for (int t = 0; t < types; ++t)
       for (bool p : {false, true}) {
         const auto& rows = c.gains[t][p];
@@ -152,7 +144,7 @@ class LFPathGainCalibConstantTest : public CalibTableFixture {
                     0);
       }
   }
-  void ExpectContents(const LFPathGainCalibConstant& t, const Contents& c, int types) {
+  void ExpectContents(const LFPathGainCalibConstant& t, const LFGainContents& c, int types) {
     ASSERT_EQ(t.GetFrequencies().GetSize(), static_cast<int>(c.freqs.size()));
     for (std::size_t k = 0; k < c.freqs.size(); ++k) EXPECT_EQ(t.GetFrequencies()[static_cast<int>(k)], c.freqs[k]);
     for (int ty = 0; ty < types; ++ty)
@@ -211,7 +203,7 @@ TEST_F(LFPathGainCalibConstantTest, ConstructionStateAndInterfaceSlots) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, GoldenPayloadsOfBothLayoutsReadBack) {
-  const Contents c = MakeContents();
+  const LFGainContents c = MakeLFGainContents();
   const struct {
     bool mfc;
     std::int32_t version;
@@ -230,7 +222,7 @@ TEST_F(LFPathGainCalibConstantTest, GoldenPayloadsOfBothLayoutsReadBack) {
     ASSERT_EQ(rc, 0);
     EXPECT_TRUE(table->GetEnable());
     ASSERT_EQ(written.size(), k.size);
-    EXPECT_EQ(written, MakePayload(c, k.version));
+    EXPECT_EQ(written, MakeLFGainPayload(c, k.version));
     EXPECT_NE(Log().find(std::string("LF Path Gain Cal Data: Writing ") + (k.mfc ? "MFC" : "Non-MFC") +
                          " NVRam data format version " + std::to_string(k.version)),
               std::string::npos);
@@ -244,7 +236,7 @@ TEST_F(LFPathGainCalibConstantTest, GoldenPayloadsOfBothLayoutsReadBack) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, EngineeringCopyRoundTripsThroughTheFramework) {
-  const Contents c = MakeContents();
+  const LFGainContents c = MakeLFGainContents();
   Calibrate(c, 2);
   ASSERT_EQ(table->SaveDebugFile(), 0);
   EXPECT_TRUE(std::filesystem::exists(root / "_pelterra" / "qz_lfspGainCC.bin"));
@@ -254,7 +246,7 @@ TEST_F(LFPathGainCalibConstantTest, EngineeringCopyRoundTripsThroughTheFramework
 }
 
 TEST_F(LFPathGainCalibConstantTest, FlashRoundTripThroughTheInterface) {
-  const Contents c = MakeContents();
+  const LFGainContents c = MakeLFGainContents();
   Calibrate(c, 2);
   DSPL::iLFPathGainCalibConstant& i = *table;
   ASSERT_EQ(i.WriteToDevice(), 0);
@@ -266,8 +258,8 @@ TEST_F(LFPathGainCalibConstantTest, FlashRoundTripThroughTheInterface) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, NonMFCLoadLeavesZeroed10dBTables) {
-  Contents c = MakeContents();
-  ASSERT_EQ(Parse(MakePayload(c, 1)), 0);
+  LFGainContents c = MakeLFGainContents();
+  ASSERT_EQ(Parse(MakeLFGainPayload(c, 1)), 0);
   for (bool p : {false, true}) {
     const auto& g = table->GetGainTable(2, p);
     const auto& t = table->GetTempTable(2, p);
@@ -283,10 +275,10 @@ TEST_F(LFPathGainCalibConstantTest, NonMFCLoadLeavesZeroed10dBTables) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, VersionRulesRefuseWith3307) {
-  const Contents c = MakeContents();
+  const LFGainContents c = MakeLFGainContents();
   rf.mfcPresent = true;
   table->SetEnable(true);
-  EXPECT_EQ(Parse(MakePayload(c, 1)), 3307);
+  EXPECT_EQ(Parse(MakeLFGainPayload(c, 1)), 3307);
   EXPECT_FALSE(table->GetEnable());
   EXPECT_EQ(table->GetFrequencies().GetSize(), 0);  // nothing imported
   EXPECT_NE(Log().find("LF Path Gain Cal Data: MFC HW installed but loading non-MFC NVRam data format"),
@@ -294,24 +286,24 @@ TEST_F(LFPathGainCalibConstantTest, VersionRulesRefuseWith3307) {
 
   rf.mfcPresent = false;
   GLOGGER().resetLog();
-  Bytes negative = MakePayload(c, 1);
-  Set32(negative, 0, -1);
+  Bytes negative = MakeLFGainPayload(c, 1);
+  SetI32(negative, 0, -1);
   EXPECT_EQ(Parse(negative), 3307);
   EXPECT_EQ(table->GetVersionRead(), -1);
   EXPECT_NE(Log().find("LF Path Gain Cal Data: Invalid NVRam data format version - -1"), std::string::npos);
 
   // A non-MFC instrument reads either layout.
-  EXPECT_EQ(Parse(MakePayload(c, 10)), 0);
+  EXPECT_EQ(Parse(MakeLFGainPayload(c, 10)), 0);
   EXPECT_NE(Log().find("LF Path Gain Cal Data: Reading MFC NVRam data format version 10"), std::string::npos);
   ExpectContents(*table, c, 3);
 }
 
 TEST_F(LFPathGainCalibConstantTest, GainsOutOfRangeCountErrorsUnlessAllowed) {
-  Contents c = MakeContents();
+  LFGainContents c = MakeLFGainContents();
   c.gains[0][1][2][1] = 150.0f;
   c.gains[1][0][0][0] = -100.5f;
   c.temps[0][0][0][0] = 500.0;  // temperatures are not range-checked
-  const Bytes b = MakePayload(c, 1);
+  const Bytes b = MakeLFGainPayload(c, 1);
   EXPECT_EQ(Parse(b), 3309);
   EXPECT_FALSE(table->GetEnable());
   const std::string log = Log();
@@ -327,8 +319,8 @@ TEST_F(LFPathGainCalibConstantTest, GainsOutOfRangeCountErrorsUnlessAllowed) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, ShortCorruptAndHostilePayloadsAreRefused) {
-  const Bytes good = MakePayload(MakeContents(), 1);
-  const Bytes goodMFC = MakePayload(MakeContents(), 10);
+  const Bytes good = MakeLFGainPayload(MakeLFGainContents(), 1);
+  const Bytes goodMFC = MakeLFGainPayload(MakeLFGainContents(), 10);
   struct Case {
     const char* what;
     Bytes payload;
@@ -341,7 +333,7 @@ TEST_F(LFPathGainCalibConstantTest, ShortCorruptAndHostilePayloadsAreRefused) {
   cases.push_back({"data cut", Bytes(good.begin(), good.end() - 1)});
   auto patched = [&](const char* what, const Bytes& base, std::size_t at, std::int32_t v) {
     Bytes b = base;
-    Set32(b, at, v);
+    SetI32(b, at, v);
     cases.push_back({what, b});
   };
   patched("frequencies past the end", good, 52, static_cast<std::int32_t>(good.size()) - 8);
@@ -355,8 +347,8 @@ TEST_F(LFPathGainCalibConstantTest, ShortCorruptAndHostilePayloadsAreRefused) {
   patched("MFC offset past the end", goodMFC, 72, static_cast<std::int32_t>(goodMFC.size()));
   {
     Bytes b = good;
-    Set32(b, 8, 0x10000);
-    Set32(b, 12, 0x10000);  // 2^32 elements: zero in 32-bit arithmetic
+    SetI32(b, 8, 0x10000);
+    SetI32(b, 12, 0x10000);  // 2^32 elements: zero in 32-bit arithmetic
     cases.push_back({"rows x columns wrap to zero", b});
   }
   for (const Case& k : cases) {
@@ -374,14 +366,14 @@ TEST_F(LFPathGainCalibConstantTest, ShortCorruptAndHostilePayloadsAreRefused) {
 
 // Step form over rows 0-3 (steps 0, 7, 8, 31); frequencies 10, 20, 40 MHz.
 TEST_F(LFPathGainCalibConstantTest, LookUpCases) {
-  Contents c = MakeContents();
+  LFGainContents c = MakeLFGainContents();
   const Rows32 off = {{-1.0f, -2.0f, -4.0f}, {-8.0f, -9.0f, -12.0f}, {-9.0f, -10.5f, -13.0f}, {-30.0f, -33.0f, -36.0f}};
   c.gains[0][0] = off;
   c.gains[1][0] = {{-1.0f, -2.0f, -3.0f}, {-21.0f, -22.5f, -24.0f}};
   c.gains[1][1] = {{5.0f, 5.0f, 5.0f}, {-15.0f, -16.0f, -17.0f}};
   c.gains[2][0] = {{-1.0f, -1.0f, -1.0f}, {-11.0f, -12.0f, -14.0f}};
   c.gains[2][1] = {{1.0f, 1.0f, 1.0f}, {-8.0f, -9.0f, -10.0f}};
-  ASSERT_EQ(Parse(MakePayload(c, 10)), 0);
+  ASSERT_EQ(Parse(MakeLFGainPayload(c, 10)), 0);
   LFPathGainCalibConstant& t = *table;
 
   const struct {
@@ -408,11 +400,11 @@ TEST_F(LFPathGainCalibConstantTest, LookUpCases) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, VersionZeroUsesThePerBitForm) {
-  Contents c = MakeContents(6);
+  LFGainContents c = MakeLFGainContents(6);
   // Row 0 all sections out; rows 1-5 only the 1, 2, 4, 8 or 16 dB section in.
   c.gains[0][0] = {{-1.0f, -2.0f, -3.0f}, {-2.1f, -3.0f, -4.0f}, {-3.0f, -4.0f, -5.0f},
                    {-5.2f, -6.0f, -7.0f}, {-9.5f, -10.0f, -11.0f}, {-17.0f, -18.0f, -19.0f}};
-  ASSERT_EQ(Parse(MakePayload(c, 0)), 0);
+  ASSERT_EQ(Parse(MakeLFGainPayload(c, 0)), 0);
   const auto& g = c.gains[0][0];
   auto at = [&](int col) { return g[0][col] + (g[1][col] - g[0][col]) + (g[3][col] - g[0][col]) + (g[4][col] - g[0][col]); };
   const double want13 = at(0) + (at(1) - at(0)) * 0.5;  // 15 MHz
@@ -452,7 +444,7 @@ TEST_F(LFPathGainCalibConstantTest, NominalAnswersOfATableThatIsNotValid) {
 TEST_F(LFPathGainCalibConstantTest, ValidTableWithUncalibrated10dBTablesAnswersNominally) {
   // Calibrated for types 0 and 1 and saved: the 10 dB tables are still 1 x 1,
   // and the version read is still 0 while the 1 dB tables have four rows.
-  const Contents c = MakeContents();
+  const LFGainContents c = MakeLFGainContents();
   Calibrate(c, 2);
   ReturnStatus rc = -1;
   Serialized(&rc);
@@ -464,7 +456,7 @@ TEST_F(LFPathGainCalibConstantTest, ValidTableWithUncalibrated10dBTablesAnswersN
 }
 
 TEST_F(LFPathGainCalibConstantTest, OneFrequencyTableAnswersItsSingleValue) {
-  Contents c = MakeContents();
+  LFGainContents c = MakeLFGainContents();
   c.freqs = {25e6};
   for (auto& types : c.gains)
     for (auto& rows : types)
@@ -472,7 +464,7 @@ TEST_F(LFPathGainCalibConstantTest, OneFrequencyTableAnswersItsSingleValue) {
   for (auto& types : c.temps)
     for (auto& rows : types)
       for (auto& row : rows) row.resize(1);
-  ASSERT_EQ(Parse(MakePayload(c, 10)), 0);
+  ASSERT_EQ(Parse(MakeLFGainPayload(c, 10)), 0);
   EXPECT_EQ(table->RFAttn1_dB(false, 0.0f, 1e6), c.gains[0][0][0][0]);
   EXPECT_EQ(table->RFAttn1_dB(false, 0.0f, 1e9), c.gains[0][0][0][0]);
   EXPECT_NEAR(table->GetAttenGainAlt_dB(true, true, 7e6), c.gains[1][1][1][0] - c.gains[1][1][0][0], 1e-6);
@@ -558,7 +550,7 @@ TEST_F(LFPathGainCalibConstantTest, SettingValueOfEveryType) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, CalibDataRowsAndCountsAreChecked) {
-  const Contents c = MakeContents();
+  const LFGainContents c = MakeLFGainContents();
   Calibrate(c, 2);  // last: type 1, preamp on
   LFPathGainCalibConstant& t = *table;
   const float g[4] = {1, 2, 3, 4};
@@ -602,12 +594,12 @@ TEST_F(LFPathGainCalibConstantTest, CalibDataRowsAndCountsAreChecked) {
 }
 
 TEST_F(LFPathGainCalibConstantTest, SerializeWritesRealRowCountsAndRefusesInconsistentTables) {
-  Contents c = MakeContents(2);
+  LFGainContents c = MakeLFGainContents(2);
   Calibrate(c, 2);
   ReturnStatus rc = -1;
   const Bytes written = Serialized(&rc);
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(written, MakePayload(c, 1));  // r1 = 2
+  EXPECT_EQ(written, MakeLFGainPayload(c, 1));  // r1 = 2
   LFPathGainCalibConstant back(manager, hw);
   ASSERT_EQ(back.ParsePayload(written.data(), static_cast<std::int32_t>(written.size())), 0);
   ExpectContents(back, c, 2);
@@ -632,8 +624,8 @@ TEST_F(LFPathGainCalibConstantTest, SerializeWritesRealRowCountsAndRefusesIncons
 
 TEST_F(LFPathGainCalibConstantTest, EngineeringDumps) {
   GLOGGER().setCurrentOptionMask(OPT_DUMP_CAL_DATA);
-  const Contents c = MakeContents();
-  ASSERT_EQ(Parse(MakePayload(c, 10)), 0);
+  const LFGainContents c = MakeLFGainContents();
+  ASSERT_EQ(Parse(MakeLFGainPayload(c, 10)), 0);
   for (const char* name : {"qz__lf_Atten1dBPAOFF.csv", "qz__lf_Atten1dBPAON.csv", "qz__lf_Atten20dBPAOFF.csv",
                            "qz__lf_Atten20dBPAON.csv", "qz__lf_Temp1dBPAOFF.csv", "qz__lf_Temp1dBPAON.csv",
                            "qz__lf_Temp20dBPAOFF.csv", "qz__lf_Temp20dBPAON.csv", "qz__lf_Atten10dBPAOFF.csv",
@@ -646,9 +638,10 @@ TEST_F(LFPathGainCalibConstantTest, EngineeringDumps) {
   // Without the folder the dump cannot be written and the load fails.
   std::filesystem::remove_all(root / "_pelterra");
   table->SetEnable(true);
-  EXPECT_EQ(Parse(MakePayload(c, 10)), 3307);
+  EXPECT_EQ(Parse(MakeLFGainPayload(c, 10)), 3307);
   EXPECT_FALSE(table->GetEnable());
   EXPECT_FALSE(std::filesystem::exists(root / "_pelterra"));
 }
 
 }  // namespace
+}  // namespace VYX_API::test

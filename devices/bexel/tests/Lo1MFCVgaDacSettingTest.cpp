@@ -17,10 +17,9 @@
 #include "devices/bexel/tests/PayloadTestBytes.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::Lo1MFCVgaDacSetting;
 
@@ -28,9 +27,9 @@ struct Pair {
   double mhz;
   std::uint16_t code;
 };
-const std::vector<Pair> kThree = {{7500.0, 1200}, {9250.125, 40000}, {18000.0, 65535}};
+const std::vector<Pair> kThreeVgaDacPairs = {{7500.0, 1200}, {9250.125, 40000}, {18000.0, 65535}};
 
-Bytes MakePayload(const std::vector<Pair>& entries, std::int32_t version = 0) {
+Bytes MakeVgaDacPayload(const std::vector<Pair>& entries, std::int32_t version = 0) {
   PayloadBuilder b;
   b.I32(version).I32(static_cast<std::int32_t>(entries.size())).I32(12);
   for (const Pair& p : entries) b.F64(p.mhz).U16(p.code).Zeros(6);
@@ -92,13 +91,13 @@ TEST_F(Lo1MFCVgaDacSettingTest, GoldenPayloadsReadBack) {
   EXPECT_EQ(I().GetCount(), 0);
 
   table = std::make_unique<Lo1MFCVgaDacSetting>(manager, hw);
-  Fill(kThree);
+  Fill(kThreeVgaDacPairs);
   EXPECT_FALSE(I().GetEnable());
   EXPECT_GT(Base().GetHeaderSize(), 8);
   const Bytes written = SerializedPayload(Base(), &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(written.size(), 60u);
-  EXPECT_EQ(written, MakePayload(kThree));
+  EXPECT_EQ(written, MakeVgaDacPayload(kThreeVgaDacPairs));
 
   GLOGGER().resetLog();
   Lo1MFCVgaDacSetting back(manager, hw);
@@ -128,18 +127,18 @@ TEST_F(Lo1MFCVgaDacSettingTest, GoldenPayloadsReadBack) {
 }
 
 TEST_F(Lo1MFCVgaDacSettingTest, FlashRoundTripThroughTheInterface) {
-  Fill(kThree);
+  Fill(kThreeVgaDacPairs);
   ASSERT_EQ(I().WriteToDevice(), 0);
   EXPECT_TRUE(I().GetEnable());
   Lo1MFCVgaDacSetting back(manager, hw);
   DSPL::iLo1MFCVgaDacSetting& b = back;
   ASSERT_EQ(b.ReadFromDevice(), 0);
   EXPECT_EQ(b.GetCount(), 3);
-  EXPECT_EQ(SerializedPayload(back), MakePayload(kThree));
+  EXPECT_EQ(SerializedPayload(back), MakeVgaDacPayload(kThreeVgaDacPairs));
 }
 
 TEST_F(Lo1MFCVgaDacSettingTest, PointCountAndCalibData) {
-  ASSERT_EQ(ParseExact(Base(), MakePayload(kThree)), 0);
+  ASSERT_EQ(ParseExact(Base(), MakeVgaDacPayload(kThreeVgaDacPairs)), 0);
   Base().SetEnable(false);
   ASSERT_EQ(I().SetPointCount(5), 0);
   EXPECT_EQ(I().GetCount(), 0);  // disabled: no entries to hand out
@@ -195,7 +194,7 @@ TEST_F(Lo1MFCVgaDacSettingTest, ReadPowerDetectorReadsChannelTwoOfTheFourthMonit
 }
 
 TEST_F(Lo1MFCVgaDacSettingTest, VersionsAboveZeroAndHostilePayloadsAreRefused) {
-  const Bytes good = MakePayload(kThree);
+  const Bytes good = MakeVgaDacPayload(kThreeVgaDacPairs);
   std::vector<RefusedPayload> cases = {
       {"empty", {}},
       {"version cut", Bytes(good.begin(), good.begin() + 3)},
@@ -225,3 +224,4 @@ TEST_F(Lo1MFCVgaDacSettingTest, VersionsAboveZeroAndHostilePayloadsAreRefused) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -17,10 +17,9 @@
 #include "devices/bexel/tests/PayloadTestBytes.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::Lo1MFCOutputPowerCalibConstant;
 using VYXBexel_API::Lo1OutputPowerCalibConstant;
@@ -30,10 +29,10 @@ struct Entries {
   std::vector<std::int32_t> codes, sel;  // sel empty: no current selection column
 };
 
-const Entries kThree{{3.0e9, 4.0e9, 5.0e9}, {-4, 2, 5}, {3, 7, 15}};
+const Entries kThreeLo1PowerEntries{{3.0e9, 4.0e9, 5.0e9}, {-4, 2, 5}, {3, 7, 15}};
 
 // The payload of the layout, written independently of the tables.
-Bytes MakePayload(const Entries& e, std::int32_t version) {
+Bytes MakeLo1PowerPayload(const Entries& e, std::int32_t version) {
   const auto n = static_cast<std::int32_t>(e.freqs.size());
   PayloadBuilder b;
   b.I32(version).I32(n).I32(20).I32(20 + 8 * n).I32(20 + 12 * n);
@@ -45,16 +44,16 @@ Bytes MakePayload(const Entries& e, std::int32_t version) {
 }
 
 template <class Table>
-struct Traits;
+struct Lo1PowerTraits;
 template <>
-struct Traits<Lo1OutputPowerCalibConstant> {
+struct Lo1PowerTraits<Lo1OutputPowerCalibConstant> {
   using Interface = DSPL::iLo1OutputPowerCalibConstant;
   static constexpr const char* kWord = "LO1";
   static constexpr const char* kDescription = "LO1 Output Power calibration constants";
   static constexpr const char* kFile = "qz_lo1OutputPowerCC.qzt";
 };
 template <>
-struct Traits<Lo1MFCOutputPowerCalibConstant> {
+struct Lo1PowerTraits<Lo1MFCOutputPowerCalibConstant> {
   using Interface = DSPL::iLo1MFCOutputPowerCalibConstant;
   static constexpr const char* kWord = "LO1 MFC";
   static constexpr const char* kDescription = "LO1 MFC Output Power calibration constants";
@@ -64,7 +63,7 @@ struct Traits<Lo1MFCOutputPowerCalibConstant> {
 template <class Table>
 class Lo1OutputPowerTest : public CalibTableFixture {
  protected:
-  using T = Traits<Table>;
+  using T = Lo1PowerTraits<Table>;
   void SetUp() override {
     CalibTableFixture::SetUp();
     table = std::make_unique<Table>(manager, hw);
@@ -104,8 +103,8 @@ class Lo1OutputPowerTest : public CalibTableFixture {
   std::unique_ptr<Table> table;
 };
 
-using Tables = ::testing::Types<Lo1OutputPowerCalibConstant, Lo1MFCOutputPowerCalibConstant>;
-TYPED_TEST_SUITE(Lo1OutputPowerTest, Tables);
+using Lo1PowerTables = ::testing::Types<Lo1OutputPowerCalibConstant, Lo1MFCOutputPowerCalibConstant>;
+TYPED_TEST_SUITE(Lo1OutputPowerTest, Lo1PowerTables);
 
 TYPED_TEST(Lo1OutputPowerTest, ConstructionStateAndInterface) {
   using T = typename TestFixture::T;
@@ -129,8 +128,8 @@ TYPED_TEST(Lo1OutputPowerTest, ConstructionStateAndInterface) {
 }
 
 TYPED_TEST(Lo1OutputPowerTest, GoldenPayloadsOfBothVersionsReadBack) {
-  const Entries noSel{kThree.freqs, kThree.codes, {}};
-  for (const auto& [entries, version] : {std::pair{kThree, 1}, std::pair{noSel, 0}}) {
+  const Entries noSel{kThreeLo1PowerEntries.freqs, kThreeLo1PowerEntries.codes, {}};
+  for (const auto& [entries, version] : {std::pair{kThreeLo1PowerEntries, 1}, std::pair{noSel, 0}}) {
     SCOPED_TRACE(version);
     this->table = std::make_unique<TypeParam>(this->manager, this->hw);
     ASSERT_EQ(this->Store(entries), 0);
@@ -139,7 +138,7 @@ TYPED_TEST(Lo1OutputPowerTest, GoldenPayloadsOfBothVersionsReadBack) {
     const Bytes written = SerializedPayload(this->Base(), &rc);
     ASSERT_EQ(rc, 0);
     ASSERT_EQ(written.size(), version == 1 ? 68u : 56u);
-    EXPECT_EQ(written, MakePayload(entries, version));
+    EXPECT_EQ(written, MakeLo1PowerPayload(entries, version));
 
     TypeParam back(this->manager, this->hw);
     ASSERT_EQ(ParseExact(back, written), 0);
@@ -155,21 +154,21 @@ TYPED_TEST(Lo1OutputPowerTest, GoldenPayloadsOfBothVersionsReadBack) {
 }
 
 TYPED_TEST(Lo1OutputPowerTest, LookUpTakesTheLastEntryNotAboveTheFrequency) {
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 1)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 1)), 0);
   const struct {
     double f;
     int entry;
   } cases[] = {{2.0e9, 0}, {3.0e9, 0}, {3.999e9, 0}, {4.0e9, 1}, {4.5e9, 1}, {5.0e9, 2}, {6.0e9, 2}};
   for (const auto& k : cases) {
     const auto [code, sel] = this->Level(k.f);
-    EXPECT_EQ(code, kThree.codes[k.entry]) << k.f;
-    EXPECT_EQ(sel, kThree.sel[k.entry]) << k.f;
+    EXPECT_EQ(code, kThreeLo1PowerEntries.codes[k.entry]) << k.f;
+    EXPECT_EQ(sel, kThreeLo1PowerEntries.sel[k.entry]) << k.f;
   }
 }
 
 TYPED_TEST(Lo1OutputPowerTest, OverrideAnswersWhileDisabledUntilNewEntries) {
   using T = typename TestFixture::T;
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 1)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 1)), 0);
   EXPECT_EQ(this->table->SetManufacturingOutputLevel(5.5e9, 1, 9), 0);
   EXPECT_FALSE(this->I().GetEnable());
   EXPECT_EQ(this->Level(2.0e9), std::make_pair(1, 9));
@@ -185,16 +184,16 @@ TYPED_TEST(Lo1OutputPowerTest, OverrideAnswersWhileDisabledUntilNewEntries) {
   EXPECT_EQ(this->Level(9.0e9), std::make_pair(-1, 0));
   // A load ends the override as well.
   this->table->SetManufacturingOutputLevel(1e9, 5, 5);
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 1)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 1)), 0);
   EXPECT_EQ(this->Level(4.0e9), std::make_pair(2, 7));
 }
 
 TYPED_TEST(Lo1OutputPowerTest, LookUpRefusals) {
   EXPECT_EQ(this->Level(4e9, 3309), std::make_pair(-99, -99));  // nothing loaded
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload({{}, {}, {}}, 1)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload({{}, {}, {}}, 1)), 0);
   EXPECT_TRUE(this->I().GetEnable());
   EXPECT_EQ(this->Level(4e9, 302), std::make_pair(-99, -99));  // enabled, no entries
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 1)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 1)), 0);
   std::int32_t code = 0;
   EXPECT_EQ(this->I().GetOutputLevel(4e9, &code, nullptr), 302);
   EXPECT_EQ(this->I().GetOutputLevel(4e9, nullptr, &code), 302);
@@ -204,18 +203,18 @@ TYPED_TEST(Lo1OutputPowerTest, GetCalibDataAndTheCurrentSelectionColumn) {
   ReturnStatus rc = -1;
   this->Read(&rc);
   EXPECT_EQ(rc, 302);  // not enabled
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 0)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 0)), 0);
   Entries e = this->Read(&rc, false);
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(e.freqs, kThree.freqs);
-  EXPECT_EQ(e.codes, kThree.codes);
+  EXPECT_EQ(e.freqs, kThreeLo1PowerEntries.freqs);
+  EXPECT_EQ(e.codes, kThreeLo1PowerEntries.codes);
   EXPECT_TRUE(e.sel.empty());
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 1)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 1)), 0);
   this->Read(&rc, false);
   EXPECT_EQ(rc, 302);  // the column exists: its pointer is needed
   e = this->Read(&rc);
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(e.sel, kThree.sel);
+  EXPECT_EQ(e.sel, kThreeLo1PowerEntries.sel);
   std::int32_t n;
   double* f;
   EXPECT_EQ(this->table->GetCalibData(&n, &f, nullptr, nullptr), 302);
@@ -237,7 +236,7 @@ TYPED_TEST(Lo1OutputPowerTest, SetCalibDataRefusesBadArgumentsAndStaysDisabled) 
 }
 
 TYPED_TEST(Lo1OutputPowerTest, VersionsAboveOneAndHostilePayloadsAreRefused) {
-  const Bytes v0 = MakePayload(kThree, 0), v1 = MakePayload(kThree, 1);
+  const Bytes v0 = MakeLo1PowerPayload(kThreeLo1PowerEntries, 0), v1 = MakeLo1PowerPayload(kThreeLo1PowerEntries, 1);
   std::vector<RefusedPayload> cases = {
       {"empty", {}},
       {"version cut", Bytes(v1.begin(), v1.begin() + 3)},
@@ -268,31 +267,31 @@ TYPED_TEST(Lo1OutputPowerTest, VersionsAboveOneAndHostilePayloadsAreRefused) {
 
 TYPED_TEST(Lo1OutputPowerTest, LoadLogsTheEntries) {
   using T = typename TestFixture::T;
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 1)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 1)), 0);
   std::string log = this->Log();
   EXPECT_NE(log.find(std::string(T::kWord) + " Output power level calibration data, version 1: 3 entries"),
             std::string::npos);
   EXPECT_NE(log.find("   Index 2: Freq: 5000.000000 MHz   OUTA_PWR:  5   OUT_I_SEL: 15"), std::string::npos);
   GLOGGER().resetLog();
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 0)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 0)), 0);
   log = this->Log();
   EXPECT_NE(log.find("   Index 0: Freq: 3000.000000 MHz   Power level: -4"), std::string::npos);
   GLOGGER().setCurrentLogMask(LOG_ERROR);
   GLOGGER().resetLog();
-  ASSERT_EQ(ParseExact(this->Base(), MakePayload(kThree, 0)), 0);
+  ASSERT_EQ(ParseExact(this->Base(), MakeLo1PowerPayload(kThreeLo1PowerEntries, 0)), 0);
   EXPECT_EQ(this->Log().find("Index"), std::string::npos);
 }
 
 class Lo1RFTableTest : public Lo1OutputPowerTest<Lo1OutputPowerCalibConstant> {};
 
 TEST_F(Lo1RFTableTest, SetCalibDataLogsEveryEntry) {
-  ASSERT_EQ(Store(kThree), 0);
+  ASSERT_EQ(Store(kThreeLo1PowerEntries), 0);
   EXPECT_NE(Log().find("Lo1OutputPowerCalibConstant::SetCalibData 1  freq:4000.0 MHz  power: 2  outisel: 7"),
             std::string::npos);
   Lo1MFCOutputPowerCalibConstant mfc(manager, hw);
   GLOGGER().resetLog();
   DSPL::iLo1MFCOutputPowerCalibConstant& m = mfc;
-  ASSERT_EQ(m.SetCalibData(3, kThree.freqs.data(), kThree.codes.data(), nullptr), 0);
+  ASSERT_EQ(m.SetCalibData(3, kThreeLo1PowerEntries.freqs.data(), kThreeLo1PowerEntries.codes.data(), nullptr), 0);
   EXPECT_EQ(Log().find("SetCalibData"), std::string::npos);
 }
 
@@ -312,9 +311,10 @@ TEST_F(Lo1RFTableTest, ReplaceLowBandEntriesStoresVersionZero) {
   DSPL::iLo1OutputPowerCalibConstant& b = back;
   ASSERT_EQ(b.ReadFromDevice(), 0);
   EXPECT_EQ(back.GetVersionRead(), 0);
-  EXPECT_EQ(SerializedPayload(back), MakePayload({e.freqs, e.codes, {}}, 0));
+  EXPECT_EQ(SerializedPayload(back), MakeLo1PowerPayload({e.freqs, e.codes, {}}, 0));
   EXPECT_EQ(Level(4.0e9), std::make_pair(-4, 0));
   EXPECT_EQ(Level(4.75e9), std::make_pair(2, 0));
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -21,26 +21,25 @@
 #include "devices/bexel/tests/CalibTableFixture.h"
 #include "devices/bexel/tests/PayloadTestBytes.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using Table = VYXBexel_API::Lo1VcoFreqOverrideCalibConstant;
-using Entry = Table::Entry;
+using OverrideEntry = Table::Entry;
 
 constexpr const char* kCsvPath = "c:\\temp\\_pelterra\\overrides.csv";
 constexpr const char* kTitle =
     "# LO1 core(MHz)  RefFreq(MHz),  Range(MHz),  Freq Ofs (Hz),   unused1,   unused2,   unused3";
 
-const std::vector<Entry> kEntries = {{5620.5, 112.0, 0.5, 1000, 1, 2, 3}, {7123.25, 96.125, 1.75, -250, 0, -7, 9}};
+const std::vector<OverrideEntry> kEntries = {{5620.5, 112.0, 0.5, 1000, 1, 2, 3}, {7123.25, 96.125, 1.75, -250, 0, -7, 9}};
 
 // The payload of kEntries with a remark, written independently of the class.
-Bytes GoldenPayload(const std::string& remark) {
+Bytes GoldenOverridePayload(const std::string& remark) {
   PayloadBuilder b;
   b.I32(0).I32(static_cast<std::int32_t>(kEntries.size())).I32(16).I32(272);
   for (std::size_t i = 0; i < 256; ++i) b.U8(i < remark.size() ? static_cast<std::uint8_t>(remark[i]) : 0);
-  for (const Entry& e : kEntries)
+  for (const OverrideEntry& e : kEntries)
     b.F64(e.CoreFreq_MHz)
         .F64(e.RefFreq_MHz)
         .F64(e.Range_MHz)
@@ -51,7 +50,7 @@ Bytes GoldenPayload(const std::string& remark) {
   return b.bytes;
 }
 
-void ExpectEntry(const Entry& got, const Entry& want, double tolerance = 0.0) {
+void ExpectEntry(const OverrideEntry& got, const OverrideEntry& want, double tolerance = 0.0) {
   EXPECT_NEAR(got.CoreFreq_MHz, want.CoreFreq_MHz, tolerance);
   EXPECT_NEAR(got.RefFreq_MHz, want.RefFreq_MHz, tolerance);
   EXPECT_NEAR(got.Range_MHz, want.Range_MHz, tolerance);
@@ -80,7 +79,7 @@ class Lo1VcoFreqOverrideTest : public CalibTableFixture {
     return lines;
   }
   // The table holding kEntries and a remark, through a load.
-  void Load(const std::string& remark) { ASSERT_EQ(ParseExact(*table, GoldenPayload(remark)), 0); }
+  void Load(const std::string& remark) { ASSERT_EQ(ParseExact(*table, GoldenOverridePayload(remark)), 0); }
 
   FakeDataManager manager;
   FakeRFControl rf;
@@ -112,7 +111,7 @@ TEST_F(Lo1VcoFreqOverrideTest, ConstructionAndInterfaceSlots) {
 }
 
 TEST_F(Lo1VcoFreqOverrideTest, GoldenPayloadOfTwoEntriesWithARemarkReadsBack) {
-  ASSERT_EQ(ParseExact(*table, GoldenPayload("bench 7, 2026-12")), 0);
+  ASSERT_EQ(ParseExact(*table, GoldenOverridePayload("bench 7, 2026-12")), 0);
   EXPECT_TRUE(table->IsValid());
   ASSERT_EQ(table->GetCount(), 2);
   EXPECT_EQ(table->GetRemark(), "bench 7, 2026-12");
@@ -129,7 +128,7 @@ TEST_F(Lo1VcoFreqOverrideTest, GoldenPayloadOfTwoEntriesWithARemarkReadsBack) {
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(base.IsValid());
   ASSERT_EQ(written.size(), 272u + 2 * 40);
-  EXPECT_EQ(written, GoldenPayload("bench 7, 2026-12"));
+  EXPECT_EQ(written, GoldenOverridePayload("bench 7, 2026-12"));
 
   double core = 0, ref = 0, range = 0;
   std::int32_t offset = 0;
@@ -151,7 +150,7 @@ TEST_F(Lo1VcoFreqOverrideTest, CountIgnoresTheEnableFlag) {
 }
 
 TEST_F(Lo1VcoFreqOverrideTest, BadVersionsAndHostilePayloadsLeaveTheTableEmpty) {
-  const Bytes good = GoldenPayload("x");
+  const Bytes good = GoldenOverridePayload("x");
   auto with = [&](std::size_t at, std::int32_t v) {
     Bytes b = good;
     SetI32(b, at, v);
@@ -302,3 +301,4 @@ TEST_F(Lo1VcoFreqOverrideTest, HardwareModelCopiesEveryEntry) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

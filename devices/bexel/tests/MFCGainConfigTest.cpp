@@ -19,9 +19,9 @@
 #include "hostutil/LogBlockLayout.h"
 #include "platform/os/EngineeringDir.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 using VYX_API::test::FakeDataManager;
 using VYXBexel_API::MFCGainConfig;
 using VYXBexel_API::MFCGainTable;
@@ -296,3 +296,4 @@ TEST_F(MFCGainTest, OneMissingTableMakesTheConfigurationMissing) {
 }
 
 }  // namespace
+}  // namespace VYX_API

@@ -21,13 +21,13 @@
 #include "api/tests/support/FakeRFControl.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/nominal/NominalCalibrationSet.h"
+#include "devices/bexel/tests/BandHW.h"
 #include "devices/bexel/tests/CalibTableFixture.h"
 #include "devices/bexel/tests/PayloadTestBytes.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibrationConstantsBexel;
 using VYXBexel_API::nominal::Part;
 namespace fs = std::filesystem;
@@ -55,14 +55,6 @@ TableFile Split(const Bytes& b) {
   const std::int32_t h = Word(b, 0);
   return {std::string(b.begin() + 8, b.begin() + h), Bytes(b.begin() + h, b.end())};
 }
-
-// A hardware model whose module bands start at a band number.
-class BandHW : public FakeHW {
- public:
-  using FakeHW::FakeHW;
-  std::int32_t firstHighBand = 100;
-  bool IsHighBandIndex(std::int32_t band) override { return band >= firstHighBand; }
-};
 
 // The emulator's front-end model, the contract the set describes: gain (dB)
 // from the input to the ADC.
@@ -319,3 +311,4 @@ TEST_F(NominalCalibrationSet, AlignmentReferencesAreTheModelsSources) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

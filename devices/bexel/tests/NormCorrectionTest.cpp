@@ -18,9 +18,8 @@ using DSPL::VecReal32;
 using DSPL::VecReal64;
 using VYXBexel_API::HDRNormCorrection;
 using VYXBexel_API::IFNormCorrection;
-constexpr double kPi = std::numbers::pi;
 
-double Wrap(double p) { return std::remainder(p, 2.0 * kPi); }
+double Wrap(double p) { return std::remainder(p, 2.0 * std::numbers::pi); }
 
 VecReal64 Filled(int n, double v) {
   VecReal64 out(n);
@@ -190,8 +189,8 @@ TEST(ReferenceTables, HdrReference) {
   for (int i = 0; i < 879; ++i) {
     EXPECT_GE(levels[i], -51.092879884838574);
     EXPECT_LE(levels[i], -50.38076424314043);
-    EXPECT_GT(phases[i], -kPi);
-    EXPECT_LE(phases[i], kPi);
+    EXPECT_GT(phases[i], -std::numbers::pi);
+    EXPECT_LE(phases[i], std::numbers::pi);
     EXPECT_EQ(f[i], static_cast<double>(6288 + i) * 56000000.0 / 16383.0) << i;
   }
   char text[64];

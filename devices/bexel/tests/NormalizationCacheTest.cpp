@@ -32,10 +32,9 @@
 #include "devices/bexel/calibration/IFNormCorrection.h"
 #include "devices/bexel/tests/CalibTableFixture.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::CalibrationConstantsBexel;
 using VYXBexel_API::HDRNormCorrection;
@@ -150,22 +149,22 @@ DSPL::VecReal64 Vec(const std::vector<double>& v) {
 
 // ---- the expected image, field by field
 
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-void Put64(Bytes& b, std::size_t at, std::uint64_t v) {
-  Put32(b, at, static_cast<std::uint32_t>(v));
-  Put32(b, at + 4, static_cast<std::uint32_t>(v >> 32));
+void Set64(Bytes& b, std::size_t at, std::uint64_t v) {
+  Set32(b, at, static_cast<std::uint32_t>(v));
+  Set32(b, at + 4, static_cast<std::uint32_t>(v >> 32));
 }
-void PutF32(Bytes& b, std::size_t at, float f) {
+void SetF32(Bytes& b, std::size_t at, float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, 4);
-  Put32(b, at, u);
+  Set32(b, at, u);
 }
-void PutF64(Bytes& b, std::size_t at, double d) {
+void SetF64(Bytes& b, std::size_t at, double d) {
   std::uint64_t u;
   std::memcpy(&u, &d, 8);
-  Put64(b, at, u);
+  Set64(b, at, u);
 }
 std::int32_t Get32(const Bytes& b, std::size_t at) {
   std::uint32_t v = 0;
@@ -178,38 +177,38 @@ std::int32_t Get32(const Bytes& b, std::size_t at) {
 // nomenclature.
 Bytes ExpectedImage() {
   Bytes b(kFileSize, 0);
-  Put32(b, 0, 0x12345678);
-  Put32(b, 4, 0x01000001);
+  Set32(b, 0, 0x12345678);
+  Set32(b, 4, 0x01000001);
   const std::string serial = "B01A23456789CDE";
   std::memcpy(b.data() + 128, serial.data(), serial.size());
   const std::string nomenclature = "VYXB06A 6 GHz spectrum ana";
   for (std::size_t i = 0; i < nomenclature.size(); ++i) b[144 + 2 * i] = static_cast<std::uint8_t>(nomenclature[i]);
-  PutF64(b, 198, kTemperature);
-  Put64(b, 206, static_cast<std::uint64_t>(kAlignmentTime));
+  SetF64(b, 198, kTemperature);
+  Set64(b, 206, static_cast<std::uint64_t>(kAlignmentTime));
   b[214] = 1;
-  for (int r = 0; r < 5; ++r) Put32(b, 256 + 4 * r, static_cast<std::uint32_t>(kRecordSizes[r]));
+  for (int r = 0; r < 5; ++r) Set32(b, 256 + 4 * r, static_cast<std::uint32_t>(kRecordSizes[r]));
   std::size_t at = 384;
-  Put32(b, at, 32);
-  for (int i = 0; i < 32; ++i) PutF32(b, at + 4 + 4 * i, VgaValue(i));
+  Set32(b, at, 32);
+  for (int i = 0; i < 32; ++i) SetF32(b, at + 4 + 4 * i, VgaValue(i));
   at += kVgaSize;
-  Put32(b, at, 32);
-  for (int i = 0; i < 32; ++i) PutF32(b, at + 4 + 4 * i, AttenValue(i));
+  Set32(b, at, 32);
+  for (int i = 0; i < 32; ++i) SetF32(b, at + 4 + 4 * i, AttenValue(i));
   at += kAttenSize;
-  Put32(b, at, 2);
-  PutF64(b, at + 4, 10e6);
-  PutF64(b, at + 12, 112e6);
-  PutF32(b, at + 20, kAlignOff[0]);
-  PutF32(b, at + 24, kAlignOff[1]);
-  PutF32(b, at + 28, kAlignOn[0]);
-  PutF32(b, at + 32, kAlignOn[1]);
+  Set32(b, at, 2);
+  SetF64(b, at + 4, 10e6);
+  SetF64(b, at + 12, 112e6);
+  SetF32(b, at + 20, kAlignOff[0]);
+  SetF32(b, at + 24, kAlignOff[1]);
+  SetF32(b, at + 28, kAlignOn[0]);
+  SetF32(b, at + 32, kAlignOn[1]);
   at += kGainSize;
-  Put32(b, at, kPrbsLines);
+  Set32(b, at, kPrbsLines);
   for (int v = 0; v < 4; ++v)
-    for (int i = 0; i < kPrbsLines; ++i) PutF64(b, at + 4 + 8 * (v * kPrbsLines + i), kPrbs[v][i]);
+    for (int i = 0; i < kPrbsLines; ++i) SetF64(b, at + 4 + 8 * (v * kPrbsLines + i), kPrbs[v][i]);
   at += kPrbsSize;
-  Put32(b, at, kHdrLines);
+  Set32(b, at, kHdrLines);
   for (int v = 0; v < 3; ++v)
-    for (int i = 0; i < kHdrLines; ++i) PutF64(b, at + 4 + 8 * (v * kHdrLines + i), kHdr[v][i]);
+    for (int i = 0; i < kHdrLines; ++i) SetF64(b, at + 4 + 8 * (v * kHdrLines + i), kHdr[v][i]);
   return b;
 }
 
@@ -395,8 +394,8 @@ TEST_F(NormalizationCacheTest, AnotherInstrumentsFileIsRefusedAndLogged) {
 // the alignment still counts as needed.
 TEST_F(NormalizationCacheTest, AVersionWithoutTheHdrRecordRestoresFourRecordsAndAnswers3905) {
   Bytes b = ExpectedImage();
-  Put32(b, 4, 0x01000000);
-  Put32(b, 256 + 16, 0);
+  Set32(b, 4, 0x01000000);
+  Set32(b, 256 + 16, 0);
   b.resize(kRecordStart[4]);
   PutFile(b);
   auto o = Fresh();
@@ -431,7 +430,7 @@ TEST_F(NormalizationCacheTest, AFileWrittenWithoutAValidPrbsTableHoldsAnEmptyPrb
 
 TEST_F(NormalizationCacheTest, GainFrequenciesOffInTheLastBitAreRefused) {
   Bytes b = ExpectedImage();
-  PutF64(b, kRecordStart[2] + 12, std::nextafter(112e6, 200e6));
+  SetF64(b, kRecordStart[2] + 12, std::nextafter(112e6, 200e6));
   PutFile(b);
   GLOGGER().resetLog();
   auto o = Fresh();
@@ -445,7 +444,7 @@ TEST_F(NormalizationCacheTest, GainFrequenciesOffInTheLastBitAreRefused) {
 
 TEST_F(NormalizationCacheTest, AGainRecordOfAnotherCountIsRefused) {
   Bytes b = ExpectedImage();
-  Put32(b, kRecordStart[2], 1);
+  Set32(b, kRecordStart[2], 1);
   PutFile(b);
   GLOGGER().resetLog();
   auto o = Fresh();
@@ -460,7 +459,7 @@ TEST_F(NormalizationCacheTest, AGainRecordOfAnotherCountIsRefused) {
 TEST_F(NormalizationCacheTest, TheSizeTableDecidesWhereEachRecordIsRead) {
   Bytes b = ExpectedImage();
   b.insert(b.begin() + kRecordStart[1], 12, 0xEE);
-  Put32(b, 256, kVgaSize + 12);
+  Set32(b, 256, kVgaSize + 12);
   PutFile(b);
   auto o = Fresh();
   EXPECT_EQ(Read(*o), 0);
@@ -599,7 +598,7 @@ TEST_F(NormalizationCacheTest, DamagedAndHostileFilesAreRefusedBeforeAnythingIsR
   cases.push_back({"cut within the last record", Bytes(golden.begin(), golden.end() - 1)});
   const auto patched = [&](const std::string& name, std::size_t at, std::int32_t value) {
     Bytes b = golden;
-    Put32(b, at, static_cast<std::uint32_t>(value));
+    Set32(b, at, static_cast<std::uint32_t>(value));
     cases.push_back({name, b});
   };
   patched("negative VGA count", kRecordStart[0], -1);
@@ -615,9 +614,9 @@ TEST_F(NormalizationCacheTest, DamagedAndHostileFilesAreRefusedBeforeAnythingIsR
   {
     // Entries whose sum wraps a 32-bit total back inside the file.
     Bytes b = golden;
-    Put32(b, 256, 0x7FFFFFFF);
-    Put32(b, 256 + 4, 0x7FFFFFFF);
-    Put32(b, 256 + 8, 2 + 3 * kVgaSize);
+    Set32(b, 256, 0x7FFFFFFF);
+    Set32(b, 256 + 4, 0x7FFFFFFF);
+    Set32(b, 256 + 8, 2 + 3 * kVgaSize);
     cases.push_back({"size entries wrapping around", b});
   }
 
@@ -635,3 +634,4 @@ TEST_F(NormalizationCacheTest, DamagedAndHostileFilesAreRefusedBeforeAnythingIsR
 }
 
 }  // namespace
+}  // namespace VYX_API::test

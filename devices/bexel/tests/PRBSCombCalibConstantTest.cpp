@@ -19,10 +19,9 @@
 #include "devices/bexel/tests/PayloadTestBytes.h"
 #include "sigcore/infra/VecReal32.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::HighPhaseCalibConstant;
 using VYXBexel_API::PRBSNormCalibConstant;
 
@@ -45,14 +44,14 @@ Row MakeRow(int seed, int lines = kLines) {
   return r;
 }
 
-DSPL::VecReal32 Vec(const std::vector<float>& v) {
+DSPL::VecReal32 Vec32(const std::vector<float>& v) {
   DSPL::VecReal32 out(static_cast<int>(v.size()));
   for (std::size_t j = 0; j < v.size(); ++j) out[static_cast<int>(j)] = v[j];
   return out;
 }
 
 // The payload of the layout, written independently of the tables.
-Bytes MakePayload(std::int32_t version, const Row& r) {
+Bytes MakeCombPayload(std::int32_t version, const Row& r) {
   const auto c = static_cast<std::int32_t>(r.magnitude.size());
   PayloadBuilder b;
   b.I32(version).I32(c).I32(20).I32(60).I32(60 + 4 * c);
@@ -63,16 +62,16 @@ Bytes MakePayload(std::int32_t version, const Row& r) {
 }
 
 template <class Table>
-struct Traits;
+struct CombTraits;
 template <>
-struct Traits<PRBSNormCalibConstant> {
+struct CombTraits<PRBSNormCalibConstant> {
   using Interface = DSPL::iPRBSNormCalibConstant;
   static constexpr std::int32_t kVersion = 2;
   static constexpr const char* kDescription = "PRBS normalization calibration constants";
   static constexpr const char* kFile = "qz_prbsNormCalCC.bin";
 };
 template <>
-struct Traits<HighPhaseCalibConstant> {
+struct CombTraits<HighPhaseCalibConstant> {
   using Interface = DSPL::iHighPhaseCalibConstant;
   static constexpr std::int32_t kVersion = 0;
   static constexpr const char* kDescription = "Highband phase calibration constants";
@@ -82,14 +81,14 @@ struct Traits<HighPhaseCalibConstant> {
 template <class Table>
 class PRBSCombTableTest : public CalibTableFixture {
  protected:
-  using T = Traits<Table>;
+  using T = CombTraits<Table>;
   void SetUp() override {
     CalibTableFixture::SetUp();
     table = std::make_unique<Table>(manager, hw);
   }
   ReturnStatus Store(Table& t, std::int32_t row, const Row& r) {
     typename T::Interface& i = t;
-    return i.SetCalibData(row, Vec(r.magnitude), Vec(r.phase), r.centre, r.first, r.spacing, r.reserved, r.highSide);
+    return i.SetCalibData(row, Vec32(r.magnitude), Vec32(r.phase), r.centre, r.first, r.spacing, r.reserved, r.highSide);
   }
   // Row `row` through the full form, compared with r.
   void ExpectRow(Table& t, std::int32_t row, const Row& r) {
@@ -118,8 +117,8 @@ class PRBSCombTableTest : public CalibTableFixture {
   std::unique_ptr<Table> table;
 };
 
-using Tables = ::testing::Types<PRBSNormCalibConstant, HighPhaseCalibConstant>;
-TYPED_TEST_SUITE(PRBSCombTableTest, Tables);
+using CombTables = ::testing::Types<PRBSNormCalibConstant, HighPhaseCalibConstant>;
+TYPED_TEST_SUITE(PRBSCombTableTest, CombTables);
 
 TYPED_TEST(PRBSCombTableTest, ConstructionStateAndInterface) {
   using T = typename TestFixture::T;
@@ -158,7 +157,7 @@ TYPED_TEST(PRBSCombTableTest, GoldenPayloadOf915LinesReadsBack) {
   const Bytes written = SerializedPayload(t, &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(written.size(), 60u + 8u * kLines);
-  EXPECT_EQ(written, MakePayload(T::kVersion, r));
+  EXPECT_EQ(written, MakeCombPayload(T::kVersion, r));
 
   TypeParam back(this->manager, this->hw);
   ASSERT_EQ(ParseExact(back, written), 0);
@@ -197,7 +196,7 @@ TYPED_TEST(PRBSCombTableTest, OnlyRowZeroIsStored) {
   ASSERT_EQ(this->Store(t, 1, r1), 0);
   this->ExpectRow(t, 1, r1);
   const Bytes written = SerializedPayload(t);
-  EXPECT_EQ(written, MakePayload(TestFixture::T::kVersion, r0));
+  EXPECT_EQ(written, MakeCombPayload(TestFixture::T::kVersion, r0));
 
   TypeParam back(this->manager, this->hw);
   ASSERT_EQ(ParseExact(back, written), 0);
@@ -273,7 +272,7 @@ TYPED_TEST(PRBSCombTableTest, GetCalibDataRefusesBadRowsOutputsAndADisabledTable
 
 TYPED_TEST(PRBSCombTableTest, ShortAndHostilePayloadsAreRefused) {
   TypeParam& t = *this->table;
-  const Bytes good = MakePayload(TestFixture::T::kVersion, MakeRow(1));
+  const Bytes good = MakeCombPayload(TestFixture::T::kVersion, MakeRow(1));
   const auto size = static_cast<std::int32_t>(good.size());
   std::vector<RefusedPayload> cases = {
       {"empty", {}},
@@ -327,13 +326,13 @@ TEST_F(PRBSNormTest, SettingsRecordAndTheVersionReadField) {
   } cases[] = {{3, 3307, -1}, {1, 0, 1}, {3, 3307, 1}, {0, 0, 0}, {-1, 3307, 0}, {2, 0, 2}, {-2, 3307, 2}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.version);
-    EXPECT_EQ(ParseExact(*table, MakePayload(k.version, MakeRow(0))), k.rc);
+    EXPECT_EQ(ParseExact(*table, MakeCombPayload(k.version, MakeRow(0))), k.rc);
     EXPECT_EQ(table->GetEnable(), k.rc == 0);
     EXPECT_EQ(table->GetVersionRead(), k.version);
     EXPECT_EQ(table->GetHWSettings(&s)->VersionRead, k.field);
   }
   // A short payload of an accepted version does not reach the record either.
-  const Bytes full = MakePayload(1, MakeRow(0));
+  const Bytes full = MakeCombPayload(1, MakeRow(0));
   EXPECT_EQ(ParseExact(*table, Bytes(full.begin(), full.end() - 1)), 3307);
   EXPECT_EQ(table->GetHWSettings(&s)->VersionRead, 2);
 }
@@ -357,14 +356,15 @@ TEST_F(HighPhaseTest, SettingsRecordSetValueAndVersionZeroOnly) {
   EXPECT_EQ(i.SetValue(5.0e9), 0);
   EXPECT_EQ(table->GetHWSettings(&s)->CenterFreq, 5.0e9);
   // Not stored in the file: a load keeps it.
-  ASSERT_EQ(ParseExact(*table, MakePayload(0, MakeRow(0))), 0);
+  ASSERT_EQ(ParseExact(*table, MakeCombPayload(0, MakeRow(0))), 0);
   EXPECT_EQ(table->GetHWSettings(&s)->CenterFreq, 5.0e9);
 
   for (std::int32_t version : {1, 2, -1}) {
     SCOPED_TRACE(version);
-    EXPECT_EQ(ParseExact(*table, MakePayload(version, MakeRow(0))), 3307);
+    EXPECT_EQ(ParseExact(*table, MakeCombPayload(version, MakeRow(0))), 3307);
     EXPECT_FALSE(table->GetEnable());
   }
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,6 +18,11 @@ namespace VYX_API::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Appends v as four little-endian bytes.
+inline void Put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
 class PayloadBuilder {
  public:
   PayloadBuilder& I32(std::int32_t value) {
@@ -54,9 +59,7 @@ class PayloadBuilder {
   Bytes bytes;
 
  private:
-  void U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
+  void U32(std::uint32_t v) { Put32(bytes, v); }
 };
 
 inline void SetI32(Bytes& b, std::size_t at, std::int32_t value) {

@@ -22,22 +22,21 @@
 #include "devices/bexel/tests/RefusedPayloadCases.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::RFChanRespCalibConstant;
 
 constexpr double MHz = 1e6;
 
 // A table's contents: IF offsets, RF frequencies, and the two k x m responses.
-struct Contents {
+struct RFChanRespContents {
   std::vector<double> offsets, freqs;
   std::vector<std::vector<float>> paOff, paOn;
 };
 
-Contents MakeContents(int m, int k) {
-  Contents c;
+RFChanRespContents MakeRFChanRespContents(int m, int k) {
+  RFChanRespContents c;
   for (int j = 0; j < m; ++j) c.offsets.push_back((j - m / 2) * 10 * MHz);
   for (int i = 0; i < k; ++i) c.freqs.push_back(23 * MHz + i * 10 * MHz);
   for (int i = 0; i < k; ++i) {
@@ -53,7 +52,7 @@ Contents MakeContents(int m, int k) {
 }
 
 // The version 0 payload written from the layout, independently of the table.
-Bytes MakePayload(const Contents& c, std::int32_t version = 0) {
+Bytes MakeRFChanRespPayload(const RFChanRespContents& c, std::int32_t version = 0) {
   const auto m = static_cast<std::int32_t>(c.offsets.size()), k = static_cast<std::int32_t>(c.freqs.size());
   PayloadBuilder b;
   b.I32(version).I32(m).I32(k).I32(28).I32(28 + 8 * m).I32(28 + 8 * m + 8 * k).I32(28 + 8 * m + 8 * k + 4 * m * k);
@@ -68,7 +67,7 @@ Bytes MakePayload(const Contents& c, std::int32_t version = 0) {
 
 std::vector<double> Values(const DSPL::VecReal64& v) { return std::vector<double>(v.GetPtr(), v.GetPtr() + v.GetSize()); }
 
-void ExpectContents(RFChanRespCalibConstant& table, const Contents& c) {
+void ExpectRFChanRespContents(RFChanRespCalibConstant& table, const RFChanRespContents& c) {
   DSPL::VecReal64 offsets, freqs;
   DSPL::MatReal32 off, on;
   ASSERT_EQ(table.GetResponseTables(offsets, freqs, off, on), 0);
@@ -98,7 +97,7 @@ class RFChanRespCalibConstantTest : public CalibTableFixture {
     table = std::make_unique<RFChanRespCalibConstant>(manager, hw);
   }
   // Both calibration passes as the factory calibration runs them.
-  void Calibrate(const Contents& c) {
+  void Calibrate(const RFChanRespContents& c) {
     DSPL::iRFChanRespCalibConstant& i = *table;
     const auto m = static_cast<std::int32_t>(c.offsets.size()), k = static_cast<std::int32_t>(c.freqs.size());
     for (bool preamp : {false, true}) {
@@ -143,12 +142,12 @@ TEST_F(RFChanRespCalibConstantTest, ConstructionState) {
 }
 
 TEST_F(RFChanRespCalibConstantTest, GoldenPayloadOf5OffsetsAnd100FrequenciesReadsBack) {
-  const Contents c = MakeContents(5, 100);
+  const RFChanRespContents c = MakeRFChanRespContents(5, 100);
   Calibrate(c);
   EXPECT_FALSE(table->GetEnable()) << "a calibrated table stays disabled until read back";
   const Bytes payload = SerializedPayload(*table);
   EXPECT_EQ(payload.size(), 4868u);
-  EXPECT_EQ(payload, MakePayload(c));
+  EXPECT_EQ(payload, MakeRFChanRespPayload(c));
   EXPECT_FALSE(table->GetEnable()) << "Serialize leaves the flag";
 
   ASSERT_EQ(static_cast<DSPL::iRFChanRespCalibConstant&>(*table).WriteToDevice(), 0);
@@ -158,12 +157,12 @@ TEST_F(RFChanRespCalibConstantTest, GoldenPayloadOf5OffsetsAnd100FrequenciesRead
   ASSERT_EQ(j.ReadFromDevice(), 0);
   EXPECT_TRUE(j.GetEnable());
   EXPECT_EQ(back.GetVersionRead(), 0);
-  ExpectContents(back, c);
+  ExpectRFChanRespContents(back, c);
   EXPECT_EQ(SerializedPayload(back), payload);
 }
 
 TEST_F(RFChanRespCalibConstantTest, SecondPassKeepsThePreampOffResponse) {
-  const Contents c = MakeContents(3, 4);
+  const RFChanRespContents c = MakeRFChanRespContents(3, 4);
   DSPL::iRFChanRespCalibConstant& i = *table;
   ASSERT_EQ(i.InitCalibData(false, 3, c.offsets.data(), 4, c.freqs.data()), 0);
   EXPECT_FALSE(table->GetPreampSelect());
@@ -188,7 +187,7 @@ TEST_F(RFChanRespCalibConstantTest, SecondPassKeepsThePreampOffResponse) {
 }
 
 TEST_F(RFChanRespCalibConstantTest, OutOfRangeArgumentsChangeNothing) {
-  const Contents c = MakeContents(5, 3);
+  const RFChanRespContents c = MakeRFChanRespContents(5, 3);
   DSPL::iRFChanRespCalibConstant& i = *table;
   ASSERT_EQ(i.InitCalibData(false, 5, c.offsets.data(), 3, c.freqs.data()), 0);
   table->SetEnable(true);
@@ -246,8 +245,8 @@ TEST_F(RFChanRespCalibConstantTest, CalFrequenciesStopAtTheMaximum) {
 
 TEST_F(RFChanRespCalibConstantTest, EngineeringDumps) {
   GLOGGER().setCurrentOptionMask(OPT_DUMP_CAL_DATA);
-  const Contents c = MakeContents(2, 2);
-  ASSERT_EQ(ParseExact(*table, MakePayload(c)), 0);
+  const RFChanRespContents c = MakeRFChanRespContents(2, 2);
+  ASSERT_EQ(ParseExact(*table, MakeRFChanRespPayload(c)), 0);
   EXPECT_EQ(ReadText(root / "_pelterra" / "qz__rfcr_AmpPAOff.csv"),
             ",-1e+07, 0, \n2.3e+07, 0, -0.25, \n3.3e+07, 0.5, 0.25, \n");
   EXPECT_EQ(ReadText(root / "_pelterra" / "qz__rfcr_AmpPAOn.csv"),
@@ -256,14 +255,14 @@ TEST_F(RFChanRespCalibConstantTest, EngineeringDumps) {
   // Without the engineering folder the dump fails and so does the load.
   std::filesystem::remove_all(root / "_pelterra");
   table->SetEnable(true);
-  EXPECT_EQ(ParseExact(*table, MakePayload(c)), 3307);
+  EXPECT_EQ(ParseExact(*table, MakeRFChanRespPayload(c)), 3307);
   EXPECT_FALSE(table->GetEnable());
   EXPECT_FALSE(std::filesystem::exists(root / "_pelterra"));
 }
 
 TEST_F(RFChanRespCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
-  const Contents c = MakeContents(3, 2);
-  const Bytes good = MakePayload(c);
+  const RFChanRespContents c = MakeRFChanRespContents(3, 2);
+  const Bytes good = MakeRFChanRespPayload(c);
   ASSERT_EQ(ParseExact(*table, good), 0);
   auto with = [&](std::size_t at, std::int32_t v) {
     Bytes b = good;
@@ -289,7 +288,8 @@ TEST_F(RFChanRespCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
       {"second response at the end", with(24, big), 3308},
   };
   ExpectRefusedWith(*table, cases);
-  ExpectContents(*table, c);  // the data of the last accepted load stay
+  ExpectRFChanRespContents(*table, c);  // the data of the last accepted load stay
 }
 
 }  // namespace
+}  // namespace VYX_API::test

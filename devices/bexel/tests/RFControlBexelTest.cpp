@@ -248,7 +248,7 @@ TEST_F(BexelProduct, SafeState) {
   logger.setCurrentOptionMask(options);
 }
 
-struct LockCase {
+struct RFControlLockCase {
   const char* name;
   int architecture;
   bool checkTg;
@@ -259,7 +259,7 @@ struct LockCase {
 };
 
 TEST_F(BexelProduct, LO1LockedTestsTheLockBitsAndTheStickyFlags) {
-  const LockCase cases[] = {
+  const RFControlLockCase cases[] = {
       {"locked", 1, false, false, 10, 0x0407, true},
       {"LO2 unlocked", 1, false, false, 10, 0x0403, false},
       {"LO1 sticky set", 1, false, false, 10, 0x0427, false},
@@ -277,7 +277,7 @@ TEST_F(BexelProduct, LO1LockedTestsTheLockBitsAndTheStickyFlags) {
       {"architecture 2 LO2 unlocked", 2, false, false, 10, 0x0010, false},
       {"architecture 0 ignores the LO1 clock", 0, false, true, 10, 0x0006, true},
   };
-  for (const LockCase& c : cases) {
+  for (const RFControlLockCase& c : cases) {
     SCOPED_TRACE(c.name);
     WaitingLO lo1(c.waitUs);
     rf.lo1 = &lo1;

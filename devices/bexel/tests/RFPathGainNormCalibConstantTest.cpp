@@ -20,10 +20,9 @@
 #include "devices/bexel/tests/RefusedPayloadCases.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::RFPathGainNormCalibConstant;
 
@@ -31,13 +30,13 @@ using VYXBexel_API::RFPathGainNormCalibConstant;
 using Block = std::array<float, 4>;
 
 // The five blocks: PM, CAL, ALIGN, internal level, headroom.
-struct Contents {
+struct GainNormContents {
   Block pm, cal, align, internal, headroom;
 };
 
 // The payload written from the layout, independently of the table: version
 // 2 with all five blocks, version 1 with PM, CAL and ALIGN.
-Bytes MakePayload(const Contents& c, std::int32_t version = 2) {
+Bytes MakeGainNormPayload(const GainNormContents& c, std::int32_t version = 2) {
   PayloadBuilder b;
   if (version == 2) {
     b.I32(2).I32(2).I32(28).I32(44).I32(60).I32(76).I32(92);
@@ -56,7 +55,7 @@ Block Read(const DSPL::MatReal32& m) {
   return {m[0][0], m[0][1], m[1][0], m[1][1]};
 }
 
-void ExpectContents(const RFPathGainNormCalibConstant& t, const Contents& c) {
+void ExpectGainNormContents(const RFPathGainNormCalibConstant& t, const GainNormContents& c) {
   EXPECT_EQ(Read(t.GetPM()), c.pm);
   EXPECT_EQ(Read(t.GetCAL()), c.cal);
   EXPECT_EQ(Read(t.GetALIGN()), c.align);
@@ -231,16 +230,16 @@ TEST_F(RFPathGainNormCalibConstantTest, GoldenVersion2PayloadReadsBackWithCalAnd
     ASSERT_EQ(I().SetAlignLevels(2, align), 0);
   }
   ASSERT_EQ(I().SetHeadroom(2.5f, 4.125f), 0);
-  const Contents c{{-10.0f, -10.5f, 0.0f, -0.5f},
+  const GainNormContents c{{-10.0f, -10.5f, 0.0f, -0.5f},
                    {-32.0f, -33.25f, -22.0f, -23.25f},
                    {-32.5f, -34.0f, -22.5f, -24.0f},
                    {-12.0f, -12.75f, -2.0f, -2.75f},
                    {2.5f, 4.125f, 0.0f, 0.0f}};
-  ExpectContents(*table, c);
+  ExpectGainNormContents(*table, c);
   EXPECT_FALSE(table->GetEnable());
   const Bytes payload = SerializedPayload(*table);
   ASSERT_EQ(payload.size(), 108u);
-  EXPECT_EQ(payload, MakePayload(c));
+  EXPECT_EQ(payload, MakeGainNormPayload(c));
   EXPECT_TRUE(table->GetEnable()) << "serialising enables the table";
 
   ASSERT_EQ(I().WriteToDevice(), 0);
@@ -248,7 +247,7 @@ TEST_F(RFPathGainNormCalibConstantTest, GoldenVersion2PayloadReadsBackWithCalAnd
   ASSERT_EQ(static_cast<DSPL::iRFPathGainNormCalibConstant&>(back).ReadFromDevice(), 0);
   EXPECT_TRUE(back.GetEnable());
   EXPECT_EQ(back.GetVersionRead(), 2);
-  ExpectContents(back, c);
+  ExpectGainNormContents(back, c);
   float lf = 0, rfHeadroom = 0;
   ASSERT_EQ(static_cast<DSPL::iRFPathGainNormCalibConstant&>(back).GetHeadroom(&lf, &rfHeadroom), 0);
   EXPECT_EQ(lf, 2.5f);
@@ -259,12 +258,12 @@ TEST_F(RFPathGainNormCalibConstantTest, GoldenVersion2PayloadReadsBackWithCalAnd
 }
 
 TEST_F(RFPathGainNormCalibConstantTest, Version1TakesTheFixedLevelsAndLogsTheTable) {
-  const Contents v1{{-10, -11, -9, -8}, {-30, -31, -20, -21}, {-30.5f, -31.5f, -20.5f, -21.5f}, {}, {}};
-  ASSERT_EQ(ParseExact(*table, MakePayload(v1, 1)), 0);
+  const GainNormContents v1{{-10, -11, -9, -8}, {-30, -31, -20, -21}, {-30.5f, -31.5f, -20.5f, -21.5f}, {}, {}};
+  ASSERT_EQ(ParseExact(*table, MakeGainNormPayload(v1, 1)), 0);
   EXPECT_TRUE(table->GetEnable());
   EXPECT_EQ(table->GetVersionRead(), 1);
-  const Contents want{v1.pm, v1.cal, v1.align, {-10.8f, -11.2f, -10.8f, -11.2f}, {2.7f, 3.9f, 0.0f, 0.0f}};
-  ExpectContents(*table, want);
+  const GainNormContents want{v1.pm, v1.cal, v1.align, {-10.8f, -11.2f, -10.8f, -11.2f}, {2.7f, 3.9f, 0.0f, 0.0f}};
+  ExpectGainNormContents(*table, want);
   EXPECT_FLOAT_EQ(table->GetInternalAlignmentAbsoluteLevel_dBm(true, false), -10.8f);
   const std::string log = Log();
   for (const char* line :
@@ -281,14 +280,14 @@ TEST_F(RFPathGainNormCalibConstantTest, Version1TakesTheFixedLevelsAndLogsTheTab
   // Without LOG_CAL_DATA nothing is logged.
   GLOGGER().setCurrentLogMask(~LOG_CAL_DATA);
   GLOGGER().resetLog();
-  ASSERT_EQ(ParseExact(*table, MakePayload(v1, 1)), 0);
+  ASSERT_EQ(ParseExact(*table, MakeGainNormPayload(v1, 1)), 0);
   EXPECT_EQ(Log().find("headroom CW signal"), std::string::npos);
 }
 
 TEST_F(RFPathGainNormCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
-  const Contents c{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}, {17, 18, 19, 20}};
-  const Bytes good = MakePayload(c);
-  const Bytes good1 = MakePayload(c, 1);
+  const GainNormContents c{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}, {17, 18, 19, 20}};
+  const Bytes good = MakeGainNormPayload(c);
+  const Bytes good1 = MakeGainNormPayload(c, 1);
   ASSERT_EQ(ParseExact(*table, good), 0);
   auto with = [](Bytes b, std::size_t at, std::int32_t v) {
     SetI32(b, at, v);
@@ -313,8 +312,9 @@ TEST_F(RFPathGainNormCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
       {"headroom past the end", with(good, 24, 93), 3308},
   };
   ExpectRefusedWith(*table, cases);
-  ExpectContents(*table, c);  // the data of the last accepted load stay
+  ExpectGainNormContents(*table, c);  // the data of the last accepted load stay
   EXPECT_FLOAT_EQ(table->GetInternalAlignmentAbsoluteLevel_dBm(true, true), -10.8f) << "disabled: fixed answers";
 }
 
 }  // namespace
+}  // namespace VYX_API::test

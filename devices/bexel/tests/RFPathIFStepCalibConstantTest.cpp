@@ -18,10 +18,9 @@
 #include "devices/bexel/tests/PayloadTestBytes.h"
 #include "devices/bexel/tests/RefusedPayloadCases.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::RFPathIFAttenCalibConstant;
 using VYXBexel_API::RFPathIFVGACalibConstant;
@@ -29,7 +28,7 @@ using VYXBexel_API::RFPathIFVGACalibConstant;
 constexpr int kN = 32;
 
 // The payload written from the layout, independently of the tables.
-Bytes MakePayload(const std::vector<float>& settings, const std::vector<float>& values, std::int32_t version = 0) {
+Bytes MakeIFStepPayload(const std::vector<float>& settings, const std::vector<float>& values, std::int32_t version = 0) {
   PayloadBuilder b;
   b.I32(version).I32(static_cast<std::int32_t>(settings.size())).I32(16).I32(16 + 4 * static_cast<std::int32_t>(settings.size()));
   for (float s : settings) b.F32(s);
@@ -37,7 +36,7 @@ Bytes MakePayload(const std::vector<float>& settings, const std::vector<float>& 
   return b.bytes;
 }
 
-std::vector<float> Settings(float first) {
+std::vector<float> StepSettings(float first) {
   std::vector<float> s;
   for (int i = 0; i < kN; ++i) s.push_back(first + static_cast<float>(i));
   return s;
@@ -76,8 +75,8 @@ TEST_F(RFPathIFStepCalibConstantTest, ConstructionStateOfBothMembers) {
   EXPECT_STREQ(vga->GetFileName(), "qz_rfspIFVGACC.bin");
   EXPECT_EQ(atten->GetExpectedVersion(), 0);
   EXPECT_EQ(vga->GetExpectedVersion(), 0);
-  EXPECT_EQ(Copy(atten->GetSettings()), Settings(0.0f));
-  EXPECT_EQ(Copy(vga->GetSettings()), Settings(-11.0f));
+  EXPECT_EQ(Copy(atten->GetSettings()), StepSettings(0.0f));
+  EXPECT_EQ(Copy(vga->GetSettings()), StepSettings(-11.0f));
   EXPECT_FALSE(atten->IsValid());
   EXPECT_FALSE(vga->IsValid());
 
@@ -151,7 +150,7 @@ TEST_F(RFPathIFStepCalibConstantTest, ExtrapolationUsesTheEndSegments) {
 
 TEST_F(RFPathIFStepCalibConstantTest, MeasuredVgaCorrectionsRiseWithTheSetting) {
   // A VGA whose level follows its gain; the default (12 - x) has the other sign.
-  const std::vector<float> values = Settings(-11.0f);
+  const std::vector<float> values = StepSettings(-11.0f);
   ASSERT_EQ(V().SetCalibData(kN, values.data()), 0);
   EXPECT_DOUBLE_EQ(V().GetGainCorrection_dB(20), 8.0);
   EXPECT_DOUBLE_EQ(V().GetGainCorrection_dB(12), 0.0);
@@ -188,7 +187,7 @@ TEST_F(RFPathIFStepCalibConstantTest, CalibDataInAndOut) {
 TEST_F(RFPathIFStepCalibConstantTest, ApplyNormalizationPreparesTheMeasurement) {
   ASSERT_EQ(CalibConstantBase::SetNormAt(112e6, -20.0f), 0);
   ASSERT_EQ(A().SetCalibData(kN, IdealAttenuator().data()), 0);
-  ASSERT_EQ(V().SetCalibData(kN, Settings(-11.0f).data()), 0);
+  ASSERT_EQ(V().SetCalibData(kN, StepSettings(-11.0f).data()), 0);
   manager.deviceTemperature = 37.0;
   ASSERT_EQ(atten->ApplyNormalization(), 0);
   ASSERT_EQ(vga->ApplyNormalization(), 0);
@@ -222,7 +221,7 @@ TEST_F(RFPathIFStepCalibConstantTest, GoldenAttenuatorPayloadReadsBack) {
   atten->SetEnable(false);
   const Bytes payload = SerializedPayload(*atten);
   ASSERT_EQ(payload.size(), 272u);
-  EXPECT_EQ(payload, MakePayload(Settings(0.0f), values));
+  EXPECT_EQ(payload, MakeIFStepPayload(StepSettings(0.0f), values));
   EXPECT_TRUE(atten->IsValid()) << "serialising enables the table";
 
   ASSERT_EQ(A().WriteToDevice(), 0);
@@ -230,7 +229,7 @@ TEST_F(RFPathIFStepCalibConstantTest, GoldenAttenuatorPayloadReadsBack) {
   DSPL::iRFPathIFAttenCalibConstant& j = back;
   ASSERT_EQ(j.ReadFromDevice(), 0);
   EXPECT_TRUE(back.IsValid());
-  EXPECT_EQ(Copy(back.GetSettings()), Settings(0.0f));
+  EXPECT_EQ(Copy(back.GetSettings()), StepSettings(0.0f));
   EXPECT_EQ(Copy(back.GetValues()), values);
   EXPECT_EQ(Copy(back.GetCorrections()), Copy(atten->GetCorrections()));
   EXPECT_EQ(SerializedPayload(back), payload);
@@ -241,9 +240,9 @@ TEST_F(RFPathIFStepCalibConstantTest, LoadedFileBringsItsOwnSettings) {
   // A VGA file whose settings start at -10: the reference 12 is setting index 22.
   std::vector<float> values;
   for (int i = 0; i < kN; ++i) values.push_back(0.5f * static_cast<float>(i));
-  ASSERT_EQ(ParseExact(*vga, MakePayload(Settings(-10.0f), values)), 0);
+  ASSERT_EQ(ParseExact(*vga, MakeIFStepPayload(StepSettings(-10.0f), values)), 0);
   EXPECT_TRUE(vga->IsValid());
-  EXPECT_EQ(Copy(vga->GetSettings()), Settings(-10.0f));
+  EXPECT_EQ(Copy(vga->GetSettings()), StepSettings(-10.0f));
   EXPECT_EQ(vga->GetCorrections()[22], 0.0f);
   EXPECT_EQ(vga->GetCorrections()[0], -11.0f);
   EXPECT_DOUBLE_EQ(V().GetGainCorrection_dB(13), 0.5);
@@ -251,14 +250,14 @@ TEST_F(RFPathIFStepCalibConstantTest, LoadedFileBringsItsOwnSettings) {
 
 TEST_F(RFPathIFStepCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
   const std::vector<float> values = IdealAttenuator();
-  const Bytes good = MakePayload(Settings(0.0f), values);
+  const Bytes good = MakeIFStepPayload(StepSettings(0.0f), values);
   ASSERT_EQ(ParseExact(*atten, good), 0);
   auto with = [&](std::size_t at, std::int32_t v) {
     Bytes b = good;
     SetI32(b, at, v);
     return b;
   };
-  const std::vector<float> settings = Settings(0.0f);
+  const std::vector<float> settings = StepSettings(0.0f);
   const std::vector<float> halfSettings(settings.begin(), settings.begin() + 16);
   const std::vector<float> halfValues(values.begin(), values.begin() + 16);
   const std::int32_t big = std::numeric_limits<std::int32_t>::max();
@@ -267,7 +266,7 @@ TEST_F(RFPathIFStepCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
       {"three bytes", {0, 0, 0}, 3308},
       {"header cut", Bytes(good.begin(), good.begin() + 15), 3308},
       {"version 1", with(0, 1), 3307},
-      {"n = 16", MakePayload(halfSettings, halfValues), 3307},
+      {"n = 16", MakeIFStepPayload(halfSettings, halfValues), 3307},
       {"n = 16 in a full payload", with(4, 16), 3307},
       {"n = 2", with(4, 2), 3307},
       {"huge n", with(4, big), 3307},
@@ -282,3 +281,4 @@ TEST_F(RFPathIFStepCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

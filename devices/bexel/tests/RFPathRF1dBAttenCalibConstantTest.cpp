@@ -22,29 +22,28 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::RFPathRF1dBAttenCalibConstant;
 using Rows32 = std::vector<std::vector<float>>;
 using Rows64 = std::vector<std::vector<double>>;
 
-const std::vector<double> kFreqs = {1e9, 2e9, 4e9};
+const std::vector<double> kAtten1dBFreqs = {1e9, 2e9, 4e9};
 
 // The contents of a table, [preamp] for the gain and temperature tables.
-struct Contents {
+struct Atten1dBContents {
   std::vector<float> steps = {0.0f, 7.0f, 8.0f, 31.0f};
-  std::vector<double> freqs = kFreqs;
+  std::vector<double> freqs = kAtten1dBFreqs;
   Rows32 raw[2];
   Rows64 temps[2];
 };
 
 // Row 0 the unattenuated gain, rows 1-3 that gain plus the step's change;
 // PAON 20 dB above PAOFF with changes 1 dB larger.
-Contents MakeContents() {
-  Contents c;
+Atten1dBContents MakeAtten1dBContents() {
+  Atten1dBContents c;
   const float row0[3] = {-2.0f, -3.0f, -5.0f};
   const float change[4][3] = {{0, 0, 0}, {-7.0f, -7.5f, -8.0f}, {-8.0f, -8.5f, -9.0f}, {-31.0f, -32.0f, -34.0f}};
   for (int p = 0; p < 2; ++p) {
@@ -61,8 +60,8 @@ Contents MakeContents() {
 
 // The per-bit form of a version 0 file: row 0 all sections out, rows 1-5 the
 // 1, 2, 4, 8 and 16 dB sections alone.
-Contents MakeBitContents() {
-  Contents c;
+Atten1dBContents MakeBitContents() {
+  Atten1dBContents c;
   c.steps = {0.0f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
   const float row0[3] = {-2.0f, -3.0f, -5.0f};
   const float change[6][3] = {{0, 0, 0},          {-1.0f, -1.0f, -1.0f},  {-2.0f, -2.0f, -2.0f},
@@ -79,7 +78,7 @@ Contents MakeBitContents() {
 // The payload as the table writes it: header, steps, frequencies, then PAON
 // before PAOFF.  paonFirst false swaps the blocks (and their offsets), which
 // a reader must follow.
-Bytes MakePayload(const Contents& c, std::int32_t version, bool paonFirst = true) {
+Bytes MakeAtten1dBPayload(const Atten1dBContents& c, std::int32_t version, bool paonFirst = true) {
   const std::int32_t n = static_cast<std::int32_t>(c.steps.size()), m = static_cast<std::int32_t>(c.freqs.size());
   const std::int32_t data = 36 + 4 * n + 8 * m;
   const int first = paonFirst ? 1 : 0, second = 1 - first;
@@ -108,14 +107,14 @@ class RFPathRF1dBAttenCalibConstantTest : public CalibTableFixture {
     table = std::make_unique<RFPathRF1dBAttenCalibConstant>(manager, hw);
   }
   // Fills the table through the calibration operations, PAOFF then PAON.
-  void Calibrate(RFPathRF1dBAttenCalibConstant& t, const Contents& c) {
+  void Calibrate(RFPathRF1dBAttenCalibConstant& t, const Atten1dBContents& c) {
     for (bool p : {false, true}) {
       ASSERT_EQ(t.InitCalibData(p, static_cast<int>(c.freqs.size()), c.freqs.data()), 0);
       for (std::uint32_t r = 0; r < 4; ++r)
         ASSERT_EQ(t.SetCalibData(r, 3, c.raw[p][r].data(), c.temps[p][r].data()), 0);
     }
   }
-  static void ExpectContents(const RFPathRF1dBAttenCalibConstant& t, const Contents& c) {
+  static void ExpectContents(const RFPathRF1dBAttenCalibConstant& t, const Atten1dBContents& c) {
     ASSERT_EQ(t.GetSteps().GetSize(), static_cast<int>(c.steps.size()));
     for (std::size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(t.GetSteps()[static_cast<int>(i)], c.steps[i]);
     ASSERT_EQ(t.GetFrequencies().GetSize(), static_cast<int>(c.freqs.size()));
@@ -179,7 +178,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, ConstructionStateAndInterfaceSlots) {
 }
 
 TEST_F(RFPathRF1dBAttenCalibConstantTest, GoldenPayloadReadsBackEqual) {
-  const Contents c = MakeContents();
+  const Atten1dBContents c = MakeAtten1dBContents();
   Calibrate(*table, c);
   EXPECT_FALSE(table->GetEnable());  // disabled until serialised
   ReturnStatus rc = -1;
@@ -187,7 +186,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, GoldenPayloadReadsBackEqual) {
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(table->GetEnable());
   ASSERT_EQ(written.size(), 36u + 16 + 24 + 24 * 12);
-  EXPECT_EQ(written, MakePayload(c, 1));
+  EXPECT_EQ(written, MakeAtten1dBPayload(c, 1));
   ExpectContents(*table, c);  // the derived tables were rebuilt for the write
 
   RFPathRF1dBAttenCalibConstant back(manager, hw);
@@ -198,12 +197,12 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, GoldenPayloadReadsBackEqual) {
 
   // The reader goes by the offsets, not by the order of the blocks.
   RFPathRF1dBAttenCalibConstant swapped(manager, hw);
-  ASSERT_EQ(ParseExact(swapped, MakePayload(c, 1, false)), 0);
+  ASSERT_EQ(ParseExact(swapped, MakeAtten1dBPayload(c, 1, false)), 0);
   ExpectContents(swapped, c);
 }
 
 TEST_F(RFPathRF1dBAttenCalibConstantTest, FlashAndEngineeringCopiesRoundTrip) {
-  const Contents c = MakeContents();
+  const Atten1dBContents c = MakeAtten1dBContents();
   Calibrate(*table, c);
   DSPL::iRFPathRF1dBAttenCalibConstant& i = *table;
   ASSERT_EQ(i.WriteToDevice(), 0);
@@ -223,7 +222,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, FlashAndEngineeringCopiesRoundTrip) {
 // Step form (version 1): steps 0, 7, 8, 31; row 0 -2, -3, -5 dB at 1, 2, 4 GHz;
 // changes of rows 1-3: (-7, -7.5, -8), (-8, -8.5, -9), (-31, -32, -34).
 TEST_F(RFPathRF1dBAttenCalibConstantTest, StepFormLookUps) {
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents(), 1)), 0);
+  ASSERT_EQ(ParseExact(*table, MakeAtten1dBPayload(MakeAtten1dBContents(), 1)), 0);
   const struct {
     const char* what;
     bool mfc, preamp;
@@ -251,7 +250,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, StepFormLookUps) {
 // Per-bit form (version 0): rows 1-5 the 1, 2, 4, 8, 16 dB sections; at 1 and
 // 2 GHz the changes of rows 1, 3 and 4 are (-1, -1), (-4.25, -4), (-8, -8.5).
 TEST_F(RFPathRF1dBAttenCalibConstantTest, BitSumFormOfVersion0Files) {
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeBitContents(), 0)), 0);
+  ASSERT_EQ(ParseExact(*table, MakeAtten1dBPayload(MakeBitContents(), 0)), 0);
   EXPECT_EQ(table->GetVersionRead(), 0);
   const struct {
     double atten, expected;
@@ -275,8 +274,8 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, NominalAnswersWhileNotValid) {
     EXPECT_EQ(table->Gain_dB(true, -12.0, f), -12.0);
   }
   // A calibration in progress disables the loaded table again.
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents(), 1)), 0);
-  ASSERT_EQ(table->InitCalibData(false, 3, kFreqs.data()), 0);
+  ASSERT_EQ(ParseExact(*table, MakeAtten1dBPayload(MakeAtten1dBContents(), 1)), 0);
+  ASSERT_EQ(table->InitCalibData(false, 3, kAtten1dBFreqs.data()), 0);
   EXPECT_EQ(table->Gain_dB(false, 12.0, 2e9), -12.0);
 }
 
@@ -284,8 +283,8 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, NominalAnswersWhileNotValid) {
 // was loaded from before: the per-bit look-up would read rows 4 and 5 of a
 // four-row table.
 TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibratedTableUsesTheStepForm) {
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeBitContents(), 0)), 0);
-  const Contents c = MakeContents();
+  ASSERT_EQ(ParseExact(*table, MakeAtten1dBPayload(MakeBitContents(), 0)), 0);
+  const Atten1dBContents c = MakeAtten1dBContents();
   Calibrate(*table, c);
   ASSERT_EQ(SerializedPayload(*table).size(), 364u);
   EXPECT_NEAR(table->Gain_dB(false, 5.0, 2e9), -3.0 - 7.5 * 5.0 / 7.0, 1e-9);
@@ -301,11 +300,11 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibratedTableUsesTheStepForm) {
 // the table enabled after answering 3309; now such data are not used unless
 // OPT_ALLOW_INVALID_CAL_DATA is set, as with the 10 dB and 20 dB tables.
 TEST_F(RFPathRF1dBAttenCalibConstantTest, OutOfRangeGainsAnswer3309AndStayUnused) {
-  Contents c = MakeContents();
+  Atten1dBContents c = MakeAtten1dBContents();
   c.raw[1][2][1] = 150.0f;
   c.raw[0][0][0] = -100.5f;
   c.temps[0][0][0] = 500.0;  // temperatures are not range-checked
-  const Bytes b = MakePayload(c, 1);
+  const Bytes b = MakeAtten1dBPayload(c, 1);
   table->SetEnable(true);
   EXPECT_EQ(ParseExact(*table, b), 3309);
   EXPECT_FALSE(table->GetEnable());
@@ -328,7 +327,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, OutOfRangeGainsAnswer3309AndStayUnused
 
 TEST_F(RFPathRF1dBAttenCalibConstantTest, EngineeringDumpsOfTheLoad) {
   GLOGGER().setCurrentOptionMask(OPT_DUMP_CAL_DATA);
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents(), 1)), 0);
+  ASSERT_EQ(ParseExact(*table, MakeAtten1dBPayload(MakeAtten1dBContents(), 1)), 0);
   for (const char* name : {"qz__rf_Atten1dBPAOFF.csv", "qz_rf_Atten1dBPAON.csv", "qz__ccTempDataPAON.csv",
                            "qz__ccTempDataPAOFF.csv", "qz__ccGainPAOFF.csv", "qz__ccGainPAON.csv"})
     EXPECT_TRUE(std::filesystem::exists(root / "_pelterra" / name)) << name;
@@ -341,31 +340,31 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, EngineeringDumpsOfTheLoad) {
 
   // A dump that cannot be written ends the load with 3307.
   std::filesystem::remove_all(root / "_pelterra");
-  EXPECT_EQ(ParseExact(*table, MakePayload(MakeContents(), 1)), 3307);
+  EXPECT_EQ(ParseExact(*table, MakeAtten1dBPayload(MakeAtten1dBContents(), 1)), 3307);
   EXPECT_FALSE(table->GetEnable());
 }
 
 TEST_F(RFPathRF1dBAttenCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
-  const Contents c = MakeContents();
-  const Bytes good = MakePayload(c, 1);
+  const Atten1dBContents c = MakeAtten1dBContents();
+  const Bytes good = MakeAtten1dBPayload(c, 1);
   auto with = [&](std::size_t at, std::int32_t v, const Bytes& from) {
     Bytes b = from;
     SetI32(b, at, v);
     return b;
   };
-  Contents oneFreq = c;
+  Atten1dBContents oneFreq = c;
   oneFreq.freqs.resize(1);
   for (int p = 0; p < 2; ++p) {
     for (auto& row : oneFreq.raw[p]) row.resize(1);
     for (auto& row : oneFreq.temps[p]) row.resize(1);
   }
-  Contents oneStep = c;
+  Atten1dBContents oneStep = c;
   oneStep.steps.resize(1);
   for (int p = 0; p < 2; ++p) {
     oneStep.raw[p].resize(1);
     oneStep.temps[p].resize(1);
   }
-  Contents fiveBits = MakeBitContents();
+  Atten1dBContents fiveBits = MakeBitContents();
   fiveBits.steps.resize(5);
   for (int p = 0; p < 2; ++p) {
     fiveBits.raw[p].resize(5);
@@ -382,9 +381,9 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
       {"no frequencies", with(8, 0, good)},
       {"negative frequency count", with(8, -3, good)},
       {"counts whose product overflows", with(8, 0x40000000, with(4, 0x40000000, good))},
-      {"one frequency", MakePayload(oneFreq, 1)},
-      {"one step", MakePayload(oneStep, 1)},
-      {"version 0 of five rows", MakePayload(fiveBits, 0)},
+      {"one frequency", MakeAtten1dBPayload(oneFreq, 1)},
+      {"one step", MakeAtten1dBPayload(oneStep, 1)},
+      {"version 0 of five rows", MakeAtten1dBPayload(fiveBits, 0)},
       {"steps beyond the end", with(12, static_cast<std::int32_t>(good.size()) - 8, good)},
       {"frequencies before the start", with(16, -8, good)},
       {"raw PAOFF beyond the end", with(20, static_cast<std::int32_t>(good.size()), good)},
@@ -401,7 +400,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibrationStartAndSettingValues) {
   ASSERT_EQ(CalibConstantBase::SetNormAt(112e6, -1.5f), 0);
   manager.deviceTemperature = 41.5;
   table->SetEnable(true);
-  ASSERT_EQ(table->InitCalibData(true, 3, kFreqs.data()), 0);
+  ASSERT_EQ(table->InitCalibData(true, 3, kAtten1dBFreqs.data()), 0);
   EXPECT_FALSE(table->GetEnable());
   EXPECT_EQ(table->GetStartTemp(), 41.5);
   EXPECT_TRUE(table->GetPreampMode());
@@ -421,7 +420,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibrationStartAndSettingValues) {
     ASSERT_EQ(table->GetSettingValue(i, &v), 0);
     EXPECT_EQ(v, -1.5f + nominal[i] - 30.0f) << "30 dB less with the preamp on";
   }
-  ASSERT_EQ(table->InitCalibData(false, 3, kFreqs.data()), 0);
+  ASSERT_EQ(table->InitCalibData(false, 3, kAtten1dBFreqs.data()), 0);
   float v = 0;
   ASSERT_EQ(table->GetSettingValue(3, &v), 0);
   EXPECT_EQ(v, 29.5f);
@@ -429,13 +428,13 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibrationStartAndSettingValues) {
   EXPECT_EQ(table->GetSettingValue(0, nullptr), 302);
 
   // Fewer than two frequencies or no list: refused, nothing changed.
-  EXPECT_EQ(table->InitCalibData(true, 1, kFreqs.data()), 302);
+  EXPECT_EQ(table->InitCalibData(true, 1, kAtten1dBFreqs.data()), 302);
   EXPECT_EQ(table->InitCalibData(true, 3, nullptr), 302);
   EXPECT_FALSE(table->GetPreampMode());
 }
 
 TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibDataStoreAndFetchByPreampMode) {
-  const Contents c = MakeContents();
+  const Atten1dBContents c = MakeAtten1dBContents();
   Calibrate(*table, c);
   // Resizing to the same shape kept the PAOFF data.
   for (bool p : {false, true}) {
@@ -446,7 +445,7 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibDataStoreAndFetchByPreampMode) {
     ASSERT_EQ(n, 3);
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(g[k], c.raw[p][2][k]);
-      EXPECT_EQ(f[k], kFreqs[k]);
+      EXPECT_EQ(f[k], kAtten1dBFreqs[k]);
       EXPECT_EQ(t[k], c.temps[p][2][k]);
     }
     delete[] g;
@@ -483,3 +482,4 @@ TEST_F(RFPathRF1dBAttenCalibConstantTest, CalibDataStoreAndFetchByPreampMode) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

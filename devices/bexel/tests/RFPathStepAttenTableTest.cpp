@@ -26,10 +26,9 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::RFPathRF10dBAttenCalibConstant;
 using VYXBexel_API::RFPathRF1dBAttenCalibConstant;
@@ -46,7 +45,7 @@ class PathHW : public FakeHW {
 };
 
 // [preamp] tables of `rows` rows over 6, 7 and 9 GHz.
-struct Contents {
+struct StepAttenContents {
   std::vector<double> freqs = {6e9, 7e9, 9e9};
   Rows32 gains[2];
   Rows64 temps[2];
@@ -54,8 +53,8 @@ struct Contents {
 
 // PAOFF: out -1, -2, -4; in -11, -12.5, -15.  PAON: out 19, 18, 16; in 9, 7, 4
 // (above 0 dB at 9 GHz).  Temperatures 35 + row + column + preamp.
-Contents MakeContents(int rows = 2) {
-  Contents c;
+StepAttenContents MakeStepAttenContents(int rows = 2) {
+  StepAttenContents c;
   const float g[2][3][3] = {{{-1, -2, -4}, {-11, -12.5f, -15}, {-21, -22, -23}},
                             {{19, 18, 16}, {9, 7, 4}, {-1, -2, -3}}};
   for (int p = 0; p < 2; ++p) {
@@ -71,7 +70,7 @@ Contents MakeContents(int rows = 2) {
 }
 
 // The payload layout, written independently of the table classes.
-Bytes MakePayload(const Contents& c, std::int32_t version = 0) {
+Bytes MakeStepAttenPayload(const StepAttenContents& c, std::int32_t version = 0) {
   const std::int32_t rows = static_cast<std::int32_t>(c.gains[0].size());
   const std::int32_t m = static_cast<std::int32_t>(c.freqs.size());
   const std::int32_t g0 = 32 + 8 * m, g1 = g0 + 4 * rows * m, t0 = g1 + 4 * rows * m, t1 = t0 + 8 * rows * m;
@@ -95,14 +94,14 @@ class RFPathStepAttenTableTest : public CalibTableFixture {
     table = std::make_unique<Table>(manager, hw);
   }
   // Fills the table through the calibration operations, PAOFF then PAON.
-  static void Calibrate(Table& t, const Contents& c) {
+  static void Calibrate(Table& t, const StepAttenContents& c) {
     for (bool p : {false, true}) {
       ASSERT_EQ(t.InitCalibData(p, static_cast<int>(c.freqs.size()), c.freqs.data()), 0);
       for (std::uint32_t r = 0; r < 2; ++r)
         ASSERT_EQ(t.SetCalibData(r, 3, c.gains[p][r].data(), c.temps[p][r].data()), 0);
     }
   }
-  static void ExpectContents(const Table& t, const Contents& c) {
+  static void ExpectContents(const Table& t, const StepAttenContents& c) {
     ASSERT_EQ(t.GetFrequencies().GetSize(), static_cast<int>(c.freqs.size()));
     for (std::size_t k = 0; k < c.freqs.size(); ++k) EXPECT_EQ(t.GetFrequencies()[static_cast<int>(k)], c.freqs[k]);
     for (bool p : {false, true}) {
@@ -124,8 +123,8 @@ class RFPathStepAttenTableTest : public CalibTableFixture {
   std::unique_ptr<Table> table;
 };
 
-using Tables = ::testing::Types<RFPathRF10dBAttenCalibConstant, RFPathRF20dBAttenCalibConstant>;
-TYPED_TEST_SUITE(RFPathStepAttenTableTest, Tables);
+using StepAttenTables = ::testing::Types<RFPathRF10dBAttenCalibConstant, RFPathRF20dBAttenCalibConstant>;
+TYPED_TEST_SUITE(RFPathStepAttenTableTest, StepAttenTables);
 
 TYPED_TEST(RFPathStepAttenTableTest, ConstructionStateAndSlots) {
   TypeParam& t = *this->table;
@@ -156,7 +155,7 @@ TYPED_TEST(RFPathStepAttenTableTest, ConstructionStateAndSlots) {
 }
 
 TYPED_TEST(RFPathStepAttenTableTest, GoldenPayloadReadsBackEqual) {
-  const Contents c = MakeContents();
+  const StepAttenContents c = MakeStepAttenContents();
   this->Calibrate(*this->table, c);
   EXPECT_FALSE(this->table->GetEnable());
   ReturnStatus rc = -1;
@@ -164,7 +163,7 @@ TYPED_TEST(RFPathStepAttenTableTest, GoldenPayloadReadsBackEqual) {
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(this->table->GetEnable());
   ASSERT_EQ(written.size(), 32u + 56 * 3);
-  EXPECT_EQ(written, MakePayload(c));
+  EXPECT_EQ(written, MakeStepAttenPayload(c));
 
   TypeParam back(this->manager, this->hw);
   ASSERT_EQ(ParseExact(back, written), 0);
@@ -179,19 +178,19 @@ TYPED_TEST(RFPathStepAttenTableTest, GoldenPayloadReadsBackEqual) {
 }
 
 TYPED_TEST(RFPathStepAttenTableTest, RowCountComesFromTheHeader) {
-  const Contents three = MakeContents(3);
-  ASSERT_EQ(ParseExact(*this->table, MakePayload(three)), 0);
+  const StepAttenContents three = MakeStepAttenContents(3);
+  ASSERT_EQ(ParseExact(*this->table, MakeStepAttenPayload(three)), 0);
   this->ExpectContents(*this->table, three);
   // Rows 0 and 1 are what the table writes back.
   const Bytes written = SerializedPayload(*this->table);
-  EXPECT_EQ(written, MakePayload(MakeContents()));
+  EXPECT_EQ(written, MakeStepAttenPayload(MakeStepAttenContents()));
 }
 
 TYPED_TEST(RFPathStepAttenTableTest, OutOfRangeGainsAnswer3309) {
-  Contents c = MakeContents();
+  StepAttenContents c = MakeStepAttenContents();
   c.gains[1][0][2] = 100.25f;
   c.temps[0][0][0] = 400.0;  // temperatures are not range-checked
-  const Bytes b = MakePayload(c);
+  const Bytes b = MakeStepAttenPayload(c);
   EXPECT_EQ(ParseExact(*this->table, b), 3309);
   EXPECT_FALSE(this->table->GetEnable());
   const std::string name = std::is_same_v<TypeParam, RFPathRF10dBAttenCalibConstant> ? "10dB" : "20dB";
@@ -209,13 +208,13 @@ TYPED_TEST(RFPathStepAttenTableTest, OutOfRangeGainsAnswer3309) {
 }
 
 TYPED_TEST(RFPathStepAttenTableTest, ShortAndHostilePayloadsAreRefused) {
-  const Bytes good = MakePayload(MakeContents());
+  const Bytes good = MakeStepAttenPayload(MakeStepAttenContents());
   auto with = [](std::size_t at, std::int32_t v, Bytes b) {
     SetI32(b, at, v);
     return b;
   };
   const std::int32_t size = static_cast<std::int32_t>(good.size());
-  Contents oneFreq = MakeContents();
+  StepAttenContents oneFreq = MakeStepAttenContents();
   oneFreq.freqs.resize(1);
   for (int p = 0; p < 2; ++p) {
     for (auto& row : oneFreq.gains[p]) row.resize(1);
@@ -233,7 +232,7 @@ TYPED_TEST(RFPathStepAttenTableTest, ShortAndHostilePayloadsAreRefused) {
       {"negative rows", with(4, -2, good)},
       {"no frequencies", with(8, 0, good)},
       {"negative frequency count", with(8, -3, good)},
-      {"one frequency", MakePayload(oneFreq)},
+      {"one frequency", MakeStepAttenPayload(oneFreq)},
       {"counts whose product overflows", with(8, 0x40000000, with(4, 0x40000000, good))},
       {"frequencies beyond the end", with(12, size - 16, good)},
       {"gain PAOFF negative", with(16, -4, good)},
@@ -246,7 +245,7 @@ TYPED_TEST(RFPathStepAttenTableTest, ShortAndHostilePayloadsAreRefused) {
 }
 
 TYPED_TEST(RFPathStepAttenTableTest, CalibDataOperations) {
-  const Contents c = MakeContents();
+  const StepAttenContents c = MakeStepAttenContents();
   this->Calibrate(*this->table, c);
   TypeParam& t = *this->table;
   std::int32_t n = 0;
@@ -321,7 +320,7 @@ TEST_F(RFPathRF10dBTest, AbsoluteGainLookUpsAndNominalAnswers) {
   } nominal[] = {{true, true, 10.0}, {false, true, -10.0}, {true, false, 20.0}, {false, false, 0.0}};
   for (const auto& k : nominal) EXPECT_EQ(table->Gain_dB(k.preamp, k.in, 8e9), k.expected) << k.preamp << k.in;
 
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents())), 0);
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(MakeStepAttenContents())), 0);
   const struct {
     const char* what;
     bool preamp, in;
@@ -336,13 +335,13 @@ TEST_F(RFPathRF10dBTest, AbsoluteGainLookUpsAndNominalAnswers) {
 }
 
 TEST_F(RFPathRF10dBTest, PreampOnCalibrationNeedsThePreampOffDataFirst) {
-  EXPECT_EQ(table->InitCalibData(true, 3, MakeContents().freqs.data()), 3309);
+  EXPECT_EQ(table->InitCalibData(true, 3, MakeStepAttenContents().freqs.data()), 3309);
   EXPECT_FALSE(table->GetPreampMode());
   EXPECT_NE(Log().find("RFPathRF10dBAttenCalibConstant::InitCalibData() - Cannot initialize Preamp On calib data prior "
                        "to having Preamp Off calib data"),
             std::string::npos);
 
-  const Contents c = MakeContents();
+  const StepAttenContents c = MakeStepAttenContents();
   ASSERT_EQ(table->InitCalibData(false, 3, c.freqs.data()), 0);
   for (std::uint32_t r = 0; r < 2; ++r) ASSERT_EQ(table->SetCalibData(r, 3, c.gains[0][r].data(), c.temps[0][r].data()), 0);
   const double otherFreqs[2] = {1e9, 2e9};
@@ -361,23 +360,23 @@ TEST_F(RFPathRF10dBTest, PreampOnCalibrationNeedsThePreampOffDataFirst) {
 }
 
 TEST_F(RFPathRF10dBTest, FactoryPAOnFlagFromPAONDataBeyond7500MHz) {
-  Contents c = MakeContents();
+  StepAttenContents c = MakeStepAttenContents();
   c.gains[1][0][2] = 0.0f;  // 9 GHz: no PAON value above 0 dB there
   c.gains[1][1][2] = -1.0f;
-  ASSERT_EQ(ParseExact(*table, MakePayload(c)), 0);
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(c)), 0);
   EXPECT_FALSE(table->GetFactoryPAOn()) << "values above 0 dB at 6 and 7 GHz only";
   EXPECT_EQ(Log().find("MFG calibrated MFC PA ON"), std::string::npos);
 
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents())), 0);
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(MakeStepAttenContents())), 0);
   EXPECT_TRUE(table->GetFactoryPAOn());
   EXPECT_NE(Log().find("MFG calibrated MFC PA ON"), std::string::npos);
-  ASSERT_EQ(ParseExact(*table, MakePayload(c)), 0);
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(c)), 0);
   EXPECT_TRUE(table->GetFactoryPAOn()) << "never cleared";
 }
 
 TEST_F(RFPathRF10dBTest, TemperatureCorrection) {
-  const Contents c = MakeContents();
-  ASSERT_EQ(ParseExact(*table, MakePayload(c)), 0);
+  const StepAttenContents c = MakeStepAttenContents();
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(c)), 0);
   GLOGGER().resetLog();
   EXPECT_EQ(table->ApplyTemperatureCorrection(20.0, 0.09f), 0);
   EXPECT_NE(Log().find("Missing alignment temperature at calibration, 20.00 degC"), std::string::npos);
@@ -410,7 +409,7 @@ TEST_F(RFPathRF10dBTest, TemperatureCorrection) {
 
 TEST_F(RFPathRF10dBTest, EngineeringDumps) {
   GLOGGER().setCurrentOptionMask(OPT_DUMP_CAL_DATA);
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents())), 0);
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(MakeStepAttenContents())), 0);
   for (const char* name : {"qz__rf10dB_preampOff.csv", "qz__rf10dB_preampOn.csv", "qz__rf10dB_tempPreampOff.csv",
                            "qz__rf10dB_tempPreampOn.csv"})
     EXPECT_TRUE(std::filesystem::exists(root / "_pelterra" / name)) << name;
@@ -419,7 +418,7 @@ TEST_F(RFPathRF10dBTest, EngineeringDumps) {
   std::getline(in, line);
   EXPECT_EQ(line, "6e+09, -1, -11, ");
   std::filesystem::remove_all(root / "_pelterra");
-  EXPECT_EQ(ParseExact(*table, MakePayload(MakeContents())), 3307);
+  EXPECT_EQ(ParseExact(*table, MakeStepAttenPayload(MakeStepAttenContents())), 3307);
 
 }
 
@@ -431,7 +430,7 @@ TEST_F(RFPathRF20dBTest, ChangeLookUpsAndNominalAnswers) {
   EXPECT_EQ(table->Gain_dB(false, false, 8e9), 0.0);
   EXPECT_EQ(table->Gain_dB(true, false, 8e9), 0.0);
 
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents())), 0);
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(MakeStepAttenContents())), 0);
   // Changes: PAOFF -10, -10.5, -11; PAON -10, -11, -12.
   const struct {
     const char* what;
@@ -448,7 +447,7 @@ TEST_F(RFPathRF20dBTest, ChangeLookUpsAndNominalAnswers) {
 
   // No dumps of its own.
   GLOGGER().setCurrentOptionMask(OPT_DUMP_CAL_DATA);
-  ASSERT_EQ(ParseExact(*table, MakePayload(MakeContents())), 0);
+  ASSERT_EQ(ParseExact(*table, MakeStepAttenPayload(MakeStepAttenContents())), 0);
   EXPECT_TRUE(std::filesystem::is_empty(root / "_pelterra"));
 }
 
@@ -502,3 +501,4 @@ TEST(RFPathAttenTableInfo, SwitchStatesOfTheCalibrationPoints) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -13,9 +13,8 @@
 
 #include "devices/bexel/RefClockMap.h"
 
+namespace VYXBexel_API {
 namespace {
-
-using namespace VYXBexel_API;
 
 int QuarterMHz(double mhz) { return static_cast<int>(std::lround(mhz * 4)); }
 
@@ -179,3 +178,4 @@ TEST(RefClockMap, ClearingEmptiesItForTheRestOfTheProcess) {
 }
 
 }  // namespace
+}  // namespace VYXBexel_API

@@ -16,10 +16,9 @@
 #include "devices/bexel/tests/PayloadTestBytes.h"
 #include "devices/bexel/tests/RefusedPayloadCases.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::RefOscCalibConstant;
 
 // The reference-oscillator DAC of the fake RF control: every (code, mode) written.
@@ -36,7 +35,7 @@ class RecordingDAC : public iDAC {
 
 using Writes = std::vector<RecordingDAC::Write>;
 
-Bytes Payload(std::int32_t version, std::int32_t code) { return PayloadBuilder().I32(version).I32(code).bytes; }
+Bytes RefOscPayload(std::int32_t version, std::int32_t code) { return PayloadBuilder().I32(version).I32(code).bytes; }
 
 class RefOscCalibConstantTest : public CalibTableFixture {
  protected:
@@ -85,7 +84,7 @@ TEST_F(RefOscCalibConstantTest, SetDacWritesAtOnceAndGoldenPayload) {
 
   const Bytes golden = {0x00, 0x00, 0x00, 0x00, 0xBC, 0x02, 0x00, 0x00};
   EXPECT_EQ(SerializedPayload(*table), golden);
-  EXPECT_EQ(Payload(0, 700), golden);
+  EXPECT_EQ(RefOscPayload(0, 700), golden);
 
   RefOscCalibConstant back(manager, hw);
   ASSERT_EQ(ParseExact(back, golden), 0);
@@ -96,14 +95,14 @@ TEST_F(RefOscCalibConstantTest, SetDacWritesAtOnceAndGoldenPayload) {
 }
 
 TEST_F(RefOscCalibConstantTest, AcceptedLoadWritesTheDacRefusedLoadLeavesIt) {
-  ASSERT_EQ(ParseExact(*table, Payload(0, 2047)), 0);
+  ASSERT_EQ(ParseExact(*table, RefOscPayload(0, 2047)), 0);
   EXPECT_EQ(dac.writes, (Writes{{2047, 0}}));
   EXPECT_EQ(Dac(), 2047);
   EXPECT_EQ(table->GetVersionRead(), 0);
 
   dac.writes.clear();
   RefOscCalibConstant other(manager, hw);
-  EXPECT_EQ(ParseExact(other, Payload(1, 900)), 3307);
+  EXPECT_EQ(ParseExact(other, RefOscPayload(1, 900)), 3307);
   EXPECT_EQ(other.GetVersionRead(), 1);
   EXPECT_TRUE(dac.writes.empty());
   std::int32_t code = 0;
@@ -111,7 +110,7 @@ TEST_F(RefOscCalibConstantTest, AcceptedLoadWritesTheDacRefusedLoadLeavesIt) {
   EXPECT_EQ(code, 512);
 
   // A refused load after an accepted one: disabled, the DAC as it was.
-  EXPECT_EQ(ParseExact(*table, Payload(1, 900)), 3307);
+  EXPECT_EQ(ParseExact(*table, RefOscPayload(1, 900)), 3307);
   EXPECT_FALSE(table->IsValid());
   EXPECT_TRUE(dac.writes.empty());
   EXPECT_EQ(Dac(), 512);
@@ -149,10 +148,11 @@ TEST_F(RefOscCalibConstantTest, BoardWithoutDacStillTakesTheCode) {
   EXPECT_EQ(Dac(), 800);
   FakeHW noRF{manager, nullptr};
   RefOscCalibConstant t(manager, noRF);
-  EXPECT_EQ(ParseExact(t, Payload(0, 5)), 0);
+  EXPECT_EQ(ParseExact(t, RefOscPayload(0, 5)), 0);
   std::int32_t code = 0;
   ASSERT_EQ(t.GetDAC(&code), 0);
   EXPECT_EQ(code, 5);
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,17 +18,16 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::TGFlatnessCalibConstant;
 using Column = std::vector<std::int32_t>;
 
 // Points 1-4 GHz, reference power -5 dBm; "DAC 2" is 400 codes below "DAC 1"
 // everywhere; every code grows by 100 a point.
-struct Contents {
+struct TGFlatnessContents {
   std::vector<double> freqs = {1e9, 2e9, 3e9, 4e9};
   float refPower = -5.0f;
   Column columns[6] = {{10, 20, 30, 40},         {1000, 1100, 1200, 1300}, {600, 700, 800, 900},
@@ -39,7 +38,7 @@ struct Contents {
   }
 };
 
-Bytes MakePayload(const Contents& c, std::int32_t version = 0) {
+Bytes MakeTGFlatnessPayload(const TGFlatnessContents& c, std::int32_t version = 0) {
   const std::int32_t n = static_cast<std::int32_t>(c.freqs.size());
   PayloadBuilder b;
   b.I32(version).I32(n).I32(40);
@@ -51,12 +50,12 @@ Bytes MakePayload(const Contents& c, std::int32_t version = 0) {
   return b.bytes;
 }
 
-struct Settings {
+struct TGSettings {
   std::int32_t reg6, att, dac;
-  bool operator==(const Settings& o) const { return reg6 == o.reg6 && att == o.att && dac == o.dac; }
+  bool operator==(const TGSettings& o) const { return reg6 == o.reg6 && att == o.att && dac == o.dac; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Settings& s) {
+std::ostream& operator<<(std::ostream& os, const TGSettings& s) {
   return os << "{" << s.reg6 << ", " << s.att << ", " << s.dac << "}";
 }
 
@@ -66,12 +65,12 @@ class TGFlatnessCalibConstantTest : public CalibTableFixture {
     CalibTableFixture::SetUp();
     table = std::make_unique<TGFlatnessCalibConstant>(manager, hw);
   }
-  Settings Lookup(double f, double p) {
-    Settings s{99, 99, 99};
+  TGSettings Lookup(double f, double p) {
+    TGSettings s{99, 99, 99};
     table->Gain_dB(f, p, &s.reg6, &s.att, &s.dac);
     return s;
   }
-  void Calibrate(const Contents& c) {
+  void Calibrate(const TGFlatnessContents& c) {
     const std::int32_t n = static_cast<std::int32_t>(c.freqs.size());
     ASSERT_EQ(table->InitCalibData(n, c.freqs.data()), 0);
     ASSERT_EQ(table->SetCalibData(n, c.freqs.data(), c.columns[0].data(), c.columns[1].data(), c.columns[2].data(),
@@ -79,7 +78,7 @@ class TGFlatnessCalibConstantTest : public CalibTableFixture {
               0);
     for (int type = 0; type < 3; ++type) ASSERT_EQ(table->SetPowerTable(type, n, c.columns[3 + type].data()), 0);
   }
-  static void ExpectContents(const TGFlatnessCalibConstant& t, const Contents& c) {
+  static void ExpectContents(const TGFlatnessCalibConstant& t, const TGFlatnessContents& c) {
     ASSERT_EQ(t.GetFrequencies().GetSize(), static_cast<int>(c.freqs.size()));
     EXPECT_EQ(t.GetReferencePower(), c.refPower);
     for (std::size_t i = 0; i < c.freqs.size(); ++i) {
@@ -121,7 +120,7 @@ TEST_F(TGFlatnessCalibConstantTest, ConstructionStateAndInterfaceSlots) {
 }
 
 TEST_F(TGFlatnessCalibConstantTest, GoldenPayloadReadsBackEqual) {
-  Contents c;
+  TGFlatnessContents c;
   c.Resize(3);
   Calibrate(c);
   EXPECT_FALSE(table->GetEnable());
@@ -130,7 +129,7 @@ TEST_F(TGFlatnessCalibConstantTest, GoldenPayloadReadsBackEqual) {
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(table->GetEnable());
   ASSERT_EQ(written.size(), 136u);
-  EXPECT_EQ(written, MakePayload(c));
+  EXPECT_EQ(written, MakeTGFlatnessPayload(c));
 
   TGFlatnessCalibConstant back(manager, hw);
   ASSERT_EQ(ParseExact(back, written), 0);
@@ -154,11 +153,11 @@ TEST_F(TGFlatnessCalibConstantTest, GoldenPayloadReadsBackEqual) {
 }
 
 TEST_F(TGFlatnessCalibConstantTest, SettingsForAPower) {
-  ASSERT_EQ(ParseExact(*table, MakePayload(Contents{})), 0);
+  ASSERT_EQ(ParseExact(*table, MakeTGFlatnessPayload(TGFlatnessContents{})), 0);
   const struct {
     const char* what;
     double f, p;
-    Settings expected;
+    TGSettings expected;
   } cases[] = {
       {"-3 dBm: the PWR column (a tie takes the upper point), no DAC extension", 1.5e9, -3.0, {20, 0, 1050}},
       {"-2.5 dBm: reg6 5, D changed by -0.05 x (DAC 2 - DAC 1)", 1.5e9, -2.5, {5, 0, 1070}},
@@ -185,15 +184,15 @@ TEST_F(TGFlatnessCalibConstantTest, UnreachedPointsMoveTheBracket) {
   const struct {
     const char* what;
     int point;  // ATTEN 7 of this point is not calibrated
-    Settings expected;
+    TGSettings expected;
   } cases[] = {
       {"the pair below is usable", 2, {20, 0, 1150}},
       {"none below: the pair above", 1, {30, 0, 1150}},
   };
   for (const auto& k : cases) {
-    Contents c;
+    TGFlatnessContents c;
     c.columns[TGFlatnessCalibConstant::kAtten7][k.point] = 0;
-    ASSERT_EQ(ParseExact(*table, MakePayload(c)), 0);
+    ASSERT_EQ(ParseExact(*table, MakeTGFlatnessPayload(c)), 0);
     EXPECT_EQ(Lookup(2.5e9, -5.0), k.expected) << k.what;
   }
   // A power that needs only ATTEN 8 and 30 keeps the bracket of f.
@@ -201,12 +200,12 @@ TEST_F(TGFlatnessCalibConstantTest, UnreachedPointsMoveTheBracket) {
 }
 
 TEST_F(TGFlatnessCalibConstantTest, NominalAndErrorAnswers) {
-  EXPECT_EQ(Lookup(2e9, -10.0), (Settings{-4, 0, 0})) << "not valid";
-  Contents c;
+  EXPECT_EQ(Lookup(2e9, -10.0), (TGSettings{-4, 0, 0})) << "not valid";
+  TGFlatnessContents c;
   for (std::int32_t& v : c.columns[TGFlatnessCalibConstant::kAtten7]) v = -1;
-  ASSERT_EQ(ParseExact(*table, MakePayload(c)), 0);
+  ASSERT_EQ(ParseExact(*table, MakeTGFlatnessPayload(c)), 0);
   GLOGGER().resetLog();
-  EXPECT_EQ(Lookup(2.5e9, -5.0), (Settings{-4, 0, 2000})) << "no usable bracket";
+  EXPECT_EQ(Lookup(2.5e9, -5.0), (TGSettings{-4, 0, 2000})) << "no usable bracket";
   const std::string log = Log();
   EXPECT_NE(log.find("TGFlatnessCalibConstant::Gain_dB(freq=2500000000.000000, power=-5.000000) lowerFreqIndex=2  "
                      "upperFreqIndex=3"),
@@ -217,13 +216,13 @@ TEST_F(TGFlatnessCalibConstantTest, NominalAndErrorAnswers) {
 }
 
 TEST_F(TGFlatnessCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
-  const Bytes good = MakePayload(Contents{});
+  const Bytes good = MakeTGFlatnessPayload(TGFlatnessContents{});
   auto with = [](std::size_t at, std::int32_t v, Bytes b) {
     SetI32(b, at, v);
     return b;
   };
   const std::int32_t size = static_cast<std::int32_t>(good.size());
-  Contents one;
+  TGFlatnessContents one;
   one.Resize(1);
   const std::vector<RefusedPayload> cases = {
       {"empty", {}},
@@ -233,7 +232,7 @@ TEST_F(TGFlatnessCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
       {"last byte missing", Bytes(good.begin(), good.end() - 1)},
       {"no points", with(4, 0, good)},
       {"negative count", with(4, -2, good)},
-      {"one point", MakePayload(one)},
+      {"one point", MakeTGFlatnessPayload(one)},
       {"a count no payload holds", with(4, 0x40000000, good)},
       {"frequencies beyond the end", with(8, size - 8, good)},
       {"PWR negative", with(12, -16, good)},
@@ -245,15 +244,15 @@ TEST_F(TGFlatnessCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
   EXPECT_EQ(table->GetFrequencies().GetSize(), 1);
 
   // The reference power is taken before the version check.
-  Contents other;
+  TGFlatnessContents other;
   other.refPower = -7.5f;
-  EXPECT_EQ(ParseExact(*table, MakePayload(other, 1)), 3307);
+  EXPECT_EQ(ParseExact(*table, MakeTGFlatnessPayload(other, 1)), 3307);
   EXPECT_EQ(table->GetReferencePower(), -7.5f);
 }
 
 TEST_F(TGFlatnessCalibConstantTest, CalibrationOperations) {
   manager.deviceTemperature = 33.0;
-  const Contents c;
+  const TGFlatnessContents c;
   Calibrate(c);
   EXPECT_EQ(table->GetStartTemp(), 33.0);
   ExpectContents(*table, c);
@@ -312,3 +311,4 @@ TEST_F(TGFlatnessCalibConstantTest, CalibrationOperations) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -15,10 +15,9 @@
 #include "devices/bexel/tests/CalibTableFixture.h"
 #include "devices/bexel/tests/PayloadTestBytes.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::VNAOnePortCalibConstant;
 using Rows = std::vector<std::vector<double>>;
 
@@ -35,7 +34,7 @@ class VnaHW : public FakeHW {
 };
 
 // [band] real, imaginary and temperature rows of the three standards.
-struct Contents {
+struct VnaContents {
   std::vector<double> freqs = {1e9, 2e9, 3e9};
   Rows real[2], imag[2], temps[2];
   TgLevelLimits levels[2] = {{-21.0, -11.0, true, -9.0, true}, {-45.0, -31.0, false, 2.0, true}};
@@ -43,8 +42,8 @@ struct Contents {
   double kit[14];
 };
 
-Contents MakeContents() {
-  Contents c;
+VnaContents MakeVnaContents() {
+  VnaContents c;
   for (int b = 0; b < 2; ++b) {
     c.real[b].assign(3, std::vector<double>(3));
     c.imag[b].assign(3, std::vector<double>(3));
@@ -70,7 +69,7 @@ void PutMatrix(PayloadBuilder& b, const Rows& rows) {
 }
 
 // Version 1: 232-byte header, frequencies, six matrices.
-Bytes MakePayloadV1(const Contents& c) {
+Bytes MakePayloadV1(const VnaContents& c) {
   const std::int32_t n = 3, s = 3, m = 8 * s * n;
   const std::int32_t f = 232, b0 = f + 8 * n, b1 = b0 + 3 * m;
   PayloadBuilder b;
@@ -90,7 +89,7 @@ Bytes MakePayloadV1(const Contents& c) {
 }
 
 // Version 0: band 0 alone, span at 64, kit at 72, data from 184.
-Bytes MakePayloadV0(const Contents& c) {
+Bytes MakePayloadV0(const VnaContents& c) {
   const std::int32_t n = 3, s = 3, m = 8 * s * n, f = 184, b0 = f + 8 * n;
   PayloadBuilder b;
   b.I32(0).I32(n).I32(s).I32(f).I32(b0).I32(b0 + m).I32(b0 + 2 * m).Zeros(4);
@@ -116,14 +115,14 @@ class VNAOnePortCalibConstantTest : public CalibTableFixture {
     table = std::make_unique<VNAOnePortCalibConstant>(manager, hw);
   }
   // The engine's calibration run: start, the band records, every standard.
-  void Calibrate(VNAOnePortCalibConstant& t, const Contents& c, int bands = 2) {
+  void Calibrate(VNAOnePortCalibConstant& t, const VnaContents& c, int bands = 2) {
     ASSERT_EQ(t.InitCalibData(3, 3, c.freqs.data(), c.kit), 0);
     for (int b = 0; b < 2; ++b) ASSERT_EQ(t.SetBandLevelRecord(b, &c.levels[b]), 0);
     for (int b = 0; b < bands; ++b)
       for (int s = 0; s < 3; ++s)
         ASSERT_EQ(t.SetMeasuredData(b, s, 3, c.real[b][s].data(), c.imag[b][s].data(), c.temps[b][s].data()), 0);
   }
-  static void ExpectBand(const VNAOnePortCalibConstant& t, const Contents& c, int band) {
+  static void ExpectBand(const VNAOnePortCalibConstant& t, const VnaContents& c, int band) {
     DSPL::VecReal64 f;
     DSPL::MatReal64 re, im, tm;
     ASSERT_EQ(t.GetMeasuredStandards(band, f, re, im, tm), 0) << band;
@@ -138,7 +137,7 @@ class VNAOnePortCalibConstantTest : public CalibTableFixture {
         EXPECT_EQ(tm[s][k], c.temps[band][s][k]);
       }
   }
-  static void ExpectSettings(const VNAOnePortCalibConstant& t, const Contents& c, int bands) {
+  static void ExpectSettings(const VNAOnePortCalibConstant& t, const VnaContents& c, int bands) {
     VNAOnePortCalibConstant::MeasurementSettings m{};
     t.GetMeasurementSettings(&m);
     EXPECT_EQ(m.Span, c.span);
@@ -185,7 +184,7 @@ TEST_F(VNAOnePortCalibConstantTest, ConstructionTakesTheBandRecordsOfTheHardware
 }
 
 TEST_F(VNAOnePortCalibConstantTest, GoldenVersion1PayloadReadsBackEqual) {
-  const Contents c = MakeContents();
+  const VnaContents c = MakeVnaContents();
   Calibrate(*table, c);
   EXPECT_FALSE(table->GetEnable());
   ReturnStatus rc = -1;
@@ -214,7 +213,7 @@ TEST_F(VNAOnePortCalibConstantTest, GoldenVersion1PayloadReadsBackEqual) {
 }
 
 TEST_F(VNAOnePortCalibConstantTest, Version0LoadsBand0Only) {
-  const Contents c = MakeContents();
+  const VnaContents c = MakeVnaContents();
   ASSERT_EQ(ParseExact(*table, MakePayloadV0(c)), 0);
   EXPECT_EQ(table->GetVersionRead(), 0);
   EXPECT_TRUE(table->GetEnable());
@@ -242,7 +241,7 @@ TEST_F(VNAOnePortCalibConstantTest, Version0LoadsBand0Only) {
 // list was handed out as measured after the resize.  With an unchanged list
 // the flags stay.
 TEST_F(VNAOnePortCalibConstantTest, NewFrequencyListClearsTheMeasuredFlags) {
-  const Contents c = MakeContents();
+  const VnaContents c = MakeVnaContents();
   Calibrate(*table, c, 1);
   EXPECT_TRUE(table->IsBandMeasured(0));
   EXPECT_FALSE(table->IsBandMeasured(1));
@@ -262,7 +261,7 @@ TEST_F(VNAOnePortCalibConstantTest, NewFrequencyListClearsTheMeasuredFlags) {
 
 TEST_F(VNAOnePortCalibConstantTest, InitCalibDataRefreshesBandRecordsAndTakesTheKit) {
   manager.deviceTemperature = 37.0;
-  Contents c = MakeContents();
+  VnaContents c = MakeVnaContents();
   ASSERT_EQ(table->SetBandLevels(1, -33.0, -47.0), 0);
   hw.records[1].RFAttenuation = 5.0;
   static_cast<VYXBexel_API::CalibConstantBase&>(*table).SetEnable(true);
@@ -291,7 +290,7 @@ TEST_F(VNAOnePortCalibConstantTest, InitCalibDataRefreshesBandRecordsAndTakesThe
 }
 
 TEST_F(VNAOnePortCalibConstantTest, ArgumentChecksOfTheSetters) {
-  const Contents c = MakeContents();
+  const VnaContents c = MakeVnaContents();
   Calibrate(*table, c);
   const double v[4] = {1, 2, 3, 4};
   const TgLevelLimits level{-1.0, -2.0, true, -3.0, true};
@@ -316,7 +315,7 @@ TEST_F(VNAOnePortCalibConstantTest, ArgumentChecksOfTheSetters) {
 }
 
 TEST_F(VNAOnePortCalibConstantTest, AccessorsAndTheirBounds) {
-  const Contents c = MakeContents();
+  const VnaContents c = MakeVnaContents();
   Calibrate(*table, c);
   std::int32_t n = 0;
   const double *f = nullptr, *re = nullptr, *im = nullptr, *tm = nullptr;
@@ -365,7 +364,7 @@ TEST_F(VNAOnePortCalibConstantTest, AccessorsAndTheirBounds) {
 }
 
 TEST_F(VNAOnePortCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
-  const Contents c = MakeContents();
+  const VnaContents c = MakeVnaContents();
   const Bytes v1 = MakePayloadV1(c), v0 = MakePayloadV0(c);
   auto with = [](std::size_t at, std::int32_t v, Bytes b) {
     SetI32(b, at, v);
@@ -412,3 +411,4 @@ TEST_F(VNAOnePortCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,24 +18,23 @@
 #include "devices/bexel/tests/CalibTableFixture.h"
 #include "devices/bexel/tests/PayloadTestBytes.h"
 
+namespace VYX_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
 using VYXBexel_API::CalibConstantBase;
 using VYXBexel_API::Lo1VcoCalibConstant;
 using VYXBexel_API::TgVcoCalibConstant;
 using VYXBexel_API::VcoCalibConstant;
 
-const std::vector<double> kFreqs = {3.4e9, 3.9e9, 4.6e9, 5.3e9};
+const std::vector<double> kVcoFreqs = {3.4e9, 3.9e9, 4.6e9, 5.3e9};
 // Row-major: cores, bands, biases.
 const std::vector<float> kSettings = {0, 0, 1, 1, 12, 40, 7, 30, 3, 3, 2, 2};
 
 // The payload of kFreqs/kSettings written independently of the class.
-Bytes GoldenPayload() {
+Bytes GoldenVcoPayload() {
   PayloadBuilder b;
   b.I32(0).I32(3).I32(4).I32(20).I32(52);
-  for (double f : kFreqs) b.F64(f);
+  for (double f : kVcoFreqs) b.F64(f);
   for (float s : kSettings) b.F32(s);
   return b.bytes;
 }
@@ -71,8 +70,8 @@ class VcoCalibConstantTest : public CalibTableFixture {
     table = std::make_unique<Lo1VcoCalibConstant>(manager, hw);
   }
   void Fill(VcoCalibConstant& t) {
-    ASSERT_EQ(t.SetFreqList(static_cast<int>(kFreqs.size()), kFreqs.data()), 0);
-    ASSERT_EQ(t.SetSettings(static_cast<int>(kFreqs.size()), kSettings.data()), 0);
+    ASSERT_EQ(t.SetFreqList(static_cast<int>(kVcoFreqs.size()), kVcoFreqs.data()), 0);
+    ASSERT_EQ(t.SetSettings(static_cast<int>(kVcoFreqs.size()), kSettings.data()), 0);
   }
   void ExpectGolden(VcoCalibConstant& t) {
     std::int32_t n = 0;
@@ -80,7 +79,7 @@ class VcoCalibConstantTest : public CalibTableFixture {
     std::vector<float> s(12);
     ASSERT_EQ(t.GetTable(&n, s.data(), f.data()), 0);
     EXPECT_EQ(n, 4);
-    EXPECT_EQ(f, kFreqs);
+    EXPECT_EQ(f, kVcoFreqs);
     EXPECT_EQ(s, kSettings);
   }
 
@@ -120,7 +119,7 @@ TEST_F(VcoCalibConstantTest, GoldenPayloadOfFourPointsReadsBack) {
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(table->GetEnable());
   ASSERT_EQ(written.size(), 100u);
-  EXPECT_EQ(written, GoldenPayload());
+  EXPECT_EQ(written, GoldenVcoPayload());
 
   TgVcoCalibConstant back(manager, hw);
   ASSERT_EQ(ParseExact(back, written), 0);
@@ -154,7 +153,7 @@ TEST_F(VcoCalibConstantTest, CalibrationOperationsCheckTheirArguments) {
   EXPECT_EQ(table->SetSettings(0, other.data()), 302);
   EXPECT_EQ(table->SetSettings(4, nullptr), 302);
   EXPECT_EQ(table->SetSettings(3, other.data()), 302);
-  EXPECT_EQ(table->SetFreqList(0, kFreqs.data()), 302);
+  EXPECT_EQ(table->SetFreqList(0, kVcoFreqs.data()), 302);
   EXPECT_EQ(table->SetFreqList(4, nullptr), 302);
   ExpectGolden(*table);
   std::int32_t n = 0;
@@ -186,8 +185,8 @@ TEST_F(VcoCalibConstantTest, SetFreqListKeepsSettingsOnlyForTheSameCount) {
 
 TEST_F(VcoCalibConstantTest, VersionOneIsRefusedAndTheDataStay) {
   Fill(*table);
-  ASSERT_EQ(ParseExact(*table, GoldenPayload()), 0);
-  Bytes v1 = GoldenPayload();
+  ASSERT_EQ(ParseExact(*table, GoldenVcoPayload()), 0);
+  Bytes v1 = GoldenVcoPayload();
   SetI32(v1, 0, 1);
   v1[20] ^= 0xff;  // would change the first frequency if it were read
   EXPECT_EQ(ParseExact(*table, v1), 3307);
@@ -197,7 +196,7 @@ TEST_F(VcoCalibConstantTest, VersionOneIsRefusedAndTheDataStay) {
 }
 
 TEST_F(VcoCalibConstantTest, HostileHeadersAreRefusedWithoutReadingOutside) {
-  const Bytes good = GoldenPayload();
+  const Bytes good = GoldenVcoPayload();
   auto with = [&](std::size_t at, std::int32_t v) {
     Bytes b = good;
     SetI32(b, at, v);
@@ -247,3 +246,4 @@ TEST_F(VcoCalibConstantTest, DriversReadTheWholeTableThroughTheInterface) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

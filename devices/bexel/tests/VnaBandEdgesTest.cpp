@@ -4,9 +4,8 @@
 
 #include "devices/bexel/VnaBandEdges.h"
 
+namespace VYXBexel_API {
 namespace {
-
-using namespace VYXBexel_API;
 
 TEST(VnaBandEdges, EightContiguousBands) {
     const double wantHz[9] = {10e6, 22e6, 2.18e9, 4.0e9, 4.9e9, 5.54e9, 5.8e9, 6.75e9, 7.5e9};
@@ -38,3 +37,4 @@ TEST(VnaBandEdges, UnfilledPoint) {
 }
 
 }  // namespace
+}  // namespace VYXBexel_API

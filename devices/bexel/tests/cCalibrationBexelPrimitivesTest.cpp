@@ -21,12 +21,12 @@
 #include "hostutil/LogMasks.h"
 #include "sigcore/infra/VecReal32.h"
 
+namespace VYXBexel_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYXBexel_API::test;
-using VYXBexel_API::CalibConstantBase;
-using VYXBexel_API::cCalibrationBexel;
+using VYX_API::GLOGGER;
+using VYX_API::OPT_PAUSE_ADC_OVERRANGE;
+using VYX_API::OPT_PAUSE_OSC_UNLOCK;
 
 std::vector<float> ToStd(const DSPL::VecReal32& v) { return std::vector<float>(v.DataPtr(), v.DataPtr() + v.GetSize()); }
 
@@ -576,3 +576,4 @@ TEST_F(CalibrationBexelPrimitivesTest, NoBandsNoArrays) {
 }
 
 }  // namespace
+}  // namespace VYXBexel_API::test

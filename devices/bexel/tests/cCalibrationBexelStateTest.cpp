@@ -17,12 +17,8 @@
 #include "devices/bexel/tests/CalibrationBexelBench.h"
 #include "sigcore/infra/VecReal64.h"
 
+namespace VYXBexel_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYXBexel_API::test;
-using VYXBexel_API::cCalibrationBexel;
-using VYXBexel_API::ChannelCorrection;
 
 class CalibrationBexelStateTest : public CalibrationBexelBench {
  protected:
@@ -443,3 +439,4 @@ TEST_F(CalibrationBexelCacheTest, AnAlignmentThatWantsRepeatingSwitchesNothingOn
 }
 
 }  // namespace
+}  // namespace VYXBexel_API::test

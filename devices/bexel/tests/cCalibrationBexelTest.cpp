@@ -18,14 +18,11 @@
 
 #include "devices/bexel/tests/CalibrationBexelBench.h"
 
+namespace VYXBexel_API::test {
 namespace {
 
-using namespace VYX_API;
-using namespace VYX_API::test;
-using VYXBexel_API::CalibConstantBase;
-using VYXBexel_API::cCalibrationBexel;
-using VYXBexel_API::ChannelCorrection;
-using namespace VYXBexel_API::test;
+using VYX_API::CalibrationBase;
+using VYX_API::GLOGGER;
 
 using CalibrationBexelTest = CalibrationBexelBench;
 
@@ -476,3 +473,4 @@ TEST_F(CalibrationBexelTest, CaptureLengthIsAPowerOfTwoAndSetsHalfAsRecordLength
 }
 
 }  // namespace
+}  // namespace VYXBexel_API::test

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "api/tests/support/FakeDataManager.h"
+#include "api/tests/support/FrequencyUnits.h"
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
 #include "devices/bexel/hw/OverrideIFSettingsFile.h"
 #include "devices/bexel/hw/cHWBexel.h"
@@ -31,8 +32,8 @@ using VYXBexel_API::cHWBexel;
 using VYXBexel_API::OverrideIFSettingsFile;
 using VYXBexel_API::test::JournalRFControl;
 
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
+using VYX_API::test::kGHz;
+using VYX_API::test::kMHz;
 constexpr double kUntouched = -99.0;
 
 std::string PathOf(const char* windowsPath) { return vyx::os::engineeringFilePath(windowsPath); }

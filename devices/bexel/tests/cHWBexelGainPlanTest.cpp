@@ -22,6 +22,7 @@
 
 #include "api/hardware/ConfigFileBase.h"
 #include "api/tests/support/FakeCalibrationConstants.h"
+#include "api/tests/support/FrequencyUnits.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/GainPlanCalibration.h"
 #include "devices/bexel/hw/OverrideIFSettingsFile.h"
@@ -44,8 +45,8 @@ using VYXBexel_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
+using VYX_API::test::kGHz;
+using VYX_API::test::kMHz;
 
 const char* OverrideIFSettingsFilePath() { return VYXBexel_API::OverrideIFSettingsFile::kDefaultPath; }
 

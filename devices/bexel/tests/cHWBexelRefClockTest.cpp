@@ -12,6 +12,7 @@
 
 #include "api/hardware/iLO.h"
 #include "api/tests/support/FakeDataManager.h"
+#include "api/tests/support/FrequencyUnits.h"
 #include "api/tests/support/LoOverrideFiles.h"
 #include "devices/bexel/RefClockSearch.h"
 #include "devices/bexel/hw/cHWBexel.h"
@@ -29,8 +30,8 @@ using VYXBexel_API::RefClockMap;
 using VYXBexel_API::RefClockOverride;
 using VYXBexel_API::test::JournalRFControl;
 
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
+using VYX_API::test::kGHz;
+using VYX_API::test::kMHz;
 
 // The clock synthesizer: takes a frequency and reports what it settled on
 // (a quarter hertz above, so that the read-back is seen to be used).

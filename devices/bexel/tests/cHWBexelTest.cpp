@@ -21,6 +21,7 @@
 #include "api/hardware/iLO.h"
 #include "api/tests/support/FakeCalibrationConstants.h"
 #include "api/tests/support/FakeDataManager.h"
+#include "api/tests/support/FrequencyUnits.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
 #include "devices/bexel/hw/cControlRegistersBexel.h"
@@ -44,13 +45,14 @@ using VYX_API::test::FakeDataManager;
 using VYXBexel_API::BandPlan;
 using VYXBexel_API::BandPlanRows;
 using VYXBexel_API::cHWBexel;
+using VYXBexel_API::test::Append;
 using VYXBexel_API::test::Bench;
 using VYXBexel_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
+using VYX_API::test::kGHz;
+using VYX_API::test::kMHz;
 
 
 std::vector<BandRecord> Table(cHWBexel& hw) {
@@ -416,10 +418,6 @@ const std::vector<std::string> kGainChipWrites = {
     "IFAtten.SetAttenuation 0",
     "IFGain.SetGain 0",
 };
-
-void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
 
 TEST(cHWBexelInitialize, GoldenInitialStateOnLOArchitecture1) {
   Bench bench;

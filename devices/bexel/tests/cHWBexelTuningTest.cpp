@@ -21,6 +21,7 @@
 #include "api/hardware/ConfigFileBase.h"
 #include "api/hardware/iLO.h"
 #include "api/tests/support/FakeDataManager.h"
+#include "api/tests/support/FrequencyUnits.h"
 #include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/bexel/tests/FakeConfigFile.h"
@@ -35,13 +36,14 @@ namespace {
 using VYX_API::FreqSettings;
 using VYX_API::test::FakeDataManager;
 using VYXBexel_API::cHWBexel;
+using VYXBexel_API::test::Append;
 using VYXBexel_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 using Journal = std::vector<std::string>;
 
-constexpr double kMHz = 1e6;
-constexpr double kGHz = 1e9;
+using VYX_API::test::kGHz;
+using VYX_API::test::kMHz;
 
 
 // A synthesizer whose calls go to the RF control's journal ("LO1.SetLOFreq
@@ -90,8 +92,8 @@ class JournalLO : public VYX_API::iLO {
   double m_freq;
 };
 
-struct Bench {
-  explicit Bench(int architecture = 0, std::uint8_t pcb = 7) {
+struct TuningBench {
+  explicit TuningBench(int architecture = 0, std::uint8_t pcb = 7) {
     rf.loArchitecture = architecture;
     rf.pcbRevision = pcb;
     rf.is3GHzBoard = true;
@@ -131,7 +133,6 @@ struct Bench {
   std::unique_ptr<cHWBexel> hw;
 };
 
-void Append(Journal& to, const Journal& more) { to.insert(to.end(), more.begin(), more.end()); }
 bool Has(const Journal& j, const std::string& entry) { return std::find(j.begin(), j.end(), entry) != j.end(); }
 bool HasPrefix(const Journal& j, const std::string& prefix) {
   return std::any_of(j.begin(), j.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
@@ -165,7 +166,7 @@ TEST(cHWBexelTuning, RoundingClampsAndTheFrequenciesATuneLeaves) {
   };
   for (const FreqCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench bench;
+    TuningBench bench;
     cHWBexel& hw = bench.Ready();
     bench.Tune(c.cf, false, c.digitalIF);
     EXPECT_EQ(bench.lo1.lastCf, c.lookedUp);
@@ -185,7 +186,7 @@ TEST(cHWBexelTuning, RoundingClampsAndTheFrequenciesATuneLeaves) {
 }
 
 TEST(cHWBexelTuning, ANaNCentreFrequencyIsRefusedBeforeAnythingIsWritten) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   EXPECT_EQ(hw.SetCenterFreq(std::nan(""), false, -1.0), VYX_API::errorParameter);
   EXPECT_TRUE(bench.rf.Journal().empty());
@@ -195,7 +196,7 @@ TEST(cHWBexelTuning, ANaNCentreFrequencyIsRefusedBeforeAnythingIsWritten) {
 // ------------------------------------------------------------ path switches
 
 TEST(cHWBexelTuning, ASameBandRetuneWritesNoPathSwitchAndTheForceFlagRewritesEverything) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   const Journal sameBand = {"Q clear", "LO1.SetLOFreq 6.12e+09", "Q 4 1500000000", "SetDisableRefToLO1 1", "Q commit",
                             "S 206 96"};
@@ -236,7 +237,7 @@ TEST(cHWBexelTuning, ASameBandRetuneWritesNoPathSwitchAndTheForceFlagRewritesEve
 }
 
 TEST(cHWBexelTuning, PathChangesToTheLowFirstIFTheLFPathAndBackOnAnOldBoard) {
-  Bench bench(0, 5);
+  TuningBench bench(0, 5);
   cHWBexel& hw = bench.Ready();
   // 5 GHz: low first IF (1.26 GHz), second LO 1.12 GHz, filter band 2.
   const Journal low = bench.Tune(5 * kGHz);
@@ -298,7 +299,7 @@ TEST(cHWBexelTuning, PathChangesToTheLowFirstIFTheLFPathAndBackOnAnOldBoard) {
 }
 
 TEST(cHWBexelTuning, DonotSwapIQClearsTheInversionAndTheNextTuneSetsItAgain) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   ASSERT_TRUE(hw.GetHWSettings()->SwapIQ) << "the 22 MHz to 2.18 GHz band is inverted";
   const Journal upright = bench.Tune(1.5 * kGHz, true);
@@ -310,7 +311,7 @@ TEST(cHWBexelTuning, DonotSwapIQClearsTheInversionAndTheNextTuneSetsItAgain) {
 }
 
 TEST(cHWBexelTuning, BypassTuningSwitchesThePathAndReadsTheFrequenciesBack) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   OptionScope options(VYX_API::OPT_BYPASS_TUNING);
   const Journal j = bench.Tune(5 * kGHz);
@@ -336,7 +337,7 @@ TEST(cHWBexelTuning, TheLockMaskNamesLO1AndLO2AndTheTGAndLO1ClockWhenInUse) {
   const MaskCase cases[] = {{0, false, 0x60}, {0, true, 0xE0}, {1, false, 0x860}, {1, true, 0x8E0}, {2, false, 0x60}};
   for (const MaskCase& c : cases) {
     SCOPED_TRACE("architecture " + std::to_string(c.architecture) + (c.tg ? ", TG on" : ", TG off"));
-    Bench bench(c.architecture);
+    TuningBench bench(c.architecture);
     cHWBexel& hw = bench.Ready();
     hw.TgState().Enabled = c.tg;
     const Journal j = bench.Tune(2.5 * kGHz);
@@ -351,7 +352,7 @@ TEST(cHWBexelTuning, TheLockMaskNamesLO1AndLO2AndTheTGAndLO1ClockWhenInUse) {
 }
 
 TEST(cHWBexelTuning, SweepTuningModeZeroWritesNoMaskAndNoPause) {
-  Bench bench(1);
+  TuningBench bench(1);
   cHWBexel& hw = bench.Ready();
   EXPECT_TRUE(hw.GetSweepTuningMode()) << "1 after construction";
   hw.SetSweepTuningMode(false);
@@ -368,7 +369,7 @@ TEST(cHWBexelTuning, SweepTuningModeZeroWritesNoMaskAndNoPause) {
 // ------------------------------------------------------------ LO1 programming
 
 TEST(cHWBexelTuning, OnArchitecture1AnUncachedVcoParksThePllAndThePllFollowsLO1) {
-  Bench bench(1);
+  TuningBench bench(1);
   cHWBexel& hw = bench.Ready();
   Journal j = bench.Tune(2.5 * kGHz);
   const auto at = [&j](const std::string& e) { return std::find(j.begin(), j.end(), e) - j.begin(); };
@@ -396,7 +397,7 @@ TEST(cHWBexelTuning, OnArchitecture1AnUncachedVcoParksThePllAndThePllFollowsLO1)
 // pre-selection form, whose registers read back another frequency: the tune
 // and the lock check take the frequency LO1 was given.
 TEST(cHWBexelTuning, WithoutTheLO1PllACachedVcoTuneTakesTheFrequencyItProgrammed) {
-  Bench bench(0);
+  TuningBench bench(0);
   cHWBexel& hw = bench.Ready();
   bench.lo1.readBackOffset = -3 * kMHz;
   bench.Tune(1.5 * kGHz);
@@ -416,7 +417,7 @@ TEST(cHWBexelTuning, WithoutTheLO1PllACachedVcoTuneTakesTheFrequencyItProgrammed
 }
 
 TEST(cHWBexelTuning, TheOneArgumentLO1SlotProgramsForCentreZero) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   EXPECT_EQ(hw.SetLO1Freq(5 * kGHz), 0);
   EXPECT_EQ(bench.lo1.lastCf, 0.0);
@@ -445,7 +446,7 @@ TEST(cHWBexelTuning, CentreFrequencyOffsetsOfTheLOOverrideFile) {
                          "CF > 900 1100 offsetlos 2\n"
                          "CF > 2000 3000 OffsetLO2 5\n";
   OptionScope options(VYX_API::OPT_USE_LO_OVERRIDES);
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   bench.Tune(1 * kGHz);
   EXPECT_EQ(bench.lo1.GetLOFreq(), 5.62 * kGHz + 2 * kMHz) << "the last matching line wins";
@@ -463,7 +464,7 @@ TEST(cHWBexelTuning, CentreFrequencyOffsetsOfTheLOOverrideFile) {
 TEST(cHWBexelTuning, AnUnlockedLO1DropsItsVcoCacheEntryAndReadsBackAndTheTGToo) {
   for (const bool tgOn : {false, true}) {
     SCOPED_TRACE(tgOn ? "TG on" : "TG off");
-    Bench bench;
+    TuningBench bench;
     cHWBexel& hw = bench.Ready();
     hw.TgState().Enabled = tgOn;
     bench.tg.SetLOFreq(3 * kGHz);
@@ -493,7 +494,7 @@ TEST(cHWBexelTuning, AnUnlockedLO1DropsItsVcoCacheEntryAndReadsBackAndTheTGToo) 
 }
 
 TEST(cHWBexelTuning, TheLO2AndLO1ClockPollsRunOnTheInjectableClock) {
-  Bench bench(1);
+  TuningBench bench(1);
   cHWBexel& hw = bench.Ready();
   std::int64_t now = 0;
   hw.SetLockPollClock([&now] { return now += 7; });
@@ -518,7 +519,7 @@ TEST(cHWBexelTuning, TheLO2AndLO1ClockPollsRunOnTheInjectableClock) {
 }
 
 TEST(cHWBexelTuning, TheLO1ClockCheckAnswersLockedAtOnceOffArchitecture1) {
-  Bench bench(0);
+  TuningBench bench(0);
   cHWBexel& hw = bench.Ready();
   int polls = 0;
   bench.rf.lo1ClockLocked = [&polls] { return ++polls < 0; };
@@ -542,7 +543,7 @@ TEST(cHWBexelTuning, PathDelaysOfEveryPathAndTheThreeDerivedOnes) {
       {true, 0, false, 5.5e-8},    {true, 1, true, 5.5e-8},     {false, 1, false, 5.93e-7},
       {false, 1, true, 2.6332e-6}, {false, 0, false, 6.06e-7}, {false, 0, true, 2.6382e-6},
   };
-  Bench bench;
+  TuningBench bench;
   bench.rf.digitalPathDelaySamples = 56;
   cHWBexel& hw = bench.Ready();
   for (const DelayCase& c : cases) {
@@ -563,7 +564,7 @@ TEST(cHWBexelTuning, PathDelaysOfEveryPathAndTheThreeDerivedOnes) {
 // ------------------------------------------------------------ failures and small slots
 
 TEST(cHWBexelTuning, AFailedBandLookupReturnsItsStatusWithNothingWritten) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   VYX_API::BandRecord row{};
   row.StartFreq = 1 * kGHz;
@@ -580,7 +581,7 @@ TEST(cHWBexelTuning, AFailedBandLookupReturnsItsStatusWithNothingWritten) {
 }
 
 TEST(cHWBexelTuning, TheFrameDescriptorGoesToTheRFControl) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   hw.SetFrameDescriptor(0xFFFF);
   hw.SetFrameDescriptor(12);
@@ -589,7 +590,7 @@ TEST(cHWBexelTuning, TheFrameDescriptorGoesToTheRFControl) {
 
 // The hardware configuration file is asked to reload at the end of every tune.
 TEST(cHWBexelTuning, EveryTuneEndsWithTheConfigurationFilesReload) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   FakeConfigFile file;
   hw.SetConfigFile(&file);
@@ -605,7 +606,7 @@ TEST(cHWBexelTuning, EveryTuneEndsWithTheConfigurationFilesReload) {
 // of a tune, replaces the band's filter band from the next tune on; once the
 // file no longer holds it the band's own filter comes back.
 TEST(cHWBexelTuning, TheConfigurationFilesFilterBandReachesTheNextTune) {
-  Bench bench;
+  TuningBench bench;
   cHWBexel& hw = bench.Ready();
   VYX_API::ConfigFile file(&hw, &bench.rf);
   const std::string path = vyx::os::engineeringFilePath(file.SettingsPath());

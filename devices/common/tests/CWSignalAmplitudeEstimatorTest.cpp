@@ -17,12 +17,11 @@ namespace {
 using DSPL::CWSignalAmplitudeEstimator;
 using DSPL::VecCplx32;
 using DSPL::VecReal32;
-constexpr double kPi = std::numbers::pi;
 
 // a cos(2 pi bin i / n + phase) for i < size, computed in double.
 VecReal32 RealTone(int size, int n, double bin, double a, double phase = 0.3) {
   VecReal32 v(size);
-  for (int i = 0; i < size; ++i) v[i] = static_cast<float>(a * std::cos(2.0 * kPi * bin * i / n + phase));
+  for (int i = 0; i < size; ++i) v[i] = static_cast<float>(a * std::cos(2.0 * std::numbers::pi * bin * i / n + phase));
   return v;
 }
 
@@ -30,7 +29,7 @@ VecReal32 RealTone(int size, int n, double bin, double a, double phase = 0.3) {
 VecCplx32 ComplexTone(int size, int n, double bin, double a, double phase = -1.1) {
   VecCplx32 v(size);
   for (int i = 0; i < size; ++i) {
-    const double t = 2.0 * kPi * bin * i / n + phase;
+    const double t = 2.0 * std::numbers::pi * bin * i / n + phase;
     v[i] = {static_cast<float>(a * std::cos(t)), static_cast<float>(a * std::sin(t))};
   }
   return v;
@@ -101,7 +100,7 @@ TEST(CWSignalAmplitudeEstimator, RecoversToneAmplitudesWithinTheScallopingLoss) 
   constexpr double amplitude = 0.37;
   CWSignalAmplitudeEstimator est;
   std::mt19937 gen(7);
-  std::uniform_real_distribution<double> phase(-kPi, kPi);
+  std::uniform_real_distribution<double> phase(-std::numbers::pi, std::numbers::pi);
   for (int k = 0; k < 20; ++k) {
     const double offset = 0.05 * k;  // 0 .. 0.95 of a bin off the grid
     const double realBin = 450.0 + 160.0 * k + offset;

@@ -27,10 +27,8 @@
 #include "devices/common/cDefinitions.h"
 #include "devices/common/cHW.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 class ProbeConstants : public CalibrationBaseConstants {
  public:
@@ -614,8 +612,6 @@ TEST(DeviceDefaults, NormalisationBasesAreDestructibleThroughTheBase) {
 
 namespace {
 
-using namespace VYX_API;
-
 TEST(DeviceLayout, BaseObjectsHoldTheirSpecifiedMembers) {
   // cHW: table pointer, DataManagerBase*, ConfigFile*.
   EXPECT_EQ(sizeof(cHW), 3 * sizeof(void*));
@@ -633,3 +629,4 @@ TEST(DeviceLayout, BaseObjectsHoldTheirSpecifiedMembers) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test

@@ -18,9 +18,9 @@
 #include "devices/common/cDefinitions.h"
 #include "devices/common/cHW.h"
 
+namespace VYX_API {
 namespace {
 
-using namespace VYX_API;
 using VYX_API::test::ExpectSlots;
 using VYX_API::test::SlotCase;
 using VYX_API::test::VtableSlot;
@@ -513,3 +513,4 @@ TEST(DeviceInterfaceSlots, SlotCountsMatchTheClasses) {
 }
 
 }  // namespace
+}  // namespace VYX_API

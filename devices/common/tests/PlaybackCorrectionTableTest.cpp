@@ -10,10 +10,8 @@
 #include "devices/common/PlaybackCorrectionTable.h"
 #include "devices/common/tests/CalibrationEngineFixture.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 std::ptrdiff_t Offset(const PlaybackCorrectionTable& r, const void* member) {
   return reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&r);
@@ -90,3 +88,4 @@ TEST(PlaybackCorrectionTable, WhatTheManagerWritesStaysUntilTheEngineGoes) {
 }
 
 }  // namespace
+}  // namespace VYX_API::test
