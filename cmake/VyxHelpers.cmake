@@ -129,6 +129,12 @@ function(vyx_fast_build target)
   cmake_parse_arguments(A "TESTS;UNITY" "" "" ${ARGN})
   if(A_UNITY AND VYX_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VYX_UNITY_BATCH_SIZE})
+    # In a batch every source is an included file, for which g++ warns about
+    # classes with bases or members from an anonymous namespace (the test
+    # fixtures): a header's hazard, not one of a source.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
   endif()
   if(A_TESTS)
     _vyx_pch_target(VyxTestPch TRUE)
@@ -141,12 +147,13 @@ function(vyx_fast_build target)
 endfunction()
 
 # g++ 12 does not silence the warnings of code from a precompiled system
-# header once it is inlined into ours, and its array-bounds check then
-# reports false positives inside the standard string copies; that check is
-# left to the sanitizer builds.
+# header once it is inlined into ours, and its array-bounds and string-op
+# checks then report false positives inside the standard string and vector
+# copies; out-of-bounds access is left to the sanitizer builds.
 function(_vyx_pch_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds>)
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>)
   endif()
 endfunction()
 
