@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,8 @@ struct StampStepCase {
   bool missing;
 };
 
+void PrintTo(const StampStepCase& c, std::ostream* os) { *os << "step " << c.step; }
+
 class SweptSampleDataStampStep : public ::testing::TestWithParam<StampStepCase> {};
 
 TEST_P(SweptSampleDataStampStep, StampsMoreThanAThousandOffOneFrameFlagMissingFrames) {
@@ -273,7 +276,8 @@ TEST_P(SweptSampleDataStampStep, StampsMoreThanAThousandOffOneFrameFlagMissingFr
 INSTANTIATE_TEST_SUITE_P(Steps, SweptSampleDataStampStep,
                          ::testing::Values(StampStepCase{8178, false}, StampStepCase{7178, false},
                                            StampStepCase{9178, false}, StampStepCase{7177, true},
-                                           StampStepCase{9179, true}, StampStepCase{0, true}));
+                                           StampStepCase{9179, true}, StampStepCase{0, true}),
+                         [](const auto& info) { return "Step" + std::to_string(info.param.step); });
 
 TEST(SweptSampleData, FrameIdGapInTheUsedFramesFlagsMissingFrames) {
   StartLog(LOG_ERROR);
@@ -336,10 +340,13 @@ TEST(SweptSampleData, RecordTheRingCannotFillIsZeroFilledAndFlagged) {
 // ---- the data record ----
 
 struct CompletenessCase {
+  const char* name;
   std::vector<std::uint16_t> keys;
   std::vector<int> sampleCounts;  // per record, in key order
   bool complete;
 };
+
+void PrintTo(const CompletenessCase& c, std::ostream* os) { *os << c.name; }
 
 class SweptAcquisitionDataCompleteness : public ::testing::TestWithParam<CompletenessCase> {};
 
@@ -354,10 +361,12 @@ TEST_P(SweptAcquisitionDataCompleteness, CompleteWhenEveryKeysRecordHoldsSamples
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweptAcquisitionDataCompleteness,
-                         ::testing::Values(CompletenessCase{{0}, {5}, true}, CompletenessCase{{0}, {0}, false},
-                                           CompletenessCase{{0, 1}, {5, 3}, true},
-                                           CompletenessCase{{0, 1}, {5, 0}, false},
-                                           CompletenessCase{{}, {}, false}));
+                         ::testing::Values(CompletenessCase{"OneChannel", {0}, {5}, true},
+                                           CompletenessCase{"OneChannelEmpty", {0}, {0}, false},
+                                           CompletenessCase{"TwoChannels", {0, 1}, {5, 3}, true},
+                                           CompletenessCase{"TwoChannelsOneEmpty", {0, 1}, {5, 0}, false},
+                                           CompletenessCase{"NoChannel", {}, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SweptAcquisitionData, InitializeReplacesTheRecordsAndFindChannelFollowsTheKeyOrder) {
   SweptAcquisitionData data;

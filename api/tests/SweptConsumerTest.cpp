@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +125,8 @@ struct DescriptorCircleCase {
   bool newer;
 };
 
+void PrintTo(const DescriptorCircleCase& c, std::ostream* os) { *os << c.registered << " then " << c.received; }
+
 class SweptDescriptorCircle : public ::testing::TestWithParam<DescriptorCircleCase> {};
 
 TEST_P(SweptDescriptorCircle, HalfTheCircleAheadIsNewer) {
@@ -140,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SweptDescriptorCircle,
                                            DescriptorCircleCase{0xFFFE, 0xFFFD, false},
                                            DescriptorCircleCase{1, 0xFFFE, false},
                                            DescriptorCircleCase{0x7FFE, 0xFFFD, true},
-                                           DescriptorCircleCase{0x7FFE, 0xFFFE, false}));
+                                           DescriptorCircleCase{0x7FFE, 0xFFFE, false}),
+                         [](const auto& info) {
+                           return "Registered" + std::to_string(info.param.registered) + "Received" +
+                                  std::to_string(info.param.received);
+                         });
 
 TEST_F(SweptConsumerTest, AcquisitionRegisteredAtFFFEIsDroppedWhenDescriptorTwoArrives) {
   consumer.SetActive({0});
@@ -210,6 +217,8 @@ struct QueueDepthCase {
   std::uint64_t depth;
 };
 
+void PrintTo(const QueueDepthCase& c, std::ostream* os) { *os << c.frames << " frames"; }
+
 class SweptQueueDepth : public ::testing::TestWithParam<QueueDepthCase> {};
 
 TEST_P(SweptQueueDepth, BlockFramesSetAboutFiftyMillisecondsOfAcquisitions) {
@@ -227,7 +236,8 @@ TEST_P(SweptQueueDepth, BlockFramesSetAboutFiftyMillisecondsOfAcquisitions) {
 INSTANTIATE_TEST_SUITE_P(Counts, SweptQueueDepth,
                          ::testing::Values(QueueDepthCase{0, 10}, QueueDepthCase{1, 10}, QueueDepthCase{68, 10},
                                            QueueDepthCase{69, 9}, QueueDepthCase{342, 2}, QueueDepthCase{343, 1},
-                                           QueueDepthCase{5000, 1}));
+                                           QueueDepthCase{5000, 1}),
+                         [](const auto& info) { return "Frames" + std::to_string(info.param.frames); });
 
 TEST_F(SweptConsumerTest, QueueDepthIsLogged) {
   consumer.SetBlockFrames(69);
@@ -453,6 +463,8 @@ struct IgnoredFrameCase {
   bool basePaused;
 };
 
+void PrintTo(const IgnoredFrameCase& c, std::ostream* os) { *os << c.why; }
+
 class SweptIgnoredFrames : public ::testing::TestWithParam<IgnoredFrameCase> {};
 
 TEST_P(SweptIgnoredFrames, FramesAreIgnoredDuringPlaybackAndWhileTheBaseIsPaused) {
@@ -474,9 +486,10 @@ TEST_P(SweptIgnoredFrames, FramesAreIgnoredDuringPlaybackAndWhileTheBaseIsPaused
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweptIgnoredFrames,
-                         ::testing::Values(IgnoredFrameCase{"real-time playback", 1, false},
-                                           IgnoredFrameCase{"fast playback", 3, false},
-                                           IgnoredFrameCase{"base paused", 0, true}));
+                         ::testing::Values(IgnoredFrameCase{"RealTimePlayback", 1, false},
+                                           IgnoredFrameCase{"FastPlayback", 3, false},
+                                           IgnoredFrameCase{"BasePaused", 0, true}),
+                         [](const auto& info) { return std::string(info.param.why); });
 
 TEST_F(SweptConsumerTest, ResetDropsEveryAcquisitionAndEndsTheRun) {
   consumer.SetActive({0, 1});
