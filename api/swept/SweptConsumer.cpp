@@ -1,6 +1,7 @@
 #include "api/swept/SweptConsumer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "api/manager/FrameDescriptorSequencer.h"
@@ -38,6 +39,24 @@ double SweptFrequencyMHz(const SweptAcquisition& acquisition) {
 std::uint16_t SweptFrameDescriptorOf(const std::uint8_t* frame) {
   const std::uint8_t* at = frame + FrameFooter::DESCRIPTOR_OFFSET;
   return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+// The oldest frame of the ring as 16-bit words, left in the ring: in place
+// where it lies in one piece at an even address, else copied to copy
+// (kSweptFrameBytes bytes); null when less than a frame is stored.
+const std::int16_t* SweptOldestFrame(const CircularBuffer<unsigned char>& ring, std::int16_t* copy) {
+  const unsigned char* inPlace = nullptr;
+  auto* bytes = reinterpret_cast<unsigned char*>(copy);
+  const bool stored = ring.VisitOldest(
+      static_cast<int>(kSweptFrameBytes), [&](const unsigned char* slots, std::int32_t done, std::int32_t count) {
+        if (done == 0 && count == kSweptFrameBytes && reinterpret_cast<std::uintptr_t>(slots) % alignof(std::int16_t) == 0) {
+          inPlace = slots;
+        } else {
+          std::memcpy(bytes + done, slots, static_cast<std::size_t>(count));
+        }
+      });
+  if (!stored) return nullptr;
+  return inPlace != nullptr ? reinterpret_cast<const std::int16_t*>(inPlace) : copy;
 }
 
 // An event position as the channel record stores it.
@@ -573,17 +592,17 @@ bool SweptConsumer::GetSweptSampleData(SweptAcquisition& acquisition, SweptChann
 
   record.samples.Resize(static_cast<int>(count));
   record.statusFlags = 0;
-  // One frame read out of the ring: its samples as 16-bit words, its footer
-  // read as bytes.
-  alignas(64) std::int16_t frameWords[kSweptFrameBytes / 2];
-  auto* frameBytes = reinterpret_cast<unsigned char*>(frameWords);
+  // Where a frame wraps round the ring's end (or starts at an odd byte) it
+  // is copied out whole first.
+  alignas(64) std::int16_t frameCopy[kSweptFrameBytes / 2];
   const std::int64_t frames = (ring.Count() + kSweptFrameBytes - 1) / kSweptFrameBytes;
   std::int64_t written = 0;
   std::uint32_t previousId = 0;
   std::uint64_t previousStamp = 0;
   for (std::int64_t i = 0; i < frames; ++i) {
-    if (!ring.ReadFrame(frameBytes)) return false;
-    const FrameFooter footer = FrameFooter::Read(frameBytes);
+    const std::int16_t* frameWords = SweptOldestFrame(ring, frameCopy);
+    if (frameWords == nullptr) return false;
+    const FrameFooter footer = FrameFooter::Read(reinterpret_cast<const std::uint8_t*>(frameWords));
     record.statusFlags = static_cast<std::uint16_t>(record.statusFlags | footer.status);
     if (i == 0) {
       record.timestamp = footer.timeStamp + 2 * static_cast<std::uint64_t>(config.initialOffset);
@@ -616,6 +635,7 @@ bool SweptConsumer::GetSweptSampleData(SweptAcquisition& acquisition, SweptChann
         written += n;
       }
     }
+    ring.SkipFrame();
     previousId = footer.frameId;
     previousStamp = footer.timeStamp;
     if (written >= count) break;
