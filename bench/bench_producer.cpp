@@ -25,31 +25,11 @@
 #include "api/usb/FrameFooter.h"
 #include "api/usb/Producer.h"
 #include "api/usb/UsbKitDataEndpoint.h"
+#include "bench/BenchAllocationCount.h"
 #include "platform/instrument/EmulatedBus.h"
 #include "platform/instrument/EmulatorBackend.h"
 #include "platform/instrument/EmulatorConfig.h"
 #include "platform/instrument/ManualClock.h"
-
-// Every heap allocation of the process is counted.  The replacement pairs malloc with free
-// throughout; g++ cannot see that across the inlined global operators and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -189,14 +169,14 @@ void RunProducer(benchmark::State& state, IDataEndpoint& data, std::uint64_t per
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     const std::uint64_t start = last.Frames();
-    const std::uint64_t allocStart = g_allocations.load();
+    const std::uint64_t allocStart = BenchSupport::Allocations();
     const auto t0 = std::chrono::steady_clock::now();
     // Sleeping, not spinning: a spinning thread on a sibling hardware thread would slow
     // the producer down.
     while (last.Frames() < start + perIteration) std::this_thread::sleep_for(std::chrono::microseconds(100));
     const auto t1 = std::chrono::steady_clock::now();
     const std::uint64_t done = last.Frames() - start;
-    allocations += g_allocations.load() - allocStart;
+    allocations += BenchSupport::Allocations() - allocStart;
     frames += done;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() * static_cast<double>(perIteration) /
                            static_cast<double>(done));
@@ -262,11 +242,11 @@ void EmulatorAlone(benchmark::State& state, bool plain) {
   std::uint64_t frames = 0;
   std::uint64_t allocations = 0;
   for (auto _ : state) {
-    const std::uint64_t allocStart = g_allocations.load();
+    const std::uint64_t allocStart = BenchSupport::Allocations();
     const auto t0 = std::chrono::steady_clock::now();
     for (std::uint64_t f = 0; f < FRAMES_PER_ITERATION; f += 16) cycle();
     const auto t1 = std::chrono::steady_clock::now();
-    allocations += g_allocations.load() - allocStart;
+    allocations += BenchSupport::Allocations() - allocStart;
     frames += FRAMES_PER_ITERATION;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }

@@ -188,6 +188,54 @@ public:
     return m_buffer[slot];
   }
 
+  // ---- whole instrument frames, for a byte ring (T = unsigned char) ----
+  // A frame is 16,384 bytes whose last 28 bytes are its footer.
+  static constexpr int kFrameBytes = 16384;
+  static constexpr int kFrameFooterBytes = 28;
+
+  // Appends one frame (kFrameBytes bytes at frame); false (nothing written)
+  // when fewer than kFrameBytes bytes are free.  A ring sized for exactly n
+  // frames therefore takes its n-th frame.
+  bool WriteFrame(const unsigned char* frame)
+    requires std::is_same_v<T, unsigned char>
+  {
+    return Write(frame, kFrameBytes);
+  }
+
+  // Copies the oldest frame to out (kFrameBytes bytes) and removes it; false
+  // (nothing read) when less than a frame is stored.
+  bool ReadFrame(unsigned char* out)
+    requires std::is_same_v<T, unsigned char>
+  {
+    return Read(out, kFrameBytes);
+  }
+
+  // Removes the oldest frame; false (nothing removed) when less than a frame
+  // is stored.
+  bool SkipFrame()
+    requires std::is_same_v<T, unsigned char>
+  {
+    if (Count() < kFrameBytes) {
+      return false;
+    }
+    Skip(kFrameBytes);
+    return true;
+  }
+
+  // Copies the kFrameFooterBytes bytes that begin `position` bytes after the
+  // oldest stored byte (wrapping round the end of the slots) to footer,
+  // without removing anything; the footer of stored frame k sits at
+  // k * kFrameBytes + kFrameBytes - kFrameFooterBytes.  False (nothing
+  // copied) when position < 0 or those bytes are not all stored.
+  bool PeekFooter(unsigned char* footer, std::int64_t position) const
+    requires std::is_same_v<T, unsigned char>
+  {
+    if (position < 0 || position + kFrameFooterBytes > Count()) {
+      return false;
+    }
+    return PeekAt(footer, kFrameFooterBytes, static_cast<int>(position));
+  }
+
   // Number of stored elements.
   std::int32_t Count() const {
     const std::int32_t r = m_read.load(std::memory_order_relaxed);

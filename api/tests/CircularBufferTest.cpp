@@ -381,6 +381,84 @@ TEST(CircularBufferTest, UnallocatableSizeRaisesTheAllocatorsException) {
   EXPECT_THROW(static_cast<void>(CircularBuffer<int>(std::numeric_limits<int>::max())), std::bad_alloc);
 }
 
+// ---- whole frames in a byte ring ----
+
+using ByteRing = CircularBuffer<unsigned char>;
+constexpr int kFrame = ByteRing::kFrameBytes;
+constexpr int kFooterAt = kFrame - ByteRing::kFrameFooterBytes;
+
+// A frame whose every byte tells the frame (tag) and its place in it.
+std::vector<unsigned char> TaggedFrame(int tag) {
+  std::vector<unsigned char> frame(static_cast<std::size_t>(kFrame));
+  for (int i = 0; i < kFrame; ++i) {
+    frame[static_cast<std::size_t>(i)] = static_cast<unsigned char>(tag * 31 + i * 7 + (i >> 8));
+  }
+  return frame;
+}
+
+std::vector<unsigned char> FooterOf(const std::vector<unsigned char>& frame) {
+  return std::vector<unsigned char>(frame.begin() + kFooterAt, frame.end());
+}
+
+TEST(CircularBufferFrameTest, RingOfNFramesTakesTheNthFrameAndRefusesOneMore) {
+  ByteRing ring(3 * kFrame);
+  for (int tag = 1; tag <= 3; ++tag) {
+    ASSERT_TRUE(ring.WriteFrame(TaggedFrame(tag).data())) << "frame " << tag << " fits the ring's usable size";
+  }
+  EXPECT_FALSE(ring.WriteFrame(TaggedFrame(4).data()));
+  EXPECT_EQ(ring.Count(), 3 * kFrame) << "the refused frame wrote nothing";
+  std::vector<unsigned char> out(static_cast<std::size_t>(kFrame));
+  for (int tag = 1; tag <= 3; ++tag) {
+    ASSERT_TRUE(ring.ReadFrame(out.data()));
+    EXPECT_EQ(out, TaggedFrame(tag)) << "oldest first";
+  }
+  out.assign(out.size(), 0xAB);
+  EXPECT_FALSE(ring.ReadFrame(out.data()));
+  EXPECT_EQ(out, std::vector<unsigned char>(out.size(), 0xAB)) << "nothing copied from an empty ring";
+}
+
+TEST(CircularBufferFrameTest, FrameAndFooterWrapRoundTheEndOfTheSlots) {
+  // 32,779 slots; the frame written from slot 16,400 on runs past the end
+  // inside its footer (slots 32,756 to 32,783).
+  ByteRing ring(2 * kFrame + 10);
+  const std::vector<unsigned char> filler(16400, 0);
+  ASSERT_TRUE(ring.Write(filler.data(), static_cast<int>(filler.size())));
+  ring.Skip(static_cast<int>(filler.size()));
+  const std::vector<unsigned char> a = TaggedFrame(5), b = TaggedFrame(6);
+  ASSERT_TRUE(ring.WriteFrame(a.data()));
+  ASSERT_TRUE(ring.WriteFrame(b.data()));
+  std::vector<unsigned char> footer(ByteRing::kFrameFooterBytes);
+  ASSERT_TRUE(ring.PeekFooter(footer.data(), kFooterAt));
+  EXPECT_EQ(footer, FooterOf(a));
+  ASSERT_TRUE(ring.PeekFooter(footer.data(), kFrame + kFooterAt));
+  EXPECT_EQ(footer, FooterOf(b));
+  std::vector<unsigned char> out(static_cast<std::size_t>(kFrame));
+  ASSERT_TRUE(ring.ReadFrame(out.data()));
+  EXPECT_EQ(out, a);
+  ASSERT_TRUE(ring.ReadFrame(out.data()));
+  EXPECT_EQ(out, b);
+}
+
+TEST(CircularBufferFrameTest, SkipAndPeekRefuseWhatIsNotStored) {
+  ByteRing ring(2 * kFrame);
+  const std::vector<unsigned char> partial(static_cast<std::size_t>(kFrame - 1), 1);
+  ASSERT_TRUE(ring.Write(partial.data(), static_cast<int>(partial.size())));
+  EXPECT_FALSE(ring.SkipFrame()) << "less than a frame is stored";
+  EXPECT_EQ(ring.Count(), kFrame - 1);
+  ring.Clear();
+  const std::vector<unsigned char> a = TaggedFrame(9);
+  ASSERT_TRUE(ring.WriteFrame(a.data()));
+  std::vector<unsigned char> footer(ByteRing::kFrameFooterBytes, 0xCD);
+  const std::vector<unsigned char> untouched = footer;
+  for (const std::int64_t position : {std::int64_t{-1}, std::int64_t{kFooterAt + 1}, std::int64_t{kFrame}}) {
+    EXPECT_FALSE(ring.PeekFooter(footer.data(), position)) << "position " << position;
+    EXPECT_EQ(footer, untouched);
+  }
+  ASSERT_TRUE(ring.SkipFrame());
+  EXPECT_EQ(ring.Count(), 0);
+  EXPECT_FALSE(ring.SkipFrame());
+}
+
 TEST(GnssCircularBufferTest, PeekOldestLeavesTheElementStored) {
   GnssCircularBuffer<int> ring(3);
   int out = -7;

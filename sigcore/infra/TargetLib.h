@@ -144,6 +144,8 @@ public:
     // Each value converted, then multiplied by scale in single precision: the
     // same results as Convert_16s32f followed by MulC_32f_I, in one pass.
     static void Convert_16s32f(const short* src, float* dst, int n, float scale);
+    // Each value times scale in double precision, rounded once to float.
+    static void Convert_16s32f_Scale64f(const short* src, float* dst, int n, double scale);
     static void Convert_16s32s(const short* src, int* dst, int n);
     static void Convert_16u32f(const unsigned short* src, float* dst, int n);
     static void Convert_64f32f(const double* src, float* dst, int n);

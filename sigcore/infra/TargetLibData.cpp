@@ -364,6 +364,10 @@ SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32f(const short* src, float* dst, 
     if (Refused(n, src, dst)) return;
     MapDistinct(src, dst, n, [scale](short x) { return static_cast<float>(x) * scale; });
 }
+SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32f_Scale64f(const short* src, float* dst, int n, double scale) {
+    if (Refused(n, src, dst)) return;
+    MapDistinct(src, dst, n, [scale](short x) { return static_cast<float>(static_cast<double>(x) * scale); });
+}
 SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32s(const short* src, int* dst, int n) {
     if (Refused(n, src, dst)) return;
     MapDistinct(src, dst, n, [](short x) { return static_cast<int>(x); });

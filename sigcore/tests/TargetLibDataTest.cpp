@@ -149,6 +149,34 @@ TEST(TargetLibConvert, WideningAndNarrowing) {
     }
 }
 
+TEST(TargetLibConvert, ScaledInDoublePrecisionRoundsOnce) {
+    // The product is formed in double and rounded once: the float form rounds
+    // the scale first and the product again, and differs in the last bit for
+    // some of the values below.
+    const double scale = 0.8 / 32767.0;
+    int differing = 0;
+    for (int n : TestLengths()) {
+        std::vector<short> in(n);
+        for (int i = 0; i < n; ++i) in[i] = static_cast<short>(i % 2 == 0 ? -32768 + 97 * i : 32767 - 89 * i);
+        std::vector<float> out(n, -1.0f);
+        TargetLib::Convert_16s32f_Scale64f(in.data(), out.data(), n, scale);
+        std::vector<float> single(n);
+        TargetLib::Convert_16s32f(in.data(), single.data(), n, static_cast<float>(scale));
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]),
+                      std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<double>(in[i]) * scale)))
+                << n << " " << i;
+            if (out[i] != single[i]) ++differing;
+        }
+    }
+    EXPECT_GT(differing, 0) << "the test values tell the two roundings apart";
+    float untouched[2] = {5.0f, 5.0f};
+    const short two[2] = {1, 2};
+    TargetLib::Convert_16s32f_Scale64f(two, untouched, 0, 1.0);
+    TargetLib::Convert_16s32f_Scale64f(nullptr, untouched, 2, 1.0);
+    EXPECT_EQ(untouched[0], 5.0f) << "an empty or null operand is refused";
+}
+
 TEST(TargetLibConvert, RoundingToIntegralValues) {
     const float src[] = {0.5f, -0.5f, 1.5f, 2.5f, -1.7f, -1.2f, 1.2f};
     float r[7], t[7], fl[7], c[7];
