@@ -383,9 +383,9 @@ TEST(CircularBufferTest, UnallocatableSizeRaisesTheAllocatorsException) {
 
 // ---- whole frames in a byte ring ----
 
-using ByteRing = CircularBuffer<unsigned char>;
-constexpr int kFrame = ByteRing::kFrameBytes;
-constexpr int kFooterAt = kFrame - ByteRing::kFrameFooterBytes;
+using FrameRing = CircularBuffer<unsigned char>;
+constexpr int kFrame = FrameRing::kFrameBytes;
+constexpr int kFooterAt = kFrame - FrameRing::kFrameFooterBytes;
 
 // A frame whose every byte tells the frame (tag) and its place in it.
 std::vector<unsigned char> TaggedFrame(int tag) {
@@ -401,7 +401,7 @@ std::vector<unsigned char> FooterOf(const std::vector<unsigned char>& frame) {
 }
 
 TEST(CircularBufferFrameTest, RingOfNFramesTakesTheNthFrameAndRefusesOneMore) {
-  ByteRing ring(3 * kFrame);
+  FrameRing ring(3 * kFrame);
   for (int tag = 1; tag <= 3; ++tag) {
     ASSERT_TRUE(ring.WriteFrame(TaggedFrame(tag).data())) << "frame " << tag << " fits the ring's usable size";
   }
@@ -420,14 +420,14 @@ TEST(CircularBufferFrameTest, RingOfNFramesTakesTheNthFrameAndRefusesOneMore) {
 TEST(CircularBufferFrameTest, FrameAndFooterWrapRoundTheEndOfTheSlots) {
   // 32,779 slots; the frame written from slot 16,400 on runs past the end
   // inside its footer (slots 32,756 to 32,783).
-  ByteRing ring(2 * kFrame + 10);
+  FrameRing ring(2 * kFrame + 10);
   const std::vector<unsigned char> filler(16400, 0);
   ASSERT_TRUE(ring.Write(filler.data(), static_cast<int>(filler.size())));
   ring.Skip(static_cast<int>(filler.size()));
   const std::vector<unsigned char> a = TaggedFrame(5), b = TaggedFrame(6);
   ASSERT_TRUE(ring.WriteFrame(a.data()));
   ASSERT_TRUE(ring.WriteFrame(b.data()));
-  std::vector<unsigned char> footer(ByteRing::kFrameFooterBytes);
+  std::vector<unsigned char> footer(FrameRing::kFrameFooterBytes);
   ASSERT_TRUE(ring.PeekFooter(footer.data(), kFooterAt));
   EXPECT_EQ(footer, FooterOf(a));
   ASSERT_TRUE(ring.PeekFooter(footer.data(), kFrame + kFooterAt));
@@ -440,7 +440,7 @@ TEST(CircularBufferFrameTest, FrameAndFooterWrapRoundTheEndOfTheSlots) {
 }
 
 TEST(CircularBufferFrameTest, SkipAndPeekRefuseWhatIsNotStored) {
-  ByteRing ring(2 * kFrame);
+  FrameRing ring(2 * kFrame);
   const std::vector<unsigned char> partial(static_cast<std::size_t>(kFrame - 1), 1);
   ASSERT_TRUE(ring.Write(partial.data(), static_cast<int>(partial.size())));
   EXPECT_FALSE(ring.SkipFrame()) << "less than a frame is stored";
@@ -448,7 +448,7 @@ TEST(CircularBufferFrameTest, SkipAndPeekRefuseWhatIsNotStored) {
   ring.Clear();
   const std::vector<unsigned char> a = TaggedFrame(9);
   ASSERT_TRUE(ring.WriteFrame(a.data()));
-  std::vector<unsigned char> footer(ByteRing::kFrameFooterBytes, 0xCD);
+  std::vector<unsigned char> footer(FrameRing::kFrameFooterBytes, 0xCD);
   const std::vector<unsigned char> untouched = footer;
   for (const std::int64_t position : {std::int64_t{-1}, std::int64_t{kFooterAt + 1}, std::int64_t{kFrame}}) {
     EXPECT_FALSE(ring.PeekFooter(footer.data(), position)) << "position " << position;
