@@ -94,16 +94,17 @@ TEST(LumoPacing, DynamicIntervalFromTheHistories) {
 }
 
 TEST(LumoPacing, DynamicIntervalNeverBelowTheFftInterval) {
-    // 10 ms of minimum signal duration at one frame per second: an FFT
-    // interval of about 10 ms, far above the processing time.
+    // 500 ms of minimum signal duration at one frame per second: an FFT
+    // interval of about 500 ms, far above the processing time of an FFT even
+    // on a loaded machine (10 ms was not: a busy machine took 12 ms).
     LumoProcessing lumo;
     Limits l;
     l.framesPerSec = 1;
-    l.minSignalDuration = 0.01;
+    l.minSignalDuration = 0.5;
     Init(lumo, l);
     SetAndConfigure(lumo, Params{});
     const double floor = Read(lumo).fftTime;
-    ASSERT_NEAR(floor, 0.01 - 833 / FS, 1e-12);
+    ASSERT_NEAR(floor, 0.5 - 833 / FS, 1e-12);
     for (int k = 0; k < 5; ++k) {
         VecReal32 x = Tone(833, IF, 0.1);
         lumo.Apply(x, 100.0 * (k + 1), false, 0.0, 0);
