@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -31,17 +32,32 @@ struct FileCloser {
   }
 };
 
-// Seconds since 1970 of a wall time read as local calendar time.
-std::int64_t LocalSeconds(const WallTime& wall) {
+// value as a field of a broken-down C time; false when it does not fit.
+bool TmField(std::int64_t value, int& field) {
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return false;
+  field = static_cast<int>(value);
+  return true;
+}
+
+// Seconds since 1970 of a wall time read as local calendar time.  false when
+// the C library's conversion cannot represent it (a year or month beyond the
+// broken-down time's fields, or mktime's -1): the recording then counts as
+// one without a wall time.  The offsets are taken in 64 bits, so that no
+// year of the file overflows.
+bool LocalSeconds(const WallTime& wall, std::int64_t& seconds) {
   std::tm tm{};
-  tm.tm_year = wall.year - 1900;
-  tm.tm_mon = wall.month - 1;
+  if (!TmField(std::int64_t{wall.year} - 1900, tm.tm_year) || !TmField(std::int64_t{wall.month} - 1, tm.tm_mon)) {
+    return false;
+  }
   tm.tm_mday = wall.day;
   tm.tm_hour = wall.hour;
   tm.tm_min = wall.minute;
   tm.tm_sec = wall.second;
   tm.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&tm));
+  const std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  seconds = static_cast<std::int64_t>(t);
+  return true;
 }
 
 void FillTable(DSPL::VecReal32& out, const ChannelCorrectionTable& table, std::uint32_t points) {
@@ -126,11 +142,18 @@ ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderF
   std::uint32_t recordedSource = RefTime::SOURCE_SYSTEM;
   h.GetUIntItem("DataFormat", "RefTime_Source", recordedSource);
 
-  // The reference time: the recorded wall time as local time; without one, now (UTC).
+  // The reference time: the recorded wall time as local time; without one (or
+  // with one the conversion cannot represent), now (UTC).
   std::int64_t seconds = 0;
   std::uint64_t nanoseconds = 0;
-  if (haveWall) {
-    seconds = LocalSeconds(wall);
+  const bool wallKnown = haveWall && LocalSeconds(wall, seconds);
+  if (haveWall && !wallKnown) {
+    VYX_USB_LOG(LOG_ERROR,
+                "ERROR: cDataManager::OpenPlaybackFile - the recorded wall time %d-%d-%d %d:%d:%d cannot be "
+                "represented; the current time is taken",
+                wall.year, wall.month, wall.day, wall.hour, wall.minute, wall.second);
+  }
+  if (wallKnown) {
     nanoseconds = static_cast<std::uint64_t>(wall.nanoseconds > 0 ? wall.nanoseconds : 0) % RefTime::kNsPerSecond;
   } else {
     seconds = m_refTime->SystemSeconds();

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -188,6 +189,52 @@ TEST_F(PlaybackExports, WithoutWallTimeTheReferenceIsTheCurrentTimeInAnyZone) {
   EXPECT_LE(seconds, after) << "not shifted by the zone's nine hours";
   EXPECT_EQ(ns, 0u);
   EXPECT_EQ(stamp, 777u);
+}
+
+// A wall time that the local-time conversion cannot represent counts as none:
+// a year or month whose offset leaves the C time's fields (no arithmetic on
+// them overflows), or one that mktime answers with -1.
+TEST_F(PlaybackExports, AWallTimeTheConversionCannotRepresentCountsAsNone) {
+  const ZoneScope zone("UTC0");
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    const char* name;
+    WallTime wall;
+  } cases[] = {
+      {"the lowest year", {kMin, 1, 1, 0, 0, 0, 250}},
+      {"the lowest month", {2023, kMin, 14, 17, 13, 20, 250}},
+      {"every field at its highest", {kMax, kMax, kMax, kMax, kMax, kMax, 250}},
+      {"the second before 1970 (mktime's -1)", {1969, 12, 31, 23, 59, 59, 250}},
+  };
+  ASSERT_EQ(Open(Write()), noError);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    header->SetWallTimeItem("Wall_Time", c.wall);
+    header->SetUInt64Item("Sample_Count", 4242u);
+    GLOGGER().resetLog();
+    const std::int64_t before = Manager().ReferenceTime().SystemSeconds();
+    ASSERT_EQ(Open(Write()), noError);
+    const std::int64_t after = Manager().ReferenceTime().SystemSeconds();
+    std::int64_t seconds = 0;
+    std::uint64_t ns = 1, stamp = 0;
+    ASSERT_EQ(REFTIME_GetReferenceTime(&seconds, &ns, &stamp), noError);
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    EXPECT_EQ(ns, 0u) << "the current time has no recorded nanoseconds";
+    EXPECT_EQ(stamp, 4242u);
+    EXPECT_TRUE(LogHas("cannot be represented; the current time is taken"));
+  }
+  // The highest year itself is a time the conversion gives (far ahead).
+  header->SetWallTimeItem("Wall_Time", WallTime{kMax, 12, 31, 23, 0, 0, 250});
+  GLOGGER().resetLog();
+  ASSERT_EQ(Open(Write()), noError);
+  EXPECT_FALSE(LogHas("cannot be represented"));
+  std::int64_t seconds = 0;
+  std::uint64_t ns = 0, stamp = 0;
+  ASSERT_EQ(REFTIME_GetReferenceTime(&seconds, &ns, &stamp), noError);
+  EXPECT_EQ(seconds, 67767976233529200);
+  EXPECT_EQ(ns, 250u);
 }
 
 TEST_F(PlaybackExports, CorrectionTableOfTheRecording) {
