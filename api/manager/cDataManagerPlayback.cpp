@@ -2,6 +2,7 @@
 // header block puts the manager into the state in which the recording was
 // made), the replay-complete flag and the client's playback callbacks, and
 // the recorded settings the run preparation takes while a recording is open.
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -31,6 +32,17 @@ struct FileCloser {
     if (f != nullptr) std::fclose(f);
   }
 };
+
+// A floating-point item of the recording's header into value; false, and
+// value as it was, when the item is absent or holds no finite number (such an
+// item counts as absent: it would reach the manager's settings and be read
+// back by the client).
+bool FiniteItem(VersionedHeaderFile& h, const char* cluster, const char* item, double& value) {
+  double read = 0.0;
+  if (!h.GetDoubleItem(cluster, item, read) || !std::isfinite(read)) return false;
+  value = read;
+  return true;
+}
 
 // value as a field of a broken-down C time; false when it does not fit.
 bool TmField(std::int64_t value, int& field) {
@@ -112,9 +124,9 @@ ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderF
 
   // The items in their order; an absent item keeps its default.
   double refLevel = m_cachedRefLevel.value;
-  h.GetDoubleItem("InstrumentSetup", "Reference_Level", refLevel);
+  FiniteItem(h, "InstrumentSetup", "Reference_Level", refLevel);
   double rfCenter = 0.0;
-  h.GetDoubleItem("InstrumentSetup", "RF_Center_Frequency", rfCenter);
+  FiniteItem(h, "InstrumentSetup", "RF_Center_Frequency", rfCenter);
   std::uint32_t correctionType = 0;
   h.GetUIntItem("Channel_Correction", "Channel_Correction_Type", correctionType);
   std::uint32_t points = 0;
@@ -128,11 +140,11 @@ ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderF
   h.GetCorrectionTable("Frequency_Table", frequencies);
   h.GetCorrectionTable("Amplitude_Table", amplitudes);
   h.GetCorrectionTable("Phase_Table", phases);
-  h.GetDoubleItem("DataFormat", "Center_IF_Frequency", m_recordingIF);
+  FiniteItem(h, "DataFormat", "Center_IF_Frequency", m_recordingIF);
   double bandwidth = 40e6;
-  h.GetDoubleItem("DataFormat", "Bandwidth", bandwidth);
+  FiniteItem(h, "DataFormat", "Bandwidth", bandwidth);
   double sampleRate = kTicksPerSecond;
-  h.GetDoubleItem("DataFormat", "Sample_Rate", sampleRate);
+  FiniteItem(h, "DataFormat", "Sample_Rate", sampleRate);
   WallTime wall;
   const bool haveWall = h.GetWallTimeItem("Wall_Time", wall);
   std::uint64_t sampleCount = 0;
@@ -195,11 +207,11 @@ void cDataManager::PlaybackCompleted() {
 void cDataManager::TakeRecordingSettings() {
   if (!m_playbackHeader) return;
   double value = 0.0;
-  if (m_playbackHeader->GetDoubleItem("InstrumentSetup", "Reference_Level", value)) {
+  if (FiniteItem(*m_playbackHeader, "InstrumentSetup", "Reference_Level", value)) {
     m_cachedRefLevel.value = value;
     m_cachedRefLevel.SetChanged();
   }
-  if (m_playbackHeader->GetDoubleItem("InstrumentSetup", "RF_Center_Frequency", value)) {
+  if (FiniteItem(*m_playbackHeader, "InstrumentSetup", "RF_Center_Frequency", value)) {
     m_cachedCenterFreq.value = value;
     m_cachedCenterFreq.SetChanged();
   }
@@ -207,7 +219,7 @@ void cDataManager::TakeRecordingSettings() {
 
 double cDataManager::RecordingSampleScaling() {
   double factor = 0.0;
-  if (m_playbackHeader && m_playbackHeader->GetDoubleItem("SignalPath", "Sample_Gain_Scaling_Factor", factor)) {
+  if (m_playbackHeader && FiniteItem(*m_playbackHeader, "SignalPath", "Sample_Gain_Scaling_Factor", factor)) {
     return factor * 32767.0;
   }
   return 1.0;

@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -304,6 +305,43 @@ TEST_F(PlaybackExports, RunsTakeTheRecordedSettingsAndGainScaling) {
   ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
   EXPECT_DOUBLE_EQ(cf, 915e6) << "a run takes the recording's centre again";
   EXPECT_DOUBLE_EQ(Manager().USBController()->GetSampleScaling(), 2.0);
+}
+
+// A recorded number that is not finite counts as an absent item: its default
+// stays, and nothing the client reads afterwards is a NaN or an infinity.
+TEST_F(PlaybackExports, RecordedValuesThatAreNoFiniteNumberCountAsAbsent) {
+  // The IF an absent item leaves (none: the hardware's own), from a file that names none.
+  header->SetDoubleItem("DataFormat", "Center_IF_Frequency", -1.0);
+  ASSERT_EQ(Open(Write()), noError);
+  const double absentIf = Manager().GetHW()->GetDigitalIFFreq();
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    header->SetDoubleItem("InstrumentSetup", "Reference_Level", bad);
+    header->SetDoubleItem("InstrumentSetup", "RF_Center_Frequency", bad);
+    header->SetDoubleItem("SignalPath", "Sample_Gain_Scaling_Factor", bad);
+    header->SetDoubleItem("DataFormat", "Center_IF_Frequency", bad);
+    header->SetDoubleItem("DataFormat", "Bandwidth", bad);
+    header->SetDoubleItem("DataFormat", "Sample_Rate", bad);
+    ASSERT_EQ(Open(Write()), noError);
+    double level = 1.0, cf = 1.0;
+    ASSERT_EQ(CONFIG_GetReferenceLevel(&level), noError);
+    EXPECT_EQ(level, bench.factory->limits.PresetRefLevel) << "the manager's own level";
+    ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
+    EXPECT_EQ(cf, 0.0) << "no recorded centre";
+    EXPECT_EQ(Manager().GetHW()->GetDigitalIFFreq(), absentIf);
+    const PlaybackCorrectionTable* t = Manager().GetCalibration()->GetPlaybackCorrectionTable();
+    EXPECT_DOUBLE_EQ(t->halfSampleRateHz, 56e6) << "the default sample rate";
+    EXPECT_DOUBLE_EQ(t->bandwidthHz, 40e6) << "the default bandwidth";
+    EXPECT_TRUE(std::isfinite(t->frequencyHz));
+    EXPECT_TRUE(std::isfinite(t->ifOffsetHz));
+    ASSERT_EQ(DEVICE_PrepareForRun(), noError);
+    ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
+    EXPECT_EQ(cf, 0.0) << "a run takes no recorded centre that is no number";
+    ASSERT_EQ(CONFIG_GetReferenceLevel(&level), noError);
+    EXPECT_EQ(level, bench.factory->limits.PresetRefLevel);
+    EXPECT_EQ(Manager().USBController()->GetSampleScaling(), 1.0) << "no recorded scaling";
+  }
 }
 
 TEST_F(PlaybackExports, ExceptionWhileApplyingTheHeaderGives3004) {
