@@ -79,7 +79,7 @@ ReturnStatus GetReferenceLevelBody(double* dBm) {
 
 ReturnStatus SetRFAttenuatorBody(double dB) {
   return ConnectedStatus("CONFIG_SetRFAttenuator", [&](cDataManager& m) {
-    // The hardware holds the setting to its range, an infinity too.
+    // A NaN passes no limit and is refused; the hardware holds the rest, an infinity too, to its range.
     if (std::isnan(dB)) return VYX_API::errorParameter;
     return m.SetRFAttenuator(dB);
   });

@@ -115,7 +115,7 @@ extern "C" {
 
 ReturnStatus IQBLK_SetIQBandwidth(double bw) {
   return ConnectedStatus("IQBLK_SetIQBandwidth", [&](cDataManager& m) {
-    // An infinity is held like any value out of the range.
+    // A NaN passes no limit and is refused; an infinity is held like any value out of the range.
     if (std::isnan(bw)) return VYX_API::errorParameter;
     ReturnStatus clamped = VYX_API::noError;
     if (bw < m.Limits().MinIQBandwidth) {

@@ -79,7 +79,7 @@ ReturnStatus IQSTREAM_SetAcqBandwidth(double bw) {
   return ConnectedStatus("IQSTREAM_SetAcqBandwidth", [&](cDataManager& m) -> ReturnStatus {
     IQStreamConsumer* stream = m.GetIQStreamConsumer();
     if (stream == nullptr) return VYX_API::errorNotSupported;
-    // An infinity is held like any value out of the range.
+    // A NaN passes no limit and is refused; an infinity is held like any value out of the range.
     if (std::isnan(bw)) return VYX_API::errorParameter;
     ReturnStatus clamped = VYX_API::noError;
     if (bw < stream->GetMinAcqBandwidth()) {

@@ -56,7 +56,7 @@ ReturnStatus GetTransitionBody(int* transition) {
 
 ReturnStatus SetPositionBody(double percent) {
   return ConnectedStatus("TRIG_SetTriggerPositionPercent", [&](cDataManager& m) {
-    // The manager ignores a position outside 0 .. 100 %, an infinite one too.
+    // A NaN passes no limit and is refused; the manager ignores any other position outside 0 .. 100 %.
     if (std::isnan(percent)) return VYX_API::errorParameter;
     return m.SetTriggerPositionPercent(percent);
   });
