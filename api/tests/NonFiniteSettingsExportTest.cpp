@@ -31,35 +31,35 @@ namespace {
 using namespace VYX_API;
 using namespace VYX_API::test;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNonFiniteNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNonFiniteInf = std::numeric_limits<double>::infinity();
 // The RF attenuator range of the series' gain plan, dB.
-constexpr double kMinRFAttenuation = -51.0;
-constexpr double kMaxRFAttenuation = 0.0;
+constexpr double kSeriesMinRFAttenuation = -51.0;
+constexpr double kSeriesMaxRFAttenuation = 0.0;
 
 // What one value given to a setter gives: its status and what the getter
 // reads afterwards (nullopt: the value it had).
-struct Outcome {
+struct NonFiniteOutcome {
   ReturnStatus status;
   std::optional<double> readBack;
 };
 
-const Outcome kRefused{errorParameter, std::nullopt};
+const NonFiniteOutcome kNonFiniteRefused{errorParameter, std::nullopt};
 
-struct SetterCase {
+struct NonFiniteCase {
   std::string name;
   std::function<ReturnStatus(double)> set;
   std::function<ReturnStatus(double*)> get;
   double start;  // a finite value, taken (0) before each of the three
-  Outcome nan, plusInf, minusInf;
+  NonFiniteOutcome nan, plusInf, minusInf;
 };
 
-using Setter = std::function<ReturnStatus(double)>;
-using Getter = std::function<ReturnStatus(double*)>;
+using NumberSetter = std::function<ReturnStatus(double)>;
+using NumberGetter = std::function<ReturnStatus(double*)>;
 
-// Every value a getter reads is checked to be finite (nullopt when the getter fails).
-std::optional<double> Read(const Getter& get) {
-  double value = kNaN;
+// What a getter reads (nullopt when it fails).
+std::optional<double> ReadNumber(const NumberGetter& get) {
+  double value = kNonFiniteNaN;
   if (get(&value) != noError) return std::nullopt;
   return value;
 }
@@ -93,88 +93,88 @@ class NonFiniteSettings : public ::testing::Test {
 
   // A limit the instrument reports.
   static double Limit(ReturnStatus (*get)(double*)) {
-    double value = kNaN;
+    double value = kNonFiniteNaN;
     EXPECT_EQ(get(&value), noError);
     return value;
   }
 
   // One argument of LUMO_SetParameters given, the others those of SetUp; read
   // back through the RBW the engine then plans.
-  static SetterCase LumoParameter(const char* name, int argument, double start) {
-    const Setter set = [argument](double v) {
+  static NonFiniteCase LumoParameter(const char* name, int argument, double start) {
+    const NumberSetter set = [argument](double v) {
       double a[5] = {40e6, 0.3e6, 20.0, -140.0, 1.0};
       a[argument] = v;
       return LUMO_SetParameters(a[0], a[1], 801, 1, 0, a[2], a[3], false, a[4], false);
     };
-    const Getter get = [](double* out) {
+    const NumberGetter get = [](double* out) {
       LumoSettings s{};
       const ReturnStatus status = LUMO_Configure(true, false);
       if (status != noError) return status;
-      *out = LUMO_GetSettings(&s) == noError ? s.actualRBW : kNaN;
+      *out = LUMO_GetSettings(&s) == noError ? s.actualRBW : kNonFiniteNaN;
       return noError;
     };
-    return {name, set, get, start, kRefused, kRefused, kRefused};
+    return {name, set, get, start, kNonFiniteRefused, kNonFiniteRefused, kNonFiniteRefused};
   }
   // One argument of LUMO_SetSogramParameters, read back through the bitmap line time planned.
-  static SetterCase SogramParameter(const char* name, int argument, double start) {
-    const Setter set = [argument](double v) {
+  static NonFiniteCase SogramParameter(const char* name, int argument, double start) {
+    const NumberSetter set = [argument](double v) {
       double a[4] = {1e-3, 1e-3, 0.0, -100.0};
       a[argument] = v;
       return LUMO_SetSogramParameters(a[0], a[1], a[2], a[3]);
     };
-    const Getter get = [](double* out) {
+    const NumberGetter get = [](double* out) {
       LumoSogramSettings s{};
       const ReturnStatus status = LUMO_Configure(true, true);
       if (status != noError) return status;
-      *out = LUMO_GetSogramSettings(&s) == noError ? s.bitmapLineTime : kNaN;
+      *out = LUMO_GetSogramSettings(&s) == noError ? s.bitmapLineTime : kNonFiniteNaN;
       return noError;
     };
-    return {name, set, get, start, kRefused, kRefused, kRefused};
+    return {name, set, get, start, kNonFiniteRefused, kNonFiniteRefused, kNonFiniteRefused};
   }
   // The RBW range of a span: the maximum the last query wrote (a refused query writes nothing).
-  static SetterCase RbwRange(const char* name, ReturnStatus (*query)(double, double*, double*)) {
+  static NonFiniteCase RbwRange(const char* name, ReturnStatus (*query)(double, double*, double*)) {
     auto lastMax = std::make_shared<double>(-1.0);
-    const Setter set = [query, lastMax](double span) {
+    const NumberSetter set = [query, lastMax](double span) {
       double low = -1.0;
       return query(span, &low, lastMax.get());
     };
-    const Getter get = [lastMax](double* out) {
+    const NumberGetter get = [lastMax](double* out) {
       *out = *lastMax;
       return noError;
     };
-    return {name, set, get, 4e6, kRefused, kRefused, kRefused};
+    return {name, set, get, 4e6, kNonFiniteRefused, kNonFiniteRefused, kNonFiniteRefused};
   }
   // One field of the spectrum settings record, the others the defaults.
-  SetterCase SpectrumField(const char* name, double SpectrumSettings::*field, bool vbwOn, double start) {
+  NonFiniteCase SpectrumField(const char* name, double SpectrumSettings::*field, bool vbwOn, double start) {
     const SpectrumSettings base = spectrumDefaults;
-    const Setter set = [base, field, vbwOn](double v) {
+    const NumberSetter set = [base, field, vbwOn](double v) {
       SpectrumSettings s = base;
       s.enableVBW = vbwOn;
       s.*field = v;
       return SPECTRUM_SetSettings(&s);
     };
-    const Getter get = [field](double* out) {
+    const NumberGetter get = [field](double* out) {
       SpectrumSettings s{};
       const ReturnStatus status = SPECTRUM_GetSettings(&s);
       *out = s.*field;
       return status;
     };
-    return {name, set, get, start, kRefused, kRefused, kRefused};
+    return {name, set, get, start, kNonFiniteRefused, kNonFiniteRefused, kNonFiniteRefused};
   }
   // One value of a one-table correction (100 MHz, 1 GHz), read back at 550 MHz.
-  static SetterCase CorrectionTable(const char* name, bool frequency, double start) {
-    const Setter set = [frequency](double v) {
+  static NonFiniteCase CorrectionTable(const char* name, bool frequency, double start) {
+    const NumberSetter set = [frequency](double v) {
       const double freqs[] = {100e6, frequency ? v : 1e9};
       const double gains[] = {frequency ? -1.0 : v, -3.0};
       const ExternalCorrectionTableDescriptor table{true, 2, freqs, gains};
       const ExternalCorrectionTableDescriptor off{false, 0, nullptr, nullptr};
       return SetExternalCorrectionTables(&table, &off, &off);
     };
-    const Getter get = [](double* out) {
+    const NumberGetter get = [](double* out) {
       ExternalCorrection* correction = cDataManager::Current()->GetExternalCorrection();
       return correction != nullptr ? correction->GetCorrectionAt(out, 550e6) : errorNotSupported;
     };
-    return {name, set, get, start, kRefused, kRefused, kRefused};
+    return {name, set, get, start, kNonFiniteRefused, kNonFiniteRefused, kNonFiniteRefused};
   }
 
   ManagerTestBench bench{"bexel:B0000001,model=VYXB03A"};
@@ -185,66 +185,64 @@ TEST_F(NonFiniteSettings, EverySetterRefusesNaNAndHoldsOrRefusesInfinities) {
   const double maxCf = Limit(CONFIG_GetMaxCenterFreq), minCf = Limit(CONFIG_GetMinCenterFreq);
   const double maxBw = Limit(IQBLK_GetMaxIQBandwidth), minBw = Limit(IQBLK_GetMinIQBandwidth);
   const double maxStream = Limit(IQSTREAM_GetMaxAcqBandwidth), minStream = Limit(IQSTREAM_GetMinAcqBandwidth);
-  const Outcome ignored{noError, std::nullopt};
-  const Setter volume = [](double v) { return AUDIO_SetVolume(static_cast<float>(v)); };
-  const Getter volumeBack = [](double* out) {
+  const NonFiniteOutcome no = kNonFiniteRefused;
+  const NonFiniteOutcome ignored{noError, std::nullopt};
+  const NumberSetter volume = [](double v) { return AUDIO_SetVolume(static_cast<float>(v)); };
+  const NumberGetter volumeBack = [](double* out) {
     float v = 0.0f;
     const ReturnStatus status = AUDIO_GetVolume(&v);
     *out = v;
     return status;
   };
-  const Getter externalGain = [this](double* out) {
+  const NumberGetter externalGain = [this](double* out) {
     *out = bench.factory->calibration->externalGainDb;
     return noError;
   };
-  const std::vector<SetterCase> cases = {
+  // What an infinity gives where it is held: the value at the end of the range.
+  const NonFiniteOutcome cfHigh{noError, maxCf}, cfLow{noError, minCf};
+  const NonFiniteOutcome padHigh{noError, kSeriesMaxRFAttenuation}, padLow{noError, kSeriesMinRFAttenuation};
+  const NonFiniteOutcome bwHigh{errorParameter, maxBw}, bwLow{errorParameter, minBw};
+  const NonFiniteOutcome recordHigh{errorParameter, IQRecordTimeLimit::kMaxSeconds};
+  const NonFiniteOutcome recordLow{errorParameter, IQRecordTimeLimit::kMinSeconds};
+  const NonFiniteOutcome streamHigh{1303, maxStream}, streamLow{noError, minStream};
+  const NonFiniteOutcome bufferHigh{errorParameter, IQStreamConsumer::kMaxBufferTimeS};
+  const NonFiniteOutcome inputLow{noError, IQStreamConsumer::kDefaultInputBufferTimeS};
+  const NonFiniteOutcome outputLow{noError, IQStreamConsumer::kDefaultOutputBufferTimeS};
+  const std::vector<NonFiniteCase> cases = {
       // The tuning holds a centre frequency at the instrument's range.
-      {"CONFIG_SetCenterFreq", CONFIG_SetCenterFreq, CONFIG_GetCenterFreq, 1e9, kRefused, {noError, maxCf},
-       {noError, minCf}},
-      {"SetCenterFreq", SetCenterFreq, GetCenterFreq, 1.5e9, kRefused, {noError, maxCf}, {noError, minCf}},
-      {"SetCenterFreqInternal", SetCenterFreqInternal, CONFIG_GetCenterFreq, 2e9, kRefused, {noError, maxCf},
-       {noError, minCf}},
+      {"CONFIG_SetCenterFreq", CONFIG_SetCenterFreq, CONFIG_GetCenterFreq, 1e9, no, cfHigh, cfLow},
+      {"SetCenterFreq", SetCenterFreq, GetCenterFreq, 1.5e9, no, cfHigh, cfLow},
+      {"SetCenterFreqInternal", SetCenterFreqInternal, CONFIG_GetCenterFreq, 2e9, no, cfHigh, cfLow},
       // Stored as given.
-      {"CONFIG_SetReferenceLevel", CONFIG_SetReferenceLevel, CONFIG_GetReferenceLevel, -20.0, kRefused, kRefused,
-       kRefused},
-      {"SetReferenceLevel", SetReferenceLevel, GetReferenceLevel, -30.0, kRefused, kRefused, kRefused},
+      {"CONFIG_SetReferenceLevel", CONFIG_SetReferenceLevel, CONFIG_GetReferenceLevel, -20.0, no, no, no},
+      {"SetReferenceLevel", SetReferenceLevel, GetReferenceLevel, -30.0, no, no, no},
       // The hardware holds the attenuation at its range.
-      {"CONFIG_SetRFAttenuator", CONFIG_SetRFAttenuator, CONFIG_GetRFAttenuator, -15.0, kRefused,
-       {noError, kMaxRFAttenuation}, {noError, kMinRFAttenuation}},
-      {"SetRFAttenuator", SetRFAttenuator, GetRFAttenuator, -25.0, kRefused, {noError, kMaxRFAttenuation},
-       {noError, kMinRFAttenuation}},
-      {"SetExternalGainIndB", SetExternalGainIndB, externalGain, -6.5, kRefused, kRefused, kRefused},
+      {"CONFIG_SetRFAttenuator", CONFIG_SetRFAttenuator, CONFIG_GetRFAttenuator, -15.0, no, padHigh, padLow},
+      {"SetRFAttenuator", SetRFAttenuator, GetRFAttenuator, -25.0, no, padHigh, padLow},
+      {"SetExternalGainIndB", SetExternalGainIndB, externalGain, -6.5, no, no, no},
       CorrectionTable("SetExternalCorrectionTables, a gain", false, -2.0),
       CorrectionTable("SetExternalCorrectionTables, a frequency", true, 1e9),
-      {"TRIG_SetIFPowerTriggerLevel", TRIG_SetIFPowerTriggerLevel, TRIG_GetIFPowerTriggerLevel, -40.0, kRefused,
-       kRefused, kRefused},
-      {"SetIFPowerTriggerLevel", SetIFPowerTriggerLevel, GetIFPowerTriggerLevel, -35.0, kRefused, kRefused,
-       kRefused},
+      {"TRIG_SetIFPowerTriggerLevel", TRIG_SetIFPowerTriggerLevel, TRIG_GetIFPowerTriggerLevel, -40.0, no, no, no},
+      {"SetIFPowerTriggerLevel", SetIFPowerTriggerLevel, GetIFPowerTriggerLevel, -35.0, no, no, no},
       // A position outside 0 .. 100 % is ignored.
-      {"TRIG_SetTriggerPositionPercent", TRIG_SetTriggerPositionPercent, TRIG_GetTriggerPositionPercent, 25.0,
-       kRefused, ignored, ignored},
-      {"SetTriggerPositionPercent", SetTriggerPositionPercent, GetTriggerPositionPercent, 30.0, kRefused, ignored,
-       ignored},
+      {"TRIG_SetTriggerPositionPercent", TRIG_SetTriggerPositionPercent, TRIG_GetTriggerPositionPercent, 25.0, no,
+       ignored, ignored},
+      {"SetTriggerPositionPercent", SetTriggerPositionPercent, GetTriggerPositionPercent, 30.0, no, ignored, ignored},
       // Held at the instrument's range with 302.
-      {"IQBLK_SetIQBandwidth", IQBLK_SetIQBandwidth, IQBLK_GetIQBandwidth, 20e6, kRefused, {errorParameter, maxBw},
-       {errorParameter, minBw}},
-      {"SetIQBandwidth", SetIQBandwidth, GetIQBandwidth, 10e6, kRefused, kRefused, kRefused},
+      {"IQBLK_SetIQBandwidth", IQBLK_SetIQBandwidth, IQBLK_GetIQBandwidth, 20e6, no, bwHigh, bwLow},
+      {"SetIQBandwidth", SetIQBandwidth, GetIQBandwidth, 10e6, no, no, no},
       {"IQBLK_SetIQRecordMaximumTimeLength", IQBLK_SetIQRecordMaximumTimeLength, IQBLK_GetIQRecordMaximumTimeLength,
-       3.0, kRefused, {errorParameter, IQRecordTimeLimit::kMaxSeconds}, {errorParameter, IQRecordTimeLimit::kMinSeconds}},
+       3.0, no, recordHigh, recordLow},
       // The minimum without an error, the maximum with 1303.
-      {"IQSTREAM_SetAcqBandwidth", IQSTREAM_SetAcqBandwidth, IQBLK_GetIQBandwidth, 5e6, kRefused, {1303, maxStream},
-       {noError, minStream}},
+      {"IQSTREAM_SetAcqBandwidth", IQSTREAM_SetAcqBandwidth, IQBLK_GetIQBandwidth, 5e6, no, streamHigh, streamLow},
       // Held to 0.1 .. 10 s with 302; a negative value restores the load value.
       {"IQSTREAM_SetInputBufferTimeLength", IQSTREAM_SetInputBufferTimeLength, IQSTREAM_GetInputBufferTimeLength, 0.5,
-       kRefused, {errorParameter, IQStreamConsumer::kMaxBufferTimeS},
-       {noError, IQStreamConsumer::kDefaultInputBufferTimeS}},
+       no, bufferHigh, inputLow},
       {"IQSTREAM_SetOutputBufferTimeLength", IQSTREAM_SetOutputBufferTimeLength, IQSTREAM_GetOutputBufferTimeLength,
-       1.0, kRefused, {errorParameter, IQStreamConsumer::kMaxBufferTimeS},
-       {noError, IQStreamConsumer::kDefaultOutputBufferTimeS}},
-      {"AUDIO_SetVolume", volume, volumeBack, 0.5, kRefused, kRefused, kRefused},
+       1.0, no, bufferHigh, outputLow},
+      {"AUDIO_SetVolume", volume, volumeBack, 0.5, no, no, no},
       // Refused beyond 20 MHz either way.
-      {"AUDIO_SetFrequencyOffset", AUDIO_SetFrequencyOffset, AUDIO_GetFrequencyOffset, 1e6, kRefused, kRefused,
-       kRefused},
+      {"AUDIO_SetFrequencyOffset", AUDIO_SetFrequencyOffset, AUDIO_GetFrequencyOffset, 1e6, no, no, no},
       LumoParameter("LUMO_SetParameters, span", 0, 20e6),
       LumoParameter("LUMO_SetParameters, RBW", 1, 0.1e6),
       LumoParameter("LUMO_SetParameters, top", 2, 10.0),
@@ -256,25 +254,26 @@ TEST_F(NonFiniteSettings, EverySetterRefusesNaNAndHoldsOrRefusesInfinities) {
       SogramParameter("LUMO_SetSogramParameters, bottom power", 3, -90.0),
       RbwRange("LUMO_FindRBWRange", LUMO_FindRBWRange),
       RbwRange("LUMO_GetRBWRange", LUMO_GetRBWRange),
-      // Held to the limits with 302: refused.
+      // Out of the limits: 302.
       SpectrumField("SPECTRUM_SetSettings, span", &SpectrumSettings::span, false, 20e6),
       SpectrumField("SPECTRUM_SetSettings, RBW", &SpectrumSettings::rbw, false, 0.1e6),
       SpectrumField("SPECTRUM_SetSettings, VBW on", &SpectrumSettings::vbw, true, 0.1e6),
       SpectrumField("SPECTRUM_SetSettings, VBW off", &SpectrumSettings::vbw, false, 0.05e6),
   };
 
-  for (const SetterCase& c : cases) {
+  for (const NonFiniteCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.set(c.start), noError);
-    const std::optional<double> kept = Read(c.get);
+    const std::optional<double> kept = ReadNumber(c.get);
     ASSERT_TRUE(kept.has_value());
     ASSERT_TRUE(std::isfinite(*kept)) << *kept;
-    const std::pair<double, Outcome> given[] = {{kNaN, c.nan}, {kInf, c.plusInf}, {-kInf, c.minusInf}};
+    const std::pair<double, NonFiniteOutcome> given[] = {
+        {kNonFiniteNaN, c.nan}, {kNonFiniteInf, c.plusInf}, {-kNonFiniteInf, c.minusInf}};
     for (const auto& [value, outcome] : given) {
       SCOPED_TRACE(value);
       ASSERT_EQ(c.set(c.start), noError);
       EXPECT_EQ(c.set(value), outcome.status);
-      const std::optional<double> back = Read(c.get);
+      const std::optional<double> back = ReadNumber(c.get);
       if (!back.has_value()) {
         ADD_FAILURE() << "the getter fails afterwards";
         continue;
@@ -286,7 +285,7 @@ TEST_F(NonFiniteSettings, EverySetterRefusesNaNAndHoldsOrRefusesInfinities) {
   }
 
   // Whatever was given, every floating-point reading is a number.
-  const std::pair<const char*, Getter> getters[] = {
+  const std::pair<const char*, NumberGetter> getters[] = {
       {"CONFIG_GetCenterFreq", CONFIG_GetCenterFreq},
       {"GetTunedCenterFreq", GetTunedCenterFreq},
       {"GetCenterFrequencyAtSampledIF", GetCenterFrequencyAtSampledIF},
@@ -306,7 +305,7 @@ TEST_F(NonFiniteSettings, EverySetterRefusesNaNAndHoldsOrRefusesInfinities) {
   };
   for (const auto& [name, get] : getters) {
     SCOPED_TRACE(name);
-    const std::optional<double> value = Read(get);
+    const std::optional<double> value = ReadNumber(get);
     ASSERT_TRUE(value.has_value());
     EXPECT_TRUE(std::isfinite(*value)) << *value;
   }
@@ -321,10 +320,10 @@ TEST_F(NonFiniteSettings, PlaybackSkipTimeThatIsNoNumberLeavesTheManager) {
   const std::filesystem::path file = folder.File("non-finite-skip.k7f");
   auto header = RecordingHeader();
   ASSERT_TRUE(WriteRecording(file.string(), 8, header.get()));
-  EXPECT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, kNaN, false, false), errorParameter);
+  EXPECT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, kNonFiniteNaN, false, false), errorParameter);
   EXPECT_EQ(cDataManager::Current(), live);
   EXPECT_EQ(cDataManager::Current()->StreamParameters().mode, StreamingParameters::MODE_LIVE);
-  for (const double skip : {kInf, -kInf}) {
+  for (const double skip : {kNonFiniteInf, -kNonFiniteInf}) {
     SCOPED_TRACE(skip);
     ASSERT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, skip, false, false), noError);
     EXPECT_EQ(cDataManager::Current()->StreamParameters().mode, StreamingParameters::MODE_PLAYBACK);

@@ -141,7 +141,7 @@ TEST(EngineeringDir, RefusesAFolderOfAnotherUser) {
 
 // Paths whose text passes for a name below the folder but which the system
 // calls would read as a shorter one (a NUL ends the name there): "..", "a".
-const std::string kNulPaths[] = {
+const std::string kNulWindowsPaths[] = {
     "c:\\temp\\..\0\\x.txt"s, "..\0/..\0/outside/kept.txt"s, "sub\\a\0b.txt"s, "\0"s,
 };
 
@@ -170,7 +170,7 @@ const std::vector<std::string> kNulBenchTree = {"outside", "outside/kept.txt", "
 TEST(EngineeringDir, APathWithANulNamesNothing) {
     NulBench bench("nul-engineering");
     ScopedEnv e("VYX_ENGINEERING_DIR", (bench.base + "/root").c_str());
-    for (const std::string& path : kNulPaths) {
+    for (const std::string& path : kNulWindowsPaths) {
         SCOPED_TRACE(::testing::PrintToString(path));
         std::string rel = "unchanged";
         EXPECT_EQ(vyx::os::mapEngineeringPath(path, rel), EINVAL);
@@ -187,7 +187,7 @@ TEST(EngineeringDir, APathWithANulNamesNothing) {
 TEST(ProgramData, APathWithANulNamesNothing) {
     NulBench bench("nul-programdata");
     ScopedEnv e("VYX_PROGRAMDATA", (bench.base + "/root").c_str());
-    for (const std::string& path : kNulPaths) {
+    for (const std::string& path : kNulWindowsPaths) {
         SCOPED_TRACE(::testing::PrintToString(path));
         int fd = -1;
         EXPECT_EQ(vyx::os::openProgramDataFile(path, O_WRONLY | O_CREAT | O_TRUNC, true, fd), EINVAL);

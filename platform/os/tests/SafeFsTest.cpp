@@ -70,19 +70,19 @@ TEST(SafeFs, RemoveBelowWithAnEmptyPathEmptiesTheFolder) {
 // Relative paths whose text passes for a name below the folder but which the
 // system calls would read as a shorter one, ".." or "a", since a NUL ends
 // the name there.
-const std::string kNulPaths[] = {
+const std::string kNulRelativePaths[] = {
     "..\0"s, "..\0/outside/kept/precious"s, "a/..\0/..\0/outside"s, "a\\..\0"s, "a\0b"s, "\0"s,
 };
 
 // The names in one folder.
-std::set<std::string> NamesIn(const fs::path& folder) {
+std::set<std::string> NamesInFolder(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     return names;
 }
 
 TEST(SafeFs, ComponentsWithANulAreRefusedByEveryHelper) {
-    for (const std::string& path : kNulPaths) {
+    for (const std::string& path : kNulRelativePaths) {
         SCOPED_TRACE(::testing::PrintToString(path));
         RemovalBench bench;
         std::string norm;
@@ -99,9 +99,10 @@ TEST(SafeFs, ComponentsWithANulAreRefusedByEveryHelper) {
 
         EXPECT_TRUE(fs::exists(bench.base.Path() / "outside/kept/precious"));
         EXPECT_TRUE(fs::exists(bench.base.Path() / "root/a/b/file"));
-        EXPECT_EQ(NamesIn(bench.base.Path()), (std::set<std::string>{"outside", "root"})) << "nothing above the folder";
-        EXPECT_EQ(NamesIn(bench.base.Path() / "root"), std::set<std::string>{"a"});
-        EXPECT_EQ(NamesIn(bench.base.Path() / "root/a"), (std::set<std::string>{"b", "link", "top"}));
+        EXPECT_EQ(NamesInFolder(bench.base.Path()), (std::set<std::string>{"outside", "root"}))
+            << "nothing above the folder";
+        EXPECT_EQ(NamesInFolder(bench.base.Path() / "root"), std::set<std::string>{"a"});
+        EXPECT_EQ(NamesInFolder(bench.base.Path() / "root/a"), (std::set<std::string>{"b", "link", "top"}));
     }
     std::string norm;
     EXPECT_EQ(vyx::os::normaliseRelativePath("a\\b\x01 c/\xC3\xBC", norm), 0) << "other bytes are names";
