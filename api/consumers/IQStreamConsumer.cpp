@@ -560,13 +560,15 @@ void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
 
   // a. The frame's status bits.
   rec.status = static_cast<std::uint16_t>(rec.status | (f.status & kFooterStatusBits));
-  // b. Marks that fall into this block.
-  const bool hasTrigger = (f.status & kTrigger) != 0;
-  const bool hasSecond = (f.status & kSecondTrigger) != 0;
-  const bool hasPps = (f.status & kPps) != 0;
+  // b. Marks that fall into this block.  A mark whose index lies past the
+  // frame's samples marks none of them: it is dropped, as it would otherwise
+  // land in a later block or, past the 16-bit slot, anywhere.
   const std::int32_t t = f.triggerIndex;
   const std::int32_t t2 = f.secondTriggerIndex;
   const std::int32_t p = f.ppsIndex;
+  const bool hasTrigger = (f.status & kTrigger) != 0 && t < kFrameSamples;
+  const bool hasSecond = (f.status & kSecondTrigger) != 0 && t2 < kFrameSamples;
+  const bool hasPps = (f.status & kPps) != 0 && p < kFrameSamples;
   if (hasTrigger && t < l) {
     if ((rec.status & kTrigger) == 0) {
       rec.triggerIndex = static_cast<std::uint16_t>(g + t);

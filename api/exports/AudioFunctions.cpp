@@ -3,6 +3,7 @@
 // checks the connection first; the start goes through the manager, which
 // hands the consumer the current tuning.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -107,6 +108,8 @@ ReturnStatus AUDIO_GetMode(int* mode) {
 
 ReturnStatus AUDIO_SetVolume(float volume) {
   return WithProcessing("AUDIO_SetVolume", [&](VYX_API::AudioProcessing& p) {
+    // Any volume is taken as given: only a number is (it scales every sample).
+    if (!std::isfinite(volume)) return VYX_API::errorParameter;
     p.SetVolume(volume);
     return VYX_API::noError;
   });

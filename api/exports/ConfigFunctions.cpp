@@ -5,6 +5,8 @@
 // connection first unless it says otherwise, then makes one call into the
 // device manager (the settings the client owns go through the measurement
 // manager) and returns its status unchanged.
+#include <cmath>
+
 #include "api/exports/ConnectedExport.h"
 #include "api/exports/ExportGuard.h"
 #include "api/consumers/ExternalCorrectionTable.h"
@@ -32,8 +34,17 @@ ReturnStatus FromHardware(cDataManager& m, double* out, Read read) {
 
 ReturnStatus PresetBody() { return ConnectedStatus("CONFIG_Preset", [](cDataManager& m) { return m.Preset(); }); }
 
+// The tuning holds a centre frequency outside the instrument's range at its
+// ends; an infinite one is held there before it is stored.
+double HeldCenterFreq(cDataManager& m, double cf) {
+  return VYX_API::HeldIfInfinite(cf, m.Limits().MinCenterFreq, m.Limits().MaxCenterFreq);
+}
+
 ReturnStatus SetCenterFreqBody(double cf) {
-  return ConnectedStatus("CONFIG_SetCenterFreq", [&](cDataManager& m) { return m.Measurement().SetCenterFreq(cf); });
+  return ConnectedStatus("CONFIG_SetCenterFreq", [&](cDataManager& m) {
+    if (std::isnan(cf)) return VYX_API::errorParameter;
+    return m.Measurement().SetCenterFreq(HeldCenterFreq(m, cf));
+  });
 }
 
 ReturnStatus GetCenterFreqBody(double* cf) {
@@ -55,7 +66,11 @@ ReturnStatus GetMinCenterFreqBody(double* cf) {
 }
 
 ReturnStatus SetReferenceLevelBody(double dBm) {
-  return ConnectedStatus("CONFIG_SetReferenceLevel", [&](cDataManager& m) { return m.SetReferenceLevel(dBm); });
+  return ConnectedStatus("CONFIG_SetReferenceLevel", [&](cDataManager& m) {
+    // Stored as given (the gain plan holds its own settings): only a number is.
+    if (!std::isfinite(dBm)) return VYX_API::errorParameter;
+    return m.SetReferenceLevel(dBm);
+  });
 }
 
 ReturnStatus GetReferenceLevelBody(double* dBm) {
@@ -63,7 +78,11 @@ ReturnStatus GetReferenceLevelBody(double* dBm) {
 }
 
 ReturnStatus SetRFAttenuatorBody(double dB) {
-  return ConnectedStatus("CONFIG_SetRFAttenuator", [&](cDataManager& m) { return m.SetRFAttenuator(dB); });
+  return ConnectedStatus("CONFIG_SetRFAttenuator", [&](cDataManager& m) {
+    // A NaN passes no limit and is refused; the hardware holds the rest, an infinity too, to its range.
+    if (std::isnan(dB)) return VYX_API::errorParameter;
+    return m.SetRFAttenuator(dB);
+  });
 }
 
 ReturnStatus GetRFAttenuatorBody(double* dB) {
@@ -162,8 +181,10 @@ ReturnStatus Preset(void) { return PresetBody(); }
 ReturnStatus CONFIG_SetCenterFreq(double cf) { return SetCenterFreqBody(cf); }
 ReturnStatus SetCenterFreq(double cf) { return SetCenterFreqBody(cf); }
 ReturnStatus SetCenterFreqInternal(double cf) {
-  return ConnectedStatus("SetCenterFreqInternal",
-                         [&](cDataManager& m) { return m.Measurement().SetCenterFreqInternal(cf); });
+  return ConnectedStatus("SetCenterFreqInternal", [&](cDataManager& m) {
+    if (std::isnan(cf)) return VYX_API::errorParameter;
+    return m.Measurement().SetCenterFreqInternal(HeldCenterFreq(m, cf));
+  });
 }
 ReturnStatus CONFIG_GetCenterFreq(double* cf) { return GetCenterFreqBody(cf); }
 ReturnStatus GetCenterFreq(double* cf) { return GetCenterFreqBody(cf); }
@@ -238,7 +259,11 @@ ReturnStatus GetInternalReferenceOut(bool* on) {
 }
 
 ReturnStatus SetExternalGainIndB(double dB) {
-  return ConnectedStatus("SetExternalGainIndB", [&](cDataManager& m) { return m.SetExternalGainIndB(dB); });
+  return ConnectedStatus("SetExternalGainIndB", [&](cDataManager& m) {
+    // Added to every channel correction as given: only a number is.
+    if (!std::isfinite(dB)) return VYX_API::errorParameter;
+    return m.SetExternalGainIndB(dB);
+  });
 }
 
 ReturnStatus SetExternalCorrectionTables(const ExternalCorrectionTableDescriptor* table1,

@@ -2,6 +2,7 @@
 // The body of an exported function that needs a connected instrument: the
 // connection check first (its status when it fails), then body(manager),
 // guarded so that no exception leaves the library.
+#include <cmath>
 #include <type_traits>
 #include <utility>
 
@@ -16,6 +17,17 @@ ReturnStatus WriteResult(T* out, std::type_identity_t<T> value) {
   if (out == nullptr) return errorParameter;
   *out = value;
   return noError;
+}
+
+// A client's floating-point setting.  NaN compares false with every limit,
+// so no range rule holds it: every setter refuses it (302) before it stores
+// anything.  An infinity is held at the nearer end of the range where the
+// setter holds out-of-range values (HeldIfInfinite) and refused where it
+// stores what it is given, so that no getter reads back a value that is not
+// a finite number.
+inline double HeldIfInfinite(double value, double low, double high) {
+  if (std::isinf(value)) return value > 0.0 ? high : low;
+  return value;
 }
 
 // Deletes the process's manager (after its Disconnect when asked, so that its

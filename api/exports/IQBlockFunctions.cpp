@@ -5,6 +5,7 @@
 // Each checks the connection first unless it says otherwise; the settings the
 // client owns go through the measurement manager.  (IQBLK_AcquireIQData is
 // DEVICE_Run, in DeviceFunctions.cpp.)
+#include <cmath>
 #include <cstddef>
 #include <type_traits>
 
@@ -114,6 +115,8 @@ extern "C" {
 
 ReturnStatus IQBLK_SetIQBandwidth(double bw) {
   return ConnectedStatus("IQBLK_SetIQBandwidth", [&](cDataManager& m) {
+    // A NaN passes no limit and is refused; an infinity is held like any value out of the range.
+    if (std::isnan(bw)) return VYX_API::errorParameter;
     ReturnStatus clamped = VYX_API::noError;
     if (bw < m.Limits().MinIQBandwidth) {
       bw = m.Limits().MinIQBandwidth;
@@ -128,7 +131,11 @@ ReturnStatus IQBLK_SetIQBandwidth(double bw) {
 }
 
 ReturnStatus SetIQBandwidth(double bw) {
-  return ConnectedStatus("SetIQBandwidth", [&](cDataManager& m) { return m.Measurement().SetIQBandwidth(bw); });
+  return ConnectedStatus("SetIQBandwidth", [&](cDataManager& m) {
+    // Stored as given: only a number is.
+    if (!std::isfinite(bw)) return VYX_API::errorParameter;
+    return m.Measurement().SetIQBandwidth(bw);
+  });
 }
 
 ReturnStatus IQBLK_GetIQBandwidth(double* bw) { return GetIQBandwidthBody(bw); }

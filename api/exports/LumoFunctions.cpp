@@ -68,7 +68,8 @@ ReturnStatus GetEnableBody(bool* enabled) {
 
 ReturnStatus RBWRangeBody(double span, double* minRBW, double* maxRBW) {
   return WithEngine("LUMO_FindRBWRange", [&](LumoProcessing& lumo) -> ReturnStatus {
-    if (minRBW == nullptr || maxRBW == nullptr) return VYX_API::errorParameter;
+    // The range follows the span: of a span that is no number there is none.
+    if (minRBW == nullptr || maxRBW == nullptr || !std::isfinite(span)) return VYX_API::errorParameter;
     double low = 0.0, high = 0.0;
     lumo.FindRBWRange(kEngineSampleRate, span, low, high);
     *minRBW = low;
@@ -107,7 +108,13 @@ ReturnStatus LUMO_Configure(bool enableSpectrum, bool enableSpectrogram) {
 ReturnStatus LUMO_SetParameters(double fspan, double rbw, int bitmapWidth, int tracePtsPerPixel, int yUnit,
                                 double yTop, double yBottom, bool infinitePersistence, double persistenceTimeSec,
                                 bool showOnlyTrigFrame) {
-  return WithEngine("LUMO_SetParameters", [&](LumoProcessing& lumo) {
+  return WithEngine("LUMO_SetParameters", [&](LumoProcessing& lumo) -> ReturnStatus {
+    // The engine stores the vertical range and the persistence time as given
+    // (and compares the rest in ways a NaN passes): only numbers are taken.
+    if (!std::isfinite(fspan) || !std::isfinite(rbw) || !std::isfinite(yTop) || !std::isfinite(yBottom) ||
+        !std::isfinite(persistenceTimeSec)) {
+      return VYX_API::errorParameter;
+    }
     lumo.SetParameters(kEngineSampleRate, fspan, rbw, bitmapWidth, tracePtsPerPixel,
                        static_cast<LumoProcessing::VerticalUnitType>(yUnit), yTop, yBottom, infinitePersistence,
                        persistenceTimeSec, showOnlyTrigFrame);

@@ -1,6 +1,7 @@
 // The PLAYBACK_ functions of the C interface: opening a raw-frame recording
 // in a new playback manager, the replay-complete flag and the two playback
 // callbacks.
+#include <cmath>
 #include <string>
 
 #include "api/exports/ConnectedExport.h"
@@ -31,7 +32,9 @@ ReturnStatus PLAYBACK_OpenDiskFile(const wchar_t* fileName, int startPercent, in
         stopPercent > 100) {
       return cDataManager::kPlaybackBadRange;
     }
-    if (fileName == nullptr) return VYX_API::errorParameter;
+    // A skip time that is no number is refused before the manager goes (an
+    // infinite one skips the rest of the file, a negative one nothing).
+    if (fileName == nullptr || std::isnan(skipTimeBetweenFullAcquisitions)) return VYX_API::errorParameter;
     StreamingParameters params;
     params.mode = StreamingParameters::MODE_PLAYBACK;
     params.fileName = fileName;

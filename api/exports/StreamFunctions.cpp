@@ -1,6 +1,7 @@
 // The IQSTREAM_ functions of the C interface: the IQ streaming consumer of
 // the connected manager, its settings, its start and stop through the
 // manager, the client blocks and the file counters.
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
@@ -78,8 +79,10 @@ ReturnStatus IQSTREAM_SetAcqBandwidth(double bw) {
   return ConnectedStatus("IQSTREAM_SetAcqBandwidth", [&](cDataManager& m) -> ReturnStatus {
     IQStreamConsumer* stream = m.GetIQStreamConsumer();
     if (stream == nullptr) return VYX_API::errorNotSupported;
+    // A NaN passes no limit and is refused; an infinity is held like any value out of the range.
+    if (std::isnan(bw)) return VYX_API::errorParameter;
     ReturnStatus clamped = VYX_API::noError;
-    if (!(bw >= stream->GetMinAcqBandwidth())) {
+    if (bw < stream->GetMinAcqBandwidth()) {
       bw = stream->GetMinAcqBandwidth();
     } else if (bw > stream->GetMaxAcqBandwidth()) {
       bw = stream->GetMaxAcqBandwidth();

@@ -2,6 +2,8 @@
 // IF-power level, position, forced and timed triggers) with their older
 // unprefixed names.  Each checks the connection first, then makes one call
 // into the device manager and returns its status unchanged.
+#include <cmath>
+
 #include "api/exports/ConnectedExport.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/cDataManager.h"
@@ -53,8 +55,11 @@ ReturnStatus GetTransitionBody(int* transition) {
 }
 
 ReturnStatus SetPositionBody(double percent) {
-  return ConnectedStatus("TRIG_SetTriggerPositionPercent",
-                         [&](cDataManager& m) { return m.SetTriggerPositionPercent(percent); });
+  return ConnectedStatus("TRIG_SetTriggerPositionPercent", [&](cDataManager& m) {
+    // A NaN passes no limit and is refused; the manager ignores any other position outside 0 .. 100 %.
+    if (std::isnan(percent)) return VYX_API::errorParameter;
+    return m.SetTriggerPositionPercent(percent);
+  });
 }
 
 }  // namespace
@@ -77,6 +82,8 @@ ReturnStatus GetTriggerTransition(int* transition) { return GetTransitionBody(tr
 ReturnStatus TRIG_SetIFPowerTriggerLevel(double dBm) {
   return ConnectedStatus("TRIG_SetIFPowerTriggerLevel", [&](cDataManager& m) {
     VYX_USB_LOG(VYX_API::LOG_TRACE, "-cDataManager::SetIFPowerTriggerLevel(%1.2f)", dBm);
+    // Stored as given: only a number is.
+    if (!std::isfinite(dBm)) return VYX_API::errorParameter;
     m.SetIFPowerTriggerLevel(dBm);
     return VYX_API::noError;
   });

@@ -9,6 +9,12 @@
  * the search, connect, disconnect, reset, simulation, status-text, version,
  * self-test switch and log functions do not.
  *
+ * A floating-point setting that is not a number (NaN) is refused with 302
+ * and changes nothing.  An infinite one is held at the end of the range where
+ * the function holds values out of its range, ignored where it ignores them,
+ * and refused with 302 where it stores what it is given; no function reads
+ * back a value that is not a finite number.
+ *
  * DEVICE_Connect, DEVICE_Disconnect, DEVICE_Reset and SetSimMode create or
  * delete the device manager and must not run at the same time as any other
  * call of this interface; other functions may be called from several threads.
@@ -467,7 +473,7 @@ VYX_API_EXPORT ReturnStatus TRIG_SetTriggerTransition(int transition);
 VYX_API_EXPORT ReturnStatus SetTriggerTransition(int transition);
 VYX_API_EXPORT ReturnStatus TRIG_GetTriggerTransition(int* transition);
 VYX_API_EXPORT ReturnStatus GetTriggerTransition(int* transition);
-/* Stored as given; the next run programs it. */
+/* Stored as given (a finite number); the next run programs it. */
 VYX_API_EXPORT ReturnStatus TRIG_SetIFPowerTriggerLevel(double dBm);
 VYX_API_EXPORT ReturnStatus SetIFPowerTriggerLevel(double dBm);
 VYX_API_EXPORT ReturnStatus TRIG_GetIFPowerTriggerLevel(double* dBm);
@@ -522,7 +528,7 @@ typedef struct {
 /* Held to the instrument's range: 302 when the value had to be held (the held
    value is applied). */
 VYX_API_EXPORT ReturnStatus IQBLK_SetIQBandwidth(double bw);
-/* Stored as given. */
+/* Stored as given (a finite number). */
 VYX_API_EXPORT ReturnStatus SetIQBandwidth(double bw);
 VYX_API_EXPORT ReturnStatus IQBLK_GetIQBandwidth(double* bw);
 VYX_API_EXPORT ReturnStatus GetIQBandwidth(double* bw);

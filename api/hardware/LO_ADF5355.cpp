@@ -525,6 +525,10 @@ void LO_ADF5355::PreselectionBusyWait(bool writeAll) {
 }
 
 void LO_ADF5355::AutoCalBusyWait() {
+  // The wait below ends with the transaction open again for a caller that had
+  // one; without one of the caller's nothing may stay open (the register lock
+  // would stay with this thread).
+  const bool callerTransaction = m_rf != nullptr && m_rf->OwnsTransaction();
   for (int r = static_cast<int>(kRegisterCount) - 1; r >= 0; --r) WriteRegister(static_cast<std::uint8_t>(r));
   SetField(kCounterReset, 0);
   SetField(kMuxOut, 7);
@@ -552,7 +556,7 @@ void LO_ADF5355::AutoCalBusyWait() {
                   InstanceName(), static_cast<int>(elapsed), m_loFreqHz / 1e6);
     }
     m_rf->WriteScratchPadU16(RFControl::kMailboxSequencerPauseMs, kSequencerPauseAfterAutoCalMs);
-    m_rf->openTransaction();
+    if (callerTransaction) m_rf->openTransaction();
   }
   if (!IsSA()) {
     SetField(kMuxOut, 6);

@@ -124,6 +124,8 @@ ReturnStatus SpectrumMeas::SetSettings(const Settings& s) {
   if (!(s.span >= m_limits.minSpan && s.span <= m_limits.maxSpan)) return errorParameter;
   if (!(s.rbw >= m_limits.minRBW && s.rbw <= m_limits.maxRBW)) return errorParameter;
   if (s.enableVBW && !(s.vbw >= m_limits.minVBW && s.vbw <= m_limits.maxVBW)) return errorParameter;
+  // Kept while the VBW filter is off, and read back: a number even then.
+  if (!std::isfinite(s.vbw)) return errorParameter;
   if (s.traceLength < m_limits.minTraceLength || s.traceLength > m_limits.maxTraceLength || s.traceLength % 2 == 0) {
     return kTraceLengthError;
   }

@@ -9,6 +9,7 @@
 // with bounded fields and checked numbers, and only a text that encodes again
 // within FREQREF_USER_SETTING_MAX_STRLEN is taken.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +83,7 @@ bool ParseDac(const char* field, std::uint32_t* out) {
 bool ParseTemperature(const char* field, double* out) {
   char* end = nullptr;
   const double value = std::strtod(field, &end);
-  if (end == field || *end != '\0') return false;
+  if (end == field || *end != '\0' || !std::isfinite(value)) return false;  // strtod reads "nan" and "inf"
   *out = value;
   return true;
 }

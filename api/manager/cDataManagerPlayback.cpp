@@ -2,9 +2,11 @@
 // header block puts the manager into the state in which the recording was
 // made), the replay-complete flag and the client's playback callbacks, and
 // the recorded settings the run preparation takes while a recording is open.
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -31,17 +33,43 @@ struct FileCloser {
   }
 };
 
-// Seconds since 1970 of a wall time read as local calendar time.
-std::int64_t LocalSeconds(const WallTime& wall) {
+// A floating-point item of the recording's header into value; false, and
+// value as it was, when the item is absent or holds no finite number (such an
+// item counts as absent: it would reach the manager's settings and be read
+// back by the client).
+bool FiniteItem(VersionedHeaderFile& h, const char* cluster, const char* item, double& value) {
+  double read = 0.0;
+  if (!h.GetDoubleItem(cluster, item, read) || !std::isfinite(read)) return false;
+  value = read;
+  return true;
+}
+
+// value as a field of a broken-down C time; false when it does not fit.
+bool TmField(std::int64_t value, int& field) {
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return false;
+  field = static_cast<int>(value);
+  return true;
+}
+
+// Seconds since 1970 of a wall time read as local calendar time.  false when
+// the C library's conversion cannot represent it (a year or month beyond the
+// broken-down time's fields, or mktime's -1): the recording then counts as
+// one without a wall time.  The offsets are taken in 64 bits, so that no
+// year of the file overflows.
+bool LocalSeconds(const WallTime& wall, std::int64_t& seconds) {
   std::tm tm{};
-  tm.tm_year = wall.year - 1900;
-  tm.tm_mon = wall.month - 1;
+  if (!TmField(std::int64_t{wall.year} - 1900, tm.tm_year) || !TmField(std::int64_t{wall.month} - 1, tm.tm_mon)) {
+    return false;
+  }
   tm.tm_mday = wall.day;
   tm.tm_hour = wall.hour;
   tm.tm_min = wall.minute;
   tm.tm_sec = wall.second;
   tm.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&tm));
+  const std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  seconds = static_cast<std::int64_t>(t);
+  return true;
 }
 
 void FillTable(DSPL::VecReal32& out, const ChannelCorrectionTable& table, std::uint32_t points) {
@@ -96,9 +124,9 @@ ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderF
 
   // The items in their order; an absent item keeps its default.
   double refLevel = m_cachedRefLevel.value;
-  h.GetDoubleItem("InstrumentSetup", "Reference_Level", refLevel);
+  FiniteItem(h, "InstrumentSetup", "Reference_Level", refLevel);
   double rfCenter = 0.0;
-  h.GetDoubleItem("InstrumentSetup", "RF_Center_Frequency", rfCenter);
+  FiniteItem(h, "InstrumentSetup", "RF_Center_Frequency", rfCenter);
   std::uint32_t correctionType = 0;
   h.GetUIntItem("Channel_Correction", "Channel_Correction_Type", correctionType);
   std::uint32_t points = 0;
@@ -112,11 +140,11 @@ ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderF
   h.GetCorrectionTable("Frequency_Table", frequencies);
   h.GetCorrectionTable("Amplitude_Table", amplitudes);
   h.GetCorrectionTable("Phase_Table", phases);
-  h.GetDoubleItem("DataFormat", "Center_IF_Frequency", m_recordingIF);
+  FiniteItem(h, "DataFormat", "Center_IF_Frequency", m_recordingIF);
   double bandwidth = 40e6;
-  h.GetDoubleItem("DataFormat", "Bandwidth", bandwidth);
+  FiniteItem(h, "DataFormat", "Bandwidth", bandwidth);
   double sampleRate = kTicksPerSecond;
-  h.GetDoubleItem("DataFormat", "Sample_Rate", sampleRate);
+  FiniteItem(h, "DataFormat", "Sample_Rate", sampleRate);
   WallTime wall;
   const bool haveWall = h.GetWallTimeItem("Wall_Time", wall);
   std::uint64_t sampleCount = 0;
@@ -126,11 +154,18 @@ ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderF
   std::uint32_t recordedSource = RefTime::SOURCE_SYSTEM;
   h.GetUIntItem("DataFormat", "RefTime_Source", recordedSource);
 
-  // The reference time: the recorded wall time as local time; without one, now (UTC).
+  // The reference time: the recorded wall time as local time; without one (or
+  // with one the conversion cannot represent), now (UTC).
   std::int64_t seconds = 0;
   std::uint64_t nanoseconds = 0;
-  if (haveWall) {
-    seconds = LocalSeconds(wall);
+  const bool wallKnown = haveWall && LocalSeconds(wall, seconds);
+  if (haveWall && !wallKnown) {
+    VYX_USB_LOG(LOG_ERROR,
+                "ERROR: cDataManager::OpenPlaybackFile - the recorded wall time %d-%d-%d %d:%d:%d cannot be "
+                "represented; the current time is taken",
+                wall.year, wall.month, wall.day, wall.hour, wall.minute, wall.second);
+  }
+  if (wallKnown) {
     nanoseconds = static_cast<std::uint64_t>(wall.nanoseconds > 0 ? wall.nanoseconds : 0) % RefTime::kNsPerSecond;
   } else {
     seconds = m_refTime->SystemSeconds();
@@ -172,11 +207,11 @@ void cDataManager::PlaybackCompleted() {
 void cDataManager::TakeRecordingSettings() {
   if (!m_playbackHeader) return;
   double value = 0.0;
-  if (m_playbackHeader->GetDoubleItem("InstrumentSetup", "Reference_Level", value)) {
+  if (FiniteItem(*m_playbackHeader, "InstrumentSetup", "Reference_Level", value)) {
     m_cachedRefLevel.value = value;
     m_cachedRefLevel.SetChanged();
   }
-  if (m_playbackHeader->GetDoubleItem("InstrumentSetup", "RF_Center_Frequency", value)) {
+  if (FiniteItem(*m_playbackHeader, "InstrumentSetup", "RF_Center_Frequency", value)) {
     m_cachedCenterFreq.value = value;
     m_cachedCenterFreq.SetChanged();
   }
@@ -184,7 +219,7 @@ void cDataManager::TakeRecordingSettings() {
 
 double cDataManager::RecordingSampleScaling() {
   double factor = 0.0;
-  if (m_playbackHeader && m_playbackHeader->GetDoubleItem("SignalPath", "Sample_Gain_Scaling_Factor", factor)) {
+  if (m_playbackHeader && FiniteItem(*m_playbackHeader, "SignalPath", "Sample_Gain_Scaling_Factor", factor)) {
     return factor * 32767.0;
   }
   return 1.0;

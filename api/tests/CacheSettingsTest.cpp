@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -236,6 +237,43 @@ TEST_F(CacheBench, RemovalStaysStrictlyBelowTheRoot) {
   EXPECT_FALSE(fs::exists(root / "VYXB03A/B1"));
   EXPECT_TRUE(fs::exists(root / "VYXB03A"));
   fs::remove_all(sibling);
+}
+
+// A folder text with a NUL in a component is read by the system calls as a
+// shorter name (".." for "..\0"): it names nothing below the root.  The root
+// lies one level down in the test's own folder, so that what such a text would
+// reach above it is the test's.
+TEST_F(CacheBench, AFolderWithANulCreatesAndRemovesNothing) {
+  using namespace std::string_literals;
+  const fs::path inner = root / "inner";
+  CacheSettings cache(inner.string(), [this] { return now; });
+  std::wstring path;
+  ASSERT_EQ(cache.GetCachingDirectory(path, "VYXB03A", "B1", false), noError);
+  fs::create_directories(root / "outside" / "keep");
+  const std::string folders[] = {
+      "..\0"s,
+      inner.string() + "/..\0"s,
+      "VYXB03A/..\0/..\0"s,
+      "VYXB03A/B1/..\0/..\0/..\0/outside"s,
+      "VYXB03A\0/x"s,
+      "a\0b"s,
+      "\0"s,
+  };
+  const auto tree = [&] {
+    std::vector<std::string> paths;
+    for (const auto& e : fs::recursive_directory_iterator(root)) paths.push_back(fs::relative(e.path(), root));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  const std::vector<std::string> before = tree();
+  ASSERT_NE(std::find(before.begin(), before.end(), "inner/VYXB03A/B1/FactoryCal"), before.end());
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(::testing::PrintToString(folder));
+    EXPECT_EQ(cache.CreateCachePath(folder), CacheSettings::errorCreateCachePath);
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(cache.RemoveCachePath(folder), noError) << "refused, logged, nothing removed";
+    EXPECT_EQ(tree(), before);
+  }
 }
 
 TEST(CacheSettingsRoot, LivesBelowTheProgramDataRoot) {

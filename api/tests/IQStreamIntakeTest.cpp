@@ -60,6 +60,7 @@ TEST_F(IQStreamIntake, FramesArePackedIntoBlocksFromTheFirstFrame) {
 
 TEST_F(IQStreamIntake, StraddlingFramesSplitTheirMarks) {
   // The open block holds 8,000 samples; the next frame's first 192 complete it.
+  // A mark whose index lies past the frame's samples lands in neither block.
   struct Case {
     const char* name;
     std::uint16_t status, trigger, second, pps;
@@ -77,6 +78,14 @@ TEST_F(IQStreamIntake, StraddlingFramesSplitTheirMarks) {
       {"both in the new part", 0x180, 300, 500, 0, -1, -1, -1, 108, 308, -1},
       {"1PPS in the completed part", 0x40, 0, 0, 191, -1, -1, 8191, -1, -1, -1},
       {"1PPS in the new part", 0x40, 0, 0, 192, -1, -1, -1, -1, -1, 0},
+      // Indices past the frame's 8,178 samples mark none of them: dropped.
+      {"trigger at the frame's last sample", 0x80, 8177, 0, 0, -1, -1, -1, 7985, -1, -1},
+      {"trigger past the frame", 0x80, 8178, 0, 0, -1, -1, -1, -1, -1, -1},
+      {"trigger far past the frame", 0x80, 65535, 0, 0, -1, -1, -1, -1, -1, -1},
+      {"trigger past, second trigger kept", 0x180, 9000, 150, 0, -1, 8150, -1, -1, -1, -1},
+      {"trigger kept, second trigger past", 0x180, 100, 8178, 0, 8100, -1, -1, -1, -1, -1},
+      {"second trigger far past", 0x100, 0, 40000, 0, -1, -1, -1, -1, -1, -1},
+      {"1PPS past the frame", 0x40, 0, 0, 8178, -1, -1, -1, -1, -1, -1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

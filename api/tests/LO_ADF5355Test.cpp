@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -433,8 +434,47 @@ TEST_F(LO_ADF5355Test, AutoCalibrationThatNeverLocksEndsAfterTenMilliseconds) {
   sa.SetLOFreq(5.62e9, 1e9, true);
   EXPECT_EQ(rf.polls, 10) << "1 ms per poll on the injected counter";
   EXPECT_TRUE(LogHas("ERROR: LO_ADF5355 (SA) - VCO auto-calibration not locked after 10000 us, LO 5620.000000 MHz"));
-  EXPECT_TRUE(rf.TransactionOpen()) << "a transaction is open after the wait, for the caller to close";
-  rf.closeTransaction();
+  EXPECT_FALSE(rf.OwnsTransaction()) << "called outside a transaction, it leaves none open";
+}
+
+// The auto-calibration sends the queued words with its first lock poll and
+// writes the sequencer's pause after it.  Inside the caller's transaction
+// that transaction is open again at the end; outside one nothing stays open,
+// so that the calling thread does not keep the register lock and a later
+// write leaves at once.
+TEST_F(LO_ADF5355Test, AutoCalibrationLeavesTheTransactionAsItFoundIt) {
+  const struct {
+    const char* name;
+    int instance;
+    bool callerTransaction;
+  } cases[] = {
+      {"SA outside a transaction", LO::kSA, false},
+      {"SA inside the caller's transaction", LO::kSA, true},
+      {"TG outside a transaction", LO::kTG, false},
+      {"TG inside the caller's transaction", LO::kTG, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LO& lo = Make(c.instance);
+    rf.lockAfterPolls = 2;
+    rf.polls = 0;
+    usb.ClearPackets();
+    if (c.callerTransaction) rf.openTransaction();
+    lo.SetLOFreq(c.instance == LO::kSA ? 5.62e9 : 4.62e9, 1e9, false);
+    EXPECT_EQ(rf.polls, 2);
+    EXPECT_EQ(rf.OwnsTransaction(), c.callerTransaction);
+    EXPECT_EQ(rf.TransactionOpen(), c.callerTransaction);
+    const std::vector<std::string> sent = Events(usb);
+    const bool pauseSent = std::find(sent.begin(), sent.end(), "reg 0x10D6=5") != sent.end();
+    EXPECT_EQ(pauseSent, !c.callerTransaction) << "the pause waits in the caller's transaction";
+    if (c.callerTransaction) rf.closeTransaction();
+    EXPECT_FALSE(rf.OwnsTransaction());
+    const std::size_t packets = usb.PacketCount();
+    rf.writeRegister(0x0200, 1);
+    EXPECT_EQ(usb.PacketCount(), packets + 1) << "a later write leaves at once";
+    const std::vector<std::string> all = Events(usb);
+    EXPECT_NE(std::find(all.begin(), all.end(), "reg 0x10D6=5"), all.end());
+  }
 }
 
 TEST_F(LO_ADF5355Test, PreselectionWritesOnlyChangedRegistersAndSetsTheLockWait) {

@@ -13,8 +13,10 @@
 #include <time.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -190,6 +192,52 @@ TEST_F(PlaybackExports, WithoutWallTimeTheReferenceIsTheCurrentTimeInAnyZone) {
   EXPECT_EQ(stamp, 777u);
 }
 
+// A wall time that the local-time conversion cannot represent counts as none:
+// a year or month whose offset leaves the C time's fields (no arithmetic on
+// them overflows), or one that mktime answers with -1.
+TEST_F(PlaybackExports, AWallTimeTheConversionCannotRepresentCountsAsNone) {
+  const ZoneScope zone("UTC0");
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    const char* name;
+    WallTime wall;
+  } cases[] = {
+      {"the lowest year", {kMin, 1, 1, 0, 0, 0, 250}},
+      {"the lowest month", {2023, kMin, 14, 17, 13, 20, 250}},
+      {"every field at its highest", {kMax, kMax, kMax, kMax, kMax, kMax, 250}},
+      {"the second before 1970 (mktime's -1)", {1969, 12, 31, 23, 59, 59, 250}},
+  };
+  ASSERT_EQ(Open(Write()), noError);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    header->SetWallTimeItem("Wall_Time", c.wall);
+    header->SetUInt64Item("Sample_Count", 4242u);
+    GLOGGER().resetLog();
+    const std::int64_t before = Manager().ReferenceTime().SystemSeconds();
+    ASSERT_EQ(Open(Write()), noError);
+    const std::int64_t after = Manager().ReferenceTime().SystemSeconds();
+    std::int64_t seconds = 0;
+    std::uint64_t ns = 1, stamp = 0;
+    ASSERT_EQ(REFTIME_GetReferenceTime(&seconds, &ns, &stamp), noError);
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    EXPECT_EQ(ns, 0u) << "the current time has no recorded nanoseconds";
+    EXPECT_EQ(stamp, 4242u);
+    EXPECT_TRUE(LogHas("cannot be represented; the current time is taken"));
+  }
+  // The highest year itself is a time the conversion gives (far ahead).
+  header->SetWallTimeItem("Wall_Time", WallTime{kMax, 12, 31, 23, 0, 0, 250});
+  GLOGGER().resetLog();
+  ASSERT_EQ(Open(Write()), noError);
+  EXPECT_FALSE(LogHas("cannot be represented"));
+  std::int64_t seconds = 0;
+  std::uint64_t ns = 0, stamp = 0;
+  ASSERT_EQ(REFTIME_GetReferenceTime(&seconds, &ns, &stamp), noError);
+  EXPECT_EQ(seconds, 67767976233529200);
+  EXPECT_EQ(ns, 250u);
+}
+
 TEST_F(PlaybackExports, CorrectionTableOfTheRecording) {
   float f[ChannelCorrectionTable::kEntries] = {}, a[ChannelCorrectionTable::kEntries] = {},
         p[ChannelCorrectionTable::kEntries] = {};
@@ -257,6 +305,43 @@ TEST_F(PlaybackExports, RunsTakeTheRecordedSettingsAndGainScaling) {
   ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
   EXPECT_DOUBLE_EQ(cf, 915e6) << "a run takes the recording's centre again";
   EXPECT_DOUBLE_EQ(Manager().USBController()->GetSampleScaling(), 2.0);
+}
+
+// A recorded number that is not finite counts as an absent item: its default
+// stays, and nothing the client reads afterwards is a NaN or an infinity.
+TEST_F(PlaybackExports, RecordedValuesThatAreNoFiniteNumberCountAsAbsent) {
+  // The IF an absent item leaves (none: the hardware's own), from a file that names none.
+  header->SetDoubleItem("DataFormat", "Center_IF_Frequency", -1.0);
+  ASSERT_EQ(Open(Write()), noError);
+  const double absentIf = Manager().GetHW()->GetDigitalIFFreq();
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    header->SetDoubleItem("InstrumentSetup", "Reference_Level", bad);
+    header->SetDoubleItem("InstrumentSetup", "RF_Center_Frequency", bad);
+    header->SetDoubleItem("SignalPath", "Sample_Gain_Scaling_Factor", bad);
+    header->SetDoubleItem("DataFormat", "Center_IF_Frequency", bad);
+    header->SetDoubleItem("DataFormat", "Bandwidth", bad);
+    header->SetDoubleItem("DataFormat", "Sample_Rate", bad);
+    ASSERT_EQ(Open(Write()), noError);
+    double level = 1.0, cf = 1.0;
+    ASSERT_EQ(CONFIG_GetReferenceLevel(&level), noError);
+    EXPECT_EQ(level, bench.factory->limits.PresetRefLevel) << "the manager's own level";
+    ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
+    EXPECT_EQ(cf, 0.0) << "no recorded centre";
+    EXPECT_EQ(Manager().GetHW()->GetDigitalIFFreq(), absentIf);
+    const PlaybackCorrectionTable* t = Manager().GetCalibration()->GetPlaybackCorrectionTable();
+    EXPECT_DOUBLE_EQ(t->halfSampleRateHz, 56e6) << "the default sample rate";
+    EXPECT_DOUBLE_EQ(t->bandwidthHz, 40e6) << "the default bandwidth";
+    EXPECT_TRUE(std::isfinite(t->frequencyHz));
+    EXPECT_TRUE(std::isfinite(t->ifOffsetHz));
+    ASSERT_EQ(DEVICE_PrepareForRun(), noError);
+    ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
+    EXPECT_EQ(cf, 0.0) << "a run takes no recorded centre that is no number";
+    ASSERT_EQ(CONFIG_GetReferenceLevel(&level), noError);
+    EXPECT_EQ(level, bench.factory->limits.PresetRefLevel);
+    EXPECT_EQ(Manager().USBController()->GetSampleScaling(), 1.0) << "no recorded scaling";
+  }
 }
 
 TEST_F(PlaybackExports, ExceptionWhileApplyingTheHeaderGives3004) {

@@ -42,6 +42,11 @@ int normaliseRelativePath(std::string_view path, std::string& out) {
         if (c == '\\') c = '/';
     std::string result;
     for (const std::string& part : splitComponents(unified)) {
+        // A NUL ends the name where the system calls read it ("..\0x" is ".."
+        // to them), so no check of the text would hold for what they open.
+        // It is the one such byte: '/' and '\\' are separators already, and
+        // every other byte is a byte of the name as the file system stores it.
+        if (part.find('\0') != std::string::npos) return EINVAL;
         if (part == ".") continue;
         if (part == "..") return EINVAL;
         if (!result.empty()) result += '/';
@@ -54,7 +59,7 @@ int normaliseRelativePath(std::string_view path, std::string& out) {
 
 int openOwnedFolder(const std::string& path, int& fd) {
     fd = -1;
-    if (path.empty()) return EINVAL;
+    if (path.empty() || path.find('\0') != std::string::npos) return EINVAL;  // a NUL would cut the path short
     // Missing parents first (0700); existing ones are left as they are.
     for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
         const std::string parent = path.substr(0, pos);

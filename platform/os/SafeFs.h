@@ -9,7 +9,8 @@ namespace vyx::os {
 
 // Turns a relative path in Windows or POSIX form ("a\b/c.txt") into "a/b/c.txt":
 // backslashes become slashes, empty and "." components go.  0, or EINVAL for
-// an empty result or a ".." component.
+// an empty result, a ".." component or a component holding a NUL (which the
+// system calls would read as the end of the name).
 int normaliseRelativePath(std::string_view path, std::string& out);
 
 // Creates the folder `path` when missing (with its missing parents, 0700) and

@@ -56,7 +56,9 @@ int settingsFilePath(std::string_view key, std::string& relative) {
 
 int readSetting(std::string_view key, std::string_view name, std::string& value) {
     const std::string wanted(Trimmed(name));
-    if (wanted.empty() || wanted.find('=') != std::string::npos) return EINVAL;
+    // (A NUL would make the environment look-up read a shorter name.)
+    if (wanted.empty() || wanted.find('=') != std::string::npos || wanted.find('\0') != std::string::npos)
+        return EINVAL;
     if (const char* env = std::getenv(wanted.c_str())) {
         value = env;
         return 0;

@@ -1,5 +1,6 @@
 #include "devices/bexel/calconst/RFPathIFStepCalibConstant.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -139,8 +140,16 @@ ReturnStatus RFPathIFStepCalibConstant<Interface>::ParsePayload(const std::uint8
     if (n != kSettingCount) return kInvalidFormat;
     if (!BlockInside(settingsAt, 1, n, sizeof(float), size) || !BlockInside(valuesAt, 1, n, sizeof(float), size))
         return kMismatchedSize;
+    // The look-ups find a setting's segment by the settings' order and divide by
+    // a segment's width: settings that do not rise strictly (two equal ones
+    // among them) or are not numbers make the file unusable.
+    float settings[kSettingCount];
     for (int i = 0; i < kSettingCount; ++i) {
-        m_settings[i] = GetF32(payload + settingsAt + 4 * i);
+        settings[i] = GetF32(payload + settingsAt + 4 * i);
+        if (!std::isfinite(settings[i]) || (i > 0 && !(settings[i] > settings[i - 1]))) return kInvalidFormat;
+    }
+    for (int i = 0; i < kSettingCount; ++i) {
+        m_settings[i] = settings[i];
         m_values[i] = GetF32(payload + valuesAt + 4 * i);
     }
     ComputeRelative();

@@ -87,9 +87,11 @@ public:
 
     // The 272-byte payload of the current settings and values; enables the table.
     ReturnStatus Serialize(std::uint8_t** payload, std::int32_t* size) override;
-    // 3307 for a version other than 0 or n other than 32; 3308 for a payload
-    // shorter than its header or a block outside it.  The table is enabled
-    // only when the payload is accepted.
+    // 3307 for a version other than 0, n other than 32, or settings that are
+    // not finite and strictly rising (two equal settings would make a segment
+    // of no width); 3308 for a payload shorter than its header or a block
+    // outside it.  The table is enabled, and takes the payload's settings and
+    // values, only when the payload is accepted.
     ReturnStatus ParsePayload(const std::uint8_t* payload, std::int32_t size) override;
 
 protected:

@@ -1,7 +1,8 @@
 // The IF attenuator and IF VGA tables: the 272-byte payload byte by byte,
 // the setting index, the derived corrections with their interpolated and
 // stepped look-ups, the defaults while not valid, the preparation of a
-// re-measurement and the loader's refusals of short and hostile payloads.
+// re-measurement and the loader's refusals of short and hostile payloads and
+// of settings that do not rise.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -278,6 +279,44 @@ TEST_F(RFPathIFStepCalibConstantTest, ShortAndHostilePayloadsAreRefused) {
   ExpectRefusedWith(*atten, cases);
   EXPECT_EQ(ParseExact(*vga, with(4, 16)), 3307);
   EXPECT_DOUBLE_EQ(A().GetAttenCorrection_dB(20), -3.0) << "a refused table answers the defaults";
+}
+
+// Settings that do not rise strictly: two equal ones would give the
+// interpolation a segment of no width (a division by zero), falling ones or
+// numbers that are none a segment search that means nothing.  Each file is
+// refused as malformed, and the table keeps its settings and answers its
+// defaults.
+TEST_F(RFPathIFStepCalibConstantTest, SettingsThatDoNotRiseAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    int at;
+    float setting;  // settings[at] := this (the others 0 .. 31)
+  } cases[] = {
+      {"the first two equal", 1, 0.0f},  {"the last two equal", 31, 30.0f}, {"two equal in the middle", 16, 15.0f},
+      {"one that falls", 10, 8.5f},       {"not a number", 5, nan},          {"an infinity at the end", 31, inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> settings = Settings(0.0f);
+    settings[static_cast<std::size_t>(c.at)] = c.setting;
+    const Bytes payload = MakePayload(settings, IdealAttenuator());
+    const std::vector<RefusedWith> refused = {{c.what, payload, 3307}};
+    ExpectRefusedWith(*atten, refused);
+    ExpectRefusedWith(*vga, refused);
+    EXPECT_EQ(Copy(atten->GetSettings()), Settings(0.0f)) << "the settings it had";
+    EXPECT_EQ(Copy(vga->GetSettings()), Settings(-11.0f));
+    for (const double x : {0.0, 0.5, 15.5, 30.5, 31.0}) {
+      EXPECT_DOUBLE_EQ(A().GetAttenCorrection_dB(x), 17.0 - x) << x;
+      EXPECT_DOUBLE_EQ(V().GetGainCorrection_dB(x), 12.0 - x) << x;
+    }
+  }
+  // Rising settings that are not one dB apart are a file's own and are taken.
+  std::vector<float> uneven = Settings(0.0f);
+  uneven[31] = 40.0f;
+  ASSERT_EQ(ParseExact(*atten, MakePayload(uneven, IdealAttenuator())), 0);
+  EXPECT_NEAR(A().GetAttenCorrection_dB(35.5), -13.55, 1e-5) << "between (30, -13) and (40, -14)";
 }
 
 }  // namespace

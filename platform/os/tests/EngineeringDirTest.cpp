@@ -3,16 +3,21 @@
 #include "platform/os/ProgramData.h"
 #include "platform/os/tests/PrivateTestPrefix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace std::string_literals;
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};
@@ -132,6 +137,65 @@ TEST(EngineeringDir, RefusesAFolderOfAnotherUser) {
     int fd = -1;
     EXPECT_EQ(vyx::os::openEngineeringFile("c:\\temp\\x.txt", O_WRONLY | O_CREAT, true, fd), EACCES);
     EXPECT_FALSE(fs::exists(root + "/x.txt"));
+}
+
+// Paths whose text passes for a name below the folder but which the system
+// calls would read as a shorter one (a NUL ends the name there): "..", "a".
+const std::string kNulWindowsPaths[] = {
+    "c:\\temp\\..\0\\x.txt"s, "..\0/..\0/outside/kept.txt"s, "sub\\a\0b.txt"s, "\0"s,
+};
+
+// A root folder with a file beside it, for the refusals below.
+struct NulBench {
+    explicit NulBench(const char* name) : base(vyx::test::PrivateTestPrefix::engineeringDir() + "/" + name) {
+        fs::create_directories(base + "/root/sub");
+        fs::create_directories(base + "/outside");
+        std::ofstream(base + "/outside/kept.txt") << "kept";
+        std::ofstream(base + "/root/sub/a") << "a";
+        fs::permissions(base + "/root", fs::perms::owner_all);
+    }
+    ~NulBench() { fs::remove_all(base); }
+    // Everything below base, as relative paths.
+    std::vector<std::string> Tree() const {
+        std::vector<std::string> paths;
+        for (const auto& e : fs::recursive_directory_iterator(base)) paths.push_back(fs::relative(e.path(), base));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    std::string base;
+};
+
+const std::vector<std::string> kNulBenchTree = {"outside", "outside/kept.txt", "root", "root/sub", "root/sub/a"};
+
+TEST(EngineeringDir, APathWithANulNamesNothing) {
+    NulBench bench("nul-engineering");
+    ScopedEnv e("VYX_ENGINEERING_DIR", (bench.base + "/root").c_str());
+    for (const std::string& path : kNulWindowsPaths) {
+        SCOPED_TRACE(::testing::PrintToString(path));
+        std::string rel = "unchanged";
+        EXPECT_EQ(vyx::os::mapEngineeringPath(path, rel), EINVAL);
+        EXPECT_EQ(rel, "unchanged");
+        EXPECT_EQ(vyx::os::engineeringFilePath(path), "");
+        int fd = -1;
+        EXPECT_EQ(vyx::os::openEngineeringFile(path, O_WRONLY | O_CREAT | O_TRUNC, true, fd), EINVAL);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(vyx::os::openEngineeringFile(path, O_RDONLY, false, fd), EINVAL);
+        EXPECT_EQ(bench.Tree(), kNulBenchTree);
+    }
+}
+
+TEST(ProgramData, APathWithANulNamesNothing) {
+    NulBench bench("nul-programdata");
+    ScopedEnv e("VYX_PROGRAMDATA", (bench.base + "/root").c_str());
+    for (const std::string& path : kNulWindowsPaths) {
+        SCOPED_TRACE(::testing::PrintToString(path));
+        int fd = -1;
+        EXPECT_EQ(vyx::os::openProgramDataFile(path, O_WRONLY | O_CREAT | O_TRUNC, true, fd), EINVAL);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(vyx::os::makeProgramDataFolder(path), EINVAL);
+        EXPECT_EQ(vyx::os::removeProgramDataFile(path), EINVAL);
+        EXPECT_EQ(bench.Tree(), kNulBenchTree);
+    }
 }
 
 TEST(ProgramData, RootFollowsTheVariablesInOrder) {

@@ -60,6 +60,23 @@ TEST(SettingsPath, TheKeyNamesAFolderBelowTheRoot) {
     }
 }
 
+TEST_F(SettingsFile, AKeyOrNameWithANulReadsNothing) {
+    using namespace std::string_literals;
+    Write("Simulation=1\n");
+    std::ofstream(root / "settings.conf") << "Simulation=2\n";  // what "Quvenne/.." would read
+    ::setenv("CISPRSimulation", "3", 1);
+    std::string rel, value = "unchanged";
+    for (const std::string& key : {"Software\\Quvenne\\..\0"s, "Software\\Quvenne\\VYX\0x"s, "\0"s}) {
+        SCOPED_TRACE(::testing::PrintToString(key));
+        EXPECT_EQ(vyx::os::settingsFilePath(key, rel), EINVAL);
+        EXPECT_EQ(vyx::os::readSetting(key, "Simulation", value), EINVAL);
+    }
+    EXPECT_EQ(vyx::os::readSetting(kKey, "CISPRSimulation\0x"s, value), EINVAL) << "not the shorter variable";
+    EXPECT_EQ(value, "unchanged");
+    ASSERT_EQ(vyx::os::readSetting(kKey, "Simulation", value), 0);
+    EXPECT_EQ(value, "1");
+}
+
 TEST_F(SettingsFile, ValuesAreFoundByNameWithoutRegardToCaseAndTheFirstLineCounts) {
     Write("# comment\n; another\nnoequals\n  cisprsimulation =  25 \nCISPRSimulation=7\nAudioSharedmem=on\r\n");
     std::string text;
