@@ -84,6 +84,9 @@ TEST(EmulatorConfig, RefusesWhatIsNotInTheGrammar) {
       {"bexel,tone=1:1,tone=2:1,tone=3:1,tone=4:1,tone=5:1,tone=6:1,tone=7:1,tone=8:1,tone=9:1,tone=10:1,"
        "tone=11:1,tone=12:1,tone=13:1,tone=14:1,tone=15:1,tone=16:1,tone=17:1", "more than 16 tones"},
       {"bexel,usb2=1", "unknown option"},
+      {"bexel,pcb", "unknown option"},
+      {"bexel,mfc=", "mfc"},
+      {"bexel,mfc=18c", "mfc"},
       {"bexel;;orlin", "unknown kind"},
       {"bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel;bexel",
        "more than 16"},
