@@ -277,6 +277,61 @@ bool ConfigRefOsc(const std::string&, const std::string& value, bool, Instrument
   return true;
 }
 
+constexpr unsigned long MAX_FAULT_AFTER_MS = 3600000;  // an hour of frames
+constexpr std::size_t MAX_FAULTS = 16;
+
+bool ConfigAddFault(InstrumentSpec& spec, const InstrumentSpec::DescribedFault& fault, std::string& why) {
+  if (spec.faults.size() >= MAX_FAULTS) {
+    why = "more than 16 faults";
+    return false;
+  }
+  spec.faults.push_back(fault);
+  return true;
+}
+
+// "unlock=" synthesizer ":" milliseconds: which synthesizer loses lock, and when.
+bool ConfigUnlock(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  // The lock bits of register 0x16 (InstrumentFirmware::LOCK_BITS) by synthesizer.
+  static const struct {
+    const char* name;
+    std::uint16_t bits;
+  } kSynthesizers[] = {{"ref", 0x0001}, {"lo1", 0x0002}, {"lo2", 0x0004}, {"tg", 0x0008}, {"lo1clock", 0x0400}};
+  const std::size_t colon = value.find(':');
+  InstrumentSpec::DescribedFault fault;
+  fault.kind = InstrumentSpec::FaultKind::LockLoss;
+  const std::string name = Lower(Trim(value.substr(0, colon)));
+  for (const auto& s : kSynthesizers) {
+    if (name == s.name) fault.lockBits = s.bits;
+  }
+  unsigned long after = 0;
+  if (fault.lockBits == 0 || colon == std::string::npos ||
+      !Number(Trim(value.substr(colon + 1)), MAX_FAULT_AFTER_MS, after)) {
+    why = "unlock must be LO:MS (LO ref, lo1, lo2, tg or lo1clock; MS 0..3600000)";
+    return false;
+  }
+  fault.afterMs = static_cast<std::uint32_t>(after);
+  return ConfigAddFault(spec, fault, why);
+}
+
+// The faults with a start alone: remove, stall, datafail, short, corrupt.
+bool ConfigFaultAfter(const std::string& key, const std::string& value, bool, InstrumentSpec& spec,
+                      std::string& why) {
+  using Kind = InstrumentSpec::FaultKind;
+  InstrumentSpec::DescribedFault fault;
+  fault.kind = key == "remove"     ? Kind::Removal
+               : key == "stall"    ? Kind::DataStall
+               : key == "datafail" ? Kind::DataFailure
+               : key == "short"    ? Kind::ShortReplies
+                                   : Kind::CorruptReplies;
+  unsigned long after = 0;
+  if (!Number(value, MAX_FAULT_AFTER_MS, after)) {
+    why = key + " must be 0..3600000 milliseconds";
+    return false;
+  }
+  fault.afterMs = static_cast<std::uint32_t>(after);
+  return ConfigAddFault(spec, fault, why);
+}
+
 // Whether an option is written bare ("usb2"), with a value ("pcb=3") or either way ("mfc").
 enum class ConfigValueForm { Bare, Valued, Either };
 
@@ -307,6 +362,12 @@ constexpr ConfigOption kConfigOptions[] = {
     {"cal", ConfigValueForm::Valued, ConfigCal},
     {"extref", ConfigValueForm::Valued, ConfigExtRef},
     {"refosc", ConfigValueForm::Valued, ConfigRefOsc},
+    {"unlock", ConfigValueForm::Valued, ConfigUnlock},
+    {"remove", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"stall", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"datafail", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"short", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"corrupt", ConfigValueForm::Valued, ConfigFaultAfter},
 };
 
 // One option of an instrument entry; false with `why` on a bad one.

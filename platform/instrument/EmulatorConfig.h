@@ -43,6 +43,16 @@
 //                                                          error at the DAC's mid-scale, |error|
 //                                                          up to 1e-3, and the pull per DAC code,
 //                                                          above 0 up to 1e-5)
+//                | "unlock=" lo ":" milliseconds        (lo: "ref" | "lo1" | "lo2" | "tg" |
+//                                                          "lo1clock", which loses lock)
+//                | "remove=" milliseconds               (the instrument leaves the bus)
+//                | "stall=" milliseconds                (the data endpoint delivers nothing)
+//                | "datafail=" milliseconds             (a data read is refused)
+//                | "short=" milliseconds                (command replies are cut short)
+//                | "corrupt=" milliseconds              (command replies carry another sequence)
+//                                                         (the faults: 0..3600000 ms of frames
+//                                                          after the instrument is opened, up
+//                                                          to 16; see InstrumentSpec::faults)
 //
 // Kinds and option names are case-insensitive; blanks around tokens are ignored.  "" and
 // "1" mean one Bexel instrument with defaults.  At most 16 instruments.
