@@ -2,7 +2,7 @@
 # Builds the example C client (examples/vyx_demo.c) and runs it against the
 # emulated bus: two instruments, one of each family, the Bexel one with a
 # tone 1 MHz above the demo's centre frequency and a weaker one 10 MHz
-# below.  Set VYX_EMULATOR to describe another bus (see README); arguments
+# below.  Set VYX_EMULATOR to describe another bus (see docs/emulator.md); arguments
 # go to the client.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

@@ -159,6 +159,9 @@ VYX_FUZZ_SEEDS(emulator_config) {
   sink.Add("readme", std::string("bexel:B021234,model=VYXB03A,mfc=18b,tone=1501000000:8000;orlin:O000777"));
   sink.Add("options", std::string("cazmir:C1,usb2,pcb=7,3ghz=0,tg=1,fx3=1.2,fpga=3.4,large=1,ov=1,reboot=50,extref=20;fx3;bootloader"));
   sink.Add("reference", std::string("bexel:B1,cal=nominal,refosc=-2e-6:3e-9;cazmir:C2,refosc=5E-7"));
+  sink.Add("faults",
+           std::string("bexel:B1,unlock=lo1:500,unlock=lo1clock:0,remove=2000,reboot=100;cazmir:C2,stall=0,"
+                       "datafail=7,short=9,corrupt=10"));
 }
 
 VYX_FUZZ_SEEDS(recent_instrument) {

@@ -75,4 +75,16 @@ void EmulatedBus::RaiseRemoval(EmulatedInstrument& instrument) {
   for (EmulatedDevice* device : m_devices) device->NotifyIfHolding(instrument);
 }
 
+void EmulatedBus::RaiseDueRemovals() {
+  if (!m_removalDue.exchange(false)) return;  // the data path's calls pass here at every read
+  std::vector<std::shared_ptr<EmulatedInstrument>> due;
+  {
+    auto lock = Lock();
+    for (auto& instrument : m_instruments) {
+      if (instrument->TakeRemovalNoticeLocked()) due.push_back(instrument);
+    }
+  }
+  for (auto& instrument : due) RaiseRemoval(*instrument);
+}
+
 }  // namespace VYX_API

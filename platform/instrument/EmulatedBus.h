@@ -2,6 +2,7 @@
 // The emulated USB bus: the instruments attached to it, the clock they run on and the lock
 // that serialises every operation on them.  Kit device objects (EmulatedDevice) register
 // here so that a removal or reboot reaches the ones holding the instrument open.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,24 @@ class EMULATOR_EXPORT EmulatedBus {
   void Unregister(EmulatedDevice* device);
   // The removal notice for every kit device object that has `instrument` open.
   void RaiseRemoval(EmulatedInstrument& instrument);
+  // The removal notices of the instruments a fault took off the bus while the lock was
+  // held (EmulatedInstrument::TakeRemovalNoticeLocked); at once when none is due.
+  void RaiseDueRemovals();
+  // Lock held: an instrument has a notice due.
+  void MarkRemovalDueLocked() { m_removalDue.store(true); }
+
+  // Raises the due removal notices when it goes: made before the lock is taken, it runs
+  // after the lock is released (the host's notice handler may take locks of its own).
+  class DueRemovalScope {
+   public:
+    explicit DueRemovalScope(EmulatedBus& bus) : m_bus(bus) {}
+    DueRemovalScope(const DueRemovalScope&) = delete;
+    DueRemovalScope& operator=(const DueRemovalScope&) = delete;
+    ~DueRemovalScope() { m_bus.RaiseDueRemovals(); }
+
+   private:
+    EmulatedBus& m_bus;
+  };
 
  private:
   std::shared_ptr<EmulatorClock> m_clock;
@@ -59,6 +78,7 @@ class EMULATOR_EXPORT EmulatedBus {
   std::uintptr_t m_nextHandle = 0x1000;
   std::mutex m_registryLock;
   std::vector<EmulatedDevice*> m_devices;
+  std::atomic<bool> m_removalDue{false};
 };
 
 }  // namespace VYX_API

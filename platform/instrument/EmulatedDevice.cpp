@@ -33,6 +33,7 @@ int EmulatedDevice::DeviceCount() {
 }
 
 bool EmulatedDevice::Open(int index) {
+  EmulatedBus::DueRemovalScope notices(*m_bus);  // a fault may take it off the bus at the open
   auto lock = m_bus->Lock();
   CloseLocked();
   const auto present = m_bus->EnumerateLocked();
@@ -48,6 +49,7 @@ bool EmulatedDevice::Open(int index) {
   m_open = instrument;
   m_generation = instrument->GenerationLocked();
   m_handle = m_bus->NextHandleLocked();
+  instrument->OpenedLocked();
   m_control = std::make_unique<EmulatedEndpoint>(*this, EmulatedEndpoint::Role::Control);
   if (instrument->Spec().AnswersCommands()) {
     m_commandOut = std::make_unique<EmulatedEndpoint>(*this, EmulatedEndpoint::Role::CommandOut);

@@ -166,6 +166,7 @@ bool EmulatedEndpoint::WaitLocked(std::unique_lock<std::recursive_mutex>& lock,
 }
 
 bool EmulatedEndpoint::XferData(std::uint8_t* buffer, std::int32_t& length) {
+  EmulatedBus::DueRemovalScope notices(m_device.Bus());  // a fill may start a removal
   auto lock = m_device.Bus().Lock();
   const std::int32_t requested = length;
   length = 0;
@@ -200,6 +201,7 @@ bool EmulatedEndpoint::XferData(std::uint8_t* buffer, std::int32_t& length) {
 
 UsbKitTransfer* EmulatedEndpoint::BeginDataXfer(std::uint8_t* buffer, std::int32_t length,
                                                 UsbKitOverlapped* overlapped) {
+  EmulatedBus::DueRemovalScope notices(m_device.Bus());  // a fill may start a removal
   auto lock = m_device.Bus().Lock();
   if (m_role == Role::Control || buffer == nullptr || length <= 0 || overlapped == nullptr ||
       overlapped->Bound() != nullptr) {
@@ -230,6 +232,7 @@ UsbKitTransfer* EmulatedEndpoint::BeginDataXfer(std::uint8_t* buffer, std::int32
 }
 
 bool EmulatedEndpoint::WaitForXfer(UsbKitOverlapped* overlapped, std::uint32_t timeoutMs) {
+  EmulatedBus::DueRemovalScope notices(m_device.Bus());  // a fill may start a removal
   auto lock = m_device.Bus().Lock();
   auto* t = overlapped != nullptr ? static_cast<Transfer*>(overlapped->Bound()) : nullptr;
   if (t == nullptr || t->owner != this) {
@@ -245,6 +248,7 @@ bool EmulatedEndpoint::WaitForXfer(UsbKitOverlapped* overlapped, std::uint32_t t
 
 bool EmulatedEndpoint::FinishDataXfer(std::uint8_t*, std::int32_t& length,
                                       UsbKitOverlapped* overlapped, UsbKitTransfer* context) {
+  EmulatedBus::DueRemovalScope notices(m_device.Bus());  // a fill may start a removal
   auto lock = m_device.Bus().Lock();
   length = 0;
   auto* t = static_cast<Transfer*>(context);

@@ -12,7 +12,7 @@
 namespace VYX_API {
 
 EmulatedInstrument::EmulatedInstrument(EmulatedBus& bus, const InstrumentSpec& spec)
-    : m_bus(bus), m_spec(spec), m_firmware(spec, bus.Clock()) {
+    : m_bus(bus), m_spec(spec), m_firmware(spec, bus.Clock()), m_faultStarted(spec.faults.size(), false) {
   if (spec.AnswersCommands() && !spec.model.empty()) {
     m_firmware.Blocks().Store(
         0, ProductInfoRecord::Build(spec.model, spec.serial, spec.boardSerial, spec.options));
@@ -62,15 +62,100 @@ void EmulatedInstrument::Attach() {
   m_bus.Wake().notify_all();
 }
 
+void EmulatedInstrument::LeaveBusLocked() {
+  VanishLocked();
+  m_rebooting = true;
+  m_returnAtUs = m_bus.Clock().NowUs() + std::uint64_t{m_spec.rebootMs} * 1000u;
+}
+
 void EmulatedInstrument::Reboot() {
   {
     auto lock = m_bus.Lock();
     if (!m_present) return;
-    VanishLocked();
-    m_rebooting = true;
-    m_returnAtUs = m_bus.Clock().NowUs() + std::uint64_t{m_spec.rebootMs} * 1000u;
+    LeaveBusLocked();
   }
   m_bus.RaiseRemoval(*this);
+}
+
+void EmulatedInstrument::OpenedLocked() {
+  for (std::size_t i = 0; i < m_spec.faults.size(); ++i) {
+    if (m_faultStarted[i]) EndFaultLocked(m_spec.faults[i]);
+    m_faultStarted[i] = false;
+  }
+  m_framesSinceOpen = 0;
+  StartDueFaultsLocked();
+}
+
+bool EmulatedInstrument::TakeRemovalNoticeLocked() {
+  const bool due = m_removalNoticeDue;
+  m_removalNoticeDue = false;
+  return due;
+}
+
+void EmulatedInstrument::StartDueFaultsLocked() {
+  for (std::size_t i = 0; i < m_spec.faults.size(); ++i) {
+    const InstrumentSpec::DescribedFault& fault = m_spec.faults[i];
+    // The frames that carry afterMs of samples, rounded up: 0 ms starts at the open.
+    const std::uint64_t frames =
+        (std::uint64_t{fault.afterMs} * (FrameGenerator::TICKS_PER_SECOND / 1000u) + FrameGenerator::SAMPLES - 1) /
+        FrameGenerator::SAMPLES;
+    if (m_faultStarted[i] || m_framesSinceOpen < frames || !m_present) continue;
+    m_faultStarted[i] = true;
+    StartFaultLocked(fault);
+  }
+}
+
+// Each fault switches on the injection the project's tests use (the calls above; the bus
+// lock is recursive).  A removal raises its notice later, with the lock released.
+void EmulatedInstrument::StartFaultLocked(const InstrumentSpec::DescribedFault& fault) {
+  using Kind = InstrumentSpec::FaultKind;
+  constexpr int UNTIL_ENDED = std::numeric_limits<int>::max();
+  switch (fault.kind) {
+    case Kind::LockLoss:
+      m_firmware.SetLockStatus(static_cast<std::uint16_t>(m_firmware.LockStatus() & ~fault.lockBits));
+      break;
+    case Kind::Removal:
+      LeaveBusLocked();
+      m_removalNoticeDue = true;
+      m_bus.MarkRemovalDueLocked();
+      break;
+    case Kind::DataStall:
+      StallData(true);
+      break;
+    case Kind::DataFailure:
+      FailNextDataBegins(1);
+      break;
+    case Kind::ShortReplies:
+      TruncateNextReplies(UNTIL_ENDED, InstrumentSpec::SHORT_REPLY_WORDS);
+      break;
+    case Kind::CorruptReplies:
+      CorruptNextReplies(Corruption::WrongSequence, UNTIL_ENDED);
+      break;
+  }
+  m_bus.Wake().notify_all();
+}
+
+void EmulatedInstrument::EndFaultLocked(const InstrumentSpec::DescribedFault& fault) {
+  using Kind = InstrumentSpec::FaultKind;
+  switch (fault.kind) {
+    case Kind::LockLoss:
+      m_firmware.SetLockStatus(static_cast<std::uint16_t>(m_firmware.LockStatus() | fault.lockBits));
+      break;
+    case Kind::Removal:  // over once the instrument is back
+      break;
+    case Kind::DataStall:
+      StallData(false);
+      break;
+    case Kind::DataFailure:
+      FailNextDataBegins(0);
+      break;
+    case Kind::ShortReplies:
+      TruncateNextReplies(0, 0);
+      break;
+    case Kind::CorruptReplies:
+      CorruptNextReplies(Corruption::WrongSequence, 0);
+      break;
+  }
 }
 
 void EmulatedInstrument::FailNextOpens(int count) {
@@ -230,6 +315,8 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::FillDataLocked(std::uint8
       actual = length;
     }
   }
+  m_framesSinceOpen += frames;
+  StartDueFaultsLocked();
   if (m_dataFault.count > 0) {  // the frames were taken but lost on the wire
     --m_dataFault.count;
     actual = 0;

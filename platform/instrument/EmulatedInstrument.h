@@ -82,6 +82,14 @@ class EMULATOR_EXPORT EmulatedInstrument {
   // default): a stop leaves nothing.  A removal or reboot empties the FIFO.
   void HoldFramesAtStop(std::size_t frames);
 
+  // --- the faults of the description (InstrumentSpec::faults), bus lock held ---
+  // A kit device object opened the instrument: the faults started since the last open end,
+  // the count of frames sent starts afresh, and the faults that start at the open start.
+  void OpenedLocked();
+  // Whether a fault made the instrument leave the bus since the last call; the caller then
+  // raises the removal notice with the bus lock released (EmulatedBus::RaiseDueRemovals).
+  bool TakeRemovalNoticeLocked();
+
   // --- for the emulated endpoints, bus lock held ---
   // Data reads: whether `frames` frames are complete now, when they will be, and the fill
   // of one read (whole frames; a read shorter than a frame gets the frame's first bytes).
@@ -114,6 +122,13 @@ class EMULATOR_EXPORT EmulatedInstrument {
     std::uint32_t usbd = 0;
   };
   void VanishLocked();
+  // Leaves the bus as a reboot does: back Spec().rebootMs later, in its power-on state.  The
+  // caller raises the removal notice.
+  void LeaveBusLocked();
+  // The faults whose start the frames sent since the open have reached.
+  void StartDueFaultsLocked();
+  void StartFaultLocked(const InstrumentSpec::DescribedFault& fault);
+  void EndFaultLocked(const InstrumentSpec::DescribedFault& fault);
   std::size_t HeldFramesLocked() const;
   void HoldFramesLocked();
   static std::vector<std::uint8_t> StatusReply(std::uint16_t sequence, std::uint16_t command,
@@ -148,6 +163,9 @@ class EMULATOR_EXPORT EmulatedInstrument {
   std::uint32_t m_delayMs = 0;
   int m_truncateCount = 0;
   std::size_t m_truncateWords = 0;
+  std::uint64_t m_framesSinceOpen = 0;
+  std::vector<bool> m_faultStarted;  // by place in Spec().faults, since the last open
+  bool m_removalNoticeDue = false;
 };
 
 }  // namespace VYX_API

@@ -116,149 +116,285 @@ bool Kind(const std::string& name, InstrumentKind& kind) {
   return true;
 }
 
+// --- the options of an instrument entry, one handler each ---
+// Each handler reads the option's value (hasValue: written with "=") into the spec; false
+// with `why` on a bad value.
+using ConfigOptionHandler = bool (*)(const std::string& key, const std::string& value, bool hasValue,
+                                     InstrumentSpec& spec, std::string& why);
+
+bool ConfigUsb2(const std::string&, const std::string&, bool, InstrumentSpec& spec, std::string&) {
+  spec.superSpeed = false;
+  return true;
+}
+
+// "mfc" alone fits the 32c module; "mfc=" names the module.
+bool ConfigMfc(const std::string&, const std::string& value, bool hasValue, InstrumentSpec& spec, std::string& why) {
+  static const struct {
+    const char* name;
+    MfcModule module;
+  } kModules[] = {{"18a", MfcModule::Ghz18RevA}, {"18b", MfcModule::Ghz18RevB}, {"32a", MfcModule::Ghz32RevA},
+                  {"32b", MfcModule::Ghz32RevB}, {"32c", MfcModule::Ghz32RevC}};
+  spec.mfcModule = hasValue ? MfcModule::None : MfcModule::Ghz32RevC;
+  for (const auto& m : kModules) {
+    if (hasValue && Lower(value) == m.name) spec.mfcModule = m.module;
+  }
+  if (spec.mfcModule == MfcModule::None) {
+    why = "mfc must be 18a, 18b, 32a, 32b or 32c";
+    return false;
+  }
+  spec.mfc = true;
+  return true;
+}
+
+// A decimal in [0, maxValue] into `field`; false with `why` = message otherwise.
+template <typename Field>
+bool ConfigNumber(const std::string& value, unsigned long maxValue, const char* message, Field& field,
+                  std::string& why) {
+  unsigned long n = 0;
+  if (!Number(value, maxValue, n)) {
+    why = message;
+    return false;
+  }
+  field = static_cast<Field>(n);
+  return true;
+}
+
+bool ConfigPcb(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  return ConfigNumber(value, 15, "pcb must be 0..15", spec.pcbRevision, why);
+}
+
+// The 0/1 switches: 3ghz, tg, large, ov.
+bool ConfigSwitch(const std::string& key, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  bool& field = key == "3ghz" ? spec.board3GHz
+                : key == "tg" ? spec.trackingGenerator
+                : key == "large" ? spec.largePackets
+                                 : spec.overrideWrite;
+  if (!Flag(value, field)) {
+    why = key + " must be 0 or 1";
+    return false;
+  }
+  return true;
+}
+
+bool ConfigModel(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  if (!value.empty() && !IsName(value, 15)) {
+    why = "model must be up to 15 of A-Z a-z 0-9 . _ -";
+    return false;
+  }
+  spec.model = value;
+  return true;
+}
+
+// The block 0 text fields: board, options.
+bool ConfigBlockText(const std::string& key, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  if (!IsText(value)) {
+    why = key + " must be up to 255 printable characters";
+    return false;
+  }
+  (key == "board" ? spec.boardSerial : spec.options) = value;
+  return true;
+}
+
+// The versions: fx3, fpga, mfcfpga.
+bool ConfigVersion(const std::string& key, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  const std::size_t dot = value.find('.');
+  unsigned long major = 0;
+  unsigned long minor = 0;
+  if (dot == std::string::npos || !Number(value.substr(0, dot), 255, major) ||
+      !Number(value.substr(dot + 1), 255, minor)) {
+    why = key + " must be major.minor, each 0..255";
+    return false;
+  }
+  std::uint8_t& majorField = key == "fx3" ? spec.fx3Major : key == "fpga" ? spec.fpgaMajor : spec.mfcFpgaMajor;
+  std::uint8_t& minorField = key == "fx3" ? spec.fx3Minor : key == "fpga" ? spec.fpgaMinor : spec.mfcFpgaMinor;
+  majorField = static_cast<std::uint8_t>(major);
+  minorField = static_cast<std::uint8_t>(minor);
+  return true;
+}
+
+bool ConfigTone(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  const std::size_t colon = value.find(':');
+  const std::string level = colon == std::string::npos ? std::string() : Trim(value.substr(colon + 1));
+  InstrumentSpec::RfTone tone;
+  InstrumentSpec::InputTone input;
+  const bool dBm = level.size() > 3 && Lower(level.substr(level.size() - 3)) == "dbm";
+  bool ok = colon != std::string::npos && Decimal(Trim(value.substr(0, colon)), MAX_TONE_HZ, tone.frequencyHz);
+  if (ok && dBm) {
+    ok = SignedDecimal(Trim(level.substr(0, level.size() - 3)), MIN_TONE_DBM, MAX_TONE_DBM, input.levelDbm);
+    input.frequencyHz = tone.frequencyHz;
+  } else if (ok) {
+    ok = Decimal(level, MAX_TONE_COUNTS, tone.amplitude);
+  }
+  if (!ok) {
+    why = "tone must be hertz:counts or hertz:leveldBm (RF frequency up to 1e11 Hz, peak up to 32767 ADC "
+          "counts, level -200 to 30 dBm)";
+    return false;
+  }
+  if (spec.rfTones.size() + spec.inputTones.size() >= MAX_TONES) {
+    why = "more than 16 tones";
+    return false;
+  }
+  if (dBm) {
+    spec.inputTones.push_back(input);
+  } else {
+    spec.rfTones.push_back(tone);
+  }
+  return true;
+}
+
+bool ConfigReboot(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  return ConfigNumber(value, 600000, "reboot must be 0..600000 milliseconds", spec.rebootMs, why);
+}
+
+bool ConfigCal(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  if (Lower(value) != "nominal") {
+    why = "cal must be nominal";
+    return false;
+  }
+  if (spec.kind != InstrumentKind::Bexel && spec.kind != InstrumentKind::Cazmir) {
+    why = "cal=nominal needs a bexel or cazmir instrument";
+    return false;
+  }
+  spec.nominalCalibration = true;
+  return true;
+}
+
+bool ConfigExtRef(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  return ConfigNumber(value, 60000, "extref must be 0..60000 milliseconds", spec.extRefLockMs, why);
+}
+
+bool ConfigRefOsc(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  const std::size_t colon = value.find(':');
+  double slope = 0.0;
+  if (!Fraction(Trim(value.substr(0, colon)), MAX_REFOSC_ERROR, spec.refOscError) ||
+      (colon != std::string::npos &&
+       (!Fraction(Trim(value.substr(colon + 1)), MAX_REFOSC_SLOPE, slope) || slope <= 0.0))) {
+    why = "refosc must be ERROR[:SLOPE] (fractions: |ERROR| up to 1e-3, SLOPE per DAC code above 0 up to 1e-5)";
+    return false;
+  }
+  spec.refOsc = true;
+  spec.refOscSlope = slope;
+  return true;
+}
+
+constexpr unsigned long MAX_FAULT_AFTER_MS = 3600000;  // an hour of frames
+constexpr std::size_t MAX_FAULTS = 16;
+
+bool ConfigAddFault(InstrumentSpec& spec, const InstrumentSpec::DescribedFault& fault, std::string& why) {
+  if (spec.faults.size() >= MAX_FAULTS) {
+    why = "more than 16 faults";
+    return false;
+  }
+  spec.faults.push_back(fault);
+  return true;
+}
+
+// "unlock=" synthesizer ":" milliseconds: which synthesizer loses lock, and when.
+bool ConfigUnlock(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  // The lock bits of register 0x16 (InstrumentFirmware::LOCK_BITS) by synthesizer.
+  static const struct {
+    const char* name;
+    std::uint16_t bits;
+  } kSynthesizers[] = {{"ref", 0x0001}, {"lo1", 0x0002}, {"lo2", 0x0004}, {"tg", 0x0008}, {"lo1clock", 0x0400}};
+  const std::size_t colon = value.find(':');
+  InstrumentSpec::DescribedFault fault;
+  fault.kind = InstrumentSpec::FaultKind::LockLoss;
+  const std::string name = Lower(Trim(value.substr(0, colon)));
+  for (const auto& s : kSynthesizers) {
+    if (name == s.name) fault.lockBits = s.bits;
+  }
+  unsigned long after = 0;
+  if (fault.lockBits == 0 || colon == std::string::npos ||
+      !Number(Trim(value.substr(colon + 1)), MAX_FAULT_AFTER_MS, after)) {
+    why = "unlock must be LO:MS (LO ref, lo1, lo2, tg or lo1clock; MS 0..3600000)";
+    return false;
+  }
+  fault.afterMs = static_cast<std::uint32_t>(after);
+  return ConfigAddFault(spec, fault, why);
+}
+
+// The faults with a start alone: remove, stall, datafail, short, corrupt.
+bool ConfigFaultAfter(const std::string& key, const std::string& value, bool, InstrumentSpec& spec,
+                      std::string& why) {
+  using Kind = InstrumentSpec::FaultKind;
+  InstrumentSpec::DescribedFault fault;
+  fault.kind = key == "remove"     ? Kind::Removal
+               : key == "stall"    ? Kind::DataStall
+               : key == "datafail" ? Kind::DataFailure
+               : key == "short"    ? Kind::ShortReplies
+                                   : Kind::CorruptReplies;
+  unsigned long after = 0;
+  if (!Number(value, MAX_FAULT_AFTER_MS, after)) {
+    why = key + " must be 0..3600000 milliseconds";
+    return false;
+  }
+  fault.afterMs = static_cast<std::uint32_t>(after);
+  return ConfigAddFault(spec, fault, why);
+}
+
+// Whether an option is written bare ("usb2"), with a value ("pcb=3") or either way ("mfc").
+enum class ConfigValueForm { Bare, Valued, Either };
+
+struct ConfigOption {
+  const char* name;  // lower case
+  ConfigValueForm form;
+  ConfigOptionHandler handler;
+};
+
+// Every option of an instrument entry: the parser dispatches on this table, and the
+// documentation check reads the option names from it (EmulatorConfig::OptionNames).
+constexpr ConfigOption kConfigOptions[] = {
+    {"model", ConfigValueForm::Valued, ConfigModel},
+    {"board", ConfigValueForm::Valued, ConfigBlockText},
+    {"options", ConfigValueForm::Valued, ConfigBlockText},
+    {"usb2", ConfigValueForm::Bare, ConfigUsb2},
+    {"fx3", ConfigValueForm::Valued, ConfigVersion},
+    {"fpga", ConfigValueForm::Valued, ConfigVersion},
+    {"large", ConfigValueForm::Valued, ConfigSwitch},
+    {"ov", ConfigValueForm::Valued, ConfigSwitch},
+    {"mfc", ConfigValueForm::Either, ConfigMfc},
+    {"mfcfpga", ConfigValueForm::Valued, ConfigVersion},
+    {"pcb", ConfigValueForm::Valued, ConfigPcb},
+    {"3ghz", ConfigValueForm::Valued, ConfigSwitch},
+    {"tg", ConfigValueForm::Valued, ConfigSwitch},
+    {"reboot", ConfigValueForm::Valued, ConfigReboot},
+    {"tone", ConfigValueForm::Valued, ConfigTone},
+    {"cal", ConfigValueForm::Valued, ConfigCal},
+    {"extref", ConfigValueForm::Valued, ConfigExtRef},
+    {"refosc", ConfigValueForm::Valued, ConfigRefOsc},
+    {"unlock", ConfigValueForm::Valued, ConfigUnlock},
+    {"remove", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"stall", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"datafail", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"short", ConfigValueForm::Valued, ConfigFaultAfter},
+    {"corrupt", ConfigValueForm::Valued, ConfigFaultAfter},
+};
+
 // One option of an instrument entry; false with `why` on a bad one.
 bool Option(const std::string& token, InstrumentSpec& spec, std::string& why) {
   const std::size_t eq = token.find('=');
   const std::string key = Lower(Trim(token.substr(0, eq)));
   const bool hasValue = eq != std::string::npos;
   const std::string value = hasValue ? Trim(token.substr(eq + 1)) : std::string();
-  unsigned long n = 0;
-  if (key == "usb2" && !hasValue) {
-    spec.superSpeed = false;
-  } else if (key == "mfc") {
-    static const struct {
-      const char* name;
-      MfcModule module;
-    } kModules[] = {{"18a", MfcModule::Ghz18RevA}, {"18b", MfcModule::Ghz18RevB}, {"32a", MfcModule::Ghz32RevA},
-                    {"32b", MfcModule::Ghz32RevB}, {"32c", MfcModule::Ghz32RevC}};
-    spec.mfcModule = hasValue ? MfcModule::None : MfcModule::Ghz32RevC;
-    for (const auto& m : kModules) {
-      if (hasValue && Lower(value) == m.name) spec.mfcModule = m.module;
+  for (const ConfigOption& option : kConfigOptions) {
+    if (key != option.name) continue;
+    // An option written in a form it does not take is no option ("usb2=1", a bare "pcb").
+    if ((option.form == ConfigValueForm::Bare && hasValue) || (option.form == ConfigValueForm::Valued && !hasValue)) {
+      break;
     }
-    if (spec.mfcModule == MfcModule::None) {
-      why = "mfc must be 18a, 18b, 32a, 32b or 32c";
-      return false;
-    }
-    spec.mfc = true;
-  } else if (key == "pcb" && hasValue) {
-    if (!Number(value, 15, n)) {
-      why = "pcb must be 0..15";
-      return false;
-    }
-    spec.pcbRevision = static_cast<std::uint8_t>(n);
-  } else if (key == "3ghz" && hasValue) {
-    if (!Flag(value, spec.board3GHz)) {
-      why = "3ghz must be 0 or 1";
-      return false;
-    }
-  } else if (key == "tg" && hasValue) {
-    if (!Flag(value, spec.trackingGenerator)) {
-      why = "tg must be 0 or 1";
-      return false;
-    }
-  } else if (key == "model" && hasValue) {
-    if (!value.empty() && !IsName(value, 15)) {
-      why = "model must be up to 15 of A-Z a-z 0-9 . _ -";
-      return false;
-    }
-    spec.model = value;
-  } else if ((key == "board" || key == "options") && hasValue) {
-    if (!IsText(value)) {
-      why = key + " must be up to 255 printable characters";
-      return false;
-    }
-    (key == "board" ? spec.boardSerial : spec.options) = value;
-  } else if ((key == "fx3" || key == "fpga" || key == "mfcfpga") && hasValue) {
-    const std::size_t dot = value.find('.');
-    unsigned long major = 0;
-    unsigned long minor = 0;
-    if (dot == std::string::npos || !Number(value.substr(0, dot), 255, major) ||
-        !Number(value.substr(dot + 1), 255, minor)) {
-      why = key + " must be major.minor, each 0..255";
-      return false;
-    }
-    std::uint8_t& majorField = key == "fx3" ? spec.fx3Major : key == "fpga" ? spec.fpgaMajor : spec.mfcFpgaMajor;
-    std::uint8_t& minorField = key == "fx3" ? spec.fx3Minor : key == "fpga" ? spec.fpgaMinor : spec.mfcFpgaMinor;
-    majorField = static_cast<std::uint8_t>(major);
-    minorField = static_cast<std::uint8_t>(minor);
-  } else if (key == "large" && hasValue) {
-    if (!Flag(value, spec.largePackets)) {
-      why = "large must be 0 or 1";
-      return false;
-    }
-  } else if (key == "ov" && hasValue) {
-    if (!Flag(value, spec.overrideWrite)) {
-      why = "ov must be 0 or 1";
-      return false;
-    }
-  } else if (key == "tone" && hasValue) {
-    const std::size_t colon = value.find(':');
-    const std::string level = colon == std::string::npos ? std::string() : Trim(value.substr(colon + 1));
-    InstrumentSpec::RfTone tone;
-    InstrumentSpec::InputTone input;
-    const bool dBm = level.size() > 3 && Lower(level.substr(level.size() - 3)) == "dbm";
-    bool ok = colon != std::string::npos && Decimal(Trim(value.substr(0, colon)), MAX_TONE_HZ, tone.frequencyHz);
-    if (ok && dBm) {
-      ok = SignedDecimal(Trim(level.substr(0, level.size() - 3)), MIN_TONE_DBM, MAX_TONE_DBM, input.levelDbm);
-      input.frequencyHz = tone.frequencyHz;
-    } else if (ok) {
-      ok = Decimal(level, MAX_TONE_COUNTS, tone.amplitude);
-    }
-    if (!ok) {
-      why = "tone must be hertz:counts or hertz:leveldBm (RF frequency up to 1e11 Hz, peak up to 32767 ADC "
-            "counts, level -200 to 30 dBm)";
-      return false;
-    }
-    if (spec.rfTones.size() + spec.inputTones.size() >= MAX_TONES) {
-      why = "more than 16 tones";
-      return false;
-    }
-    if (dBm) {
-      spec.inputTones.push_back(input);
-    } else {
-      spec.rfTones.push_back(tone);
-    }
-  } else if (key == "reboot" && hasValue) {
-    if (!Number(value, 600000, n)) {
-      why = "reboot must be 0..600000 milliseconds";
-      return false;
-    }
-    spec.rebootMs = static_cast<std::uint32_t>(n);
-  } else if (key == "cal" && hasValue) {
-    if (Lower(value) != "nominal") {
-      why = "cal must be nominal";
-      return false;
-    }
-    if (spec.kind != InstrumentKind::Bexel && spec.kind != InstrumentKind::Cazmir) {
-      why = "cal=nominal needs a bexel or cazmir instrument";
-      return false;
-    }
-    spec.nominalCalibration = true;
-  } else if (key == "extref" && hasValue) {
-    if (!Number(value, 60000, n)) {
-      why = "extref must be 0..60000 milliseconds";
-      return false;
-    }
-    spec.extRefLockMs = static_cast<std::int32_t>(n);
-  } else if (key == "refosc" && hasValue) {
-    const std::size_t colon = value.find(':');
-    double slope = 0.0;
-    if (!Fraction(Trim(value.substr(0, colon)), MAX_REFOSC_ERROR, spec.refOscError) ||
-        (colon != std::string::npos &&
-         (!Fraction(Trim(value.substr(colon + 1)), MAX_REFOSC_SLOPE, slope) || slope <= 0.0))) {
-      why = "refosc must be ERROR[:SLOPE] (fractions: |ERROR| up to 1e-3, SLOPE per DAC code above 0 up to 1e-5)";
-      return false;
-    }
-    spec.refOsc = true;
-    spec.refOscSlope = slope;
-  } else {
-    why = "unknown option";
-    return false;
+    return option.handler(key, value, hasValue, spec, why);
   }
-  return true;
+  why = "unknown option";
+  return false;
 }
 
 }  // namespace
+
+std::vector<std::string> EmulatorConfig::OptionNames() {
+  std::vector<std::string> names;
+  for (const ConfigOption& option : kConfigOptions) names.emplace_back(option.name);
+  return names;
+}
 
 bool EmulatorConfig::Parse(const std::string& description, std::vector<InstrumentSpec>& out,
                            std::string& error) {

@@ -39,6 +39,20 @@
 //                                                          connected and locks that long after
 //                                                          the reference select is set; without
 //                                                          the option none is connected)
+//                | "refosc=" error [":" slope]          (the reference oscillator: fractional
+//                                                          error at the DAC's mid-scale, |error|
+//                                                          up to 1e-3, and the pull per DAC code,
+//                                                          above 0 up to 1e-5)
+//                | "unlock=" lo ":" milliseconds        (lo: "ref" | "lo1" | "lo2" | "tg" |
+//                                                          "lo1clock", which loses lock)
+//                | "remove=" milliseconds               (the instrument leaves the bus)
+//                | "stall=" milliseconds                (the data endpoint delivers nothing)
+//                | "datafail=" milliseconds             (a data read is refused)
+//                | "short=" milliseconds                (command replies are cut short)
+//                | "corrupt=" milliseconds              (command replies carry another sequence)
+//                                                         (the faults: 0..3600000 ms of frames
+//                                                          after the instrument is opened, up
+//                                                          to 16; see InstrumentSpec::faults)
 //
 // Kinds and option names are case-insensitive; blanks around tokens are ignored.  "" and
 // "1" mean one Bexel instrument with defaults.  At most 16 instruments.
@@ -57,6 +71,9 @@ class EMULATOR_EXPORT EmulatorConfig {
   // `error` names the entry and the token that is wrong and `out` is left empty.
   static bool Parse(const std::string& description, std::vector<InstrumentSpec>& out,
                     std::string& error);
+  // The names of every option an instrument entry takes, in lower case, from the table the
+  // parser dispatches on (the documentation of the grammar is checked against it).
+  static std::vector<std::string> OptionNames();
 };
 
 }  // namespace VYX_API

@@ -168,6 +168,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // sticky positions are ignored), and every lock bit that turns clear raises its
   // sticky flag.
   void SetLockStatus(std::uint16_t bits);
+  // The lock state last set (SetLockStatus), without the sticky flags.
+  std::uint16_t LockStatus() const { return m_lockStatus; }
   void SetLockTimeUs(std::uint16_t us) { m_lockTimeUs = us; }
   void SetRequireFlashMode(bool on) { m_requireFlashMode = on; }
   void SetRdPagesByteSwap(bool on) { m_rdPagesSwap = on; }

@@ -2,6 +2,7 @@
 // What one emulated instrument is: its USB identity and link, the product-information record
 // in calibration block 0 and the capabilities its firmware reports.  Made from one entry of
 // the VYX_EMULATOR description (EmulatorConfig) or by a test.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +74,26 @@ class EMULATOR_EXPORT InstrumentSpec {
   bool refOsc = false;
   double refOscError = 0.0;
   double refOscSlope = 0.0;
+  // Faults the description switches on, for a client's own tests.  Each starts once the
+  // instrument has sent afterMs milliseconds of frames (samples at 112 MS/s) since it was
+  // last opened, at the open itself for 0, and lasts until it is opened again (a
+  // reconnect), when the count starts afresh; a removal lasts until the instrument is
+  // back, rebootMs later.  EmulatedInstrument carries them out with its fault injection.
+  enum class FaultKind {
+    LockLoss,        // the synthesizers of lockBits lose lock
+    Removal,         // the instrument leaves the bus
+    DataStall,       // the data endpoint delivers no more frames
+    DataFailure,     // the data endpoint refuses the next read queued on it
+    ShortReplies,    // every command reply loses all but its first SHORT_REPLY_WORDS words
+    CorruptReplies,  // every command reply carries another sequence number
+  };
+  static constexpr std::size_t SHORT_REPLY_WORDS = 3;  // sequence, byte count, command
+  struct DescribedFault {
+    FaultKind kind = FaultKind::LockLoss;
+    std::uint32_t afterMs = 0;
+    std::uint16_t lockBits = 0;  // LockLoss: lock bits of register 0x16 (InstrumentFirmware)
+  };
+  std::vector<DescribedFault> faults;
 
   // Boot loaders only enumerate; every other kind answers the command protocol.
   bool AnswersCommands() const { return kind != InstrumentKind::BootLoader; }

@@ -42,45 +42,7 @@ std::int16_t Sample(const std::uint8_t* frame, std::size_t n) {
   return static_cast<std::int16_t>(frame[2 * n] | (frame[2 * n + 1] << 8));
 }
 
-class Stream {
- public:
-  explicit Stream(InstrumentTestBench& bench) : m_bench(bench), m_data(bench.device->DataInEndpoint()) {}
-  // Queues one read of `bytes` and returns its slot.
-  int Queue(std::int32_t bytes = GROUP) {
-    m_slots.push_back(std::make_unique<Slot>());
-    Slot& s = *m_slots.back();
-    s.buffer.assign(static_cast<std::size_t>(bytes), 0);
-    s.context = m_data->BeginDataXfer(s.buffer.data(), bytes, &s.ov);
-    return static_cast<int>(m_slots.size()) - 1;
-  }
-  bool Wait(int slot, std::uint32_t ms = 4000) { return m_data->WaitForXfer(&m_slots[slot]->ov, ms); }
-  bool Finish(int slot, std::int32_t& got) {
-    Slot& s = *m_slots[slot];
-    return m_data->FinishDataXfer(s.buffer.data(), got, &s.ov, s.context);
-  }
-  // Queue, wait and finish one group; its bytes.
-  std::vector<std::uint8_t> Group() {
-    const int slot = Queue();
-    EXPECT_TRUE(Wait(slot));
-    std::int32_t got = 0;
-    EXPECT_TRUE(Finish(slot, got));
-    EXPECT_EQ(got, GROUP);
-    return m_slots[slot]->buffer;
-  }
-  UsbKitTransfer* Context(int slot) { return m_slots[slot]->context; }
-  std::vector<std::uint8_t>& Buffer(int slot) { return m_slots[slot]->buffer; }
-  UsbKitEndpoint* Endpoint() { return m_data; }
-
- private:
-  struct Slot {
-    std::vector<std::uint8_t> buffer;
-    UsbKitOverlapped ov;
-    UsbKitTransfer* context = nullptr;
-  };
-  InstrumentTestBench& m_bench;
-  UsbKitEndpoint* m_data;
-  std::vector<std::unique_ptr<Slot>> m_slots;
-};
+using Stream = DataStream;
 
 TEST(FrameStream, RunFillsQueuedReadsWithConsecutiveFramesAtTheLiveRate) {
   InstrumentTestBench bench;

@@ -14,6 +14,7 @@
 #include "platform/instrument/EmulatorBackend.h"
 #include "platform/instrument/EmulatorConfig.h"
 #include "platform/instrument/ManualClock.h"
+#include "platform/usbkit/UsbKitOverlapped.h"
 
 namespace VYX_API {
 
@@ -123,6 +124,49 @@ inline void Spi(InstrumentTestBench& bench, std::uint16_t mask, std::uint32_t wo
 inline std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
 }
+
+// The data endpoint of the bench's device as the host's frame source uses it: reads (of a
+// group of 16 frames by default) queued, waited for and collected one by one.
+class DataStream {
+ public:
+  static constexpr std::int32_t GROUP_BYTES = 16 * 16384;
+
+  explicit DataStream(InstrumentTestBench& bench) : m_data(bench.device->DataInEndpoint()) {}
+  // Queues one read of `bytes` and returns its slot.
+  int Queue(std::int32_t bytes = GROUP_BYTES) {
+    m_slots.push_back(std::make_unique<Slot>());
+    Slot& s = *m_slots.back();
+    s.buffer.assign(static_cast<std::size_t>(bytes), 0);
+    s.context = m_data->BeginDataXfer(s.buffer.data(), bytes, &s.ov);
+    return static_cast<int>(m_slots.size()) - 1;
+  }
+  bool Wait(int slot, std::uint32_t ms = 4000) { return m_data->WaitForXfer(&m_slots[slot]->ov, ms); }
+  bool Finish(int slot, std::int32_t& got) {
+    Slot& s = *m_slots[slot];
+    return m_data->FinishDataXfer(s.buffer.data(), got, &s.ov, s.context);
+  }
+  // Queue, wait and finish one group; its bytes.
+  std::vector<std::uint8_t> Group() {
+    const int slot = Queue();
+    EXPECT_TRUE(Wait(slot));
+    std::int32_t got = 0;
+    EXPECT_TRUE(Finish(slot, got));
+    EXPECT_EQ(got, GROUP_BYTES);
+    return m_slots[slot]->buffer;
+  }
+  UsbKitTransfer* Context(int slot) { return m_slots[slot]->context; }
+  std::vector<std::uint8_t>& Buffer(int slot) { return m_slots[slot]->buffer; }
+  UsbKitEndpoint* Endpoint() { return m_data; }
+
+ private:
+  struct Slot {
+    std::vector<std::uint8_t> buffer;
+    UsbKitOverlapped ov;
+    UsbKitTransfer* context = nullptr;
+  };
+  UsbKitEndpoint* m_data;
+  std::vector<std::unique_ptr<Slot>> m_slots;
+};
 
 // The NMEA checksum of a sentence: "*" and the XOR of the characters between "$" and "*"
 // in two hex digits, then CR LF.  Empty when the text has no "*".
