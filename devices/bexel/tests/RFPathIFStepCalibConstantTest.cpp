@@ -299,23 +299,23 @@ TEST_F(RFPathIFStepCalibConstantTest, SettingsThatDoNotRiseAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<float> settings = Settings(0.0f);
+    std::vector<float> settings = StepSettings(0.0f);
     settings[static_cast<std::size_t>(c.at)] = c.setting;
-    const Bytes payload = MakePayload(settings, IdealAttenuator());
+    const Bytes payload = MakeIFStepPayload(settings, IdealAttenuator());
     const std::vector<RefusedWith> refused = {{c.what, payload, 3307}};
     ExpectRefusedWith(*atten, refused);
     ExpectRefusedWith(*vga, refused);
-    EXPECT_EQ(Copy(atten->GetSettings()), Settings(0.0f)) << "the settings it had";
-    EXPECT_EQ(Copy(vga->GetSettings()), Settings(-11.0f));
+    EXPECT_EQ(Copy(atten->GetSettings()), StepSettings(0.0f)) << "the settings it had";
+    EXPECT_EQ(Copy(vga->GetSettings()), StepSettings(-11.0f));
     for (const double x : {0.0, 0.5, 15.5, 30.5, 31.0}) {
       EXPECT_DOUBLE_EQ(A().GetAttenCorrection_dB(x), 17.0 - x) << x;
       EXPECT_DOUBLE_EQ(V().GetGainCorrection_dB(x), 12.0 - x) << x;
     }
   }
   // Rising settings that are not one dB apart are a file's own and are taken.
-  std::vector<float> uneven = Settings(0.0f);
+  std::vector<float> uneven = StepSettings(0.0f);
   uneven[31] = 40.0f;
-  ASSERT_EQ(ParseExact(*atten, MakePayload(uneven, IdealAttenuator())), 0);
+  ASSERT_EQ(ParseExact(*atten, MakeIFStepPayload(uneven, IdealAttenuator())), 0);
   EXPECT_NEAR(A().GetAttenCorrection_dB(35.5), -13.55, 1e-5) << "between (30, -13) and (40, -14)";
 }
 
