@@ -3,7 +3,7 @@
 
 # Build and test dependencies.
 VYX_BUILD_PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache mold psmisc
+  build-essential cmake ninja-build pkg-config ccache lld psmisc
   libgtest-dev libgmock-dev
   libboost1.74-dev libboost-log1.74-dev libboost-thread1.74-dev
   libboost-system1.74-dev libboost-filesystem1.74-dev
