@@ -1,16 +1,9 @@
 // The settings dump of the hardware model: the live tuning and gain state,
 // one labelled line per item, for engineers watching the gain plan work.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
-#include "api/usb/UsbLog.h"
 #include "devices/bexel/hw/cHWBexel.h"
-#include "platform/os/EngineeringDir.h"
-#include "platform/os/ErrorText.h"
-#include "platform/os/SafeFs.h"
+#include "devices/common/SettingsDump.h"
 
 namespace VYXBexel_API {
 
@@ -19,19 +12,10 @@ namespace {
 // Labels are padded to this many characters.
 constexpr int kLabelWidth = 20;
 
-void Line(std::string& out, const char* label, double value) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%-*s%.10g\n", kLabelWidth, label, value);
-  out += text;
+template <class T>
+void Line(std::string& out, const char* label, T value) {
+  VYX_API::AppendDumpLine(out, label, value, kLabelWidth);
 }
-
-void Line(std::string& out, const char* label, std::int32_t value) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%-*s%d\n", kLabelWidth, label, static_cast<int>(value));
-  out += text;
-}
-
-void Line(std::string& out, const char* label, bool value) { Line(out, label, static_cast<std::int32_t>(value)); }
 
 }  // namespace
 
@@ -58,14 +42,7 @@ void cHWBexel::DumpSettings() {
   Line(text, "MFC10dBAttenEnable:", g.MFC10dBAttenSetting);
   Line(text, "IFVGASetting:", g.IFVGASetting);
   Line(text, "LFVGASetting:", g.LFVGASetting);
-
-  int fd = -1;
-  if (vyx::os::openEngineeringFile(kSettingsDumpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, false, fd) != 0)
-    return;
-  if (const int error = vyx::os::writeAll(fd, text.data(), text.size()); error != 0)
-    VYX_USB_LOG(VYX_API::LOG_ERROR, "cHWBexel::DumpSettings() cannot write %s: %s",
-                vyx::os::engineeringFilePath(kSettingsDumpFile).c_str(), vyx::os::errorText(error).c_str());
-  ::close(fd);
+  VYX_API::WriteSettingsDump(kSettingsDumpFile, text, "cHWBexel::DumpSettings()");
 }
 
 }  // namespace VYXBexel_API

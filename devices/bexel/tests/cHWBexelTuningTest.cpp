@@ -20,10 +20,10 @@
 #include "api/hardware/ConfigFile.h"
 #include "api/hardware/ConfigFileBase.h"
 #include "api/hardware/iLO.h"
+#include "api/tests/support/FakeConfigFile.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
-#include "devices/bexel/tests/FakeConfigFile.h"
 #include "devices/bexel/tests/JournalRFControl.h"
 #include "devices/bexel/tests/OptionScope.h"
 #include "hostutil/GlobalLogger.h"
@@ -35,7 +35,7 @@ namespace {
 using VYX_API::FreqSettings;
 using VYX_API::test::FakeDataManager;
 using VYXBexel_API::cHWBexel;
-using VYXBexel_API::test::FakeConfigFile;
+using VYX_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 using Journal = std::vector<std::string>;
