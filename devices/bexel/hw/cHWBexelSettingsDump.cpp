@@ -10,11 +10,11 @@ namespace VYXBexel_API {
 namespace {
 
 // Labels are padded to this many characters.
-constexpr int kLabelWidth = 20;
+constexpr int kDumpLabelWidth = 20;
 
 template <class T>
-void Line(std::string& out, const char* label, T value) {
-  VYX_API::AppendDumpLine(out, label, value, kLabelWidth);
+void DumpSettingsLine(std::string& out, const char* label, T value) {
+  VYX_API::AppendDumpLine(out, label, value, kDumpLabelWidth);
 }
 
 }  // namespace
@@ -23,25 +23,25 @@ void cHWBexel::DumpSettings() {
   const VYX_API::FreqSettings& f = m_freqSettings;
   const VYX_API::GainSettings& g = m_gainSettings;
   std::string text;
-  Line(text, "CenterFreq:", f.CenterFreq);
-  Line(text, "TunedCenterFreq:", f.TunedCenterFreq);
-  Line(text, "LFPath:", f.LFPath);
-  Line(text, "FilterBand:", f.FilterBand);
-  Line(text, "Lo1RfOuputSelected:", f.Lo1RfOuputSelected);
-  Line(text, "LO1HighSide:", f.LO1HighSide);
-  Line(text, "RFPathSelected:", f.RFPathSelected);
-  Line(text, "LO1Freq:", f.LO1Freq);
-  Line(text, "IF1Freq:", f.IF1Freq);
-  Line(text, "DigitalIFFreq:", f.DigitalIFFreq);
+  DumpSettingsLine(text, "CenterFreq:", f.CenterFreq);
+  DumpSettingsLine(text, "TunedCenterFreq:", f.TunedCenterFreq);
+  DumpSettingsLine(text, "LFPath:", f.LFPath);
+  DumpSettingsLine(text, "FilterBand:", f.FilterBand);
+  DumpSettingsLine(text, "Lo1RfOuputSelected:", f.Lo1RfOuputSelected);
+  DumpSettingsLine(text, "LO1HighSide:", f.LO1HighSide);
+  DumpSettingsLine(text, "RFPathSelected:", f.RFPathSelected);
+  DumpSettingsLine(text, "LO1Freq:", f.LO1Freq);
+  DumpSettingsLine(text, "IF1Freq:", f.IF1Freq);
+  DumpSettingsLine(text, "DigitalIFFreq:", f.DigitalIFFreq);
   text += "\n";
-  Line(text, "RefLevel:", g.RefLevel);
-  Line(text, "20dBAttenEnable:", g.RF20dBAttenSetting);
-  Line(text, "PreampEnable:", g.PreampEnable);
-  Line(text, "MEAmpEnable:", g.MEAmpEnable);
-  Line(text, "RFAttenSetting:", g.RF1dBAttenSetting);
-  Line(text, "MFC10dBAttenEnable:", g.MFC10dBAttenSetting);
-  Line(text, "IFVGASetting:", g.IFVGASetting);
-  Line(text, "LFVGASetting:", g.LFVGASetting);
+  DumpSettingsLine(text, "RefLevel:", g.RefLevel);
+  DumpSettingsLine(text, "20dBAttenEnable:", g.RF20dBAttenSetting);
+  DumpSettingsLine(text, "PreampEnable:", g.PreampEnable);
+  DumpSettingsLine(text, "MEAmpEnable:", g.MEAmpEnable);
+  DumpSettingsLine(text, "RFAttenSetting:", g.RF1dBAttenSetting);
+  DumpSettingsLine(text, "MFC10dBAttenEnable:", g.MFC10dBAttenSetting);
+  DumpSettingsLine(text, "IFVGASetting:", g.IFVGASetting);
+  DumpSettingsLine(text, "LFVGASetting:", g.LFVGASetting);
   VYX_API::WriteSettingsDump(kSettingsDumpFile, text, "cHWBexel::DumpSettings()");
 }
 

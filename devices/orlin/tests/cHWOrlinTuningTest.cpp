@@ -354,6 +354,24 @@ TEST(cHWOrlinTuning, TheDigitalIFOfTheLFPathAndAnExplicitOne) {
   }
 }
 
+TEST(cHWOrlinTuning, EveryTuneIsTracedUnderEitherOfItsTwoMasks) {
+  struct Case {
+    const char* name;
+    std::uint64_t mask;
+    int lines;
+  };
+  const char* line = "cHWOrlin::SetCenterFreq(cf = 1000.000000 MHz, donotSwapIQ = 1, DigitalIFFreq = 30000000.000000)";
+  for (const Case& c : {Case{"Trace", VYX_API::LOG_TRACE, 1}, Case{"Settings", VYX_API::LOG_SETTINGS, 1},
+                        Case{"Neither", VYX_API::LOG_ERROR | VYX_API::LOG_HW, 0}}) {
+    SCOPED_TRACE(c.name);
+    OrlinBench bench(3);
+    bench.Initialized();
+    StartOrlinLog(c.mask);
+    ASSERT_EQ(bench.Tune(1e9, true, 30e6), 0);
+    EXPECT_EQ(OrlinLogCount(line), c.lines);
+  }
+}
+
 // ------------------------------------------------------------ LO1 lock
 
 class OrlinLockPoll : public ::testing::Test {
