@@ -31,6 +31,7 @@
 //   FreqGridRecord: Value is the filter band, Values the FreqGridValue entries.
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "devices/common/DeviceExport.h"
 #include "devices/common/cHW.h"
