@@ -20,7 +20,7 @@
 //                         (cUSBController::WriteRegisters, one item).
 //
 // Both report host CPU time per call: the calling thread's processor time
-// less its time inside the emulated instrument (BexelBenchRig.h says how).
+// less its time inside the emulated instrument (InstrumentBenchRig.h says how).
 // Counters: cmds/step, USB commands per step, counted before the timing
 // (anything but one fails the run); reruns, the batches timed again
 // because the thread waited for a CPU in them.

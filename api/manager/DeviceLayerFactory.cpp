@@ -16,6 +16,7 @@
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/orlin/cHWOrlin.h"
 
 namespace VYX_API {
 
@@ -36,6 +37,7 @@ std::unique_ptr<RFControlBase> DeviceLayerFactory::CreateRFControl(DataManagerBa
 
 cHW* DeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl) {
   if (family == cUSBController::FAMILY_BEXEL) return new VYXBexel_API::cHWBexel(manager, rfControl);
+  if (family == cUSBController::FAMILY_ORLIN) return new VYXOrlin_API::cHWOrlin(manager, rfControl);
   return nullptr;
 }
 

@@ -171,7 +171,7 @@ TEST(BexelProductEmulator, AnExternalReferencePresentOrAbsent) {
   }
 }
 
-TEST(BexelFamilyObjects, TheDefaultFactoryBuildsTheBexelObjectsAndNoneForOtherFamilies) {
+TEST(BexelFamilyObjects, TheDefaultFactoryBuildsTheBexelObjectsTheOrlinModelAndNoneForOtherFamilies) {
   USBTestBench bench("bexel:B0000001");
   auto usb = bench.MakeController();
   ASSERT_EQ(usb->Connect(0), 0);
@@ -188,8 +188,14 @@ TEST(BexelFamilyObjects, TheDefaultFactoryBuildsTheBexelObjectsAndNoneForOtherFa
   bool enabled = true;
   EXPECT_EQ(product->GetExternalRefEnable(&enabled), 0);
   EXPECT_FALSE(enabled);
-  EXPECT_EQ(factory.CreateHW(cUSBController::FAMILY_ORLIN, manager, rf), nullptr);
-  EXPECT_EQ(factory.CreateDataManagerProduct(cUSBController::FAMILY_ORLIN, rf, *hw, nullptr), nullptr);
+  // The Orlin family has its hardware model (its limits tell it), not yet its product part.
+  std::unique_ptr<cHW> orlin(factory.CreateHW(cUSBController::FAMILY_ORLIN, manager, rf));
+  ASSERT_NE(orlin, nullptr);
+  EXPECT_EQ(orlin->GetRFControl(), &rf);
+  InstrumentLimits limits{};
+  orlin->GetInstrumentLimits(&limits);
+  EXPECT_EQ(limits.MaxCenterFreq, 6.2e9);
+  EXPECT_EQ(factory.CreateDataManagerProduct(cUSBController::FAMILY_ORLIN, rf, *orlin, nullptr), nullptr);
   EXPECT_EQ(factory.CreateHW(2, manager, rf), nullptr);
   // Both are deleted through their virtual destructors (clean under the address sanitizer).
 }

@@ -5,7 +5,8 @@
 // are recorded as a ".k7f"; PLAYBACK_OpenDiskFile then replaces the manager
 // by a playback one, and the IQ block and the spectrum trace of the played
 // back frames (at full speed) show the same tone at the same frequency and
-// level, with the recording's tune and version items.
+// level, with the recording's tune and version items, on the fake hardware
+// model and on the Orlin one that every playback manager runs.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -23,6 +24,7 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/IQBlockCapture.h"
 #include "api/tests/support/StrongestBin.h"
+#include "devices/common/cHW.h"
 #include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
@@ -78,11 +80,16 @@ class PlaybackEmulator : public ::testing::Test {
     return {static_cast<int>(peak - trace.begin()), *peak};
   }
 
+  void RecordAndPlayBack(bool orlinModel);
+
   ManagerTestBench bench;
   fs::path dir;
 };
 
-TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
+// Records the tone live and plays it back; with orlinModel the playback
+// manager runs the Orlin hardware model (over the simulated RF control)
+// instead of the fake one.
+void PlaybackEmulator::RecordAndPlayBack(bool orlinModel) {
   ASSERT_EQ(DEVICE_Connect(0), noError);
   bench.factory->calibration->constants.pathGainNormDb = kPathGainNormDb;
   ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
@@ -117,7 +124,15 @@ TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
     EXPECT_EQ(size, 16384u + 1376u * 16384u);
   }
 
+  bench.factory->defaultOrlinObjects = orlinModel;
   ASSERT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, 0.0, false, false), noError);
+  if (orlinModel) {
+    cHW* hw = cDataManager::Current()->GetHW();
+    ASSERT_NE(hw, nullptr);
+    EXPECT_EQ(hw, bench.factory->madeHW);
+    EXPECT_EQ(bench.factory->hw, nullptr) << "no fake hardware model";
+    EXPECT_EQ(hw->GetSignalPathMode(), 3) << "initialised";
+  }
   double cf = 0.0;
   ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
   EXPECT_DOUBLE_EQ(cf, kPlaybackCentreHz);
@@ -132,6 +147,10 @@ TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) {
   EXPECT_EQ(playedTrace.first, liveTrace.first);
   EXPECT_NEAR(playedTrace.second, liveTrace.second, 0.1);
 }
+
+TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) { RecordAndPlayBack(false); }
+
+TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveToneOnTheOrlinHardwareModel) { RecordAndPlayBack(true); }
 
 }  // namespace
 }  // namespace VYX_API::test

@@ -11,6 +11,7 @@
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
+#include "devices/orlin/cHWOrlin.h"
 
 namespace VYX_API::test {
 
@@ -163,6 +164,15 @@ cHW* FakeDeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& mana
   if (defaultBexelObjects && family == cUSBController::FAMILY_BEXEL) {
     hw = nullptr;
     madeHW = DeviceLayerFactory::CreateHW(family, manager, rf);
+    return madeHW;
+  }
+  if (defaultOrlinObjects && family == cUSBController::FAMILY_ORLIN) {
+    hw = nullptr;
+    madeHW = DeviceLayerFactory::CreateHW(family, manager, rf);
+    // The default factory makes the Orlin model for this family.
+    if (madeHW != nullptr && orlinLockPollClock) {
+      static_cast<VYXOrlin_API::cHWOrlin*>(madeHW)->SetLockPollClock(orlinLockPollClock);
+    }
     return madeHW;
   }
   auto* made = new JournalHW(manager, &rf, journal);

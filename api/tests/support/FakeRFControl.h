@@ -67,7 +67,9 @@ class FakeRFControl : public RFControlBase {
   // What each read of the reference-clock sticky flag answers (true: lost
   // since the last read); false when unset.
   std::function<bool()> refClkSticky;
-  // What each LO2 and LO1-clock lock query answers; false when unset.
+  // What each LO1 (the one-bit form), LO2 and LO1-clock lock query answers;
+  // false when unset.
+  std::function<bool()> lo1Locked;
   std::function<bool()> lo2Locked;
   std::function<bool()> lo1ClockLocked;
   int loArchitecture = -1;
@@ -139,6 +141,8 @@ class FakeRFControl : public RFControlBase {
   bool IsTGPresent() override { return tgPresent; }
   int GetDigitalPathDelaySamples() override { return digitalPathDelaySamples; }
   bool RefClkLockedSticky() override { return refClkSticky ? refClkSticky() : false; }
+  using RFControlBase::LO1Locked;
+  bool LO1Locked() override { return lo1Locked ? lo1Locked() : false; }
   bool LO2Locked() override { return lo2Locked ? lo2Locked() : false; }
   bool LO1ClockLocked() override { return lo1ClockLocked ? lo1ClockLocked() : false; }
   int GetLOArchitecture() override { return loArchitecture; }

@@ -16,6 +16,7 @@
 #include "devices/common/CalibrationBaseConstants.h"
 #include "devices/common/CalibrationTableInterfaces.h"
 #include "devices/common/FrequencyUnits.h"
+#include "devices/common/TableRows.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/EngineeringDir.h"
@@ -385,16 +386,7 @@ void cHWBexel::GetBandTable(std::int32_t* count, BandRecord** table) {
 }
 
 void cHWBexel::SetBandTable(const BandRecord* table, std::int32_t count) {
-  BandRecord* copy = nullptr;
-  if (table != nullptr && count > 0) {
-    copy = new BandRecord[static_cast<std::size_t>(count)];
-    std::memcpy(copy, table, sizeof(BandRecord) * static_cast<std::size_t>(count));
-  } else {
-    count = 0;
-  }
-  delete[] m_bandTable;
-  m_bandTable = copy;
-  m_bandCount = count;
+  VYX_API::ReplaceTableRows(table, count, m_bandTable, m_bandCount);
 }
 
 ReturnStatus cHWBexel::GetCenterFreqSettings(double cf, FreqSettings* out) {

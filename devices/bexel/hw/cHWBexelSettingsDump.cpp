@@ -1,37 +1,21 @@
 // The settings dump of the hardware model: the live tuning and gain state,
 // one labelled line per item, for engineers watching the gain plan work.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
-#include "api/usb/UsbLog.h"
 #include "devices/bexel/hw/cHWBexel.h"
-#include "platform/os/EngineeringDir.h"
-#include "platform/os/ErrorText.h"
-#include "platform/os/SafeFs.h"
+#include "devices/common/SettingsDump.h"
 
 namespace VYXBexel_API {
 
 namespace {
 
 // Labels are padded to this many characters.
-constexpr int kLabelWidth = 20;
+constexpr int kDumpLabelWidth = 20;
 
-void Line(std::string& out, const char* label, double value) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%-*s%.10g\n", kLabelWidth, label, value);
-  out += text;
+template <class T>
+void DumpSettingsLine(std::string& out, const char* label, T value) {
+  VYX_API::AppendDumpLine(out, label, value, kDumpLabelWidth);
 }
-
-void Line(std::string& out, const char* label, std::int32_t value) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%-*s%d\n", kLabelWidth, label, static_cast<int>(value));
-  out += text;
-}
-
-void Line(std::string& out, const char* label, bool value) { Line(out, label, static_cast<std::int32_t>(value)); }
 
 }  // namespace
 
@@ -39,33 +23,26 @@ void cHWBexel::DumpSettings() {
   const VYX_API::FreqSettings& f = m_freqSettings;
   const VYX_API::GainSettings& g = m_gainSettings;
   std::string text;
-  Line(text, "CenterFreq:", f.CenterFreq);
-  Line(text, "TunedCenterFreq:", f.TunedCenterFreq);
-  Line(text, "LFPath:", f.LFPath);
-  Line(text, "FilterBand:", f.FilterBand);
-  Line(text, "Lo1RfOuputSelected:", f.Lo1RfOuputSelected);
-  Line(text, "LO1HighSide:", f.LO1HighSide);
-  Line(text, "RFPathSelected:", f.RFPathSelected);
-  Line(text, "LO1Freq:", f.LO1Freq);
-  Line(text, "IF1Freq:", f.IF1Freq);
-  Line(text, "DigitalIFFreq:", f.DigitalIFFreq);
+  DumpSettingsLine(text, "CenterFreq:", f.CenterFreq);
+  DumpSettingsLine(text, "TunedCenterFreq:", f.TunedCenterFreq);
+  DumpSettingsLine(text, "LFPath:", f.LFPath);
+  DumpSettingsLine(text, "FilterBand:", f.FilterBand);
+  DumpSettingsLine(text, "Lo1RfOuputSelected:", f.Lo1RfOuputSelected);
+  DumpSettingsLine(text, "LO1HighSide:", f.LO1HighSide);
+  DumpSettingsLine(text, "RFPathSelected:", f.RFPathSelected);
+  DumpSettingsLine(text, "LO1Freq:", f.LO1Freq);
+  DumpSettingsLine(text, "IF1Freq:", f.IF1Freq);
+  DumpSettingsLine(text, "DigitalIFFreq:", f.DigitalIFFreq);
   text += "\n";
-  Line(text, "RefLevel:", g.RefLevel);
-  Line(text, "20dBAttenEnable:", g.RF20dBAttenSetting);
-  Line(text, "PreampEnable:", g.PreampEnable);
-  Line(text, "MEAmpEnable:", g.MEAmpEnable);
-  Line(text, "RFAttenSetting:", g.RF1dBAttenSetting);
-  Line(text, "MFC10dBAttenEnable:", g.MFC10dBAttenSetting);
-  Line(text, "IFVGASetting:", g.IFVGASetting);
-  Line(text, "LFVGASetting:", g.LFVGASetting);
-
-  int fd = -1;
-  if (vyx::os::openEngineeringFile(kSettingsDumpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, false, fd) != 0)
-    return;
-  if (const int error = vyx::os::writeAll(fd, text.data(), text.size()); error != 0)
-    VYX_USB_LOG(VYX_API::LOG_ERROR, "cHWBexel::DumpSettings() cannot write %s: %s",
-                vyx::os::engineeringFilePath(kSettingsDumpFile).c_str(), vyx::os::errorText(error).c_str());
-  ::close(fd);
+  DumpSettingsLine(text, "RefLevel:", g.RefLevel);
+  DumpSettingsLine(text, "20dBAttenEnable:", g.RF20dBAttenSetting);
+  DumpSettingsLine(text, "PreampEnable:", g.PreampEnable);
+  DumpSettingsLine(text, "MEAmpEnable:", g.MEAmpEnable);
+  DumpSettingsLine(text, "RFAttenSetting:", g.RF1dBAttenSetting);
+  DumpSettingsLine(text, "MFC10dBAttenEnable:", g.MFC10dBAttenSetting);
+  DumpSettingsLine(text, "IFVGASetting:", g.IFVGASetting);
+  DumpSettingsLine(text, "LFVGASetting:", g.LFVGASetting);
+  VYX_API::WriteSettingsDump(kSettingsDumpFile, text, "cHWBexel::DumpSettings()");
 }
 
 }  // namespace VYXBexel_API

@@ -41,7 +41,7 @@ using VYX_API::GainSettings;
 using VYXBexel_API::cHWBexel;
 using VYXBexel_API::GainPlanCalibration;
 using VYXBexel_API::test::Bench;
-using VYXBexel_API::test::FakeConfigFile;
+using VYX_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 

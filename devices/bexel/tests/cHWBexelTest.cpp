@@ -47,7 +47,7 @@ using VYXBexel_API::BandPlanRows;
 using VYXBexel_API::cHWBexel;
 using VYXBexel_API::test::Append;
 using VYXBexel_API::test::Bench;
-using VYXBexel_API::test::FakeConfigFile;
+using VYX_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 

@@ -20,11 +20,11 @@
 #include "api/hardware/ConfigFile.h"
 #include "api/hardware/ConfigFileBase.h"
 #include "api/hardware/iLO.h"
+#include "api/tests/support/FakeConfigFile.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FrequencyUnits.h"
 #include "devices/bexel/hw/cControlRegistersBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
-#include "devices/bexel/tests/FakeConfigFile.h"
 #include "devices/bexel/tests/JournalRFControl.h"
 #include "devices/bexel/tests/OptionScope.h"
 #include "hostutil/GlobalLogger.h"
@@ -36,8 +36,8 @@ namespace {
 using VYX_API::FreqSettings;
 using VYX_API::test::FakeDataManager;
 using VYXBexel_API::cHWBexel;
+using VYX_API::test::FakeConfigFile;
 using VYXBexel_API::test::Append;
-using VYXBexel_API::test::FakeConfigFile;
 using VYXBexel_API::test::JournalRFControl;
 using VYXBexel_API::test::OptionScope;
 using Journal = std::vector<std::string>;

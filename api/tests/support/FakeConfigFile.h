@@ -1,12 +1,12 @@
 #pragma once
-// The interface library's hardware configuration file as the Bexel/Cazmir
-// hardware model sees it (ConfigFileBase): the record a test sets, with
-// every reload and reset counted.
+// The interface library's hardware configuration file as the device
+// libraries' hardware models see it (ConfigFileBase): the record a test sets,
+// with every reload and reset counted.
 #include <vector>
 
 #include "api/hardware/ConfigFileBase.h"
 
-namespace VYXBexel_API::test {
+namespace VYX_API::test {
 
 class FakeConfigFile : public VYX_API::ConfigFileBase {
  public:
@@ -24,4 +24,4 @@ class FakeConfigFile : public VYX_API::ConfigFileBase {
   void Reset(bool loaded) override { resets.push_back(loaded); }
 };
 
-}  // namespace VYXBexel_API::test
+}  // namespace VYX_API::test

@@ -1,0 +1,153 @@
+// A same-band re-tune of the Orlin hardware model with its lock check
+// against the transport's own work for it, both through the real RF control
+// (its synthesizer drivers included) and USB controller against the emulated
+// instrument.
+//
+// ours:OrlinSameBandRetune
+//     cHWOrlin::SetCenterFreq inside its register transaction, then
+//     CheckLo1LockStatus, alternating between 1.0 and 1.1 GHz (the 700-1850
+//     MHz band of the default plan, PCB revision 3): the band look-up, the
+//     cache compares and the LO1 synthesizer's words, one write packet and
+//     one read of the lock register.
+// ref_transport:OrlinSameBandRetune
+//     the same two commands bare: the very write packet each re-tune sends
+//     (its items captured once) through cUSBController::WriteRegisters and
+//     one read of register 0x16 (cUSBController::ReadRegisters, one item).
+//
+// Both report host CPU time per call: the calling thread's processor time
+// less its time inside the emulated instrument (InstrumentBenchRig.h says
+// how).  Counters: writes/tune and reads/tune, the USB commands of a few
+// re-tunes counted before the timing (anything but one of each fails the
+// run); reruns, the batches timed again because the thread waited for a CPU.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench/BenchPrivatePrefix.h"
+#include "bench/OrlinBenchRig.h"
+
+namespace {
+
+using namespace VYX_API;
+
+BenchSupport::PrivatePrefix g_prefix;
+
+using Rig = BenchSupport::OrlinRig;
+
+constexpr int kOrlinBenchPcb = 3;
+constexpr double kOrlinCentres[2] = {1.0e9, 1.1e9};
+constexpr std::uint32_t kLockStatusRegister = 0x16;
+
+// One re-tune as the device manager makes it, alternating between the
+// centres.  (The steps stay out of line, so that an instruction profiler can
+// tell their work from the timing loop's.)
+struct OrlinRetune {
+  Rig& rig;
+  int next = 0;
+  [[gnu::noinline]] bool operator()() {
+    rig.rf->openTransaction();
+    const ReturnStatus tuned = rig.hw->SetCenterFreq(kOrlinCentres[next], false, -1.0);
+    rig.rf->closeTransaction();
+    bool locked = false;
+    const ReturnStatus lock = rig.hw->CheckLo1LockStatus(&locked, 20000);
+    next ^= 1;
+    return tuned == 0 && lock == 0 && locked;
+  }
+};
+
+// The transport's own work for a re-tune: its write packet (alternating
+// between the two centres' packets) and one read of the lock register.
+struct TransportStep {
+  Rig& rig;
+  std::vector<RegisterEntry> packets[2];
+  int next = 0;
+  [[gnu::noinline]] bool operator()() {
+    std::vector<RegisterEntry>& items = packets[next];
+    next ^= 1;
+    RegisterEntry lock{kLockStatusRegister, 0u};
+    return rig.usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size())) &&
+           rig.usb->ReadRegisters(&lock, 1);
+  }
+};
+
+// The write packets (their items) and the reads the recorded commands hold.
+struct RecordedCommands {
+  std::vector<std::vector<RegisterEntry>> writes;
+  int reads = 0;
+  int others = 0;
+};
+
+RecordedCommands Recorded(Rig& rig) {
+  RecordedCommands out;
+  VYX_API::test::UsbKitTapRecord& record = rig.tap->Record();
+  for (std::size_t i = 0; i < record.Count(); ++i) {
+    const std::vector<std::uint16_t> w = record.Words(i);
+    if (w.size() > 3 && w[2] == cUSBController::CMD_WR_REG) {
+      std::vector<RegisterEntry> items;
+      for (std::size_t k = 4; k + 1 < w.size() && items.size() < w[3]; k += 2) items.push_back({w[k], w[k + 1]});
+      out.writes.push_back(std::move(items));
+    } else if (w.size() > 4 && w[2] == cUSBController::CMD_RD_REG && w[3] == 1 && w[4] == kLockStatusRegister) {
+      ++out.reads;
+    } else {
+      ++out.others;
+    }
+  }
+  return out;
+}
+
+// The rig after a warm-up re-tune at each centre (the driver's registers
+// other than N and FRAC settled); false (the run skipped) when it could not be.
+bool WarmUp(benchmark::State& state, Rig& rig, OrlinRetune& retune) {
+  if (!rig.ok) {
+    state.SkipWithError("set-up failed");
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!retune()) {
+      state.SkipWithError("the warm-up re-tune did not lock");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Records `count` re-tunes; false (the run skipped) unless each sent one
+// write packet and one read of the lock register and nothing else.
+bool OneWriteAndOneReadEach(benchmark::State& state, Rig& rig, OrlinRetune& retune, int count,
+                            RecordedCommands* recorded) {
+  rig.CommandsPer(count, retune);
+  *recorded = Recorded(rig);
+  state.counters["writes/tune"] = static_cast<double>(recorded->writes.size()) / count;
+  state.counters["reads/tune"] = static_cast<double>(recorded->reads) / count;
+  if (recorded->writes.size() != static_cast<std::size_t>(count) || recorded->reads != count || recorded->others != 0) {
+    state.SkipWithError("a same-band re-tune must be one write packet and one lock read");
+    return false;
+  }
+  return true;
+}
+
+void OrlinSameBandRetune(benchmark::State& state) {
+  Rig rig(kOrlinBenchPcb);
+  OrlinRetune retune{rig};
+  if (!WarmUp(state, rig, retune)) return;
+  RecordedCommands recorded;
+  if (!OneWriteAndOneReadEach(state, rig, retune, 8, &recorded)) return;
+  BenchSupport::TimeHost(state, rig, retune);
+}
+
+void RefTransport(benchmark::State& state) {
+  Rig rig(kOrlinBenchPcb);
+  OrlinRetune retune{rig};
+  if (!WarmUp(state, rig, retune)) return;
+  // The packets of one re-tune to each centre, captured once.
+  RecordedCommands recorded;
+  if (!OneWriteAndOneReadEach(state, rig, retune, 2, &recorded)) return;
+  TransportStep step{rig, {recorded.writes[0], recorded.writes[1]}};
+  BenchSupport::TimeHost(state, rig, step);
+}
+
+}  // namespace
+
+BENCHMARK(OrlinSameBandRetune)->Name("ours:OrlinSameBandRetune")->UseManualTime()->MinTime(0.05);
+BENCHMARK(RefTransport)->Name("ref_transport:OrlinSameBandRetune")->UseManualTime()->MinTime(0.05);
