@@ -117,6 +117,7 @@ function(_vyx_pch_target name tests)
     # Executables are position-independent executables, not shared code.
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(${name} PRIVATE -fPIE)
+    target_compile_options(${name} PRIVATE -Og)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(${name} PRIVATE ${VYX_TEST_PCH_HEADERS})
   else()
@@ -137,6 +138,10 @@ function(vyx_fast_build target)
     endif()
   endif()
   if(A_TESTS)
+    # The tests' own code is compiled for quick builds: their run time is
+    # the libraries' (measured the same at -Og as at -O2), their build time
+    # half the optimiser's.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Og>)
     _vyx_pch_target(VyxTestPch TRUE)
     target_precompile_headers(${target} REUSE_FROM VyxTestPch)
   else()
