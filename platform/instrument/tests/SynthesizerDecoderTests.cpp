@@ -31,8 +31,6 @@ struct TuneCase {
   double adcHz;
 };
 
-void PrintTo(const TuneCase& c, std::ostream* os) { *os << c.name; }
-
 TEST(SynthesizerDecoder, GoldenTunesOfTheDefaultRevisionGiveThePlanOfTheirBand) {
   InstrumentTestBench bench("bexel:B0000001,model=VYXB03A");
   ASSERT_TRUE(bench.Open());

@@ -46,8 +46,6 @@ protected:
     bool had = false;
 };
 
-}  // namespace
-
 TEST(SettingsPath, TheKeyNamesAFolderBelowTheRoot) {
     std::string rel;
     EXPECT_EQ(vyx::os::settingsFilePath("Software\\Quvenne\\VYX", rel), 0);
@@ -137,3 +135,5 @@ TEST_F(SettingsFile, ALinkInPlaceOfTheFileIsNotFollowed) {
     std::string text;
     EXPECT_NE(vyx::os::readSetting(kKey, "CISPRSimulation", text), 0);
 }
+
+}  // namespace
