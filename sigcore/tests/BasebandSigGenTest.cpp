@@ -35,7 +35,9 @@ OpenBaseband Plain(BasebandSigGen::SignalType type, double fs) {
 double RootRaisedCosine(double t, double a) {
     if (std::fabs(t) < 1e-12) return 1.0 - a + 4.0 * a / std::numbers::pi;
     if (std::fabs(std::fabs(t) - 1.0 / (4.0 * a)) < 1e-9)
-        return a / std::sqrt(2.0) * ((1 + 2 / std::numbers::pi) * std::sin(std::numbers::pi / (4 * a)) + (1 - 2 / std::numbers::pi) * std::cos(std::numbers::pi / (4 * a)));
+        return a / std::sqrt(2.0) *
+               ((1 + 2 / std::numbers::pi) * std::sin(std::numbers::pi / (4 * a)) +
+                (1 - 2 / std::numbers::pi) * std::cos(std::numbers::pi / (4 * a)));
     return (std::sin(std::numbers::pi * t * (1 - a)) + 4 * a * t * std::cos(std::numbers::pi * t * (1 + a))) /
            (std::numbers::pi * t * (1 - (4 * a * t) * (4 * a * t)));
 }
@@ -334,7 +336,9 @@ TEST(BasebandSigGen, FrequencyAndPhaseModulation) {
     for (int i = 1; i < 2000; ++i) {
         EXPECT_NEAR(std::abs(x[static_cast<std::size_t>(i)]), 1.0, 1e-5);
         // the phase grows by 2 pi k / fs * m[i]
-        EXPECT_NEAR(PhaseStep(x, i), 2 * std::numbers::pi * 25000.0 / fs * std::cos(2 * std::numbers::pi * rate / fs * i), 2e-3) << i;
+        EXPECT_NEAR(PhaseStep(x, i),
+                    2 * std::numbers::pi * 25000.0 / fs * std::cos(2 * std::numbers::pi * rate / fs * i), 2e-3)
+            << i;
     }
 
     const struct {
@@ -347,8 +351,8 @@ TEST(BasebandSigGen, FrequencyAndPhaseModulation) {
         g.GenerateSignal(out, 1000, false);
         x = ToSamples(out);
         for (int i = 0; i < 1000; i += 7)
-            EXPECT_NEAR(std::arg(x[static_cast<std::size_t>(i)]), c.peakRadians * std::cos(2 * std::numbers::pi * rate / fs * i),
-                        1e-4);
+            EXPECT_NEAR(std::arg(x[static_cast<std::size_t>(i)]),
+                        c.peakRadians * std::cos(2 * std::numbers::pi * rate / fs * i), 1e-4);
     }
 }
 
@@ -420,7 +424,8 @@ TEST(BasebandSigGen, FskPhaseContinuityKeepsThePhaseAcrossSymbols) {
             const double step = PhaseStep(x, i);
             double best = 1e9;
             for (double hz : {-3000.0, -1000.0, 1000.0, 3000.0})
-                best = std::min(best, std::fabs(std::remainder(step - 2 * std::numbers::pi * hz / fs, 2 * std::numbers::pi)));
+                best = std::min(best,
+                                std::fabs(std::remainder(step - 2 * std::numbers::pi * hz / fs, 2 * std::numbers::pi)));
             worst = std::max(worst, best);
         }
         if (continuous)

@@ -59,7 +59,8 @@ std::vector<double> OracleDerivatives(const std::vector<double>& x, const std::v
 }
 
 // The Hermite basis on the interval holding q (end intervals outside).
-double HermiteOracle(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& d, double q) {
+double HermiteOracle(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& d,
+                     double q) {
     std::size_t k = 0;
     while (k + 2 < x.size() && q >= x[k + 1]) ++k;
     const double h = x[k + 1] - x[k];

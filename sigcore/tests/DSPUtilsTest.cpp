@@ -158,8 +158,13 @@ TEST(DSPUtils, MagdBOfZeroIsThePowerRatioGuardNotMinusInfinity) {
 
 TEST(DSPUtils, MapPhaseTable) {
     const double cases[][2] = {
-        {7.0, 7.0 - 2 * std::numbers::pi}, {-7.0, -7.0 + 2 * std::numbers::pi}, {4.0, 4.0 - 2 * std::numbers::pi}, {-4.0, -4.0 + 2 * std::numbers::pi},
-        {3.0, 3.0},           {0.0, 0.0},             {100.0, std::remainder(100.0, 2 * std::numbers::pi)},
+        {7.0, 7.0 - 2 * std::numbers::pi},
+        {-7.0, -7.0 + 2 * std::numbers::pi},
+        {4.0, 4.0 - 2 * std::numbers::pi},
+        {-4.0, -4.0 + 2 * std::numbers::pi},
+        {3.0, 3.0},
+        {0.0, 0.0},
+        {100.0, std::remainder(100.0, 2 * std::numbers::pi)},
         {-100.0, std::remainder(-100.0, 2 * std::numbers::pi)},
     };
     VecReal32 f(8);

@@ -96,8 +96,6 @@ protected:
     int m_files = 0;
 };
 
-}  // namespace
-
 TEST_F(IQTReaderFile, HeaderFiguresAndDerivedValues) {
     const IQTReader r(WriteBasic().c_str());
     EXPECT_EQ(r.GetDataOffset(), 509 + 3 + 1);  // "3509": the first frame after the header
@@ -419,4 +417,5 @@ TEST_F(IQTReaderFile, FramesOfNoPointsGiveEmptyResults) {
     }
 }
 
+}  // namespace
 }  // namespace DSPL

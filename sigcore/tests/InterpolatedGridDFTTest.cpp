@@ -41,7 +41,8 @@ cd WindowedDftAt(const std::vector<cd>& x, const VecReal32& w, double f, double 
     const int n = w.GetSize();
     cd sum = 0.0;
     for (int i = 0; i < n; ++i)
-        sum += static_cast<double>(w[i]) * x[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * f * (i - n / 2) / fs);
+        sum += static_cast<double>(w[i]) * x[static_cast<std::size_t>(i)] *
+               std::polar(1.0, -2.0 * std::numbers::pi * f * (i - n / 2) / fs);
     return sum;
 }
 
@@ -59,8 +60,8 @@ struct GridCase {
 };
 
 // The worst error at the checked points, relative to the weights' sum.
-double WorstGridError(const VecCplx32& got, const std::vector<cd>& x, const VecReal32& w, const GridCase& c, double shift,
-                  int every) {
+double WorstGridError(const VecCplx32& got, const std::vector<cd>& x, const VecReal32& w, const GridCase& c,
+                      double shift, int every) {
     double worst = 0.0;
     for (int k = 0; k < c.m; k += every) {
         const cd want = WindowedDftAt(x, w, c.f0 + shift + k * c.df, c.fs);

@@ -119,8 +119,6 @@ protected:
     int m_files = 0;
 };
 
-}  // namespace
-
 TEST_F(JIQReaderFile, HeaderValuesComeFromTheirElements) {
     JIQReader r(Write(JiqSpec{}).c_str());
     EXPECT_EQ(r.QueryNumDataSets(), 3);
@@ -310,4 +308,5 @@ TEST_F(JIQReaderFile, WithoutAnOffsetTheFileIsAllHeaderAndHasNoSamples) {
     EXPECT_EQ(ErrorCode([&] { r.ReadIQSamples(out, 0); }), DSPL_ERR_FILE_READ);
 }
 
+}  // namespace
 }  // namespace DSPL

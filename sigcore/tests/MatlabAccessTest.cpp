@@ -46,7 +46,8 @@ std::tm CalendarTime(int year, int month, int day, int hour, int minute, int sec
 // A bridge whose plots carry a fixed time stamp.
 class FixedClockBridge : public MLAccess {
 public:
-    FixedClockBridge(const char* label, MatlabServerConnector& connector, std::tm now = CalendarTime(2024, 3, 5, 15, 7, 9))
+    FixedClockBridge(const char* label, MatlabServerConnector& connector,
+                     std::tm now = CalendarTime(2024, 3, 5, 15, 7, 9))
         : MLAccess(label, connector), m_now(now) {}
 
 protected:
@@ -79,8 +80,6 @@ protected:
     RecordingConnector connector;
     RecordingMatlabServer& server = *connector.server;
 };
-
-}  // namespace
 
 TEST(MatlabBridgeStart, ThisPlatformReportsTheServerMissing) {
     try {
@@ -524,4 +523,5 @@ TEST(MatlabBridgeQuoting, QuotedTextDoublesQuotesAndBlanksControlCharacters) {
     EXPECT_EQ(MLAccess::QuotedText(nullptr), "");
 }
 
+}  // namespace
 }  // namespace DSPL

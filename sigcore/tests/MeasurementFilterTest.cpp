@@ -37,7 +37,8 @@ int ArgMax(const std::vector<double>& v) {
 // |H| at f (multiples of the chip rate) for taps at r samples per chip.
 double Magnitude(const std::vector<double>& t, int r, double f) {
     std::complex<double> h = 0.0;
-    for (std::size_t n = 0; n < t.size(); ++n) h += t[n] * std::polar(1.0, -2.0 * std::numbers::pi * f / r * static_cast<double>(n));
+    for (std::size_t n = 0; n < t.size(); ++n)
+        h += t[n] * std::polar(1.0, -2.0 * std::numbers::pi * f / r * static_cast<double>(n));
     return std::abs(h);
 }
 

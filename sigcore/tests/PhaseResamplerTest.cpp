@@ -135,7 +135,8 @@ TEST(PhaseResampler, DelaysTonesByTheFraction) {
         double err = 0;
         int count = 0;
         for (int i = 14; i < n; ++i, ++count)
-            err += std::norm(cd(out[i].re, out[i].im) - std::polar(1.0, 2.0 * std::numbers::pi * c.freq * (i - k + c.phase)));
+            err += std::norm(cd(out[i].re, out[i].im) -
+                             std::polar(1.0, 2.0 * std::numbers::pi * c.freq * (i - k + c.phase)));
         EXPECT_LT(10.0 * std::log10(err / count), c.maxErrorDb);
     }
 }

@@ -191,7 +191,8 @@ TEST(SequentialResampler, TonesThroughTheChunks) {
         SCOPED_TRACE(c.freq);
         const int total = 12000;
         std::vector<cd> tone(total);
-        for (int i = 0; i < total; ++i) tone[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * std::numbers::pi * c.freq * i);
+        for (int i = 0; i < total; ++i)
+            tone[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * std::numbers::pi * c.freq * i);
         SequentialResampler seq(c.ratio, total, 1500);
         const VecCplx32 out = RunChunks(seq, ToCplx(tone));
         // Skip the outputs that see the zero margins of the first and last chunk.

@@ -41,8 +41,9 @@ std::vector<double> SpectrumOracle(const std::vector<cd>& x, const std::vector<d
     for (int k = 0; k < n; ++k) {
         cd s = 0.0;
         for (int i = 0; i < n; ++i)
-            s += x[static_cast<std::size_t>(i)] * w[static_cast<std::size_t>(i)] *
-                 std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>((static_cast<long long>(k) * i) % n) / n);
+            s +=
+                x[static_cast<std::size_t>(i)] * w[static_cast<std::size_t>(i)] *
+                std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>((static_cast<long long>(k) * i) % n) / n);
         const int at = k >= h ? k - h : k + n - h;
         out[static_cast<std::size_t>(at)] = std::abs(s);
     }

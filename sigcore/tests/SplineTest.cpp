@@ -69,7 +69,8 @@ std::vector<double> OracleMoments(const std::vector<double>& x, const std::vecto
 
 // The spline with moments m at q: the cubic of the interval holding q, the
 // end intervals' cubics outside the table.
-double SplineOracle(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& m, double q) {
+double SplineOracle(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& m,
+                    double q) {
     std::size_t k = 0;
     while (k + 2 < x.size() && q >= x[k + 1]) ++k;
     const double h = x[k + 1] - x[k];

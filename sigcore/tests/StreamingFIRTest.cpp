@@ -231,7 +231,8 @@ TEST(SFIRFilter, ReplacedTapsContinueTheStream) {
         for (int i = 0; i < 40 - (c.oldTaps - 1); ++i) seen[static_cast<std::size_t>(i)] = 0;
         const std::vector<cd> ref = Convolve(h2, seen);
         ASSERT_EQ(second.GetSize(), 20);
-        for (int i = 0; i < 20; ++i) EXPECT_LT(std::abs(At(second, i) - ref[40 + static_cast<std::size_t>(i)]), FirTolerance(h2)) << i;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_LT(std::abs(At(second, i) - ref[40 + static_cast<std::size_t>(i)]), FirTolerance(h2)) << i;
     }
 }
 

@@ -31,7 +31,8 @@ double BesselI0(double x) {
 
 double GainAt(const std::vector<double>& h, double f) {
     std::complex<double> s = 0.0;
-    for (std::size_t k = 0; k < h.size(); ++k) s += h[k] * std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(k));
+    for (std::size_t k = 0; k < h.size(); ++k)
+        s += h[k] * std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(k));
     return std::abs(s);
 }
 
@@ -132,7 +133,9 @@ TEST(TargetLibGen, TonePhaseContinuesAcrossCalls) {
         for (int i = 0; i < len; ++i, ++sample) {
             // The float form works with the float frequency; the phase it
             // carries is rounded to float once per block.
-            const double a32 = 2.0 * std::numbers::pi * static_cast<double>(static_cast<float>(freq)) * static_cast<double>(sample) + phi0;
+            const double a32 =
+                2.0 * std::numbers::pi * static_cast<double>(static_cast<float>(freq)) * static_cast<double>(sample) +
+                phi0;
             const double a64 = 2.0 * std::numbers::pi * freq * static_cast<double>(sample) + phi0;
             worst32 = std::max(worst32, std::abs(std::complex<double>(b32[i].re, b32[i].im) - std::polar(mag, a32)));
             worst64 = std::max(worst64, std::abs(std::complex<double>(b64[i].re, b64[i].im) - std::polar(mag, a64)));
@@ -171,7 +174,8 @@ TEST(TargetLibGen, FirDesignGainsAndRefusals) {
     double sum = 0;
     for (int k = 0; k < 5; ++k) {
         const double m = k - 2.0;
-        const double sinc = m == 0 ? 1.0 : std::sin(2 * std::numbers::pi * 0.25 * m) / (2 * std::numbers::pi * 0.25 * m);
+        const double sinc =
+            m == 0 ? 1.0 : std::sin(2 * std::numbers::pi * 0.25 * m) / (2 * std::numbers::pi * 0.25 * m);
         ref[k] = 0.5 * sinc * (0.54 - 0.46 * std::cos(2 * std::numbers::pi * k / 4));
         sum += ref[k];
     }

@@ -59,8 +59,6 @@ private:
 
 using VecTest::Doubles;
 
-}  // namespace
-
 TEST(VecImportExport, ArrayForms) {
     VecReal32 v(4);
     const float fa[3] = {1, 2, 3};
@@ -246,4 +244,5 @@ TEST_F(VecImportExportFiles, FileDumpFormats) {
     EXPECT_EQ(ErrorCode([&] { f.Dump(Path("no/such/dir.txt").c_str(), false); }), DSPL_ERR_FILE_OPEN);
 }
 
+}  // namespace
 }  // namespace DSPL

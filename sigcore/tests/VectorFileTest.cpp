@@ -352,7 +352,8 @@ TEST_F(VectorFileOneClass, SliceReader) {
     } refused[] = {{15, 6}, {20, 1}, {-1, 2}, {0, -1}, {0x7fffffff, 1}, {1, 0x7fffffff}};
     for (const auto& r : refused) {
         v = Filled<VecCplx32>(2);
-        EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str(), r.start, r.count); }), 13002) << r.start << "," << r.count;
+        EXPECT_EQ(StorageErrorCode([&] { v.Load(path.c_str(), r.start, r.count); }), 13002)
+            << r.start << "," << r.count;
         EXPECT_EQ(v.GetSize(), 0);
     }
 

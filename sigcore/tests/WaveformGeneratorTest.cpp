@@ -42,7 +42,8 @@ double RaisedCosine(double t, double beta, double T) {
 // The usual closed form, singular at u = 0 and u = +-1/(4 beta).
 double RrcClosedForm(double t, double beta, double T) {
     const double u = t / T;
-    return (std::sin(std::numbers::pi * u * (1.0 - beta)) + 4.0 * beta * u * std::cos(std::numbers::pi * u * (1.0 + beta))) /
+    return (std::sin(std::numbers::pi * u * (1.0 - beta)) +
+            4.0 * beta * u * std::cos(std::numbers::pi * u * (1.0 + beta))) /
            (std::numbers::pi * u * (1.0 - 16.0 * beta * beta * u * u)) / std::sqrt(T);
 }
 
@@ -119,7 +120,10 @@ TEST(WaveformGenerator, GaussianAndSincPulsesMatchTheirClosedForms) {
     EXPECT_NEAR(out[200], 2.0 * std::sqrt(2.0 * std::numbers::pi / std::log(2.0)), 1e-5);  // 3.0108 B
     ExpectOracle(
         out, t,
-        [](double v) { return 2.0 * std::sqrt(2.0 * std::numbers::pi / std::log(2.0)) * std::exp(-2.0 * std::numbers::pi * std::numbers::pi * 4.0 * v * v / std::log(2.0)); },
+        [](double v) {
+            return 2.0 * std::sqrt(2.0 * std::numbers::pi / std::log(2.0)) *
+                   std::exp(-2.0 * std::numbers::pi * std::numbers::pi * 4.0 * v * v / std::log(2.0));
+        },
         2e-6);
     // Far out the exponential underflows to 0.
     WaveformGenerator::GaussianPulse(out, 2.0f, R32({1000.0f}));
@@ -128,7 +132,8 @@ TEST(WaveformGenerator, GaussianAndSincPulsesMatchTheirClosedForms) {
     WaveformGenerator::SincPulse(out, 50.0f, Axis(-0.05, 0.0005, 201));
     EXPECT_NEAR(out[100], 100.0f, 1e-4);
     // Inside the series radius the sinc is within eps = 9e-6 (relative) of sin x / x.
-    ExpectOracle(out, Axis(-0.05, 0.0005, 201), [](double v) { return 100.0 * Sinc(2.0 * std::numbers::pi * 50.0 * v); }, 1e-3);
+    ExpectOracle(
+        out, Axis(-0.05, 0.0005, 201), [](double v) { return 100.0 * Sinc(2.0 * std::numbers::pi * 50.0 * v); }, 1e-3);
 }
 
 TEST(WaveformGenerator, ConvGaussIsTheGaussianFilteredRectangle) {

@@ -339,7 +339,8 @@ TEST(Window, TaylorSidelobesSitAtTheRequestedLevel) {
     std::vector<double> mag(static_cast<std::size_t>(n * pad / 2));
     for (std::size_t k = 0; k < mag.size(); ++k) {
         std::complex<double> s = 0.0;
-        for (int i = 0; i < n; ++i) s += c[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * k * i / (n * pad));
+        for (int i = 0; i < n; ++i)
+            s += c[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * k * i / (n * pad));
         mag[k] = std::abs(s);
     }
     std::size_t k = 1;
