@@ -99,8 +99,6 @@ struct DownconverterPlanCase {
 
 class DigitalIQDownconverterPlan : public ::testing::TestWithParam<DownconverterPlanCase> {};
 
-}  // namespace
-
 TEST_P(DigitalIQDownconverterPlan, AnswersRateInputLengthAndPreCharge) {
     const DownconverterPlanCase c = GetParam();
     for (bool inquiry : {true, false}) {
@@ -177,7 +175,8 @@ TEST(DigitalIQDownconverter, RealToneComesOutAtItsAmplitude) {
     DigitalIQDownconverter dc;
     const Plan p = MakePlan(dc, fc, fs, 10e6, 400);
     VecReal32 x(p.required);
-    for (int m = 0; m < x.GetSize(); ++m) x[m] = static_cast<float>(0.25 * std::cos(2.0 * std::numbers::pi * (fc + 1e6) / fs * m));
+    for (int m = 0; m < x.GetSize(); ++m)
+        x[m] = static_cast<float>(0.25 * std::cos(2.0 * std::numbers::pi * (fc + 1e6) / fs * m));
     VecCplx32 out;
     ASSERT_EQ(dc.Apply(out, x), 0);
     ASSERT_EQ(out.GetSize(), 400);
@@ -306,4 +305,5 @@ TEST(DigitalIQDownconverter, AbortStopsARunningApply) {
     EXPECT_EQ(code, 1);
 }
 
+}  // namespace
 }  // namespace DSPL

@@ -89,8 +89,6 @@ struct SourcePlanCase {
 
 class DigitalSourcePlan : public ::testing::TestWithParam<SourcePlanCase> {};
 
-}  // namespace
-
 TEST_P(DigitalSourcePlan, GivesRateDelayPreChargeAndLengths) {
     const SourcePlanCase c = GetParam();
     DigitalSource src;
@@ -176,8 +174,8 @@ TEST(DigitalSource, MatchesTheDoublePrecisionChain) {
         int stages;
         bool last;
     };
-    for (const Case c : {Case{40e6, 0, false}, Case{kAdcRateHz / 3, 0, true}, Case{kAdcRateHz / 8, 2, false}, Case{kAdcRateHz / 12, 2, true},
-                         Case{kAdcRateHz / 100, 5, true}}) {
+    for (const Case c : {Case{40e6, 0, false}, Case{kAdcRateHz / 3, 0, true}, Case{kAdcRateHz / 8, 2, false},
+                         Case{kAdcRateHz / 12, 2, true}, Case{kAdcRateHz / 100, 5, true}}) {
         SCOPED_TRACE(c.span);
         DigitalSource src = Planned(c.span, 1e6, 3.3e6);
         const VecCplx32 in = ToCplx(RandomSignal(5000, false, 3));
@@ -188,7 +186,9 @@ TEST(DigitalSource, MatchesTheDoublePrecisionChain) {
         // Real input: the shift is negated and the output doubled.
         const VecReal32 real = ToReal(RandomSignal(5000, true, 4));
         src.Apply(out, real, true, -1.1);
-        ExpectNear(out, SourceChainOracle(FromCplx(VecCplx32(real)), -(1e6 - 3.3e6) / kAdcRateHz, -1.1, 2.0, c.stages, c.last), 4e-6);
+        ExpectNear(
+            out, SourceChainOracle(FromCplx(VecCplx32(real)), -(1e6 - 3.3e6) / kAdcRateHz, -1.1, 2.0, c.stages, c.last),
+            4e-6);
     }
 }
 
@@ -200,7 +200,8 @@ TEST(DigitalSource, RealToneComesOutAtItsAmplitude) {
     src.SetParameters(0.0, 2e6);
     const int n = 200000;
     VecReal32 in(n);
-    for (int k = 0; k < n; ++k) in[k] = static_cast<float>(0.3 * std::cos(2.0 * std::numbers::pi * 29e6 / kAdcRateHz * k));
+    for (int k = 0; k < n; ++k)
+        in[k] = static_cast<float>(0.3 * std::cos(2.0 * std::numbers::pi * 29e6 / kAdcRateHz * k));
     VecCplx32 out;
     src.Apply(out, in, true, 0.0);
     ASSERT_GT(out.GetSize(), 100);
@@ -304,8 +305,9 @@ TEST(DigitalSource, MaxSpanLimit) {
         double rate;
         double limit;
     };
-    for (const Case c : {Case{kAdcRateHz, 40e6}, Case{2 * kAdcRateHz, 40e6}, Case{kAdcRateHz / 1.5, 40e6}, Case{kAdcRateHz / 2, 0.4 * kAdcRateHz},
-                         Case{kAdcRateHz / 3, 0.2 * kAdcRateHz}, Case{kAdcRateHz / 2.5, 0.4 * kAdcRateHz}, Case{kAdcRateHz / 3.5, 0.4 * kAdcRateHz},
+    for (const Case c : {Case{kAdcRateHz, 40e6}, Case{2 * kAdcRateHz, 40e6}, Case{kAdcRateHz / 1.5, 40e6},
+                         Case{kAdcRateHz / 2, 0.4 * kAdcRateHz}, Case{kAdcRateHz / 3, 0.2 * kAdcRateHz},
+                         Case{kAdcRateHz / 2.5, 0.4 * kAdcRateHz}, Case{kAdcRateHz / 3.5, 0.4 * kAdcRateHz},
                          Case{kAdcRateHz / 1024, 0.8 * kAdcRateHz / 1024}}) {
         EXPECT_DOUBLE_EQ(src.GetMaxSpanLimit(c.rate), c.limit) << c.rate;
     }
@@ -367,4 +369,5 @@ TEST(DigitalSource, CopyContinuesTheStreamOnItsOwn) {
     EXPECT_TRUE(a == c);
 }
 
+}  // namespace
 }  // namespace DSPL

@@ -27,7 +27,8 @@ VecCplx32 AtDegrees(std::initializer_list<double> degrees) {
     VecCplx32 x(static_cast<int>(degrees.size()));
     int k = 0;
     for (double d : degrees) {
-        x[k++] = {static_cast<float>(std::cos(d * std::numbers::pi / 180.0)), static_cast<float>(std::sin(d * std::numbers::pi / 180.0))};
+        x[k++] = {static_cast<float>(std::cos(d * std::numbers::pi / 180.0)),
+                  static_cast<float>(std::sin(d * std::numbers::pi / 180.0))};
     }
     return x;
 }
@@ -62,7 +63,8 @@ TEST(InstantVectorMeas, UnwrappedPhaseContinuesAcrossTheWrap) {
     const VecCplx32 ramp = Tone(500, 3.0, 100.0, 1.0, 0.2);
     m.PhaseUnwrapped(out, ramp);
     ASSERT_EQ(out.GetSize(), 500);
-    for (int k = 0; k < 500; k += 50) EXPECT_NEAR(out[k], (0.2 + 2.0 * std::numbers::pi * 0.03 * k) * 180.0 / std::numbers::pi, 0.05) << k;
+    for (int k = 0; k < 500; k += 50)
+        EXPECT_NEAR(out[k], (0.2 + 2.0 * std::numbers::pi * 0.03 * k) * 180.0 / std::numbers::pi, 0.05) << k;
 }
 
 TEST(InstantVectorMeas, FrequencyOfTonesAndOfAConstantPhase) {

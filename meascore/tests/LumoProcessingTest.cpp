@@ -55,7 +55,8 @@ std::vector<double> OraclePower(const VecReal32& x, const VecReal32& w, double f
         const double f = fStart + k * fStep;
         std::complex<double> sum = 0.0;
         for (int n = 0; n < w.GetSize(); ++n)
-            sum += static_cast<double>(x[n]) * static_cast<double>(w[n]) * std::polar(1.0, -2.0 * std::numbers::pi * f / FS * n);
+            sum += static_cast<double>(x[n]) * static_cast<double>(w[n]) *
+                   std::polar(1.0, -2.0 * std::numbers::pi * f / FS * n);
         p[static_cast<std::size_t>(k)] = std::norm(sum) * g;
     }
     return p;

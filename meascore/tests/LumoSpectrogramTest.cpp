@@ -132,8 +132,6 @@ Bitmap ReadBitmap(LumoProcessing& lumo, int rows = SOGRAM_LINES, int width = SOG
     return b;
 }
 
-}  // namespace
-
 // ---- derived values and refused arguments ---------------------------------------------------------
 
 struct DerivedCase {
@@ -705,4 +703,5 @@ TEST(LumoSpectrogram, InitSogramForgetsTheLinesUntilConfigure) {
     EXPECT_EQ(b.timestamps.GetSize(), 200);
 }
 
+}  // namespace
 }  // namespace DSPL::LumoTest

@@ -35,7 +35,8 @@ std::vector<double> NaiveMinimumPhase(const std::vector<double>& logMag) {
         out(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         cd s = 0.0;
-        for (int k = 0; k < n; ++k) s += logMag[static_cast<std::size_t>(k)] * std::polar(1.0, 2.0 * std::numbers::pi * ((i * k) % n) / n);
+        for (int k = 0; k < n; ++k)
+            s += logMag[static_cast<std::size_t>(k)] * std::polar(1.0, 2.0 * std::numbers::pi * ((i * k) % n) / n);
         c[static_cast<std::size_t>(i)] = s.real() / n;
     }
     w[0] = c[0];
@@ -43,7 +44,8 @@ std::vector<double> NaiveMinimumPhase(const std::vector<double>& logMag) {
     w[static_cast<std::size_t>(n / 2)] = c[static_cast<std::size_t>(n / 2)];
     for (int k = 0; k < n; ++k) {
         cd s = 0.0;
-        for (int i = 0; i < n; ++i) s += w[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * ((i * k) % n) / n);
+        for (int i = 0; i < n; ++i)
+            s += w[static_cast<std::size_t>(i)] * std::polar(1.0, -2.0 * std::numbers::pi * ((i * k) % n) / n);
         out[static_cast<std::size_t>(k)] = s.imag();
     }
     return out;
@@ -107,7 +109,9 @@ TEST(MinimumPhase, FoldFollowsTheCepstrumRulesForEveryLength) {
         SCOPED_TRACE(n);
         std::vector<double> logMag(static_cast<std::size_t>(n));
         // A symmetric (real-cepstrum) layout: bin k and bin n-k alike.
-        for (int k = 0; k < n; ++k) logMag[static_cast<std::size_t>(k)] = 0.3 * std::cos(2.0 * std::numbers::pi * k / n) + 0.1 * std::cos(4.0 * std::numbers::pi * k / n) - 0.05;
+        for (int k = 0; k < n; ++k)
+            logMag[static_cast<std::size_t>(k)] =
+                0.3 * std::cos(2.0 * std::numbers::pi * k / n) + 0.1 * std::cos(4.0 * std::numbers::pi * k / n) - 0.05;
         const std::vector<double> want = NaiveMinimumPhase(logMag);
         VecReal64 phase;
         mp.Apply(phase, AsCplx64(logMag));

@@ -25,7 +25,8 @@ VecReal32 CosineTone(int n, double cycles, double amp, double phase) {
 // The single-bin transform in double precision: sum x[k] e^(-j w k) / N.
 std::complex<double> SingleBinOracle(const VecReal32& x, double cycles) {
     std::complex<double> sum = 0.0;
-    for (int k = 0; k < x.GetSize(); ++k) sum += static_cast<double>(x[k]) * std::polar(1.0, -2.0 * std::numbers::pi * cycles * k);
+    for (int k = 0; k < x.GetSize(); ++k)
+        sum += static_cast<double>(x[k]) * std::polar(1.0, -2.0 * std::numbers::pi * cycles * k);
     return sum / static_cast<double>(x.GetSize());
 }
 
@@ -138,7 +139,8 @@ TEST(PhasorAdjust, PhaseReferralDividesOutTheReferencePhase) {
     // All: time first, then phase, against std::complex.
     const std::complex<double> p(0.3, -1.1);
     const std::int64_t t = 12345;
-    const std::complex<double> want = p * std::polar(1.0, -2.0 * std::numbers::pi * 1e-3 * 12345.0) / std::complex<double>(0.6, 0.8);
+    const std::complex<double> want =
+        p * std::polar(1.0, -2.0 * std::numbers::pi * 1e-3 * 12345.0) / std::complex<double>(0.6, 0.8);
     const Cplx64 all = adj.AdjustPhaseAll(t, Cplx64{p.real(), p.imag()});
     // An angle of about 78 radians: the last bits follow the reduction.
     EXPECT_NEAR(all.re, want.real(), 1e-12);

@@ -38,7 +38,8 @@ Signal DecimationStage(const Signal& x, const float* h, int taps) {
 // The RBW filter from a cleared state, settling samples dropped, magnitudes.
 std::vector<double> OracleTrace(const Signal& in, int stages, const VecReal32& rbw) {
     Signal x = in;
-    for (int s = 0; s < stages; ++s) x = DecimationStage(x, SWZeroSpan::m_decimationFilterCoef, SWZeroSpan::kDecimationTaps);
+    for (int s = 0; s < stages; ++s)
+        x = DecimationStage(x, SWZeroSpan::m_decimationFilterCoef, SWZeroSpan::kDecimationTaps);
     std::vector<double> out;
     for (int n = 39; n < static_cast<int>(x.size()); ++n) {
         std::complex<double> acc = 0.0;
@@ -60,8 +61,6 @@ struct ZeroSpanPlanCase {
 };
 
 class SWZeroSpanPlan : public ::testing::TestWithParam<ZeroSpanPlanCase> {};
-
-}  // namespace
 
 TEST(SWZeroSpan, DecimationTableIsSymmetricWithUnitSum) {
     double sum = 0.0;
@@ -239,4 +238,5 @@ TEST(SWZeroSpan, CopyHasFiltersOfItsOwn) {
     EXPECT_TRUE(b == want);
 }
 
+}  // namespace
 }  // namespace DSPL

@@ -94,8 +94,6 @@ protected:
     EngineeringFolder folder;
 };
 
-}  // namespace
-
 // ---- the control file ---------------------------------------------------------------------------
 
 TEST_F(SimulatedAcquisitionTest, NoControlFileGivesTheDefaultCombAndTheFileIsNotLookedForAgain) {
@@ -412,16 +410,12 @@ TEST_F(SimulatedAcquisitionTest, TheIfPathLowPassesTheRecordAndShiftsItToTheInte
 
 // ---- file lists -----------------------------------------------------------------------------------
 
-namespace {
-
 std::vector<Cplx32> Constant(int n, Cplx32 v) { return std::vector<Cplx32>(static_cast<std::size_t>(n), v); }
 
 // The mean of the samples away from the record's ends.
 std::complex<double> MiddleMean(const std::vector<Cplx32>& x) {
     return Mean(std::vector<Cplx32>(x.begin() + 200, x.end() - 200));
 }
-
-}  // namespace
 
 TEST_F(SimulatedAcquisitionTest, AFileListOfTwoRecordingsAlternatesFromCallToCall) {
     const fs::path a = folder.Dir() / "Rec" / "Tone_A.JIQ";  // paths keep their case
@@ -545,8 +539,6 @@ TEST_F(SimulatedAcquisitionTest, ARecordingShorterThanTheFiltersReachGivesOnesWi
     EXPECT_EQ(ArbRateResampler::PhaseBankBuilds(), builds);
 }
 
-namespace {
-
 // A MATLAB workspace holding Y (a complex tone at 2 MHz, 3000 samples at
 // rate) and XDelta = 1 / rate.
 void PutRecording(SigCoreTest::RecordingMatlabServer& server, double rate, bool withDelta = true) {
@@ -560,8 +552,6 @@ void PutRecording(SigCoreTest::RecordingMatlabServer& server, double rate, bool 
     server.variables["Y"] = y;
     if (withDelta) server.variables["XDelta"] = {{1, 1}, {1.0 / rate}, {}, {}};
 }
-
-}  // namespace
 
 TEST_F(SimulatedAcquisitionTest, MatlabCommandsRunInOrderAndTheirResultIsResampled) {
     folder.WriteControl("MATLAB\nY = makeY(3000);\nXDelta = 1 / 81.92e6;\n# end\nnot run\n", 1000);
@@ -634,4 +624,5 @@ TEST_F(SimulatedAcquisitionTest, MatlabCommandsGiveARecordOfOnesWithoutAnEngine)
     EXPECT_TRUE(sim.SettingsChanged());
 }
 
+}  // namespace
 }  // namespace DSPL::SimTest

@@ -54,8 +54,6 @@ IQArray Record(int samples, unsigned seed) {
     return a;
 }
 
-}  // namespace
-
 TEST(SteppedSpectrumMCpp, TheSegmentArrayFollowsTheNativePlanAndCoversTheTrace) {
     SteppedSpectrumMCpp ss;
     const auto segments = Plan(ss);
@@ -189,8 +187,6 @@ TEST(SteppedSpectrumMCpp, UnderVideoBandwidthEachDetectorKeepsItsOwnCachedSpectr
     EXPECT_TRUE(ss.FinalizeSpectrumSegmentWithDetector(0, 0, &avg, DetectorType::Max));
 }
 
-namespace {
-
 // A CISPR detector that answers each acquisition with its input plus the
 // acquisition index, so each trace's buffer shows what it was fed.
 class AddingCispr : public DSPL::StepCisprDetector {
@@ -213,8 +209,6 @@ protected:
     void TearDown() override { DSPL::StepCisprDetector::SetFactory(saved); }
     DSPL::StepCisprDetector::Factory saved = nullptr;
 };
-
-}  // namespace
 
 TEST_F(WithCisprDetector, EachOfTheFourTracesKeepsItsOwnCisprBufferAndAFifthIsRefused) {
     SteppedSpectrumMCpp ss;
@@ -276,4 +270,5 @@ TEST(SteppedSpectrumMCpp, InstancesAreNumberedAndADisposedOneAnswersNeutrally) {
     EXPECT_EQ(out.Count(), 0);
 }
 
+}  // namespace
 }  // namespace Quvenne::RF::Talsen::MeasCore
