@@ -214,8 +214,6 @@ TEST_F(CalibrationConstantsBexelTest, TenDbTableIsCorrectedToTheGainNormStopTemp
             std::string::npos);
 }
 
-}  // namespace
-
 TEST_F(CalibrationConstantsBexelTest, MfcGainTablesAreRelativeWhenTheFactoryCalibratedPAOn) {
   using Id = MFCGainConfig::TableId;
   PutMfcGainFiles();
@@ -234,8 +232,6 @@ TEST_F(CalibrationConstantsBexelTest, MfcGainTablesAreRelativeWhenTheFactoryCali
 }
 
 // ---- which tables are expected, and the two status texts
-
-namespace {
 
 constexpr const char* kLo1Power = "LO1 Output Power calibration constants";
 constexpr const char* kLo1MfcPower = "LO1 MFC Output Power calibration constants";
@@ -290,8 +286,6 @@ std::vector<std::string> Names(const std::vector<VersionEntry>& e) {
   for (const VersionEntry& x : e) out.push_back(x.name);
   return out;
 }
-
-}  // namespace
 
 TEST_F(CalibrationConstantsBexelTest, SimulationModeGivesAnEmptyErrorText) {
   auto c = Build();
@@ -435,8 +429,6 @@ TEST_F(CalibrationConstantsBexelTest, ErrorTextNeverRunsPastItsBuffer) {
 
 // ---- path-gain normalisation
 
-namespace {
-
 // The log lines appear in this order (other lines may come between).
 void ExpectLinesInOrder(const std::string& log, const std::vector<std::string>& lines) {
   std::size_t at = 0;
@@ -452,8 +444,6 @@ std::string Fmt(const char* format, double a, double b) {
   std::snprintf(buf, sizeof buf, format, a, b);
   return buf;
 }
-
-}  // namespace
 
 class PathGainNormTest : public CalibrationConstantsBexelTest {
  protected:
@@ -708,4 +698,5 @@ TEST_F(CalibrationConstantsBexelTest, FlashWithEveryTableGivesAnEmptyErrorText) 
   EXPECT_TRUE(c->GetMFCGainConfig().IsAllLoaded());
 }
 
+}  // namespace
 }  // namespace VYX_API::test

@@ -80,7 +80,8 @@ std::complex<double> TapResponse(const DSPL::VecCplx64& taps, double f, double s
   const int half = taps.GetSize() / 2;
   std::complex<double> sum = 0.0;
   for (int n = 0; n < taps.GetSize(); ++n) {
-    sum += std::complex<double>(taps[n].re, taps[n].im) * std::polar(1.0, -2.0 * std::numbers::pi * f * (n - half) / sampleRate);
+    sum += std::complex<double>(taps[n].re, taps[n].im) *
+           std::polar(1.0, -2.0 * std::numbers::pi * f * (n - half) / sampleRate);
   }
   return sum;
 }

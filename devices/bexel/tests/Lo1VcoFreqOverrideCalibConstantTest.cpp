@@ -32,7 +32,8 @@ constexpr const char* kCsvPath = "c:\\temp\\_pelterra\\overrides.csv";
 constexpr const char* kTitle =
     "# LO1 core(MHz)  RefFreq(MHz),  Range(MHz),  Freq Ofs (Hz),   unused1,   unused2,   unused3";
 
-const std::vector<OverrideEntry> kEntries = {{5620.5, 112.0, 0.5, 1000, 1, 2, 3}, {7123.25, 96.125, 1.75, -250, 0, -7, 9}};
+const std::vector<OverrideEntry> kEntries = {{5620.5, 112.0, 0.5, 1000, 1, 2, 3},
+                                             {7123.25, 96.125, 1.75, -250, 0, -7, 9}};
 
 // The payload of kEntries with a remark, written independently of the class.
 Bytes GoldenOverridePayload(const std::string& remark) {

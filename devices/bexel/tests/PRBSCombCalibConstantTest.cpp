@@ -88,7 +88,8 @@ class PRBSCombTableTest : public CalibTableFixture {
   }
   ReturnStatus Store(Table& t, std::int32_t row, const Row& r) {
     typename T::Interface& i = t;
-    return i.SetCalibData(row, Vec32(r.magnitude), Vec32(r.phase), r.centre, r.first, r.spacing, r.reserved, r.highSide);
+    return i.SetCalibData(row, Vec32(r.magnitude), Vec32(r.phase), r.centre, r.first, r.spacing, r.reserved,
+                          r.highSide);
   }
   // Row `row` through the full form, compared with r.
   void ExpectRow(Table& t, std::int32_t row, const Row& r) {

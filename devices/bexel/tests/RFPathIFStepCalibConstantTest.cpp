@@ -29,7 +29,8 @@ using VYXBexel_API::RFPathIFVGACalibConstant;
 constexpr int kN = 32;
 
 // The payload written from the layout, independently of the tables.
-Bytes MakeIFStepPayload(const std::vector<float>& settings, const std::vector<float>& values, std::int32_t version = 0) {
+Bytes MakeIFStepPayload(const std::vector<float>& settings, const std::vector<float>& values,
+                        std::int32_t version = 0) {
   PayloadBuilder b;
   b.I32(version).I32(static_cast<std::int32_t>(settings.size())).I32(16).I32(16 + 4 * static_cast<std::int32_t>(settings.size()));
   for (float s : settings) b.F32(s);

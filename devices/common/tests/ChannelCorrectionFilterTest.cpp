@@ -35,12 +35,6 @@ VecCplx32 ToVec(const Signal& s) {
   return v;
 }
 
-Signal FromVec(const VecCplx32& v) {
-  Signal s(static_cast<std::size_t>(v.GetSize()));
-  for (int i = 0; i < v.GetSize(); ++i) s[static_cast<std::size_t>(i)] = {v[i].re, v[i].im};
-  return s;
-}
-
 // Values exactly representable in single precision, so the oracle sees what
 // the filter sees.
 Signal Random(int n, unsigned seed) {
