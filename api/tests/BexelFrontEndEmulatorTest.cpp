@@ -179,18 +179,19 @@ TEST_P(BexelFrontEndTone, TheToneReachesTheIQBlockAtItsOffsetAndNominalLevel) {
 INSTANTIATE_TEST_SUITE_P(
     Tones, BexelFrontEndTone,
     ::testing::Values(FrontEndToneCase{"OneGigahertz", "bexel:B0000001,model=VYXB03A,tone=1001000000:-20dBm", 1 * kGHz,
-                               1.001 * kGHz, true},
-                      FrontEndToneCase{"FiveGigahertzOnTheLowFirstIF", "bexel:B0000001,model=VYXB03A,tone=4999000000:-20dBm",
-                               5 * kGHz, 4.999 * kGHz, true},
+                                       1.001 * kGHz, true},
+                      FrontEndToneCase{"FiveGigahertzOnTheLowFirstIF",
+                                       "bexel:B0000001,model=VYXB03A,tone=4999000000:-20dBm", 5 * kGHz, 4.999 * kGHz,
+                                       true},
                       FrontEndToneCase{"OneGigahertzWithTheNominalSet",
-                               "bexel:B0000001,model=VYXB03A,cal=nominal,tone=1001000000:-20dBm", 1 * kGHz,
-                               1.001 * kGHz, true, -20.0, 8.0},
+                                       "bexel:B0000001,model=VYXB03A,cal=nominal,tone=1001000000:-20dBm", 1 * kGHz,
+                                       1.001 * kGHz, true, -20.0, 8.0},
                       FrontEndToneCase{"FiveGigahertzWithTheNominalSet",
-                               "bexel:B0000001,model=VYXB03A,cal=nominal,tone=4999000000:-20dBm", 5 * kGHz,
-                               4.999 * kGHz, true, -20.0, 8.0},
+                                       "bexel:B0000001,model=VYXB03A,cal=nominal,tone=4999000000:-20dBm", 5 * kGHz,
+                                       4.999 * kGHz, true, -20.0, 8.0},
                       FrontEndToneCase{"FifteenGigahertzWithTheModule",
-                               "bexel:B0000001,model=VYXB06A,mfc,tone=15001000000:-20dBm", 15 * kGHz, 15.001 * kGHz,
-                               false}),
+                                       "bexel:B0000001,model=VYXB06A,mfc,tone=15001000000:-20dBm", 15 * kGHz,
+                                       15.001 * kGHz, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,8 +58,8 @@ class CalibrationBexelOnTheEmulator : public ::testing::Test {
     auto lock = bench->bus->Lock();
     const FrontEndModel::Placement placed = bench->Firmware().PlaceInput(kCalToneHz);
     EXPECT_TRUE(placed.decoded && placed.passed) << placed.why;
-    EXPECT_NEAR(std::fabs(placed.adcHz - cDataManager::Current()->GetHW()->GetDigitalIFFreq()), kCalToneHz - kCalCentreHz,
-                2.0);
+    EXPECT_NEAR(std::fabs(placed.adcHz - cDataManager::Current()->GetHW()->GetDigitalIFFreq()),
+                kCalToneHz - kCalCentreHz, 2.0);
     return kCalToneDbm + bench->Firmware().FrontEndGainDb();
   }
 

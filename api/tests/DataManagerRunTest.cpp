@@ -113,7 +113,8 @@ TEST_F(DataManagerRun, PreparationTravelsAsOneWritePacketBracketedByTheDescripto
   EXPECT_EQ(std::count(hw.calls.begin(), hw.calls.end(), "CheckLo1LockStatus"), 1);
   EXPECT_DOUBLE_EQ(hw.freqSettings.CenterFreq, 2e9);
   const auto at = [base](int k) { return static_cast<std::uint16_t>(base + k); };
-  EXPECT_EQ(hw.frameDescriptors, (std::vector<std::uint16_t>{kDescriptorChanging, at(1), kDescriptorChanging, at(2), kDescriptorChanging, at(3)}));
+  EXPECT_EQ(hw.frameDescriptors, (std::vector<std::uint16_t>{kDescriptorChanging, at(1), kDescriptorChanging, at(2),
+                                                             kDescriptorChanging, at(3)}));
   int state = -1;
   EXPECT_EQ(GetRunState(&state), noError);
   EXPECT_EQ(state, 0) << "prepared only: no transfer started";

@@ -216,7 +216,8 @@ TEST_F(FfsBench, AnAddAtTheEndPacksFirstThenFits) {
   auto f = Make("a", kStartKiB, 136);
   ASSERT_EQ(f->DataPages(), 512u);
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  const std::vector<std::uint8_t> a = PatternBytes(200 * 256, 1), b = PatternBytes(200 * 256 - 10, 2), c = PatternBytes(150 * 256, 3);
+  const std::vector<std::uint8_t> a = PatternBytes(200 * 256, 1), b = PatternBytes(200 * 256 - 10, 2),
+                                  c = PatternBytes(150 * 256, 3);
   ASSERT_EQ(Add(*f, "a.cal", a), 0);
   ASSERT_EQ(Add(*f, "b.cal", b), 0);
   ASSERT_EQ(f->RemoveFile("a.cal", true), 0);
@@ -353,7 +354,8 @@ TEST_F(FfsBench, TwoFileSystemsOverOneFlashSeeEachOthersCommits) {
 TEST_F(FfsBench, ADirectoryThatCannotBeTrustedIsInvalidBeforeAnythingIsReadThroughIt) {
   FlashImageBuilder::Directory dir;
   dir.generation.fill(0x11);
-  const std::vector<FlashImageBuilder::File> files = {{"one.cal", PatternBytes(600, 1), kT0}, {"two.cal", PatternBytes(300, 2), kT0}};
+  const std::vector<FlashImageBuilder::File> files = {{"one.cal", PatternBytes(600, 1), kT0},
+                                                      {"two.cal", PatternBytes(300, 2), kT0}};
   const std::vector<std::uint8_t> good = FlashImageBuilder::FileSystem(kSizeKiB, files, dir);
   const auto fixCrcs = [](std::vector<std::uint8_t>& area) {
     const std::uint32_t length = std::min<std::uint32_t>(Le32(&area[96]), 3840);
@@ -417,8 +419,9 @@ TEST_F(FfsBench, HostCommitsAreTheBytesTheEmulatorsBuilderWritesForTheSameFiles)
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   now = kT0 + 5 * kSecondUs;
-  const std::vector<FlashImageBuilder::File> files = {
-      {"a.cal", PatternBytes(1, 1), now}, {"bb.cal", PatternBytes(256, 2), now}, {"ccc.cal", PatternBytes(5000, 3), now}};
+  const std::vector<FlashImageBuilder::File> files = {{"a.cal", PatternBytes(1, 1), now},
+                                                      {"bb.cal", PatternBytes(256, 2), now},
+                                                      {"ccc.cal", PatternBytes(5000, 3), now}};
   for (const auto& file : files) ASSERT_EQ(Add(*f, file.name, file.data, false), 0);
   now = kT0 + 9 * kSecondUs;
   ASSERT_EQ(f->Commit(), 0);
@@ -509,7 +512,8 @@ TEST_F(FfsBench, PatternRemovalCommitsEveryRemovalAndKeepsTheExceptions) {
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   const std::vector<std::string> all = {"Gain.CAL", "NormCal.bin", "other.bin", "CALnorm", "xcalx"};
-  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(Add(*f, all[i], PatternBytes(300, static_cast<std::uint8_t>(i))), 0);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    ASSERT_EQ(Add(*f, all[i], PatternBytes(300, static_cast<std::uint8_t>(i))), 0);
 
   EXPECT_EQ(f->RemoveFiles("cal"), 3420) << "a pattern starts with an asterisk";
   EXPECT_EQ(f->RemoveFiles("*" + std::string(100, 'a')), 3420) << "101 characters";

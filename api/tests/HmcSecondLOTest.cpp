@@ -26,7 +26,9 @@ constexpr std::uint16_t kHmcLO2Select = 0x2000;  // bit 13 of the Bexel/Cazmir m
 std::string HmcSpi(std::uint8_t reg, std::uint32_t data) {
   return SpiEvent("LO2", (data << 1) | (static_cast<std::uint32_t>(reg) << 25));
 }
-std::string Vco(std::uint8_t reg, std::uint32_t data) { return HmcSpi(5, (static_cast<std::uint32_t>(reg) << 3) | data << 7); }
+std::string Vco(std::uint8_t reg, std::uint32_t data) {
+  return HmcSpi(5, (static_cast<std::uint32_t>(reg) << 3) | data << 7);
+}
 std::string Mailbox18(unsigned value) { return "reg 0x1012=" + std::to_string(value); }
 
 void WriteEngineeringFile(const char* windowsPath, const std::string& text) {
@@ -52,7 +54,8 @@ class HmcSecondLOTest : public ::testing::Test {
   // The events of f() run inside a register transaction.
   template <class F>
   std::vector<std::string> Run(F f) {
-    return TransactionEvents(usb, rf, [](unsigned mask) { return std::string(mask == kHmcLO2Select ? "LO2" : "?"); }, f);
+    return TransactionEvents(
+        usb, rf, [](unsigned mask) { return std::string(mask == kHmcLO2Select ? "LO2" : "?"); }, f);
   }
   // Only the SPI words and the frequency mailbox among events.
   static std::vector<std::string> SpiAndMailbox(const std::vector<std::string>& events) {
@@ -72,10 +75,10 @@ TEST_F(HmcSecondLOTest, Hmc704InitializeWritesThePowerOnRegistersThenParksHigh) 
   StartLog(LOG_ERROR | LOG_LO2 | LOG_HW | LOG_LO_DETAIL);
   const std::vector<std::string> events = Run([&] { lo2.Initialize(nullptr); });
   EXPECT_EQ(SpiAndMailbox(events),
-            (std::vector<std::string>{HmcSpi(0, 0x20), HmcSpi(0, 0x0), HmcSpi(1, 0x2), HmcSpi(2, 0x2), HmcSpi(6, 0x307CA),
-                                      HmcSpi(7, 0x14D), HmcSpi(8, 0x1BEFF), HmcSpi(9, 0x3FFF), HmcSpi(10, 0x1800),
-                                      HmcSpi(11, 0x781E1), HmcSpi(12, 0x0), HmcSpi(15, 0x81), HmcSpi(3, 0x14), HmcSpi(4, 0x0),
-                                      HmcSpi(5, 0x0), Mailbox18(44800)}));
+            (std::vector<std::string>{HmcSpi(0, 0x20), HmcSpi(0, 0x0), HmcSpi(1, 0x2), HmcSpi(2, 0x2),
+                                      HmcSpi(6, 0x307CA), HmcSpi(7, 0x14D), HmcSpi(8, 0x1BEFF), HmcSpi(9, 0x3FFF),
+                                      HmcSpi(10, 0x1800), HmcSpi(11, 0x781E1), HmcSpi(12, 0x0), HmcSpi(15, 0x81),
+                                      HmcSpi(3, 0x14), HmcSpi(4, 0x0), HmcSpi(5, 0x0), Mailbox18(44800)}));
   EXPECT_EQ(events.back(), "pause 5000") << "the 50 ms pause comes last";
   EXPECT_EQ(lo2.GetLOFreq(), 4.48e9);
   EXPECT_TRUE(rf.GetLO2Band()) << "the high band";
@@ -131,10 +134,11 @@ TEST_F(HmcSecondLOTest, SpiWordKeepsDataOutOfTheAddressBits) {
 TEST_F(HmcSecondLOTest, Hmc833InitializeWritesThePowerOnRegistersThen4_48GHz) {
   LO2_HMC833LP6GE lo2(&rf);
   const std::vector<std::string> events = Run([&] { lo2.Initialize(nullptr); });
-  EXPECT_EQ(events, (std::vector<std::string>{HmcSpi(1, 0x2), HmcSpi(2, 1), HmcSpi(3, 0x19), HmcSpi(4, 0), HmcSpi(5, 0),
-                                              HmcSpi(6, 0x303CA), HmcSpi(7, 0x4D), HmcSpi(8, 0xC1BEFF), HmcSpi(9, 0x196C),
-                                              HmcSpi(10, 0x4046), HmcSpi(11, 0xF8061), HmcSpi(12, 0), HmcSpi(15, 0x81),
-                                              Vco(3, 64), Vco(2, 193), Vco(0, 0), HmcSpi(3, 20), Mailbox18(44800)}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{HmcSpi(1, 0x2), HmcSpi(2, 1), HmcSpi(3, 0x19), HmcSpi(4, 0), HmcSpi(5, 0),
+                                      HmcSpi(6, 0x303CA), HmcSpi(7, 0x4D), HmcSpi(8, 0xC1BEFF), HmcSpi(9, 0x196C),
+                                      HmcSpi(10, 0x4046), HmcSpi(11, 0xF8061), HmcSpi(12, 0), HmcSpi(15, 0x81),
+                                      Vco(3, 64), Vco(2, 193), Vco(0, 0), HmcSpi(3, 20), Mailbox18(44800)}));
   EXPECT_EQ(lo2.GetLOFreq(), 4.48e9);
   EXPECT_EQ(lo2.GetLockWaitTime(), 50);
   EXPECT_TRUE(LogHas("SetRegister LO2 freq: 4480.00 MHz  reg: 0x3 data: 0x00000040  (VCO)"));

@@ -302,7 +302,8 @@ TEST_F(IQStreamIntake, ProcessingBlocksCarryTheirTimeAndSamples) {
     SCOPED_TRACE(b);
     ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
     EXPECT_EQ(info.blockNumber, b);
-    EXPECT_EQ(info.timestamp, kT0 + static_cast<std::uint64_t>(kBlockSamples) * b - static_cast<std::uint64_t>(std::llround(x)));
+    EXPECT_EQ(info.timestamp,
+              kT0 + static_cast<std::uint64_t>(kBlockSamples) * b - static_cast<std::uint64_t>(std::llround(x)));
     EXPECT_EQ(info.inputSamples, kBlockSamples);
     EXPECT_EQ(info.outputSamples, kBlockSamples / d);
     EXPECT_EQ(info.discontinuityBefore, 0);
@@ -311,7 +312,8 @@ TEST_F(IQStreamIntake, ProcessingBlocksCarryTheirTimeAndSamples) {
     EXPECT_EQ(info.triggerCount, 0);
     EXPECT_EQ(info.outputFill, -1);
     bool continuous = true;
-    for (int n = 0; n < kBlockSamples && continuous; ++n) continuous = block[n] == SampleAt(kT0 + kBlockSamples * b + n);
+    for (int n = 0; n < kBlockSamples && continuous; ++n)
+      continuous = block[n] == SampleAt(kT0 + kBlockSamples * b + n);
     EXPECT_TRUE(continuous);
   }
   EXPECT_FALSE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));
@@ -431,7 +433,8 @@ TEST_F(IQStreamIntake, ProducerAndFirstStageOnTheirOwnThreads) {
       std::this_thread::yield();
       continue;
     }
-    for (int n = 0; n < kBlockSamples && continuous; ++n) continuous = block[n] == SampleAt(kT0 + std::uint64_t{kBlockSamples} * taken + n);
+    for (int n = 0; n < kBlockSamples && continuous; ++n)
+      continuous = block[n] == SampleAt(kT0 + std::uint64_t{kBlockSamples} * taken + n);
     EXPECT_EQ(info.blockNumber, taken);
     EXPECT_EQ(info.discontinuityBefore + info.discontinuityInside, 0);
     ++taken;

@@ -39,8 +39,8 @@ TEST(LUMOConsumerEmulator, ToneOfTheInstrumentShowsInItsColumnOfTheCompletedFram
   lumo.InitTimeStampTicksPerSecond(LUMOConsumer::kSampleRate);
   // Short frames (a millisecond of FFTs each), so that one completes soon in every build.
   lumo.Initialize(201, 2, 249700, 1000, 16e-6, 300e3);
-  lumo.SetParameters(LUMOConsumer::kSampleRate, kLumoSpanHz, 300e3, kCenterHz, kLumoColumns, 1, LumoProcessing::dBm, 20.0,
-                     -120.0, false, 1.0, false);
+  lumo.SetParameters(LUMOConsumer::kSampleRate, kLumoSpanHz, 300e3, kCenterHz, kLumoColumns, 1, LumoProcessing::dBm,
+                     20.0, -120.0, false, 1.0, false);
   lumo.Configure(true, false);
 
   ConsumerSharedState shared;

@@ -34,7 +34,8 @@ TEST(AudioConsumerEmulator, AmToneOfTheInstrumentIsAOneKilohertzToneInTheClients
     auto model = bench.Instrument().Firmware().Frames().Model();
     // 50 % AM: the carrier and two sidebands of a quarter of its amplitude each.
     const double carrier = kIfHz + kOffsetHz;
-    model.tones = {{carrier, 8000.0, 0.0}, {carrier + kAudioToneHz, 2000.0, 0.0}, {carrier - kAudioToneHz, 2000.0, 0.0}};
+    model.tones = {
+        {carrier, 8000.0, 0.0}, {carrier + kAudioToneHz, 2000.0, 0.0}, {carrier - kAudioToneHz, 2000.0, 0.0}};
     model.noiseRms = 4.0;
     bench.Instrument().Firmware().Frames().SetModel(model);
   }
