@@ -17,7 +17,7 @@
 namespace VYX_API::tune {
 namespace {
 
-// The Part-computed plan of a tune: the band plan's first IF and second LO, LO1 = cf + IF1
+// The plan of a tune as the band plan computes it: the band plan's first IF and second LO, LO1 = cf + IF1
 // (every band below 7.5 GHz), and the tone at cf + 1 MHz at 28 MHz + 1 MHz after the data
 // inversion, or on the LF path at its own frequency.
 struct TuneCase {
