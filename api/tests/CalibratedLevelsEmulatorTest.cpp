@@ -6,7 +6,9 @@
 // bandwidth and reference levels of -30, 0 and +10 dBm: on the LF path at
 // 10 MHz (a point of the LF table) and at 20.5 MHz (between two), on the RF
 // path at 1 and 5 GHz and on the high-band module's path at 15 GHz; the
-// channel correction of each path is in use throughout.
+// channel correction of each path is in use throughout.  And a reference
+// level set while frames flow (after a trace, or in a free run) scales the
+// next block by the gain plan it switched to.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,6 +164,50 @@ INSTANTIATE_TEST_SUITE_P(
                                   {10 * kLevelsMHz, 20.5 * kLevelsMHz, 1e9, 5e9}},
                       LevelsBench{"VYXB06AWithTheModule", "bexel:B0000001,model=VYXB06A,mfc,cal=nominal", {15e9}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CalibratedLevelsWhileRunning, AReferenceLevelSetWhileFramesFlowScalesTheNextBlock) {
+  // The instrument keeps running after a trace and in a free run; a new
+  // reference level goes to the hardware at once (from 0 to -30 dBm the pad
+  // out and the IF gain up), and the next block must carry its scaling.
+  ScopedProgramDataRoot root{"levels-while-running"};
+  std::unique_ptr<ManagerTestBench> bench = DeviceLibraryBench("bexel:B0000001,model=VYXB03A,cal=nominal");
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  ASSERT_EQ(CONFIG_SetCenterFreq(1e9), noError);
+  ASSERT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
+  const LevelsTone tone{4e6, 1.004e9, -40.0};
+  SetInputTones(*bench, {tone});
+  const auto blockDbm = [&] {
+    EXPECT_EQ(IQBLK_SetIQRecordLength(kLevelsRecord), noError);
+    EXPECT_EQ(IQBLK_AcquireIQData(), noError);
+    bool ready = false;
+    EXPECT_EQ(IQBLK_WaitForIQDataReady(10000, &ready), noError);
+    EXPECT_TRUE(ready);
+    std::vector<::Cplx32> block(kLevelsRecord);
+    int length = 0;
+    EXPECT_EQ(IQBLK_GetIQDataCplx(block.data(), &length, kLevelsRecord), noError);
+    double rate = 0.0;
+    EXPECT_EQ(IQBLK_GetIQSampleRate(&rate), noError);
+    return BlockDbm(block, rate, tone.offsetHz);
+  };
+
+  // After a trace.
+  ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
+  LevelsTrace(40e6);
+  bool running = false;
+  ASSERT_EQ(DEVICE_GetEnable(&running), noError);
+  ASSERT_TRUE(running);
+  ASSERT_EQ(CONFIG_SetReferenceLevel(-30.0), noError);
+  EXPECT_NEAR(blockDbm(), tone.levelDbm, kLevelsToleranceDb) << "the first block at -30 dBm after the trace";
+
+  // In a free run, both ways.
+  ASSERT_EQ(DEVICE_Run(), noError);
+  for (double ref : {0.0, -30.0}) {
+    ASSERT_EQ(CONFIG_SetReferenceLevel(ref), noError);
+    EXPECT_NEAR(blockDbm(), tone.levelDbm, kLevelsToleranceDb) << "the first block at " << ref << " dBm";
+  }
+  EXPECT_EQ(DEVICE_Stop(), noError);
+  EXPECT_EQ(DEVICE_Disconnect(), noError);
+}
 
 }  // namespace
 }  // namespace VYX_API::test
