@@ -699,7 +699,9 @@ TEST_F(ChannelCorrectionTest, LFNearDCModelStaysBetweenItsKnots) {
   ASSERT_EQ(cc.BuildLFResponse(false), 0);
   const auto& r = cc.GetResponse();
   for (int i = 0; i < r.grid.GetSize(); ++i) {
-    if (std::fabs(r.grid[i]) >= 9e3) EXPECT_NEAR(r.ampl[i], 18.1, 1e-9) << r.grid[i];
+    if (std::fabs(r.grid[i]) >= 9e3) {
+      EXPECT_NEAR(r.ampl[i], 18.1, 1e-9) << r.grid[i];
+    }
     EXPECT_LT(std::fabs(r.phase[i]), 0.05) << r.grid[i];
   }
 }
@@ -724,7 +726,9 @@ TEST_F(ChannelCorrectionTest, LFPreparedResponseKeepsTheKnotsAndAddsTheCentre) {
     EXPECT_DOUBLE_EQ(p.freqs[k], r.grid[zero + k] - 8e6) << k;
     // The inverse relative to the centre: the model's dip turned up, 0 beyond 9 kHz.
     EXPECT_NEAR(p.ampl[k], -(r.ampl[zero + k] - 18.1), 1e-9) << k;
-    if (k >= 9) EXPECT_NEAR(p.ampl[k], 0.0, 1e-9) << k;
+    if (k >= 9) {
+      EXPECT_NEAR(p.ampl[k], 0.0, 1e-9) << k;
+    }
   }
   EXPECT_NEAR(p.ampl[0], 0.5, 1e-9);
   EXPECT_DOUBLE_EQ(p.freqs[1001], 0.0) << "the centre";
@@ -1000,7 +1004,9 @@ TEST_F(ChannelCorrectionTest, QueryEdgeCases) {
     const double gain = c.gain(cc);
     EXPECT_NEAR(AsFilter(filter).GetGain(), gain, 1e-6 * gain);
     EXPECT_EQ(AsFilter(filter).GetTaps().GetSize(), 0);
-    if (gain != 1.0) EXPECT_GT(std::fabs(gain - 1.0), 1e-3);  // the case shows its factor
+    if (gain != 1.0) {
+      EXPECT_GT(std::fabs(gain - 1.0), 1e-3);  // the case shows its factor
+    }
 
     VecCplx32 out;
     ASSERT_EQ(cc.ApplyToIQ(out, in), 0);
