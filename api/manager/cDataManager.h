@@ -552,6 +552,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetNomenclature(std::u16string& out) override;
   double GetSampleGainScalingFactor(bool refresh) override;
   ReturnStatus GetIQBandwidth(double* hz) override;
+  // 4200 without the frequency-converter module; 0 with nothing written for
+  // the module's board revision 0; else the controller's serial-number write
+  // inside the flash-mode bracket (3006, 3007 as WithFlashMode).
   ReturnStatus SetMFCSerialNumber(std::string serial) override;
   ReturnStatus SetIQBandwidth(double hz) override;
   // Tunes (under a new frame descriptor) when cf differs or is pending, then
@@ -595,7 +598,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetAlignmentNeeded(bool* needed) override;
   // The last alignment succeeded; 302 for null.
   ReturnStatus IsAligned(bool* aligned) override;
-  // 302 (nothing stored) for NaN.
+  // 302 (nothing stored) for a value that is not a finite number.
   ReturnStatus SetAlignmentTemperature(double degC) override;
   // state: the alignment status kept (0 aligned).
   ReturnStatus SetAlignmentNeeded(std::int32_t state) override;
@@ -745,9 +748,16 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   void ReadCommandLineSwitches();
   // RF control's board sensor; kNoBoardTemperature without one.
   double BoardTemperature();
+  // A sensor reading beyond +-1,000 degrees (or not a number) is a failed read.
   static bool TemperatureReadFailed(double degC);
-  // Whole minutes (to the nearest) from a calendar time (100-ns units) to now.
-  std::int32_t MinutesSince(std::int64_t ticks);
+  // Whole minutes (to the nearest) from a calendar time (100-ns units) to now:
+  // (seconds + 30) / 60, truncated toward zero.
+  double MinutesSince(std::int64_t ticks);
+  // reached := the minutes since a calendar time (100-ns units) are at least
+  // what the calibration's required answers: 302 for null, 9901 without a
+  // calibration, the calibration's failure as it is.
+  ReturnStatus MinutesReached(bool* reached, std::int64_t since,
+                              ReturnStatus (CalibrationBase::*required)(std::int32_t*));
   // op with the controller in flash mode, then back in run mode: 3006 when
   // flash mode cannot be entered (op does not run), 3007 when run mode cannot
   // be restored, else op's status.

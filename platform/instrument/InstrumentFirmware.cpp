@@ -50,6 +50,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F),
       m_refOsc(spec),
+      m_modelIdentity(spec.productId == 0x6B0E ? MODEL_IDENTITY_ORLIN : MODEL_IDENTITY_FAMILY1),
       m_gnss(clock),
       m_synth(spec.pcbRevision),
       m_frontEnd(spec),
@@ -141,6 +142,7 @@ void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
+  m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
   m_registers.Poke(0x01, m_spec.BoardIdentity());
   m_module.PowerOn(m_registers);
   m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
@@ -196,8 +198,17 @@ void InstrumentFirmware::PowerOn() {
   ++m_settingWrites;
 }
 
+void InstrumentFirmware::SetModelIdentity(std::uint16_t value) {
+  m_modelIdentity = value;
+  m_registers.Poke(REG_MODEL_IDENTITY, value);
+}
+
 void InstrumentFirmware::InstallHooks() {
   m_smallChips.Install();
+  // The project code is read-only: the dummy writes of the host's pauses leave it as it is.
+  m_registers.OnWrite(REG_MODEL_IDENTITY, [this](std::uint16_t, std::uint16_t) {
+    m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
+  });
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
@@ -736,7 +747,7 @@ InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
     add(0, payload);
     m_gnssSecondSent = second;
   }
-  if ((mask & 0x02) != 0) add(1, {0x0003, 87, 0x00C0, 2982, 12100, 500, 4200});
+  if ((mask & 0x02) != 0) add(1, m_batteryRecord);
   if ((mask & 0x04) != 0) add(2, {0x2380, 0x2A00, 0x1F40, 0x2600});
   if ((mask & 0x08) != 0) {
     Words readings;

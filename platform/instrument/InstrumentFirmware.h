@@ -91,6 +91,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   static constexpr std::uint16_t SPI_READBACK_REQUEST = 0x8000;
   // FPGA serial number, 0x04 (lowest 16 bits) to 0x07 (bits 48 to 56).
   static constexpr std::uint16_t REG_FPGA_SERIAL = 0x04;
+  // The project code in register 0x00, read-only: what an instrument of each family
+  // reads there (the host checks it before it trusts the board temperature).
+  static constexpr std::uint16_t REG_MODEL_IDENTITY = 0x00;
+  static constexpr std::uint16_t MODEL_IDENTITY_FAMILY1 = 0x4258;  // Bexel/Cazmir
+  static constexpr std::uint16_t MODEL_IDENTITY_ORLIN = 0x4F52;
 
   InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock);
 
@@ -175,6 +180,12 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void SetRdPagesByteSwap(bool on) { m_rdPagesSwap = on; }
   // Polls of register 0x72 that answer "waiting for trigger" after a capture is armed.
   void SetAdcTriggerPolls(int polls) { m_adcTriggerPolls = polls; }
+  // What register 0x00 reads from now on (and after a reboot); writes never change it.
+  void SetModelIdentity(std::uint16_t value);
+  // The payload of the battery record (key 1) of every auxiliary reply from now on:
+  // power-source flags (bit 0 external power, bit 1 battery reporting), charge percent,
+  // smart-battery status, temperature (0.1 K) and three more battery words.
+  void SetBatteryRecord(std::vector<std::uint16_t> words) { m_batteryRecord = std::move(words); }
   void AppendLog(const std::string& text) { m_log += text; }
 
  private:
@@ -255,6 +266,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::size_t m_adcSize = 1024;
   std::size_t m_adcPosition = 0;
   std::uint64_t m_gnssSecondSent = 0;
+  std::uint16_t m_modelIdentity = 0;
+  std::vector<std::uint16_t> m_batteryRecord{0x0003, 87, 0x00C0, 2982, 12100, 500, 4200};
   EmulatedGnssReceiver m_gnss;
   SynthesizerDecoder m_synth;
   FrontEndModel m_frontEnd;
