@@ -19,17 +19,17 @@ constexpr MfcBandSettings M(std::uint32_t select, std::uint32_t filter, std::uin
 
 }  // namespace
 
-const FilterSwitchMap BandFilterSwitchMap_PcbRev4 = {
+const FilterSwitchMap& BandFilterSwitchMap_PcbRev4 = *new FilterSwitchMap{
     {0, S(1, 1, 1, 1, 1)}, {1, S(0, 1, 1, 1, 0)}, {2, S(1, 1, 1, 0, 1)},
     {3, S(1, 0, 1, 1, 0)}, {4, S(1, 1, 0, 1, 1)},
 };
 
-const FilterSwitchMap BandFilterSwitchMap_PcbRev5 = {
+const FilterSwitchMap& BandFilterSwitchMap_PcbRev5 = *new FilterSwitchMap{
     {0, S(1, 1, 1, 1, 0)}, {1, S(0, 1, 0, 0, 0)}, {2, S(1, 0, 1, 1, 0)},
     {3, S(1, 1, 1, 0, 1)}, {4, S(1, 1, 0, 1, 1)},
 };
 
-const MfcBandSettingsMap MfcBandMap = {
+const MfcBandSettingsMap& MfcBandMap = *new MfcBandSettingsMap{
     // Bands that the module selects by its band index.
     {10, M(Bits(1, 0), Bits(1, 0), Bits(9, 6) | Bits(1, 0), Bits(3, 2), 1)},
     {11, M(Bits(1, 0), Bits(3, 2), Bits(9, 6) | Bits(1, 0), Bits(3, 2), 2)},
