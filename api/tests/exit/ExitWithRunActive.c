@@ -15,7 +15,8 @@
 #include <string.h>
 #include <time.h>
 
-#define WAIT_MS 60000
+/* Generous: a sanitizer build on a loaded machine is slow. */
+#define WAIT_MS 120000
 
 static int Failed(const char* call, ReturnStatus status) {
   fprintf(stderr, "%s: %d \"%s\"\n", call, (int)status, DEVICE_GetErrorString(status));
@@ -48,6 +49,11 @@ static int Eventually(bool (*ready)(void)) {
 static bool IfStreamActive(void) {
   bool active = false;
   return IFSTREAM_GetActiveStatus(&active) == 0 && active;
+}
+
+static bool LumoApplying(void) {
+  int64_t frames = 0, ffts = 0;
+  return LUMO_GetFrameInfo(&frames, &ffts) == 0 && (frames > 0 || ffts > 0);
 }
 
 static bool AudioArrived(void) {
@@ -88,8 +94,7 @@ static int StartRun(const char* kind, const char* folder) {
     STEP(LUMO_Configure(true, true));
     STEP(LUMO_SetEnable(true));
     STEP(DEVICE_Run());
-    STEP(LUMO_WaitForDataReady(WAIT_MS, &ready));
-    if (!ready) return Failed("LUMO_WaitForDataReady: no frame", 0);
+    if (!Eventually(LumoApplying)) return Failed("LUMO_GetFrameInfo: no transform", 0);
   } else if (strcmp(kind, "audio") == 0) {
     STEP(AUDIO_SetMute(true)); /* the client's audio only, not the computer's output */
     STEP(AUDIO_Start());

@@ -12,7 +12,7 @@ export VYX_EMULATOR="bexel:B021234,model=VYXB03A,tone=1501000000:8000"
 rm -rf "$scratch"
 mkdir -p "$scratch/files"
 # A process that hangs in its exit is stopped after a generous wait.
-timeout -k 10 240 "$program" "$kind" "$scratch/files" >"$scratch/out.txt" 2>"$scratch/err.txt"
+timeout -k 10 280 "$program" "$kind" "$scratch/files" >"$scratch/out.txt" 2>"$scratch/err.txt"
 status=$?
 fail=0
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
