@@ -46,7 +46,9 @@ constexpr int kToneColumn = 420;
 constexpr int kRows = 201;
 constexpr double kTopDbm = 20.0;
 constexpr double kBottomDbm = -140.0;
-constexpr int kFrameWaitMs = 20000;
+// The wait for a frame: generous, since a sanitizer build on a loaded machine
+// takes tens of seconds for one.
+constexpr int kFrameWaitMs = 120000;
 
 class LumoExports : public ::testing::Test {
  protected:
