@@ -112,6 +112,8 @@ class DEVICE_EXPORT AudioDemodulator {
   static int DecimateStage(const DSPL::VecReal32& taps, int factor, const DSPL::Cplx32* in, int count,
                            DSPL::VecCplx32& history, int& fill, DSPL::Cplx32* out);
   void Detect(int mode);
+  // The part of BuildMixers that builds; tells which tables it built.
+  void BuildTables(bool& coarseBuilt, bool& fineBuilt);
 
   double m_mixerFrequency = 0.0;
   double m_sampleRate = 0.0;
