@@ -175,6 +175,8 @@ void AudioProcessing::_processingThread() {
       if (!m_processingRunning.load()) break;
       m_outputSlots[static_cast<std::size_t>((m_outputHead + m_outputCount) % kOutputQueueBlocks)] = m_audio;
       ++m_outputCount;
+      // Counted before ReadOutput can take it.
+      m_blocksTaken.fetch_add(1);
     }
     m_outputChanged.notify_all();
     {
@@ -183,7 +185,6 @@ void AudioProcessing::_processingThread() {
       --m_inputCount;
     }
     m_inputChanged.notify_all();
-    m_blocksTaken.fetch_add(1);
   }
 }
 

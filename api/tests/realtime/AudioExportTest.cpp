@@ -125,12 +125,20 @@ TEST_F(AudioExports, AmAudioReachesGetDataAndTheCallbackAtTheAudioRate) {
 
   // The rate: every 448,000 IF samples the consumer handed on (4 ms of the
   // bus) give one block of 128 audio samples.  The IF samples handed on are
-  // those the consumer took in less those still in its ring; a block pushed
-  // at the stop may not have come out.
+  // those the consumer took in less those still in its ring and the blocks it
+  // dropped and reported (a chain slower than the bus, as under a sanitizer,
+  // drops whole blocks); blocks waiting in the chain at the stop may not have
+  // come out.
   const std::uint64_t taken =
       Audio().GetFramesCopied() * AudioConsumer::kSamplesPerFrame - static_cast<std::uint64_t>(Audio().BufferedInput());
   ASSERT_EQ(taken % AudioProcessing::kBlockLength, 0u) << "the input thread takes whole blocks";
-  const std::uint64_t blocks = taken / AudioProcessing::kBlockLength;
+  bool overflow = false;
+  std::uint64_t dropped = 0;
+  ASSERT_EQ(AUDIO_GetOverflow(&overflow, &dropped), noError);
+  EXPECT_EQ(overflow, dropped > 0);
+  EXPECT_EQ(dropped, Audio().GetDroppedBlocks());
+  ASSERT_LE(dropped, taken / AudioProcessing::kBlockLength);
+  const std::uint64_t blocks = taken / AudioProcessing::kBlockLength - dropped;
   const std::uint64_t delivered = g_callbackSamples.load();
   EXPECT_TRUE(g_callbackBlocksOf128.load());
   EXPECT_EQ(delivered, g_callbackCalls.load() * 128);
