@@ -85,7 +85,9 @@ void AudioConsumer::CopyFrame(const std::uint8_t* frame) {
   std::lock_guard<std::mutex> state(m_stateLock);
   if (!m_running.load()) return;
   std::lock_guard<std::mutex> input(m_inputLock);
-  if (!m_inputRing) return;
+  // Before the input thread's first pass (a producer in playback offers
+  // frames to a paused consumer too) the run has not begun.
+  if (!m_inputRing || m_paused.load()) return;
   if (m_inputRing->Space() < kDropBelowSlots) {
     // The chain is behind by the whole ring: the oldest block goes, whole
     // (the ring starts at a block's first sample, since the input thread
@@ -204,14 +206,15 @@ std::int32_t AudioConsumer::Configure() {
 
 void AudioConsumer::_inputThread() {
   m_inputDone.store(false);
+  // The chain's tables and filters are made before the start's pause lets
+  // the first frame in: the audio then begins with continuous input, and a
+  // set-up that outlasts the ring (a start into a running stream on a busy
+  // machine) drops nothing.
+  std::int32_t length = Configure();
   {
     std::lock_guard<std::mutex> input(m_inputLock);
     m_paused.store(false);
   }
-  // The tables and filters are made at once, before the stream's frames
-  // come when the client starts the audio first; frames that come meanwhile
-  // wait in the ring.
-  std::int32_t length = Configure();
   while (m_running.load()) {
     // A frame is waited for only while the ring lacks a whole block: the
     // frames that complete a block may come while this thread is busy, their

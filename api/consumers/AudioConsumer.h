@@ -21,13 +21,12 @@
 // dropped blocks are counted (GetDroppedBlocks) and added to the frame-id
 // gap sum as the frames they held, so the client sees every gap.
 //
-// Start: the input thread lifts the start's pause and configures
-// AudioProcessing (its mixer tables and filters) at once, mostly before the
-// stream's first frame (clients start the audio before the run); frames
-// that come meanwhile wait in the ring.  A mode or frequency change
-// reconfigures while the ring fills and keeps the blocks in
-// AudioProcessing's queue, so neither discards input: the audio loses only
-// what the rebuilt filters need to settle.
+// Start: the input thread configures AudioProcessing (its mixer tables and
+// filters) first and then lifts the start's pause; until then the consumer
+// takes no frame, so the audio begins with the first frame after the
+// set-up.  A mode or frequency change reconfigures while the ring fills and
+// keeps the blocks in AudioProcessing's queue, so neither discards input:
+// the audio loses only what the rebuilt filters need to settle.
 //
 // Threads: CopyFrame on the producer thread; Start, Stop, GetData and the
 // setters on client threads; the three workers (input and output at raised
@@ -86,7 +85,8 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
   // Starts the audio with processing (not owned; it must outlive the run).
   // 0 when it runs (also when it ran already); 302 without processing; 3004
   // when a worker thread cannot be made (the audio stays off).  The
-  // consumer stays paused until the input thread's first pass.
+  // consumer stays paused, and takes no frame, until the input thread has
+  // configured the processing.
   ReturnStatus Start(AudioProcessing* processing);
   // Stops the three threads and the processing; closes the link.
   void Stop();
