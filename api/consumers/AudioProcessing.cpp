@@ -150,7 +150,7 @@ void AudioProcessing::Demodulate(const DSPL::VecReal32& block) {
   m_demodulator.ProcessBlock(m_baseband, m_output);
   const float gain = AutoLevel(m_output);
   TargetLib::MulC_32f_I(gain * m_volume.load(), m_output.DataPtr(), kOutputLength);
-  TargetLib::Convert_32f16s(m_output.DataPtr(), m_audio.samples.data(), kOutputLength, TargetLib::ConvertRoundNearest,
+  TargetLib::Convert_32f16s(m_output.DataPtr(), m_audio.data(), kOutputLength, TargetLib::ConvertRoundNearest,
                             0);
 }
 
@@ -170,8 +170,8 @@ void AudioProcessing::_processingThread() {
       std::unique_lock<std::mutex> output(m_outputLock);
       m_outputChanged.wait(output,
                            [this] { return m_outputCount < kOutputQueueBlocks || !m_processingRunning.load(); });
-      // Stopped while the output thread was late: the block stays queued,
-      // and the next configuration processes it again from its start.
+      // Stopped (a reconfiguration, or Stop): the block stays queued, and
+      // the next configuration processes it again from its start.
       if (!m_processingRunning.load()) break;
       m_outputSlots[static_cast<std::size_t>((m_outputHead + m_outputCount) % kOutputQueueBlocks)] = m_audio;
       ++m_outputCount;
@@ -196,8 +196,8 @@ void AudioProcessing::ReadOutput(std::int16_t* dst, std::int32_t* count) {
     if (!m_outputChanged.wait_for(output, std::chrono::milliseconds(kWaitMs), [this] { return m_outputCount > 0; })) {
       return;
     }
-    const OutputSlot& slot = m_outputSlots[static_cast<std::size_t>(m_outputHead)];
-    std::copy(slot.samples.begin(), slot.samples.end(), dst);
+    const OutputBlock& block = m_outputSlots[static_cast<std::size_t>(m_outputHead)];
+    std::copy(block.begin(), block.end(), dst);
     m_outputHead = (m_outputHead + 1) % kOutputQueueBlocks;
     --m_outputCount;
   }

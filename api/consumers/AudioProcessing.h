@@ -121,9 +121,7 @@ class DEVICE_EXPORT AudioProcessing {
   std::uint64_t GetBlocksTaken() const { return m_blocksTaken.load(); }
 
  private:
-  struct OutputSlot {
-    std::array<std::int16_t, kOutputLength> samples{};
-  };
+  using OutputBlock = std::array<std::int16_t, kOutputLength>;
 
   void _processingThread();
   // One block of the input queue through the chain, the level and the
@@ -143,7 +141,7 @@ class DEVICE_EXPORT AudioProcessing {
   std::mutex m_inputLock;
   std::condition_variable m_inputChanged;
   // The output queue (under the output lock).
-  std::array<OutputSlot, kOutputQueueBlocks> m_outputSlots;
+  std::array<OutputBlock, kOutputQueueBlocks> m_outputSlots{};
   int m_outputHead = 0;
   int m_outputCount = 0;
   std::mutex m_outputLock;
@@ -155,7 +153,7 @@ class DEVICE_EXPORT AudioProcessing {
   DSPL::VecReal32 m_decimatedQ;
   DSPL::VecCplx32 m_baseband;
   DSPL::VecReal32 m_output;
-  OutputSlot m_audio;
+  OutputBlock m_audio{};
   std::atomic<std::uint64_t> m_blocksTaken{0};
   AudioDemodulator m_demodulator;
   std::atomic<double> m_bandwidth{0.0};
