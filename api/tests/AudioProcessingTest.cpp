@@ -165,7 +165,7 @@ TEST(AudioProcessing, ModeFiveOnAnUnconfiguredProcessorYieldsNothing) {
 // the input queue behind it, none is overwritten, and they come out in order
 // once it reads; Stop empties both queues.
 TEST(AudioProcessing, BlocksWaitInBothQueuesForALateReaderAndComeOutInOrder) {
-  const std::vector<std::int16_t> block = AmBlock(kCarrierHz, kToneHz, 0.5, 8000.0);
+  const std::vector<std::int16_t> block = AmBlock(kCarrierHz, kAudioToneHz, 0.5, 8000.0);
   AudioProcessing p;
   p.Configure(4, 0.0, kAudioAdcRate, kCarrierHz, nullptr);
   constexpr int kHeld = AudioProcessing::kInputQueueBlocks + AudioProcessing::kOutputQueueBlocks;
@@ -186,7 +186,7 @@ TEST(AudioProcessing, BlocksWaitInBothQueuesForALateReaderAndComeOutInOrder) {
   EXPECT_TRUE(p.WaitForInputRoom(20000)) << "room again";
   // One continuous tone (4 cycles a block) from the second block on, the
   // first being the rebuilt chain's.
-  const std::vector<double> phases = BlockPhases(audio, kToneHz, kAudioRate, AudioProcessing::kOutputLength);
+  const std::vector<double> phases = BlockPhases(audio, kAudioToneHz, kAudioRate, AudioProcessing::kOutputLength);
   ASSERT_EQ(phases.size(), static_cast<std::size_t>(kHeld));
   for (std::size_t b = 2; b < phases.size(); ++b) EXPECT_NEAR(PhaseStep(phases[1], phases[b]), 0.0, 1.0) << b;
 

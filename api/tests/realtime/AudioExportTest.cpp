@@ -214,16 +214,16 @@ TEST_F(AudioExports, WithFourteenBusyThreadsBesideItTheAudioIsGapFreeOrEveryGapI
   // (the IF repeats every millisecond); a turn of it is a gap of less than a
   // block, which only frames skipped before the consumer make.
   const std::vector<std::int16_t> audio(g_loadAudio.begin(), g_loadAudio.begin() + static_cast<std::ptrdiff_t>(samples));
-  const std::vector<double> phases = BlockPhases(audio, kToneHz, kAudioRate, AudioProcessing::kOutputLength, 10 * 128);
+  const std::vector<double> phases = BlockPhases(audio, kAudioToneHz, kAudioRate, AudioProcessing::kOutputLength, 10 * 128);
   int turns = 0;
   for (std::size_t b = 1; b < phases.size(); ++b) turns += std::fabs(PhaseStep(phases[b - 1], phases[b])) > 5.0;
   if (turns > 0) {
     EXPECT_GT(gapSum, droppedFrames) << turns << " turns of the tone's phase, but no frame id was skipped";
   }
-  ASSERT_GE(audio.size(), 2 * kMeasured);
-  const CleanestTone tone = FindCleanestTone(audio, kToneHz, kMeasured, kAudioRate);
+  ASSERT_GE(audio.size(), 2 * kAudioMeasured);
+  const CleanestTone tone = FindCleanestTone(audio, kAudioToneHz, kAudioMeasured, kAudioRate);
   EXPECT_GT(tone.share, 0.9);
-  EXPECT_NEAR(tone.frequency, kToneHz, 5.0);
+  EXPECT_NEAR(tone.frequency, kAudioToneHz, 5.0);
 }
 
 TEST_F(AudioExports, SettingsKeepTheirValuesAndTheOffsetItsRange) {
