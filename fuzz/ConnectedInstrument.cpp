@@ -51,6 +51,9 @@ ConnectedInstrument::ConnectedInstrument() {
     Fail("the emulated bus cannot be built", __FILE__, __LINE__);
   }
   cDataManager::SetFactory(std::make_shared<BusFactory>(std::make_shared<EmulatorBackend>(m_bus)));
+  // The shortest IQ block memory (1 s of frames): the fuzzer's memory limit
+  // holds the sanitizers' own as well.
+  IQBLK_SetIQRecordMaximumTimeLength(1.0);
   const ReturnStatus status = DEVICE_Connect(0);
   if (status != 0) {
     std::fprintf(stderr, "DEVICE_Connect: %d %s\n", status, DEVICE_GetErrorString(status));

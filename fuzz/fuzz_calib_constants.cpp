@@ -60,6 +60,18 @@ double Touch(const T* values, std::int32_t n) {
 
 double g_sink = 0.0;
 
+// An array a look-up allocates with new[] for its caller (as the table
+// interfaces say), released when the scope ends.
+template <class T>
+struct Released {
+  Released() = default;
+  Released(const Released&) = delete;
+  Released& operator=(const Released&) = delete;
+  ~Released() { delete[] p; }
+  T** Out() { return &p; }
+  T* p = nullptr;
+};
+
 void GainLookUps(Container& c, HostileArgs& a) {
   switch (a.U8() % 10) {
     case 0: g_sink += c.GetRFPathIFVGAConstant()->GetGainCorrection_dB(a.Any()); break;
@@ -101,33 +113,35 @@ void GainLookUps(Container& c, HostileArgs& a) {
   }
 }
 
-void TableLookUps(Container& c, HostileArgs& a) {
+// The three arrays of a gain table's row, read whole.
+struct GainRow {
   std::int32_t count = -1;
-  float* gains = nullptr;
-  double* freqs = nullptr;
-  double* temps = nullptr;
+  Released<float> gains;
+  Released<double> freqs, temps;
+  void Touched() {
+    if (gains.p != nullptr) g_sink += Touch(gains.p, count);
+    if (freqs.p != nullptr) g_sink += Touch(freqs.p, count);
+    if (temps.p != nullptr) g_sink += Touch(temps.p, count);
+  }
+};
+
+void TableLookUps(Container& c, HostileArgs& a) {
   switch (a.U8() % 12) {
     case 0: {
-      float* values = nullptr;
-      if (c.GetRFPathIFVGAConstant()->GetCalibData(&count, &values) == 0 && values != nullptr) g_sink += Touch(values, count);
-      values = nullptr;
-      if (c.GetRFPathIFAttenConstant()->GetCalibData(&count, &values) == 0 && values != nullptr) g_sink += Touch(values, count);
+      std::int32_t count = -1;
+      Released<float> vga, atten;
+      if (c.GetRFPathIFVGAConstant()->GetCalibData(&count, vga.Out()) == 0 && vga.p != nullptr) g_sink += Touch(vga.p, count);
+      if (c.GetRFPathIFAttenConstant()->GetCalibData(&count, atten.Out()) == 0 && atten.p != nullptr)
+        g_sink += Touch(atten.p, count);
       break;
     }
     case 1: {
       DSPL::iRFPathRF1dBAttenCalibConstant* t = c.GetRFPathRF1dBAttenConstant();
       const std::uint32_t index = static_cast<std::uint32_t>(a.Int());
-      if (t->GetCalibData(index, &count, &gains, &freqs, &temps) == 0) {
-        if (gains != nullptr) g_sink += Touch(gains, count);
-        if (freqs != nullptr) g_sink += Touch(freqs, count);
-        if (temps != nullptr) g_sink += Touch(temps, count);
-      }
-      gains = nullptr, freqs = nullptr, temps = nullptr;
-      if (t->GetCalibDataForMode(index, a.Bool(), &count, &gains, &freqs, &temps) == 0) {
-        if (gains != nullptr) g_sink += Touch(gains, count);
-        if (freqs != nullptr) g_sink += Touch(freqs, count);
-        if (temps != nullptr) g_sink += Touch(temps, count);
-      }
+      GainRow row, mode;
+      if (t->GetCalibData(index, &row.count, row.gains.Out(), row.freqs.Out(), row.temps.Out()) == 0) row.Touched();
+      if (t->GetCalibDataForMode(index, a.Bool(), &mode.count, mode.gains.Out(), mode.freqs.Out(), mode.temps.Out()) == 0)
+        mode.Touched();
       float value = 0.0f;
       t->GetSettingValue(a.Int(), a.Null() ? nullptr : &value);
       g_sink += t->IsIndexValid(a.Int());
@@ -136,17 +150,11 @@ void TableLookUps(Container& c, HostileArgs& a) {
     case 2: {
       const bool ten = a.Bool();
       const std::uint32_t index = static_cast<std::uint32_t>(a.Int());
-      ReturnStatus status;
-      if (ten) {
-        status = c.GetRFPathRF10dBAttenConstant()->GetCalibData(index, &count, &gains, &freqs, &temps);
-      } else {
-        status = c.GetRFPathRF20dBAttenConstant()->GetCalibData(index, &count, &gains, &freqs, &temps);
-      }
-      if (status == 0) {
-        if (gains != nullptr) g_sink += Touch(gains, count);
-        if (freqs != nullptr) g_sink += Touch(freqs, count);
-        if (temps != nullptr) g_sink += Touch(temps, count);
-      }
+      GainRow row;
+      const ReturnStatus status =
+          ten ? c.GetRFPathRF10dBAttenConstant()->GetCalibData(index, &row.count, row.gains.Out(), row.freqs.Out(), row.temps.Out())
+              : c.GetRFPathRF20dBAttenConstant()->GetCalibData(index, &row.count, row.gains.Out(), row.freqs.Out(), row.temps.Out());
+      if (status == 0) row.Touched();
       float value = 0.0f;
       bool x = false, y = false, z = false, w = false;
       if (ten) {
@@ -164,14 +172,14 @@ void TableLookUps(Container& c, HostileArgs& a) {
       DSPL::iIFChanRespCalibConstant* t = c.GetIFChanRespConstant();
       double centre = 0.0, first = 0.0, step = 0.0, offset = 0.0;
       std::int32_t bins = -1;
-      float* response = nullptr;
       bool high = false;
-      if (t->GetCalibData(a.Int(), &centre, &first, &step, &bins, &response, &offset, &high) == 0 && response != nullptr)
-        g_sink += Touch(response, bins);
-      response = nullptr;
-      if (t->GetCalibDataForPath(a.Bool(), &centre, &first, &step, &bins, &response, &offset, &high) == 0 &&
-          response != nullptr)
-        g_sink += Touch(response, bins);
+      Released<float> response, path;
+      if (t->GetCalibData(a.Int(), &centre, &first, &step, &bins, response.Out(), &offset, &high) == 0 &&
+          response.p != nullptr)
+        g_sink += Touch(response.p, bins);
+      if (t->GetCalibDataForPath(a.Bool(), &centre, &first, &step, &bins, path.Out(), &offset, &high) == 0 &&
+          path.p != nullptr)
+        g_sink += Touch(path.p, bins);
       double diff = 0.0;
       t->GetIFChRespCalDiffMaxToCenter(a.Int(), a.Null() ? nullptr : &diff);
       break;
@@ -186,30 +194,18 @@ void TableLookUps(Container& c, HostileArgs& a) {
     case 5: {
       DSPL::iLFPathGainCalibConstant* lf = c.GetLFPathGainConstant();
       const std::int32_t type = a.Int(), row = a.Int();
-      if (lf->GetCalibData(type, row, &count, &gains, &freqs, &temps) == 0) {
-        if (gains != nullptr) g_sink += Touch(gains, count);
-        if (freqs != nullptr) g_sink += Touch(freqs, count);
-        if (temps != nullptr) g_sink += Touch(temps, count);
-      }
-      gains = nullptr, freqs = nullptr, temps = nullptr;
-      if (lf->GetCalibDataForMode(type, a.Bool(), row, &count, &gains, &freqs, &temps) == 0) {
-        if (gains != nullptr) g_sink += Touch(gains, count);
-        if (freqs != nullptr) g_sink += Touch(freqs, count);
-        if (temps != nullptr) g_sink += Touch(temps, count);
-      }
-      std::int32_t rows = -1;
+      GainRow plain, mode;
+      if (lf->GetCalibData(type, row, &plain.count, plain.gains.Out(), plain.freqs.Out(), plain.temps.Out()) == 0) plain.Touched();
+      if (lf->GetCalibDataForMode(type, a.Bool(), row, &mode.count, mode.gains.Out(), mode.freqs.Out(), mode.temps.Out()) == 0)
+        mode.Touched();
+      // The Orlin series' look-ups: the Bexel/Cazmir table answers them without arrays.
+      std::int32_t rows = -1, count = -1;
       std::int32_t* settings = nullptr;
-      if (lf->GetRangeIds(&rows, &settings) == 0 && settings != nullptr) g_sink += Touch(settings, rows);
-      gains = nullptr, freqs = nullptr;
-      if (lf->GetPathCalibData(a.Int(), &count, &gains, &freqs) == 0) {
-        if (gains != nullptr) g_sink += Touch(gains, count);
-        if (freqs != nullptr) g_sink += Touch(freqs, count);
-      }
-      gains = nullptr, freqs = nullptr;
-      if (lf->GetPathCalibDataForRange(a.Bool(), &count, &gains, &freqs) == 0) {
-        if (gains != nullptr) g_sink += Touch(gains, count);
-        if (freqs != nullptr) g_sink += Touch(freqs, count);
-      }
+      float* gains = nullptr;
+      double* freqs = nullptr;
+      FUZZ_CHECK(lf->GetRangeIds(&rows, &settings) != 0 && settings == nullptr);
+      FUZZ_CHECK(lf->GetPathCalibData(a.Int(), &count, &gains, &freqs) != 0 && gains == nullptr);
+      FUZZ_CHECK(lf->GetPathCalibDataForRange(a.Bool(), &count, &gains, &freqs) != 0 && freqs == nullptr);
       float value = 0.0f;
       lf->GetSettingValue(a.Int(), a.Int(), a.Null() ? nullptr : &value);
       break;
@@ -231,22 +227,23 @@ void TableLookUps(Container& c, HostileArgs& a) {
       const bool prbs = a.Bool();
       const std::int32_t row = a.Int();
       std::int32_t lines = -1;
-      float *magnitude = nullptr, *phase = nullptr;
+      Released<double> freqs;
+      Released<float> magnitude, phase;
       const ReturnStatus status =
-          prbs ? c.GetPRBSNormConstant()->GetCalibData(row, &lines, &freqs, &magnitude, &phase)
-               : c.GetHighPhaseConstant()->GetCalibData(row, &lines, &freqs, &magnitude, &phase);
+          prbs ? c.GetPRBSNormConstant()->GetCalibData(row, &lines, freqs.Out(), magnitude.Out(), phase.Out())
+               : c.GetHighPhaseConstant()->GetCalibData(row, &lines, freqs.Out(), magnitude.Out(), phase.Out());
       if (status == 0) {
-        if (freqs != nullptr) g_sink += Touch(freqs, lines);
-        if (magnitude != nullptr) g_sink += Touch(magnitude, lines);
-        if (phase != nullptr) g_sink += Touch(phase, lines);
+        if (freqs.p != nullptr) g_sink += Touch(freqs.p, lines);
+        if (magnitude.p != nullptr) g_sink += Touch(magnitude.p, lines);
+        if (phase.p != nullptr) g_sink += Touch(phase.p, lines);
       }
       std::int32_t points = -1;
-      float *x = nullptr, *y = nullptr;
-      freqs = nullptr;
-      if (c.GetHDRNormConstant()->GetCalibData(a.Int(), &points, &freqs, &x, &y) == 0) {
-        if (freqs != nullptr) g_sink += Touch(freqs, points);
-        if (x != nullptr) g_sink += Touch(x, points);
-        if (y != nullptr) g_sink += Touch(y, points);
+      Released<double> hdrFreqs;
+      Released<float> hdrA, hdrB;
+      if (c.GetHDRNormConstant()->GetCalibData(a.Int(), &points, hdrFreqs.Out(), hdrA.Out(), hdrB.Out()) == 0) {
+        if (hdrFreqs.p != nullptr) g_sink += Touch(hdrFreqs.p, points);
+        if (hdrA.p != nullptr) g_sink += Touch(hdrA.p, points);
+        if (hdrB.p != nullptr) g_sink += Touch(hdrB.p, points);
       }
       break;
     }
@@ -287,9 +284,10 @@ void TableLookUps(Container& c, HostileArgs& a) {
       break;
     }
     default: {
-      std::int32_t* values = nullptr;
-      if (c.GetTGFlatnessConstant()->GetPowerTable(a.Int(), &count, &values) == 0 && values != nullptr)
-        g_sink += Touch(values, count);
+      std::int32_t count = -1;
+      Released<std::int32_t> values;
+      if (c.GetTGFlatnessConstant()->GetPowerTable(a.Int(), &count, values.Out()) == 0 && values.p != nullptr)
+        g_sink += Touch(values.p, count);
       std::int32_t code = 0;
       c.GetRefOscConstant()->GetDAC(a.Null() ? nullptr : &code);
       bool enabled = false;

@@ -56,6 +56,13 @@ const std::string& OutFolder() {
 
 // Set by an operation that may change the instrument's flash.
 bool g_flashChanged = false;
+// Streams started by the input so far: each start of a new bandwidth plans
+// its transforms, which takes seconds under the sanitizers.
+int g_streamRuns = 0;
+constexpr int kMaxStreamRunsPerInput = 2;
+// Acquisitions (IQ blocks, spectrum traces) of the input so far, for the same reason.
+int g_acquisitions = 0;
+constexpr int kMaxAcquisitionsPerInput = 6;
 
 // ---------------------------------------------------------------- identity
 
@@ -483,7 +490,7 @@ void ExternalCorrections(HostileArgs& a) {
 void IQAcquire(HostileArgs& a) {
   IQBLK_SetIQBandwidth(a.Bool() ? a.Finite() : 40e6 / (1 << (a.U8() % 10)));
   IQBLK_SetIQRecordLength(a.Bool() ? a.Int() : 1 + a.U16());
-  if (IQBLK_AcquireIQData() != kOk) return;
+  if (++g_acquisitions > kMaxAcquisitionsPerInput || IQBLK_AcquireIQData() != kOk) return;
   bool ready = false;
   const bool noReady = a.Null();
   const ReturnStatus status = IQBLK_WaitForIQDataReady(a.Timeout(200), noReady ? nullptr : &ready);
@@ -576,7 +583,7 @@ void Spectrum(HostileArgs& a) {
       SPECTRUM_SetTraceType(a.Small(4), a.Bool(), a.Small(5));
       break;
     case 2: {
-      if (SPECTRUM_AcquireTrace() != kOk) break;
+      if (++g_acquisitions > kMaxAcquisitionsPerInput || SPECTRUM_AcquireTrace() != kOk) break;
       bool ready = false;
       SPECTRUM_WaitForTraceReady(a.Timeout(200), a.Null() ? nullptr : &ready);
       break;
@@ -790,6 +797,7 @@ void IQStreamSettings(HostileArgs& a) {
 // below the scratch folder at the narrowest bandwidths), stopped.
 void IQStreamRun(HostileArgs& a) {
   const bool toFiles = a.Bool();
+  if (++g_streamRuns > kMaxStreamRunsPerInput) return;
   if (toFiles) {
     // Files at the narrowest bandwidth only: a wide one writes hundreds of MB/s.
     double narrowest = 0.0;
@@ -866,6 +874,7 @@ void IFStream(HostileArgs& a) {
       break;
     }
     case 1: {
+      if (++g_streamRuns > kMaxStreamRunsPerInput) break;
       // A few short files at most: the frames come at 224 MB/s.
       IFSTREAM_SetDiskFileCount(1 + a.U8() % 3);
       IFSTREAM_SetDiskFileLength(1 + a.U8() % 5);
@@ -1010,10 +1019,18 @@ static_assert(std::size(kOperations) == vyx::fuzz::kExportsOpCount);
 
 }  // namespace
 
+// The connect (a second or more under the sanitizers) is no input's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vyx::fuzz::ConnectedInstrument::Get();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vyx::fuzz::ConnectedInstrument& instrument = vyx::fuzz::ConnectedInstrument::Get();
   vyx::fuzz::FuzzInput in(data, size);
   HostileArgs args(in);
+  g_streamRuns = 0;
+  g_acquisitions = 0;
   // At most 64 operations an input: each may wait a little.
   for (int k = 0; k < 64 && !args.Empty(); ++k) {
     const Operation& op = kOperations[args.U8() % std::size(kOperations)];

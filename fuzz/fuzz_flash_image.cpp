@@ -7,7 +7,7 @@
 // Archive into a folder (missing, a file, one whose archive names are all
 // taken, an ordinary one) with a list of expected names, RemoveFile and
 // AddFileFromMemoryBuffer.  The image is built by the emulator's own writer
-// (FlashImageBuilder) and laid at 1,600 KiB of a fresh 4 MiB flash.
+// (FlashImageBuilder) and laid at 1,600 KiB of a freshly erased flash.
 //
 // What must hold: a removal by pattern that succeeds leaves exactly the
 // files the pattern spares (a name containing the text, case ignored, goes
@@ -52,7 +52,9 @@ constexpr const char* kModel = vyx::fuzz::kFuzzModel;
 constexpr const char* kSerial = vyx::fuzz::kFuzzSerial;
 constexpr std::uint32_t kStartKiB = 1600;
 constexpr std::uint32_t kSizeKiB = 960;
-constexpr std::size_t kFlashBytes = 4u << 20;
+// The flash as the host sizes it: the area and a little more (an archive
+// reads all of it).
+constexpr std::size_t kFlashBytes = 3u << 20;
 
 const char* const kNames[] = {"qz_refOscCC.bin", "qz_lfspGainCC.bin", "QZ_REFOSCCC.BIN", "jx_MFCGainConfig_A.csv",
                               "norm.bin",        "a",                 "file with spaces", "x~y",
@@ -61,6 +63,12 @@ const char* const kNames[] = {"qz_refOscCC.bin", "qz_lfspGainCC.bin", "QZ_REFOSC
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+// A zip reader spells a name that is no ASCII after its own rules (code page
+// 437 for one that is no UTF-8): only ASCII names are looked up as stored.
+bool Ascii(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string NameOf(vyx::fuzz::FuzzInput& in) {
@@ -199,7 +207,7 @@ void ArchiveInto(FlashFileSystem& fileSystem, vyx::fuzz::FuzzInput& in, const Co
   for (const VYX_API::FlashFileEntry& e : fileSystem.TableOfContents().Entries()) {
     const std::string key = Lower(e.name);
     const auto it = contents.bytes.find(key);
-    if (it == contents.bytes.end() || contents.twice.count(key) != 0) continue;
+    if (it == contents.bytes.end() || contents.twice.count(key) != 0 || !Ascii(e.name)) continue;
     FUZZ_CHECK(vyx::fuzz::ReadFileBytes(s.unpacked + "/" + e.name) == it->second);
   }
   std::vector<std::uint8_t> flash;
@@ -247,11 +255,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const VYX_API::CacheSettings::Clock clock = &VYX_API::CacheSettings::SystemNowUs;
   vyx::fuzz::WithCachedFileSystem(Bus(), s.cache, clock, [&](FlashFileSystem& fileSystem) {
     if (fileSystem.Mount(kModel, kSerial, false) != 0) return;
+    bool archived = false;  // one archive an input: each reads and packs the whole flash
     for (int k = 0; k < 12 && !in.Empty(); ++k) {
       switch (in.U8() % 5) {
         case 0: RemoveByPattern(fileSystem, in); break;
         case 1: Listing(fileSystem, in); break;
-        case 2: ArchiveInto(fileSystem, in, contents); break;
+        case 2:
+          if (!archived) ArchiveInto(fileSystem, in, contents);
+          archived = true;
+          break;
         case 3: {
           const std::string name = NameOf(in);
           if (fileSystem.RemoveFile(name, in.Bool()) == 0) contents.bytes.erase(Lower(name));

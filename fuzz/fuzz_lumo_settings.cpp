@@ -14,7 +14,8 @@
 // leaves the settings as they were; every array of the frame buffer holds
 // what its sizes say; a hi-res line never holds more points than asked for.
 // Left out, being mended apart: NaN and infinities handed to the display
-// parameters (the floating-point setters' own change).
+// parameters (the floating-point setters' own change).  Held back: RBWs
+// below 1/2000 of the span, whose long transforms take seconds to plan.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,8 +38,12 @@ using vyx::fuzz::HostileArgs;
 
 // The longest block handed to the engine (its FFT length at most 249,700).
 constexpr int kMaxBlock = 1 << 18;
-// The samples one feed hands over at most.
+// The narrowest RBW relative to the span that the set-ups use.
+constexpr double kMaxSpanPerRbw = 2000.0;
+// The samples one feed hands over at most, and one input.
 constexpr int kSampleBudget = 1 << 22;
+constexpr int kInputSampleBudget = 1 << 23;
+int g_samplesFed = 0;
 
 struct Snapshot {
   LumoSettings lumo{};
@@ -72,7 +77,12 @@ void Refusable(Set&& set) {
 
 void SetParameters(HostileArgs& a) {
   const double span = a.Bool() ? a.Finite() : 40e6 / (1 << (a.U8() % 12));
-  const double rbw = a.Bool() ? a.Finite() : span / (10 << (a.U8() % 8));
+  double rbw = a.Bool() ? a.Finite() : span / (10 << (a.U8() % 8));
+  // An RBW far below the span asks for a transform of tens of thousands of
+  // points, whose plan takes seconds to make (once per length, by design):
+  // the fuzzer's time-out would take that for a hang.
+  if (std::isfinite(span) && std::fabs(rbw) < std::fabs(span) / kMaxSpanPerRbw)
+    rbw = std::copysign(std::fabs(span) / kMaxSpanPerRbw, rbw);
   const int width = a.Bool() ? a.Int() : 1 + a.U16() % 2048;
   const int points = a.Bool() ? a.Int() : 1 + a.U8() % 13;
   const int unit = a.Small(5);
@@ -109,7 +119,10 @@ void Feed(HostileArgs& a) {
   double rbw = 0.0;
   lumo.GetSettings(numTdPts, fftPerFrame, decay, rbw);
   if (numTdPts <= 0 || numTdPts > kMaxBlock) return;
-  const int blocks = wholeFrame ? std::min(fftPerFrame + 1, kSampleBudget / numTdPts) : few;
+  int blocks = wholeFrame ? std::min(fftPerFrame + 1, kSampleBudget / numTdPts) : few;
+  blocks = std::min(blocks, (kInputSampleBudget - g_samplesFed) / numTdPts);
+  if (blocks <= 0) return;
+  g_samplesFed += blocks * numTdPts;
   DSPL::VecReal32 samples(numTdPts);
   std::uint32_t seed = 12345;
   for (int b = 0; b < blocks; ++b) {
@@ -185,10 +198,17 @@ void ReadOut(HostileArgs& a) {
 
 }  // namespace
 
+// The connect (a second or more under the sanitizers) is no input's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vyx::fuzz::ConnectedInstrument::Get();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vyx::fuzz::ConnectedInstrument& instrument = vyx::fuzz::ConnectedInstrument::Get();
   vyx::fuzz::FuzzInput in(data, size);
   HostileArgs args(in);
+  g_samplesFed = 0;
   for (int k = 0; k < 48 && !args.Empty(); ++k) {
     switch (args.U8() % 8) {
       case 0: SetParameters(args); break;
