@@ -385,6 +385,9 @@ TEST_F(FfsBench, ADirectoryThatCannotBeTrustedIsInvalidBeforeAnythingIsReadThrou
       {"name without a terminator", [](auto& a) { std::memset(&a[256 + 24], 'n', 32); }},
       {"empty name", [](auto& a) { a[256 + 24] = 0; }},
       {"control character", [](auto& a) { a[256 + 26] = '\n'; }},
+      // One cache file per name: two entries of a name (in any case) cannot both be held.
+      {"a name twice", [](auto& a) { std::memcpy(&a[256 + 56 + 24], "one.cal", 8); }},
+      {"a name twice in two cases", [](auto& a) { std::memcpy(&a[256 + 56 + 24], "ONE.Cal", 8); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // Seeds of the flash_image target: the nominal calibration set as its writer
 // makes it for an instrument without the module, listed, removed by pattern
 // and archived against the set's own list of names; and a small flash with
-// case twins and awkward names.
+// awkward names to which a case twin of one is added.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -36,6 +36,16 @@ class ImageSeed {
     m_ops.push_back(1);
     Name(m_ops, keep);
     m_ops.push_back(static_cast<std::uint8_t>(keep.size()));
+    return *this;
+  }
+  // A file added (and committed) by this host.
+  ImageSeed& Add(const std::string& name, const std::vector<std::uint8_t>& data) {
+    m_ops.push_back(4);
+    Name(m_ops, name);
+    m_ops.push_back(static_cast<std::uint8_t>(data.size()));
+    m_ops.push_back(static_cast<std::uint8_t>(data.size() >> 8));
+    m_ops.insert(m_ops.end(), data.begin(), data.end());
+    m_ops.push_back(1);
     return *this;
   }
   // Into an ordinary folder, with these expected names.
@@ -91,9 +101,9 @@ VYX_FUZZ_SEEDS(flash_image) {
   const std::vector<std::uint8_t> small{1, 2, 3, 4, 5};
   sink.Add("twins", ImageSeed()
                         .File("qz_refOscCC.bin", small)
-                        .File("QZ_REFOSCCC.BIN", {9, 9})
                         .File("x~y", small)
                         .File("*star", {})
+                        .Add("QZ_REFOSCCC.BIN", {9, 9})
                         .Remove("", "")
                         .Archive({"qz_refosccc.bin", "missing.bin"})
                         .Bytes());
