@@ -342,6 +342,10 @@ void LumoProcessing::CalcNumFdPts(Plan& plan) const {
     // chirp-z transform's range; the products are formed in double first.
     const double maxPoints = static_cast<double>(ChirpZSetup::MAX_FFT_LENGTH) - plan.numTdPts + 1;
     const double traceLength = static_cast<double>(m_bitmapWidth) * m_tracePtsPerPixel;
+    // The traces, the hit bitmap and the transform bank all grow with the
+    // trace: one longer than the longest transform would let a client's
+    // width ask for gigabytes.
+    if (traceLength > m_maxNumSamples) LUMO_INVALID("invalid transform size");
     const double binSpacing = m_fsamp / plan.numTdPts;
     double decimation = std::ceil(m_fspan / binSpacing / traceLength);
     if (!(decimation * traceLength <= maxPoints)) LUMO_INVALID("invalid transform size");

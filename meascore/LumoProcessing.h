@@ -171,7 +171,8 @@ public:
     // resets the counts, bitmap, traces and spectrogram lines and frees the
     // frame buffer.  Both false: only the flags are stored.  With the
     // spectrogram, a trace shorter than the spectrogram bitmap width is
-    // refused.
+    // refused; so is a trace longer than the longest FFT ("invalid transform
+    // size").
     void Configure(bool enableSpectrum, bool enableSpectrogram);
     // Values of the last set-up.  fftTime is the FFT interval (seconds from
     // block start to block start), fftTimeSpan the block length in seconds.

@@ -377,6 +377,41 @@ TEST(LumoProcessing, OtherRefusedCalls) {
     ExpectRefused([&] { lumo.Configure(true, false); }, "invalid transform size");
 }
 
+// The traces, the hit bitmap and the transform bank grow with the trace:
+// none may be longer than the longest transform, or a client's width of
+// millions of columns would ask for gigabytes.  Refused at Configure,
+// nothing stored.
+TEST(LumoProcessing, ATraceLongerThanTheLongestTransformIsRefused) {
+    struct Case {
+        int maxNumSamples, width, points;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1000, 1000, 1, true},  {1000, 1001, 1, false}, {1000, 76, 13, true},
+        {1000, 77, 13, false},  {249700, 20000000, 13, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.points));
+        LumoProcessing lumo;
+        Limits l;
+        l.maxNumSamples = c.maxNumSamples;
+        Init(lumo, l);
+        SetAndConfigure(lumo, Params{});
+        const Settings before = Read(lumo);
+        Params p;
+        p.bitmapWidth = c.width;
+        p.tracePtsPerPixel = c.points;
+        SetParams(lumo, p);
+        if (c.accepted) {
+            lumo.Configure(true, false);
+            EXPECT_EQ(Read(lumo).traceLength, c.width * c.points);
+        } else {
+            ExpectRefused([&] { lumo.Configure(true, false); }, "invalid transform size");
+            EXPECT_TRUE(Read(lumo) == before);
+        }
+    }
+}
+
 TEST(LumoProcessing, ZeroFftsPerFrameIsRefusedAtConfigure) {
     // 1000 frames a second with 10 ms of minimum signal duration: the FFT
     // interval (about 10 ms) exceeds the 1 ms frame period.
