@@ -20,6 +20,7 @@
 // connection itself (connect, disconnect, reset, simulation, playback) is
 // not fuzzed here: the playback opening has its own target.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +64,13 @@ constexpr int kMaxStreamRunsPerInput = 2;
 // Acquisitions (IQ blocks, spectrum traces) of the input so far, for the same reason.
 int g_acquisitions = 0;
 constexpr int kMaxAcquisitionsPerInput = 6;
+// The longest IQ block acquired, and the spectrum set-ups that are tried
+// (longest trace, narrowest RBW relative to the span): a longer block or a
+// finer trace plans transforms of millions of points and takes minutes
+// under the sanitizers, which a run waits for.
+constexpr int kLongestRecord = 1 << 20;
+constexpr int kLongestTrace = 16001;
+constexpr double kMaxSpanPerRbw = 1000.0;
 
 // ---------------------------------------------------------------- identity
 
@@ -490,6 +498,10 @@ void ExternalCorrections(HostileArgs& a) {
 void IQAcquire(HostileArgs& a) {
   IQBLK_SetIQBandwidth(a.Bool() ? a.Finite() : 40e6 / (1 << (a.U8() % 10)));
   IQBLK_SetIQRecordLength(a.Bool() ? a.Int() : 1 + a.U16());
+  // The setter took any length; the acquisitions stay short (a block of a
+  // second of samples takes tens of seconds under the sanitizers).
+  int length = 0;
+  if (IQBLK_GetIQRecordLength(&length) == kOk && length > kLongestRecord) IQBLK_SetIQRecordLength(kLongestRecord);
   if (++g_acquisitions > kMaxAcquisitionsPerInput || IQBLK_AcquireIQData() != kOk) return;
   bool ready = false;
   const bool noReady = a.Null();
@@ -572,6 +584,10 @@ void Spectrum(HostileArgs& a) {
       s.enableVBW = a.Bool();
       s.vbw = a.Finite();
       s.traceLength = a.Bool() ? a.Int() : 801 + 2 * a.U8();
+      // Traces of cheap set-ups only (see kLongestTrace).
+      if (s.traceLength > kLongestTrace) s.traceLength = kLongestTrace;
+      if (std::isfinite(s.span) && std::fabs(s.rbw) < std::fabs(s.span) / kMaxSpanPerRbw)
+        s.rbw = std::copysign(std::fabs(s.span) / kMaxSpanPerRbw, s.rbw);
       s.window = a.Small(8);
       s.verticalUnit = a.Small(8);
       SPECTRUM_SetSettings(a.Null() ? nullptr : &s);
@@ -957,8 +973,9 @@ void EventsAndTime(HostileArgs& a) {
     case 0:
       DEVICE_GetEventStatus(a.Bool() ? a.Small(5) : a.Int(), none ? nullptr : &flag, a.Null() ? nullptr : &u);
       break;
-    case 1: if (REFTIME_GetReferenceTime(none ? nullptr : &s, a.Null() ? nullptr : &u, a.Null() ? nullptr : &v) == kOk) FUZZ_CHECK(!none); break;
-    case 2: if (REFTIME_GetCurrentTime(none ? nullptr : &s, a.Null() ? nullptr : &u, a.Null() ? nullptr : &v) == kOk) FUZZ_CHECK(!none); break;
+    // The reference-time outputs are each optional.
+    case 1: REFTIME_GetReferenceTime(none ? nullptr : &s, a.Null() ? nullptr : &u, a.Null() ? nullptr : &v); break;
+    case 2: REFTIME_GetCurrentTime(none ? nullptr : &s, a.Null() ? nullptr : &u, a.Null() ? nullptr : &v); break;
     case 3:
       REFTIME_GetTimeFromTimestamp(a.Input().U32() * static_cast<std::uint64_t>(a.Input().U32()), none ? nullptr : &s,
                                    a.Null() ? nullptr : &u);

@@ -15,7 +15,8 @@
 // what its sizes say; a hi-res line never holds more points than asked for.
 // Left out, being mended apart: NaN and infinities handed to the display
 // parameters (the floating-point setters' own change).  Held back: RBWs
-// below 1/2000 of the span, whose long transforms take seconds to plan.
+// below 1/500 of the span, whose transforms of hundreds of thousands of
+// points take tens of seconds to plan under the sanitizers.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,7 +40,7 @@ using vyx::fuzz::HostileArgs;
 // The longest block handed to the engine (its FFT length at most 249,700).
 constexpr int kMaxBlock = 1 << 18;
 // The narrowest RBW relative to the span that the set-ups use.
-constexpr double kMaxSpanPerRbw = 2000.0;
+constexpr double kMaxSpanPerRbw = 500.0;
 // The samples one feed hands over at most, and one input.
 constexpr int kSampleBudget = 1 << 22;
 constexpr int kInputSampleBudget = 1 << 23;
@@ -78,9 +79,9 @@ void Refusable(Set&& set) {
 void SetParameters(HostileArgs& a) {
   const double span = a.Bool() ? a.Finite() : 40e6 / (1 << (a.U8() % 12));
   double rbw = a.Bool() ? a.Finite() : span / (10 << (a.U8() % 8));
-  // An RBW far below the span asks for a transform of tens of thousands of
-  // points, whose plan takes seconds to make (once per length, by design):
-  // the fuzzer's time-out would take that for a hang.
+  // An RBW far below the span asks for transforms of hundreds of thousands
+  // of points, whose plans take seconds to make (once per length and
+  // process, by design): the fuzzer's time-out would take that for a hang.
   if (std::isfinite(span) && std::fabs(rbw) < std::fabs(span) / kMaxSpanPerRbw)
     rbw = std::copysign(std::fabs(span) / kMaxSpanPerRbw, rbw);
   const int width = a.Bool() ? a.Int() : 1 + a.U16() % 2048;
