@@ -78,6 +78,9 @@ void ConnectedInstrument::Quiesce() {
   IFSTREAM_SetEnable(false);
   LUMO_SetEnable(false);
   DEVICE_Stop();
+  // A run of the next input is a plain IQ block unless it enables the
+  // spectrum itself (a run with it enabled waits for a whole trace).
+  SPECTRUM_SetEnable(false);
 }
 
 }  // namespace vyx::fuzz

@@ -29,7 +29,8 @@ class ConnectedInstrument {
   // Puts the system flash back as it was right after the connect.
   void RestoreFlash();
   // Stops any run, IQ stream, audio and Lumo processing left by an input, so
-  // that no run is active between inputs (nor when the process exits).
+  // that no run is active between inputs (nor when the process exits), and
+  // switches the spectrum measurement off.
   void Quiesce();
 
  private:

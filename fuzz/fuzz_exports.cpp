@@ -69,8 +69,8 @@ constexpr int kMaxAcquisitionsPerInput = 6;
 // finer trace plans transforms of millions of points and takes minutes
 // under the sanitizers, which a run waits for.
 constexpr int kLongestRecord = 1 << 20;
-constexpr int kLongestTrace = 16001;
-constexpr double kMaxSpanPerRbw = 1000.0;
+constexpr int kLongestTrace = 4001;
+constexpr double kMaxSpanPerRbw = 200.0;
 
 // ---------------------------------------------------------------- identity
 
