@@ -76,7 +76,8 @@ fuzz_one() {
   local runs cov crash
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log.txt" | tail -1 | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$dir/log.txt" | tail -1 | grep -o '[0-9]*' || true)
-  crash=$(grep -o "Test unit written to .*" "$dir/log.txt" | tail -1 | sed 's/Test unit written to //' || true)
+  # (A slow unit is written too, and is no finding: the time-out decides.)
+  crash=$(grep -o "Test unit written to .*" "$dir/log.txt" | grep -v '/slow-unit-' | tail -1 | sed 's/Test unit written to //' || true)
   if [ $status -ne 0 ] || [ -n "$crash" ]; then
     printf '%-22s runs %-10s cov %-6s FINDING %s (log %s)\n' "$t" "${runs:-?}" "${cov:-?}" "${crash:-exit $status}" "$dir/log.txt"
     return 1
