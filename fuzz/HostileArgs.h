@@ -173,17 +173,20 @@ class HostileArgs {
   }
 
   // A file name the library may create: the client's bytes with every '/'
-  // made '_', below folder (which the harness owns).
+  // made '_' (and "." or ".." made "_." or "_.."), below folder (which the
+  // harness owns and empties).
   std::string ConfinedPath(const std::string& folder) {
     std::string name = Bytes();
     for (char& c : name)
       if (c == '/') c = '_';
+    if (name == "." || name == "..") name = "_" + name;
     return folder + "/" + name;
   }
   std::wstring ConfinedWidePath(const std::string& folder) {
     std::wstring name = WideBytes();
     for (wchar_t& c : name)
       if (c == L'/') c = L'_';
+    if (name == L"." || name == L"..") name = L"_" + name;
     return std::wstring(folder.begin(), folder.end()) + L"/" + name;
   }
 
