@@ -391,6 +391,10 @@ TEST_F(LumoExports, SetUpsTheEngineRefusesAnswer302) {
   EXPECT_EQ(LUMO_Reset(), noError);
   EXPECT_EQ(LUMO_ResetLumo(), noError);
   EXPECT_EQ(LUMO_GetFrameInfo(nullptr, nullptr), errorParameter);
+  // A trace longer than the longest transform (twenty million columns): the
+  // parameters are taken, their set-up refused before it allocates anything.
+  ASSERT_EQ(LUMO_SetParameters(40e6, 0.3e6, 20000000, 13, 0, kTopDbm, kBottomDbm, false, 1.0, false), noError);
+  EXPECT_EQ(LUMO_Configure(true, false), errorParameter);
 }
 
 TEST_F(LumoExports, ClientThreadConfiguresResetsAndReadsWhileTheConsumerApplies) {
