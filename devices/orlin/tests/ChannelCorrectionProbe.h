@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/consumers/ExternalCorrectionBase.h"
+#include "api/tests/support/FunctionExternalCorrection.h"
 #include "devices/common/ChannelCorrectionFilterBase.h"
 #include "devices/orlin/ChannelCorrection.h"
 #include "hostutil/GlobalLogger.h"
@@ -89,27 +89,7 @@ class Probe : public VYXOrlin_API::ChannelCorrection {
   using ChannelCorrection::m_workCounts;
 };
 
-// The user's external correction as a function of frequency (dB).
-class FunctionCorrection final : public VYX_API::ExternalCorrectionBase {
- public:
-  explicit FunctionCorrection(std::function<double(double)> gainDb) : m_gainDb(std::move(gainDb)) {}
-  VYX_API::ReturnStatus SetTables(const VYX_API::ExternalCorrectionTable*, const VYX_API::ExternalCorrectionTable*,
-                                  const VYX_API::ExternalCorrectionTable*) override {
-    return 0;
-  }
-  VYX_API::ReturnStatus GetCorrectionAt(double* out, double frequencyHz) override {
-    *out = m_gainDb(frequencyHz);
-    return 0;
-  }
-  VYX_API::ReturnStatus GetCorrection(VecReal64& out, const VecReal64& frequenciesHz) override {
-    out.Resize(frequenciesHz.GetSize());
-    for (int i = 0; i < frequenciesHz.GetSize(); ++i) out[i] = m_gainDb(frequenciesHz[i]);
-    return 0;
-  }
-
- private:
-  std::function<double(double)> m_gainDb;
-};
+using FunctionCorrection = VYX_API::test::FunctionExternalCorrection;
 
 // Channel-correction and error lines on, no option set; restored afterwards.
 class LogFixture : public ::testing::Test {
