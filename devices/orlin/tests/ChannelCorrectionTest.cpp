@@ -5,6 +5,7 @@
 // playback table and the equalisation table recordings store.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -156,10 +157,11 @@ struct LevelRow {
 };
 
 // The rows of the level-factor table, for the calibration table and for a
-// recording played back.  Changed deliberately from the table the
-// correction was specified with: the IF level counts once (the IF filter's
-// taps hold it, so its gain leaves it out) and the playback level belongs
-// to GetChannel's gain as it belongs to ApplyToIQ, so that IQ blocks,
+// recording played back.  They differ on purpose from the table's first
+// form, which multiplied the IF level into the IF filter's gain again and
+// left the playback level out of GetChannel's gain: the IF level counts
+// once (the IF filter's taps hold it) and the playback level belongs to
+// GetChannel's gain as it belongs to ApplyToIQ, so that IQ blocks,
 // corrected blocks and Lumo spectra read one level.
 const LevelRow kLevelRows[] = {
     {"NoTable", LevelSource::None, true, true, 0},
