@@ -278,7 +278,8 @@ ReturnStatus cDataManager::ReadBatteryAuxData(AUX_DATA_BatteryStatus* out) {
   const ReturnStatus status = ReadAuxData(monitor, AUX_BATTERY_STATUS, out);
   if (status != noError) {
     VYX_USB_LOG(LOG_BATT_ADC,
-                "-cDataManager::ReadBatteryAuxData: attempt to read battery status aux data failed (code: %d).", status);
+                "-cDataManager::ReadBatteryAuxData: attempt to read battery status aux data failed (code: %d).",
+                status);
   }
   return status;
 }

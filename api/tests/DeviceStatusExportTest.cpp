@@ -32,7 +32,7 @@ class FixedBoardSensor : public iTempSense {
   double m_degC;
 };
 
-bool EndsWith(const std::string& text, const std::string& tail) {
+bool StatusLineEndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -72,7 +72,7 @@ TEST(DeviceStatusLine, TheInstrumentsTemperatureFollowsTheLog) {
 
   GLOGGER().logMessage(LOG_ERROR, "the newest line before the status");
   const std::string text = LogWithStatus(4000);
-  ASSERT_TRUE(EndsWith(text, expected)) << text;
+  ASSERT_TRUE(StatusLineEndsWith(text, expected)) << text;
   const std::string log = text.substr(0, text.size() - std::strlen(expected));
   EXPECT_NE(log.find("the newest line before the status"), std::string::npos) << log;
   EXPECT_LT(log.size(), 3900u);
