@@ -1,7 +1,8 @@
-// A same-band re-tune of the Orlin hardware model with its lock check
-// against the transport's own work for it, both through the real RF control
-// (its synthesizer drivers included) and USB controller against the emulated
-// instrument.
+// Two steps of the Orlin hardware model against the transport's own work for
+// each, both through the real RF control (its synthesizer, attenuator and
+// gain chip drivers included) and USB controller against the emulated
+// instrument: a same-band re-tune with its lock check, and a reference-level
+// change.
 //
 // ours:OrlinSameBandRetune
 //     cHWOrlin::SetCenterFreq inside its register transaction, then
@@ -13,12 +14,23 @@
 //     the same two commands bare: the very write packet each re-tune sends
 //     (its items captured once) through cUSBController::WriteRegisters and
 //     one read of register 0x16 (cUSBController::ReadRegisters, one item).
+// ours:OrlinReferenceLevel
+//     cHWOrlin::SetReferenceLevel inside its register transaction at 1 GHz,
+//     alternating between -30 and +20 dBm (every switch, the RF attenuator
+//     and the IF VGA change each time): the band look-up, the gain plan, the
+//     cache compares, the switch fields and the two chips' words, one write
+//     packet.
+// ref_transport:OrlinReferenceLevel
+//     the very write packet each change sends (its items captured once)
+//     through cUSBController::WriteRegisters.
 //
-// Both report host CPU time per call: the calling thread's processor time
+// All report host CPU time per call: the calling thread's processor time
 // less its time inside the emulated instrument (InstrumentBenchRig.h says
 // how).  Counters: writes/tune and reads/tune, the USB commands of a few
 // re-tunes counted before the timing (anything but one of each fails the
-// run); reruns, the batches timed again because the thread waited for a CPU.
+// run); writes/level, the same for the level changes (anything but one write
+// packet and nothing else fails the run); reruns, the batches timed again
+// because the thread waited for a CPU.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -147,7 +159,89 @@ void RefTransport(benchmark::State& state) {
   BenchSupport::TimeHost(state, rig, step);
 }
 
+// ------------------------------------------------------------ the reference level
+
+constexpr double kOrlinLevelCentre = 1.0e9;
+constexpr double kOrlinLevels[2] = {-30.0, 20.0};
+
+// One reference-level change as the device manager makes it, alternating
+// between the levels.
+struct OrlinLevelChange {
+  Rig& rig;
+  int next = 0;
+  [[gnu::noinline]] bool operator()() {
+    rig.rf->openTransaction();
+    const ReturnStatus status = rig.hw->SetReferenceLevel(kOrlinLevels[next]);
+    rig.rf->closeTransaction();
+    next ^= 1;
+    return status == 0;
+  }
+};
+
+// The transport's own work for a level change: its write packet.
+struct LevelPacketStep {
+  Rig& rig;
+  std::vector<RegisterEntry> packets[2];
+  int next = 0;
+  [[gnu::noinline]] bool operator()() {
+    std::vector<RegisterEntry>& items = packets[next];
+    next ^= 1;
+    return rig.usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size()));
+  }
+};
+
+// The rig tuned to the centre and levelled once at each level; false (the
+// run skipped) when it could not be.
+bool LevelWarmUp(benchmark::State& state, Rig& rig, OrlinLevelChange& change) {
+  OrlinRetune retune{rig};
+  if (!WarmUp(state, rig, retune)) return false;
+  rig.rf->openTransaction();
+  const ReturnStatus tuned = rig.hw->SetCenterFreq(kOrlinLevelCentre, false, -1.0);
+  rig.rf->closeTransaction();
+  if (tuned != 0 || !change() || !change()) {
+    state.SkipWithError("the warm-up level change failed");
+    return false;
+  }
+  return true;
+}
+
+// Records `count` level changes; false (the run skipped) unless each sent
+// one write packet and nothing else.
+bool OneWriteEach(benchmark::State& state, Rig& rig, OrlinLevelChange& change, int count,
+                  RecordedCommands* recorded) {
+  rig.CommandsPer(count, change);
+  *recorded = Recorded(rig);
+  state.counters["writes/level"] = static_cast<double>(recorded->writes.size()) / count;
+  if (recorded->writes.size() != static_cast<std::size_t>(count) || recorded->reads != 0 || recorded->others != 0) {
+    state.SkipWithError("a reference-level change must be one write packet");
+    return false;
+  }
+  return true;
+}
+
+void OrlinReferenceLevel(benchmark::State& state) {
+  Rig rig(kOrlinBenchPcb);
+  OrlinLevelChange change{rig};
+  if (!LevelWarmUp(state, rig, change)) return;
+  RecordedCommands recorded;
+  if (!OneWriteEach(state, rig, change, 8, &recorded)) return;
+  BenchSupport::TimeHost(state, rig, change);
+}
+
+void RefLevelTransport(benchmark::State& state) {
+  Rig rig(kOrlinBenchPcb);
+  OrlinLevelChange change{rig};
+  if (!LevelWarmUp(state, rig, change)) return;
+  // The packets of one change to each level, captured once.
+  RecordedCommands recorded;
+  if (!OneWriteEach(state, rig, change, 2, &recorded)) return;
+  LevelPacketStep step{rig, {recorded.writes[0], recorded.writes[1]}};
+  BenchSupport::TimeHost(state, rig, step);
+}
+
 }  // namespace
 
 BENCHMARK(OrlinSameBandRetune)->Name("ours:OrlinSameBandRetune")->UseManualTime()->MinTime(0.05);
 BENCHMARK(RefTransport)->Name("ref_transport:OrlinSameBandRetune")->UseManualTime()->MinTime(0.05);
+BENCHMARK(OrlinReferenceLevel)->Name("ours:OrlinReferenceLevel")->UseManualTime()->MinTime(0.05);
+BENCHMARK(RefLevelTransport)->Name("ref_transport:OrlinReferenceLevel")->UseManualTime()->MinTime(0.05);
