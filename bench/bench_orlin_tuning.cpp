@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bench/BenchPrivatePrefix.h"
@@ -68,18 +69,20 @@ struct OrlinRetune {
   }
 };
 
-// The transport's own work for a re-tune: its write packet (alternating
-// between the two centres' packets) and one read of the lock register.
+// The transport's own work for a step: its write packet (alternating between
+// the two captured packets) and, for a re-tune, one read of the lock register.
 struct TransportStep {
   Rig& rig;
   std::vector<RegisterEntry> packets[2];
+  bool readsLock = false;
   int next = 0;
   [[gnu::noinline]] bool operator()() {
     std::vector<RegisterEntry>& items = packets[next];
     next ^= 1;
+    if (!rig.usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size()))) return false;
+    if (!readsLock) return true;
     RegisterEntry lock{kLockStatusRegister, 0u};
-    return rig.usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size())) &&
-           rig.usb->ReadRegisters(&lock, 1);
+    return rig.usb->ReadRegisters(&lock, 1);
   }
 };
 
@@ -124,39 +127,62 @@ bool WarmUp(benchmark::State& state, Rig& rig, OrlinRetune& retune) {
   return true;
 }
 
-// Records `count` re-tunes; false (the run skipped) unless each sent one
-// write packet and one read of the lock register and nothing else.
-bool OneWriteAndOneReadEach(benchmark::State& state, Rig& rig, OrlinRetune& retune, int count,
-                            RecordedCommands* recorded) {
-  rig.CommandsPer(count, retune);
+// What a step must send: one write packet and readsEach reads of the lock
+// register, nothing else; per names its counters ("writes/<per>").
+struct StepCommands {
+  const char* per;
+  int readsEach;
+  const char* fault;  // the message of a run skipped because it sent more or less
+};
+
+constexpr StepCommands kRetuneCommands{"tune", 1, "a same-band re-tune must be one write packet and one lock read"};
+constexpr StepCommands kLevelCommands{"level", 0, "a reference-level change must be one write packet"};
+
+// Records `count` steps; false (the run skipped) unless each sent what it must.
+template <class Step>
+bool SendsItsCommands(benchmark::State& state, Rig& rig, Step& step, int count, const StepCommands& must,
+                      RecordedCommands* recorded) {
+  rig.CommandsPer(count, step);
   *recorded = Recorded(rig);
-  state.counters["writes/tune"] = static_cast<double>(recorded->writes.size()) / count;
-  state.counters["reads/tune"] = static_cast<double>(recorded->reads) / count;
-  if (recorded->writes.size() != static_cast<std::size_t>(count) || recorded->reads != count || recorded->others != 0) {
-    state.SkipWithError("a same-band re-tune must be one write packet and one lock read");
+  const std::string per(must.per);
+  state.counters["writes/" + per] = static_cast<double>(recorded->writes.size()) / count;
+  if (must.readsEach != 0) state.counters["reads/" + per] = static_cast<double>(recorded->reads) / count;
+  if (recorded->writes.size() != static_cast<std::size_t>(count) || recorded->reads != must.readsEach * count ||
+      recorded->others != 0) {
+    state.SkipWithError(must.fault);
     return false;
   }
   return true;
 }
 
+// Ours: the step itself, timed once its commands are checked.
+template <class Step>
+void TimeStep(benchmark::State& state, Rig& rig, Step& step, const StepCommands& must) {
+  RecordedCommands recorded;
+  if (!SendsItsCommands(state, rig, step, 8, must, &recorded)) return;
+  BenchSupport::TimeHost(state, rig, step);
+}
+
+// The reference: the packets of one step to each of its two targets,
+// captured once, sent bare.
+template <class Step>
+void TimeTransport(benchmark::State& state, Rig& rig, Step& step, const StepCommands& must) {
+  RecordedCommands recorded;
+  if (!SendsItsCommands(state, rig, step, 2, must, &recorded)) return;
+  TransportStep transport{rig, {recorded.writes[0], recorded.writes[1]}, must.readsEach != 0};
+  BenchSupport::TimeHost(state, rig, transport);
+}
+
 void OrlinSameBandRetune(benchmark::State& state) {
   Rig rig(kOrlinBenchPcb);
   OrlinRetune retune{rig};
-  if (!WarmUp(state, rig, retune)) return;
-  RecordedCommands recorded;
-  if (!OneWriteAndOneReadEach(state, rig, retune, 8, &recorded)) return;
-  BenchSupport::TimeHost(state, rig, retune);
+  if (WarmUp(state, rig, retune)) TimeStep(state, rig, retune, kRetuneCommands);
 }
 
 void RefTransport(benchmark::State& state) {
   Rig rig(kOrlinBenchPcb);
   OrlinRetune retune{rig};
-  if (!WarmUp(state, rig, retune)) return;
-  // The packets of one re-tune to each centre, captured once.
-  RecordedCommands recorded;
-  if (!OneWriteAndOneReadEach(state, rig, retune, 2, &recorded)) return;
-  TransportStep step{rig, {recorded.writes[0], recorded.writes[1]}};
-  BenchSupport::TimeHost(state, rig, step);
+  if (WarmUp(state, rig, retune)) TimeTransport(state, rig, retune, kRetuneCommands);
 }
 
 // ------------------------------------------------------------ the reference level
@@ -178,18 +204,6 @@ struct OrlinLevelChange {
   }
 };
 
-// The transport's own work for a level change: its write packet.
-struct LevelPacketStep {
-  Rig& rig;
-  std::vector<RegisterEntry> packets[2];
-  int next = 0;
-  [[gnu::noinline]] bool operator()() {
-    std::vector<RegisterEntry>& items = packets[next];
-    next ^= 1;
-    return rig.usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size()));
-  }
-};
-
 // The rig tuned to the centre and levelled once at each level; false (the
 // run skipped) when it could not be.
 bool LevelWarmUp(benchmark::State& state, Rig& rig, OrlinLevelChange& change) {
@@ -205,38 +219,16 @@ bool LevelWarmUp(benchmark::State& state, Rig& rig, OrlinLevelChange& change) {
   return true;
 }
 
-// Records `count` level changes; false (the run skipped) unless each sent
-// one write packet and nothing else.
-bool OneWriteEach(benchmark::State& state, Rig& rig, OrlinLevelChange& change, int count,
-                  RecordedCommands* recorded) {
-  rig.CommandsPer(count, change);
-  *recorded = Recorded(rig);
-  state.counters["writes/level"] = static_cast<double>(recorded->writes.size()) / count;
-  if (recorded->writes.size() != static_cast<std::size_t>(count) || recorded->reads != 0 || recorded->others != 0) {
-    state.SkipWithError("a reference-level change must be one write packet");
-    return false;
-  }
-  return true;
-}
-
 void OrlinReferenceLevel(benchmark::State& state) {
   Rig rig(kOrlinBenchPcb);
   OrlinLevelChange change{rig};
-  if (!LevelWarmUp(state, rig, change)) return;
-  RecordedCommands recorded;
-  if (!OneWriteEach(state, rig, change, 8, &recorded)) return;
-  BenchSupport::TimeHost(state, rig, change);
+  if (LevelWarmUp(state, rig, change)) TimeStep(state, rig, change, kLevelCommands);
 }
 
 void RefLevelTransport(benchmark::State& state) {
   Rig rig(kOrlinBenchPcb);
   OrlinLevelChange change{rig};
-  if (!LevelWarmUp(state, rig, change)) return;
-  // The packets of one change to each level, captured once.
-  RecordedCommands recorded;
-  if (!OneWriteEach(state, rig, change, 2, &recorded)) return;
-  LevelPacketStep step{rig, {recorded.writes[0], recorded.writes[1]}};
-  BenchSupport::TimeHost(state, rig, step);
+  if (LevelWarmUp(state, rig, change)) TimeTransport(state, rig, change, kLevelCommands);
 }
 
 }  // namespace

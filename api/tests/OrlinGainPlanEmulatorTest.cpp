@@ -13,15 +13,14 @@
 #include "api/exports/VYX_API.h"
 #include "api/hardware/LFGain_AD8370.h"
 #include "api/manager/cDataManager.h"
+#include "api/usb/cUSBController.h"
 #include "api/tests/ManagerTestBench.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
 #include "platform/instrument/InstrumentFirmware.h"
 
+namespace VYX_API::test {
 namespace {
-
-using namespace VYX_API;
-using namespace VYX_API::test;
 
 // Chip selects of the Orlin gain elements in the SPI control word.
 constexpr std::uint16_t kOrlinRFAttenSelect = 0x2;
@@ -92,7 +91,8 @@ TEST_F(OrlinGainPlanConnect, OnTheLFPathALevelChangeSendsOnlyTheLFGainWordAndThe
   ASSERT_EQ(frontEnd & kOrlin20dBAttenOutBit, kOrlin20dBAttenOutBit) << "the attenuator still out from -30 dBm";
 
   ASSERT_EQ(CONFIG_SetReferenceLevel(0.0), noError);
-  EXPECT_EQ(bench.Wire().Count(), packets + 1) << "one write packet";
+  ASSERT_EQ(bench.Wire().Count(), packets + 1) << "one packet";
+  EXPECT_EQ(bench.Commands().back(), cUSBController::CMD_WR_REG) << "a write packet";
   const std::vector<std::uint16_t>& order = Orlin().SpiSelectOrder();
   ASSERT_EQ(order.size(), selects + 1);
   EXPECT_EQ(order.back(), kOrlinLFGainSelect);
@@ -107,3 +107,4 @@ TEST_F(OrlinGainPlanConnect, OnTheLFPathALevelChangeSendsOnlyTheLFGainWordAndThe
 }
 
 }  // namespace
+}  // namespace VYX_API::test

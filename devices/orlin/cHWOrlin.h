@@ -258,6 +258,9 @@ class cHWOrlin : public VYX_API::cHW {
   // The ten level constants of the PCB revision.
   const double* LevelConstantValues() const;
 
+  // The configuration file read again when it changed and its record copied
+  // into copy; copy, or null when there is no file.
+  const VYX_API::HwConfigSettings* ReadConfigFile(VYX_API::HwConfigSettings* copy) const;
   // The settings of cf under the configuration file's record (null: no file).
   VYX_API::ReturnStatus BandSettings(double cf, const VYX_API::HwConfigSettings* config,
                                      VYX_API::FreqSettings* out) const;

@@ -70,11 +70,7 @@ ReturnStatus cHWOrlin::SetReferenceLevel(double refLevel) {
   // One copy of the file's record serves the mode, the band, the overrides
   // and the dump switch.
   HwConfigSettings config;
-  const HwConfigSettings* overrides = nullptr;
-  if (VYX_API::ConfigFileBase* file = GetConfigFile()) {
-    file->Reload();
-    overrides = file->GetSettings(&config);
-  }
+  const HwConfigSettings* overrides = ReadConfigFile(&config);
   const bool lfPath = ComputeGainSettings(refLevel, m_freqSettings.CenterFreq, overrides, &m_gainSettings);
   ApplyGainSettings(lfPath);
   if (overrides != nullptr && overrides->DumpSettings) DumpSettings();
