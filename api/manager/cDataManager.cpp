@@ -599,8 +599,16 @@ ReturnStatus cDataManager::PrepareForRun() {
   DM_LOG(LOG_TRACE, "-cDataManager::PrepareForRun");
   if (!_usb) return errorNotConnected;
   bool checkLock = false;
-  // While frames flow the hardware is left alone; only the block plan is renewed.
-  if (!_usb->GetRunState()) ApplySetting([&] { return RunPreparationStep(&checkLock); });
+  // While frames flow the hardware is left alone; only the block plan is
+  // renewed, with the gain scaling and the correction state of the gain plan
+  // in force: a reference level set meanwhile went to the hardware at once
+  // and may have switched the preamplifier and the attenuators.
+  if (!_usb->GetRunState()) {
+    ApplySetting([&] { return RunPreparationStep(&checkLock); });
+  } else {
+    TakeGainScaling();
+    TakeCorrectionState();
+  }
 
   const ReturnStatus planned = PlanIQBlock();
   if (planned != noError) return planned;
@@ -641,15 +649,7 @@ void cDataManager::SetupBeforeRun() {
     SetReferenceLevelInternal(m_cachedRefLevel.value);
   }
 
-  // Sample gain scaling: in simulation and playback the recorded scale factor
-  // (1 without a recording); on an instrument the voltage ratio of the path
-  // gain normalisation.
-  if (_simMode) {
-    m_gainScaling = RecordingSampleScaling();
-    _usb->SetSampleScaling(m_gainScaling);
-  } else {
-    GetSampleGainScalingFactor(true);
-  }
+  TakeGainScaling();
 
   const FreqSettings* settings = m_hw ? m_hw->GetHWSettings() : nullptr;
   const double delay = m_hw ? m_hw->GetPathDelayWithOffset(settings) : 0.0;
@@ -683,11 +683,26 @@ void cDataManager::SetupBeforeRun() {
       std::isfinite(ticks) && ticks < 9.2e18 ? static_cast<std::uint64_t>(std::llround(ticks)) : 0u;
   _usb->GetProducer()->SetTimeStampOffset(offset);
 
-  if (m_calibration) {
-    m_calibration->UpdateCorrectionState(&m_correctionState);
-    if (ChannelCorrectionBase* correction = m_calibration->GetChannelCorrection()) {
-      correction->SetCorrectionTable(m_externalCorrection);
-    }
+  TakeCorrectionState();
+}
+
+void cDataManager::TakeGainScaling() {
+  // In simulation and playback the recorded scale factor (1 without a
+  // recording); on an instrument the voltage ratio of the path gain
+  // normalisation.
+  if (_simMode) {
+    m_gainScaling = RecordingSampleScaling();
+    _usb->SetSampleScaling(m_gainScaling);
+  } else {
+    GetSampleGainScalingFactor(true);
+  }
+}
+
+void cDataManager::TakeCorrectionState() {
+  if (!m_calibration) return;
+  m_calibration->UpdateCorrectionState(&m_correctionState);
+  if (ChannelCorrectionBase* correction = m_calibration->GetChannelCorrection()) {
+    correction->SetCorrectionTable(m_externalCorrection);
   }
 }
 

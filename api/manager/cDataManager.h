@@ -659,6 +659,12 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Reference level, gain scaling, path delays, trigger programming, the
   // producer's time-stamp offset and the correction state.
   void SetupBeforeRun();
+  // The sample gain scaling of the gain plan in force (in simulation and
+  // playback the recording's), and the controller's copy of it there.
+  void TakeGainScaling();
+  // The calibration's correction state for the settings in force, and the
+  // external correction handed to the selected channel correction.
+  void TakeCorrectionState();
   // With a recording open: its reference level and centre frequency become the
   // cached settings again (applied by this and the next run preparation).
   void TakeRecordingSettings();

@@ -39,6 +39,17 @@ inline std::vector<double> BinAmplitudes(const std::vector<::Cplx32>& block) {
   return out;
 }
 
+// The amplitude |X[k]| / N of bin k alone (0 .. n - 1).
+inline double BinAmplitude(const std::vector<::Cplx32>& block, int k) {
+  const long long n = static_cast<long long>(block.size());
+  std::complex<double> sum = 0.0;
+  for (long long i = 0; i < n; ++i) {
+    const double turn = static_cast<double>(i * k % n) / static_cast<double>(n);
+    sum += std::complex<double>(block[i].i, block[i].q) * std::polar(1.0, -2.0 * std::numbers::pi * turn);
+  }
+  return std::abs(sum) / static_cast<double>(n);
+}
+
 inline StrongestBin FindStrongestBin(const std::vector<::Cplx32>& block) {
   const std::vector<double> bins = BinAmplitudes(block);
   StrongestBin best;

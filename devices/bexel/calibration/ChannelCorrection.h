@@ -282,9 +282,13 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   // The equalisation data, shifted by the IF offset, as the object's response.
   void ReshiftStoredResponse();
   // The inverse of the response on the filter's window (mode 0, mode 1).
+  // Mode 1 keeps the response's knots, adds the centre frequency as a knot
+  // when it is none (its value by Hermite), takes the level there out (the
+  // LF level at the centre) and the straight line out of the phase.
   int PrepareRFResponse();
   int PrepareLFResponse();
-  // Taps from the prepared response (mode 0 with the level scaling, mode 1).
+  // Taps from the prepared response (mode 0 with the level scaling, mode 1
+  // from its amplitude and phase interpolated by Hermite).
   int DesignRFFilter();
   int DesignLFFilter();
   // The Lumo power-correction trace over the measurement parameters.
@@ -349,7 +353,9 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   void TapsFromCentredSpectrum(DSPL::VecCplx64& taps, const DSPL::VecReal64& re, const DSPL::VecReal64& im);
   // Taps of ntaps points from the prepared response: interpolated on the
   // filter band of the design grid (hdrBand: widened), extended to the rest.
-  int DesignTaps(DSPL::VecCplx64& taps, int ntaps, bool hdrBand);
+  // The real and imaginary parts are interpolated by Spline, or with polar
+  // the amplitude and phase by Hermite.
+  int DesignTaps(DSPL::VecCplx64& taps, int ntaps, bool hdrBand, bool polar);
   // The HDR normalisation data as a response; without them the grid with
   // zero amplitude and phase (no correction).
   void HDRResponse(Response& out) const;

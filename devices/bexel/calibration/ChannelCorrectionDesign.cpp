@@ -100,6 +100,30 @@ DSPL::VecReal64 Slice(const DSPL::VecReal64& v, int first, int count) {
   return out;
 }
 
+// v with value inserted before its element at (at = v's size: appended).
+DSPL::VecReal64 WithElementAt(const DSPL::VecReal64& v, int at, double value) {
+  const int n = v.GetSize();
+  DSPL::VecReal64 out(n + 1);
+  for (int i = 0; i < at; ++i) out[i] = v[i];
+  out[at] = value;
+  for (int i = at; i < n; ++i) out[i + 1] = v[i];
+  return out;
+}
+
+// re + j im = 10^(ampl / 20) e^(j phase), element by element.
+void ToCartesian(const DSPL::VecReal64& ampl, const DSPL::VecReal64& phase, DSPL::VecReal64& re,
+                 DSPL::VecReal64& im) {
+  const int n = ampl.GetSize();
+  re.Resize(n);
+  im.Resize(n);
+  for (int i = 0; i < n; ++i) {
+    const double magnitude = DSPL::UnitConversion::dB2VoltageRatio(ampl[i]);
+    const double angle = phase[i];  // one value: cosine and sine in one call
+    re[i] = magnitude * std::cos(angle);
+    im[i] = magnitude * std::sin(angle);
+  }
+}
+
 // The response's three vectors are used index by index: the range is taken
 // from the elements all three hold.
 int ResponseSize(const ChannelCorrection::Response& r) {
@@ -152,17 +176,7 @@ void ChannelCorrection::KeepNegatedRange(int lower, int upper) {
   m_prepared.phase *= -1.0;
 }
 
-void ChannelCorrection::PreparedToCartesian() {
-  const int n = m_prepared.freqs.GetSize();
-  m_prepared.re.Resize(n);
-  m_prepared.im.Resize(n);
-  for (int i = 0; i < n; ++i) {
-    const double magnitude = DSPL::UnitConversion::dB2VoltageRatio(m_prepared.ampl[i]);
-    const double phase = m_prepared.phase[i];  // one value: cosine and sine in one call
-    m_prepared.re[i] = magnitude * std::cos(phase);
-    m_prepared.im[i] = magnitude * std::sin(phase);
-  }
-}
+void ChannelCorrection::PreparedToCartesian() { ToCartesian(m_prepared.ampl, m_prepared.phase, m_prepared.re, m_prepared.im); }
 
 int ChannelCorrection::PrepareRFResponse() {
   return Guarded([&]() -> int {
@@ -189,20 +203,32 @@ int ChannelCorrection::PrepareLFResponse() {
     ClampedEdges(grid, m_ctrFreqHz - halfWidth, m_ctrFreqHz + halfWidth, lower, upper);
     KeepNegatedRange(lower, upper);
 
-    const DSPL::VecReal64 freqs = m_prepared.freqs;
-    const int o = NearestIndex(freqs, m_ctrFreqHz);
-    m_ifOffsetHz = m_ctrFreqHz - freqs[o];
-    const DSPL::VecReal64 shifted = Plus(freqs, m_ifOffsetHz);
-    DSPL::VecReal64 ampl, phase;
-    if (const int status = Spline(ampl, freqs, m_prepared.ampl, shifted)) return status;
-    if (const int status = Spline(phase, freqs, m_prepared.phase, shifted)) return status;
-    m_lfLevelAtCF = ampl[o];
+    // The IF offset is the centre's distance from its nearest knot.  The
+    // knots stay where the response has them and the centre, when it is not
+    // one of them, becomes a knot of its own: moving every knot by the IF
+    // offset (up to half a table step, megahertz on a sparse table) would
+    // read the response off its knots, push the near-DC model's knots past
+    // its dip and take the moved end knots from beyond the window.
+    const int o = NearestIndex(m_prepared.freqs, m_ctrFreqHz);
+    m_ifOffsetHz = m_ctrFreqHz - m_prepared.freqs[o];
+    DSPL::VecReal64 freqs = m_prepared.freqs, ampl = m_prepared.ampl, phase = m_prepared.phase;
+    int centre = o;
+    if (m_ifOffsetHz != 0.0) {
+      double amplAtCentre = 0.0, phaseAtCentre = 0.0;
+      if (const int status = Hermite(amplAtCentre, m_prepared.freqs, m_prepared.ampl, m_ctrFreqHz)) return status;
+      if (const int status = Hermite(phaseAtCentre, m_prepared.freqs, m_prepared.phase, m_ctrFreqHz)) return status;
+      centre = m_ifOffsetHz > 0.0 ? o + 1 : o;
+      freqs = WithElementAt(m_prepared.freqs, centre, m_ctrFreqHz);
+      ampl = WithElementAt(m_prepared.ampl, centre, amplAtCentre);
+      phase = WithElementAt(m_prepared.phase, centre, phaseAtCentre);
+    }
+    m_lfLevelAtCF = ampl[centre];
     ampl -= m_lfLevelAtCF;
     double slope = 0.0, offset = 0.0;
     DSPL::VecReal64 residual;
-    DSPL::LeastSqrFit::LinearLeastSquareFit(slope, offset, residual, shifted, phase);
+    DSPL::LeastSqrFit::LinearLeastSquareFit(slope, offset, residual, freqs, phase);
 
-    m_prepared.freqs = Plus(shifted, -m_ctrFreqHz);
+    m_prepared.freqs = Plus(freqs, -m_ctrFreqHz);
     m_prepared.ampl = ampl;
     m_prepared.phase = residual;
     PreparedToCartesian();
@@ -252,14 +278,21 @@ int ChannelCorrection::ExtendBand(DSPL::VecReal64& out, const DSPL::VecReal64& b
   });
 }
 
-int ChannelCorrection::DesignTaps(DSPL::VecCplx64& taps, int ntaps, bool hdrBand) {
+int ChannelCorrection::DesignTaps(DSPL::VecCplx64& taps, int ntaps, bool hdrBand, bool polar) {
   const DSPL::VecReal64 grid = DesignGrid(ntaps, m_sampleRate);
   int lower = 0, upper = 0;
   FilterBand(grid, m_bandwidth, hdrBand, lower, upper);
   const DSPL::VecReal64 band = Slice(grid, lower, upper - lower + 1);
   DSPL::VecReal64 bandRe, bandIm, re, im;
-  if (const int status = Spline(bandRe, m_prepared.freqs, m_prepared.re, band)) return status;
-  if (const int status = Spline(bandIm, m_prepared.freqs, m_prepared.im, band)) return status;
+  if (polar) {
+    DSPL::VecReal64 bandAmpl, bandPhase;
+    if (const int status = Hermite(bandAmpl, m_prepared.freqs, m_prepared.ampl, band)) return status;
+    if (const int status = Hermite(bandPhase, m_prepared.freqs, m_prepared.phase, band)) return status;
+    ToCartesian(bandAmpl, bandPhase, bandRe, bandIm);
+  } else {
+    if (const int status = Spline(bandRe, m_prepared.freqs, m_prepared.re, band)) return status;
+    if (const int status = Spline(bandIm, m_prepared.freqs, m_prepared.im, band)) return status;
+  }
   if (const int status = ExtendBand(re, band, bandRe, grid, lower, upper)) return status;
   if (const int status = ExtendBand(im, band, bandIm, grid, lower, upper)) return status;
   TapsFromCentredSpectrum(taps, re, im);
@@ -316,7 +349,7 @@ int ChannelCorrection::DesignRFFilter() {
     const bool hdr = m_hdrMode != 0;
     const int ntaps = RFTapCount(m_sampleRate, m_prepared.freqs);
     DSPL::VecCplx64 taps;
-    if (const int status = DesignTaps(taps, ntaps, hdr)) return status;
+    if (const int status = DesignTaps(taps, ntaps, hdr, false)) return status;
 
     if (hdr) {
       std::unique_ptr<DSPL::Window, void (*)(DSPL::Window*)> window(
@@ -351,7 +384,14 @@ int ChannelCorrection::DesignLFFilter() {
   return Guarded([&]() -> int {
     if (m_prepared.freqs.GetSize() == 0) return DSPL::DSPL_ERR_INVALID_PARAMETER;
     DSPL::VecCplx64 taps;
-    if (const int status = DesignTaps(taps, LFTapCount(m_sampleRate, m_prepared.freqs), false)) return status;
+    // The LF knots are the table's, megahertz apart beside the near-DC
+    // model's 1 kHz steps, and their phases (after the straight line fitted
+    // mostly to those dense steps) may differ by radians from one knot to the
+    // next: the real and imaginary parts interpolated across such a gap cut
+    // the chord of the circle and lose level, and a natural spline from the
+    // dense steps into the gap overshoots.  Level and phase are interpolated
+    // instead, by the shape-preserving interpolant.
+    if (const int status = DesignTaps(taps, LFTapCount(m_sampleRate, m_prepared.freqs), false, true)) return status;
     m_taps = taps;
     return 0;
   });

@@ -247,8 +247,13 @@ int ChannelCorrection::BuildLFResponse(bool absolute, Response& out) {
     const int fine = static_cast<int>(std::floor(2.0 * b / kLFModelStepHz)) + 1;
     DSPL::VecReal64 h(fine);
     for (int k = 0; k < fine; ++k) h[k] = -b + k * kLFModelStepHz;
+    // The shape-preserving interpolant: the model's knots lie f[0] apart
+    // beside f[1] - f[0] and f[2] - f[1], often ten times more each (9 kHz,
+    // 100 kHz, 1 MHz), and a natural spline through the 0.5 dB dip between
+    // them swings by several dB up to f[2].  This one keeps the dip within
+    // +-f[0] and the model between the table's values beyond it.
     DSPL::VecReal64 model;
-    if (const int status = Spline(model, d, e, h)) return status;
+    if (const int status = Hermite(model, d, e, h)) return status;
 
     const int outer = n - 3;
     const int total = 2 * outer + fine;

@@ -25,6 +25,7 @@
 #include "hostutil/LogMasks.h"
 #include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/infra/DSPLException.h"
+#include "sigcore/math/CubicHermiteInterpolation.h"
 #include "sigcore/math/Spline.h"
 
 namespace {
@@ -629,20 +630,148 @@ TEST_F(ChannelCorrectionTest, LFDesignReproducesThePreparedResponseOnItsGrid) {
   const auto& taps = cc.GetTaps();
   ASSERT_EQ(taps.GetSize(), 401);
   const double df = 2e6 / 401;
-  DSPL::Spline spline;
+  // Level and phase between the knots by the shape-preserving interpolant.
+  DSPL::CubicHermiteInterpolation hermite;
   int checked = 0;
   for (int k = 0; k < 401; ++k) {
     const double freq = (k - 200) * df;
     if (std::fabs(freq) >= 0.5e6) continue;
-    double re = 0.0, im = 0.0;
-    ASSERT_EQ(spline.Interpolate(re, p.freqs, p.re, freq), 0);
-    ASSERT_EQ(spline.Interpolate(im, p.freqs, p.im, freq), 0);
+    double ampl = 0.0, phase = 0.0;
+    ASSERT_EQ(hermite.Interpolate(ampl, p.freqs, p.ampl, freq), 0);
+    ASSERT_EQ(hermite.Interpolate(phase, p.freqs, p.phase, freq), 0);
+    const std::complex<double> want = std::polar(std::pow(10.0, ampl / 20.0), phase);
     const std::complex<double> got = TapResponse(taps, freq, 2e6);
-    EXPECT_NEAR(got.real(), re, 1e-9) << k;
-    EXPECT_NEAR(got.imag(), im, 1e-9) << k;
+    EXPECT_NEAR(got.real(), want.real(), 1e-9) << k;
+    EXPECT_NEAR(got.imag(), want.imag(), 1e-9) << k;
     ++checked;
   }
   EXPECT_GT(checked, 150);
+}
+
+// LF tables on the frequencies of the nominal calibration set, whose steps
+// widen from 9 kHz to 18 MHz: flat at 18.1 dB (the nominal set's) and a
+// high-pass roll-off below 1 MHz.
+VecReal64 SparseLFFreqs() {
+  const double f[] = {9e3, 100e3, 1e6, 10e6, 22e6, 40e6};
+  VecReal64 v;
+  v.Import(f, 6);
+  return v;
+}
+struct LFTable {
+  const char* name;
+  std::vector<double> gains;
+  double toleranceDb;  // of the equaliser against the table's inverse
+};
+const LFTable kFlatLFTable{"flat", {18.1, 18.1, 18.1, 18.1, 18.1, 18.1}, 0.05};
+const LFTable kRollOffLFTable{"roll-off", {10.0, 14.0, 18.0, 18.5, 18.5, 18.5}, 0.5};
+
+void LoadLFTable(ChannelCorrection& c, const LFTable& t) {
+  VecReal64 g;
+  g.Import(t.gains.data(), static_cast<int>(t.gains.size()));
+  c.SetIFChannelResponse(ChannelCorrection::kModeLF, SparseLFFreqs(), g, 0.0, 0.0);
+}
+
+TEST_F(ChannelCorrectionTest, LFNearDCModelStaysBetweenItsKnots) {
+  // The model's knots: -f[2], -f[1], -f[0], 0 Hz (0.5 dB below g[0]), f[0], f[1], f[2].
+  for (const LFTable& t : {kFlatLFTable, kRollOffLFTable}) {
+    SCOPED_TRACE(t.name);
+    LoadLFTable(cc, t);
+    cc.SetCenterFreq(10e6);
+    ASSERT_EQ(cc.BuildLFResponse(false), 0);
+    const auto& r = cc.GetResponse();
+    const std::vector<double>& g = t.gains;
+    const double knotX[] = {-1e6, -100e3, -9e3, 0.0, 9e3, 100e3, 1e6};
+    const double knotY[] = {g[2], g[1], g[0], g[0] - 0.5, g[0], g[1], g[2]};
+    int inModel = 0;
+    for (int i = 0; i < r.grid.GetSize(); ++i) {
+      const double x = r.grid[i];
+      if (std::fabs(x) > 1e6) continue;
+      ++inModel;
+      int k = 0;
+      while (k < 5 && x > knotX[k + 1]) ++k;
+      EXPECT_GE(r.ampl[i], std::min(knotY[k], knotY[k + 1]) - 1e-9) << x;
+      EXPECT_LE(r.ampl[i], std::max(knotY[k], knotY[k + 1]) + 1e-9) << x;
+    }
+    EXPECT_EQ(inModel, 2001) << "1 kHz steps over +-1 MHz";
+  }
+  // Flat but for the dip, and so nearly without phase.
+  LoadLFTable(cc, kFlatLFTable);
+  ASSERT_EQ(cc.BuildLFResponse(false), 0);
+  const auto& r = cc.GetResponse();
+  for (int i = 0; i < r.grid.GetSize(); ++i) {
+    if (std::fabs(r.grid[i]) >= 9e3) {
+      EXPECT_NEAR(r.ampl[i], 18.1, 1e-9) << r.grid[i];
+    }
+    EXPECT_LT(std::fabs(r.phase[i]), 0.05) << r.grid[i];
+  }
+}
+
+TEST_F(ChannelCorrectionTest, LFPreparedResponseKeepsTheKnotsAndAddsTheCentre) {
+  // 8 MHz lies 2 MHz below the knot at 10 MHz; the window (+-8 MHz) runs from
+  // the knot at 0 Hz (the model's dip) to the one at 22 MHz.
+  LoadLFTable(cc, kFlatLFTable);
+  cc.SetCenterFreq(8e6);
+  cc.SetSampleRateAndBandwidth(14e6, 10e6);
+  ASSERT_EQ(cc.BuildLFResponse(false), 0);
+  ASSERT_EQ(cc.PrepareLFResponse(), 0);
+  EXPECT_DOUBLE_EQ(cc.GetIFOffsetFreq(), -2e6);
+  EXPECT_NEAR(cc.GetLFLevelAtCF(), -18.1, 1e-9);
+  const auto& r = cc.GetResponse();
+  const auto& p = cc.GetPreparedResponse();
+  // The response's knots from 0 Hz to 1 MHz (1 kHz steps), the centre, 10 and 22 MHz.
+  ASSERT_EQ(p.freqs.GetSize(), 1001 + 3);
+  const int zero = 3 + 1000;  // the grid: -40, -22, -10 MHz, then the model from -1 MHz
+  ASSERT_DOUBLE_EQ(r.grid[zero], 0.0);
+  for (int k = 0; k <= 1000; ++k) {
+    EXPECT_DOUBLE_EQ(p.freqs[k], r.grid[zero + k] - 8e6) << k;
+    // The inverse relative to the centre: the model's dip turned up, 0 beyond 9 kHz.
+    EXPECT_NEAR(p.ampl[k], -(r.ampl[zero + k] - 18.1), 1e-9) << k;
+    if (k >= 9) {
+      EXPECT_NEAR(p.ampl[k], 0.0, 1e-9) << k;
+    }
+  }
+  EXPECT_NEAR(p.ampl[0], 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(p.freqs[1001], 0.0) << "the centre";
+  EXPECT_DOUBLE_EQ(p.freqs[1002], 2e6);
+  EXPECT_DOUBLE_EQ(p.freqs[1003], 14e6);
+  for (int k = 1001; k <= 1003; ++k) EXPECT_NEAR(p.ampl[k], 0.0, 1e-9) << k;
+}
+
+TEST_F(ChannelCorrectionTest, LFEqualiserInvertsTheTableAcrossTheBand) {
+  // Centres on a knot (10 MHz) and off the knots (8, 16.5 and 21 MHz), each
+  // bandwidth at 1.4 times its rate; the equaliser's response at offset x
+  // against the inverse of the table (by the shape-preserving interpolant,
+  // at |centre + x|: the band's part below 0 Hz is the mirror) relative to
+  // the centre.  Within the model's dip (below 20 kHz) the table says nothing.
+  const VecReal64 f = SparseLFFreqs();
+  DSPL::CubicHermiteInterpolation hermite;
+  for (const LFTable& t : {kFlatLFTable, kRollOffLFTable}) {
+    VecReal64 g;
+    g.Import(t.gains.data(), static_cast<int>(t.gains.size()));
+    for (double cf : {10e6, 8e6, 16.5e6, 21e6}) {
+      for (double bw : {10e6, 20e6, 40e6}) {
+        SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(cf / 1e6) + " MHz over " +
+                     std::to_string(bw / 1e6) + " MHz");
+        ChannelCorrection c;
+        LoadLFTable(c, t);
+        c.SetCenterFreq(cf);
+        c.SetSampleRateAndBandwidth(1.4 * bw, bw);
+        ASSERT_EQ(c.BuildLFResponse(false), 0);
+        ASSERT_EQ(c.PrepareLFResponse(), 0);
+        ASSERT_EQ(c.DesignLFFilter(), 0);
+        double atCentre = 0.0;
+        ASSERT_EQ(hermite.Interpolate(atCentre, f, g, cf), 0);
+        for (int k = -49; k <= 49; ++k) {
+          const double x = k * bw / 100.0;
+          const double input = std::fabs(cf + x);
+          if (input < 20e3) continue;
+          double gain = 0.0;
+          ASSERT_EQ(hermite.Interpolate(gain, f, g, input), 0);
+          ASSERT_NEAR(Db(TapResponse(c.GetTaps(), x, 1.4 * bw)), -(gain - atCentre), t.toleranceDb) << x;
+        }
+      }
+    }
+  }
 }
 
 TEST(ChannelCorrectionExtendBand, FallsToZeroAtTheGridEnds) {
@@ -875,7 +1004,9 @@ TEST_F(ChannelCorrectionTest, QueryEdgeCases) {
     const double gain = c.gain(cc);
     EXPECT_NEAR(AsFilter(filter).GetGain(), gain, 1e-6 * gain);
     EXPECT_EQ(AsFilter(filter).GetTaps().GetSize(), 0);
-    if (gain != 1.0) EXPECT_GT(std::fabs(gain - 1.0), 1e-3);  // the case shows its factor
+    if (gain != 1.0) {
+      EXPECT_GT(std::fabs(gain - 1.0), 1e-3);  // the case shows its factor
+    }
 
     VecCplx32 out;
     ASSERT_EQ(cc.ApplyToIQ(out, in), 0);
