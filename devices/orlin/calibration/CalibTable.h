@@ -11,14 +11,38 @@
 namespace VYXOrlin_API {
 
 template <class Interface>
-class CalibTable : public CalibConstantBase, public Interface {
+class DEVICE_EXPORT CalibTable : public CalibConstantBase, public Interface {
  public:
   CalibTable(cHWOrlin* hardware, VYX_API::cUSBControlBase* usb) : CalibConstantBase(hardware, usb) {}
 
-  ReturnStatus ReadFromDevice() override { return CalibConstantBase::ReadFromDevice(); }
-  ReturnStatus WriteToDevice() override { return CalibConstantBase::WriteToDevice(); }
-  ReturnStatus LoadFromFile(const char* path) override { return CalibConstantBase::LoadFromFile(path); }
-  ReturnStatus SaveToFile(const char* path) override { return CalibConstantBase::SaveToFile(path); }
+  ReturnStatus ReadFromDevice() override;
+  ReturnStatus WriteToDevice() override;
+  ReturnStatus LoadFromFile(const char* path) override;
+  ReturnStatus SaveToFile(const char* path) override;
 };
+
+// A caller that knows a table's type calls these (or their interface
+// thunks) directly, so the library must export them: each table's header
+// declares its instantiation extern and its source instantiates it
+// explicitly (an implicit one takes the hidden visibility of the interface).
+template <class Interface>
+ReturnStatus CalibTable<Interface>::ReadFromDevice() {
+  return CalibConstantBase::ReadFromDevice();
+}
+
+template <class Interface>
+ReturnStatus CalibTable<Interface>::WriteToDevice() {
+  return CalibConstantBase::WriteToDevice();
+}
+
+template <class Interface>
+ReturnStatus CalibTable<Interface>::LoadFromFile(const char* path) {
+  return CalibConstantBase::LoadFromFile(path);
+}
+
+template <class Interface>
+ReturnStatus CalibTable<Interface>::SaveToFile(const char* path) {
+  return CalibConstantBase::SaveToFile(path);
+}
 
 }  // namespace VYXOrlin_API

@@ -12,6 +12,8 @@
 
 namespace VYXOrlin_API {
 
+template class CalibTable<DSPL::iIFChanRespCalibConstant>;
+
 namespace {
 
 bool IsFrequencyArgument(double hz) { return std::isfinite(hz) && hz >= 0.0; }

@@ -21,6 +21,9 @@
 
 namespace VYXOrlin_API {
 
+// Instantiated in IFChanRespCalibConstant.cpp (CalibTable.h says why).
+extern template class DEVICE_EXPORT CalibTable<DSPL::iIFChanRespCalibConstant>;
+
 class DEVICE_EXPORT IFChanRespCalibConstant : public CalibTable<DSPL::iIFChanRespCalibConstant> {
  public:
   static constexpr std::int32_t kBlock = 6;

@@ -12,6 +12,8 @@
 
 namespace VYXOrlin_API {
 
+template class CalibTable<DSPL::iIFChanRespNormCalibConstant>;
+
 IFChanRespNormCalibConstant::IFChanRespNormCalibConstant(cHWOrlin* hardware, VYX_API::cUSBControlBase* usb)
     : CalibTable(hardware, usb) {
   m_formatVersion = kVersion;

@@ -23,6 +23,9 @@
 
 namespace VYXOrlin_API {
 
+// Instantiated in IFChanRespNormCalibConstant.cpp (CalibTable.h says why).
+extern template class DEVICE_EXPORT CalibTable<DSPL::iIFChanRespNormCalibConstant>;
+
 // The measurement set-up of the IF normalisation (alignment and factory
 // calibration), with its defaults.
 struct IFChanRespNormCalSetup {

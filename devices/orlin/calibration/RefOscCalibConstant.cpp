@@ -11,6 +11,8 @@
 
 namespace VYXOrlin_API {
 
+template class CalibTable<DSPL::iRefOscCalibConstant>;
+
 namespace {
 
 constexpr std::int32_t kRefOscVersionWithoutTemperature = 0;

@@ -20,6 +20,9 @@
 
 namespace VYXOrlin_API {
 
+// Instantiated in RefOscCalibConstant.cpp (CalibTable.h says why).
+extern template class DEVICE_EXPORT CalibTable<DSPL::iRefOscCalibConstant>;
+
 class DEVICE_EXPORT RefOscCalibConstant : public CalibTable<DSPL::iRefOscCalibConstant> {
  public:
   static constexpr std::int32_t kBlock = 1;

@@ -50,7 +50,7 @@ void AddTruncations(std::vector<HostilePayload>& out, const CalibBytes& golden, 
 
 // The payloads of the shared layout of blocks 6 and 8 (two rows of three).
 std::vector<HostilePayload> HostileChanRespPayloads(const CalibBytes& golden) {
-  const auto size = static_cast<std::int32_t>(golden.size());  // 148
+  const auto size = static_cast<std::int32_t>(golden.size());  // 124
   std::vector<HostilePayload> out;
   AddTruncations(out, golden, "golden");
   const struct {
