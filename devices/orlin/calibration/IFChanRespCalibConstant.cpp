@@ -2,13 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/PayloadBytes.h"
 #include "devices/orlin/cHWOrlin.h"
 #include "devices/orlin/calibration/IFChanRespPayload.h"
-#include "sigcore/infra/DSPLException.h"
 
 namespace VYXOrlin_API {
 
@@ -110,17 +108,7 @@ ReturnStatus IFChanRespCalibConstant::Deserialize(const std::uint8_t* bytes, std
   if (m_storedVersion != m_formatVersion || !IFChanRespPayload::ReadHeader(bytes, length, header)) {
     return kInvalidFormat;
   }
-  try {
-    std::vector<IFRespPoint> points;
-    DSPL::MatReal32 response;
-    IFChanRespPayload::ReadArrays(bytes, header, points, response);
-    m_response = response;
-    m_points = std::move(points);
-  } catch (const DSPL::DSPLException&) {
-    return kInvalidFormat;
-  } catch (const std::bad_alloc&) {
-    return kInvalidFormat;
-  }
+  if (!IFChanRespPayload::ReadArrays(bytes, header, m_points.emplace(), m_response)) return kInvalidFormat;
   m_loaded = true;
   return VYX_API::noError;
 }

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "devices/common/PayloadBytes.h"
 #include "devices/orlin/calibration/IFChanRespPayload.h"
-#include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecReal32.h"
 
 namespace VYXOrlin_API {
@@ -116,22 +114,12 @@ ReturnStatus IFChanRespNormCalibConstant::Deserialize(const std::uint8_t* bytes,
     return kInvalidFormat;
   }
   m_loaded = false;
-  try {
-    std::vector<IFRespPoint> points;
-    DSPL::MatReal32 response;
-    IFChanRespPayload::ReadArrays(bytes, header, points, response);
-    for (std::int32_t i = 0; i < header.rows; ++i) {
-      float* row = response.GetPtr(i * header.cols);
-      std::reverse(row, row + header.cols);
-    }
-    m_response = response;
-    m_points = std::move(points);
-    m_reversedRows.assign(static_cast<std::size_t>(header.rows), true);
-  } catch (const DSPL::DSPLException&) {
-    return kInvalidFormat;
-  } catch (const std::bad_alloc&) {
-    return kInvalidFormat;
+  if (!IFChanRespPayload::ReadArrays(bytes, header, m_points, m_response)) return kInvalidFormat;
+  for (std::int32_t i = 0; i < header.rows; ++i) {
+    float* row = m_response.GetPtr(i * header.cols);
+    std::reverse(row, row + header.cols);
   }
+  m_reversedRows.assign(static_cast<std::size_t>(header.rows), true);
   m_loaded = true;
   return VYX_API::noError;
 }

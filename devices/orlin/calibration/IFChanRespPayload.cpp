@@ -1,9 +1,11 @@
 #include "devices/orlin/calibration/IFChanRespPayload.h"
 
 #include <cstring>
+#include <new>
 
 #include "devices/common/PayloadBytes.h"
 #include "devices/orlin/calibration/CalibConstantBase.h"
+#include "sigcore/infra/DSPLException.h"
 
 namespace VYXOrlin_API::IFChanRespPayload {
 
@@ -51,16 +53,23 @@ bool ReadHeader(const std::uint8_t* bytes, std::int32_t length, Header& header) 
          BlockInside(header.responseOffset, header.rows, header.cols, sizeof(float), length);
 }
 
-void ReadArrays(const std::uint8_t* bytes, const Header& header, std::vector<IFRespPoint>& points,
+bool ReadArrays(const std::uint8_t* bytes, const Header& header, std::vector<IFRespPoint>& points,
                 DSPL::MatReal32& response) {
   const std::size_t rows = static_cast<std::size_t>(header.rows);
   const std::size_t cols = static_cast<std::size_t>(header.cols);
-  points.assign(rows, IFRespPoint{});
+  try {
+    points.assign(rows, IFRespPoint{});
+    response.Resize(header.rows, header.cols);
+  } catch (const DSPL::DSPLException&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const std::uint8_t* p = bytes + header.pointsOffset;
   for (std::size_t i = 0; i < rows; ++i) ReadIFRespPoint(p + i * kPointBytes, points[i]);
-  response.Resize(header.rows, header.cols);
   const std::uint8_t* v = bytes + header.responseOffset;
   for (std::size_t k = 0; k < rows * cols; ++k) *response.GetPtr(static_cast<int>(k)) = GetF32(v + 4 * k);
+  return true;
 }
 
 ReturnStatus Write(std::int32_t version, const std::vector<IFRespPoint>& points, const DSPL::MatReal32& response,

@@ -46,9 +46,10 @@ bool Fits(std::int32_t rows, std::int32_t cols, std::int32_t maxBytes);
 // inside the payload.
 bool ReadHeader(const std::uint8_t* bytes, std::int32_t length, Header& header);
 
-// The arrays a checked header names; points gets one record per row.  May
-// throw when the memory for them cannot be had.
-void ReadArrays(const std::uint8_t* bytes, const Header& header, std::vector<IFRespPoint>& points,
+// The arrays a checked header names, into a table's own points (one record
+// per row) and response.  False when the memory for them cannot be had: the
+// two are then left in no defined shape (the caller's table is not loaded).
+bool ReadArrays(const std::uint8_t* bytes, const Header& header, std::vector<IFRespPoint>& points,
                 DSPL::MatReal32& response);
 
 // A new[]-allocated payload of the version, one point record per row of the
