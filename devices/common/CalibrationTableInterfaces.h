@@ -21,8 +21,8 @@
 
 #include "devices/common/iHDRNormConstant.h"
 #include "devices/common/iHighPhaseCalibConstant.h"
-#include "devices/common/iIFChanRespNormCalibConstant.h"
 #include "devices/common/iIFChanRespCalibConstant.h"
+#include "devices/common/iIFChanRespNormCalibConstant.h"
 #include "devices/common/iLFPathGainCalibConstant.h"
 #include "devices/common/iLo1MFCOutputPowerCalibConstant.h"
 #include "devices/common/iLo1MFCVgaDacSetting.h"
@@ -43,10 +43,10 @@
 
 namespace DSPL {
 
-// The Orlin series' own tables (RF path gain, RF attenuator; the IF channel
-// response normalisation table's interface is defined above); no
-// Bexel/Cazmir table implements them.
+// The Orlin series' own tables (RF path gain, RF attenuator, IF channel
+// response normalisation); no Bexel/Cazmir table implements them.
 class iRFPathGainCalibConstant;
 class iRFPathRFAttenCalibConstant;
+class iIFChanRespNormCalibConstant;
 
 }  // namespace DSPL
