@@ -16,6 +16,16 @@ function(vyx_glob out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# A client may return from main while a run is active: the libraries'
+# threads then still run while the exit handlers destroy statics.  So no
+# static of a library has a destructor that runs at exit (one that threads
+# read is made once and kept); clang checks it (g++ has no such warning).
+function(vyx_no_exit_time_destructors name)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Werror=exit-time-destructors>)
+  endif()
+endfunction()
+
 # vyx_shared_library(NAME DIRS d... [PUBLIC_LIBS l...] [PRIVATE_LIBS l...]
 #                    [HEADER_DIRS d...] [PUBLIC_HEADERS f...])
 # Creates the shared library NAME (hidden visibility, SONAME, install rules)
@@ -34,6 +44,7 @@ function(vyx_shared_library name)
   endif()
   add_library(${name} SHARED ${srcs})
   vyx_fast_build(${name} UNITY)
+  vyx_no_exit_time_destructors(${name})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vyx>)
@@ -72,10 +83,11 @@ function(vyx_shared_library name)
   endforeach()
 endfunction()
 
-# vyx_static_library(NAME DIRS d... [PUBLIC_LIBS l...] [PRIVATE_LIBS l...])
-# Position-independent static library linked into the shared ones (platform layer).
+# vyx_static_library(NAME DIRS d... [TEST_ONLY] [PUBLIC_LIBS l...] [PRIVATE_LIBS l...])
+# Position-independent static library linked into the shared ones (platform
+# layer); TEST_ONLY: linked only by tests (no check of exit-time destructors).
 function(vyx_static_library name)
-  cmake_parse_arguments(A "" "" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "TEST_ONLY" "" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   vyx_link_list(A_PUBLIC_LIBS ${A_PUBLIC_LIBS})
   vyx_link_list(A_PRIVATE_LIBS ${A_PRIVATE_LIBS})
   vyx_glob(srcs ${A_DIRS})
@@ -85,6 +97,9 @@ function(vyx_static_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   vyx_fast_build(${name} UNITY)
+  if(NOT A_TEST_ONLY)
+    vyx_no_exit_time_destructors(${name})
+  endif()
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()

@@ -1,7 +1,7 @@
 // The flash file system's entry table as the instrument or the host copy
 // gives it: two bytes of data-area size (pages), then the table image (a
-// buffer of exactly its size).  A table that loads names only plain files
-// inside the data area, and serialises to an image that loads back equal (dirty flags are
+// buffer of exactly its size).  A table that loads names only plain files,
+// each once (letter case ignored), inside the data area, and serialises to an image that loads back equal (dirty flags are
 // written 0).
 #include <cstring>
 #include <memory>
@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(toc.Count() <= FlashTableOfContents::MAX_FILES);
   for (const auto& e : toc.Entries()) {
     FUZZ_CHECK(FlashTableOfContents::IsValidName(e.name));
+    FUZZ_CHECK(toc.Find(e.name) == static_cast<std::size_t>(&e - toc.Entries().data()) + 1);
     const std::uint64_t filePages = (std::uint64_t{e.size} + FlashTableOfContents::PAGE_BYTES - 1) /
                                     FlashTableOfContents::PAGE_BYTES;
     FUZZ_CHECK(std::uint64_t{e.firstPage} + filePages <= pages);

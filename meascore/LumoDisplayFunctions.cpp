@@ -18,8 +18,9 @@ using DSPL::VecReal32;
 namespace {
 
 // Work vector of MapDensityDataToColorRange: made when the library is
-// loaded, released by Destroy, destroyed when the library is unloaded.
-VecReal32 g_work;
+// loaded, its storage released by Destroy; never destroyed, since a caller's
+// thread may still map while the process exits.
+VecReal32& g_work = *new VecReal32();
 
 // Full scale of the 16-bit colour range.
 constexpr double FullScale = 65535.0;

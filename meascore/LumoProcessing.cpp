@@ -340,8 +340,17 @@ void LumoProcessing::CalcNumTdPts(Plan& plan) const {
 void LumoProcessing::CalcNumFdPts(Plan& plan) const {
     // Both the output points and the transform length must stay within the
     // chirp-z transform's range; the products are formed in double first.
-    const double maxPoints = static_cast<double>(ChirpZSetup::MAX_FFT_LENGTH) - plan.numTdPts + 1;
+    // The bank of transforms grows with the grid: it holds at most three
+    // times the longest transform's points (a span of the whole sampled band
+    // needs one, the odd decimation a trace more), or a client's span of a
+    // terahertz would ask for gigabytes.
+    const double maxPoints = std::min(static_cast<double>(ChirpZSetup::MAX_FFT_LENGTH) - plan.numTdPts + 1,
+                                      kMaxGridPerTransformPoint * m_maxNumSamples);
     const double traceLength = static_cast<double>(m_bitmapWidth) * m_tracePtsPerPixel;
+    // The traces, the hit bitmap and the transform bank all grow with the
+    // trace: one longer than the longest transform would let a client's
+    // width ask for gigabytes.
+    if (traceLength > m_maxNumSamples) LUMO_INVALID("invalid transform size");
     const double binSpacing = m_fsamp / plan.numTdPts;
     double decimation = std::ceil(m_fspan / binSpacing / traceLength);
     if (!(decimation * traceLength <= maxPoints)) LUMO_INVALID("invalid transform size");

@@ -86,6 +86,7 @@ namespace DSPL {
 class MEASCORE_EXPORT LumoProcessing {
 public:
     static constexpr int MaxTracePtsPerPixel = 13;  // largest tracePtsPerPixel accepted
+    static constexpr double kMaxGridPerTransformPoint = 3.0;  // grid points per point of the longest FFT
     static constexpr int NumSpectrumTraces = 3;     // traces per frame
 
     enum TraceType : int { Average = 0, Max = 1, MaxHold = 2, Min = 3, MinHold = 4 };
@@ -171,7 +172,9 @@ public:
     // resets the counts, bitmap, traces and spectrogram lines and frees the
     // frame buffer.  Both false: only the flags are stored.  With the
     // spectrogram, a trace shorter than the spectrogram bitmap width is
-    // refused.
+    // refused; so is a trace longer than the longest FFT and a grid of more
+    // than kMaxGridPerTransformPoint times its points ("invalid transform
+    // size").
     void Configure(bool enableSpectrum, bool enableSpectrogram);
     // Values of the last set-up.  fftTime is the FFT interval (seconds from
     // block start to block start), fftTimeSpan the block length in seconds.

@@ -7,9 +7,10 @@
 
 namespace {
 
+// Never destroyed: a caller's thread may still simulate while the process exits.
 DSPL::SimulatedAcquisition& Instance() {
-    static DSPL::SimulatedAcquisition instance;
-    return instance;
+    static DSPL::SimulatedAcquisition* const instance = new DSPL::SimulatedAcquisition();
+    return *instance;
 }
 
 // Nothing leaves the plain functions: a failure (an allocation the record

@@ -3,7 +3,8 @@
 # them on corpora seeded from the generated seeds.
 #   ./scripts/fuzz.sh [--time=SECONDS] [--jobs=N] [target ...]
 # Each target runs SECONDS (default 60) with -max_total_time, -timeout=10 and
-# -rss_limit_mb=2048; one line per target tells runs, coverage and findings.
+# -rss_limit_mb=2048 (a target's fuzz/<target>.options may give another
+# "timeout=SECONDS"); one line per target tells runs, coverage and findings.
 # Exits non-zero on a finding, naming the crash file: minimise it with
 #   build-fuzz/fuzz/fuzz_<target> -minimize_crash=1 -runs=10000 <crash file>
 # fix the parser and add the minimised input to fuzz/regressions/<target>/.
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --time=*) seconds=${1#*=} ;;
     --jobs=*) parallel=${1#*=} ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
     -*) echo "unknown argument: $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -62,15 +63,21 @@ fuzz_one() {
     "$build/fuzz/vyx_fuzz_seeds" "$dir/seeds" "$t" >/dev/null
   cp -f "$dir/seeds/$t"/* "$dir/corpus/" 2>/dev/null || true
   [ -d "$root/fuzz/regressions/$t" ] && cp -f "$root/fuzz/regressions/$t"/* "$dir/corpus/" 2>/dev/null || true
-  local status=0
+  local status=0 timeout=10
+  if [ -f "$root/fuzz/$t.options" ]; then
+    local given
+    given=$(sed -n 's/^timeout=\([0-9][0-9]*\)$/\1/p' "$root/fuzz/$t.options" | tail -1)
+    [ -n "$given" ] && timeout=$given
+  fi
   (cd "$dir" && VYX_IPC_PREFIX="/vyxfuzz-$t" VYX_ENGINEERING_DIR="$dir/engineering" VYX_PROGRAMDATA="$dir/programdata" \
-    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" \
     >"$dir/log.txt" 2>&1) || status=$?
   local runs cov crash
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log.txt" | tail -1 | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$dir/log.txt" | tail -1 | grep -o '[0-9]*' || true)
-  crash=$(grep -o "Test unit written to .*" "$dir/log.txt" | tail -1 | sed 's/Test unit written to //' || true)
+  # (A slow unit is written too, and is no finding: the time-out decides.)
+  crash=$(grep -o "Test unit written to .*" "$dir/log.txt" | grep -v '/slow-unit-' | tail -1 | sed 's/Test unit written to //' || true)
   if [ $status -ne 0 ] || [ -n "$crash" ]; then
     printf '%-22s runs %-10s cov %-6s FINDING %s (log %s)\n' "$t" "${runs:-?}" "${cov:-?}" "${crash:-exit $status}" "$dir/log.txt"
     return 1

@@ -4,6 +4,10 @@
 #   ./scripts/test.sh --sanitize=address ASan + UBSan build in build-address/
 #   ./scripts/test.sh --sanitize=thread  TSan build in build-thread/
 # Extra arguments after -- go to ctest (e.g. -- -R HostUtil).
+# Every target also builds with clang (its libraries refuse statics destroyed
+# at exit); that build is not part of this run, check it by hand with
+#   cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
+#         -DCMAKE_C_COMPILER=clang-14 && ninja -C build-clang
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 root=$(vyx_root)

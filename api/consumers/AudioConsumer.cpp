@@ -19,6 +19,15 @@ static_assert(std::endian::native == std::endian::little, "frame samples are cop
 
 constexpr auto kStatusPeriod = std::chrono::milliseconds(1);
 
+// A ring too full for a frame always holds a whole block to drop.
+static_assert(AudioConsumer::kInputSlots - 1 - AudioConsumer::kDropBelowSlots >= AudioConsumer::kBlockLength);
+
+// The frames that `blocks` dropped blocks held, to the nearest whole frame.
+std::uint64_t DroppedFrames(std::uint64_t blocks) {
+  constexpr std::uint64_t kFrame = AudioConsumer::kSamplesPerFrame;
+  return (blocks * static_cast<std::uint64_t>(AudioConsumer::kBlockLength) + kFrame / 2) / kFrame;
+}
+
 }  // namespace
 
 AudioConsumer::AudioConsumer(ConsumerSharedState* shared, std::unique_ptr<vyx::audio::AudioSink> sink,
@@ -67,17 +76,25 @@ ReturnStatus AudioConsumer::SetFrequencyOffset(double offsetHz) {
   return noError;
 }
 
+std::uint64_t AudioConsumer::GetFrameIdGapSum() const {
+  return m_frameIdGapSum.load() + DroppedFrames(m_droppedBlocks.load());
+}
+
 void AudioConsumer::CopyFrame(const std::uint8_t* frame) {
   if (frame == nullptr) return;
   std::lock_guard<std::mutex> state(m_stateLock);
   if (!m_running.load()) return;
   std::lock_guard<std::mutex> input(m_inputLock);
-  if (!m_inputRing) return;
-  if (m_inputRing->Space() < kPauseBelowSlots) {
-    m_paused.store(true);
-    { std::lock_guard<std::mutex> base(m_mutex); }
-    m_condition.notify_all();
-    return;
+  // Before the input thread's first pass (a producer in playback offers
+  // frames to a paused consumer too) the run has not begun.
+  if (!m_inputRing || m_paused.load()) return;
+  if (m_inputRing->Space() < kDropBelowSlots) {
+    // The chain is behind by the whole ring: the oldest block goes, whole
+    // (the ring starts at a block's first sample, since the input thread
+    // takes whole blocks), rather than this frame, which would leave a gap
+    // inside a block.
+    m_inputRing->Skip(kBlockLength);
+    m_droppedBlocks.fetch_add(1);
   }
   m_framesCopied.fetch_add(1);
   m_inputRing->Write(reinterpret_cast<const short*>(frame), kSamplesPerFrame);
@@ -114,6 +131,7 @@ ReturnStatus AudioConsumer::Start(AudioProcessing* processing) {
     m_inputRing->Clear();
     m_framesCopied.store(0);
     m_frameIdGapSum.store(0);
+    m_droppedBlocks.store(0);
     m_lastFrameId = 0;
   }
   // Paused until the input thread's first pass.
@@ -179,37 +197,40 @@ std::uint16_t AudioConsumer::GetData(short* dst, std::uint16_t maxCount) {
   return static_cast<std::uint16_t>(n);
 }
 
+std::int32_t AudioConsumer::Configure() {
+  const std::int32_t length =
+      m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
+                              m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
+  return std::clamp<std::int32_t>(length, 0, static_cast<std::int32_t>(m_inputBlock.size()));
+}
+
 void AudioConsumer::_inputThread() {
   m_inputDone.store(false);
-  std::int32_t length = 0;  // the block length of the last Configure
+  // The chain's tables and filters are made before the start's pause lets
+  // the first frame in: the audio then begins with continuous input, and a
+  // set-up that outlasts the ring (a start into a running stream on a busy
+  // machine) drops nothing.
+  std::int32_t length = Configure();
+  {
+    std::lock_guard<std::mutex> input(m_inputLock);
+    m_paused.store(false);
+  }
   while (m_running.load()) {
-    if (m_paused.load() && m_inputRing->Space() > kSamplesPerFrame) {
-      std::lock_guard<std::mutex> input(m_inputLock);
-      m_paused.store(false);
-    }
     // A frame is waited for only while the ring lacks a whole block: the
     // frames that complete a block may come while this thread is busy, their
     // signals then taken as one, and a backlog drains without new frames.
     if ((length <= 0 || BufferedInput() < length) && !m_frameEvent.Wait(kWaitMs)) continue;
-    length = m_processing->Configure(m_mode.load(), m_bandwidth.load(), m_sampleRate.load(),
-                                     m_ifFrequency.load() + m_frequencyOffset.load(), nullptr);
-    length = std::clamp<std::int32_t>(length, 0, static_cast<std::int32_t>(m_inputBlock.size()));
+    length = Configure();
     if (!m_running.load()) break;
     // Fewer samples than a block wait for more frames.
     if (length <= 0 || BufferedInput() < length) continue;
-    // The block stays in the ring until the processing thread has taken the
-    // one before, which the next PushInput would overwrite: a processing
-    // thread that is late delays the audio instead of losing it.  One that
-    // has fallen behind by half the ring gets the block at once and loses
-    // the one before as a whole, so that the ring never fills and the
-    // producer's pause never cuts frames out of the middle of blocks.
-    while (m_running.load() && BufferedInput() < kBacklogSlots && !m_processing->WaitForInputRoom(kRoomCheckMs)) {
-    }
+    // The block stays in the ring until AudioProcessing has room for it.
+    if (!m_processing->WaitForInputRoom(kRoomCheckMs)) continue;
     std::lock_guard<std::mutex> input(m_inputLock);
-    // Peek takes all of a block or nothing (ResetBuffers may have emptied the ring).
+    // Peek takes all of a block or nothing (ResetBuffers may have emptied
+    // the ring); under the lock, CopyFrame cannot drop this block meanwhile.
     if (!m_inputRing->Peek(m_inputBlock.data(), length)) continue;
-    m_inputRing->Skip(length);
-    m_processing->PushInput(m_inputBlock.data(), length);
+    if (m_processing->PushInput(m_inputBlock.data(), length)) m_inputRing->Skip(length);
   }
   m_inputDone.store(true);
 }
@@ -234,7 +255,7 @@ void AudioConsumer::_outputThread() {
 
 void AudioConsumer::_statusThread() {
   while (m_running.load()) {
-    if (StatusCallback callback = m_statusCallback.load()) callback(m_framesCopied.load(), m_frameIdGapSum.load());
+    if (StatusCallback callback = m_statusCallback.load()) callback(m_framesCopied.load(), GetFrameIdGapSum());
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + kStatusPeriod);
   }
 }

@@ -10,14 +10,23 @@
 // shared-memory link).  The status thread calls the status callback with
 // the frames copied and the frame-id gap sum every millisecond.
 //
-// A full input ring (fewer than two frames free) pauses the consumer, so
-// that the producer stops offering frames, until the input thread has made
-// room for more than one frame again; the frame-id gap sum shows the loss.
-// A block leaves the ring only when AudioProcessing has taken the one
-// before, so a late processing thread delays the audio instead of losing
-// blocks, until the backlog reaches half the ring: from there on the
-// processing has fallen behind the input, and a block overwrites the one
-// before, which is lost whole.
+// No hand-over of the chain overwrites a block: a block leaves the input
+// ring only when AudioProcessing's input queue has room for it, and that
+// queue and the output queue behind it wait likewise, so a thread that is
+// late (by up to about 100 ms of audio: 58 ms in the ring, 16 and 24 ms in
+// the two queues) delays the audio and loses none of it.  A chain that has
+// fallen further behind loses input in one place only: a frame that finds
+// the ring full (fewer than two frames free) pushes the oldest block out of
+// it, whole, so that every block that is demodulated is continuous IF.  The
+// dropped blocks are counted (GetDroppedBlocks) and added to the frame-id
+// gap sum as the frames they held, so the client sees every gap.
+//
+// Start: the input thread configures AudioProcessing (its mixer tables and
+// filters) first and then lifts the start's pause; until then the consumer
+// takes no frame, so the audio begins with the first frame after the
+// set-up.  A mode or frequency change reconfigures while the ring fills and
+// keeps the blocks in AudioProcessing's queue, so neither discards input:
+// the audio loses only what the rebuilt filters need to settle.
 //
 // Threads: CopyFrame on the producer thread; Start, Stop, GetData and the
 // setters on client threads; the three workers (input and output at raised
@@ -51,11 +60,11 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
   static constexpr std::int32_t kBlockFrames = 800;
   static constexpr std::int32_t kInputSlots = kBlockFrames * kSamplesPerFrame + 1;  // 6,542,401
   static constexpr std::int32_t kOutputSlots = 16385;
-  static constexpr std::int32_t kPauseBelowSlots = 2 * kSamplesPerFrame;
-  // The backlog (IF samples in the input ring) up to which a block waits
-  // for the processing thread to take the one before, looking at the
-  // backlog again every kRoomCheckMs.
-  static constexpr std::int32_t kBacklogSlots = kInputSlots / 2;
+  // A frame that finds fewer free slots than this drops the oldest block.
+  static constexpr std::int32_t kDropBelowSlots = 2 * kSamplesPerFrame;
+  static constexpr std::int32_t kBlockLength = AudioProcessing::kBlockLength;
+  // How often a block waiting for room in AudioProcessing looks again at the
+  // running flag and the mode (ms).
   static constexpr std::uint32_t kRoomCheckMs = 10;
   static constexpr double kMaxFrequencyOffsetHz = 20000000.0;
   static constexpr std::uint32_t kWaitMs = 1000;
@@ -76,7 +85,8 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
   // Starts the audio with processing (not owned; it must outlive the run).
   // 0 when it runs (also when it ran already); 302 without processing; 3004
   // when a worker thread cannot be made (the audio stays off).  The
-  // consumer stays paused until the input thread's first pass.
+  // consumer stays paused, and takes no frame, until the input thread has
+  // configured the processing.
   ReturnStatus Start(AudioProcessing* processing);
   // Stops the three threads and the processing; closes the link.
   void Stop();
@@ -104,7 +114,13 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
   double GetCenterFrequency() const { return m_centerFrequency.load(); }
 
   std::uint64_t GetFramesCopied() const { return m_framesCopied.load(); }
-  std::uint64_t GetFrameIdGapSum() const { return m_frameIdGapSum.load(); }
+  // The frame-id jumps since Start (5 then 8 adds 3) plus, for the blocks
+  // dropped, the frames they held (rounded to the nearest whole frame of
+  // their IF samples in all: one 4 ms block counts 55).
+  std::uint64_t GetFrameIdGapSum() const;
+  // Input blocks (448,000 IF samples, 128 audio samples each) dropped at a
+  // full ring since Start (the client's overflow flag: at least one).
+  std::uint64_t GetDroppedBlocks() const { return m_droppedBlocks.load(); }
   bool HasRings();
   // IF samples waiting in the input ring (0 without the ring).
   std::int32_t BufferedInput();
@@ -112,6 +128,8 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
 
  private:
   void MakeRings();  // under the input and output locks
+  // The chain's settings of the moment into AudioProcessing; the block length.
+  std::int32_t Configure();
   void _inputThread();
   void _outputThread();
   void _statusThread();
@@ -134,7 +152,8 @@ class DEVICE_EXPORT AudioConsumer : public Consumer {
   std::vector<short> m_outputBlock;
   std::uint32_t m_lastFrameId = 0;  // under the input lock
   std::atomic<std::uint64_t> m_framesCopied{0};
-  std::atomic<std::uint64_t> m_frameIdGapSum{0};
+  std::atomic<std::uint64_t> m_frameIdGapSum{0};  // the frame-id jumps alone
+  std::atomic<std::uint64_t> m_droppedBlocks{0};
   std::atomic<bool> m_inputDone{true};
   std::atomic<bool> m_outputDone{true};
   std::atomic<bool> m_running{false};

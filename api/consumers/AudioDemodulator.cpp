@@ -97,10 +97,18 @@ void AudioDemodulator::SetMode(int mode) {
 }
 
 void AudioDemodulator::BuildMixers() {
-  m_coarse.Release();
-  m_fine.Release();
   m_coarseFrequency = 0.0;
   m_fineFrequency = 0.0;
+  // A table of the frequency it holds already is kept (a mode change keeps
+  // the channel), so only a new channel computes a million phasors.
+  bool coarseBuilt = false;
+  bool fineBuilt = false;
+  BuildTables(coarseBuilt, fineBuilt);
+  if (!coarseBuilt) m_coarse.Release();
+  if (!fineBuilt) m_fine.Release();
+}
+
+void AudioDemodulator::BuildTables(bool& coarseBuilt, bool& fineBuilt) {
   const double fs = m_sampleRate;
   const double fd = m_decimatedRate;
   // Without a sample rate there is nothing to mix with (and no table size).
@@ -114,6 +122,7 @@ void AudioDemodulator::BuildMixers() {
     if (coarse.Fits()) {
       m_coarse.Build(coarse, true);
       m_coarseFrequency = coarse.frequency * fs;
+      coarseBuilt = true;
     }
     return;
   }
@@ -124,11 +133,13 @@ void AudioDemodulator::BuildMixers() {
   if (coarse.length > 0.0 && coarse.Fits()) {
     m_coarse.Build(coarse, true);
     m_coarseFrequency = coarse.frequency * fs;
+    coarseBuilt = true;
   }
   const MixerTable::Rational fine = MixerTable::Approximate(std::fabs(d) / fd, d);
   if (fine.length > 0.0 && fine.Fits()) {
     m_fine.Build(fine, false);
     m_fineFrequency = fine.frequency * fd;
+    fineBuilt = true;
   }
 }
 

@@ -24,9 +24,8 @@
 // move the coarse mixer 200 Hz up and let the fine mixer take it back, so no
 // table exceeds about 2,000,000 entries.
 //
-// Threads: AudioProcessing calls the mixing and decimation steps under its
-// input lock and the rest under its output lock, and reconfigures only
-// while its processing thread is stopped.
+// Threads: every step runs on the processing thread of AudioProcessing,
+// which reconfigures only while that thread is stopped.
 #include <cstdint>
 
 #include "api/consumers/CircularBuffer.h"
@@ -112,6 +111,8 @@ class DEVICE_EXPORT AudioDemodulator {
   static int DecimateStage(const DSPL::VecReal32& taps, int factor, const DSPL::Cplx32* in, int count,
                            DSPL::VecCplx32& history, int& fill, DSPL::Cplx32* out);
   void Detect(int mode);
+  // The part of BuildMixers that builds; tells which tables it built.
+  void BuildTables(bool& coarseBuilt, bool& fineBuilt);
 
   double m_mixerFrequency = 0.0;
   double m_sampleRate = 0.0;

@@ -38,15 +38,26 @@ void AudioProcessing::ResetLevel() {
 
 void AudioProcessing::StopThread() {
   m_processingRunning.store(false);
-  // A thread waiting for room sees the cleared flag at once.
+  // The processing thread and a consumer thread waiting on either queue see
+  // the cleared flag at once.
   { std::lock_guard<std::mutex> input(m_inputLock); }
-  m_inputTaken.notify_all();
+  m_inputChanged.notify_all();
+  { std::lock_guard<std::mutex> output(m_outputLock); }
+  m_outputChanged.notify_all();
   if (m_processingThread.joinable()) m_processingThread.join();
 }
 
 void AudioProcessing::Stop() {
   m_configuredMode = AudioDemodulator::kUnconfiguredMode;
   StopThread();
+  {
+    std::lock_guard<std::mutex> input(m_inputLock);
+    m_inputHead = 0;
+    m_inputCount = 0;
+  }
+  std::lock_guard<std::mutex> output(m_outputLock);
+  m_outputHead = 0;
+  m_outputCount = 0;
 }
 
 std::int32_t AudioProcessing::Configure(std::int32_t mode, double bandwidthHz, double sampleRateHz,
@@ -62,24 +73,24 @@ std::int32_t AudioProcessing::Configure(std::int32_t mode, double bandwidthHz, d
 
   m_configuredMode = mode;
   m_frequency = f;
+  // The blocks waiting in the input queue stay for the new chain.
   StopThread();
+  m_demodulator.Prepare(f, sampleRateHz);
+  m_demodulator.SetMode(mode);
+  m_i.Resize(kBlockLength);
+  m_q.Resize(kBlockLength);
+  m_decimatedI.Resize(AudioDemodulator::kDecimatedLength);
+  m_decimatedQ.Resize(AudioDemodulator::kDecimatedLength);
+  m_baseband.Resize(AudioDemodulator::kDecimatedLength);
+  m_output.Resize(kOutputLength);
+  ResetLevel();
   {
+    // Made once; the input thread fills them only after this.
     std::lock_guard<std::mutex> input(m_inputLock);
-    std::lock_guard<std::mutex> output(m_outputLock);
-    m_demodulator.Prepare(f, sampleRateHz);
-    m_demodulator.SetMode(mode);
-    m_input.Resize(kBlockLength);
-    m_i.Resize(kBlockLength);
-    m_q.Resize(kBlockLength);
-    m_decimatedI.Resize(AudioDemodulator::kDecimatedLength);
-    m_decimatedQ.Resize(AudioDemodulator::kDecimatedLength);
-    m_baseband.Resize(AudioDemodulator::kDecimatedLength);
-    m_output.Resize(kOutputLength);
-    ResetLevel();
-    m_inputPending = false;  // a block of the old configuration is dropped
+    for (DSPL::VecReal32& slot : m_inputSlots) {
+      if (slot.GetSize() != kBlockLength) slot.Set(0.0f, kBlockLength);
+    }
   }
-  // A signal left from the previous configuration belongs to a stale block.
-  m_inputReady.Reset();
   m_processingRunning.store(true);
   try {
     m_processingThread = std::thread(&AudioProcessing::_processingThread, this);
@@ -97,54 +108,100 @@ std::int32_t AudioProcessing::Configure(std::int32_t mode, double bandwidthHz, d
   return kBlockLength;
 }
 
-void AudioProcessing::PushInput(const std::int16_t* samples, std::int32_t count) {
+bool AudioProcessing::PushInput(const std::int16_t* samples, std::int32_t count) {
+  int slot = 0;
   {
-    std::lock_guard<std::mutex> lock(m_inputLock);
-    const int n = std::clamp(count, 0, m_input.GetSize());
-    if (samples == nullptr || m_input.GetSize() == 0) return;
-    TargetLib::Convert_16s32f(samples, m_input.DataPtr(), n);
-    m_demodulator.MixCoarse(m_input, m_i, m_q);
-    m_inputPending = true;
+    std::lock_guard<std::mutex> input(m_inputLock);
+    if (samples == nullptr || m_inputSlots[0].GetSize() == 0) return true;
+    if (m_inputCount == kInputQueueBlocks) {
+      if (m_processingRunning.load()) return false;
+      // Nothing would ever take the oldest block.
+      m_inputHead = (m_inputHead + 1) % kInputQueueBlocks;
+      --m_inputCount;
+    }
+    slot = (m_inputHead + m_inputCount) % kInputQueueBlocks;
   }
-  m_inputReady.Set();
+  // A free slot: the processing thread reads only the waiting ones, and only
+  // this thread adds blocks.
+  DSPL::VecReal32& block = m_inputSlots[static_cast<std::size_t>(slot)];
+  TargetLib::Convert_16s32f(samples, block.DataPtr(), std::clamp(count, 0, block.GetSize()));
+  {
+    std::lock_guard<std::mutex> input(m_inputLock);
+    ++m_inputCount;
+  }
+  m_inputChanged.notify_all();
+  return true;
 }
 
 bool AudioProcessing::WaitForInputRoom(std::uint32_t timeoutMs) {
   std::unique_lock<std::mutex> input(m_inputLock);
-  return m_inputTaken.wait_for(input, std::chrono::milliseconds(timeoutMs),
-                               [this] { return !m_inputPending || !m_processingRunning.load(); });
+  return m_inputChanged.wait_for(input, std::chrono::milliseconds(timeoutMs), [this] {
+    return m_inputCount < kInputQueueBlocks || !m_processingRunning.load();
+  });
+}
+
+void AudioProcessing::Demodulate(const DSPL::VecReal32& block) {
+  m_demodulator.MixCoarse(block, m_i, m_q);
+  m_demodulator.Decimate(m_i, m_q, m_decimatedI, m_decimatedQ);
+  m_baseband.Resize(m_decimatedI.GetSize());
+  TargetLib::RealToCplx_32f(m_decimatedI.DataPtr(), m_decimatedQ.DataPtr(), m_baseband.DataPtr(),
+                            m_baseband.GetSize());
+  m_demodulator.MixFine(m_baseband);
+  m_demodulator.ProcessBlock(m_baseband, m_output);
+  const float gain = AutoLevel(m_output);
+  TargetLib::MulC_32f_I(gain * m_volume.load(), m_output.DataPtr(), kOutputLength);
+  TargetLib::Convert_32f16s(m_output.DataPtr(), m_audio.data(), kOutputLength, TargetLib::ConvertRoundNearest,
+                            0);
 }
 
 void AudioProcessing::_processingThread() {
   while (m_processingRunning.load()) {
-    if (!m_inputReady.Wait(kWaitMs)) continue;
+    const DSPL::VecReal32* block = nullptr;
     {
-      std::lock_guard<std::mutex> lock(m_inputLock);
-      m_demodulator.Decimate(m_i, m_q, m_decimatedI, m_decimatedQ);
-      m_inputPending = false;
+      std::unique_lock<std::mutex> input(m_inputLock);
+      m_inputChanged.wait_for(input, std::chrono::milliseconds(kWaitMs),
+                              [this] { return m_inputCount > 0 || !m_processingRunning.load(); });
+      if (m_inputCount == 0 || !m_processingRunning.load()) continue;
+      block = &m_inputSlots[static_cast<std::size_t>(m_inputHead)];
     }
-    m_blocksTaken.fetch_add(1);
-    m_inputTaken.notify_all();
+    // The block stays in its slot (the input thread fills only free ones).
+    Demodulate(*block);
     {
-      std::lock_guard<std::mutex> lock(m_outputLock);
-      m_baseband.Resize(m_decimatedI.GetSize());
-      TargetLib::RealToCplx_32f(m_decimatedI.DataPtr(), m_decimatedQ.DataPtr(), m_baseband.DataPtr(),
-                                m_baseband.GetSize());
-      m_demodulator.MixFine(m_baseband);
-      m_demodulator.ProcessBlock(m_baseband, m_output);
+      std::unique_lock<std::mutex> output(m_outputLock);
+      m_outputChanged.wait(output,
+                           [this] { return m_outputCount < kOutputQueueBlocks || !m_processingRunning.load(); });
+      // Stopped (a reconfiguration, or Stop): the block stays queued, and
+      // the next configuration processes it again from its start.
+      if (!m_processingRunning.load()) break;
+      m_outputSlots[static_cast<std::size_t>((m_outputHead + m_outputCount) % kOutputQueueBlocks)] = m_audio;
+      ++m_outputCount;
+      // Counted before ReadOutput can take it.
+      m_blocksTaken.fetch_add(1);
     }
-    m_outputReady.Set();
+    m_outputChanged.notify_all();
+    {
+      std::lock_guard<std::mutex> input(m_inputLock);
+      m_inputHead = (m_inputHead + 1) % kInputQueueBlocks;
+      --m_inputCount;
+    }
+    m_inputChanged.notify_all();
   }
 }
 
 void AudioProcessing::ReadOutput(std::int16_t* dst, std::int32_t* count) {
   if (count != nullptr) *count = 0;
-  if (!m_outputReady.Wait(kWaitMs)) return;
-  std::lock_guard<std::mutex> lock(m_outputLock);
-  if (dst == nullptr || m_output.GetSize() != kOutputLength) return;
-  const float gain = AutoLevel(m_output);
-  TargetLib::MulC_32f_I(gain * m_volume.load(), m_output.DataPtr(), kOutputLength);
-  TargetLib::Convert_32f16s(m_output.DataPtr(), dst, kOutputLength, TargetLib::ConvertRoundNearest, 0);
+  if (dst == nullptr) return;
+  {
+    std::unique_lock<std::mutex> output(m_outputLock);
+    if (!m_outputChanged.wait_for(output, std::chrono::milliseconds(kWaitMs), [this] { return m_outputCount > 0; })) {
+      return;
+    }
+    const OutputBlock& block = m_outputSlots[static_cast<std::size_t>(m_outputHead)];
+    std::copy(block.begin(), block.end(), dst);
+    m_outputHead = (m_outputHead + 1) % kOutputQueueBlocks;
+    --m_outputCount;
+  }
+  m_outputChanged.notify_all();
   if (count != nullptr) *count = kOutputLength;
 }
 

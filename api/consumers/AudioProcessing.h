@@ -3,29 +3,32 @@
 // demodulated audio at 32,000 samples per second for the audio consumer.
 // The consumer's input thread calls Configure with the mode and the channel
 // frequency before every block of 448,000 samples (4 ms) and hands the block
-// over with PushInput; the processing thread mixes and decimates it and runs
-// the demodulation chain (AudioDemodulator); the consumer's output thread
-// collects each block of 128 audio samples with ReadOutput, which applies
-// the automatic level and the volume.  A change of mode or frequency stops
-// the processing thread, reconfigures the chain and starts a new thread.
+// over with PushInput; the processing thread mixes and decimates it, runs
+// the demodulation chain (AudioDemodulator) and applies the automatic level
+// and the volume; the consumer's output thread collects each block of 128
+// samples of 16-bit audio with ReadOutput.  A change of mode or frequency
+// stops the processing thread, reconfigures the chain and starts a new
+// thread.
 //
-// Hand-offs: an input-ready event after every PushInput and an output-ready
-// event after every processed block, both auto-reset and process-local,
-// every wait limited to 1,000 ms.  A pushed block waits in I and Q until the
-// processing thread has decimated it; the consumer asks WaitForInputRoom
-// before each PushInput, so that a late processing thread holds the next
-// block back instead of having it overwritten (unless the consumer's
-// backlog shows the processing has fallen behind).  A processed block that
-// ReadOutput does not collect before the next one is overwritten.
+// Hand-offs: two queues, so that a thread of the chain that is late for a
+// few blocks delays the audio and loses none of it.  PushInput puts a block
+// (converted to float) into the input queue of kInputQueueBlocks; the
+// consumer asks WaitForInputRoom first and keeps a block that finds no room
+// in its own ring.  The processing thread keeps a block in the input queue
+// until its audio is in the output queue of kOutputQueueBlocks, waiting for
+// room there while ReadOutput is late, so neither queue ever overwrites a
+// block.  A reconfiguration keeps both queues: the blocks waiting in the
+// input queue go through the new chain, whose filters then settle on them.
+// Stop empties both (a new start begins with new input).
 //
-// Threads and locks: the input lock guards input, I, Q and the coarse mixer
-// (PushInput, and the processing thread's decimate-by-14 step); the output
-// lock guards the baseband, the rest of the chain, the output block and the
-// automatic level (the processing thread and ReadOutput).  The processing
-// thread takes the two one after the other, never both.  Configure (input
-// thread) joins the processing thread before it changes anything.  Volume,
-// bandwidth and sample rate are single indivisible values that client
-// threads may write at any time.
+// Threads and locks: the input lock guards the input queue's positions (the
+// input thread fills a free slot without it, the processing thread reads
+// the oldest one without it); the output lock guards the output queue.
+// The mixers, the chain and the automatic level belong to the processing
+// thread, and Configure (input thread) changes them only while no processing
+// thread runs.  Volume, bandwidth and sample rate are single indivisible
+// values that client threads may write at any time.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -35,7 +38,6 @@
 
 #include "api/consumers/AudioDemodulator.h"
 #include "devices/common/DeviceExport.h"
-#include "platform/os/AutoResetEvent.h"
 #include "sigcore/infra/VecCplx32.h"
 #include "sigcore/infra/VecReal32.h"
 
@@ -47,6 +49,10 @@ class DEVICE_EXPORT AudioProcessing {
   static constexpr std::int32_t kOutputLength = AudioDemodulator::kOutputLength;
   static constexpr double kMaxFrequencyHz = 56000000.0;  // half the ADC rate
   static constexpr std::uint32_t kWaitMs = 1000;
+  // Blocks each hand-off holds: 16 ms of IF waiting for the processing
+  // thread, 24 ms of audio waiting for the output thread.
+  static constexpr int kInputQueueBlocks = 4;
+  static constexpr int kOutputQueueBlocks = 6;
   // Automatic level: the peak-to-peak swing it holds, the share of a new
   // peak taken per block, the hold after a peak and the decay after it.
   static constexpr float kTargetSwing = 48000.0f;
@@ -59,7 +65,8 @@ class DEVICE_EXPORT AudioProcessing {
   // Microseconds of a steady counter; tests step their own.
   using MicrosecondCounter = std::function<std::int64_t()>;
 
-  // counter: the automatic level's clock (empty: the steady clock).
+  // counter: the automatic level's clock (empty: the steady clock), read by
+  // the processing thread once per block.
   explicit AudioProcessing(MicrosecondCounter counter = {});
   AudioProcessing(const AudioProcessing&) = delete;
   AudioProcessing& operator=(const AudioProcessing&) = delete;
@@ -78,25 +85,30 @@ class DEVICE_EXPORT AudioProcessing {
   // 128.  Answers the block length, 448,000.
   std::int32_t Configure(std::int32_t mode, double bandwidthHz, double sampleRateHz, double frequencyHz,
                          std::int32_t* outputCount);
-  // Converts `count` samples (at most one block; the rest of the block keeps
-  // its previous samples) and mixes the block with the coarse mixer, then
-  // signals the processing thread.  Nothing before the first Configure.
-  void PushInput(const std::int16_t* samples, std::int32_t count);
-  // Waits up to timeoutMs until the processing thread has decimated the
-  // block of the last PushInput (at once when there is none or no
-  // processing thread runs); false on time-out.
+  // Converts `count` samples (at most one block; the rest of the slot keeps
+  // older samples) into the input queue for the processing thread.  False
+  // only while the queue is full: the block must wait (WaitForInputRoom
+  // tells when).  Nothing happens before the first Configure or without
+  // samples; with no processing thread to take blocks (mode 5 never
+  // configured, or its start failed) a full queue takes the block in place
+  // of its oldest.  True in these cases: there is nothing to wait for.
+  bool PushInput(const std::int16_t* samples, std::int32_t count);
+  // Waits up to timeoutMs until the input queue has room for a block (at
+  // once when it has or no processing thread runs); false on time-out.
   bool WaitForInputRoom(std::uint32_t timeoutMs);
-  // Waits up to 1,000 ms for a processed block: *count = 128 and dst (128
-  // samples) the block times the automatic level's gain and the volume,
-  // rounded and saturated to 16 bits; *count = 0 on time-out.
+  // Waits up to 1,000 ms for a processed block and takes the oldest:
+  // *count = 128 and dst (128 samples) the block, levelled and scaled by the
+  // volume, rounded and saturated to 16 bits; *count = 0 on time-out, or at
+  // once without dst.
   void ReadOutput(std::int16_t* dst, std::int32_t* count);
-  // Ends the processing thread; the next Configure always reconfigures.
+  // Ends the processing thread and empties both queues; the next Configure
+  // always reconfigures.
   void Stop();
 
   // The gain that brings the block's swing (maximum + |minimum|) to 48,000:
   // a higher swing pulls the level up by a quarter of the difference and
   // holds it for 20 ms; without one the level falls by 10 % every 5 ms after
-  // that; never below 10.  Called by ReadOutput under the output lock.
+  // that; never below 10.  Called by the processing thread for each block.
   float AutoLevel(const DSPL::VecReal32& block);
 
   // For inspection while the processing thread is stopped (tests).
@@ -104,32 +116,44 @@ class DEVICE_EXPORT AudioProcessing {
   std::int32_t GetConfiguredMode() const { return m_configuredMode; }
   double GetFrequency() const { return m_frequency; }
   bool IsProcessing() const { return m_processingRunning.load(); }
-  // Blocks the processing thread has decimated since the object was made.
+  // Blocks the processing thread has put into the output queue since the
+  // object was made.
   std::uint64_t GetBlocksTaken() const { return m_blocksTaken.load(); }
 
  private:
+  using OutputBlock = std::array<std::int16_t, kOutputLength>;
+
   void _processingThread();
+  // One block of the input queue through the chain, the level and the
+  // volume into m_audio.
+  void Demodulate(const DSPL::VecReal32& block);
   void StopThread();
   void ResetLevel();
 
   MicrosecondCounter m_counter;
   std::atomic<bool> m_processingRunning{false};
   std::thread m_processingThread;
-  DSPL::VecReal32 m_input;
+  // The input queue: kInputQueueBlocks slots of a block each, the oldest
+  // waiting one at m_inputHead (positions under the input lock).
+  std::array<DSPL::VecReal32, kInputQueueBlocks> m_inputSlots;
+  int m_inputHead = 0;
+  int m_inputCount = 0;
+  std::mutex m_inputLock;
+  std::condition_variable m_inputChanged;
+  // The output queue (under the output lock).
+  std::array<OutputBlock, kOutputQueueBlocks> m_outputSlots{};
+  int m_outputHead = 0;
+  int m_outputCount = 0;
+  std::mutex m_outputLock;
+  std::condition_variable m_outputChanged;
+  // The processing thread's work vectors.
   DSPL::VecReal32 m_i;
   DSPL::VecReal32 m_q;
   DSPL::VecReal32 m_decimatedI;
   DSPL::VecReal32 m_decimatedQ;
   DSPL::VecCplx32 m_baseband;
   DSPL::VecReal32 m_output;
-  vyx::os::AutoResetEvent m_inputReady;
-  vyx::os::AutoResetEvent m_outputReady;
-  std::mutex m_inputLock;
-  std::mutex m_outputLock;
-  // A pushed block not yet decimated (under the input lock); the condition
-  // tells of its decimation.
-  bool m_inputPending = false;
-  std::condition_variable m_inputTaken;
+  OutputBlock m_audio{};
   std::atomic<std::uint64_t> m_blocksTaken{0};
   AudioDemodulator m_demodulator;
   std::atomic<double> m_bandwidth{0.0};

@@ -12,7 +12,12 @@ namespace VYX_API {
 namespace {
 
 std::mutex g_instanceLock;
-std::shared_ptr<IFStreamDiskSettings> g_instance;
+// The process's settings (under g_instanceLock).  Never destroyed: the file
+// writer may still read them while the process exits.
+std::shared_ptr<IFStreamDiskSettings>& InstanceSlot() {
+  static std::shared_ptr<IFStreamDiskSettings>* const slot = new std::shared_ptr<IFStreamDiskSettings>();
+  return *slot;
+}
 
 // A file for binary writing, unbuffered: every block reaches the system in
 // one write, whose refusal shows at once and whose count is what the file
@@ -37,13 +42,14 @@ IFStreamDiskSettings::IFStreamDiskSettings()
 
 std::shared_ptr<IFStreamDiskSettings> IFStreamDiskSettings::Instance() {
   std::lock_guard<std::mutex> lock(g_instanceLock);
-  if (!g_instance) g_instance.reset(new IFStreamDiskSettings());
-  return g_instance;
+  std::shared_ptr<IFStreamDiskSettings>& instance = InstanceSlot();
+  if (!instance) instance.reset(new IFStreamDiskSettings());
+  return instance;
 }
 
 void IFStreamDiskSettings::Release() {
   std::lock_guard<std::mutex> lock(g_instanceLock);
-  g_instance.reset();
+  InstanceSlot().reset();
 }
 
 ReturnStatus IFStreamDiskSettings::SetFolder(const char* folder) {

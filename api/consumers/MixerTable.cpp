@@ -21,9 +21,13 @@ MixerTable::Rational MixerTable::Approximate(double e, double sign) {
 }
 
 void MixerTable::Build(const Rational& r, bool split) {
-  Release();
   assert(r.Fits() && r.length >= 1.0);
   const int n = static_cast<int>(r.length);
+  if (m_length == n && m_frequency == r.frequency && m_split == split) {
+    m_position = 0;
+    return;
+  }
+  Release();
   DSPL::VecCplx32 phasors;
   DSPL::MathUtils::Expj_EP(phasors, n, -r.frequency, 0.0);
   if (split) {
@@ -33,11 +37,15 @@ void MixerTable::Build(const Rational& r, bool split) {
     m_phasors = phasors;
   }
   m_length = n;
+  m_frequency = r.frequency;
+  m_split = split;
 }
 
 void MixerTable::Release() {
   m_length = 0;
   m_position = 0;
+  m_frequency = 0.0;
+  m_split = false;
   m_phasors.Release();
   m_cos.Release();
   m_sin.Release();

@@ -41,7 +41,9 @@ class DEVICE_EXPORT MixerTable {
   static Rational Approximate(double e, double sign);
 
   // Builds the P phasors exp(-j 2 pi g k) of r (r.Fits(), P > 0), position 0;
-  // `split` stores cosine and sine parts instead of complex values.
+  // `split` stores cosine and sine parts instead of complex values.  A table
+  // that holds r in that form already is kept (its position goes back to 0):
+  // the same values, without computing a million phasors again.
   void Build(const Rational& r, bool split);
   // No table: length and position 0.
   void Release();
@@ -72,6 +74,8 @@ class DEVICE_EXPORT MixerTable {
  private:
   int m_length = 0;
   int m_position = 0;
+  double m_frequency = 0.0;  // of the table built
+  bool m_split = false;
   DSPL::VecCplx32 m_phasors;
   DSPL::VecReal32 m_cos;
   DSPL::VecReal32 m_sin;

@@ -95,6 +95,17 @@ ReturnStatus AUDIO_RegisterDebugCallback(AudioDebugCallback callback) {
   });
 }
 
+ReturnStatus AUDIO_GetOverflow(bool* overflow, uint64_t* droppedBlocks) {
+  return WithAudio("AUDIO_GetOverflow", [&](AudioConsumer& a) -> ReturnStatus {
+    if (overflow == nullptr || droppedBlocks == nullptr) return VYX_API::errorParameter;
+    // One reading, so that the flag and the count agree.
+    const std::uint64_t dropped = a.GetDroppedBlocks();
+    *overflow = dropped > 0;
+    *droppedBlocks = dropped;
+    return VYX_API::noError;
+  });
+}
+
 ReturnStatus AUDIO_SetMode(int mode) {
   return WithAudio("AUDIO_SetMode", [&](AudioConsumer& a) {
     a.SetMode(mode);

@@ -936,7 +936,10 @@ VYX_API_EXPORT ReturnStatus IFSTREAM_GetEQParameters(int* count, float** freq, f
    Result pointers must not be NULL (302). */
 /* Called on a library thread with each block of audio (128 samples). */
 typedef void (*AudioDataCallback)(int16_t* samples, uint16_t count);
-/* Called every millisecond on a library thread while audio runs. */
+/* Called every millisecond on a library thread while audio runs.  The gap
+   sum counts the frame-id jumps since the start and, for every input block
+   dropped (AUDIO_GetOverflow), the frames of IF it held: a gap in the audio
+   always shows in it. */
 typedef void (*AudioDebugCallback)(uint64_t framesCopied, uint64_t frameIdGapSum);
 /* Hands the audio the current tuning and starts it (0 also when it runs). */
 VYX_API_EXPORT ReturnStatus AUDIO_Start(void);
@@ -956,6 +959,11 @@ VYX_API_EXPORT ReturnStatus AUDIO_SetMode(int mode);
 VYX_API_EXPORT ReturnStatus AUDIO_GetMode(int* mode);
 VYX_API_EXPORT ReturnStatus AUDIO_SetVolume(float volume);
 VYX_API_EXPORT ReturnStatus AUDIO_GetVolume(float* volume);
+/* Whether the audio has lost input since the start: a chain that falls
+   behind its input by more than about 100 ms drops whole 4 ms input blocks
+   (128 audio samples each, the audio then goes on in step); droppedBlocks
+   receives their number.  Kept after AUDIO_Stop until the next start. */
+VYX_API_EXPORT ReturnStatus AUDIO_GetOverflow(bool* overflow, uint64_t* droppedBlocks);
 /* Muted audio still reaches AUDIO_GetData and the data callback. */
 VYX_API_EXPORT ReturnStatus AUDIO_SetMute(bool mute);
 VYX_API_EXPORT ReturnStatus AUDIO_GetMute(bool* mute);

@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include <boost/uuid/random_generator.hpp>
 
@@ -548,14 +549,34 @@ ReturnStatus FlashFileSystem::RetrieveFile(const std::wstring& hostPath, const s
   UsbCommandScope flash(UsbCaptureMutex::CaptureFlash(), "RetrieveFile");
   if (!flash) return kLockFailure;
   if (hostPath.empty() || name.empty()) return errorBadArgument;
+  // A wide path that is no text (a lone surrogate, a value beyond U+10FFFF) names no file.
+  std::string narrowPath;
+  try {
+    narrowPath = wstring2string(hostPath);
+  } catch (const std::range_error&) {
+    return errorBadArgument;
+  }
   std::uint32_t length = 0;
   const ReturnStatus status =
       RetrieveFileToMemoryBuffer(m_buffer.data(), static_cast<std::uint32_t>(m_buffer.size()), &length, name);
   if (status != noError) return status;
-  std::ofstream out(std::filesystem::path(wstring2string(hostPath)), std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::path(narrowPath), std::ios::binary | std::ios::trunc);
   if (!out || !out.write(reinterpret_cast<const char*>(m_buffer.data()), length) || !out.flush()) {
     return errorCreateFile;
   }
+  return noError;
+}
+
+ReturnStatus FlashFileSystem::CachedPath(const std::string& name, std::string& path) {
+  path.clear();
+  if (!m_mounted) return errorNotMounted;
+  if (name.empty()) return errorBadArgument;
+  FlashFileEntry entry;
+  if (m_toc.Find(name, &entry) == 0) return errorReadFileMissing;
+  std::wstring folder;
+  if (const ReturnStatus status = GetCachePath(folder, false)) return status;
+  // The listed name, not the caller's spelling: the host's file names keep their case.
+  path = m_cacheFolder + entry.name;
   return noError;
 }
 
@@ -564,12 +585,15 @@ ReturnStatus FlashFileSystem::RetrievePathToFlashFile(wchar_t* path, std::int32_
   if (!flash) return kLockFailure;
   if (!m_mounted) return errorNotMounted;
   if (path == nullptr || name.empty()) return errorBadArgument;
-  FlashFileEntry entry;
-  if (m_toc.Find(name, &entry) == 0) return errorReadFileMissing;
-  std::wstring folder;
-  if (const ReturnStatus status = GetCachePath(folder, false)) return status;
-  // The listed name, not the caller's spelling: the host's file names keep their case.
-  const std::wstring full = folder + string2wstring(entry.name);
+  std::string narrow;
+  if (const ReturnStatus status = CachedPath(name, narrow)) return status;
+  // A flash name need not be UTF-8 (only plain); a wide path cannot spell one that is not.
+  std::wstring full;
+  try {
+    full = string2wstring(narrow);
+  } catch (const std::range_error&) {
+    return errorBadArgument;
+  }
   if (capacity < 0 || full.size() + 2 >= static_cast<std::size_t>(capacity)) return errorBufferTooSmall;
   std::copy(full.begin(), full.end(), path);
   path[full.size()] = L'\0';

@@ -115,7 +115,8 @@ class DEVICE_EXPORT FlashFileSystem {
   ReturnStatus RetrieveFileToMemoryBuffer(std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* length,
                                           const std::string& name);
   // path: capacity wide characters, the cached copy's host path NUL-terminated.  From the
-  // last synchronised directory (no flash access).
+  // last synchronised directory (no flash access).  3420 for a listed name that is no
+  // UTF-8 (a wide path cannot spell it).
   ReturnStatus RetrievePathToFlashFile(wchar_t* path, std::int32_t capacity, const std::string& name);
   ReturnStatus RemoveFile(const std::string& name, bool commit);
   ReturnStatus ExistFile(const std::string& name, bool* exists);
@@ -129,6 +130,7 @@ class DEVICE_EXPORT FlashFileSystem {
   ReturnStatus GetFileList(char* buffer, std::int32_t length);
   // Zips every listed file and an image of the whole flash into folder as
   // model_serial_n.zip; missing receives each expected name not listed, one a line.
+  // An archive that fails once begun is removed again.
   ReturnStatus Archive(const std::string& folder, const std::vector<std::string>& expected, std::string& missing);
 
   ReturnStatus Synchronize(bool format, bool formatIfInvalid, bool requireMounted);
@@ -174,6 +176,8 @@ class DEVICE_EXPORT FlashFileSystem {
   bool LoadTable(std::uint32_t length);
   ReturnStatus WriteCacheFile(const std::string& name, const std::uint8_t* data, std::uint32_t length,
                               std::uint64_t timeUs);
+  // The host path of a listed file's cached copy (from the last synchronised directory).
+  ReturnStatus CachedPath(const std::string& name, std::string& path);
   ReturnStatus ReadCacheFile(const std::string& name, std::uint32_t length, std::uint32_t crc);
   ReturnStatus EraseArea();
   bool IsMfc() const;

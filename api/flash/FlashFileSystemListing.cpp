@@ -19,7 +19,6 @@
 #include "api/usb/UsbCaptureMutex.h"
 #include "api/usb/UsbCommandScope.h"
 #include "api/usb/UsbLog.h"
-#include "hostutil/StringConversion.h"
 #include "hostutil/zipFile.h"
 #include "platform/os/SafeFs.h"
 
@@ -31,7 +30,6 @@ constexpr std::size_t kMaxPattern = 100;
 // Room the listing keeps free before it adds the space and last-commit tail.
 constexpr std::size_t kTailRoom = 160;
 constexpr std::int32_t kMinListing = 200;
-constexpr std::int32_t kArchivePathChars = 1000;
 constexpr ReturnStatus kAllocationFailure = 301;
 
 std::string Lower(std::string text) {
@@ -86,6 +84,26 @@ class TemporaryFile {
  private:
   int m_fd = -1;
   std::string m_path;
+};
+
+// An archive being written: removed when the scope ends before Keep.
+class PartialArchive {
+ public:
+  PartialArchive(ZipFile& zip, std::string path) : m_zip(zip), m_path(std::move(path)) {}
+  ~PartialArchive() {
+    if (m_kept) return;
+    m_zip.Close();
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+  }
+  PartialArchive(const PartialArchive&) = delete;
+  PartialArchive& operator=(const PartialArchive&) = delete;
+  void Keep() { m_kept = true; }
+
+ private:
+  ZipFile& m_zip;
+  std::string m_path;
+  bool m_kept = false;
 };
 
 }  // namespace
@@ -203,13 +221,16 @@ ReturnStatus FlashFileSystem::Archive(const std::string& folder, const std::vect
       return errorArchiveName;
     }
     VYX_USB_LOG(LOG_FFS, "Archiving filesystem to %s", output.c_str());
+    // Until it is complete the archive is removed on every way out: a part
+    // of it under the name of a whole one would pass for the factory set.
     ZipFile zip(output, true);
+    PartialArchive partial(zip, output);
     std::vector<std::string> archived;
-    std::vector<wchar_t> path(kArchivePathChars);
     for (std::size_t i = 0; i < m_toc.Count(); ++i) {
       const std::string name = m_toc.Entries()[i].name;
-      const ReturnStatus status = RetrievePathToFlashFile(path.data(), kArchivePathChars, name);
-      if (status != noError || !zip.Add(wstring2string(path.data()), name)) {
+      std::string path;
+      const ReturnStatus status = CachedPath(name, path);
+      if (status != noError || !zip.Add(path, name)) {
         VYX_USB_LOG(LOG_ERROR, "FlashFileSystem::Archive(%s) -- error %s (%d) unable to add %s to %s", folder.c_str(),
                     GetErrorString(status), status, name.c_str(), output.c_str());
         return errorArchiveAdd;
@@ -242,6 +263,7 @@ ReturnStatus FlashFileSystem::Archive(const std::string& folder, const std::vect
     for (const std::string& name : expected) {
       if (std::find(archived.begin(), archived.end(), Lower(name)) == archived.end()) missing += name + "\n";
     }
+    partial.Keep();
     zip.Close();
     VYX_USB_LOG(LOG_FFS, "Finished archiving flash data");
     return noError;

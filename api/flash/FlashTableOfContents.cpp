@@ -76,6 +76,11 @@ bool FlashTableOfContents::Load(const std::uint8_t* image, std::uint32_t length)
     entry.name.assign(reinterpret_cast<const char*>(e + kNameOffset),
                       static_cast<const std::uint8_t*>(end) - (e + kNameOffset));
     if (!IsValidName(entry.name)) return false;
+    // The host cache keeps one file per name (letter case ignored), as every
+    // add here replaces its namesake: a table listing a name twice was not
+    // written by a file system of this kind.
+    if (std::any_of(entries.begin(), entries.end(), [&](const FlashFileEntry& e) { return SameName(e.name, entry.name); }))
+      return false;
     if (std::uint64_t{entry.firstPage} + PagesOf(entry.size) > m_dataPages) return false;
     entries.push_back(std::move(entry));
   }

@@ -56,8 +56,9 @@ class DEVICE_EXPORT FlashTableOfContents {
   // False when the name is not listed.
   bool Remove(std::string_view name);
   // Replaces the entries with those of a table image of length bytes (a multiple of 56,
-  // at most 3,808).  False, leaving the table empty, when the length, a name or the
-  // pages of a file are not acceptable.
+  // at most 3,808).  False, leaving the table empty, when the length, a name (not a
+  // plain name, or listed twice in any letter case) or the pages of a file are not
+  // acceptable.
   bool Load(const std::uint8_t* image, std::uint32_t length);
   // image: TABLE_CAPACITY bytes, 0xFF after the entries, every dirty flag written 0.
   void Serialise(std::uint8_t* image, std::uint32_t& length, std::uint32_t& crc) const;

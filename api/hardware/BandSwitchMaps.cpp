@@ -19,17 +19,17 @@ constexpr MfcBandSettings ModuleBand(std::uint32_t select, std::uint32_t filter,
 
 }  // namespace
 
-const FilterSwitchMap BandFilterSwitchMap_PcbRev4 = {
+const FilterSwitchMap& BandFilterSwitchMap_PcbRev4 = *new FilterSwitchMap{
     {0, Switches(1, 1, 1, 1, 1)}, {1, Switches(0, 1, 1, 1, 0)}, {2, Switches(1, 1, 1, 0, 1)},
     {3, Switches(1, 0, 1, 1, 0)}, {4, Switches(1, 1, 0, 1, 1)},
 };
 
-const FilterSwitchMap BandFilterSwitchMap_PcbRev5 = {
+const FilterSwitchMap& BandFilterSwitchMap_PcbRev5 = *new FilterSwitchMap{
     {0, Switches(1, 1, 1, 1, 0)}, {1, Switches(0, 1, 0, 0, 0)}, {2, Switches(1, 0, 1, 1, 0)},
     {3, Switches(1, 1, 1, 0, 1)}, {4, Switches(1, 1, 0, 1, 1)},
 };
 
-const MfcBandSettingsMap MfcBandMap = {
+const MfcBandSettingsMap& MfcBandMap = *new MfcBandSettingsMap{
     // Bands that the module selects by its band index.
     {10, ModuleBand(Bits(1, 0), Bits(1, 0), Bits(9, 6) | Bits(1, 0), Bits(3, 2), 1)},
     {11, ModuleBand(Bits(1, 0), Bits(3, 2), Bits(9, 6) | Bits(1, 0), Bits(3, 2), 2)},

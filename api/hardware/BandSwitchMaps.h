@@ -37,11 +37,13 @@ struct MfcBandSettings {
 using FilterSwitchMap = std::map<std::int32_t, FilterSwitchSettings>;
 using MfcBandSettingsMap = std::map<std::int32_t, MfcBandSettings>;
 
+// The maps are never destroyed: library threads may still tune while the
+// process exits.
 // Bands 0 to 4; PCB revisions 0 to 4.
-DEVICE_EXPORT extern const FilterSwitchMap BandFilterSwitchMap_PcbRev4;
+DEVICE_EXPORT extern const FilterSwitchMap& BandFilterSwitchMap_PcbRev4;
 // Bands 0 to 4; PCB revision 5 and later.
-DEVICE_EXPORT extern const FilterSwitchMap BandFilterSwitchMap_PcbRev5;
+DEVICE_EXPORT extern const FilterSwitchMap& BandFilterSwitchMap_PcbRev5;
 // Module bands 10 to 36 and 39 to 45 (37 and 38 have no entry).
-DEVICE_EXPORT extern const MfcBandSettingsMap MfcBandMap;
+DEVICE_EXPORT extern const MfcBandSettingsMap& MfcBandMap;
 
 }  // namespace VYX_API

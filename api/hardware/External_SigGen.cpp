@@ -40,8 +40,8 @@ bool FirstTwoTokens(const std::string& line, std::string& key, std::string& valu
 
 }  // namespace
 
-External_SigGen::External_SigGen(std::uint16_t port, int replyTimeoutMs)
-    : m_port(port), m_replyTimeoutMs(replyTimeoutMs) {
+External_SigGen::External_SigGen(std::uint16_t port, int replyTimeoutMs, int settleMs)
+    : m_port(port), m_replyTimeoutMs(replyTimeoutMs), m_settleMs(settleMs) {
   m_refFrequencyHz = kDefaultRefFrequencyHz;
   if (!ReadSettings()) {
     VYX_USB_LOG(LOG_ERROR, "Unable to locate external signal generator IP ADDRESS");
@@ -139,7 +139,7 @@ void External_SigGen::WaitForCompletion() {
     return;
   }
   // The generator settles after it reports completion.
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+  if (m_settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_settleMs));
 }
 
 void External_SigGen::SetLOFreq(double freqHz) {

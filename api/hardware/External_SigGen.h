@@ -19,7 +19,8 @@
 // nothing reconnects later.  Every command is followed by "*OPC?": the
 // caller waits for the generator's reply (at most the reply time-out; a
 // silent generator is logged, not waited for forever, since the caller
-// holds RF control's register lock) and then kSettleMs more.  The
+// holds RF control's register lock) and then kSettleMs more (the settle
+// pause the constructor is given).  The
 // destructor switches the output off.  Failures never reach the caller:
 // they are logged under LOG_ERROR and leave it not connected.
 #include <cstdint>
@@ -49,8 +50,10 @@ class DEVICE_EXPORT External_SigGen : public iLO {
   static constexpr int kConnectTimeoutMs = 5000;
 
   // port: the generator's SCPI port; replyTimeoutMs: longest wait for the
-  // reply to "*OPC?" (and for a command to leave).
-  explicit External_SigGen(std::uint16_t port = kScpiPort, int replyTimeoutMs = kDefaultReplyTimeoutMs);
+  // reply to "*OPC?" (and for a command to leave); settleMs: the pause after
+  // each reply (a stand-in generator that settles at once needs none).
+  explicit External_SigGen(std::uint16_t port = kScpiPort, int replyTimeoutMs = kDefaultReplyTimeoutMs,
+                           int settleMs = kSettleMs);
   ~External_SigGen() override;
   External_SigGen(const External_SigGen&) = delete;
   External_SigGen& operator=(const External_SigGen&) = delete;
@@ -76,6 +79,7 @@ class DEVICE_EXPORT External_SigGen : public iLO {
 
   std::uint16_t m_port;
   int m_replyTimeoutMs;
+  int m_settleMs;
   vyx::os::TcpClient m_socket;
   bool m_connected = false;
   std::string m_address = kDefaultAddress;

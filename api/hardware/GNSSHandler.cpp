@@ -163,10 +163,13 @@ void GNSSHandler::Stop() {
 
 void GNSSHandler::SetEnableDebugOutput(std::int32_t flags, const char* fileName) {
   const bool wasRunning = IsRunning();
+  // Restarted as it was started: a handler whose cycles its caller runs
+  // (stepped clocks) must not gain a thread that runs them as well.
+  const bool threaded = m_thread.joinable();
   Stop();
   m_debugFlags = flags;
   m_debugFileName = fileName != nullptr ? std::string(fileName, strnlen(fileName, kDebugFileNameChars)) : std::string();
-  if (wasRunning) Start(true);
+  if (wasRunning) Start(threaded);
 }
 
 void GNSSHandler::ThreadMain() {

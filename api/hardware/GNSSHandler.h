@@ -172,9 +172,10 @@ class DEVICE_EXPORT GNSSHandler {
   // (kActivePeriodMs or kIdlePeriodMs).  The thread calls it; so may a test.
   std::uint32_t RunCycle();
 
-  // Restarts a running handler with the debug flags and file name (cut to
-  // kDebugFileNameChars; null or empty: standard output); the control file,
-  // when present, overrides both at the start.
+  // Restarts a running handler, with its thread or without as it was
+  // started, with the debug flags and file name (cut to kDebugFileNameChars;
+  // null or empty: standard output); the control file, when present,
+  // overrides both at the start.
   virtual void SetEnableDebugOutput(std::int32_t flags, const char* fileName);
   // type: REQUEST_* (run and run with phase tracking: mode run; hold: mode
   // hold; anything else: off).  Nothing while not running.  Waits, in 1 ms

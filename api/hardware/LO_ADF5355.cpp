@@ -146,14 +146,15 @@ const double kPowerLevelsDbm[4] = {-4.0, -1.0, 2.0, 5.0};
 }  // namespace
 
 const std::map<std::uint32_t, LO_ADF5355::TgSpacing>& LO_ADF5355::TgSpacingTable() {
-  static const std::map<std::uint32_t, TgSpacing> table = {
+  // Never destroyed: library threads may still tune while the process exits.
+  static const std::map<std::uint32_t, TgSpacing>* const table = new std::map<std::uint32_t, TgSpacing>{
       {5000, {1, 0, 2}}, {4000, {1, 0, 2}}, {3500, {1, 0, 2}},
       {3200, {2, 0, 4}}, {2800, {2, 0, 4}}, {2500, {2, 0, 4}}, {2000, {2, 0, 4}},
       {1600, {4, 0, 5}}, {1400, {4, 0, 5}}, {1000, {4, 0, 5}},
       {800, {5, 0, 6}},  {700, {5, 0, 6}},
       {500, {8, 1, 2}},  {400, {10, 1, 2}}, {200, {20, 1, 2}}, {100, {35, 1, 2}},
   };
-  return table;
+  return *table;
 }
 
 LO_ADF5355::LO_ADF5355(RFControl* rf, int instance, std::uint16_t chipSelectMask)

@@ -66,8 +66,9 @@ std::mutex g_workingLock;
 std::atomic<std::uint64_t> g_workingGeneration{0};
 
 LO_LMX2571::RefParamsTable& Working() {
-  static LO_LMX2571::RefParamsTable table = LO_LMX2571::BuiltInRefParams();
-  return table;
+  // Never destroyed: library threads may still tune while the process exits.
+  static LO_LMX2571::RefParamsTable* const table = new LO_LMX2571::RefParamsTable(LO_LMX2571::BuiltInRefParams());
+  return *table;
 }
 
 // The row serving freqHz: the nearest key, the higher one at equal distance.
@@ -92,7 +93,8 @@ bool ConvertGroup(const std::ssub_match& group, T& value) {
 
 const LO_LMX2571::RefParamsTable& LO_LMX2571::BuiltInRefParams() {
   //                                      N  CHDIV1 CHDIV2 IUP IDN GAIN R3 R4 power
-  static const RefParamsTable table = {
+  // Never destroyed: library threads may still tune while the process exits.
+  static const RefParamsTable* const table = new RefParamsTable{
       {70000000.0, {20, 4, 4, 18, 18, 0, 7, 4, 7}},  {73500000.0, {21, 4, 4, 18, 18, 0, 7, 4, 7}},
       {77000000.0, {22, 4, 4, 18, 18, 0, 7, 4, 7}},  {80000000.0, {20, 7, 3, 18, 18, 0, 7, 4, 7}},
       {80500000.0, {23, 4, 4, 18, 18, 0, 7, 4, 7}},  {84000000.0, {21, 7, 3, 18, 18, 0, 7, 4, 7}},
@@ -104,7 +106,7 @@ const LO_LMX2571::RefParamsTable& LO_LMX2571::BuiltInRefParams() {
       {128800000.0, {23, 5, 3, 18, 18, 0, 7, 4, 7}}, {134400000.0, {24, 5, 3, 18, 18, 0, 7, 4, 7}},
       {140000000.0, {20, 4, 3, 18, 18, 0, 7, 4, 7}},
   };
-  return table;
+  return *table;
 }
 
 LO_LMX2571::RefParamsTable LO_LMX2571::WorkingRefParams() {
@@ -146,7 +148,8 @@ bool LO_LMX2571::ReadRefParamsOverrideFile() {
               "LO_LMX2571::ReadRefParamsOverrideFile() - Found reference frequency parameter override file %s. "
               "Parsing overrides...",
               vyx::os::engineeringFilePath(kRefParamsFile).c_str());
-  static const std::regex kRow(
+  // Never destroyed: library threads may still tune while the process exits.
+  static const std::regex* const kRow = new std::regex(
       R"(\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+).*)",
       std::regex::ECMAScript);
   vyx::os::TextLines lines(content);
@@ -154,7 +157,7 @@ bool LO_LMX2571::ReadRefParamsOverrideFile() {
   int parsed = 0;
   while (lines.Next(line, kRefParamsLineChars)) {
     std::smatch m;
-    if (!std::regex_match(line, m, kRow)) continue;
+    if (!std::regex_match(line, m, *kRow)) continue;
     double freqHz = 0.0;
     std::int32_t v[9] = {};
     bool inRange = ConvertGroup(m[1], freqHz);

@@ -101,10 +101,14 @@ double DistanceToMultiple(double x, double p) {
   return std::fabs(std::round(x - static_cast<double>(k) * p));
 }
 
-// The VCO calibration rows, shared by every instance: one construction may
-// read the file while another instance tunes.
+// The VCO calibration rows (under g_vcoCalLock), shared by every instance: one
+// construction may read the file while another instance tunes.  Never
+// destroyed: library threads may still tune while the process exits.
 std::mutex g_vcoCalLock;
-std::map<double, LO_LMX2594::VcoCalEntry> g_vcoCal;
+std::map<double, LO_LMX2594::VcoCalEntry>& VcoCalRows() {
+  static std::map<double, LO_LMX2594::VcoCalEntry>* const rows = new std::map<double, LO_LMX2594::VcoCalEntry>();
+  return *rows;
+}
 
 // The lines of text without their line breaks (a CR before the LF included).
 std::vector<std::string_view> Lines(const std::string& text) {
@@ -174,19 +178,21 @@ const LoFieldTableEntry* LO_LMX2594::LmxFieldTable() { return kFieldTable; }
 const LO_LMX2594::PfdTable& LO_LMX2594::BuiltInIntegerTable() {
   // {fPfd, reference select, OSC_2X, PLL_R_PRE, MULT, PLL_R, fraction type, base denominator, spare,
   //  numerator offset, delay offset}
-  static const PfdTable table = {
+  // Never destroyed: library threads may still tune while the process exits.
+  static const PfdTable* const table = new PfdTable{
       {1, {kOscInHighHz / 9, 1, 0, 9, 1, 1, 2, 1120, -1.0, 1, 0}},
       {2, {140e6, 1, 0, 8, 1, 1, 2, 280, -1.0, 1, 0}},
       {3, {160e6, 1, 0, 7, 1, 1, 2, 320, -1.0, 1, 0}},
       {4, {168e6, 0, 0, 2, 1, 1, 2, 336, -1.0, 1, 0}},
       {5, {kOscInHighHz / 6, 1, 0, 6, 1, 1, 2, 560, -1.0, 1, 0}},
   };
-  return table;
+  return *table;
 }
 
 const LO_LMX2594::PfdTable& LO_LMX2594::BuiltInFractionalTable() {
-  static const PfdTable table;
-  return table;
+  // Never destroyed: library threads may still tune while the process exits.
+  static const PfdTable* const table = new PfdTable();
+  return *table;
 }
 
 void LO_LMX2594::SetShadowRegister(std::uint8_t reg, std::uint32_t value) {
@@ -680,7 +686,7 @@ bool LO_LMX2594::ReadRegisters(const std::uint8_t* regs, std::uint32_t* values, 
 
 void LO_LMX2594::readVcoCalibrationFile() {
   std::lock_guard<std::mutex> lock(g_vcoCalLock);
-  g_vcoCal.clear();
+  VcoCalRows().clear();
   std::string content;
   if (!ReadEngineeringTextFile(kVcoCalibrationFile, content)) return;
   const std::string path = vyx::os::engineeringFilePath(kVcoCalibrationFile);
@@ -693,14 +699,14 @@ void LO_LMX2594::readVcoCalibrationFile() {
     const std::vector<std::string> c = Columns(lines[i]);
     if (c.size() < 8) {
       VYX_USB_LOG(LOG_ERROR, "LO_LMX2594::readVcoCalibrationFile(): Syntax error at line %d", static_cast<int>(i + 1));
-      g_vcoCal.clear();
+      VcoCalRows().clear();
       return;
     }
     VcoCalEntry e;
     e.vcoSel = static_cast<std::uint8_t>(IntegerOf(c[5]));
     e.vcoCapCtrl = static_cast<std::uint8_t>(IntegerOf(c[6]));
     e.vcoDacIset = static_cast<std::uint16_t>(IntegerOf(c[7]));
-    g_vcoCal.emplace(DecimalOf(c[0]) * kMHz, e);  // a repeated frequency keeps its first row
+    VcoCalRows().emplace(DecimalOf(c[0]) * kMHz, e);  // a repeated frequency keeps its first row
     ++rows;
   }
   VYX_USB_LOG(LOG_INFO_ALL, "Finished loading LO1 VCO cal data for %d frequencies.", rows);
@@ -708,15 +714,15 @@ void LO_LMX2594::readVcoCalibrationFile() {
 
 bool LO_LMX2594::FindVcoCalibration(double loFreqHz, VcoCalEntry* entry) {
   std::lock_guard<std::mutex> lock(g_vcoCalLock);
-  const auto it = g_vcoCal.find(loFreqHz);
-  if (it == g_vcoCal.end()) return false;
+  const auto it = VcoCalRows().find(loFreqHz);
+  if (it == VcoCalRows().end()) return false;
   if (entry) *entry = it->second;
   return true;
 }
 
 std::size_t LO_LMX2594::VcoCalibrationCount() {
   std::lock_guard<std::mutex> lock(g_vcoCalLock);
-  return g_vcoCal.size();
+  return VcoCalRows().size();
 }
 
 bool LO_LMX2594::readPfdTableOverrideFile() {

@@ -63,7 +63,8 @@ std::uint32_t Low32(double x) { return static_cast<std::uint32_t>(TruncU64(x) & 
 }  // namespace
 
 const std::map<double, PLL_ADF4155::Mod2Row>& PLL_ADF4155::Mod2Table() {
-  static const std::map<double, Mod2Row> table = {
+  // Never destroyed: library threads may still tune while the process exits.
+  static const std::map<double, Mod2Row>* const table = new std::map<double, Mod2Row>{
       {70000000.0, {40, 4, 16}},  {73500000.0, {42, 4, 16}},         {77000000.0, {44, 4, 16}},
       {80000000.0, {40, 7, 8}},   {80500000.0, {46, 4, 16}},         {84000000.0, {42, 7, 8}},
       {88000000.0, {44, 7, 8}},   {92000000.0, {46, 7, 8}},          {280e6 / 3.0, {40, 6, 8}},
@@ -72,7 +73,7 @@ const std::map<double, PLL_ADF4155::Mod2Row>& PLL_ADF4155::Mod2Table() {
       {123200000.0, {44, 5, 8}},  {128800000.0, {46, 5, 8}},         {134400000.0, {48, 5, 8}},
       {140000000.0, {40, 4, 8}},
   };
-  return table;
+  return *table;
 }
 
 PLL_ADF4155::PLL_ADF4155(RFControl* rf, std::uint16_t chipSelectMask)

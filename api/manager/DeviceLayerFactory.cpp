@@ -66,10 +66,11 @@ CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t family, Data
                                                        IQConsumerInterface* iqConsumer) {
   if (family != cUSBController::FAMILY_BEXEL) return nullptr;
   // Without an IQ block consumer the engine still holds the calibration;
-  // its captures then answer "not supported".
-  static IQConsumerInterface noCaptures;
+  // its captures then answer "not supported".  Never destroyed: the engine
+  // may still hold it while the process exits.
+  static IQConsumerInterface* const noCaptures = new IQConsumerInterface();
   return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller,
-                                             iqConsumer != nullptr ? *iqConsumer : noCaptures);
+                                             iqConsumer != nullptr ? *iqConsumer : *noCaptures);
 }
 
 std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {

@@ -68,9 +68,14 @@ constexpr std::uint64_t kInfoMask = LOG_INFO_ALL;
 // Readings of a temperature sensor beyond this (either sign) are failures.
 constexpr double kTemperatureReadLimit = 1000.0;
 
-// The process's factory; the default one until a caller installs another.
 std::mutex g_factoryLock;
-std::shared_ptr<DeviceLayerFactory> g_factory;
+// The process's factory (under g_factoryLock); the default one until a caller
+// installs another.  Never destroyed: the data path's threads may still use
+// what it made while the process exits.
+std::shared_ptr<DeviceLayerFactory>& FactorySlot() {
+  static std::shared_ptr<DeviceLayerFactory>* const slot = new std::shared_ptr<DeviceLayerFactory>();
+  return *slot;
+}
 
 // Set by a connect that found the instrument's data interface in use; the
 // next connect (of a new manager) restores the self-test level.
@@ -120,13 +125,14 @@ double cDataManager::MaxIQRecordSeconds() { return IQRecordTimeLimit::Get(); }
 
 void cDataManager::SetFactory(std::shared_ptr<DeviceLayerFactory> factory) {
   std::lock_guard<std::mutex> lock(g_factoryLock);
-  g_factory = std::move(factory);
+  FactorySlot() = std::move(factory);
 }
 
 std::shared_ptr<DeviceLayerFactory> cDataManager::Factory() {
   std::lock_guard<std::mutex> lock(g_factoryLock);
-  if (!g_factory) g_factory = std::make_shared<DeviceLayerFactory>();
-  return g_factory;
+  std::shared_ptr<DeviceLayerFactory>& factory = FactorySlot();
+  if (!factory) factory = std::make_shared<DeviceLayerFactory>();
+  return factory;
 }
 
 ReturnStatus cDataManager::CheckConnection() {

@@ -1,12 +1,14 @@
 // The audio consumer fed with frames by the test (as the producer would):
 // audio only after a whole block, GetData's counts, mute, the frame-id gap
-// sum, the pause of a full input ring, a burst held back by a late
-// processing thread (up to half the ring), Stop and destruction with a
-// device that keeps its buffers, and two consumers of one process apart.
+// sum, a processing thread held briefly (the audio waits) and for long (whole
+// blocks dropped, counted and in the gap sum), a start and a mode change
+// that lose no block, Stop and destruction with a device that keeps its
+// buffers, and two consumers of one process apart.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,19 +37,23 @@ constexpr int kFrameSamples = AudioConsumer::kSamplesPerFrame;
 constexpr double kIfHz = 10.7e6;
 constexpr double kOffsetHz = 1000.0;  // the channel at 10,701,000 Hz
 
-// Frames cut from an endless AM tone on the channel (the signal repeats
-// every 112,000 samples), with consecutive frame ids from firstId.
+// Frames cut from an endless tone on the channel (AM unless an FM
+// deviation is given; the signal repeats every 112,000 samples), with
+// consecutive frame ids from firstId.
 class FrameSource {
  public:
-  explicit FrameSource(std::uint32_t firstId = 1) : m_id(firstId) {
-    m_period = AmBlock(kIfHz + kOffsetHz, 1000.0, 0.5, 8000.0);
+  explicit FrameSource(std::uint32_t firstId = 1, double fmDeviationHz = 0.0) : m_id(firstId) {
+    m_period = fmDeviationHz > 0.0 ? FmBlock(kIfHz + kOffsetHz, 1000.0, fmDeviationHz, 8000.0)
+                                   : AmBlock(kIfHz + kOffsetHz, 1000.0, 0.5, 8000.0);
     m_period.resize(112000);
   }
   const std::uint8_t* Next() {
     auto* samples = reinterpret_cast<std::int16_t*>(m_frame.data());
-    for (int i = 0; i < kFrameSamples; ++i) {
-      samples[i] = m_period[m_position];
-      m_position = (m_position + 1) % m_period.size();
+    for (std::size_t done = 0; done < kFrameSamples;) {
+      const std::size_t n = std::min<std::size_t>(kFrameSamples - done, m_period.size() - m_position);
+      std::memcpy(samples + done, m_period.data() + m_position, n * sizeof(std::int16_t));
+      done += n;
+      m_position = (m_position + n) % m_period.size();
     }
     SetId(m_id++);
     m_fed += kFrameSamples;
@@ -66,7 +73,6 @@ class FrameSource {
   std::uint32_t m_id;
   std::uint64_t m_fed = 0;
 };
-
 
 // The sample count at the start of the link block.
 std::int32_t LinkCount() {
@@ -89,17 +95,17 @@ std::atomic<std::uint64_t> g_dataB{0};
 void CountA(short*, std::uint16_t n) { g_dataA += n; }
 void CountB(short*, std::uint16_t n) { g_dataB += n; }
 
-// Feeds `blocks` blocks of audio at the pace of the chain: the frames of one
-// block, then a wait until its audio has reached the data callback (which
-// counts into delivered), since a processed block that the output thread
-// has not collected before the next one is replaced by it.
+// Feeds `blocks` more blocks of IF at the pace of the chain: the frames that
+// complete one block, then a wait until every whole block fed has reached the
+// data callback (which counts into delivered) or was dropped, so that the
+// test never runs ahead of the chain by more than a block.
 void FeedBlocks(AudioConsumer& c, FrameSource& source, int blocks, std::atomic<std::uint64_t>& delivered) {
-  for (int b = 0; b < blocks; ++b) {
-    const std::uint64_t taken = delivered.load() / 128;
+  const std::uint64_t target = source.Fed() / AudioProcessing::kBlockLength + static_cast<std::uint64_t>(blocks);
+  for (std::uint64_t b = source.Fed() / AudioProcessing::kBlockLength; b < target; ++b) {
     // Exactly the frames that complete the next block: the input thread takes
     // a block as soon as the ring holds one.
-    while (source.Fed() < (taken + 1) * AudioProcessing::kBlockLength) Feed(c, source, 1);
-    ASSERT_TRUE(Eventually([&] { return delivered.load() >= (taken + 1) * 128; })) << "block " << b;
+    while (source.Fed() < (b + 1) * AudioProcessing::kBlockLength) Feed(c, source, 1);
+    ASSERT_TRUE(Eventually([&] { return delivered.load() / 128 + c.GetDroppedBlocks() >= b + 1; })) << "block " << b;
   }
 }
 
@@ -182,58 +188,187 @@ TEST(AudioConsumer, AudioOnlyAfterAWholeBlockOfSamples) {
   rig.consumer->Stop();
 }
 
-// The automatic level's clock, read by ReadOutput under the processing's
-// output lock: while held, the output thread holds that lock, and the
-// processing thread, once it has decimated the next block, waits for it.
+// The automatic level's clock, read by the processing thread once per
+// block: while held, the processing thread stops in the block it is working
+// on, as a thread of the chain that the machine runs late.
 std::atomic<bool> g_levelClockHeld{false};
 std::int64_t HoldableMicroseconds() {
   while (g_levelClockHeld.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+struct ReleaseLevelClockAtExit {
+  ~ReleaseLevelClockAtExit() { g_levelClockHeld = false; }
+};
 
-TEST(AudioConsumer, ABurstMeetingALateProcessingThreadWaitsInTheRingUpToHalfOfIt) {
+// What the data callback delivered, in order (one consumer at a time), and
+// the frame-id gap sum of the status callback's last call.
+std::mutex g_audioLock;
+std::vector<std::int16_t> g_audio;
+std::atomic<std::uint64_t> g_delivered{0};
+std::atomic<std::uint64_t> g_statusGapSum{0};
+void RecordAudio(short* samples, std::uint16_t n) {
+  {
+    std::lock_guard<std::mutex> lock(g_audioLock);
+    g_audio.insert(g_audio.end(), samples, samples + n);
+  }
+  g_delivered += n;
+}
+void RecordGapSum(std::uint64_t, std::uint64_t gapSum) { g_statusGapSum = gapSum; }
+std::vector<std::int16_t> RecordedAudio() {
+  std::lock_guard<std::mutex> lock(g_audioLock);
+  return g_audio;
+}
+
+// The frames that `blocks` whole blocks of IF hold, to the nearest frame.
+std::uint64_t FramesOfBlocks(std::uint64_t blocks) {
+  return (blocks * AudioProcessing::kBlockLength + kFrameSamples / 2) / kFrameSamples;
+}
+
+// A recording rig: the level clock holdable, the audio and the gap sum
+// recorded by the callbacks.
+struct RecordingRig : Rig {
+  RecordingRig() : Rig(true, {}, &HoldableMicroseconds) {
+    {
+      std::lock_guard<std::mutex> lock(g_audioLock);
+      g_audio.clear();
+    }
+    g_delivered = 0;
+    g_statusGapSum = 0;
+    consumer->RegisterDataCallback(&RecordAudio);
+    consumer->RegisterStatusCallback(&RecordGapSum);
+  }
+  ~RecordingRig() {
+    consumer->RegisterDataCallback(nullptr);
+    consumer->RegisterStatusCallback(nullptr);
+    consumer->Stop();
+  }
+};
+
+// Blocks before the level and the filters have settled.
+constexpr std::size_t kSettlingBlocks = 10;
+
+TEST(AudioConsumer, AHeldProcessingThreadDelaysTheAudioOrDropsWholeBlocksThatItCountsAndReports) {
   struct Case {
-    int blocks;       // in all, the first one out before the hold
-    int takenHeld;    // taken by the processing thread while it is held
-    int taken;        // in the end
+    const char* name;
+    int heldBlocks;  // IF fed while the processing thread is held
+    bool drops;
   };
-  // While the second block's ReadOutput is held, the processing thread takes
-  // the third and stops; the fourth is pushed and waits.  Six blocks wait
-  // in the ring; twelve fill more than half of it, so the fifth replaces the
-  // fourth (lost whole) and the rest wait.
-  const Case cases[] = {{6, 3, 6}, {12, 3, 11}};
+  // 50 ms of IF fit into the chain's hand-overs (about 100 ms); 2 s do not,
+  // and all but those the hand-overs hold are dropped.
+  const Case cases[] = {{"held for 50 ms", 13, false}, {"held for 2 s", 500, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.blocks);
-    Rig rig(true, {}, &HoldableMicroseconds);
-    g_dataA = 0;
-    rig.consumer->RegisterDataCallback(&CountA);
+    SCOPED_TRACE(c.name);
+    RecordingRig rig;
     rig.Start();
     FrameSource source;
-    FeedBlocks(*rig.consumer, source, 1, g_dataA);
+    FeedBlocks(*rig.consumer, source, kSettlingBlocks, g_delivered);
     g_levelClockHeld = true;
-    struct ReleaseAtExit {
-      ~ReleaseAtExit() { g_levelClockHeld = false; }
-    } releaseAtExit;
-    const int frames = (c.blocks * AudioProcessing::kBlockLength + kFrameSamples - 1) / kFrameSamples;
-    Feed(*rig.consumer, source, frames - static_cast<int>(source.Fed() / kFrameSamples));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(rig.processing.GetBlocksTaken(), static_cast<std::uint64_t>(c.takenHeld)) << "the processing thread is held";
-    EXPECT_GE(rig.consumer->BufferedInput(), (c.blocks - c.takenHeld - 2) * AudioProcessing::kBlockLength)
-        << "the rest waits in the ring";
-    EXPECT_LT(rig.consumer->BufferedInput(), AudioConsumer::kBacklogSlots);
+    ReleaseLevelClockAtExit releaseAtExit;
+    const int before = static_cast<int>(source.Fed() / kFrameSamples);
+    const int frames = static_cast<int>(
+        (static_cast<std::uint64_t>(kSettlingBlocks + c.heldBlocks) * AudioProcessing::kBlockLength + kFrameSamples - 1) /
+        kFrameSamples);
+    Feed(*rig.consumer, source, frames - before);
+    EXPECT_EQ(rig.processing.GetBlocksTaken(), kSettlingBlocks) << "the processing thread is held";
+    if (c.drops) {
+      EXPECT_GT(rig.consumer->GetDroppedBlocks(), 0u);
+    } else {
+      EXPECT_EQ(rig.consumer->GetDroppedBlocks(), 0u);
+      // At most four in AudioProcessing's queue (the held one among them).
+      EXPECT_GE(rig.consumer->BufferedInput(), (c.heldBlocks - 4) * AudioProcessing::kBlockLength)
+          << "the rest waits in the ring";
+    }
     const auto release = std::chrono::steady_clock::now();
     g_levelClockHeld = false;
-    EXPECT_TRUE(Eventually([&] { return rig.processing.GetBlocksTaken() >= static_cast<std::uint64_t>(c.taken); }))
-        << rig.processing.GetBlocksTaken() << " blocks taken, " << rig.consumer->BufferedInput()
-        << " IF samples left in the ring";
+    const std::uint64_t fedBlocks = kSettlingBlocks + c.heldBlocks;
+    EXPECT_TRUE(Eventually([&] { return g_delivered.load() / 128 + rig.consumer->GetDroppedBlocks() >= fedBlocks; }))
+        << g_delivered.load() / 128 << " blocks delivered, " << rig.consumer->GetDroppedBlocks() << " dropped";
     EXPECT_LT(std::chrono::steady_clock::now() - release, std::chrono::milliseconds(3000))
         << "the backlog does not wait for frames that do not come";
+    // 40 blocks more at the chain's pace: the audio goes on in step.
+    constexpr int kAfter = 40;
+    FeedBlocks(*rig.consumer, source, kAfter, g_delivered);
+    const std::uint64_t dropped = rig.consumer->GetDroppedBlocks();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(rig.processing.GetBlocksTaken(), static_cast<std::uint64_t>(c.taken)) << "no block twice";
-    EXPECT_EQ(rig.consumer->BufferedInput(), frames * kFrameSamples - c.blocks * AudioProcessing::kBlockLength);
-    rig.consumer->RegisterDataCallback(nullptr);
-    rig.consumer->Stop();
+    EXPECT_EQ(g_delivered.load() / 128 + dropped, fedBlocks + kAfter) << "every block delivered or dropped, none twice";
+    EXPECT_EQ(g_delivered.load() % 128, 0u);
+    EXPECT_EQ(rig.consumer->BufferedInput(),
+              static_cast<std::int32_t>(source.Fed() - (fedBlocks + kAfter) * AudioProcessing::kBlockLength))
+        << "what is left is short of a block";
+    if (c.drops) {
+      // All but what AudioProcessing's queue (4) and the ring (14) hold.
+      EXPECT_GE(dropped, static_cast<std::uint64_t>(c.heldBlocks) - 19);
+    } else {
+      EXPECT_EQ(dropped, 0u);
+    }
+    // Reported: the dropped blocks' frames in the gap sum (no frame id was skipped).
+    EXPECT_EQ(rig.consumer->GetFrameIdGapSum(), FramesOfBlocks(dropped));
+    EXPECT_TRUE(Eventually([&] { return g_statusGapSum.load() == FramesOfBlocks(dropped); }))
+        << "the status callback tells " << g_statusGapSum.load();
+
+    // The tone (1 kHz, 4 cycles a block) keeps its phase through the hold and
+    // any drop: a block is dropped whole (a dropped frame would turn it by 26
+    // degrees), and the IF repeats every millisecond.
+    const std::vector<std::int16_t> audio = RecordedAudio();
+    const std::vector<double> phases = BlockPhases(audio, 1000.0, kAudioRate, 128, kSettlingBlocks * 128);
+    ASSERT_GE(phases.size(), static_cast<std::size_t>(kAfter));
+    double worst = 0.0;
+    for (double p : phases) worst = std::max(worst, std::fabs(PhaseStep(phases.front(), p)));
+    EXPECT_LT(worst, 1.0) << "degrees";
+    const std::vector<std::int16_t> after(audio.end() - 32 * 128, audio.end());
+    EXPECT_NEAR(ToneFrequency(after, kAudioRate), 1000.0, 0.02) << "the tone after the hold";
+  }
+}
+
+TEST(AudioConsumer, StartAndModeChangeLoseNoBlockAndTheAudioSettlesWithTheFilters) {
+  struct Case {
+    const char* name;
+    int modeBefore;  // -1: the start itself
+    int modeAfter;
+    int settleBlocks;  // blocks from the first one of the new chain until the tone's phase holds
+  };
+  // FM in modes 0 and 1: a rebuilt chain (at the start and at the change)
+  // settles in its first block, which gives 110 new samples (the rest is
+  // silence) while its filters (channel and audio, about 2 ms each at
+  // 64 kHz) fill.
+  const Case cases[] = {{"start", -1, 1, 1}, {"mode change", 0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingRig rig;
+    rig.consumer->SetMode(c.modeBefore >= 0 ? c.modeBefore : c.modeAfter);
+    rig.Start();
+    FrameSource source(1, 2500.0);
+    std::size_t changeBlock = 0;  // the first block through the new chain
+    if (c.modeBefore >= 0) {
+      FeedBlocks(*rig.consumer, source, static_cast<int>(kSettlingBlocks), g_delivered);
+      changeBlock = kSettlingBlocks;
+      // Blocks wait in the chain when the mode changes: the processing thread
+      // is held in the first of them, which the new chain takes again.
+      g_levelClockHeld = true;
+    }
+    ReleaseLevelClockAtExit releaseAtExit;
+    // A burst of 12 blocks (more than AudioProcessing's queue), then the new mode.
+    const std::uint64_t fedBlocks = changeBlock + 12;
+    Feed(*rig.consumer, source,
+         static_cast<int>((fedBlocks * AudioProcessing::kBlockLength + kFrameSamples - 1) / kFrameSamples -
+                          source.Fed() / kFrameSamples));
+    rig.consumer->SetMode(c.modeAfter);
+    if (c.modeBefore >= 0) {
+      // The input thread's next Configure stops the held processing thread
+      // and waits for it.
+      ASSERT_TRUE(Eventually([&] { return !rig.processing.IsProcessing(); }));
+      g_levelClockHeld = false;
+    }
+    FeedBlocks(*rig.consumer, source, 20, g_delivered);
+    EXPECT_EQ(rig.consumer->GetDroppedBlocks(), 0u);
+    EXPECT_EQ(g_delivered.load(), (fedBlocks + 20) * 128) << "every block comes out";
+    const std::vector<double> phases = BlockPhases(RecordedAudio(), 1000.0, kAudioRate, 128);
+    ASSERT_EQ(phases.size(), fedBlocks + 20);
+    std::size_t settled = phases.size() - 1;
+    while (settled > changeBlock && std::fabs(PhaseStep(phases.back(), phases[settled - 1])) < 2.0) --settled;
+    EXPECT_LE(settled - changeBlock, static_cast<std::size_t>(c.settleBlocks))
+        << "the tone's phase holds from block " << settled;
   }
 }
 

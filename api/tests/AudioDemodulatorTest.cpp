@@ -106,6 +106,52 @@ TEST(AudioDemodulator, NoSampleRateBuildsNoTables) {
   EXPECT_EQ(d.GetFineLength(), 0);
 }
 
+// A demodulator reconfigured after a block has run mixes the next block
+// exactly as a new one: a mode change keeps its mixer tables (the same
+// channel) and starts them again from their first entry, a new channel
+// builds new ones.
+TEST(AudioDemodulator, AReconfiguredMixerStartsAgainLikeANewOne) {
+  struct Case {
+    const char* name;
+    double channelHz;  // after the change
+    int mode;          // after the change
+  };
+  const Case cases[] = {{"mode change", 10701000.0, 1}, {"new channel", 10733000.0, 0}, {"both", 20.5e6, 3}};
+  DSPL::VecReal32 in(AudioDemodulator::kBlockLength);
+  for (int n = 0; n < in.GetSize(); ++n) in[n] = static_cast<float>(1000.0 * std::cos(0.37 * n) + (n % 97));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDemodulator used;
+    used.Prepare(10701000.0, kAdcRate);
+    used.SetMode(0);
+    DSPL::VecReal32 i, q;
+    used.MixCoarse(in, i, q);  // the coarse table moves on by a block
+    DSPL::VecCplx32 baseband(AudioDemodulator::kDecimatedLength);
+    for (int n = 0; n < baseband.GetSize(); ++n) baseband[n] = {1.0f, 0.5f};
+    used.MixFine(baseband);
+    used.Prepare(c.channelHz, kAdcRate);
+    used.SetMode(c.mode);
+    AudioDemodulator fresh;
+    fresh.Prepare(c.channelHz, kAdcRate);
+    fresh.SetMode(c.mode);
+    ASSERT_EQ(used.GetCoarseLength(), fresh.GetCoarseLength());
+    ASSERT_EQ(used.GetFineLength(), fresh.GetFineLength());
+    DSPL::VecReal32 usedI, usedQ, freshI, freshQ;
+    used.MixCoarse(in, usedI, usedQ);
+    fresh.MixCoarse(in, freshI, freshQ);
+    DSPL::VecCplx32 usedFine(AudioDemodulator::kDecimatedLength), freshFine(AudioDemodulator::kDecimatedLength);
+    for (int n = 0; n < usedFine.GetSize(); ++n) usedFine[n] = freshFine[n] = {1.0f, 0.5f};
+    used.MixFine(usedFine);
+    fresh.MixFine(freshFine);
+    int differing = 0;
+    for (int n = 0; n < in.GetSize(); ++n) differing += usedI[n] != freshI[n] || usedQ[n] != freshQ[n];
+    for (int n = 0; n < usedFine.GetSize(); ++n) {
+      differing += usedFine[n].re != freshFine[n].re || usedFine[n].im != freshFine[n].im;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 struct FirstBlockCase {
   int mode;
   int firstBlock;

@@ -1,7 +1,8 @@
 // AudioProcessing end to end on synthetic IF blocks: FM test tones of known
 // deviation in modes 0 to 3 and an AM tone in mode 4 come out at the tone's
 // frequency and, after the automatic level, near 48,000 counts peak to
-// peak; the configuration rules; the automatic level on a stepped counter.
+// peak; the configuration rules; the queues of a late reader; the automatic
+// level on a stepped counter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,6 +159,71 @@ TEST(AudioProcessing, ModeFiveOnAnUnconfiguredProcessorYieldsNothing) {
   p.PushInput(block.data(), kAudioBlock);
   p.ReadOutput(out, &count);
   EXPECT_EQ(count, AudioProcessing::kOutputLength);
+}
+
+// ReadOutput late: the blocks pushed meanwhile wait in the output queue and
+// the input queue behind it, none is overwritten, and they come out in order
+// once it reads; Stop empties both queues.
+TEST(AudioProcessing, BlocksWaitInBothQueuesForALateReaderAndComeOutInOrder) {
+  const std::vector<std::int16_t> block = AmBlock(kCarrierHz, kAudioToneHz, 0.5, 8000.0);
+  AudioProcessing p;
+  p.Configure(4, 0.0, kAudioAdcRate, kCarrierHz, nullptr);
+  constexpr int kHeld = AudioProcessing::kInputQueueBlocks + AudioProcessing::kOutputQueueBlocks;
+  for (int b = 0; b < kHeld; ++b) {
+    ASSERT_TRUE(p.WaitForInputRoom(20000)) << "block " << b;
+    ASSERT_TRUE(p.PushInput(block.data(), kAudioBlock)) << "block " << b;
+  }
+  EXPECT_FALSE(p.WaitForInputRoom(50)) << "both queues are full";
+  EXPECT_FALSE(p.PushInput(block.data(), kAudioBlock)) << "a block is refused, not written over another";
+  std::vector<std::int16_t> audio;
+  std::int16_t out[AudioProcessing::kOutputLength];
+  for (int b = 0; b < kHeld; ++b) {
+    std::int32_t count = 0;
+    p.ReadOutput(out, &count);
+    ASSERT_EQ(count, AudioProcessing::kOutputLength) << "block " << b;
+    audio.insert(audio.end(), out, out + count);
+  }
+  EXPECT_TRUE(p.WaitForInputRoom(20000)) << "room again";
+  // One continuous tone (4 cycles a block) from the second block on, the
+  // first being the rebuilt chain's.
+  const std::vector<double> phases = BlockPhases(audio, kAudioToneHz, kAudioRate, AudioProcessing::kOutputLength);
+  ASSERT_EQ(phases.size(), static_cast<std::size_t>(kHeld));
+  for (std::size_t b = 2; b < phases.size(); ++b) EXPECT_NEAR(PhaseStep(phases[1], phases[b]), 0.0, 1.0) << b;
+
+  for (int b = 0; b < 2; ++b) ASSERT_TRUE(p.PushInput(block.data(), kAudioBlock));
+  p.Stop();
+  p.Configure(4, 0.0, kAudioAdcRate, kCarrierHz, nullptr);
+  std::int32_t count = -1;
+  p.ReadOutput(out, &count);  // waits out its 1,000 ms
+  EXPECT_EQ(count, 0) << "nothing of the run before the stop";
+  p.Stop();
+}
+
+// With no processing thread to take them (mode 5 that stays unconfigured),
+// PushInput answers that no block has to wait, so that the consumer never
+// waits for room that would never come (nor tries the same block again and
+// again).
+TEST(AudioProcessing, WithoutAProcessingThreadNoBlockWaits) {
+  struct Case {
+    const char* name;
+    bool ranBefore;  // a run made the queue before mode 5
+  };
+  const Case cases[] = {{"mode 5 after a run", true}, {"mode 5 from the start", false}};
+  const std::vector<std::int16_t> block(kAudioBlock, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioProcessing p;
+    if (c.ranBefore) {
+      p.Configure(1, 0.0, kAudioAdcRate, 0.0, nullptr);
+      p.Stop();
+    }
+    p.Configure(5, 0.0, kAudioAdcRate, 0.0, nullptr);
+    ASSERT_FALSE(p.IsProcessing());
+    for (int b = 0; b < AudioProcessing::kInputQueueBlocks + 2; ++b) {
+      EXPECT_TRUE(p.WaitForInputRoom(0)) << b;
+      EXPECT_TRUE(p.PushInput(block.data(), kAudioBlock)) << b;
+    }
+  }
 }
 
 TEST(AudioProcessing, AutoLevelAttackHoldAndDecayOnASteppedCounter) {

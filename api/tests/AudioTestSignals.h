@@ -2,7 +2,8 @@
 // Test signals of the audio tests: one 4 ms block (448,000 samples at
 // 112 MHz) of an FM or AM test tone on a carrier, and the measurements of
 // the demodulated audio (tone frequency, peak-to-peak swing, share of the
-// power in the tone, the cleanest stretch of a long recording).  With a carrier and a tone of whole kilohertz the
+// power in the tone, the cleanest stretch of a long recording, the tone's
+// phase block by block).  With a carrier and a tone of whole kilohertz the
 // signal repeats every millisecond, so one block serves as every block.
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,28 @@ inline double ToneShare(const std::vector<std::int16_t>& a, double toneHz, doubl
   const double n = static_cast<double>(a.size());
   return power > 0.0 ? 2.0 * (re * re + im * im) / n / power : 0.0;
 }
+
+// The phase (degrees, -180 to 180) of toneHz in each whole block of `length`
+// samples from sample `from` on, counted from the block's first sample.  A
+// tone of whole cycles per block has the same phase in every block while it
+// runs on without a gap; a gap of g samples turns it by 360 g toneHz / rate.
+inline std::vector<double> BlockPhases(const std::vector<std::int16_t>& a, double toneHz, double rate,
+                                       std::size_t length, std::size_t from = 0) {
+  std::vector<double> phases;
+  for (std::size_t at = from; at + length <= a.size(); at += length) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t n = 0; n < length; ++n) {
+      const double w = 2.0 * M_PI * toneHz * static_cast<double>(n) / rate;
+      re += a[at + n] * std::cos(w);
+      im -= a[at + n] * std::sin(w);
+    }
+    phases.push_back(std::atan2(im, re) * 180.0 / M_PI);
+  }
+  return phases;
+}
+
+// The difference b - a of two phases in degrees, brought into -180 to 180.
+inline double PhaseStep(double a, double b) { return std::remainder(b - a, 360.0); }
 
 // The tone in the stretch of `length` samples, in the second half of the
 // audio (the level has settled there), whose share of the power at toneHz is

@@ -249,6 +249,28 @@ TEST_F(FlashExports, TheFactoryArchiveHoldsEveryFileAndTheImageAndNamesTheMissin
   EXPECT_EQ(Since(mark), (std::vector<std::uint16_t>{11, 11}));
 }
 
+// A host path of wide characters that are no text (a lone surrogate, a value
+// beyond U+10FFFF) names no file: refused, and the call ends with the mode
+// command that returns the controller to run mode, as every other does.
+TEST_F(FlashExports, AHostPathThatIsNoTextIsRefusedAndTheControllerLeavesFlashMode) {
+  Connect({"qz_lo1VcoCC.bin"});
+  for (const wchar_t* path : {L"/tmp/\xD800x", L"/tmp/\x110000"}) {
+    std::size_t mark = Mark();
+    EXPECT_EQ(RetrieveFactoryCalFlashFile(path, "qz_lo1VcoCC.bin"), 3420);
+    std::vector<std::uint16_t> sent = Since(mark);
+    ASSERT_GE(std::count(sent.begin(), sent.end(), 11), 2);
+    EXPECT_EQ(sent.back(), 11);
+    mark = Mark();
+    EXPECT_EQ(AddFactoryCalFlashFile(path, "qz_new.bin", 1), 3415);
+    sent = Since(mark);
+    ASSERT_GE(std::count(sent.begin(), sent.end(), 11), 2);
+    EXPECT_EQ(sent.back(), 11);
+  }
+  bool exists = false;
+  ASSERT_EQ(ExistFactoryCalFlashFile("qz_lo1VcoCC.bin", &exists), 0);
+  EXPECT_TRUE(exists);
+}
+
 TEST(FlashTestReport, AReportOfAThousandCharactersOrMoreDoesNotFitItsBuffer) {
   // The longest expected list (every option fitted) stays far below the limit, so the
   // boundary is pinned on the check itself.

@@ -380,6 +380,9 @@ TEST_F(FfsBench, ADirectoryThatCannotBeTrustedIsInvalidBeforeAnythingIsReadThrou
       {"name without a terminator", [](auto& a) { std::memset(&a[256 + 24], 'n', 32); }},
       {"empty name", [](auto& a) { a[256 + 24] = 0; }},
       {"control character", [](auto& a) { a[256 + 26] = '\n'; }},
+      // One cache file per name: two entries of a name (in any case) cannot both be held.
+      {"a name twice", [](auto& a) { std::memcpy(&a[256 + 56 + 24], "one.cal", 8); }},
+      {"a name twice in two cases", [](auto& a) { std::memcpy(&a[256 + 56 + 24], "ONE.Cal", 8); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -661,6 +664,45 @@ TEST_F(FfsArchive, AnArchiveIsRefusedForAMissingFolderAFileOrAFullSetOfNames) {
   }
   EXPECT_EQ(f->Archive(out.string(), {"a"}, missing), 3425);
   EXPECT_EQ(ReadBytes(out / "VYXB06A_B0000001_99.zip"), std::vector<std::uint8_t>({'9', '9'})) << "untouched";
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// A name of bytes that are no UTF-8 is a plain flash name (another host may
+// have written it): the archive holds it like any other, and the wide path
+// that cannot spell it is refused instead of thrown at the caller.
+TEST_F(FfsArchive, ANameThatIsNoUtf8IsArchivedAndItsWidePathRefused) {
+  auto f = Make();
+  ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
+  const std::string latin = "m\xe9sure.cal";
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, latin, Bytes(900, 3)), 0);
+  std::string missing;
+  ASSERT_EQ(f->Archive(out.string(), {latin}, missing), 0);
+  EXPECT_EQ(missing, "");
+  const fs::path extracted = rootBase / "extracted";
+  ASSERT_EQ(ZipFile((out / "VYXB06A_B0000001_0.zip").string(), false).ExtractAll(extracted.string()), 3);
+  // (A zip reader spells a name that is no UTF-8 as code page 437.)
+  int found = 0;
+  for (const auto& e : fs::directory_iterator(extracted)) found += ReadBytes(e.path()) == Bytes(900, 3) ? 1 : 0;
+  EXPECT_EQ(found, 1);
+  wchar_t path[1000];
+  ReturnStatus status = 0;
+  EXPECT_NO_THROW(status = f->RetrievePathToFlashFile(path, 1000, latin));
+  EXPECT_EQ(status, 3420);
+  EXPECT_EQ(f->RetrievePathToFlashFile(path, 1000, "qz_lo1VcoCC.bin"), 0) << "the others keep their paths";
+}
+
+// An archive that fails after it began leaves nothing behind: no archive of
+// some of the files under the name a complete one would have.
+TEST_F(FfsArchive, AFailedArchiveLeavesNoPartOfItInTheFolder) {
+  auto f = Make();
+  ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, "qz_refOscCC.bin", Bytes(700, 2)), 0);
+  fs::remove(Folder() / "qz_refOscCC.bin");  // its cached copy went missing
+  std::string missing;
+  EXPECT_EQ(f->Archive(out.string(), {}, missing), 3424);
+  EXPECT_TRUE(fs::is_empty(out));
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 

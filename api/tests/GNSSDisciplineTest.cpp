@@ -5,6 +5,7 @@
 // sentence a second, 16 stepped cycles a second.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -36,7 +37,7 @@ class GNSSDisciplineTest : public ::testing::Test {
     host.SetDACCode(dac);
     midScale = dac;
     GNSSHandlerClock clock;
-    clock.hostSeconds = [this] { return hostNow; };
+    clock.hostSeconds = [this] { return hostNow.load(); };
     clock.utcSeconds = [] { return VYX_API::test::UtcSeconds(2024, 6, 15, 12, 0, 30); };
     clock.sleepMs = [this](std::uint32_t ms) { sleptMs += ms; };
     handler = std::make_unique<GNSSHandler>(host, clock);
@@ -104,8 +105,9 @@ class GNSSDisciplineTest : public ::testing::Test {
 
   FakeGNSSHandlerHost host;
   std::unique_ptr<GNSSHandler> handler;
-  double hostNow = 100.0;
-  std::uint32_t sleptMs = 0;
+  // The fake clock, safe to read on a handler's thread while the test moves it.
+  std::atomic<double> hostNow{100.0};
+  std::atomic<std::uint32_t> sleptMs{0};
   double error0 = 0.0;
   double slope = 0.0;  // fractional frequency per handler step of the DAC
   std::uint32_t midScale = 2048;
@@ -380,10 +382,10 @@ TEST_F(GNSSDisciplineTest, ARequestWaitsForTheThreadToTakeThePreviousOne) {
 
   Make();
   ASSERT_TRUE(handler->SetFreqRefCorrectionMode(GNSSHandler::REQUEST_RUN));
-  EXPECT_EQ(sleptMs, 0u);
+  EXPECT_EQ(sleptMs.load(), 0u);
   // No cycle takes it: the next request gives up after its time-out.
   EXPECT_FALSE(handler->SetFreqRefCorrectionMode(GNSSHandler::REQUEST_HOLD));
-  EXPECT_EQ(sleptMs, GNSSHandler::kRequestWaitMs);
+  EXPECT_EQ(sleptMs.load(), GNSSHandler::kRequestWaitMs);
   EXPECT_EQ(handler->GetFreqRefCorrectionType(), GNSSHandler::REQUEST_RUN);
   Cycle();
   EXPECT_EQ(State(), GNSS_FREQREF_ACQUIRING);

@@ -52,8 +52,8 @@ class GNSSHandlerTest : public ::testing::Test {
 
   GNSSHandlerClock Clock() {
     GNSSHandlerClock clock;
-    clock.hostSeconds = [this] { return hostNow; };
-    clock.utcSeconds = [this] { return utcNow; };
+    clock.hostSeconds = [this] { return hostNow.load(); };
+    clock.utcSeconds = [this] { return utcNow.load(); };
     clock.sleepMs = [this](std::uint32_t ms) { sleptMs += ms; };
     return clock;
   }
@@ -87,9 +87,10 @@ class GNSSHandlerTest : public ::testing::Test {
   }
 
   FakeGNSSHandlerHost host;
-  double hostNow = 100.0;
-  std::int64_t utcNow = UtcSeconds(2024, 6, 15, 12, 0, 30);
-  std::uint32_t sleptMs = 0;
+  // The fake clocks, safe to read on a handler's thread while the test moves them.
+  std::atomic<double> hostNow{100.0};
+  std::atomic<std::int64_t> utcNow{UtcSeconds(2024, 6, 15, 12, 0, 30)};
+  std::atomic<std::uint32_t> sleptMs{0};
   std::unique_ptr<GNSSHandler> handler;
 };
 

@@ -46,7 +46,9 @@ constexpr int kToneColumn = 420;
 constexpr int kRows = 201;
 constexpr double kTopDbm = 20.0;
 constexpr double kBottomDbm = -140.0;
-constexpr int kFrameWaitMs = 20000;
+// The wait for a frame: generous, since a sanitizer build on a loaded machine
+// takes tens of seconds for one.
+constexpr int kFrameWaitMs = 120000;
 
 class LumoExports : public ::testing::Test {
  protected:
@@ -389,6 +391,10 @@ TEST_F(LumoExports, SetUpsTheEngineRefusesAnswer302) {
   EXPECT_EQ(LUMO_Reset(), noError);
   EXPECT_EQ(LUMO_ResetLumo(), noError);
   EXPECT_EQ(LUMO_GetFrameInfo(nullptr, nullptr), errorParameter);
+  // A trace longer than the longest transform (twenty million columns): the
+  // parameters are taken, their set-up refused before it allocates anything.
+  ASSERT_EQ(LUMO_SetParameters(40e6, 0.3e6, 20000000, 13, 0, kTopDbm, kBottomDbm, false, 1.0, false), noError);
+  EXPECT_EQ(LUMO_Configure(true, false), errorParameter);
 }
 
 TEST_F(LumoExports, ClientThreadConfiguresResetsAndReadsWhileTheConsumerApplies) {

@@ -267,22 +267,40 @@ TEST(RefTimeExports, NeedAConnectedManager) {
 
 // ------------------------------------------------------------ on the emulated instrument
 
-class LiveRefTime : public ::testing::Test {
+// The manager connected to the emulated instrument: on busClock with the system's
+// calendar, or (busClock null) on the bench's manual clock and fake calendar, where time
+// moves only with the host's waits and a run's frames come as fast as the host takes them.
+class RefTimeOnInstrument : public ::testing::Test {
  protected:
-  LiveRefTime() : bench("bexel:B0000001", std::make_shared<SystemClock>()) {
-    bench.factory->referenceClock = RefTimeClock::System();
+  explicit RefTimeOnInstrument(std::shared_ptr<EmulatorClock> busClock) : bench("bexel:B0000001", busClock) {
+    if (busClock) bench.factory->referenceClock = RefTimeClock::System();
   }
   void SetUp() override { ASSERT_EQ(DEVICE_Connect(0), noError); }
   void TearDown() override { DEVICE_Disconnect(); }
   cDataManager& Manager() { return *cDataManager::Current(); }
   RecordingConsumer& IQ() { return *bench.factory->consumers[DeviceLayerFactory::CONSUMER_IQ]; }
+
+  ManagerTestBench bench;
+};
+
+// Real time, for what must follow the system clock.
+class LiveRefTime : public RefTimeOnInstrument {
+ protected:
+  LiveRefTime() : RefTimeOnInstrument(std::make_shared<SystemClock>()) {}
   static double WallSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
   }
+};
 
-  ManagerTestBench bench;
+// The manual clock: the outcome does not depend on how fast the threads run.
+class ManualRefTime : public RefTimeOnInstrument {
+ protected:
+  ManualRefTime() : RefTimeOnInstrument(nullptr) {}
+  // Real time a slow host (a sanitizer build on a loaded machine) may need to take the
+  // frames of a few seconds of the instrument's time.
+  static constexpr int kFramesWaitMs = 120000;
 };
 
 TEST_F(LiveRefTime, ConnectSetsThePointFromTheSystemClockAndARunFollowsIt) {
@@ -334,7 +352,7 @@ TEST_F(LiveRefTime, ConnectSetsThePointFromTheSystemClockAndARunFollowsIt) {
   ASSERT_EQ(DEVICE_Stop(), noError);
 }
 
-TEST_F(LiveRefTime, TimeTriggerMarksTheFrameHoldingItsInstant) {
+TEST_F(ManualRefTime, TimeTriggerMarksTheFrameHoldingItsInstant) {
   cDataManager& m = Manager();
   ASSERT_EQ(m.SetTriggerMode(1), noError);
   ASSERT_EQ(m.SetTriggerSource(cDataManager::TRIGGER_SOURCE_TIME), noError);
@@ -357,14 +375,14 @@ TEST_F(LiveRefTime, TimeTriggerMarksTheFrameHoldingItsInstant) {
     return false;
   };
   FrameFooter f{};
-  ASSERT_TRUE(Eventually([&] { return marked(&f); }, 10000)) << "the trigger instant passed";
+  ASSERT_TRUE(Eventually([&] { return marked(&f); }, kFramesWaitMs)) << "the trigger instant passed";
   ASSERT_EQ(DEVICE_Stop(), noError);
   EXPECT_LE(f.timeStamp, expected);
   EXPECT_LT(expected, f.timeStamp + FrameFooter::SAMPLES_PER_FRAME);
   EXPECT_EQ(f.triggerIndex, expected - f.timeStamp);
 }
 
-TEST_F(LiveRefTime, TriggerTimeOfSecondsZeroStartsAtTheCurrentWholeSecond) {
+TEST_F(ManualRefTime, TriggerTimeOfSecondsZeroStartsAtTheCurrentWholeSecond) {
   cDataManager& m = Manager();
   std::int64_t now = 0;
   ASSERT_EQ(REFTIME_GetCurrentTime(&now, nullptr, nullptr), noError);

@@ -16,15 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "api/manager/FrameDescriptorSequencer.h"
-#include "api/swept/SweptConsumer.h"
 #include "api/tests/FrameTestBench.h"
-#include "api/tests/RFControlTestBench.h"
+#include "api/tests/SweptEmulatorRig.h"
 #include "api/tests/SweptTestFrames.h"
-#include "api/tests/USBTestBench.h"
-#include "api/tests/support/FakeDataManager.h"
-#include "api/tests/support/FakeHW.h"
-#include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
 namespace {
@@ -37,21 +31,16 @@ constexpr std::uint32_t kRecord = 2 * 8178;
 constexpr int kToneBin = 1500;
 constexpr double kToneHz = kToneBin * 112e6 / kRecord;
 
-class SweptConsumerEmulator : public ::testing::Test {
+class SweptConsumerEmulator : public ::testing::Test, protected SweptEmulatorRig {
  protected:
-  SweptConsumerEmulator() : bench("bexel:B0000001", std::make_shared<SystemClock>()), consumer(&shared) {}
-
   void SetUp() override {
     StartLog(LOG_ERROR);
     bench.SetToneAndTrigger(kToneHz, kToneCounts, -1);
-    usb = bench.ConnectStreamingWith(shared, consumer);
-    rf = std::make_unique<TestRFControl>(nullptr, usb.get());
-    rf->InstallFamily(1);
-    hw = std::make_unique<FakeHW>(manager, rf.get());
+    Connect();
   }
   void TearDown() override {
     consumer.Stop();  // releases a process thread still waiting
-    if (usb) usb->Disconnect();
+    Disconnect();
   }
 
   // A change of settings under a new descriptor, stamped by the instrument
@@ -101,15 +90,6 @@ class SweptConsumerEmulator : public ::testing::Test {
     }
     EXPECT_EQ(record.statusFlags & 0x20, 0) << "no frames missing";
   }
-
-  USBTestBench bench;
-  ConsumerSharedState shared;
-  SweptConsumer consumer;
-  FakeDataManager manager;
-  FrameDescriptorSequencer sequencer{&shared};
-  std::unique_ptr<cUSBController> usb;  // joins the producer before the consumer goes
-  std::unique_ptr<TestRFControl> rf;
-  std::unique_ptr<FakeHW> hw;
 };
 
 TEST_F(SweptConsumerEmulator, AcquisitionsAreFilledByTheDescriptorTheyWereRegisteredUnder) {

@@ -9,14 +9,15 @@ namespace {
 #include "devices/bexel/RefClockMapData.inc"
 
 RefClockMap& BuiltInStorage() {
-    static RefClockMap map = [] {
+    // Never destroyed: library threads may still tune while the process exits.
+    static RefClockMap* const map = new RefClockMap([] {
         RefClockMap built;
         for (const RefClockMapRow& row : kBuiltInRefClockRows) {
             built.emplace(row.vcoMHz, RefClockOverride{row.refFreqMHz, 0.0, {}});  // a repeated key keeps its first value
         }
         return built;
-    }();
-    return map;
+    }());
+    return *map;
 }
 
 // Built when the library loads, before any instrument object exists.

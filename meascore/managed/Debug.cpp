@@ -7,9 +7,11 @@ namespace System::Diagnostics {
 
 namespace {
 
+// Never destroyed: an assertion may still fail on a library thread while the
+// process exits.
 Debug::Listener& CurrentListener() {
-    static Debug::Listener listener;
-    return listener;
+    static Debug::Listener* const listener = new Debug::Listener();
+    return *listener;
 }
 
 }  // namespace

@@ -376,6 +376,50 @@ TEST(LumoProcessing, OtherRefusedCalls) {
     ExpectRefused([&] { lumo.Configure(true, false); }, "invalid transform size");
 }
 
+// The traces, the hit bitmap and the transform bank grow with the trace and
+// the grid: the trace may not be longer than the longest transform, nor the
+// grid hold more than three times its points, or a client's width of
+// millions of columns or span of a terahertz would ask for gigabytes.
+// Refused at Configure, nothing stored.
+TEST(LumoProcessing, ATraceOrGridBeyondTheLongestTransformIsRefused) {
+    struct Case {
+        int maxNumSamples, width, points;
+        double span;
+        bool accepted;
+    };
+    // With 1000 points at most, the worked example's 833-point transform has
+    // bins of 134.45 kHz: 40 MHz is 297.5 bins (decimation 1 on 1000
+    // columns), 400 MHz 2975 bins (decimation 3: 3000 points), 404 MHz 3005
+    // (decimation 5: 5000 points).
+    const Case cases[] = {
+        {1000, 1000, 1, SPAN, true},   {1000, 1001, 1, SPAN, false}, {1000, 76, 13, SPAN, true},
+        {1000, 77, 13, SPAN, false},   {249700, 20000000, 13, SPAN, false},
+        {1000, 1000, 1, 400e6, true},  {1000, 1000, 1, 404e6, false}, {249700, 801, 1, 1e12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.points) + ", span " + std::to_string(c.span));
+        LumoProcessing lumo;
+        Limits l;
+        l.maxNumSamples = c.maxNumSamples;
+        Init(lumo, l);
+        SetAndConfigure(lumo, Params{});
+        const Settings before = Read(lumo);
+        Params p;
+        p.bitmapWidth = c.width;
+        p.tracePtsPerPixel = c.points;
+        p.fspan = c.span;
+        SetParams(lumo, p);
+        if (c.accepted) {
+            lumo.Configure(true, false);
+            EXPECT_EQ(Read(lumo).traceLength, c.width * c.points);
+            EXPECT_LE(Read(lumo).numFdPts, 3 * c.maxNumSamples);
+        } else {
+            ExpectRefused([&] { lumo.Configure(true, false); }, "invalid transform size");
+            EXPECT_TRUE(Read(lumo) == before);
+        }
+    }
+}
+
 TEST(LumoProcessing, ZeroFftsPerFrameIsRefusedAtConfigure) {
     // 1000 frames a second with 10 ms of minimum signal duration: the FFT
     // interval (about 10 ms) exceeds the 1 ms frame period.

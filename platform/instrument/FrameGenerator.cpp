@@ -34,8 +34,10 @@ constexpr std::size_t NOISE_BLOCK_BITS = 13;
 constexpr std::size_t NOISE_BLOCK = std::size_t{1} << NOISE_BLOCK_BITS;
 static_assert(NOISE_BLOCK >= FrameGenerator::SAMPLES, "a frame spans at most two noise blocks");
 
+// Made once and never destroyed: a client that leaves the process with a run active has
+// the data path's threads still filling frames while the exit handlers run.
 const float* NoiseTable() {
-  static const std::vector<float> table = [] {
+  static const std::vector<float>* const table = new std::vector<float>([] {
     std::vector<float> t(NOISE_TABLE + NOISE_BLOCK);
     for (std::size_t i = 0; i < NOISE_TABLE; ++i) {
       const std::uint64_t r = SplitMix(i);
@@ -45,8 +47,8 @@ const float* NoiseTable() {
     }
     std::copy_n(t.begin(), NOISE_BLOCK, t.begin() + NOISE_TABLE);
     return t;
-  }();
-  return table.data();
+  }());
+  return table->data();
 }
 
 // The noise of the block of ticks [block << NOISE_BLOCK_BITS, ...), NOISE_BLOCK values.

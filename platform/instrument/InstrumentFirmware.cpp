@@ -533,9 +533,11 @@ std::uint16_t InstrumentFirmware::UnlockedOf(std::uint16_t mask) const {
 }
 
 const std::vector<std::uint32_t>& InstrumentFirmware::SpiTransfers(std::uint16_t chipSelectMask) const {
-  static const std::vector<std::uint32_t> none;
+  // Never destroyed, like every static of the emulator: the host's threads may still
+  // read the instrument while the process exits.
+  static const std::vector<std::uint32_t>* const none = new std::vector<std::uint32_t>();
   const auto it = m_spiTransfers.find(chipSelectMask);
-  return it == m_spiTransfers.end() ? none : it->second;
+  return it == m_spiTransfers.end() ? *none : it->second;
 }
 
 InstrumentFirmware::Reply InstrumentFirmware::WriteGpio(const Words& w) {

@@ -42,8 +42,9 @@ std::vector<std::string> commandLineArguments() {
         }
         return args;
     }
-    static const std::vector<std::string> args = ReadProcCommandLine();
-    return args;
+    // Never destroyed: library threads may still read it while the process exits.
+    static const std::vector<std::string>* const args = new std::vector<std::string>(ReadProcCommandLine());
+    return *args;
 }
 
 bool hasCommandLineArgument(std::string_view argument) {

@@ -26,6 +26,22 @@ int Remaining(Clock::time_point start, int timeoutMs) {
 TcpClient::~TcpClient() { Close(); }
 
 void TcpClient::Close() {
+    if (m_fd >= 0 && m_connected) {
+        // A close with input left unread resets the connection, and a reset
+        // lets the peer drop what we sent last before it read it.  So: our
+        // end of the stream first, then what the peer still sends taken and
+        // dropped until it ends its side (at most kCloseLingerMs).
+        ::shutdown(m_fd, SHUT_WR);
+        const Clock::time_point start = Clock::now();
+        char scratch[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, scratch, sizeof scratch, 0);
+            if (n > 0) continue;
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || Wait(POLLIN, Remaining(start, kCloseLingerMs)) != 0) break;
+        }
+    }
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_connected = false;

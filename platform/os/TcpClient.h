@@ -17,6 +17,9 @@ namespace vyx::os {
 
 class TcpClient {
 public:
+    // Longest wait of Close for the peer to end its side of the stream.
+    static constexpr int kCloseLingerMs = 200;
+
     TcpClient() = default;
     ~TcpClient();  // closes the socket
     TcpClient(const TcpClient&) = delete;
@@ -32,6 +35,9 @@ public:
     // Waits until data arrive, then takes what is there, up to capacity
     // bytes, into buffer; received: the byte count (0 on an error).
     int Receive(void* buffer, std::size_t capacity, int timeoutMs, std::size_t& received);
+    // Ends the connection so that the peer gets everything sent before it:
+    // our side of the stream is ended first and what the peer still sends is
+    // read and dropped until it ends its side, at most kCloseLingerMs.
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }

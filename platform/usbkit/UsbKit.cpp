@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,10 @@ std::string OwnFolder() {
 }  // namespace
 
 std::shared_ptr<UsbKitBackend> UsbKit::ProcessBackend() {
-  static std::once_flag once;
-  static std::shared_ptr<UsbKitBackend> backend;
-  std::call_once(once, [] { backend = SelectBackend(); });
-  return backend;
+  // Never destroyed: the data path's threads may still use the backend's devices while
+  // the process exits.
+  static const std::shared_ptr<UsbKitBackend>* const backend = new std::shared_ptr<UsbKitBackend>(SelectBackend());
+  return *backend;
 }
 
 std::unique_ptr<UsbKitDevice> UsbKit::CreateDevice() { return ProcessBackend()->CreateDevice(); }

@@ -13,9 +13,11 @@ std::mutex& LogLock() {
     return lock;
 }
 
+// Never destroyed: an error may still be logged on a library thread while the
+// process exits.
 Error::LogHandler& Handler() {
-    static Error::LogHandler handler;
-    return handler;
+    static Error::LogHandler* const handler = new Error::LogHandler();
+    return *handler;
 }
 
 }  // namespace

@@ -427,16 +427,16 @@ TEST(TargetLibLog, EveryCodePathKeepsItsBoundAndItsKernelsAgree) {
         TargetLibLog::GuardedLog10_32f(20.0f, mixed.data(), guarded.data(), m);
         for (std::size_t i = 0; i < mixed.size(); ++i) ASSERT_TRUE(SameFloat(guarded[i], steps[i])) << i;
 
-        std::vector<float> db(z.size()), path(z.size()), p(z.size());
+        std::vector<float> db(z.size()), viaMag(z.size()), p(z.size());
         TargetLibLog::MagdBV_32fc(z.data(), db.data(), nz);
-        TargetLib::Mag_32fc(z.data(), path.data(), nz);
+        TargetLib::Mag_32fc(z.data(), viaMag.data(), nz);
         TargetLib::MagSqr_32fc(z.data(), p.data(), nz);
-        TargetLibLog::GuardedLog10_32f(20.0f, path.data(), path.data(), nz);
+        TargetLibLog::GuardedLog10_32f(20.0f, viaMag.data(), viaMag.data(), nz);
         for (std::size_t i = 0; i < z.size(); ++i) {
             if (p[i] >= FLT_MIN && p[i] <= FLT_MAX) {
                 ASSERT_LE(UlpError(db[i], 10.0 * std::log10(static_cast<double>(p[i]))), bound) << i;
             } else {
-                ASSERT_TRUE(SameFloat(db[i], path[i])) << i;
+                ASSERT_TRUE(SameFloat(db[i], viaMag[i])) << i;
             }
         }
     }

@@ -17,8 +17,9 @@ public:
 MatlabServerConnector::~MatlabServerConnector() = default;
 
 MatlabServerConnector& MatlabServerConnector::Default() {
-    static NoServerConnector connector;
-    return connector;
+    // Never destroyed: a library thread may still use it while the process exits.
+    static NoServerConnector* const connector = new NoServerConnector();
+    return *connector;
 }
 
 }  // namespace DSPL

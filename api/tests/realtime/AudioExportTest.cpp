@@ -4,10 +4,14 @@
 // (carrier and two sidebands 1 kHz off).  AUDIO_Start hands the consumer the
 // tuning; the audio reaches AUDIO_GetData and the data callback at 128
 // samples per 448,000 IF samples (32 kHz of the 112 MHz bus) as a 1 kHz
-// tone; the settings' edges and the pointer checks.
+// tone; with 14 busy threads beside the stream every gap in the audio is
+// reported (AUDIO_GetOverflow, the debug callback's gap sum); the settings'
+// edges and the pointer checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -38,6 +42,19 @@ void CountAudio(int16_t* samples, uint16_t count) {
   g_callbackCalls.fetch_add(1);
 }
 
+// The audio of the load test as its data callback receives it (the output
+// thread is its one writer; the test reads it after AUDIO_Stop), and the
+// debug callback's last frame-id gap sum.
+std::vector<std::int16_t> g_loadAudio;
+std::atomic<std::size_t> g_loadSamples{0};
+std::atomic<std::uint64_t> g_loadGapSum{0};
+void RecordLoadAudio(int16_t* samples, uint16_t count) {
+  const std::size_t at = g_loadSamples.load();
+  if (samples != nullptr && at + count <= g_loadAudio.size()) std::copy(samples, samples + count, g_loadAudio.begin() + static_cast<std::ptrdiff_t>(at));
+  g_loadSamples.store(at + count);
+}
+void RecordLoadGapSum(uint64_t, uint64_t frameIdGapSum) { g_loadGapSum.store(frameIdGapSum); }
+
 class AudioExports : public ::testing::Test {
  protected:
   AudioExports()
@@ -53,7 +70,10 @@ class AudioExports : public ::testing::Test {
     ASSERT_NE(bench.factory->audioConsumer, nullptr);
     ASSERT_EQ(CONFIG_SetCenterFreq(kCentreHz), noError);
   }
-  void TearDown() override { AUDIO_RegisterDataCallback(nullptr); }
+  void TearDown() override {
+    AUDIO_RegisterDataCallback(nullptr);
+    AUDIO_RegisterDebugCallback(nullptr);
+  }
   AudioConsumer& Audio() { return *cDataManager::Current()->GetAudioConsumer(); }
 
   ManagerTestBench bench;
@@ -101,12 +121,20 @@ TEST_F(AudioExports, AmAudioReachesGetDataAndTheCallbackAtTheAudioRate) {
 
   // The rate: every 448,000 IF samples the consumer handed on (4 ms of the
   // bus) give one block of 128 audio samples.  The IF samples handed on are
-  // those the consumer took in less those still in its ring; a block pushed
-  // at the stop may not have come out.
+  // those the consumer took in less those still in its ring and the blocks it
+  // dropped and reported (a chain slower than the bus, as under a sanitizer,
+  // drops whole blocks); blocks waiting in the chain at the stop may not have
+  // come out.
   const std::uint64_t taken =
       Audio().GetFramesCopied() * AudioConsumer::kSamplesPerFrame - static_cast<std::uint64_t>(Audio().BufferedInput());
   ASSERT_EQ(taken % AudioProcessing::kBlockLength, 0u) << "the input thread takes whole blocks";
-  const std::uint64_t blocks = taken / AudioProcessing::kBlockLength;
+  bool overflow = false;
+  std::uint64_t dropped = 0;
+  ASSERT_EQ(AUDIO_GetOverflow(&overflow, &dropped), noError);
+  EXPECT_EQ(overflow, dropped > 0);
+  EXPECT_EQ(dropped, Audio().GetDroppedBlocks());
+  ASSERT_LE(dropped, taken / AudioProcessing::kBlockLength);
+  const std::uint64_t blocks = taken / AudioProcessing::kBlockLength - dropped;
   const std::uint64_t delivered = g_callbackSamples.load();
   EXPECT_TRUE(g_callbackBlocksOf128.load());
   EXPECT_EQ(delivered, g_callbackCalls.load() * 128);
@@ -118,6 +146,81 @@ TEST_F(AudioExports, AmAudioReachesGetDataAndTheCallbackAtTheAudioRate) {
   EXPECT_EQ(audio.size(), delivered);
 
   // The AM signal at the centre is a 1 kHz tone in the cleanest stretch after the level settled.
+  const CleanestTone tone = FindCleanestTone(audio, kAudioToneHz, kAudioMeasured, kAudioRate);
+  EXPECT_GT(tone.share, 0.9);
+  EXPECT_NEAR(tone.frequency, kAudioToneHz, 5.0);
+}
+
+TEST_F(AudioExports, WithFourteenBusyThreadsBesideItTheAudioIsGapFreeOrEveryGapIsReported) {
+  constexpr auto kRun = std::chrono::seconds(10);
+  g_loadAudio.assign(12 * 32000, 0);
+  g_loadSamples.store(0);
+  g_loadGapSum.store(0);
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> loops;
+  struct StopLoops {
+    std::atomic<bool>& busy;
+    std::vector<std::thread>& loops;
+    ~StopLoops() {
+      busy.store(false);
+      for (std::thread& t : loops) t.join();
+    }
+  } stopLoops{busy, loops};
+  for (int i = 0; i < 14; ++i) {
+    loops.emplace_back([&busy] {
+      while (busy.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+  ASSERT_EQ(AUDIO_SetMode(kAmMode), noError);
+  ASSERT_EQ(AUDIO_SetFrequencyOffset(0.0), noError);
+  ASSERT_EQ(AUDIO_SetMute(true), noError);
+  ASSERT_EQ(AUDIO_RegisterDataCallback(&RecordLoadAudio), noError);
+  ASSERT_EQ(AUDIO_RegisterDebugCallback(&RecordLoadGapSum), noError);
+  ASSERT_EQ(AUDIO_Start(), noError);
+  ASSERT_EQ(DEVICE_Run(), noError);
+  std::this_thread::sleep_for(kRun);
+  ASSERT_EQ(AUDIO_Stop(), noError);
+  busy.store(false);
+
+  bool overflow = true;
+  std::uint64_t dropped = 99;
+  ASSERT_EQ(AUDIO_GetOverflow(&overflow, &dropped), noError);
+  EXPECT_EQ(overflow, dropped > 0);
+  const std::size_t samples = g_loadSamples.load();
+  ASSERT_LE(samples, g_loadAudio.size());
+  ASSERT_EQ(samples % AudioProcessing::kOutputLength, 0u);
+  const std::uint64_t delivered = samples / AudioProcessing::kOutputLength;
+  // Every block the consumer took from its ring came out or was dropped and
+  // reported, but for those in the chain's queues at the stop.
+  const std::uint64_t taken =
+      Audio().GetFramesCopied() * AudioConsumer::kSamplesPerFrame - static_cast<std::uint64_t>(Audio().BufferedInput());
+  ASSERT_EQ(taken % AudioProcessing::kBlockLength, 0u) << "whole blocks only";
+  const std::uint64_t blocks = taken / AudioProcessing::kBlockLength;
+  EXPECT_LE(delivered + dropped, blocks);
+  EXPECT_GE(delivered + dropped + AudioProcessing::kInputQueueBlocks + AudioProcessing::kOutputQueueBlocks, blocks)
+      << delivered << " blocks delivered, " << dropped << " dropped, " << blocks << " taken";
+  // The gap sum tells the frames of the dropped blocks and every skipped frame id.
+  const std::uint64_t droppedFrames =
+      (dropped * AudioProcessing::kBlockLength + AudioConsumer::kSamplesPerFrame / 2) / AudioConsumer::kSamplesPerFrame;
+  const std::uint64_t gapSum = Audio().GetFrameIdGapSum();
+  ASSERT_GE(gapSum, droppedFrames);
+  EXPECT_LE(g_loadGapSum.load(), gapSum) << "the debug callback told no more than there was";
+  if (dropped > 0) {
+    EXPECT_GT(g_loadGapSum.load(), 0u) << "and it told of the drops";
+  }
+
+  // The tone, 4 cycles a block, keeps its phase across a whole dropped block
+  // (the IF repeats every millisecond); a turn of it is a gap of less than a
+  // block, which only frames skipped before the consumer make.
+  const std::vector<std::int16_t> audio(g_loadAudio.begin(), g_loadAudio.begin() + static_cast<std::ptrdiff_t>(samples));
+  const std::vector<double> phases = BlockPhases(audio, kAudioToneHz, kAudioRate, AudioProcessing::kOutputLength, 10 * 128);
+  int turns = 0;
+  for (std::size_t b = 1; b < phases.size(); ++b) turns += std::fabs(PhaseStep(phases[b - 1], phases[b])) > 5.0;
+  if (turns > 0) {
+    EXPECT_GT(gapSum, droppedFrames) << turns << " turns of the tone's phase, but no frame id was skipped";
+  }
+  ASSERT_GE(audio.size(), 2 * kAudioMeasured);
   const CleanestTone tone = FindCleanestTone(audio, kAudioToneHz, kAudioMeasured, kAudioRate);
   EXPECT_GT(tone.share, 0.9);
   EXPECT_NEAR(tone.frequency, kAudioToneHz, 5.0);
@@ -170,6 +273,11 @@ TEST_F(AudioExports, NullPointersAreRefusedAndAnIdleConsumerHasNoAudio) {
   uint16_t n = 7;
   EXPECT_EQ(AUDIO_GetData(data, 16, &n), noError);
   EXPECT_EQ(n, 0) << "nothing before a start";
+  bool overflow = true;
+  std::uint64_t dropped = 7;
+  EXPECT_EQ(AUDIO_GetOverflow(&overflow, &dropped), noError);
+  EXPECT_FALSE(overflow);
+  EXPECT_EQ(dropped, 0u);
   const ReturnStatus refused[] = {
       AUDIO_Running(nullptr),
       AUDIO_GetEnable(nullptr),
@@ -180,6 +288,8 @@ TEST_F(AudioExports, NullPointersAreRefusedAndAnIdleConsumerHasNoAudio) {
       AUDIO_GetVolume(nullptr),
       AUDIO_GetMute(nullptr),
       AUDIO_GetFrequencyOffset(nullptr),
+      AUDIO_GetOverflow(nullptr, &dropped),
+      AUDIO_GetOverflow(&overflow, nullptr),
   };
   for (std::size_t i = 0; i < std::size(refused); ++i) EXPECT_EQ(refused[i], errorParameter) << "row " << i;
 }
@@ -192,6 +302,7 @@ TEST(AudioExportsUnconnected, EveryFunctionAnswersNotConnected) {
   double offset = 0.0;
   std::int16_t data[4] = {};
   uint16_t n = 0;
+  std::uint64_t dropped = 0;
   const ReturnStatus answers[] = {
       AUDIO_Start(),         AUDIO_StartAudio(),
       AUDIO_Stop(),          AUDIO_StopAudio(),
@@ -204,6 +315,7 @@ TEST(AudioExportsUnconnected, EveryFunctionAnswersNotConnected) {
       AUDIO_SetMute(true),   AUDIO_GetMute(&flag),
       AUDIO_SetFrequencyOffset(0.0),
       AUDIO_GetFrequencyOffset(&offset),
+      AUDIO_GetOverflow(&flag, &dropped),
   };
   for (std::size_t i = 0; i < std::size(answers); ++i) EXPECT_EQ(answers[i], errorNotConnected) << "row " << i;
 }

@@ -52,6 +52,7 @@ FakeDataManager::~FakeDataManager() {
 }
 
 std::size_t FakeDataManager::CallCount(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
   return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
 }
 

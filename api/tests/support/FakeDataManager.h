@@ -3,11 +3,15 @@
 // in memory (materialised under a host cache folder when a path is asked for),
 // answers identity and version queries from public members, stores the
 // settings and modes it is given, and records the name of every operation
-// called. Object getters answer the pointers a test sets. Not thread-safe.
+// called. Object getters answer the pointers a test sets. Not thread-safe,
+// except that the record of calls takes a lock, so that threads of the code
+// under test (the swept controllers') may call the object getters while the
+// test's thread waits; read `calls` once those threads are idle.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,8 +84,10 @@ class FakeDataManager : public DataManagerBase {
   AbstractRevisionInfo* versionInfo = nullptr;
   VNAMeas* vnaMeas = nullptr;
 
-  // Names of the operations called, in order.
+  // Names of the operations called, in order (none while recordCalls is
+  // cleared: a long run, as a benchmark's, would fill memory with them).
   std::vector<std::string> calls;
+  bool recordCalls = true;
   std::size_t CallCount(const std::string& name) const;
 
   // Flash file systems (0 main, 1 the MFC module's), kept in memory.
@@ -216,9 +222,14 @@ class FakeDataManager : public DataManagerBase {
   VNAMeas* GetVNAMeas() const override;
 
  private:
-  void Record(const char* name) { calls.emplace_back(name); }
+  void Record(const char* name) {
+    if (!recordCalls) return;
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    calls.emplace_back(name);
+  }
   static bool ValidFileSystem(std::int32_t fs) { return fs == 0 || fs == 1; }
 
+  mutable std::mutex m_callsLock;
   std::filesystem::path m_cacheDir;
   bool m_ownsCacheDir = false;
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::uint8_t>> m_files;

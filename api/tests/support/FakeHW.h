@@ -60,6 +60,10 @@ class FakeHW : public cHW {
   std::vector<FreqGridRecord> freqGridTable;
   // Reload answers of the configuration file, in call order.
   std::vector<bool> configReloads;
+  // The sweep-tuning mode (on after construction, as the hardware models
+  // start) and every mode it was given, in order.
+  bool sweepTuningMode = true;
+  std::vector<bool> sweepTuningModes;
 
   // What GetGNSSInstalled answers.
   bool gnssInstalled = false;
@@ -87,6 +91,11 @@ class FakeHW : public cHW {
   void SetFrameDescriptor(std::uint16_t descriptor) override;
   void SetLoRfOutput(std::uint8_t value) override { loRfOutput = value; }
   std::uint8_t GetLoRfOutput() override { return loRfOutput; }
+  void SetSweepTuningMode(bool on) override {
+    sweepTuningMode = on;
+    sweepTuningModes.push_back(on);
+  }
+  bool GetSweepTuningMode() override { return sweepTuningMode; }
   bool GetPreampEnable() override { return preampEnable; }
   void SetPreampEnable(bool on) override;
   void SetForceSettingsUpdate(bool force) override { forceSettingsUpdate = force; }

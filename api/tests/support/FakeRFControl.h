@@ -67,6 +67,8 @@ class FakeRFControl : public RFControlBase {
   bool is3GHzBoard = false;  // the board-identity bit (set: the front end goes above 3 GHz)
   bool tgPresent = false;
   int digitalPathDelaySamples = 0;
+  // Slot 19: the firmware mailbox flag 238 (set with 246: bulk SPI writes).
+  bool firmwareFlag238 = false;
   // What each read of the reference-clock sticky flag answers (true: lost
   // since the last read); false when unset.
   std::function<bool()> refClkSticky;
@@ -151,6 +153,7 @@ class FakeRFControl : public RFControlBase {
   bool LO2Locked() override { return lo2Locked ? lo2Locked() : false; }
   bool LO1ClockLocked() override { return lo1ClockLocked ? lo1ClockLocked() : false; }
   int GetLOArchitecture() override { return loArchitecture; }
+  bool IsFirmwareFlag238Set() override { return firmwareFlag238; }
   bool GetLastLockWaitResult() override { return lastLockWaitResult; }
   std::uint16_t GetLastLockWaitMask() override { return lastLockWaitMask; }
   ReturnStatus GetControlLine(unsigned line, unsigned* state) override;

@@ -94,9 +94,10 @@ std::vector<BandRecord> Build(const std::array<HighRow, N>& high) {
   return rows;
 }
 
-const std::vector<BandRecord> kDefaultPlan = Build(kDefaultHighRows);
-const std::vector<BandRecord> kMfc32RevAPlan = Build(kMfc32RevAHighRows);
-const std::vector<BandRecord> kMfc18GHzPlan = Build(kMfc18GHzHighRows);
+// Never destroyed: library threads may still tune while the process exits.
+const std::vector<BandRecord>& kDefaultPlan = *new std::vector<BandRecord>(Build(kDefaultHighRows));
+const std::vector<BandRecord>& kMfc32RevAPlan = *new std::vector<BandRecord>(Build(kMfc32RevAHighRows));
+const std::vector<BandRecord>& kMfc18GHzPlan = *new std::vector<BandRecord>(Build(kMfc18GHzHighRows));
 
 }  // namespace
 

@@ -24,14 +24,15 @@ MfcLo1VgaDacTable BuildDefault() {
 
 }  // namespace
 
+// Both never destroyed: library threads may still tune while the process exits.
 const MfcLo1VgaDacTable& DefaultMfcLo1VgaDacTable() {
-  static const MfcLo1VgaDacTable table = BuildDefault();
-  return table;
+  static const MfcLo1VgaDacTable* const table = new MfcLo1VgaDacTable(BuildDefault());
+  return *table;
 }
 
 MfcLo1VgaDacTable& WorkingMfcLo1VgaDacTable() {
-  static MfcLo1VgaDacTable table = DefaultMfcLo1VgaDacTable();
-  return table;
+  static MfcLo1VgaDacTable* const table = new MfcLo1VgaDacTable(DefaultMfcLo1VgaDacTable());
+  return *table;
 }
 
 }  // namespace VYXBexel_API

@@ -69,8 +69,9 @@ bool Matches(const std::string& name, const char* pattern) { return std::regex_m
 }  // namespace
 
 RefClockMap& cHWBexel::WorkingRefClockMap() {
-  static RefClockMap working = BuiltInRefClockMap();
-  return working;
+  // Never destroyed: library threads may still tune while the process exits.
+  static RefClockMap* const working = new RefClockMap(BuiltInRefClockMap());
+  return *working;
 }
 
 cHWBexel::cHWBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rfControl)

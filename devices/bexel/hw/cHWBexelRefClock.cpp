@@ -178,12 +178,14 @@ bool cHWBexel::ReadRefOverrideFile() {
   // Three numbers, each digits with or without a fraction.  The decimal form
   // is tried first so that the third number keeps its fraction too (the
   // trailing ".*" would otherwise take it).
-  static const std::regex kLine(R"(^\s*(\d+\.\d+|\d+)\s+(\d+\.\d+|\d+)\s+(\d+\.\d+|\d+).*$)");
+  // Never destroyed: library threads may still tune while the process exits.
+  static const std::regex* const kLine =
+      new std::regex(R"(^\s*(\d+\.\d+|\d+)\s+(\d+\.\d+|\d+)\s+(\d+\.\d+|\d+).*$)");
   int parsed = 0;
   bool stopped = false;
   VYX_API::ForEachOverrideLine(content, VYX_API::OverrideLongLines::Split, [&](const std::string& line) {
     std::smatch m;
-    if (stopped || !std::regex_match(line, m, kLine)) return;
+    if (stopped || !std::regex_match(line, m, *kLine)) return;
     double vcoMHz = 0.0, refMHz = 0.0, rangeMHz = 0.0;
     if (!ConvertNumber(m[1].str(), &vcoMHz) || !ConvertNumber(m[2].str(), &refMHz) ||
         !ConvertNumber(m[3].str(), &rangeMHz)) {

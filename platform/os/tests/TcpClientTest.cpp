@@ -3,6 +3,11 @@
 #include "platform/os/tests/LoopbackServer.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -75,6 +80,76 @@ TEST(TcpClient, PeerThatHangsUpEndsTheReceive) {
     char buffer[8];
     std::size_t n = 0;
     EXPECT_EQ(client.Receive(buffer, sizeof buffer, 2000, n), ECONNRESET);
+}
+
+// A listening socket of the test's own thread: it reads only when the test
+// says, so what the peer's kernel holds for it at a given moment is fixed.
+class PassivePeer {
+public:
+    PassivePeer() {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_listen >= 0 && ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::listen(m_listen, 1) == 0 && ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            m_port = ntohs(a.sin_port);
+    }
+    ~PassivePeer() {
+        if (m_peer >= 0) ::close(m_peer);
+        if (m_listen >= 0) ::close(m_listen);
+    }
+    std::uint16_t Port() const { return m_port; }
+    bool Accept() {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return false;
+        m_peer = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_peer >= 0;
+    }
+    bool Send(const std::string& text) {
+        return ::send(m_peer, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // Everything up to the client's end of the stream (empty on a reset).
+    std::string ReadToEnd() {
+        std::string all;
+        char buffer[256];
+        for (;;) {
+            pollfd p{m_peer, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1) return all;
+            const ssize_t n = ::recv(m_peer, buffer, sizeof buffer, 0);
+            if (n < 0) return "reset after [" + all + "]";
+            if (n == 0) return all;
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_listen = -1;
+    int m_peer = -1;
+    std::uint16_t m_port = 0;
+};
+
+// A peer that said more than the client read: closing with its bytes unread
+// must not reset the connection, which would throw away the client's last
+// command before the peer read it (a generator left with its output on).
+TEST(TcpClient, CloseWithUnreadInputStillDeliversWhatWasSent) {
+    PassivePeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    TcpClient client;
+    ASSERT_EQ(client.Open(), 0);
+    ASSERT_EQ(client.Connect("127.0.0.1", peer.Port(), 2000), 0);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(peer.Send("1\n+0,\"No error\"\n"));
+    char first = 0;
+    std::size_t n = 0;
+    ASSERT_EQ(client.Receive(&first, 1, 2000, n), 0);
+    ASSERT_EQ(n, 1u);
+    const std::string last = ":OUTPut:STATe 0\r\n";
+    ASSERT_EQ(client.Send(last.data(), last.size(), 2000), 0);
+    client.Close();
+    EXPECT_FALSE(client.IsOpen());
+    EXPECT_EQ(peer.ReadToEnd(), last);
 }
 
 TEST(TcpClient, RefusesWhatIsNotADottedAddress) {
