@@ -42,11 +42,3 @@
 #include "devices/common/iTGFlatnessCalibConstant.h"
 #include "devices/common/iVNAOnePortCalibConstant.h"
 #include "devices/common/iVcoCalibConstant.h"
-
-namespace DSPL {
-
-// The Orlin series' own IF channel response normalisation table; no
-// Bexel/Cazmir table implements it.
-class iIFChanRespNormCalibConstant;
-
-}  // namespace DSPL
