@@ -35,7 +35,7 @@ namespace {
 using VYXOrlin_API::CalibConstantBase;
 using VYXOrlin_API::IFChanRespCalibConstant;
 using VYXOrlin_API::IFChanRespNormCalibConstant;
-using VYXOrlin_API::RefOscCalibConstant;
+using OrlinRefOscTable = VYXOrlin_API::RefOscCalibConstant;
 using VYXOrlin_API::cHWOrlin;
 using VYXOrlin_API::test::CalibBytes;
 using VYXOrlin_API::test::DeserializeExact;
@@ -89,7 +89,7 @@ class OrlinCalibBlocksEmulatorTest : public ::testing::Test {
 
 TEST_F(OrlinCalibBlocksEmulatorTest, LoadingBlockOneProgramsTheReferenceOscillator) {
   ASSERT_TRUE(bench.Firmware().Blocks().Store(1, VYXOrlin_API::test::kGoldenRefOscV0));  // code 530
-  RefOscCalibConstant table(Orlin(), usb.get());
+  OrlinRefOscTable table(Orlin(), usb.get());
   table.Reset();
   DSPL::iRefOscCalibConstant& face = table;
   const std::size_t packets = bench.Wire().Count();
@@ -108,8 +108,8 @@ TEST_F(OrlinCalibBlocksEmulatorTest, LoadingBlockOneProgramsTheReferenceOscillat
 }
 
 TEST_F(OrlinCalibBlocksEmulatorTest, EveryTableWrittenIsItsGoldenBlockAndReadsBackUnchanged) {
-  std::unique_ptr<RefOscCalibConstant> refOsc[2] = {std::make_unique<RefOscCalibConstant>(Orlin(), usb.get()),
-                                                    std::make_unique<RefOscCalibConstant>(Orlin(), usb.get())};
+  std::unique_ptr<OrlinRefOscTable> refOsc[2] = {std::make_unique<OrlinRefOscTable>(Orlin(), usb.get()),
+                                                    std::make_unique<OrlinRefOscTable>(Orlin(), usb.get())};
   std::unique_ptr<IFChanRespCalibConstant> chanResp[2] = {
       std::make_unique<IFChanRespCalibConstant>(Orlin(), usb.get()),
       std::make_unique<IFChanRespCalibConstant>(Orlin(), usb.get())};
@@ -157,7 +157,7 @@ TEST_F(OrlinCalibBlocksEmulatorTest, ABlockWhoseChecksumDoesNotMatchIsRefusedAnd
   EXPECT_TRUE(table.IsLoaded());
   EXPECT_EQ(SerializedBytes(table), VYXOrlin_API::test::kGoldenIFChanRespNorm) << "the table as it was";
 
-  RefOscCalibConstant refOsc(Orlin(), usb.get());
+  OrlinRefOscTable refOsc(Orlin(), usb.get());
   refOsc.Reset();
   ASSERT_TRUE(bench.Firmware().Blocks().Store(1, VYXOrlin_API::test::kGoldenRefOscV0));
   ASSERT_TRUE(bench.Firmware().Blocks().ReadHeader(1, crc, size));
