@@ -683,7 +683,7 @@ TEST_F(FfsArchive, ANameThatIsNoUtf8IsArchivedAndItsWidePathRefused) {
   ASSERT_EQ(ZipFile((out / "VYXB06A_B0000001_0.zip").string(), false).ExtractAll(extracted.string()), 3);
   // (A zip reader spells a name that is no UTF-8 as code page 437.)
   int found = 0;
-  for (const auto& e : fs::directory_iterator(extracted)) found += ReadFile(e.path()) == Bytes(900, 3) ? 1 : 0;
+  for (const auto& e : fs::directory_iterator(extracted)) found += ReadBytes(e.path()) == Bytes(900, 3) ? 1 : 0;
   EXPECT_EQ(found, 1);
   wchar_t path[1000];
   ReturnStatus status = 0;
