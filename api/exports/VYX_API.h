@@ -884,7 +884,9 @@ VYX_API_EXPORT ReturnStatus IQSTREAM_SetFileWriteFirstBlockSkip(int blocks);
 /* ---- Playback of recordings -------------------------------------------------
    A raw-frame recording (".k7f") replayed as if an instrument were attached:
    PLAYBACK_OpenDiskFile replaces the process's device manager by a playback
-   one set up from the recording's header; runs then deliver its frames. */
+   one set up from the recording's header; runs then deliver its frames.  A
+   split recording is opened by its ".k7h" and plays the ".k7a" beside it, its
+   frames stamped from the recorded first time stamp on, back to back. */
 typedef void (*PlaybackPositionCallback)(int percent);
 typedef void (*PlaybackCompletedCallback)(void);
 /* startPercent 0..99 below stopPercent (at most 100), else 1209 and the current

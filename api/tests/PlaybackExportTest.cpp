@@ -5,7 +5,8 @@
 // (1206) and a wrong identification (1205) after the manager was replaced,
 // the reference-time source, tick rate and wall time (local time; without a
 // wall time the current time), the playback correction table, the recorded
-// settings and gain scaling taken into the runs, an exception while applying
+// settings and gain scaling taken into the runs, the recorded IF and gain
+// scaling in force from the opening on (also at the preset's centre), an exception while applying
 // (3004), the version texts of the live instrument and of a recording, and
 // the replay-complete flag with the two callbacks of a playback to its end.
 #include <gtest/gtest.h>
@@ -305,6 +306,28 @@ TEST_F(PlaybackExports, RunsTakeTheRecordedSettingsAndGainScaling) {
   ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
   EXPECT_DOUBLE_EQ(cf, 915e6) << "a run takes the recording's centre again";
   EXPECT_DOUBLE_EQ(Manager().USBController()->GetSampleScaling(), 2.0);
+}
+
+// The opening tunes with the recorded IF also when the recording's centre is
+// the one the playback manager's set-up left (the preset's), and puts the
+// recorded gain scaling in force before any run, for an IQ stream started
+// first.
+TEST_F(PlaybackExports, OpeningTakesTheRecordedIFAndGainScalingAtOnce) {
+  bench.factory->realFileConsumer = true;  // it answers the IF acquisition parameters
+  const double centres[] = {bench.factory->limits.PresetCenterFreq, 915e6};
+  for (const double centre : centres) {
+    SCOPED_TRACE(centre);
+    header->SetDoubleItem("InstrumentSetup", "RF_Center_Frequency", centre);
+    header->SetDoubleItem("DataFormat", "Center_IF_Frequency", 27.5e6);
+    header->SetDoubleItem("SignalPath", "Sample_Gain_Scaling_Factor", 2.0 / 32767.0);
+    ASSERT_EQ(Open(Write()), noError);
+    EXPECT_DOUBLE_EQ(Manager().GetHW()->GetDigitalIFFreq(), 27.5e6);
+    EXPECT_DOUBLE_EQ(Manager().USBController()->GetSampleScaling(), 2.0);
+    EXPECT_DOUBLE_EQ(Manager().GetSampleGainScalingFactor(false), 2.0) << "what an IQ stream start takes";
+    double bandwidth = 0.0, rate = 0.0, ifHz = 0.0;
+    ASSERT_EQ(IFSTREAM_GetAcqParameters(&bandwidth, &rate, &ifHz), noError);
+    EXPECT_DOUBLE_EQ(ifHz, 27.5e6);
+  }
 }
 
 // A recorded number that is not finite counts as an absent item: its default
