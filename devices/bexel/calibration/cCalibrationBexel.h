@@ -123,8 +123,7 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   static constexpr double kIFAttenRFAttenBeforeHeadroomDb = 17.0 + 4.0;
   static constexpr double kMaxRFAttenDb = 31.0;
   // An IF attenuator whose 0 dB level lies more than this above its 17 dB
-  // level is reported on the boards from this PCB revision on (those with
-  // the 0.5 dB step attenuator).
+  // level is reported on the boards from this PCB revision on.
   static constexpr double kIFAttenLinearityLimitDb = 18.2;
   static constexpr std::int32_t kLinearityCheckFromRevision = 3;
   // The RF path gain normalisation's two normalisation points.
@@ -273,8 +272,9 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /* 128 */ ReturnStatus CalRFSPGainNorm_GetInternalLevel(float* dBm) override;
   /* 129 */ ReturnStatus CalRFSPGainNorm_GetCalibData(std::int32_t index, double* freq, float* pm, float* cal,
                                                       float* align) override;
-  // The table's SetCalibData(index, freq, dB, a, b), the two readings taken
-  // as dB.
+  // The table's SetCalibData(index, freq, dB, a, b): dB the power meter's
+  // level of the external signal, a and b the ADC readings (dBm) of that
+  // signal and of the internal source, in the whole decibels the slot takes.
   /* 130 */ ReturnStatus CalRFSPGainNorm_SetCalibData(std::int32_t index, double freq, float dB, std::int32_t a,
                                                       std::int32_t b) override;
   // Calibration mode off, then the table's WriteToDevice.
@@ -341,8 +341,9 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // The two levels (dBm at the ADC, no offset) of the internal sources at the
   // table's normalisation frequencies for a preamplifier state: source path
   // 1 at 10 MHz, 2 at 112 MHz, 0 at any other; -999 for a point whose reading
-  // failed.  Calibration mode, the table's preamp row, source off and
-  // calibration mode off after it; the first failure is returned.
+  // failed.  Calibration mode on and the table's row of the preamplifier
+  // state selected for it, source and calibration mode off after it; the
+  // first failure is returned.
   DEVICE_EXPORT ReturnStatus MeasureGainNorm(bool preamp, DSPL::VecReal32& levels);
   // One dump block at path: the two levels of each preamplifier state (2 each).
   DEVICE_EXPORT void DumpGainNorm(const char* path, const DSPL::VecReal32& preampOff, const DSPL::VecReal32& preampOn,
@@ -391,8 +392,8 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // A dump of the IF stage sweeps: the opening lines, the temperature and,
   // for a failed sweep, its "ERROR! " line.
   void BeginIFDump(NormalizationDump& dump, ReturnStatus status);
-  // The attenuator's 0 dB level far above its 17 dB level on a board with the
-  // 0.5 dB step attenuator: a log line and a message that does not wait.
+  // The attenuator's 0 dB level too far above its 17 dB level on a board of
+  // a revision that has the check: a log line and a message that does not wait.
   void CheckIFAttenLinearity(const DSPL::VecReal32& levels);
 
   template <class... Args>

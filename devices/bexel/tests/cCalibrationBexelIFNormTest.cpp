@@ -386,7 +386,7 @@ const LinearityCase kLinearityCases[] = {
     {"19 dB on revision 9", 9, 2.0, true},
 };
 
-TEST_F(IFNormTest, AZeroDbLevelTooFarAboveThe17DbLevelIsReportedOnTheHalfDbBoards) {
+TEST_F(IFNormTest, AZeroDbLevelTooFarAboveThe17DbLevelIsReportedFromRevision3On) {
   GLOGGER().setCurrentOptionMask(OPT_DEBUG_FILES);
   cCalibrationBexel& cal = BuildOnFrontEnd();
   cal.GetConstants().SetRFPathHeadroom(21.0);  // RF attenuation 0 dB
