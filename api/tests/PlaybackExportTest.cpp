@@ -26,6 +26,7 @@
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/RecordingFile.h"
+#include "api/tests/support/ZoneScope.h"
 #include "api/usb/cUSBController.h"
 
 namespace VYX_API::test {
@@ -37,30 +38,6 @@ std::atomic<int> g_completed{0};
 std::atomic<int> g_lastPercent{-1};
 void OnCompleted() { g_completed.fetch_add(1); }
 void OnPosition(int percent) { g_lastPercent.store(percent); }
-
-// TZ for one test, restored after it.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (m_had) {
-      setenv("TZ", m_old.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_had = false;
-  std::string m_old;
-};
 
 // A header of the identification and the data format without a wall time.
 class HeaderWithoutWallTime : public VersionedHeaderFile {

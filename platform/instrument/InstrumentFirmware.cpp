@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/instrument/GnssSentences.h"
 #include "platform/instrument/InstrumentCrc.h"
@@ -54,7 +55,8 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_gnss(clock),
       m_synth(spec.pcbRevision),
       m_frontEnd(spec),
-      m_inputTones(spec.inputTones) {
+      m_inputTones(spec.inputTones),
+      m_alignmentSources(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
@@ -100,13 +102,15 @@ void InstrumentFirmware::SetInputTones(std::vector<InstrumentSpec::InputTone> to
   if (m_inputTones.empty()) m_frames.SetPlacedTones({});
 }
 
-std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones() const {
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
+    const std::vector<InstrumentSpec::InputTone>& inputs) const {
+  if (inputs.empty()) return {};
   const FrontEndModel::Settings settings = FrontEnd();
   const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
   const double gainDb = FrontEndModel::GainDb(settings);
   const double centre = CentreFrequency();
   std::vector<FrameGenerator::Tone> tones;
-  for (const InstrumentSpec::InputTone& input : m_inputTones) {
+  for (const InstrumentSpec::InputTone& input : inputs) {
     const FrontEndModel::Placement placed = FrontEndModel::Place(input.frequencyHz, settings, plan);
     double adcHz = placed.adcHz;
     if (!placed.decoded) {
@@ -126,9 +130,12 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones() const {
 void InstrumentFirmware::NextFrame(std::uint8_t* out) {
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
-  // The input tones move only when the settings do.
-  if (!m_inputTones.empty() && m_placedAt != m_settingWrites) {
-    m_frames.SetPlacedTones(PlacedInputTones());
+  // The input's signals move only when the settings do (the source routing among them).
+  if ((!m_inputTones.empty() || m_alignmentSources) && m_placedAt != m_settingWrites) {
+    std::optional<InstrumentSpec::InputTone> source;
+    if (m_alignmentSources) source = AlignmentSources::Routed(m_registers);
+    m_frames.SetInputConnected(!source);
+    m_frames.SetPlacedTones(source ? PlacedInputTones({*source}) : PlacedInputTones(m_inputTones));
     m_placedAt = m_settingWrites;
   }
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));

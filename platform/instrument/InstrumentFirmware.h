@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/instrument/AlignmentSources.h"
 #include "platform/instrument/CalibrationBlocks.h"
 #include "platform/instrument/EmulatedModule.h"
 #include "platform/instrument/EmulatedGnssReceiver.h"
@@ -152,7 +153,10 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // may replace them).  Each frame carries them where the front end places them: through
   // the decoded plan, or, while the plan cannot be decoded, at the digital IF plus their
   // distance from the centre frequency (as the tones in ADC counts); at the level the
-  // nominal gain gives.
+  // nominal gain gives.  While the calibration routing of a Bexel/Cazmir instrument puts
+  // an internal alignment source on the input (AlignmentSources), the frames carry that
+  // source, placed the same way, and none of the RF input's signals (neither these, nor
+  // the tones in ADC counts, nor the built-in IF test tone).
   void SetInputTones(std::vector<InstrumentSpec::InputTone> tones);
   const std::vector<InstrumentSpec::InputTone>& InputTones() const { return m_inputTones; }
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
@@ -220,8 +224,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   Reply LogBlock(bool first);
   Reply AdcChunk(bool freeRunFirst, std::uint16_t samples);
   void RecordProfile(std::size_t items);
-  // The input tones at their ADC frequencies and levels now.
-  std::vector<FrameGenerator::Tone> PlacedInputTones() const;
+  // Signals at the front end's input at their ADC frequencies and levels now.
+  std::vector<FrameGenerator::Tone> PlacedInputTones(const std::vector<InstrumentSpec::InputTone>& inputs) const;
   bool IsFlashCommand(std::uint16_t command) const;
   static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);
 
@@ -272,6 +276,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   SynthesizerDecoder m_synth;
   FrontEndModel m_frontEnd;
   std::vector<InstrumentSpec::InputTone> m_inputTones;
+  bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW sources
   // Write packets, SPI transfers and module switch writes seen, and the count the placed
   // tones were made at.
   std::uint64_t m_settingWrites = 0;
