@@ -136,18 +136,18 @@ TEST_F(GainNormTest, AFailedReadingEndsItsPointAtMinus999) {
 
 // ---- the factory family
 
-struct SetupCase {
+struct GainNormSetupCase {
   const char* name;
   bool preamp, zeroRfAtten;
   double rfAttenDb;
 };
 
-void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GainNormSetupCase& c, std::ostream* os) { *os << c.name; }
 
-class GainNormSetupTest : public GainNormTest, public ::testing::WithParamInterface<SetupCase> {};
+class GainNormSetupTest : public GainNormTest, public ::testing::WithParamInterface<GainNormSetupCase> {};
 
 TEST_P(GainNormSetupTest, TheSetUpSlotTakesThePreampStateAndItsRFAttenuation) {
-  const SetupCase& c = GetParam();
+  const GainNormSetupCase& c = GetParam();
   VYX_API::CalibrationBase& slots = BuildOnFrontEnd();
   ASSERT_EQ(slots.CalRFSPGainNorm_SetupHw(c.preamp, c.zeroRfAtten), 0);
   EXPECT_EQ(Table().GetPreampSelect(), c.preamp);
@@ -163,10 +163,10 @@ TEST_P(GainNormSetupTest, TheSetUpSlotTakesThePreampStateAndItsRFAttenuation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, GainNormSetupTest,
-                         ::testing::Values(SetupCase{"PreampAtZeroAttenuation", true, true, 0.0},
-                                           SetupCase{"PreampAtTheRecordsAttenuation", true, false, 20.0},
-                                           SetupCase{"NoPreampAtZeroAttenuation", false, true, 0.0},
-                                           SetupCase{"NoPreampAtTheRecordsAttenuation", false, false, 20.0}),
+                         ::testing::Values(GainNormSetupCase{"PreampAtZeroAttenuation", true, true, 0.0},
+                                           GainNormSetupCase{"PreampAtTheRecordsAttenuation", true, false, 20.0},
+                                           GainNormSetupCase{"NoPreampAtZeroAttenuation", false, true, 0.0},
+                                           GainNormSetupCase{"NoPreampAtTheRecordsAttenuation", false, false, 20.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GainNormTest, TheStartRefusesACountOtherThanTwoWithoutMeasuring) {
