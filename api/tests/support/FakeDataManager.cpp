@@ -621,6 +621,10 @@ ReturnStatus FakeDataManager::GetVNAQueueSize(std::int32_t* size) {
 
 ReturnStatus FakeDataManager::GetVNAMinMaxFreq(double* minHz, double* maxHz) {
   Record("GetVNAMinMaxFreq");
+  if (vnaMinMaxStatus != noError) return vnaMinMaxStatus;
+  if (minHz == nullptr || maxHz == nullptr) return errorParameter;
+  *minHz = vnaMinHz;
+  *maxHz = vnaMaxHz;
   return noError;
 }
 

@@ -60,6 +60,11 @@ class FakeDataManager : public DataManagerBase {
   bool autoAttenuation = true;
   std::int32_t signalPathOptimization = 0;
   bool tgEnable = false;
+  // What GetVNAMinMaxFreq answers: the range (the manager's values until a
+  // device library sets its own) and its status (the range is left
+  // untouched when it is not 0).
+  double vnaMinHz = 10e6, vnaMaxHz = 6.2e9;
+  ReturnStatus vnaMinMaxStatus = noError;
   // The last tracking-generator sweep parameters set.
   double tgSweepStart = 0.0, tgSweepStop = 0.0;
   std::int32_t tgSweepPoints = 0, tgSweepMode = 0;

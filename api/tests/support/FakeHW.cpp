@@ -1,5 +1,7 @@
 #include "api/tests/support/FakeHW.h"
 
+#include <cmath>
+
 #include "api/hardware/ConfigFile.h"
 #include "api/hardware/RFControlBase.h"
 
@@ -56,6 +58,11 @@ ReturnStatus FakeHW::CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) 
 void FakeHW::SetFrameDescriptor(std::uint16_t descriptor) {
   frameDescriptors.push_back(descriptor);
   if (rfControl != nullptr) rfControl->SetFrameDescriptor(descriptor);
+}
+
+double FakeHW::RoundToTgFreqResolution(double hz) {
+  if (!(tgFreqResolution > 0.0)) return cHW::RoundToTgFreqResolution(hz);
+  return std::floor(hz / tgFreqResolution + 0.5) * tgFreqResolution;
 }
 
 ReturnStatus FakeHW::SetReferenceLevel(double dBm) {

@@ -65,6 +65,14 @@ class FakeHW : public cHW {
   bool sweepTuningMode = true;
   std::vector<bool> sweepTuningModes;
 
+  // The tracking generator's frequency step (Hz) that GetTgFreqResolution
+  // answers and RoundToTgFreqResolution rounds to (0: none, as the base; the
+  // rounding then answers -1, as the base does).
+  double tgFreqResolution = 0.0;
+  double GetTgFreqResolution() override { return tgFreqResolution; }
+  // The nearest multiple of the step (halves upwards).
+  double RoundToTgFreqResolution(double hz) override;
+
   // What GetGNSSInstalled answers.
   bool gnssInstalled = false;
   bool GetGNSSInstalled() override { return gnssInstalled; }
