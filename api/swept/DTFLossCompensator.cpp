@@ -10,8 +10,6 @@ namespace VYX_API {
 
 namespace {
 
-constexpr double kCompensatorLightSpeed = 299792458.0;  // m/s
-
 bool CompensatorBlockIsPowerOfTwo(int b) { return b >= 1 && (b & (b - 1)) == 0; }
 
 }  // namespace
@@ -46,7 +44,7 @@ void DTFLossCompensator::Apply(DSPL::VecReal64& magnitudes, const DSPL::VecCplx6
   const double floor = largest * kFloorFactor;
   const double span = (L - 1) * dfHz;
   // Round-trip distance of one distance bin, m.
-  const double rt = Vp * kCompensatorLightSpeed / span;
+  const double rt = Vp * kLightSpeed / span;
   const double k = clPer100MeterAt1GHz / 2000.0;
   for (int i = 0; i < B; ++i) {
     m_sqrtFreq[i] = std::sqrt((f0Hz + i * span / (B - 1)) / 1e9);

@@ -31,6 +31,9 @@ namespace VYX_API {
 
 class DEVICE_EXPORT DTFLossCompensator {
  public:
+  // The speed of light in a vacuum, m/s.
+  static constexpr double kLightSpeed = 299792458.0;
+
   // The settings, as every transform uses them.
   static constexpr std::int32_t kBlockLength = 128;
   // Percent of the bins at the end of the list left as they are (besides

@@ -13,12 +13,14 @@ namespace VYX_API {
 
 namespace {
 
-constexpr double kDtfLightSpeed = 299792458.0;  // m/s
-
 // The window shapes of the selectors 0 to 3.
 constexpr DSPL::WindowType kDtfWindowTypes[4] = {DSPL::Rectangle, DSPL::Hann, DSPL::Hamming, DSPL::BlackmanHarris};
 
 bool DtfSelectorIsMapped(std::int32_t winType) { return winType >= 0 && winType < 4; }
+
+// The distance of the last bin for a frequency step df (Hz): a round trip of
+// half a period of df along a cable of velocity factor Vp.
+double DtfMaxDistance(double Vp, double df) { return Vp * DTFLossCompensator::kLightSpeed * 0.5 / df; }
 
 }  // namespace
 
@@ -38,7 +40,7 @@ void DTFProcessor::Setup(double Vp, double clPer100MeterAt1GHz, std::int32_t win
   m_minDistance = 0.0;
   if (n >= 2) {
     const double df = (freqs[n - 1] - freqs[0]) / (n - 1);
-    m_maxDistance = Vp * kDtfLightSpeed * 0.5 / df;
+    m_maxDistance = DtfMaxDistance(Vp, df);
     m_distanceStep = m_maxDistance / (n - 1);
   } else {
     // One point (or none) spans no band: no distance scale.
@@ -84,7 +86,7 @@ ReturnStatus DTFProcessor::Compute(const DSPL::VecReal64& freqs, const DSPL::Vec
   }
 
   const double df = (freqs[n - 1] - freqs[0]) / (n - 1);
-  distances.Ramp(n, 0.0, (m_vp * kDtfLightSpeed * 0.5 / df) / (n - 1));
+  distances.Ramp(n, 0.0, DtfMaxDistance(m_vp, df) / (n - 1));
 
   // The inverse DFT as the conjugate of the forward transform of the conjugate.
   m_chirpZ.SetParameters(n, 1.0, n, 0.0, 1.0 / n, true);

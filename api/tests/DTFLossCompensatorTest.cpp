@@ -80,16 +80,16 @@ std::vector<LossCplx> LossTestResponse(int L, double scale, unsigned seed) {
   return y;
 }
 
-struct LossRun {
+struct LossRunResult {
   std::vector<double> ours, plain, input;
 };
 
-LossRun RunBoth(int L, double cl, double scale, unsigned seed) {
+LossRunResult LossRunBoth(int L, double cl, double scale, unsigned seed) {
   const double f0 = 1e9, df = 1e6, vp = 0.7;
   const std::vector<LossCplx> y = LossTestResponse(L, scale, seed);
   DSPL::VecCplx64 yv(L);
   DSPL::VecReal64 mag(L);
-  LossRun run;
+  LossRunResult run;
   for (int c = 0; c < L; ++c) {
     yv[c] = {y[c].real(), y[c].imag()};
     mag[c] = std::abs(y[c]);
@@ -114,7 +114,7 @@ TEST(DTFLossCompensator, MatchesThePlainBlockFormula) {
   };
   unsigned seed = 11;
   for (const auto& c : cases) {
-    const LossRun run = RunBoth(c.L, c.cl, c.scale, ++seed);
+    const LossRunResult run = LossRunBoth(c.L, c.cl, c.scale, ++seed);
     bool changed = false;
     for (int i = 0; i < c.L; ++i) {
       EXPECT_NEAR(run.ours[i], run.plain[i], 1e-12 * std::max(1.0, std::fabs(run.plain[i])))
@@ -131,14 +131,14 @@ TEST(DTFLossCompensator, OnlyPowerOfTwoBlocksAreCompensated) {
     bool compensated;
   } cases[] = {{100, false}, {60, false}, {127, false}, {64, true}, {256, true}, {129, true}};
   for (const auto& c : cases) {
-    const LossRun run = RunBoth(c.L, 20.0, 0.1, 5);
+    const LossRunResult run = LossRunBoth(c.L, 20.0, 0.1, 5);
     EXPECT_EQ(run.ours != run.input, c.compensated) << c.L << " points";
   }
 }
 
 TEST(DTFLossCompensator, NoCableLossLeavesMagnitudesBelowOneUnchanged) {
   for (int L : {2, 4, 8, 64, 256, 1000}) {
-    const LossRun run = RunBoth(L, 0.0, 0.2, 7);
+    const LossRunResult run = LossRunBoth(L, 0.0, 0.2, 7);
     EXPECT_EQ(run.ours, run.input) << L << " points";
   }
 }
@@ -147,7 +147,7 @@ TEST(DTFLossCompensator, ShortBlocksKeepTwoTermsAndStayFinite) {
   // With 4 or 8 bins the damping base 1 - 10/B is negative: the third term
   // is dropped instead of becoming a power that is not a number.
   for (int L : {4, 8}) {
-    const LossRun run = RunBoth(L, 30.0, 0.2, 9);
+    const LossRunResult run = LossRunBoth(L, 30.0, 0.2, 9);
     for (int i = 0; i < L; ++i) {
       ASSERT_TRUE(std::isfinite(run.ours[i])) << L << " points, bin " << i;
       EXPECT_NEAR(run.ours[i], run.plain[i], 1e-12) << L << " points, bin " << i;

@@ -52,7 +52,7 @@ std::vector<double> DtfWindowOf(DSPL::WindowType type, int n) {
 // |sum_k x[k] exp(+j 2 pi k q / bins)| for q < bins, x = rc w: the inverse
 // DFT of the windowed points on a grid of `bins` (N or 5N), scaled by
 // (1/N) x N.
-std::vector<double> DirectInverseMagnitudes(const std::vector<DtfCplx>& rc, const std::vector<double>& w, int bins) {
+std::vector<double> DtfDirectInverseMagnitudes(const std::vector<DtfCplx>& rc, const std::vector<double>& w, int bins) {
   const long n = static_cast<long>(rc.size());
   std::vector<double> out(static_cast<std::size_t>(bins));
   for (int q = 0; q < bins; ++q) {
@@ -69,7 +69,7 @@ std::vector<double> DirectInverseMagnitudes(const std::vector<DtfCplx>& rc, cons
 // The peak refinement written out: bins within -13 dB of a peak of at least
 // -30 dB are raised by the largest fine-to-bin ratio below the window's
 // limit, then clipped to 1.
-std::vector<double> DirectRefined(std::vector<double> mag, const std::vector<double>& raw,
+std::vector<double> DtfDirectRefined(std::vector<double> mag, const std::vector<double>& raw,
                                   const std::vector<double>& fine, int winType) {
   const double limitsDb[] = {3.92, 1.42, 1.78, 0.83};
   const double limit = std::pow(10.0, (winType >= 0 && winType < 4 ? limitsDb[winType] : 0.0) / 20.0);
@@ -170,7 +170,7 @@ TEST(DTFProcessor, TransformMatchesADirectDft) {
       dtf.Setup(0.8, 0.0, winType, DtfFreqs(n, 2e8, 1e6));
       DSPL::VecReal64 distances, magnitudes;
       ASSERT_EQ(dtf.Compute(DtfFreqs(n, 2e8, 1e6), DtfVec(rc), distances, magnitudes), noError);
-      const std::vector<double> direct = DirectInverseMagnitudes(rc, DtfWindowOf(DtfTestShape(winType), n), n);
+      const std::vector<double> direct = DtfDirectInverseMagnitudes(rc, DtfWindowOf(DtfTestShape(winType), n), n);
       ASSERT_EQ(magnitudes.GetSize(), n);
       for (int m = 0; m < n; ++m)
         ASSERT_NEAR(magnitudes[m], direct[m], 1e-9 * direct[m])
@@ -191,8 +191,8 @@ TEST(DTFProcessor, PeakRefinementMatchesTheFineDirectDft) {
     DSPL::VecReal64 distances, magnitudes;
     ASSERT_EQ(dtf.Compute(DtfFreqs(n, 1e9, 1e7), DtfVec(rc), distances, magnitudes), noError);
     const std::vector<double> w = DtfWindowOf(DtfTestShape(winType), n);
-    const std::vector<double> raw = DirectInverseMagnitudes(rc, w, n);
-    const std::vector<double> expected = DirectRefined(raw, raw, DirectInverseMagnitudes(rc, w, 5 * n), winType);
+    const std::vector<double> raw = DtfDirectInverseMagnitudes(rc, w, n);
+    const std::vector<double> expected = DtfDirectRefined(raw, raw, DtfDirectInverseMagnitudes(rc, w, 5 * n), winType);
     bool refined = false;
     for (int m = 0; m < n; ++m) {
       EXPECT_NEAR(magnitudes[m], expected[m], 1e-9 * expected[m]) << "window " << winType << ", bin " << m;
@@ -276,7 +276,7 @@ TEST(DTFProcessor, ComputeRefusesListsOfDifferentLengthsAndFollowsANewLength) {
   const std::vector<DtfCplx> rc = DtfReflections(90, {{20.3, 0.01}}, 1e-3, 4);
   ASSERT_EQ(dtf.Compute(DtfFreqs(90, 1e9, 1e6), DtfVec(rc), distances, magnitudes), noError);
   EXPECT_EQ(dtf.GetWindowLength(), 90.0);
-  const std::vector<double> direct = DirectInverseMagnitudes(rc, DtfWindowOf(DSPL::Hann, 90), 90);
+  const std::vector<double> direct = DtfDirectInverseMagnitudes(rc, DtfWindowOf(DSPL::Hann, 90), 90);
   for (int m = 0; m < 90; ++m) EXPECT_NEAR(magnitudes[m], direct[m], 1e-9 * direct[m]) << m;
 }
 

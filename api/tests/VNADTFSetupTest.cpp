@@ -61,7 +61,7 @@ class VNADTFSetupTest : public ::testing::Test {
   VNADTFSetup setup;
 };
 
-void ExpectRanges(const DtfRanges& got, const DtfRanges& want, const std::string& what) {
+void DtfExpectRanges(const DtfRanges& got, const DtfRanges& want, const std::string& what) {
   EXPECT_DOUBLE_EQ(got.minDistance, want.minDistance) << what;
   EXPECT_DOUBLE_EQ(got.maxDistance, want.maxDistance) << what;
   EXPECT_DOUBLE_EQ(got.minSpan, want.minSpan) << what;
@@ -88,7 +88,7 @@ struct DtfGoldenRow {
 
 // Each option of the row through a fresh planning state.
 template <typename Request>
-void CheckGoldenRow(const DtfGoldenRow& row, Request request) {
+void DtfCheckGoldenRow(const DtfGoldenRow& row, Request request) {
   const double centre = 3e9;
   for (int k = 0; k < VNADTFSetup::kOptionCount; ++k) {
     const std::string what = std::string(row.name) + ", option " + std::to_string(k);
@@ -148,7 +148,7 @@ TEST_F(VNADTFSetupTest, PlansByDistanceMatchTheGoldenTable) {
       {"1,500 m at Vp 1 on a 100 kHz grid: no step reaches it", 1e5, 1.0, 1500, 0, {}},
   };
   for (const DtfGoldenRow& row : rows) {
-    CheckGoldenRow(row, [this](const DtfGoldenRow& r, int k, double centre) {
+    DtfCheckGoldenRow(row, [this](const DtfGoldenRow& r, int k, double centre) {
       setup = VNADTFSetup{};
       hw.tgFreqResolution = r.tgStepHz;
       return ByDistance(r.wanted, centre, r.vp, k);
@@ -195,7 +195,7 @@ TEST_F(VNADTFSetupTest, PlansBySpanMatchTheGoldenTable) {
        {{11, 1200000, 12000000, 124.91352416666666, 12.491352416666667}}},
   };
   for (const DtfGoldenRow& row : rows) {
-    CheckGoldenRow(row, [this](const DtfGoldenRow& r, int k, double centre) {
+    DtfCheckGoldenRow(row, [this](const DtfGoldenRow& r, int k, double centre) {
       setup = VNADTFSetup{};
       hw.tgFreqResolution = r.tgStepHz;
       return BySpan(r.wanted, centre, r.vp, k);
@@ -278,7 +278,7 @@ TEST_F(VNADTFSetupTest, RequestsRefuseMissingOutputsAndUnusableValues) {
       {"span: Vp infinite", span(1e8, 3e9, inf, &option, &fixed, &resolution, &maxDistance, &start, &stop)},
   };
   for (const auto& c : cases) EXPECT_EQ(c.status, errorParameter) << c.name;
-  ExpectRanges(Ranges(), before, "a refused request changes nothing");
+  DtfExpectRanges(Ranges(), before, "a refused request changes nothing");
   EXPECT_DOUBLE_EQ(setup.GetFreqStep(), 1e5) << "a refused request keeps the grid";
   // The point and plan counts may be left out.
   EXPECT_EQ(setup.DTFResultsByDistanceReq(hw, 100, 3e9, 1, 1, 0, &option, &fixed, &resolution, &maxDistance,
@@ -313,14 +313,14 @@ TEST_F(VNADTFSetupTest, APlanWithoutOptionsReportsOptionTwoZerosAndTheCentreLimi
 
 TEST_F(VNADTFSetupTest, DefaultsBeforeAnyPlan) {
   const DtfRanges defaults{3.0, 1500.0, 1e6, 1e9, 1e7, 1e9};
-  ExpectRanges(Ranges(), defaults, "a new planning state");
+  DtfExpectRanges(Ranges(), defaults, "a new planning state");
   // No test changes the process's state.
   DtfRanges process{};
   ASSERT_EQ(VNADTFSetup::Process().DTFMinMaxValuesReq(&process.minDistance, &process.maxDistance,
                                                       &process.minSpan, &process.maxSpan, &process.minCenter,
                                                       &process.maxCenter),
             noError);
-  ExpectRanges(process, defaults, "the process's planning state");
+  DtfExpectRanges(process, defaults, "the process's planning state");
   EXPECT_EQ(&VNADTFSetup::Process(), &VNADTFSetup::Process());
   double v = 0;
   EXPECT_EQ(setup.DTFMinMaxValuesReq(&v, &v, &v, &v, &v, nullptr), errorParameter);
@@ -366,7 +366,7 @@ TEST_F(VNADTFSetupTest, CentreLimitsKeepHalfTheSpanInsideTheBand) {
 TEST_F(VNADTFSetupTest, SettersChangeTheNextPlanAndTheReportedRanges) {
   ASSERT_EQ(setup.SetMinMaxBandwidthValues(2e9, 2.5e9), noError);
   ASSERT_EQ(setup.SetMinMaxDistValues(5.0, 800.0), noError);
-  ExpectRanges(Ranges(), {5.0, 800.0, 1e6, 5e8, 1e7, 1e9}, "after the setters");
+  DtfExpectRanges(Ranges(), {5.0, 800.0, 1e6, 5e8, 1e7, 1e9}, "after the setters");
   // The next plan by span is held to the 500 MHz the band leaves.
   const DtfAnswer a = BySpan(1e9, 2.25e9, 1.0, 2);
   ASSERT_EQ(a.status, noError);
@@ -374,7 +374,7 @@ TEST_F(VNADTFSetupTest, SettersChangeTheNextPlanAndTheReportedRanges) {
   EXPECT_EQ(a.points, 5001);
   EXPECT_NEAR(a.stop - a.start, 5e8, 1e-6);
   EXPECT_DOUBLE_EQ(a.maxDistance, 1498.96229);
-  ExpectRanges(Ranges(), {5.0, 800.0, 1e6, 5e8, 2.25e9, 2.25e9 + 1e6}, "after a plan by span");
+  DtfExpectRanges(Ranges(), {5.0, 800.0, 1e6, 5e8, 2.25e9, 2.25e9 + 1e6}, "after a plan by span");
   // The distance limit holds the next plan by distance's report.
   ASSERT_EQ(ByDistance(100, 2.25e9, 1.0, 0).status, noError);
   EXPECT_DOUBLE_EQ(Ranges().maxDistance, 800.0);
@@ -388,7 +388,7 @@ TEST_F(VNADTFSetupTest, SettersRefuseValuesThatAreNotNumbers) {
   EXPECT_EQ(setup.SetMinMaxDistValues(1.0, inf), errorParameter);
   EXPECT_EQ(setup.SetMinMaxBandwidthValues(1e7, nan), errorParameter);
   EXPECT_EQ(setup.SetMinMaxBandwidthValues(-inf, 1e9), errorParameter);
-  ExpectRanges(Ranges(), before, "refused setters change nothing");
+  DtfExpectRanges(Ranges(), before, "refused setters change nothing");
 }
 
 }  // namespace
