@@ -14,13 +14,11 @@
 #include <future>
 #include <memory>
 #include <numbers>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "api/consumers/IQBlkAcqInfo.h"
 #include "api/manager/ConsumerSharedState.h"
 #include "api/swept/IQControllerAcquisitionConfig.h"
 #include "api/swept/IQResult.h"

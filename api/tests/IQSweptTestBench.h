@@ -19,7 +19,6 @@
 // preparation makes for a point, and SweptIQScript the matching preparation
 // answer of the recording device manager.
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -95,7 +94,6 @@ class SweptIQInstrument : public FakeRFControl {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_journal.clear();
   }
-  std::uint32_t FramesOffered() const { return m_nextFrameId.load(); }
 
   void openTransaction() override {
     FakeRFControl::openTransaction();
