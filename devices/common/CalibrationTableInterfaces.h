@@ -29,12 +29,14 @@
 #include "devices/common/iLo1VcoFreqOverrideCalibConstant.h"
 #include "devices/common/iPRBSNormCalibConstant.h"
 #include "devices/common/iRFChanRespCalibConstant.h"
+#include "devices/common/iRFPathGainCalibConstant.h"
 #include "devices/common/iRFPathGainNormCalibConstant.h"
 #include "devices/common/iRFPathIFAttenCalibConstant.h"
 #include "devices/common/iRFPathIFVGACalibConstant.h"
 #include "devices/common/iRFPathRF10dBAttenCalibConstant.h"
 #include "devices/common/iRFPathRF1dBAttenCalibConstant.h"
 #include "devices/common/iRFPathRF20dBAttenCalibConstant.h"
+#include "devices/common/iRFPathRFAttenCalibConstant.h"
 #include "devices/common/iRefOscCalibConstant.h"
 #include "devices/common/iTGFlatnessCalibConstant.h"
 #include "devices/common/iVNAOnePortCalibConstant.h"
@@ -42,10 +44,8 @@
 
 namespace DSPL {
 
-// The Orlin series' own tables (RF path gain, RF attenuator, IF channel
-// response normalisation); no Bexel/Cazmir table implements them.
-class iRFPathGainCalibConstant;
-class iRFPathRFAttenCalibConstant;
+// The Orlin series' own IF channel response normalisation table; no
+// Bexel/Cazmir table implements it.
 class iIFChanRespNormCalibConstant;
 
 }  // namespace DSPL

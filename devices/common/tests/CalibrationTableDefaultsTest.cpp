@@ -27,7 +27,8 @@ static_assert(AbstractOnlyInTheDestructor<
               DSPL::iRFPathIFVGACalibConstant, DSPL::iRFPathIFAttenCalibConstant, DSPL::iRefOscCalibConstant,
               DSPL::iRFPathRF1dBAttenCalibConstant, DSPL::iRFPathRF20dBAttenCalibConstant,
               DSPL::iRFPathRF10dBAttenCalibConstant, DSPL::iIFChanRespCalibConstant, DSPL::iRFChanRespCalibConstant,
-              DSPL::iLFPathGainCalibConstant, DSPL::iRFPathGainNormCalibConstant, DSPL::iPRBSNormCalibConstant,
+              DSPL::iLFPathGainCalibConstant, DSPL::iRFPathGainNormCalibConstant, DSPL::iRFPathGainCalibConstant,
+              DSPL::iRFPathRFAttenCalibConstant, DSPL::iPRBSNormCalibConstant,
               DSPL::iHDRNormConstant, DSPL::iHighPhaseCalibConstant, DSPL::iTGFlatnessCalibConstant,
               DSPL::iVcoCalibConstant, DSPL::iVNAOnePortCalibConstant, DSPL::iLo1OutputPowerCalibConstant,
               DSPL::iLo1MFCOutputPowerCalibConstant, DSPL::iLo1VcoFreqOverrideCalibConstant,
@@ -199,6 +200,41 @@ TEST(CalibrationTableDefaults, LFPathGainCalibConstant) {
   EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 21 LoadFromFile";
   EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 22 SaveToFile";
   o.ExpectUntouched();
+}
+
+TEST(CalibrationTableDefaults, RFPathGainCalibConstant) {
+  Bare<DSPL::iRFPathGainCalibConstant> bare;
+  DSPL::iRFPathGainCalibConstant& t = bare;
+  Args o;
+  EXPECT_EQ(t.GetGain_dB(1, 1.5), 0) << "slot 1 GetGain_dB";
+  EXPECT_EQ(t.GetGainForSettings_dB(true, true, true, 1.5), 0) << "slot 2 GetGainForSettings_dB";
+  EXPECT_EQ(t.GetLowIFPathDelta(), 0) << "slot 3 GetLowIFPathDelta";
+  EXPECT_FALSE(t.IsLegacyFormat()) << "slot 4 IsLegacyFormat";
+  EXPECT_EQ(t.UpdateLowIFPathDelta(), 9901) << "slot 5 UpdateLowIFPathDelta";
+  EXPECT_EQ(t.SetFreqs(2, o.inD), 9901) << "slot 6 SetFreqs";
+  EXPECT_EQ(t.SetCalibData(1, 2, o.inF), 9901) << "slot 7 SetCalibData";
+  EXPECT_EQ(t.GetCalibData(1, &o.i, &o.fp, &o.dp), 9901) << "slot 8 GetCalibData";
+  EXPECT_EQ(t.GetCombination(false, false, false), 4) << "slot 9 GetCombination: no combination";
+  EXPECT_EQ(t.Reserved10(), 9901) << "slot 10 Reserved10";
+  EXPECT_EQ(t.GetCombinationSettings(1, &o.b, &o.b, &o.b), 9901) << "slot 11 GetCombinationSettings";
+  EXPECT_FALSE(t.Reserved12()) << "slot 12 Reserved12";
+  EXPECT_EQ(t.GetCalLevel(1, &o.f), 9901) << "slot 13 GetCalLevel";
+  EXPECT_FALSE(t.IsLoaded()) << "slot 14 IsLoaded";
+  EXPECT_FALSE(t.FindBand(1.5, &o.d, &o.d)) << "slot 15 FindBand";
+  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 16 ReadFromDevice";
+  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 17 WriteToDevice";
+  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 18 LoadFromFile";
+  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 19 SaveToFile";
+  o.ExpectUntouched();
+}
+
+TEST(CalibrationTableDefaults, RFPathRFAttenCalibConstant) {
+  Bare<DSPL::iRFPathRFAttenCalibConstant> bare;
+  DSPL::iRFPathRFAttenCalibConstant& t = bare;
+  EXPECT_EQ(t.GetAttenGain_dB(10.0, 1.5), 0) << "slot 1 GetAttenGain_dB";
+  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 2 WriteToDevice";
+  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 3 LoadFromFile";
+  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 4 SaveToFile";
 }
 
 TEST(CalibrationTableDefaults, RFPathGainNormCalibConstant) {
