@@ -239,6 +239,36 @@ TEST_F(IQSweptControllerTest, IndexOutsideTheCacheAndEveryIndexAfterItsResetAre3
   EXPECT_EQ(manager.SweptIQPreparationCalls()[0].centerFreq, IQSwCtlPointHz(1));
 }
 
+TEST_F(IQSweptControllerTest, PointsAreThoseWithBothAFrequencyAndABandwidth) {
+  // A list whose bandwidths stop one point short: the cache has no slot for
+  // the point without one, so its acquisition is refused, not read past the
+  // list's end.
+  IQControllerAcquisitionConfig list = IQSwCtlPoints(3);
+  list.iqBandwidths.pop_back();
+  ASSERT_EQ(list.PointCount(), 2u);
+  Script(list, kIQSwCtlFrame);
+  Activate(list);
+  EXPECT_EQ(controller.AcquireDataAtFrequencyImplementation(2, IQSwCtlPointHz(2), true, true, list, 0), errorParameter);
+  EXPECT_TRUE(manager.SweptIQPreparationCalls().empty());
+  EXPECT_EQ(AcquireAt(1, true, list), noError);
+}
+
+TEST_F(IQSweptControllerTest, NegativePreTriggerCountFromThePreparationKeepsNoSamplesBeforeTheTrigger) {
+  IQControllerAcquisitionConfig list = IQSwCtlPoints(1, IQControllerAcquisitionConfig::kTriggerEveryPoint);
+  Script(list, kIQSwCtlFrame, -500);
+  instrument.trigger = SweptIQInstrument::Trigger{1, 700};
+  instrument.framesPerDescriptor = 6;
+  Activate(list);
+  ASSERT_EQ(AcquireAt(0, true, list), noError);
+  std::unique_ptr<SweptAcquisitionData> data = Completed();
+  ASSERT_NE(data, nullptr);
+  const SweptChannelRecord* record = data->FindChannel(0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->samples.GetSize(), kIQSwCtlFrame);
+  // The record starts at the trigger, not 2^32 - 500 samples before it.
+  EXPECT_FLOAT_EQ(record->samples[0], static_cast<float>(SweptSequenceSample(record->triggerTimestamp) / 32767.0));
+}
+
 struct IQSwCtlFailureCase {
   const char* name;
   ReturnStatus result;  // the slot's
