@@ -142,6 +142,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // The LO frequencies the synthesizers were programmed to, read back from their words
   // (Bexel/Cazmir boards).
   SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
+  // The frequency at the tracking generator's synthesizer output, read back from its words
+  // (Bexel/Cazmir boards), and the output power (dBm) they select; false while that
+  // register was never written.
+  SynthesizerDecoder::Reading ProgrammedTgOutput() const { return m_synth.TgOutput(); }
+  bool ProgrammedTgPowerDbm(double* dbm) const { return m_synth.TgOutputPowerDbm(dbm); }
   // The front end's settings now and its nominal gain from the input to the ADC (dB).
   FrontEndModel::Settings FrontEnd() const { return m_frontEnd.Read(m_registers); }
   double FrontEndGainDb() const { return FrontEndModel::GainDb(FrontEnd()); }
