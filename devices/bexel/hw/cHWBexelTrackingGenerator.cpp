@@ -59,9 +59,17 @@ ReturnStatus cHWBexel::SetTgEnable(bool on) {
     VYX_API::RFControlBase& rf = *m_rfControl;
     rf.SetTGEnable(enable);
     if (!enable) SetLoRfOutput(0);
-    // LO1 runs from a fixed reference while the generator derives its output from it.
-    m_refFreqOverride = enable ? kTgReferenceOverrideHz : 0.0;
-    if (rf.GetLOArchitecture() == 1) {
+    const bool clockSynthesizer = rf.GetLOArchitecture() == 1;
+    // LO1 runs from a fixed reference while the generator derives its output
+    // from it: its clock synthesizer (LO architecture 1) is held at 112 MHz.
+    // Without one LO1 has the board's own reference, and an override would
+    // only make LO1's words assume a reference it does not get.
+    if (!enable) {
+      m_refFreqOverride = 0.0;
+    } else if (clockSynthesizer) {
+      m_refFreqOverride = kTgReferenceOverrideHz;
+    }
+    if (clockSynthesizer) {
       // The LO1 PLL without its frequency offset, so that LO1 is where the generator expects it.
       if (VYX_API::iLO* pll = rf.GetLO1Pll()) pll->SetFreqOffsetDisable(enable);
     }

@@ -221,8 +221,14 @@ TEST(cHWBexelTrackingGenerator, SwitchingOnRunsTheGoldenSequenceOnceAndRetunesWi
     EXPECT_NE(at, journal.end()) << "the generator follows LO1 in the tune";
     EXPECT_EQ(journal.back(), architecture == 1 ? "S 206 2272" : "S 206 224") << "the TG sticky bit in the mask";
     EXPECT_EQ(bench.tg.CalibrationContext(), &bench.calibration) << "the manager's calibration object";
-    EXPECT_EQ(bench.lo1.lastRef, 112 * kMHz) << "LO1 on the fixed reference";
-    if (architecture == 1) EXPECT_TRUE(Has(journal, "Q 26 112000000"));
+    if (architecture == 1) {
+      EXPECT_EQ(bench.lo1.lastRef, 112 * kMHz) << "LO1 on the fixed reference";
+      EXPECT_TRUE(Has(journal, "Q 26 112000000"));
+    } else {
+      // Changed on purpose: without a clock synthesizer LO1 keeps the board's
+      // reference, so its words are not computed for 112 MHz.
+      EXPECT_EQ(bench.lo1.lastRef, 98 * kMHz) << "LO1 on the board's reference";
+    }
     EXPECT_EQ(bench.rf.ScratchPadDouble(cHWBexel::kTgFreqDouble), 1 * kGHz);
     EXPECT_TRUE(hw.GetTgSettings()->Enabled);
     EXPECT_TRUE(hw.GetTgEnable());
