@@ -37,6 +37,7 @@
 #include "devices/common/CalibrationTableInterfaces.h"
 #include "devices/common/HardwareRecords.h"
 #include "hostutil/GlobalLogger.h"
+#include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
 #include "sigcore/infra/MatReal64.h"
 #include "sigcore/infra/VecReal64.h"
