@@ -16,8 +16,8 @@
 
 namespace VYXOrlin_API::CalibArrays {
 
-// Whether values holds count finite values (a null values never does; no
-// values, count 0, always do).
+// Whether values holds count finite values (a null values never does, not
+// even for a count of 0).
 template <class T>
 bool AllFinite(const T* values, std::int32_t count) {
   if (values == nullptr || count < 0) return false;
@@ -53,11 +53,10 @@ bool Assign(Vec& vec, const T* values, std::int32_t count) {
   });
 }
 
-// A new[] array (released by the caller) of the first n elements of vec
-// converted to Out (all of them for n < 0).
+// A new[] array (released by the caller) of the elements of vec converted to Out.
 template <class Out, class Vec>
-Out* NewCopy(const Vec& vec, std::int32_t n = -1) {
-  if (n < 0) n = vec.GetSize();
+Out* NewCopy(const Vec& vec) {
+  const std::int32_t n = vec.GetSize();
   Out* out = new Out[static_cast<std::size_t>(n)];
   for (std::int32_t i = 0; i < n; ++i) out[i] = static_cast<Out>(vec[i]);
   return out;

@@ -117,8 +117,9 @@ std::int64_t LFPathGainCalibConstant::PayloadSize(std::int64_t n, std::int64_t r
 
 ReturnStatus LFPathGainCalibConstant::InitCalibData(std::int32_t n, std::int32_t rows, const std::int32_t* rangeIds,
                                                     std::int32_t m, const double* freqs) {
-  if (n < 1 || rows != kRows || rangeIds == nullptr || m < 1 || !CalibArrays::AllFinite(freqs, m) ||
-      PayloadSize(n, rows, m) < 0) {
+  // The shape first: the values are read only when it is one a block holds.
+  if (n < 1 || rows != kRows || rangeIds == nullptr || m < 1 || PayloadSize(n, rows, m) < 0 ||
+      !CalibArrays::AllFinite(freqs, m)) {
     return VYX_API::errorParameter;
   }
   DSPL::VecReal64 f;

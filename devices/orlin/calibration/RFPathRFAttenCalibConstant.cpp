@@ -115,7 +115,7 @@ std::int64_t RFPathRFAttenCalibConstant::PayloadSize(std::int64_t s, std::int64_
 }
 
 ReturnStatus RFPathRFAttenCalibConstant::InitCalibData(std::int32_t m, const double* freqs) {
-  if (m < 1 || !CalibArrays::AllFinite(freqs, m) || PayloadSize(kSettings, m) < 0) return VYX_API::errorParameter;
+  if (m < 1 || PayloadSize(kSettings, m) < 0 || !CalibArrays::AllFinite(freqs, m)) return VYX_API::errorParameter;
   DSPL::VecReal64 f;
   DSPL::VecReal32 settings;
   if (!CalibArrays::Assign(f, freqs, m) || !CalibArrays::Assign(settings, m_calSetup.AttenSetting, kSettings)) {

@@ -102,6 +102,7 @@ TEST(OrlinRFAttenTable, TheLookUpIsBilinearOverTheRelativeGains) {
       {"0 dB at 6 GHz", 0.0, 6e9, 0.0},
       {"a calibrated point", 10.0, 2e9, -10.0},
       {"between settings and frequencies", 12.0, 1e9, -12.125},
+      {"between the last two frequencies", 14.0, 4e9, -13.875},
       {"31.5 dB along 26..31 dB", 31.5, 1e8, -31.5 + 0.1 * (-31.5 + 26.25)},
       {"31.5 dB at 6 GHz", 31.5, 6e9, -31.275},
       {"31.5 dB above the last frequency", 31.5, 7e9, -31.29375},
