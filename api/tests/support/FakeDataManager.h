@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/manager/DataManagerBase.h"
+#include "api/swept/SweptAcquisitionConfig.h"
 
 namespace VYX_API {
 class FrameDescriptorSequencer;
@@ -134,6 +135,28 @@ class FakeDataManager : public DataManagerBase {
   // The refresh argument of every GetSampleGainScalingFactor, in order (safe
   // while callers run).
   std::vector<bool> GainScalingRefreshes() const;
+
+  // Tuning, runs and VNA captures: the arguments of every call, in order
+  // (safe while callers run), and what each answers.
+  struct CenterFreqCall {
+    double frequency = 0.0;  // Hz
+    bool donotSwapIQ = false;
+    double digitalIF = 0.0;  // Hz, -1 for the default
+  };
+  std::vector<CenterFreqCall> CenterFreqCalls() const;
+  ReturnStatus centerFreqStatus = noError;
+  std::vector<bool> RunCalls() const;  // the prepareOnly of each Run (answers runStatus)
+  struct VNADataCall {
+    std::vector<SweptAcquisitionConfig> acquisitions;  // copies, in order
+    std::uint16_t firstPauseUs = 0;
+    std::int32_t pauseUs = 0;
+    std::int32_t frames = 0;
+  };
+  std::vector<VNADataCall> VNADataCalls() const;
+  ReturnStatus vnaDataStatus = noError;
+  // Called after each AcquireVNAData is recorded, on the caller's thread,
+  // with the list (whose records it may take) and the frame count.
+  std::function<void(VNAAcquisitionList&, std::int32_t)> onAcquireVNAData;
 
   // Names of the operations called, in order (none while recordCalls is
   // cleared: a long run, as a benchmark's, would fill memory with them).
@@ -283,6 +306,9 @@ class FakeDataManager : public DataManagerBase {
   mutable std::mutex m_callsLock;
   std::vector<SweptIQPreparationCall> m_sweptIQCalls;  // under m_callsLock
   std::vector<bool> m_gainScalingRefreshes;            // under m_callsLock
+  std::vector<CenterFreqCall> m_centerFreqCalls;       // under m_callsLock
+  std::vector<bool> m_runCalls;                        // under m_callsLock
+  std::vector<VNADataCall> m_vnaDataCalls;             // under m_callsLock
   std::filesystem::path m_cacheDir;
   bool m_ownsCacheDir = false;
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::uint8_t>> m_files;

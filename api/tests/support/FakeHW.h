@@ -73,6 +73,31 @@ class FakeHW : public cHW {
   // The nearest multiple of the step (halves upwards).
   double RoundToTgFreqResolution(double hz) override;
 
+  // The tracking generator: the settings GetTgSettings points at, what
+  // GetTgFreq answers, and GetVNAIFBandwidth's answer (true with
+  // vnaIFBandwidthHz when vnaIFBandwidthKnown) with every offset it was asked
+  // about, in order.
+  TgSettings tgSettings{};
+  double tgFreq = 0.0;  // Hz
+  ReturnStatus tgFreqStatus = noError;
+  bool vnaIFBandwidthKnown = false;
+  double vnaIFBandwidthHz = 0.0;
+  std::vector<double> vnaIFBandwidthOffsets;
+  const TgSettings* GetTgSettings() override { return &tgSettings; }
+  ReturnStatus GetTgFreq(double* out) override {
+    if (out != nullptr) *out = tgFreq;
+    return tgFreqStatus;
+  }
+  bool GetVNAIFBandwidth(double offsetHz, double* out) override {
+    vnaIFBandwidthOffsets.push_back(offsetHz);
+    if (!vnaIFBandwidthKnown) {
+      if (out != nullptr) *out = -1.0;
+      return false;
+    }
+    if (out != nullptr) *out = vnaIFBandwidthHz;
+    return true;
+  }
+
   // What GetGNSSInstalled answers.
   bool gnssInstalled = false;
   bool GetGNSSInstalled() override { return gnssInstalled; }
