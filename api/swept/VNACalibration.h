@@ -84,9 +84,10 @@ DEVICE_EXPORT std::ostream& operator<<(std::ostream& out, const VNACalibration& 
 // end, a count that is not positive or needs more bytes than are left, or a
 // body whose matrices are not both numStandards (at most 3) rows by
 // numFreqs columns puts the stream into the failed state before any element
-// is read (the count and shape refusals logged under LOG_ERROR as
-// "VNACalibration::operator>>() Invalid <count> : <value>"); the record is
-// then partly filled.
+// is read.  Each refusal is logged under LOG_ERROR: a count or a shape as
+// "VNACalibration::operator>>() Invalid <count> : <value>", a file that
+// ends early as "VNACalibration::operator>>() The file ends inside
+// <field>".  The record is then partly filled.
 DEVICE_EXPORT std::istream& operator>>(std::istream& in, VNACalibration& cal);
 
 // Creates or truncates the file at path and writes the record: 0; 3003 when
