@@ -1,7 +1,6 @@
 #include "platform/instrument/SynthesizerDecoder.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "platform/instrument/ChipWords.h"
 
 namespace VYX_API {
 
@@ -9,41 +8,11 @@ namespace {
 
 constexpr double TWO_TO_24 = 16777216.0;
 
-std::uint32_t Field(std::uint32_t word, unsigned shift, unsigned length) {
-  return (word >> shift) & ((length >= 32 ? 0u : (1u << length)) - 1u);
-}
-
-std::string Text(const char* format, ...) {
-  char buffer[320];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-SynthesizerDecoder::Reading Fail(std::string why) {
-  SynthesizerDecoder::Reading r;
-  r.fields = std::move(why);
-  return r;
-}
-
-SynthesizerDecoder::Reading Decoded(double hz, std::string fields) {
-  SynthesizerDecoder::Reading r;
-  r.decoded = true;
-  r.hz = hz;
-  r.fields = std::move(fields);
-  return r;
-}
-
-// The first register of `needed` that the image has not received; -1 when all have.
-template <std::size_t N>
-int Missing(const std::bitset<N>& written, std::initializer_list<int> needed) {
-  for (int reg : needed) {
-    if (!written.test(static_cast<std::size_t>(reg))) return reg;
-  }
-  return -1;
-}
+// The chip decoders' shared readings, by their short names in this file.
+using chipwords::Decoded;
+using chipwords::Fail;
+using chipwords::Field;
+using chipwords::Text;
 
 }  // namespace
 
@@ -122,7 +91,7 @@ SynthesizerDecoder::LoPlan SynthesizerDecoder::Plan(const RegisterFile& register
 }
 
 SynthesizerDecoder::Reading SynthesizerDecoder::Lo1ClockOutput() const {
-  const int missing = Missing(m_clock.written, {0, 4, 5, 6});
+  const int missing = m_clock.Missing({0, 4, 5, 6});
   if (missing >= 0) return Fail(Text("LMX2571: register R%d not written", missing));
   const std::uint32_t r0 = m_clock.word[0];
   if (Field(r0, 6, 1) != 0) return Fail("LMX2571: profile F2 selected (F1F2_SEL 1)");
@@ -153,7 +122,7 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Lo1ClockOutput() const {
 }
 
 SynthesizerDecoder::Reading SynthesizerDecoder::Adf5355Vco(double referenceHz) const {
-  const int missing = Missing(m_lo1.written, {0, 1, 2, 4});
+  const int missing = m_lo1.Missing({0, 1, 2, 4});
   if (missing >= 0) return Fail(Text("ADF5355: register %d not written", missing));
   const std::uint32_t intN = Field(m_lo1.word[0], 4, 16);
   const std::uint32_t frac1 = Field(m_lo1.word[1], 4, 24);
@@ -177,7 +146,7 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Adf5355Vco(double referenceHz) c
 }
 
 SynthesizerDecoder::Reading SynthesizerDecoder::Adf4155Vco(double referenceHz) const {
-  const int missing = Missing(m_pll.written, {0, 1, 2, 3, 4});
+  const int missing = m_pll.Missing({0, 1, 2, 3, 4});
   if (missing >= 0) return Fail(Text("ADF4155: register %d not written", missing));
   const std::uint32_t intN = Field(m_pll.word[0], 4, 16);
   const std::uint32_t frac1 = Field(m_pll.word[1], 4, 24);
@@ -250,9 +219,9 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Lmx2594Output(const RegisterFile
 }
 
 SynthesizerDecoder::Reading SynthesizerDecoder::Hmc833Output() const {
-  const int missing = Missing(m_lo2.written, {2, 3});
+  const int missing = m_lo2.Missing({2, 3});
   if (missing >= 0) return Fail(Text("HMC833: register %d not written", missing));
-  const int vcoMissing = Missing(m_lo2Vco.written, {2, 3});
+  const int vcoMissing = m_lo2Vco.Missing({2, 3});
   if (vcoMissing >= 0) return Fail(Text("HMC833: VCO sub-register %d not written", vcoMissing));
   const std::uint32_t r = Field(m_lo2.word[2], 0, 14);
   const std::uint32_t n = Field(m_lo2.word[3], 0, 19);

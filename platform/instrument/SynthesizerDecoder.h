@@ -28,11 +28,9 @@
 // A chip whose words do not define a frequency (never written, a zero divider, the
 // ADF5355's integer pre-selection form with nothing to lock it) is reported as not
 // decoded, with the reason.
-#include <array>
-#include <bitset>
 #include <cstdint>
-#include <string>
 
+#include "platform/instrument/ChipWords.h"
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/RegisterFile.h"
 
@@ -58,13 +56,7 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   static constexpr double BOARD_REFERENCE_HZ = 112e6;
   static constexpr double FIXED_LO1_REFERENCE_HZ = 98e6;
 
-  // One chip's frequency, or why its words do not give one.
-  struct Reading {
-    bool decoded = false;
-    double hz = 0.0;
-    // The fields the frequency was read from, or the reason it was not.
-    std::string fields;
-  };
+  using Reading = chipwords::Reading;
   // The local oscillators of the receive path.  lo1Pll is the VCO frequency the LO1 PLL
   // locks (architecture 1 only); lo1Clock the LO1 clock synthesizer's output (LO1's
   // reference, architecture 1 only).
@@ -91,17 +83,6 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   LoPlan Plan(const RegisterFile& registers) const;
 
  private:
-  template <std::size_t N>
-  struct Image {
-    std::array<std::uint32_t, N> word{};
-    std::bitset<N> written;
-    void Put(std::size_t reg, std::uint32_t value) {
-      if (reg >= N) return;
-      word[reg] = value;
-      written.set(reg);
-    }
-  };
-
   void OnLo1Word(std::uint32_t word);
   void OnPllWord(std::uint32_t word);
   void OnClockWord(std::uint32_t word);
@@ -119,11 +100,11 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   Reading Hmc704Output(const RegisterFile& registers) const;
 
   int m_architecture;
-  Image<13> m_lo1;         // ADF5355 registers 0 to 12
-  Image<9> m_pll;          // ADF4155 registers 0 to 8
-  Image<64> m_clock;       // LMX2571 registers (data bits 15:0)
-  Image<32> m_lo2;         // HMC833 / HMC704 registers (data bits 23:0)
-  Image<16> m_lo2Vco;      // HMC833 VCO sub-registers
+  chipwords::RegisterImage<13> m_lo1;     // ADF5355 registers 0 to 12
+  chipwords::RegisterImage<9> m_pll;      // ADF4155 registers 0 to 8
+  chipwords::RegisterImage<64> m_clock;   // LMX2571 registers (data bits 15:0)
+  chipwords::RegisterImage<32> m_lo2;     // HMC833 / HMC704 registers (data bits 23:0)
+  chipwords::RegisterImage<16> m_lo2Vco;  // HMC833 VCO sub-registers
 };
 
 }  // namespace VYX_API
