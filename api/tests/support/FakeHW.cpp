@@ -150,6 +150,14 @@ void FakeHW::SetBandTable(const BandRecord* table, std::int32_t count) {
   bandTable.assign(table, table + (table != nullptr && count > 0 ? count : 0));
 }
 
+ReturnStatus FakeHW::GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) {
+  calls.emplace_back("GetVNAFreqList");
+  vnaFreqListRequest.assign(freqs, freqs + (freqs != nullptr && count > 0 ? count : 0));
+  out.Resize(static_cast<int>(vnaFreqList.size()));
+  for (std::size_t i = 0; i < vnaFreqList.size(); ++i) out[static_cast<int>(i)] = vnaFreqList[i];
+  return vnaFreqListStatus;
+}
+
 LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {
   if (out == nullptr) return nullptr;
   *out = levelConstants;

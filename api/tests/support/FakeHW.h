@@ -98,6 +98,13 @@ class FakeHW : public cHW {
     return true;
   }
 
+  // GetVNAFreqList answers vnaFreqList with vnaFreqListStatus and keeps the
+  // list it was asked for in vnaFreqListRequest.
+  std::vector<double> vnaFreqList;
+  ReturnStatus vnaFreqListStatus = noError;
+  std::vector<double> vnaFreqListRequest;
+  ReturnStatus GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) override;
+
   // What GetGNSSInstalled answers.
   bool gnssInstalled = false;
   bool GetGNSSInstalled() override { return gnssInstalled; }
