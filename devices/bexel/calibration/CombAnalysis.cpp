@@ -29,7 +29,10 @@ double CentreLineInSamples(const CombAnalysis::Capture& capture, const CombAnaly
 
 }  // namespace
 
-CombAnalysis::CombAnalysis() : m_ft(DSPL::FftScaleFwdByN, DSPL::DSPLAlgAccurate) {}
+// Forward transforms scaled by 1 / N (a bin is a line's complex amplitude), planned
+// cheaply: a measurement transforms once, and a measured plan of the HDR length costs
+// far longer than the transform it would speed up.
+CombAnalysis::CombAnalysis() : m_ft(DSPL::FftScaleFwdByN, DSPL::DSPLAlgNoHint) {}
 
 CombAnalysis::~CombAnalysis() = default;
 
