@@ -148,6 +148,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // a Bexel/Cazmir board's (ProgrammedLoPlan) and an Orlin board's (OrlinLoPlan).
   SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
   OrlinSynthesizerDecoder::LoPlan OrlinLoPlan() const { return m_orlinSynth.Plan(); }
+  // The frequency at the tracking generator's synthesizer output, read back from its words
+  // (Bexel/Cazmir boards), and the output power (dBm) they select; false while that
+  // register was never written.
+  SynthesizerDecoder::Reading ProgrammedTgOutput() const { return m_synth.TgOutput(); }
+  bool ProgrammedTgPowerDbm(double* dbm) const { return m_synth.TgOutputPowerDbm(dbm); }
   // The front end's settings now: a Bexel/Cazmir board's (FrontEnd) and an Orlin board's
   // (OrlinFrontEnd).
   FrontEndModel::Settings FrontEnd() const { return m_frontEnd.Read(m_registers); }

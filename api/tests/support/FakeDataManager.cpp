@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+#include "api/manager/FrameDescriptorSequencer.h"
+#include "api/swept/IQMeasurementConfig.h"
+
 namespace VYX_API::test {
 
 namespace {
@@ -286,7 +289,16 @@ ReturnStatus FakeDataManager::GetNomenclature(std::u16string& out) {
 
 double FakeDataManager::GetSampleGainScalingFactor(bool refresh) {
   Record("GetSampleGainScalingFactor");
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_gainScalingRefreshes.push_back(refresh);
+  }
   return sampleGainScaling;
+}
+
+std::vector<bool> FakeDataManager::GainScalingRefreshes() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_gainScalingRefreshes;
 }
 
 ReturnStatus FakeDataManager::GetIQBandwidth(double* hz) {
@@ -546,7 +558,48 @@ ReturnStatus FakeDataManager::SweptIQSetConfig(bool enable, SweptIQClientConfig*
 
 ReturnStatus FakeDataManager::ApplyWithNewFrameDescriptor(double* iqBandwidth, double* centerFreq, std::uint16_t* changeMask, ReturnStatus* status, bool* changed, IQMeasurementConfig* config, std::int32_t* recordLength, std::int32_t* requiredLength, std::int32_t* preTriggerLength) {
   Record("ApplyWithNewFrameDescriptor");
-  return noError;
+  if (iqBandwidth == nullptr || centerFreq == nullptr || changeMask == nullptr || status == nullptr ||
+      changed == nullptr || config == nullptr || recordLength == nullptr || requiredLength == nullptr ||
+      preTriggerLength == nullptr) {
+    return errorParameter;
+  }
+  const auto scripted = sweptIQPreparations.find(*centerFreq);
+  const SweptIQPreparation& answer = scripted != sweptIQPreparations.end() ? scripted->second : sweptIQDefault;
+  SweptIQPreparationCall call;
+  call.iqBandwidth = *iqBandwidth;
+  call.centerFreq = *centerFreq;
+  call.changeMask = *changeMask;
+  call.changedPreset = *changed;
+  call.recordLength = *recordLength;
+  call.givenFrequency = config->frequency;
+  const auto step = [&]() -> ReturnStatus {
+    const IQMeasurementConfig* made = answer.config.get();
+    const bool same = made != nullptr && config->frequency == made->frequency &&
+                      config->iqBandwidth == made->iqBandwidth && config->recordLength == made->recordLength &&
+                      config->alignmentTick == made->alignmentTick;
+    *changed = !same;
+    if (*changed && made != nullptr) *config = *made;
+    *requiredLength = answer.requiredLength;
+    *preTriggerLength = answer.preTriggerLength;
+    if (answer.status != noError) *status = answer.status;
+    return answer.result;
+  };
+  const ReturnStatus result = sequencer != nullptr ? sequencer->Apply(hw, step) : step();
+  call.changed = *changed;
+  call.descriptor = sequencer != nullptr ? sequencer->Counter() : 0;
+  std::size_t number = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    number = m_sweptIQCalls.size();
+    m_sweptIQCalls.push_back(call);
+  }
+  if (afterSweptIQPreparation) afterSweptIQPreparation(number);
+  return result;
+}
+
+std::vector<FakeDataManager::SweptIQPreparationCall> FakeDataManager::SweptIQPreparationCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_sweptIQCalls;
 }
 
 ReturnStatus FakeDataManager::SweptIQStartAcquisitions(SweptIQAcquisitionList& acquisitions, std::int32_t index) {
