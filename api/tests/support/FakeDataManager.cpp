@@ -337,7 +337,7 @@ ReturnStatus FakeDataManager::SetMFCSerialNumber(std::string serial) {
 ReturnStatus FakeDataManager::SetIQBandwidth(double hz) {
   Record("SetIQBandwidth");
   iqBandwidth = hz;
-  return noError;
+  return iqBandwidthStatus;
 }
 
 ReturnStatus FakeDataManager::SetTriggerMode(std::int32_t mode) {

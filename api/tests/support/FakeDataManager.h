@@ -58,6 +58,7 @@ class FakeDataManager : public DataManagerBase {
   double centerFreq = 1.5e9;
   double referenceLevel = 0.0;
   double iqBandwidth = 40e6;
+  ReturnStatus iqBandwidthStatus = noError;  // what SetIQBandwidth answers (the value is kept either way)
   std::int32_t iqRecordLength = 0;
   std::int32_t triggerMode = 0;
   double triggerPositionPercent = 50.0;
