@@ -22,6 +22,7 @@
 #include "devices/common/iHDRNormConstant.h"
 #include "devices/common/iHighPhaseCalibConstant.h"
 #include "devices/common/iIFChanRespCalibConstant.h"
+#include "devices/common/iIFChanRespNormCalibConstant.h"
 #include "devices/common/iLFPathGainCalibConstant.h"
 #include "devices/common/iLo1MFCOutputPowerCalibConstant.h"
 #include "devices/common/iLo1MFCVgaDacSetting.h"
@@ -41,11 +42,3 @@
 #include "devices/common/iTGFlatnessCalibConstant.h"
 #include "devices/common/iVNAOnePortCalibConstant.h"
 #include "devices/common/iVcoCalibConstant.h"
-
-namespace DSPL {
-
-// The Orlin series' own IF channel response normalisation table; no
-// Bexel/Cazmir table implements it.
-class iIFChanRespNormCalibConstant;
-
-}  // namespace DSPL

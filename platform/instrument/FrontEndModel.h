@@ -98,6 +98,11 @@ class EMULATOR_EXPORT FrontEndModel {
   static double CountsOfDbm(double dBm);
   // The ADC frequency of an input at rfHz through the path and the plan.
   static Placement Place(double rfHz, const Settings& settings, const SynthesizerDecoder::LoPlan& plan);
+  // The converter's end of a path: whether the second IF filter (112 to 168 MHz) passes
+  // if2Hz, and where a frequency that reaches the converter lands in the samples (folded
+  // at 112 MS/s into 0 to 56 MHz, mirrored about 28 MHz with the data inversion).
+  static bool SecondIfPasses(double if2Hz);
+  static double AdcOf(double sampledHz, bool dataInversion);
 
  private:
   bool m_module;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/instrument/GnssSentences.h"
 #include "platform/instrument/InstrumentCrc.h"
@@ -43,6 +44,7 @@ void GetPage(const std::vector<std::uint16_t>& w, std::size_t first, std::uint8_
 
 InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock)
     : m_spec(spec),
+      m_orlin(spec.kind == InstrumentKind::Orlin),
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
       m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
@@ -50,16 +52,25 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F),
       m_refOsc(spec),
+      m_modelIdentity(spec.productId == 0x6B0E ? MODEL_IDENTITY_ORLIN : MODEL_IDENTITY_FAMILY1),
       m_gnss(clock),
       m_synth(spec.pcbRevision),
       m_frontEnd(spec),
-      m_inputTones(spec.inputTones) {
+      m_orlinFrontEnd(spec),
+      m_orlinTemperature(m_registers),
+      m_inputTones(spec.inputTones),
+      m_alignmentSources(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
     model.tones.clear();
-    for (const InstrumentSpec::RfTone& tone : spec.rfTones) {
-      model.rfTones.push_back(FrameGenerator::Tone{tone.frequencyHz, tone.amplitude, 0.0});
+    if (m_orlin) {
+      // No scratch-pad centre on this board: its front end places them.
+      m_countTones = spec.rfTones;
+    } else {
+      for (const InstrumentSpec::RfTone& tone : spec.rfTones) {
+        model.rfTones.push_back(FrameGenerator::Tone{tone.frequencyHz, tone.amplitude, 0.0});
+      }
     }
     m_frames.SetModel(model);
   }
@@ -96,16 +107,33 @@ double InstrumentFirmware::CentreFrequency() const {
 void InstrumentFirmware::SetInputTones(std::vector<InstrumentSpec::InputTone> tones) {
   m_inputTones = std::move(tones);
   m_placedAt = ~std::uint64_t{0};
-  if (m_inputTones.empty()) m_frames.SetPlacedTones({});
+  if (m_inputTones.empty() && m_countTones.empty()) m_frames.SetPlacedTones({});
 }
 
-std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones() const {
+double InstrumentFirmware::FrontEndGainDb() const {
+  if (m_orlin) return m_orlinFrontEnd.GainDb(OrlinFrontEnd());
+  return FrontEndModel::GainDb(FrontEnd());
+}
+
+FrontEndModel::Placement InstrumentFirmware::PlaceInput(double rfHz) const {
+  if (m_orlin) return m_orlinFrontEnd.Place(rfHz, OrlinFrontEnd(), OrlinLoPlan());
+  return FrontEndModel::Place(rfHz, FrontEnd(), ProgrammedLoPlan());
+}
+
+void InstrumentFirmware::SetBandGainOffsetDb(int band, double dB) {
+  m_orlinFrontEnd.SetBandGainOffsetDb(band, dB);
+  ++m_settingWrites;  // the tones move to their new level with the next frame
+}
+
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
+    const std::vector<InstrumentSpec::InputTone>& inputs) const {
+  if (inputs.empty()) return {};
   const FrontEndModel::Settings settings = FrontEnd();
   const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
   const double gainDb = FrontEndModel::GainDb(settings);
   const double centre = CentreFrequency();
   std::vector<FrameGenerator::Tone> tones;
-  for (const InstrumentSpec::InputTone& input : m_inputTones) {
+  for (const InstrumentSpec::InputTone& input : inputs) {
     const FrontEndModel::Placement placed = FrontEndModel::Place(input.frequencyHz, settings, plan);
     double adcHz = placed.adcHz;
     if (!placed.decoded) {
@@ -122,12 +150,36 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones() const {
   return tones;
 }
 
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedOrlinTones() const {
+  const OrlinFrontEndModel::Settings settings = OrlinFrontEnd();
+  const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
+  const double gainDb = m_orlinFrontEnd.GainDb(settings);
+  std::vector<FrameGenerator::Tone> tones;
+  auto place = [&](double rfHz, double amplitude) {
+    if (!(amplitude > 0.0)) return;  // a gain block that passes nothing
+    const FrontEndModel::Placement placed = m_orlinFrontEnd.Place(rfHz, settings, plan);
+    if (placed.passed) tones.push_back(FrameGenerator::Tone{placed.adcHz, amplitude, 0.0});
+  };
+  for (const InstrumentSpec::InputTone& input : m_inputTones) {
+    place(input.frequencyHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb));
+  }
+  for (const InstrumentSpec::RfTone& tone : m_countTones) place(tone.frequencyHz, tone.amplitude);
+  return tones;
+}
+
 void InstrumentFirmware::NextFrame(std::uint8_t* out) {
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
-  // The input tones move only when the settings do.
-  if (!m_inputTones.empty() && m_placedAt != m_settingWrites) {
-    m_frames.SetPlacedTones(PlacedInputTones());
+  // The input's signals move only when the settings do (the source routing among them).
+  if ((!m_inputTones.empty() || !m_countTones.empty() || m_alignmentSources) && m_placedAt != m_settingWrites) {
+    if (m_orlin) {
+      m_frames.SetPlacedTones(PlacedOrlinTones());
+    } else {
+      std::optional<InstrumentSpec::InputTone> source;
+      if (m_alignmentSources) source = AlignmentSources::Routed(m_registers);
+      m_frames.SetInputConnected(!source);
+      m_frames.SetPlacedTones(source ? PlacedInputTones({*source}) : PlacedInputTones(m_inputTones));
+    }
     m_placedAt = m_settingWrites;
   }
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
@@ -141,6 +193,7 @@ void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
+  m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
   m_registers.Poke(0x01, m_spec.BoardIdentity());
   m_module.PowerOn(m_registers);
   m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
@@ -193,11 +246,23 @@ void InstrumentFirmware::PowerOn() {
   m_gnss.PowerOn();
   m_synth.PowerOn();
   m_frontEnd.PowerOn();
+  m_orlinSynth.PowerOn();
+  m_orlinFrontEnd.PowerOn();
+  m_orlinTemperature.PowerOn();
   ++m_settingWrites;
+}
+
+void InstrumentFirmware::SetModelIdentity(std::uint16_t value) {
+  m_modelIdentity = value;
+  m_registers.Poke(REG_MODEL_IDENTITY, value);
 }
 
 void InstrumentFirmware::InstallHooks() {
   m_smallChips.Install();
+  // The project code is read-only: the dummy writes of the host's pauses leave it as it is.
+  m_registers.OnWrite(REG_MODEL_IDENTITY, [this](std::uint16_t, std::uint16_t) {
+    m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
+  });
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
@@ -230,8 +295,15 @@ void InstrumentFirmware::InstallHooks() {
     m_spiSelectOrder.push_back(mask);
     m_smallChips.OnSpiTransfer(mask, word);
     m_refOsc.OnSpiTransfer(mask, word, m_clock.NowUs());
-    m_synth.OnSpiTransfer(mask, word);
-    m_frontEnd.OnSpiTransfer(mask, word);
+    // The chips behind a chip select are the kind's own.
+    if (m_orlin) {
+      m_orlinSynth.OnSpiTransfer(mask, word);
+      m_orlinFrontEnd.OnSpiTransfer(mask, word);
+      m_orlinTemperature.OnSpiTransfer(mask, word);
+    } else {
+      m_synth.OnSpiTransfer(mask, word);
+      m_frontEnd.OnSpiTransfer(mask, word);
+    }
     ++m_settingWrites;
   });
   m_registers.OnWrite(FrontEndModel::REG_MODULE_SWITCHES, [this](std::uint16_t, std::uint16_t value) {
@@ -738,7 +810,7 @@ InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
     add(0, payload);
     m_gnssSecondSent = second;
   }
-  if ((mask & 0x02) != 0) add(1, {0x0003, 87, 0x00C0, 2982, 12100, 500, 4200});
+  if ((mask & 0x02) != 0) add(1, m_batteryRecord);
   if ((mask & 0x04) != 0) add(2, {0x2380, 0x2A00, 0x1F40, 0x2600});
   if ((mask & 0x08) != 0) {
     Words readings;

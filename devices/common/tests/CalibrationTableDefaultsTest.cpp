@@ -32,7 +32,7 @@ static_assert(AbstractOnlyInTheDestructor<
               DSPL::iHDRNormConstant, DSPL::iHighPhaseCalibConstant, DSPL::iTGFlatnessCalibConstant,
               DSPL::iVcoCalibConstant, DSPL::iVNAOnePortCalibConstant, DSPL::iLo1OutputPowerCalibConstant,
               DSPL::iLo1MFCOutputPowerCalibConstant, DSPL::iLo1VcoFreqOverrideCalibConstant,
-              DSPL::iLo1MFCVgaDacSetting>());
+              DSPL::iLo1MFCVgaDacSetting, DSPL::iIFChanRespNormCalibConstant>());
 // The two interfaces of a pair that shares its slot list stay distinct types.
 static_assert(!std::is_convertible_v<DSPL::iLo1MFCOutputPowerCalibConstant*, DSPL::iLo1OutputPowerCalibConstant*>);
 static_assert(!std::is_convertible_v<DSPL::iRFPathRF10dBAttenCalibConstant*, DSPL::iRFPathRF20dBAttenCalibConstant*>);
@@ -466,6 +466,24 @@ TEST(CalibrationTableDefaults, TGFlatnessGainAnswersTheNominalSettings) {
   // Any output may be left out.
   t.Gain_dB(2.0e9, -10.0, nullptr, &att, nullptr);
   EXPECT_EQ(att, 0);
+}
+
+TEST(CalibrationTableDefaults, IFChanRespNormCalibConstant) {
+  Bare<DSPL::iIFChanRespNormCalibConstant> bare;
+  DSPL::iIFChanRespNormCalibConstant& t = bare;
+  Args o;
+  t.InitCalibData(2, 501);  // slot 1 does nothing
+  EXPECT_EQ(t.SetCalibData(1, o.v32, 1.5, 1.5, 1.5, 1.5, true), 9901) << "slot 2 SetCalibData";
+  EXPECT_EQ(t.Reserved3(), 9901) << "slot 3 Reserved3";
+  EXPECT_EQ(t.GetCalibData(1, &o.i, &o.dp, &o.fp), 9901) << "slot 4 GetCalibData";
+  EXPECT_EQ(t.Reserved5(), 9901) << "slot 5 Reserved5";
+  EXPECT_EQ(t.Reserved6(), 9901) << "slot 6 Reserved6";
+  EXPECT_FALSE(t.ReservedFalse()) << "slot 7 ReservedFalse";
+  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 8 ReadFromDevice";
+  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 9 WriteToDevice";
+  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 10 LoadFromFile";
+  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 11 SaveToFile";
+  o.ExpectUntouched();
 }
 
 }  // namespace

@@ -391,4 +391,21 @@ TEST(CalibrationTableSlots, RFPathRF20dBAttenCalibConstant) { ExpectRFPathStepAt
 
 TEST(CalibrationTableSlots, RFPathRF10dBAttenCalibConstant) { ExpectRFPathStepAttenSlots<DSPL::iRFPathRF10dBAttenCalibConstant>(); }
 
+TEST(CalibrationTableSlots, IFChanRespNormCalibConstant) {
+  const SlotCase cases[] = {
+      {1, "InitCalibData", VtableSlot(static_cast<void (DSPL::iIFChanRespNormCalibConstant::*)(std::int32_t, std::int32_t)>(&DSPL::iIFChanRespNormCalibConstant::InitCalibData))},
+      {2, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(std::int32_t, const DSPL::VecReal32&, double, double, double, double, bool)>(&DSPL::iIFChanRespNormCalibConstant::SetCalibData))},
+      {3, "Reserved3", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::Reserved3))},
+      {4, "GetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(std::int32_t, std::int32_t*, double**, float**)>(&DSPL::iIFChanRespNormCalibConstant::GetCalibData))},
+      {5, "Reserved5", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::Reserved5))},
+      {6, "Reserved6", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::Reserved6))},
+      {7, "ReservedFalse", VtableSlot(static_cast<bool (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::ReservedFalse))},
+      {8, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::ReadFromDevice))},
+      {9, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::WriteToDevice))},
+      {10, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(const char*)>(&DSPL::iIFChanRespNormCalibConstant::LoadFromFile))},
+      {11, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(const char*)>(&DSPL::iIFChanRespNormCalibConstant::SaveToFile))},
+  };
+  ExpectSlots(cases, 12);
+}
+
 }  // namespace
