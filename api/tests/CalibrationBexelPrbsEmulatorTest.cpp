@@ -72,6 +72,14 @@ class CalibrationBexelPrbs : public ::testing::Test {
     return n;
   }
 
+  // The converter's noise (counts rms) from now on.
+  void SetConverterNoise(double rms) {
+    auto lock = bench->bus->Lock();
+    FrameGenerator::SignalModel model = bench->Firmware().Frames().Model();
+    model.noiseRms = rms;
+    bench->Firmware().Frames().SetModel(model);
+  }
+
   // Declared first: the ProgramData root (no normalisation cache in it) outlives the manager.
   ScopedProgramDataRoot root{"engine-prbs"};
   std::unique_ptr<ManagerTestBench> bench;
@@ -92,12 +100,17 @@ TEST_F(CalibrationBexelPrbs, AFlatChannelMeetsTheNominalReference) {
 }
 
 TEST_F(CalibrationBexelPrbs, TheFactoryMeasurementOfAFlatChannelLetsAnAlignmentRecoverATilt) {
+  // Each of the 915 lines is compared between two measurements, each with its own
+  // noise: at the usual 16 counts the widest of them reaches 0.1 dB now and then, at
+  // 4 counts a quarter of that.
+  SetConverterNoise(4.0);
   CalibrationBase& slots = *engine;
   ASSERT_EQ(slots.CalPRBSNorm_Measure(), noError);
   ExpectStepEnded();
   ASSERT_EQ(slots.CalPRBSNorm_WriteToDevice(), noError);
   ASSERT_EQ(DEVICE_Disconnect(), noError);
   Connect();
+  SetConverterNoise(4.0);
   // The new connect's factory reference is the one measured.
   std::int32_t lines = 0;
   double* freqs = nullptr;
