@@ -71,13 +71,7 @@ class AlignmentBexelEmulator : public ::testing::Test {
     bench = DeviceLibraryBench(description);
     Connect();
   }
-  void Connect() {
-    ASSERT_EQ(DEVICE_Connect(0), noError);
-    manager = cDataManager::Current();
-    ASSERT_NE(manager, nullptr);
-    engine = AsBexelEngine(manager->GetCalibration());
-    ASSERT_NE(engine, nullptr);
-  }
+  void Connect() { ConnectBexelEngine(manager, engine); }
   void Reconnect() {
     ASSERT_EQ(DEVICE_Disconnect(), noError);
     Connect();
