@@ -434,7 +434,8 @@ std::vector<std::uint8_t> InstrumentFirmware::Execute(const std::uint8_t* reques
     m_history.erase(m_history.begin(), m_history.begin() + HISTORY_LIMIT / 2);
   }
   m_history.push_back(command);
-  CatchUp();
+  // A command sees the settings whose time in the stream has come.
+  if (m_running && m_sequencer.Queued() > 0 && command != 2) CatchUp();
   std::rotate(m_arrivals.rbegin(), m_arrivals.rbegin() + 1, m_arrivals.rend());
   m_arrivals[0] = SampleTicks();
 
@@ -482,6 +483,8 @@ InstrumentFirmware::Reply InstrumentFirmware::Dispatch(std::uint16_t command, co
     case 1:
       if (!m_running) {
         m_sequencer.Restart();
+        // Frames made ahead of a stop that no read took (nor the FIFO kept) were never sent.
+        m_frames.TakeBack(static_cast<std::uint32_t>(m_aheadFrames));
         m_aheadFirst = m_aheadFrames = 0;
         m_running = true;
         m_runStartUs = m_clock.NowUs();
@@ -601,8 +604,13 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
       }
     }
   }
-  if (m_running) {
-    // In the time of the frame stream, from the next frame on.
+  const bool waits = std::any_of(items.begin(), items.end(), [](const RegisterSequencer::Item& item) {
+    return RegisterSequencer::WaitEnd(item, 0) != 0;
+  });
+  if (m_running && (waits || m_sequencer.FreeAtTick() > NextFrameTick())) {
+    // In the time of the frame stream, from the frame in progress on (after
+    // what still waits in the sequencer).
+    CatchUp();
     m_sequencer.Queue(items, NextFrameTick());
     m_sequencer.TakeDue(NextFrameTick(), [this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
   } else {
