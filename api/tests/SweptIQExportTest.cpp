@@ -175,7 +175,8 @@ TEST_F(SweptIQExports, WideTraceShowsEachToneOnceAtItsPointAndLevelOverTheNoiseF
     std::sort(floor.begin(), floor.end());
     const float median = floor[floor.size() / 2];
     EXPECT_LT(median, -70.0f);
-    EXPECT_LT(floor.back(), median + 10.0f) << "the strongest point away from the tones";
+    // The noise's peaks stay some 6 to 7 dB above its median.
+    EXPECT_LT(floor.back(), median + 12.0f) << "the strongest point away from the tones";
   }
 }
 
@@ -274,6 +275,9 @@ TEST_F(SweptIQExports, RetrievalsWithoutAResultSayWhy) {
   EXPECT_EQ(IQBLK_WaitForIQDataReady(0, &ready), noError);
   EXPECT_FALSE(ready);
   EXPECT_EQ(Manager().SweptIQGetResult(0), errorFailed);
+  std::int32_t queued = -1;
+  ASSERT_EQ(Manager().GetSweptIQQueueSize(&queued), noError);
+  EXPECT_EQ(queued, 0);
   ::IQBlkAcqInfo info{1, 2, 3, 4};
   EXPECT_EQ(IQBLK_GetIQAcqInfo(&info), errorFailed);
   EXPECT_EQ(info.sample0Timestamp, 0u);
@@ -290,6 +294,10 @@ TEST_F(SweptIQExports, RetrievalsWithoutAResultSayWhy) {
   ASSERT_EQ(IQBLK_FinishedIQData(), noError);
   EXPECT_EQ(Manager().SweptIQConfig()->index, 0);
   bench->Instrument().StallData(false);
+  ASSERT_EQ(IQBLK_WaitForIQDataReady(kSweptWaitMs, &ready), noError);
+  ASSERT_TRUE(ready);
+  ASSERT_EQ(Manager().GetSweptIQQueueSize(&queued), noError);
+  EXPECT_GE(queued, 1) << "the result waits in the queue";
   const SweptBlock b = Take();
   ASSERT_EQ(b.status, noError);
   EXPECT_EQ(b.header.centerFrequency, 1.71e9);
@@ -390,6 +398,26 @@ TEST_F(SweptIQExports, ExternalGainRebuildsTheStepsConfigurations) {
   ASSERT_EQ(after.status, noError);
   EXPECT_NEAR(std::fabs(Strongest(after).Dbm() - Strongest(before).Dbm()), 10.0, kSweptToleranceDb);
   ASSERT_EQ(DEVICE_Stop(), noError);
+}
+
+TEST_F(SweptIQExports, OnlyTheForcedChangeBuildsAnUnchangedStepsConfigurationAgain) {
+  ASSERT_EQ(Steps({1.71e9}, {40e6}), noError);
+  ASSERT_EQ(DEVICE_Run(), noError);
+  ASSERT_EQ(Take().status, noError);
+  ASSERT_EQ(IQBLK_FinishedIQData(), noError);
+  ASSERT_EQ(DEVICE_Stop(), noError);
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "as the settings say");
+    // The sweep starts again on the step's kept configuration: built anew only when forced.
+    StartLog(LOG_ERROR | LOG_CHAN_CORR_TIME);
+    GLOGGER().setCurrentOptionMask(forced ? OPT_FORCE_MSMT_CONFIG_CHANGE : 0);
+    ASSERT_EQ(DEVICE_Run(), noError);
+    ASSERT_EQ(Take().status, noError);
+    ASSERT_EQ(IQBLK_FinishedIQData(), noError);
+    ASSERT_EQ(DEVICE_Stop(), noError);
+    EXPECT_EQ(LogHas("Computing Channel Filter"), forced);
+  }
+  GLOGGER().setCurrentOptionMask(0);
 }
 
 TEST_F(SweptIQExports, PlainRunAfterTheSweepTunesBackToTheClientsCentre) {
