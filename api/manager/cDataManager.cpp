@@ -15,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,7 @@
 #include "api/manager/IQHeader.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/WideText.h"
+#include "api/swept/DecimatingDigitalSource.h"
 #include "api/usb/UsbLog.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/CalibrationBase.h"
@@ -48,7 +50,6 @@
 #include "devices/common/DiagnosticsBase.h"
 #include "devices/common/cDefinitions.h"
 #include "devices/common/cHW.h"
-#include "meascore/DigitalSource.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/MessageBox.h"
 #include "sigcore/infra/DSPLException.h"
@@ -77,13 +78,6 @@ std::shared_ptr<DeviceLayerFactory>& FactorySlot() {
 // Set by a connect that found the instrument's data interface in use; the
 // next connect (of a new manager) restores the self-test level.
 std::atomic<bool> g_hardwareInUse{false};
-
-// The digital source of an IQ block of the given bandwidth (Hz), as a run
-// plans it and the rate getters report it; throws DSPLException.
-void SetUpIQSource(DSPL::DigitalSource& source, double digitalIF, double bandwidth, double adcRate) {
-  source.SetSource(digitalIF, 2.0 * bandwidth, adcRate);
-  source.SetParameters(0.0, bandwidth);
-}
 
 // Values as the log's %d and %f take them.
 int LogValue(bool value) { return value ? 1 : 0; }
@@ -734,14 +728,16 @@ ReturnStatus cDataManager::PlanIQBlock() {
   ChannelCorrectionBase* correction = m_calibration ? m_calibration->GetChannelCorrection() : nullptr;
   const double bandwidth = m_cachedIQBandwidth.value;
   const double adcRate = m_limits.ADCSampleRate;
-  DSPL::DigitalSource source;
+  // The IQ block's source, as the rate getters and the swept steps plan it.
+  std::optional<DecimatingDigitalSource> planned;
   try {
-    SetUpIQSource(source, m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, adcRate);
+    planned.emplace(m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, adcRate);
   } catch (const DSPL::DSPLException& e) {
     DM_LOG(LOG_ERROR, "ERROR: cDataManager::PrepareForRun - no IQ block for a bandwidth of %1.1f Hz: %s", bandwidth,
            e.GetMessage());
     return errorFailed;
   }
+  const DecimatingDigitalSource& source = *planned;
   const double rate = source.GetSampFreq();
   m_iqSampleRate = rate;
   if (correction != nullptr) correction->SetSampleRateAndBandwidth(rate, bandwidth);
@@ -767,7 +763,7 @@ ReturnStatus cDataManager::PlanIQBlock() {
   }
 
   m_plan.sampleRate = rate;
-  m_plan.decimation = static_cast<std::int32_t>(std::lround(adcRate / rate));
+  m_plan.decimation = static_cast<std::int32_t>(source.GetDecimation());
   m_plan.recordLength = m_recordLength;
   m_plan.totalSamples = total;
   m_plan.preTriggerSamples = preTrigger;
@@ -1016,15 +1012,14 @@ ReturnStatus cDataManager::GetReferenceLevel(double* dBm) {
 ReturnStatus cDataManager::GetIQSampleRate(double* hz) {
   if (hz == nullptr) return errorParameter;
   const double bandwidth = m_cachedIQBandwidth.value;
-  DSPL::DigitalSource source;
   try {
-    SetUpIQSource(source, m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, m_limits.ADCSampleRate);
+    m_iqSampleRate = DecimatingDigitalSource(m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, m_limits.ADCSampleRate)
+                         .GetSampFreq();
   } catch (const DSPL::DSPLException& e) {
     DM_LOG(LOG_ERROR, "ERROR: cDataManager::GetIQSampleRate - no IQ sample rate for a bandwidth of %1.1f Hz: %s",
            bandwidth, e.GetMessage());
     return errorFailed;
   }
-  m_iqSampleRate = source.GetSampFreq();
   *hz = m_iqSampleRate;
   DM_LOG(LOG_TRACE, "-cDataManager::GetIQSampleRate()=%1.1f", *hz);
   return noError;

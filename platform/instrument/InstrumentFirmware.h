@@ -147,8 +147,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void NextFrame(std::uint8_t* out);
   // The write packets' items still waiting for their place in the frame
   // stream (RegisterSequencer): while a run is active, the items after a
-  // pause or a frame count in a packet take effect at that point of the
-  // stream, and a packet arriving meanwhile queues behind them.
+  // wait (a pause, a frame count, a sync-timer reset) in a packet take effect
+  // at that point of the stream, and a packet arriving meanwhile queues
+  // behind them; such packets start with the frame in progress when they
+  // arrive.  A packet without a wait, arriving while nothing waits, takes
+  // effect at once.
   const RegisterSequencer& Sequencer() const { return m_sequencer; }
   // The LO frequencies the synthesizers were programmed to, read back from their words:
   // a Bexel/Cazmir board's (ProgrammedLoPlan) and an Orlin board's (OrlinLoPlan).

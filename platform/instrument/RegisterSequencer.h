@@ -14,10 +14,10 @@
 // The items after a wait take effect with the first frame that begins once
 // the wait is over; a packet that arrives while a wait is still ahead of the
 // stream queues behind it, as the instrument's sequencer takes packets in
-// order.  Everything else between two waits takes effect at once with the
-// frame after it: the frame-descriptor register, the tuning (scratch-pad
-// double 4, the synthesizer words of single and bulk SPI transfers) and
-// every other setting alike.
+// order.  The items between two waits take effect together: the
+// frame-descriptor register, the tuning (scratch-pad double 4, the
+// synthesizer words of single and bulk SPI transfers) and every other
+// setting alike.
 //
 // Positions are sample ticks of the run (frame n begins at n x 8,178).  The
 // sequencer only orders and times the items; the firmware applies them (its
