@@ -121,6 +121,12 @@ double FrontEndModel::AdcOf(double sampledHz, bool dataInversion) {
   return dataInversion ? NYQUIST_HZ - adc : adc;
 }
 
+double FrontEndModel::TiltDb(double adcHz, const Settings& s, double dBPerMHz) {
+  if (s.lfPath || dBPerMHz == 0.0) return 0.0;
+  const double atConverter = s.dataInversion ? NYQUIST_HZ - adcHz : adcHz;
+  return dBPerMHz * (atConverter - IF_CENTRE_AT_CONVERTER_HZ) / 1e6;
+}
+
 FrontEndModel::Placement FrontEndModel::Place(double rfHz, const Settings& s, const SynthesizerDecoder::LoPlan& plan) {
   Placement p;
   if (s.lfPath) {

@@ -120,6 +120,17 @@ FrontEndModel::Placement InstrumentFirmware::PlaceInput(double rfHz) const {
   return FrontEndModel::Place(rfHz, FrontEnd(), ProgrammedLoPlan());
 }
 
+void InstrumentFirmware::SetIFGainTiltDbPerMHz(double dBPerMHz) {
+  m_ifTiltDbPerMHz = dBPerMHz;
+  ++m_settingWrites;  // the input's signals take the tilt with the next frame
+}
+
+FrameGenerator::PeriodicSignal InstrumentFirmware::PlacedComb(PrbsSources::Comb comb) {
+  const FrontEndModel::Settings settings = FrontEnd();
+  return m_prbsSources.Place(comb, settings, ProgrammedLoPlan(), FrontEndModel::GainDb(settings), m_ifTiltDbPerMHz,
+                             CentreFrequency(), m_frames.Model().digitalIFHz);
+}
+
 void InstrumentFirmware::SetBandGainOffsetDb(int band, double dB) {
   m_orlinFrontEnd.SetBandGainOffsetDb(band, dB);
   ++m_settingWrites;  // the tones move to their new level with the next frame
@@ -145,7 +156,8 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
     } else if (!placed.passed) {
       continue;
     }
-    tones.push_back(FrameGenerator::Tone{adcHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb), 0.0});
+    const double tiltDb = FrontEndModel::TiltDb(adcHz, settings, m_ifTiltDbPerMHz);
+    tones.push_back(FrameGenerator::Tone{adcHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb + tiltDb), 0.0});
   }
   return tones;
 }
@@ -202,9 +214,14 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
       m_frames.SetPlacedTones(PlacedOrlinTones());
     } else {
       std::optional<InstrumentSpec::InputTone> source;
+      std::optional<PrbsSources::Comb> comb;
       if (m_alignmentSources) source = AlignmentSources::Routed(m_registers);
-      m_frames.SetInputConnected(!source);
-      m_frames.SetPlacedTones(source ? PlacedInputTones({*source}) : PlacedInputTones(m_inputTones));
+      if (m_alignmentSources && !source) comb = PrbsSources::Routed(m_registers);
+      m_frames.SetInputConnected(!source && !comb);
+      m_frames.SetPlacedTones(source ? PlacedInputTones({*source})
+                              : comb ? std::vector<FrameGenerator::Tone>{}
+                                     : PlacedInputTones(m_inputTones));
+      m_frames.SetPlacedPeriodic(comb ? PlacedComb(*comb) : FrameGenerator::PeriodicSignal{});
     }
     m_placedAt = m_settingWrites;
   }

@@ -37,6 +37,7 @@
 #include "platform/instrument/OrlinFrontEndModel.h"
 #include "platform/instrument/OrlinSynthesizerDecoder.h"
 #include "platform/instrument/OrlinTemperatureSensor.h"
+#include "platform/instrument/PrbsSources.h"
 #include "platform/instrument/ReferenceOscillator.h"
 #include "platform/instrument/RegisterFile.h"
 #include "platform/instrument/RegisterSequencer.h"
@@ -157,6 +158,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // a Bexel/Cazmir board's (ProgrammedLoPlan) and an Orlin board's (OrlinLoPlan).
   SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
   OrlinSynthesizerDecoder::LoPlan OrlinLoPlan() const { return m_orlinSynth.Plan(); }
+  // The frequency at the tracking generator's synthesizer output, read back from its words
+  // (Bexel/Cazmir boards), and the output power (dBm) they select; false while that
+  // register was never written.
+  SynthesizerDecoder::Reading ProgrammedTgOutput() const { return m_synth.TgOutput(); }
+  bool ProgrammedTgPowerDbm(double* dbm) const { return m_synth.TgOutputPowerDbm(dbm); }
   // The front end's settings now: a Bexel/Cazmir board's (FrontEnd) and an Orlin board's
   // (OrlinFrontEnd).
   FrontEndModel::Settings FrontEnd() const { return m_frontEnd.Read(m_registers); }
@@ -172,6 +178,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Test call (Orlin): dB added to the front end's gain while `band` is in use (0 the LF
   // path, 1 to 8 the preselector's bands).
   void SetBandGainOffsetDb(int band, double dB);
+  // Test call (Bexel/Cazmir): the IF channel's gain tilt, dB per MHz about the IF centre
+  // (FrontEndModel::TiltDb), for every signal of the input from the next frame on; 0
+  // until set, and kept over a reboot.
+  void SetIFGainTiltDbPerMHz(double dBPerMHz);
+  double IFGainTiltDbPerMHz() const { return m_ifTiltDbPerMHz; }
   // The signals at the RF input in physical units (the description's dBm tones; a test
   // may replace them).  Each frame carries them where the front end places them, at the
   // level its nominal gain gives.  On a Bexel/Cazmir instrument: through the decoded
@@ -179,7 +190,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // from the centre frequency (as the tones in ADC counts); while the calibration
   // routing puts an internal alignment source on the input (AlignmentSources), the
   // frames carry that source, placed the same way, and none of the RF input's signals
-  // (neither these, nor the tones in ADC counts, nor the built-in IF test tone).  On an
+  // (neither these, nor the tones in ADC counts, nor the built-in IF test tone); so do
+  // the internal PRBS sources' combs (PrbsSources) while the routing puts one there.  On an
   // Orlin instrument: through the decoded plan only, as its tones in ADC counts too (at
   // their counts).
   void SetInputTones(std::vector<InstrumentSpec::InputTone> tones);
@@ -269,6 +281,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::vector<FrameGenerator::Tone> PlacedInputTones(const std::vector<InstrumentSpec::InputTone>& inputs) const;
   // An Orlin instrument's: its input tones and its tones in ADC counts.
   std::vector<FrameGenerator::Tone> PlacedOrlinTones() const;
+  // A Bexel/Cazmir internal PRBS comb through the front end now.
+  FrameGenerator::PeriodicSignal PlacedComb(PrbsSources::Comb comb);
   bool IsFlashCommand(std::uint16_t command) const;
   static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);
 
@@ -329,7 +343,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   OrlinFrontEndModel m_orlinFrontEnd;
   OrlinTemperatureSensor m_orlinTemperature;
   std::vector<InstrumentSpec::InputTone> m_inputTones;
-  bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW sources
+  bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW and PRBS sources
+  PrbsSources m_prbsSources;
+  double m_ifTiltDbPerMHz = 0.0;
   // An Orlin instrument's tones in ADC counts (placed with its input tones).
   std::vector<InstrumentSpec::RfTone> m_countTones;
   // Write packets, SPI transfers and module switch writes seen, and the count the placed

@@ -11,6 +11,7 @@
 
 #include "api/manager/FrameDescriptorSequencer.h"
 #include "api/swept/IQMeasurementConfig.h"
+#include "api/swept/VNAAcquisitionList.h"
 
 namespace VYX_API::test {
 
@@ -116,8 +117,27 @@ ReturnStatus FakeDataManager::SetAlignmentNeeded(std::int32_t state) {
 
 ReturnStatus FakeDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
   Record("SetCenterFreq");
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_centerFreqCalls.push_back(CenterFreqCall{cf, donotSwapIQ, digitalIF});
+  }
   centerFreq = cf;
-  return noError;
+  return centerFreqStatus;
+}
+
+std::vector<FakeDataManager::CenterFreqCall> FakeDataManager::CenterFreqCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_centerFreqCalls;
+}
+
+std::vector<bool> FakeDataManager::RunCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_runCalls;
+}
+
+std::vector<FakeDataManager::VNADataCall> FakeDataManager::VNADataCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_vnaDataCalls;
 }
 
 ReturnStatus FakeDataManager::GetCenterFreq(double* cf) {
@@ -317,7 +337,7 @@ ReturnStatus FakeDataManager::SetMFCSerialNumber(std::string serial) {
 ReturnStatus FakeDataManager::SetIQBandwidth(double hz) {
   Record("SetIQBandwidth");
   iqBandwidth = hz;
-  return noError;
+  return iqBandwidthStatus;
 }
 
 ReturnStatus FakeDataManager::SetTriggerMode(std::int32_t mode) {
@@ -340,6 +360,10 @@ ReturnStatus FakeDataManager::SetIQRecordLength(std::int32_t samples) {
 
 ReturnStatus FakeDataManager::Run(bool prepareOnly) {
   Record("Run");
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_runCalls.push_back(prepareOnly);
+  }
   running = !prepareOnly;
   return runStatus;
 }
@@ -649,7 +673,19 @@ ReturnStatus FakeDataManager::TuneVNAPoint(double hz, std::int32_t value) {
 
 ReturnStatus FakeDataManager::AcquireVNAData(VNAAcquisitionList& acquisitions, std::uint16_t firstPauseUs, std::int32_t pauseUs, std::int32_t acquisitionId) {
   Record("AcquireVNAData");
-  return noError;
+  VNADataCall call;
+  for (const auto& acquisition : acquisitions.acquisitions) {
+    if (acquisition) call.acquisitions.push_back(*acquisition);
+  }
+  call.firstPauseUs = firstPauseUs;
+  call.pauseUs = pauseUs;
+  call.frames = acquisitionId;
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_vnaDataCalls.push_back(std::move(call));
+  }
+  if (onAcquireVNAData) onAcquireVNAData(acquisitions, acquisitionId);
+  return vnaDataStatus;
 }
 
 ReturnStatus FakeDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -674,6 +710,10 @@ ReturnStatus FakeDataManager::GetVNAQueueSize(std::int32_t* size) {
 
 ReturnStatus FakeDataManager::GetVNAMinMaxFreq(double* minHz, double* maxHz) {
   Record("GetVNAMinMaxFreq");
+  if (vnaMinMaxStatus != noError) return vnaMinMaxStatus;
+  if (minHz == nullptr || maxHz == nullptr) return errorParameter;
+  *minHz = vnaMinHz;
+  *maxHz = vnaMaxHz;
   return noError;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/manager/DataManagerBase.h"
+#include "api/swept/SweptAcquisitionConfig.h"
 
 namespace VYX_API {
 class FrameDescriptorSequencer;
@@ -57,6 +58,7 @@ class FakeDataManager : public DataManagerBase {
   double centerFreq = 1.5e9;
   double referenceLevel = 0.0;
   double iqBandwidth = 40e6;
+  ReturnStatus iqBandwidthStatus = noError;  // what SetIQBandwidth answers (the value is kept either way)
   std::int32_t iqRecordLength = 0;
   std::int32_t triggerMode = 0;
   double triggerPositionPercent = 50.0;
@@ -66,6 +68,11 @@ class FakeDataManager : public DataManagerBase {
   bool autoAttenuation = true;
   std::int32_t signalPathOptimization = 0;
   bool tgEnable = false;
+  // What GetVNAMinMaxFreq answers: the range (the manager's values until a
+  // device library sets its own) and its status (the range is left
+  // untouched when it is not 0).
+  double vnaMinHz = 10e6, vnaMaxHz = 6.2e9;
+  ReturnStatus vnaMinMaxStatus = noError;
   // The last tracking-generator sweep parameters set.
   double tgSweepStart = 0.0, tgSweepStop = 0.0;
   std::int32_t tgSweepPoints = 0, tgSweepMode = 0;
@@ -129,6 +136,28 @@ class FakeDataManager : public DataManagerBase {
   // The refresh argument of every GetSampleGainScalingFactor, in order (safe
   // while callers run).
   std::vector<bool> GainScalingRefreshes() const;
+
+  // Tuning, runs and VNA captures: the arguments of every call, in order
+  // (safe while callers run), and what each answers.
+  struct CenterFreqCall {
+    double frequency = 0.0;  // Hz
+    bool donotSwapIQ = false;
+    double digitalIF = 0.0;  // Hz, -1 for the default
+  };
+  std::vector<CenterFreqCall> CenterFreqCalls() const;
+  ReturnStatus centerFreqStatus = noError;
+  std::vector<bool> RunCalls() const;  // the prepareOnly of each Run (answers runStatus)
+  struct VNADataCall {
+    std::vector<SweptAcquisitionConfig> acquisitions;  // copies, in order
+    std::uint16_t firstPauseUs = 0;
+    std::int32_t pauseUs = 0;
+    std::int32_t frames = 0;
+  };
+  std::vector<VNADataCall> VNADataCalls() const;
+  ReturnStatus vnaDataStatus = noError;
+  // Called after each AcquireVNAData is recorded, on the caller's thread,
+  // with the list (whose records it may take) and the frame count.
+  std::function<void(VNAAcquisitionList&, std::int32_t)> onAcquireVNAData;
 
   // Names of the operations called, in order (none while recordCalls is
   // cleared: a long run, as a benchmark's, would fill memory with them).
@@ -278,6 +307,9 @@ class FakeDataManager : public DataManagerBase {
   mutable std::mutex m_callsLock;
   std::vector<SweptIQPreparationCall> m_sweptIQCalls;  // under m_callsLock
   std::vector<bool> m_gainScalingRefreshes;            // under m_callsLock
+  std::vector<CenterFreqCall> m_centerFreqCalls;       // under m_callsLock
+  std::vector<bool> m_runCalls;                        // under m_callsLock
+  std::vector<VNADataCall> m_vnaDataCalls;             // under m_callsLock
   std::filesystem::path m_cacheDir;
   bool m_ownsCacheDir = false;
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::uint8_t>> m_files;

@@ -129,6 +129,27 @@ TEST(FrontEndModel, TheDataInversionMirrorsTheBandAbout28MHz) {
   EXPECT_LT(f.AmplitudeAt(29.3 * kMHz), 0.01 * f.AmplitudeAt(26.7 * kMHz));
 }
 
+// A test's tilt of the IF channel: dB per MHz of the signal's distance above the IF centre
+// at the converter, before the data inversion, so that it stays with the signal whichever
+// way the inversion turns the band; none on the LF path, which has no IF.
+TEST(FrontEndModel, ATiltOfTheIFMovesEachSignalByItsDistanceFromTheIFCentre) {
+  Tuned t;
+  t.Fw().SetInputTones({{1.0013 * kGHz, -30.0}});  // 26.7 MHz at the converter, 29.3 MHz inverted
+  t.Fw().SetIFGainTiltDbPerMHz(0.5);
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(29.3 * kMHz), -12.7 - 0.65, 0.02);
+  t.Write({{0x4040, 0x0001}});  // inversion off
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(26.7 * kMHz), -12.7 - 0.65, 0.02);
+  t.Fw().SetInputTones({{0.9987 * kGHz, -30.0}});  // 29.3 MHz at the converter
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(29.3 * kMHz), -12.7 + 0.65, 0.02);
+  t.Fw().SetIFGainTiltDbPerMHz(0.0);
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(29.3 * kMHz), -12.7, 0.02);
+
+  t.Fw().SetIFGainTiltDbPerMHz(0.5);
+  Replay(t.bench, kLFPath);
+  t.Fw().SetInputTones({{10.5 * kMHz, -30.0}});
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(10.5 * kMHz), -30.0 + 18.1, 0.01);
+}
+
 TEST(FrontEndModel, BeyondFullScaleTheFrameCarriesTheOverrangeFlag) {
   Tuned t;
   t.Fw().SetInputTones({{1.001 * kGHz, -7.4}});  // 9.9 dBm at the ADC
