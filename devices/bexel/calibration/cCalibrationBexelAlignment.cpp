@@ -107,7 +107,7 @@ class AlignmentStateRestore {
 ReturnStatus cCalibrationBexel::RunAlignment() {
   constexpr std::uint64_t kTrace = VYX_API::LOG_INFO_ALL;
   constexpr std::uint64_t kError = VYX_API::LOG_ERROR;
-  Log(kTrace, "cCalibrationBexel::RunAlignment()");
+  Log(kTrace, "%s", "cCalibrationBexel::RunAlignment()");
   // Engineering set-ups with the first LO from outside: the internal sources
   // cannot be measured through it, and the run counts as done.
   if (VYX_API::GLOGGER().isSetCurrentOptionMask(VYX_API::OPT_USE_EXTERNAL_LO1 | VYX_API::OPT_DISABLE_INTERNAL_LO1))
@@ -135,7 +135,7 @@ ReturnStatus cCalibrationBexel::RunAlignment() {
         status);
     record(status);
   } else if (source != kAlignmentInternalReference) {
-    Log(kTrace, "   cCalibrationBexel::RunAlignment() Switching to internal refererence");
+    Log(kTrace, "%s", "   cCalibrationBexel::RunAlignment() Switching to internal refererence");
     if (const ReturnStatus set = m_manager->SetFrequencyReferenceSource(kAlignmentInternalReference)) {
       Log(kError, "   cCalibrationBexel::RunAlignment() Error setting internal reference %s (%d)", ErrorText(set), set);
       record(set);
