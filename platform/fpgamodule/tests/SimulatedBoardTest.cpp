@@ -3,6 +3,7 @@
 // injected faults of register and pipe calls.
 #include "platform/fpgamodule/FpgaModuleApi.h"
 #include "platform/fpgamodule/SimulatedBoard.h"
+#include "platform/fpgamodule/tests/SimulatedBoardSession.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,16 @@ using vyx::fpga::SimulatedBoard;
 class SimulatedBoardCalls : public ::testing::Test {
 protected:
     void SetUp() override {
-        board.Reset();
-        ASSERT_NE(okFrontPanelDLL_LoadLib(nullptr), 0);
-        device = okFrontPanel_Construct();
-        ASSERT_EQ(okFrontPanel_OpenBySerial(device, ""), ok_NoError);
-    }
-    void TearDown() override {
-        okFrontPanel_Destruct(device);
-        okFrontPanelDLL_FreeLib();
-        board.Reset();
+        session.Open();
+        device = session.device;
     }
     std::uint32_t Read(std::uint32_t address) {
         std::uint32_t v = 0xDEADBEEF;
         EXPECT_EQ(okFrontPanel_ReadRegister(device, address, &v), ok_NoError) << address;
         return v;
     }
-    SimulatedBoard& board = SimulatedBoard::instance();
+    vyx::fpga::test::SimulatedBoardSession session;
+    SimulatedBoard& board = session.board;
     okFrontPanel_HANDLE device = nullptr;
 };
 
