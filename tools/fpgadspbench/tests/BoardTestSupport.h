@@ -6,6 +6,7 @@
 #include "platform/fpgamodule/SimulatedBoard.h"
 #include "platform/fpgamodule/tests/SimulatedBoardSession.h"
 #include "tools/fpgadspbench/board/BoardOps.h"
+#include "tools/fpgadspbench/board/BoardRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,38 @@ inline std::vector<std::string> spiCalls(std::uint32_t command, std::uint32_t wo
 
 inline void appendCalls(std::vector<std::string>& to, const std::vector<std::string>& more) {
     to.insert(to.end(), more.begin(), more.end());
+}
+
+// The four device lines that InitializeFPGA prints for the block `info`.
+inline std::string deviceLines(const okTDeviceInfo& info) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Device firmware version: %d.%d\nDevice serial number: %s\nDevice device ID: %d\n"
+                  "Device USB speed: %d\n",
+                  info.firmwareMajor, info.firmwareMinor, info.serialNumber, info.productID, info.usbSpeed);
+    return text;
+}
+
+// The calls of `tries` DDR3 tries with the given REG_CONTROL words.
+inline std::vector<std::string> ddr3Tries(int tries, std::uint32_t reset, std::uint32_t idle) {
+    char a[48], b[48];
+    std::snprintf(a, sizeof a, "WriteRegister(0x00, 0x%X)", reset);
+    std::snprintf(b, sizeof b, "WriteRegister(0x00, 0x%X)", idle);
+    std::vector<std::string> calls;
+    for (int i = 0; i < tries; ++i) appendCalls(calls, {a, b, "Sleep(100)", "ReadRegister(0x82)"});
+    return calls;
+}
+
+// The calls of one FIFO synchronisation attempt with REG_DAC_CTRL at `ctrl`.
+inline std::vector<std::string> fifoSyncAttempt(std::uint32_t ctrl) {
+    char r[40], a[40], b[40];
+    std::snprintf(r, sizeof r, "ReadRegister(0x05)");
+    std::snprintf(a, sizeof a, "WriteRegister(0x05, 0x%X)", ctrl & ~0x100u);
+    std::snprintf(b, sizeof b, "WriteRegister(0x05, 0x%X)", ctrl | 0x100u);
+    std::vector<std::string> calls = {r, a, b, a};
+    appendCalls(calls, spiCalls(2, dacWriteWord(5, 0), false));
+    appendCalls(calls, spiCalls(0, dacReadWord(5), true));
+    return calls;
 }
 
 class BoardFixture : public ::testing::Test {

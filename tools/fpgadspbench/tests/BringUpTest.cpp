@@ -8,15 +8,6 @@ namespace {
 
 using BringUp = BoardFixture;
 
-std::vector<std::string> ddr3Tries(int tries, std::uint32_t reset, std::uint32_t idle) {
-    char a[48], b[48];
-    std::snprintf(a, sizeof a, "WriteRegister(0x00, 0x%X)", reset);
-    std::snprintf(b, sizeof b, "WriteRegister(0x00, 0x%X)", idle);
-    std::vector<std::string> calls;
-    for (int i = 0; i < tries; ++i) appendCalls(calls, {a, b, "Sleep(100)", "ReadRegister(0x82)"});
-    return calls;
-}
-
 TEST_F(BringUp, MemoryIsReadyOnTheSixteenthTry) {
     board.SetDdr3ReadyAfterTries(16);
     EXPECT_TRUE(Ops().InitializeMemory(device));
@@ -79,23 +70,12 @@ TEST_F(BringUp, CalibrationWritesRegisterSixTwiceTheSecondOnlyAfterTheFirst) {
     EXPECT_EQ(out.Text(), "\nRegister Write Failed.\n");
 }
 
-std::vector<std::string> syncAttempt(std::uint32_t ctrl) {
-    char r[40], a[40], b[40];
-    std::snprintf(r, sizeof r, "ReadRegister(0x05)");
-    std::snprintf(a, sizeof a, "WriteRegister(0x05, 0x%X)", ctrl & ~0x100u);
-    std::snprintf(b, sizeof b, "WriteRegister(0x05, 0x%X)", ctrl | 0x100u);
-    std::vector<std::string> calls = {r, a, b, a};
-    appendCalls(calls, spiCalls(2, dacWriteWord(5, 0), false));
-    appendCalls(calls, spiCalls(0, dacReadWord(5), true));
-    return calls;
-}
-
 TEST_F(BringUp, FifoSyncSucceedsAtTheFirstCleanReadEvenWithOtherBitsSet) {
     ASSERT_EQ(okFrontPanel_WriteRegister(device, REG_DAC_CTRL, 0x4A), ok_NoError);
     board.SetDacStatusBits(0xC7FF);
     board.ClearCalls();
     EXPECT_TRUE(Ops().DacFifoSync(device));
-    EXPECT_EQ(board.Calls(), syncAttempt(0x4A));
+    EXPECT_EQ(board.Calls(), fifoSyncAttempt(0x4A));
     EXPECT_EQ(out.Text(), "");
 }
 
@@ -103,7 +83,7 @@ TEST_F(BringUp, FifoSyncTriesAgainUntilTheFlagsClear) {
     board.SetDacFifoSyncAttempts(3);
     EXPECT_TRUE(Ops().DacFifoSync(device));
     std::vector<std::string> expected;
-    for (int i = 0; i < 3; ++i) appendCalls(expected, syncAttempt(0));
+    for (int i = 0; i < 3; ++i) appendCalls(expected, fifoSyncAttempt(0));
     EXPECT_EQ(board.Calls(), expected);
 }
 
@@ -111,7 +91,7 @@ TEST_F(BringUp, FifoSyncGivesUpAfterSixteenAttemptsWithoutAMessage) {
     Faults([](vyx::fpga::SimulatedBoardFaults& f) { f.dacFifoNeverSyncs = true; });
     EXPECT_FALSE(Ops().DacFifoSync(device));
     std::vector<std::string> expected;
-    for (int i = 0; i < 16; ++i) appendCalls(expected, syncAttempt(0));
+    for (int i = 0; i < 16; ++i) appendCalls(expected, fifoSyncAttempt(0));
     EXPECT_EQ(board.Calls(), expected);
     EXPECT_EQ(out.Text(), "");
 }
@@ -144,15 +124,7 @@ protected:
         okFrontPanel_Close(device);
         board.ClearCalls();
     }
-    std::string DeviceLines() {
-        const okTDeviceInfo info = board.DeviceInfo();
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "Device firmware version: %d.%d\nDevice serial number: %s\nDevice device ID: %d\n"
-                      "Device USB speed: %d\n",
-                      info.firmwareMajor, info.firmwareMinor, info.serialNumber, info.productID, info.usbSpeed);
-        return text;
-    }
+    std::string DeviceLines() { return deviceLines(board.DeviceInfo()); }
 };
 
 TEST_F(FpgaConfiguration, ConfiguresAndPrintsTheDeviceLines) {
