@@ -14,18 +14,22 @@ struct KeyPromptSet {
     char key;
     std::vector<const char*> files;
     ScalePrompt scale;
+    const char* announcement;  // printed once the arguments are in; may be empty
 };
 
 const std::vector<KeyPromptSet>& keyPromptSets() {
     static const auto* sets = new std::vector<KeyPromptSet>{
-        {'2', {"\nInput File Name: "}, ScalePrompt::Checked},
-        {'3', {"\nInput File Name: ", "Output File Name: "}, ScalePrompt::Checked},
-        {'4', {"\nInput File Name #1: ", "Input File Name #2: "}, ScalePrompt::Checked},
+        {'2', {"\nInput File Name: "}, ScalePrompt::Checked, "Pulse Creation (To DAC)...\n"},
+        {'3', {"\nInput File Name: ", "Output File Name: "}, ScalePrompt::Checked, "Pulse Creation (To File)...\n"},
+        {'4', {"\nInput File Name #1: ", "Input File Name #2: "}, ScalePrompt::Checked,
+         "Pulse Creation - Dual (To DAC)...\n"},
         // The dual command to a file checks the range itself.
-        {'5', {"\nInput File Name #1: ", "Input File Name #2: ", "Output File Name: "}, ScalePrompt::Unchecked},
-        {'6', {"\nInput File Name: "}, ScalePrompt::None},
-        {'7', {"\nInput File Name: ", "Output File Name: "}, ScalePrompt::None},
-        {'8', {"\nPlayback File Name: "}, ScalePrompt::None},
+        {'5', {"\nInput File Name #1: ", "Input File Name #2: ", "Output File Name: "}, ScalePrompt::Unchecked,
+         "Pulse Creation - Dual (To File)...\n"},
+        {'6', {"\nInput File Name: "}, ScalePrompt::None, "Pulse Creation Phase Continuous (To DAC)...\n"},
+        {'7', {"\nInput File Name: ", "Output File Name: "}, ScalePrompt::None,
+         "Pulse Creation Phase Continuous (To File)...\n"},
+        {'8', {"\nPlayback File Name: "}, ScalePrompt::None, ""},
     };
     return *sets;
 }
@@ -62,8 +66,9 @@ bool AskKeyArguments(BenchConsole& console, char key, KeyArguments& args) {
         args.files.assign(set.files.size(), std::string());
         for (std::size_t i = 0; i < set.files.size(); ++i)
             if (!console.AskFileName(set.files[i], args.files[i])) return false;
-        if (set.scale == ScalePrompt::Checked) return AskScaleFactor(console, args.scale);
-        if (set.scale == ScalePrompt::Unchecked) return console.AskDouble(kScalePrompt, args.scale);
+        if (set.scale == ScalePrompt::Checked && !AskScaleFactor(console, args.scale)) return false;
+        if (set.scale == ScalePrompt::Unchecked && !console.AskDouble(kScalePrompt, args.scale)) return false;
+        console.Print(set.announcement);
         return true;
     }
     return false;
@@ -81,6 +86,28 @@ bool AskDacIQGain(BenchConsole& console, std::uint32_t& iGain, std::uint32_t& qG
         if (!console.AskHex("DAC Q Gain [0x000, 0x7FF]: 0x", qGain)) return false;
     }
     return true;
+}
+
+bool AskSpeedTest(BenchConsole& console, char key, SpeedTestArguments& args) {
+    switch (key) {
+    case 'C':
+    case 'c':
+        if (!console.AskFileName("\nFile Name: ", args.file)) return false;
+        console.Print("File Read Speed Test in Progress...\n");
+        return true;
+    case 'D':
+    case 'd':
+        if (!console.AskDecimal("\nNumber of bytes to write: ", args.byteCount)) return false;
+        console.Print("USB Write Speed Test in Progress...\n");
+        return true;
+    case 'E':
+    case 'e':
+        if (!console.AskDecimal("\nNumber of bytes to read: ", args.byteCount)) return false;
+        console.Print("USB read speed test in progress...\n");
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool PreparePlaybackBatch(const BenchCommandLine& line, std::FILE* out, PlaybackBatchArguments& args) {

@@ -19,8 +19,9 @@ struct KeyArguments {
     double scale = 0.0;
 };
 
-// The file names (and scale factor) that main key '2' to '8' asks for;
-// false for another key or when the input ended.
+// The file names (and scale factor) that main key '2' to '8' asks for,
+// then the line that announces the key's command; false for another key or
+// when the input ended.
 bool AskKeyArguments(BenchConsole& console, char key, KeyArguments& args);
 
 // "Enter Scale Factor (0.0, 1.0]: ", asked again while the value is not in
@@ -29,6 +30,15 @@ bool AskScaleFactor(BenchConsole& console, double& scale);
 
 // The DAC I and Q gains, each asked again while above 0x7FF.
 bool AskDacIQGain(BenchConsole& console, std::uint32_t& iGain, std::uint32_t& qGain);
+
+struct SpeedTestArguments {
+    std::string file;            // 'C'
+    std::uint64_t byteCount = 0;  // 'D', 'E'
+};
+
+// The prompt of advanced key 'C', 'D' or 'E' and the test's progress line;
+// false for another key or when the input ended.
+bool AskSpeedTest(BenchConsole& console, char key, SpeedTestArguments& args);
 
 struct PlaybackBatchArguments {
     std::string file;

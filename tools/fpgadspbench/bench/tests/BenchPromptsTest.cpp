@@ -4,6 +4,7 @@
 #include "tools/fpgadspbench/bench/BenchCommandLine.h"
 #include "tools/fpgadspbench/bench/BenchConsole.h"
 #include "tools/fpgadspbench/bench/BenchPrompts.h"
+#include "tools/fpgadspbench/bench/BenchReports.h"
 #include "tools/fpgadspbench/bench/CountReport.h"
 #include "tools/fpgadspbench/tests/BoardTestSupport.h"
 
@@ -143,17 +144,23 @@ TEST(BenchPromptsKeys, EachKeyAsksForItsFilesAndScale) {
         double scale;
     };
     const Case cases[] = {
-        {'2', "p.txt 0.5", "\nInput File Name: Enter Scale Factor (0.0, 1.0]: ", {"p.txt"}, 0.5},
-        {'3', "p.txt o.bin 1", "\nInput File Name: Output File Name: Enter Scale Factor (0.0, 1.0]: ",
+        {'2', "p.txt 0.5", "\nInput File Name: Enter Scale Factor (0.0, 1.0]: Pulse Creation (To DAC)...\n",
+         {"p.txt"}, 0.5},
+        {'3', "p.txt o.bin 1",
+         "\nInput File Name: Output File Name: Enter Scale Factor (0.0, 1.0]: Pulse Creation (To File)...\n",
          {"p.txt", "o.bin"}, 1.0},
-        {'4', "a b 0.25", "\nInput File Name #1: Input File Name #2: Enter Scale Factor (0.0, 1.0]: ", {"a", "b"},
-         0.25},
+        {'4', "a b 0.25",
+         "\nInput File Name #1: Input File Name #2: Enter Scale Factor (0.0, 1.0]: "
+         "Pulse Creation - Dual (To DAC)...\n",
+         {"a", "b"}, 0.25},
         // Key '5' asks once: its command checks the range.
         {'5', "a b o 2.0",
-         "\nInput File Name #1: Input File Name #2: Output File Name: Enter Scale Factor (0.0, 1.0]: ",
+         "\nInput File Name #1: Input File Name #2: Output File Name: Enter Scale Factor (0.0, 1.0]: "
+         "Pulse Creation - Dual (To File)...\n",
          {"a", "b", "o"}, 2.0},
-        {'6', "p.txt", "\nInput File Name: ", {"p.txt"}, 0.0},
-        {'7', "p.txt o.bin", "\nInput File Name: Output File Name: ", {"p.txt", "o.bin"}, 0.0},
+        {'6', "p.txt", "\nInput File Name: Pulse Creation Phase Continuous (To DAC)...\n", {"p.txt"}, 0.0},
+        {'7', "p.txt o.bin", "\nInput File Name: Output File Name: Pulse Creation Phase Continuous (To File)...\n",
+         {"p.txt", "o.bin"}, 0.0},
         {'8', "play.bin", "\nPlayback File Name: ", {"play.bin"}, 0.0},
     };
     for (const Case& c : cases) {
@@ -185,6 +192,56 @@ TEST(BenchPromptsKeys, TheEndOfInputEndsThePrompt) {
     KeyArguments args;
     EXPECT_FALSE(AskKeyArguments(s.console, '3', args));
     EXPECT_EQ(s.Text(), "\nInput File Name: Output File Name: ");
+}
+
+TEST(BenchPromptsSpeedTests, EachTestAsksForItsFileOrCount) {
+    struct Case {
+        char key;
+        const char* input;
+        const char* text;
+        std::string file;
+        std::uint64_t count;
+    };
+    const Case cases[] = {
+        {'C', "disk.bin", "\nFile Name: File Read Speed Test in Progress...\n", "disk.bin", 0},
+        {'d', "x 1048576", "\nNumber of bytes to write: \nNot a decimal number of 64 bits.\n"
+                           "\nNumber of bytes to write: USB Write Speed Test in Progress...\n", "", 1048576},
+        {'E', "18446744073709551615", "\nNumber of bytes to read: USB read speed test in progress...\n", "",
+         18446744073709551615ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ScriptedConsole s(c.input);
+        SpeedTestArguments args;
+        ASSERT_TRUE(AskSpeedTest(s.console, c.key, args));
+        EXPECT_EQ(s.Text(), c.text);
+        EXPECT_EQ(args.file, c.file);
+        EXPECT_EQ(args.byteCount, c.count);
+    }
+}
+
+TEST(BenchReportsLines, TheResultLinesOfTheCommands) {
+    CapturedStream out;
+    ReportDacBytesAndIQMax(out.File(), 1234567, 0x7FFF, 0x12);
+    ReportIQMax(out.File(), 0, 0x8000);
+    ReportThreadedPlayback(out.File(), kPlaybackFailed);
+    ReportThreadedPlayback(out.File(), 2048);
+    ReportSingleThreadedPlayback(out.File(), false, 0);
+    ReportSingleThreadedPlayback(out.File(), true, 1000000);
+    ReportTestPattern(out.File(), -1);
+    ReportTestPattern(out.File(), 0);
+    ReportTestPattern(out.File(), 0x8001);
+    ReportDacIQGain(out.File(), 0x7FF, 0x3);
+    EXPECT_EQ(out.Text(),
+              "DAC Bytes:\t1,234,567 (1205 KB)\nABS(I_MAX):\t0x7FFF\nABS(Q_MAX):\t0x12\n"
+              "ABS(I_MAX):\t0x0\nABS(Q_MAX):\t0x8000\n"
+              "\nFile Playback failed.\n"
+              "\nDAC Bytes : 2,048 (2 KB)\n"
+              "File Playback Failed.\nDAC Bytes : 0 (0 KB)\n"
+              "DAC Bytes : 1,000,000 (976 KB)\n"
+              "Results: 0x0 (Non-zero bits represent an error on the 16-bit LVDS bus).\n"
+              "Results: 0x8001 (Non-zero bits represent an error on the 16-bit LVDS bus).\n"
+              "\nDAC I Gain: 0x7FF\nDAC Q Gain: 0x3\n");
 }
 
 TEST(BenchPromptsPlayback, BatchArgumentsAreDecimalNumbersOrRefused) {
