@@ -2,6 +2,7 @@
 // sequences, their retry bounds and their messages.
 #include "tools/fpgadspbench/board/BoardRegisters.h"
 #include "tools/fpgadspbench/tests/BoardTestSupport.h"
+#include <cstring>
 
 namespace vyx::fpgabench::test {
 namespace {
