@@ -1,6 +1,7 @@
 #pragma once
 // The fixture of the Orlin calibration tests over the emulated instrument:
-// the live USB controller connected to "orlin:O0000001", the real RF control
+// the live USB controller connected to one Orlin instrument (by default
+// "orlin:O0000001"), the real RF control
 // initialised for the Orlin family, the Orlin hardware model on them
 // (initialised), and the emulated firmware insisting on flash mode for its
 // block commands.
@@ -25,6 +26,7 @@ namespace VYX_API::test {
 
 class OrlinCalibEmulatorFixture : public ::testing::Test {
  protected:
+  explicit OrlinCalibEmulatorFixture(const char* description = "orlin:O0000001") : bench(description) {}
   void SetUp() override {
     StartLog(LOG_ERROR);
     usb = bench.MakeController();
@@ -41,7 +43,7 @@ class OrlinCalibEmulatorFixture : public ::testing::Test {
   }
   VYXOrlin_API::cHWOrlin* Orlin() { return static_cast<VYXOrlin_API::cHWOrlin*>(hw.get()); }
 
-  USBTestBench bench{"orlin:O0000001"};
+  USBTestBench bench;
   std::unique_ptr<cUSBController> usb;
   CalibratedManager calibrated;
   std::unique_ptr<RFControl> rf;
