@@ -92,7 +92,8 @@ void RFPathGainNormCalibConstant::SetCurrentTemperature(double degC) {
 }
 
 void RFPathGainNormCalibConstant::SetCalibrationTemperature(double degC) {
-  if (std::isnan(degC)) return;
+  // An infinite reference would make the correction infinite.
+  if (!std::isfinite(degC)) return;
   m_calTemperature = degC;
   m_calTemperatureValid = true;
 }

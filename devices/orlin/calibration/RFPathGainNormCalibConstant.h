@@ -98,7 +98,7 @@ class DEVICE_EXPORT RFPathGainNormCalibConstant : public CalibTable<DSPL::iRFPat
   // temperature given stay.
   void Reset();
   // degC: the temperature at calibration (from the reference-oscillator
-  // table).  A value that is not a number is ignored.
+  // table).  A value that is not finite is ignored.
   void SetCalibrationTemperature(double degC);
   void SetLegacyBandPlan(bool legacy) { m_legacyBandPlan = legacy; }
   // 302 for a null out.

@@ -133,11 +133,17 @@ TEST(OrlinGainNormCorrection, ResetSwitchesTheCorrectionOffAndAMeasurementOnAgai
   EXPECT_EQ(table.GetTemperatureCorrection(5e8, 0), 0.0);
   ASSERT_EQ(table.SetAlignGains(GoldenNormLevels()), 0);
   EXPECT_NEAR(table.GetTemperatureCorrection(5e8, 0), 1.48 - 0.1, 1e-9);
-  // A temperature that is not a number changes nothing.
+  // A temperature that is not a number changes nothing, nor does an
+  // infinite calibration temperature; an infinite current one gives no
+  // correction (it lies beyond 200 degrees).
   table.SetCurrentTemperature(std::numeric_limits<double>::quiet_NaN());
   table.SetCalibrationTemperature(std::numeric_limits<double>::quiet_NaN());
+  table.SetCalibrationTemperature(std::numeric_limits<double>::infinity());
   EXPECT_EQ(table.GetCurrentTemperatureC(), 14.91);
   EXPECT_FALSE(table.HasCalibrationTemperature());
+  EXPECT_NEAR(table.GetTemperatureCorrection(5e8, 0), 1.48 - 0.1, 1e-9);
+  table.SetCurrentTemperature(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(table.GetTemperatureCorrection(5e8, 0), 0.0);
 }
 
 TEST(OrlinGainNormCorrection, DriftIsRelativeToTheMiddleBreakpointOfTheSetInUse) {
