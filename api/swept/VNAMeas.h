@@ -8,7 +8,12 @@
 //   - calibrates: InitCalibration prepares the client's calibration record,
 //     each CalibrateStandard measures the raw reflection of one standard
 //     over the calibration list on the worker thread and stores it in the
-//     record.
+//     record;
+//   - measures: InitMeas chooses the calibration (the instrument's factory
+//     calibration, the client's, or none) and sets up the one-port
+//     correction and the distance-to-fault processing; RunMeasurement
+//     sweeps continuously on the worker, delivering corrected results in
+//     chunks and the distance-to-fault response after each sweep.
 // The raw reflection of each point comes from the manager's VNA swept
 // controller (VNAStartAcquisitions, GetVNAResult, VNAStopAcquisitions).
 //
@@ -16,9 +21,13 @@
 // which the client must not stop from inside a callback (StopMeasurement
 // refuses it).  Without the manager link the operations answer 9901.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "api/manager/ReturnStatus.h"
 #include "api/swept/DTFProcessor.h"
@@ -35,6 +44,25 @@
 namespace VYX_API {
 
 class DataManagerBase;
+
+// The client's in and out record of InitMeas (its C twin has the same
+// fields in the same order).
+struct VNAMeasurementInfo {
+  std::int64_t Reserved;          // not used
+  double Vp;                      // in: velocity factor of the cable
+  double CLPer100MeterAt1GHz;     // in: cable loss, dB per 100 m at 1 GHz
+  std::int32_t winType;           // in: distance-to-fault window selector
+  std::int32_t CalStatus;         // out: 0 UnCal, 1 Factory, 2 User
+  bool Interp;                    // out: the user calibration is interpolated
+  bool IsCalOutOfTemp;            // out: more than 5 degrees from the calibration
+  double Temperature;             // out: device temperature, degrees C
+  double FStart;                  // out: first measurement frequency, Hz
+  double FStop;                   // out: last measurement frequency, Hz
+  double MinDistance;             // out: m (0)
+  double MaxDistance;             // out: m
+};
+static_assert(std::is_standard_layout_v<VNAMeasurementInfo> && std::is_trivial_v<VNAMeasurementInfo>,
+              "the C interface passes the client's record as it is");
 
 // The client's callbacks; each runs on the engine's worker and its leading
 // integer is always 0.  Arrays belong to the engine and live for the call.
@@ -66,6 +94,10 @@ class DEVICE_EXPORT VNAMeas {
   // and the bits that make a point invalid.
   static constexpr std::uint16_t kNoResultBit = 0x20;
   static constexpr std::uint16_t kInvalidPointMask = 0x0C3F;
+  // Calibration modes and types: none, the factory calibration, the client's.
+  static constexpr std::int32_t kCalNone = 0;
+  static constexpr std::int32_t kCalFactory = 1;
+  static constexpr std::int32_t kCalUser = 2;
   // A second stop from a callback, which would join the worker on itself.
   static constexpr ReturnStatus kStopFromWorker = errorFailed;
 
@@ -117,6 +149,34 @@ class DEVICE_EXPORT VNAMeas {
   // The instrument holds a factory calibration for the level.
   bool FactoryCalibrationExists(int srcPowerLevelId);
 
+  // Prepares a measurement of req (aligned in place) with the client's
+  // calibration userCal (not owned; null: the factory calibration), and
+  // fills info's outputs.  302 for a request without points or outside the
+  // VNA range, a calibration the correction cannot use (a kit its model
+  // refuses, missing standards) or an unusable factory temperature; the
+  // manager's, hardware's and calibration object's errors unchanged.  A
+  // failed InitMeas leaves the engine uninitialised.
+  ReturnStatus InitMeas(VNAMeasurementInfo& info, VNASweepRequest& req, VNACalibration* userCal);
+  // Starts continuous sweeps of the prepared list on the worker (3004
+  // before a successful InitMeas); the acquisition start's status.  A
+  // worker that still runs is stopped first, and the instrument is put back
+  // into VNA mode after a stop.
+  ReturnStatus RunMeasurement();
+  // Loads the instrument's factory calibration of the level into the
+  // measurement calibration (nothing, with 0, when the level was never
+  // measured): the calibration object's errors unchanged, 302 for an empty
+  // temperature matrix or a kit the model refuses.  A stored kit whose
+  // short offset impedance is not the 50-ohm reference holds it and the
+  // loss exchanged; they are swapped back.
+  ReturnStatus SetMeasCalibDataToFactoryCal(std::int32_t srcPowerLevelId);
+  // The calibration applied to measurements.
+  const VNAOnePortCalData& GetMeasCal() const { return m_measCal; }
+  // How long the worker waits before the next sweep when a sweep took no
+  // result (no frequency callback, or the acquisitions not running): the
+  // result queue's time-out unless a test changes it.
+  static constexpr std::chrono::milliseconds kIdleSweepPause{1000};
+  void SetIdleSweepPause(std::chrono::milliseconds pause) { m_idleSweepPause = pause; }
+
   // The calibration list of the calibration in progress (Hz).
   const DSPL::VecReal64& GetCalFreqs() const { return m_calInProgress.body.freqs; }
 
@@ -133,7 +193,33 @@ class DEVICE_EXPORT VNAMeas {
  private:
   // The calibration worker: one sweep of the calibration list.
   void MeasurerRefCoeff();
-  void PlotCalibration(const DSPL::VecReal64& freqs, const DSPL::VecReal64& re, const DSPL::VecReal64& im);
+  // One standard's raw sweep in a figure; name: the standard's name in the
+  // titles (null: none).
+  void PlotStandard(int figure, const char* name, const DSPL::VecReal64& freqs, const DSPL::VecReal64& re,
+                    const DSPL::VecReal64& im);
+  // measCal's standards, after InitMeas (OPT_PLOT_VNA_RESULTS).
+  void PlotMeasCalStandards();
+  // The sweep's reflection and, with the distance-to-fault processing, its
+  // distances and magnitudes (or the warning title after a sweep with errors).
+  void PlotSweep(bool sweepError, const DSPL::VecReal64& distances, const DSPL::VecReal64& magnitudes);
+
+  // temperature (degrees C) is too far from the applied calibration's.
+  bool OutOfCalTemperature(double temperature) const;
+  // The measurement's steps (InitMeas).
+  void ResetMeasCalData();
+  void DetermineMsmtCalibrationStatus(const VNASweepRequest& req, const VNACalibration* userCal);
+  ReturnStatus LoadMeasCalibration(std::int32_t mode, std::int32_t srcPowerLevelId, const VNACalibration* userCal);
+  // The correction from measCal, with the hardware's band edges.
+  ReturnStatus InitCorrection(bool edgesErrorReturned);
+  // The correction again for the modes with a calibration, and the
+  // measurement list (reqFreqs).
+  ReturnStatus SetupCorrection(std::int32_t mode);
+  // The measurement worker: sweeps until stopped.
+  void MeasurementThread();
+  // Delivers the points sent..i when a chunk is due (see the source).
+  void SendMeasurementResult(int& sent, int i, int count, std::uint16_t status);
+  // The distance-to-fault response of the sweep to the client.
+  void SendDistanceResult(bool sweepError, int count, DSPL::VecReal64& distances, DSPL::VecReal64& magnitudes);
   // The manager's narrow-filter selection (through the hardware model, with
   // the manager's log line).
   void SetNarrowFilterSelect(bool on);
@@ -175,11 +261,12 @@ class DEVICE_EXPORT VNAMeas {
   std::int32_t m_standardIndex = 0;
   VNAHwConfig m_calHwConfig{};
   double m_z0Ref = 50.0;
-  VNACalibrationStatusCallback m_calibrationStatusCallback = nullptr;
-  VNACalibrationCompleteCallback m_calibrationCompleteCallback = nullptr;
-  VNAMeasurementFrequencyCallback m_measurementFrequencyCallback = nullptr;
-  VNAMeasurementDistanceCallback m_measurementDistanceCallback = nullptr;
-  VNAMeasurementCompleteCallback m_measurementCompleteCallback = nullptr;
+  // Atomic: a client may register one while the worker runs.
+  std::atomic<VNACalibrationStatusCallback> m_calibrationStatusCallback{nullptr};
+  std::atomic<VNACalibrationCompleteCallback> m_calibrationCompleteCallback{nullptr};
+  std::atomic<VNAMeasurementFrequencyCallback> m_measurementFrequencyCallback{nullptr};
+  std::atomic<VNAMeasurementDistanceCallback> m_measurementDistanceCallback{nullptr};
+  std::atomic<VNAMeasurementCompleteCallback> m_measurementCompleteCallback{nullptr};
   VNACalibration* m_calRecord = nullptr;
   std::thread m_worker;
   std::atomic<bool> m_stop{false};
@@ -189,6 +276,10 @@ class DEVICE_EXPORT VNAMeas {
   DSPL::MatlabServerConnector& m_matlab;
   bool m_matlabFailureLogged = false;  // worker only
   std::function<VNACalibrationStamp()> m_stampSource;
+  // The worker's pause between sweeps that took no result, ended by a stop.
+  std::chrono::milliseconds m_idleSweepPause = kIdleSweepPause;
+  std::mutex m_stopLock;
+  std::condition_variable m_stopSignal;
 };
 
 }  // namespace VYX_API
