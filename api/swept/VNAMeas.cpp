@@ -162,12 +162,14 @@ ReturnStatus VNAMeas::InitCalibration(VNACalibration* cal, int numStandards, VNA
   if (status != noError) return status;
   if (cal == nullptr || numStandards < 1 || numStandards > 3) return errorParameter;
   if (m_manager == nullptr) return errorNotSupported;
+  // Until this calibration is fully set up no standard may be measured
+  // (into it, with an earlier calibration's list).
+  m_calRecord = nullptr;
   const bool fullRange = req.CalType == 0;
   if (!fullRange && req.NumPoints < 1) return errorParameter;
   VYX_USB_LOG(LOG_VNA, "Calibration:");
   if ((status = AlignFrequencyList(*m_manager, req)) != noError) return status;
 
-  m_calRecord = cal;
   cal->ResetForCalibration(req.CalType, numStandards, m_stampSource());
   cal->srcPowerLevelId = req.SrcPowerLevelId;
   if ((status = GetHwConfig(req, cal->body.hwConfig)) != noError) return status;
@@ -179,7 +181,9 @@ ReturnStatus VNAMeas::InitCalibration(VNACalibration* cal, int numStandards, VNA
   if (fullRange) {
     double minHz = 0.0, maxHz = 0.0;
     if ((status = m_manager->GetVNAMinMaxFreq(&minHz, &maxHz)) != noError) return status;
-    if (!(std::isfinite(minHz) && std::isfinite(maxHz) && maxHz >= minHz)) return errorParameter;
+    if (!(std::isfinite(minHz) && std::isfinite(maxHz) && maxHz >= minHz &&
+          (maxHz - minHz) / kFullRangeStepHz < kMaxFullRangeSteps))
+      return errorParameter;
     cal->body.freqs = VnaMeasFullRangeList(minHz, maxHz);
   } else {
     cal->numPoints = req.NumPoints;
@@ -194,7 +198,9 @@ ReturnStatus VNAMeas::InitCalibration(VNACalibration* cal, int numStandards, VNA
   m_calInProgress.hw = m_manager->GetHW();
   // A list the hardware cannot make or a kit its model refuses leaves
   // nothing to measure against: the client hears of it here.
-  return m_calInProgress.StartCalibration(cal->body);
+  if ((status = m_calInProgress.StartCalibration(cal->body)) != noError) return status;
+  m_calRecord = cal;
+  return noError;
 }
 
 ReturnStatus VNAMeas::CalibrateStandard(int standard) {

@@ -82,8 +82,10 @@ using VNAMeasurementCompleteCallback = void (*)(bool calTempOk);
 
 class DEVICE_EXPORT VNAMeas {
  public:
-  // Step of a full-range calibration list (Hz).
+  // Step of a full-range calibration list (Hz), and the most steps a VNA
+  // range may hold.
   static constexpr double kFullRangeStepHz = 2.5e6;
+  static constexpr double kMaxFullRangeSteps = 1e6;
   // IQ bandwidth of every VNA capture (Hz).
   static constexpr double kIQBandwidthHz = 40e6;
   // Largest distance (degrees C) between the device and its calibration.

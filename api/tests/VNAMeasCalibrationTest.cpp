@@ -336,6 +336,32 @@ TEST_F(VNAMeasCalibrationTest, RefusedRequestsAndTheMissingManagerLink) {
   for (int standard : {-1, 2, 3}) EXPECT_EQ(meas.CalibrateStandard(standard), errorParameter) << standard;
   EXPECT_EQ(manager.VNAStartCalls().size(), 0u) << "no sweep for a refused standard";
 
+  // A calibration that fails to start leaves no standard to measure, not
+  // even of the calibration before it.
+  struct Failing {
+    const char* what;
+    std::int32_t level;
+    double maxHz;
+    double openZ0Ohm;
+    std::int32_t calType;
+  };
+  const Failing failing[] = {{"a level without limits", 2, 6.2e9, 50.0, 1},
+                             {"a kit the model refuses", 0, 6.2e9, 0.0, 1},
+                             {"a VNA range too wide for a full-range list", 0, 1e30, 50.0, 0}};
+  for (const Failing& f : failing) {
+    SCOPED_TRACE(f.what);
+    req = CustomRequest({1e9, 2e9});
+    ASSERT_EQ(meas.InitCalibration(&cal, 2, req, kit), noError);
+    manager.vnaMaxHz = f.maxHz;
+    VNACalKitData badKit = kit;
+    badKit.CalKitInfo.openOffsetZ0Ohm = f.openZ0Ohm;
+    req = CustomRequest({1e9, 2e9}, f.level);
+    req.CalType = f.calType;
+    EXPECT_EQ(meas.InitCalibration(&cal, 2, req, badKit), errorParameter);
+    EXPECT_EQ(meas.CalibrateStandard(0), errorParameter);
+    manager.vnaMaxHz = 6.2e9;
+  }
+
   VNAMeas unlinked{matlab};
   VNAHwConfig cfg{};
   EXPECT_EQ(unlinked.InitCalibration(&cal, 3, req, kit), errorNotSupported);
