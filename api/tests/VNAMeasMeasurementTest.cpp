@@ -232,6 +232,11 @@ TEST_F(VNAMeasMeasurementTest, UserCalibrationRecoversTheDevice) {
   DTFProcessor oracle;
   oracle.Setup(0.66, 10.0, 1, MeasTestVec(kMeasTestList));
   EXPECT_EQ(info.MaxDistance, oracle.GetMaxDistance());
+  EXPECT_TRUE(LogHas("VNAMeas::InitMeas:: MSMT: ReqCal: Type(User)"));
+  EXPECT_TRUE(LogHas("VNAMeas::InitMeas:: MSMT: SrcPowerLevelId(0),MSMT Fstart(1000.000000 MHz), MSMT "
+                     "Fstop(3000.000000 MHz)"));
+  EXPECT_TRUE(LogHas("VNAMeas::InitMeas:: MSMT DTF (true): Vp = 0.66, CLPer100MeterAt1GHz = 10.00, winType(1)"));
+  EXPECT_TRUE(LogHas("VNAMeas::InitMeas:: MSMT: CalStatus: Type(User), Interp:(false), IsCalOutOfTemp(false)"));
 
   RunSweeps(1);
   const std::vector<FakeDataManager::VNAStartCall> starts = manager.VNAStartCalls();
@@ -497,6 +502,7 @@ TEST_F(VNAMeasMeasurementTest, StoppedControllerEndsEverySweepAtItsFirstPoint) {
 
 TEST_F(VNAMeasMeasurementTest, FactoryPath) {
   // Never measured: nothing loaded, 0.
+  EXPECT_FALSE(meas.FactoryCalibrationExists(0));
   EXPECT_EQ(meas.SetMeasCalibDataToFactoryCal(0), noError);
   EXPECT_EQ(calibration.vnaErrorTermsCalls, 0);
   EXPECT_EQ(meas.GetMeasCal().body.freqs.GetSize(), 0);
@@ -538,6 +544,12 @@ TEST_F(VNAMeasMeasurementTest, FactoryPath) {
   VNASweepRequest req = Request(kMeasTestList);
   EXPECT_EQ(meas.InitMeas(info, req, nullptr), errorParameter);
   ScriptFactory(kMeasTestList);
+
+  EXPECT_TRUE(meas.FactoryCalibrationExists(0));
+  EXPECT_FALSE(meas.FactoryCalibrationExists(1));
+  calibration.vnaMeasuredStatus = 3301;
+  EXPECT_FALSE(meas.FactoryCalibrationExists(0)) << "a failing query is no calibration";
+  calibration.vnaMeasuredStatus = noError;
 
   // Each slot's error unchanged.
   ReturnStatus* statuses[] = {&calibration.vnaMeasuredStatus, &calibration.vnaErrorTermsStatus,
