@@ -268,7 +268,9 @@ void VNAMeas::StartWorker(void (VNAMeas::*body)()) {
   m_workerBusy.store(true);
   try {
     m_worker = std::thread([this, body] {
+      m_workerId.store(std::this_thread::get_id());
       (this->*body)();
+      m_workerId.store(std::thread::id());
       m_workerBusy.store(false);
     });
   } catch (...) {

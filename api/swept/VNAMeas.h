@@ -227,7 +227,7 @@ class DEVICE_EXPORT VNAMeas {
   void SetNarrowFilterSelect(bool on);
   // The LO1 PLL's VNA setting on LO architecture 1.
   void SetLo1PllForVna(bool enable);
-  bool OnWorker() const { return m_worker.joinable() && std::this_thread::get_id() == m_worker.get_id(); }
+  bool OnWorker() const { return std::this_thread::get_id() == m_workerId.load(); }
   // Asks a worker to finish and joins it; one still sweeping is released
   // from a waiting result query by stopping the acquisitions.
   void StopWorker();
@@ -273,8 +273,11 @@ class DEVICE_EXPORT VNAMeas {
   std::thread m_worker;
   std::atomic<bool> m_stop{false};
 
-  // Set while the worker's body runs.
+  // Set while the worker's body runs; the worker's own id while it runs
+  // (set by the worker itself, which may call back before m_worker is
+  // assigned).
   std::atomic<bool> m_workerBusy{false};
+  std::atomic<std::thread::id> m_workerId{};
   DSPL::MatlabServerConnector& m_matlab;
   bool m_matlabFailureLogged = false;  // worker only
   std::function<VNACalibrationStamp()> m_stampSource;
