@@ -1191,8 +1191,8 @@ void IQStreamConsumer::_mix2EqThread() {
 
     bool limitReached = false;
     std::int32_t fill = 0;
-    // The block that ends the data holds fewer recorded samples than a block
-    // (none at all when the end left fewer than one decimation's worth).
+    // The block that ends the data holds fewer recorded samples than a block;
+    // one without any (the end left less than a decimation's worth) is not stored.
     const bool endsData = info.outputSamples < b;
     {
       std::unique_lock<std::mutex> lock(m_outputLock);
@@ -1200,7 +1200,7 @@ void IQStreamConsumer::_mix2EqThread() {
       // Once the client output limit is reached no further block is stored:
       // the blocks that finish while the stopper ends the run are dropped.
       const bool limitHeld = m_outputSampleLimit != 0 && m_outputSamplesWritten >= m_outputSampleLimit;
-      if (m_outputEnabled.load() && !limitHeld && !(endsData && info.outputSamples <= 0)) {
+      if (m_outputEnabled.load() && !limitHeld && info.outputSamples > 0) {
         if (FillOutputSlots(lock, block.GetPtr(), b)) {
           info.outputFill = m_outputRing->Count();
           info.outputOverflow = m_outputOverflow.load() ? 1 : 0;

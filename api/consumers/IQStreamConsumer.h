@@ -260,7 +260,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer, public IEndOfDataSink {
   // minimum and at most its maximum, from the output ring into buffer
   // (interleaved I/Q: float for data types 0 and 3, int32 truncated for 1,
   // int16 rounded and saturated for 2) and returns the number of complex
-  // samples, 0 when fewer are stored or for file output.  Without a buffer
+  // samples, 0 when fewer are stored or for file output; a read that reaches
+  // the block that ends the data ends with its recorded samples, also below
+  // the minimum (see the end of the data above).  Without a buffer
   // only reports how many a call would return.  When samples are returned
   // the client info (GetClientAcqInfo) describes them and is copied to info
   // when given, and blockInfo (when given) receives the merged info of the
