@@ -31,12 +31,13 @@ inline VYXBexel_API::cCalibrationBexel* AsBexelEngine(CalibrationBase* engine) {
 
 // A bench on real time (the frames of a run must flow) whose connect makes
 // the device libraries' RF control, hardware model, calibration engine and
-// IQ block consumer.
+// IQ block consumer and self tests.
 inline std::unique_ptr<ManagerTestBench> DeviceLibraryBench(const std::string& description) {
   auto bench = std::make_unique<ManagerTestBench>(description, std::make_shared<SystemClock>());
   bench->factory->realRFControl = true;
   bench->factory->defaultBexelObjects = true;
   bench->factory->defaultBexelCalibration = true;
+  bench->factory->defaultBexelDiagnostics = true;
   bench->factory->realIQConsumer = true;
   return bench;
 }

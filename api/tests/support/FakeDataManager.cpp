@@ -290,7 +290,7 @@ ReturnStatus FakeDataManager::GetFlashProductInfoData(char* nomenclature, char* 
   };
   put(nomenclature, this->nomenclature);
   put(product, serialNumber);
-  put(serial, serialNumber);
+  put(serial, boardSerial.empty() ? serialNumber : boardSerial);
   put(option, std::string());
   return identityStatus;
 }
@@ -386,6 +386,7 @@ ReturnStatus FakeDataManager::Stop() {
 
 ReturnStatus FakeDataManager::GetIQHeader(IQHeader* header) {
   Record("GetIQHeader");
+  if (header != nullptr) *header = iqHeader;
   return noError;
 }
 
@@ -396,6 +397,7 @@ ReturnStatus FakeDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
 
 ReturnStatus FakeDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
   Record("GetIQData");
+  if (iqData) iqData(out, length);
   return noError;
 }
 

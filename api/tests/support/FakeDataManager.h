@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/manager/DataManagerBase.h"
+#include "api/manager/IQHeader.h"
 #include "api/swept/SweptAcquisitionConfig.h"
 
 namespace VYX_API {
@@ -39,6 +40,7 @@ class FakeDataManager : public DataManagerBase {
   std::string apiVersion = "3.23.0022.0";
   std::string serialNumber = "B010101";
   std::string nomenclature = "VYXB01A";
+  std::string boardSerial;  // the product-information block's third text (empty: the serial number)
   std::uint8_t firmwareMajor = 1, firmwareMinor = 2;
   std::uint8_t fpgaMajor = 3, fpgaMinor = 120;
   std::uint8_t hwVersion = 9;
@@ -55,6 +57,10 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus runStatus = noError;
   ReturnStatus waitStatus = noError;
   std::int32_t waitTimeoutMs = -1;  // the last WaitForIQDataReady's
+  // What GetIQData hands out (the block is left as given while unset), and
+  // the header GetIQHeader copies.
+  std::function<void(DSPL::VecCplx32& out, std::int32_t length)> iqData;
+  IQHeader iqHeader;
   double centerFreq = 1.5e9;
   double referenceLevel = 0.0;
   double iqBandwidth = 40e6;
