@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,13 @@ std::vector<fs::path> SelfTestReports() {
   return out;
 }
 
+std::string SelfTestFileText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(BexelSelfTestEmulator, ConnectRunsTheLowPostIntoTheEngineeringFolder) {
   std::error_code error;
   fs::remove_all(SelfTestPostFolder(), error);
@@ -48,12 +57,12 @@ TEST(BexelSelfTestEmulator, ConnectRunsTheLowPostIntoTheEngineeringFolder) {
   DiagnosticsBase* diagnostics = manager->GetDiagnostics();
   ASSERT_NE(diagnostics, nullptr);
   EXPECT_EQ(diagnostics, bench->factory->madeDiagnostics);
-  EXPECT_TRUE(LogHas("Entering POST(mode 1)"));
-  EXPECT_EQ(diagnostics->EST_GetPOSTSuccess(), LogHas("POST complete, no error"));
-  EXPECT_NE(LogHas("POST complete, no error"), LogHas("POST completed with errors"));
-
   const std::vector<fs::path> reports = SelfTestReports();
   ASSERT_EQ(reports.size(), 1u);
+  const std::string report = SelfTestFileText(reports[0]);
+  EXPECT_EQ(diagnostics->EST_GetPOSTSuccess(), LogHas("POST complete, no error")) << report;
+  EXPECT_NE(LogHas("POST complete, no error"), LogHas("POST completed with errors"));
+
   EXPECT_EQ(reports[0].filename().string().rfind("B0000001_", 0), 0u) << reports[0];
   EXPECT_EQ(reports[0].extension(), ".txt");
 

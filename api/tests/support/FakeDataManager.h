@@ -191,6 +191,12 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus GetCenterFreq(double* cf) override;
   ReturnStatus SetCenterFreq(double cf) override;
   ReturnStatus SetCenterFreqInternal(double cf) override;
+  // The frequencies given to SetLO1FreqOnly, in order.
+  std::vector<double> lo1OnlyFrequencies;
+  void SetLO1FreqOnly(double lo1) override {
+    Record("SetLO1FreqOnly");
+    lo1OnlyFrequencies.push_back(lo1);
+  }
   ReturnStatus GetReferenceLevel(double* dBm) override;
   ReturnStatus SetReferenceLevel(double dBm) override;
   ReturnStatus GetADCSampleRate(double* hz) override;

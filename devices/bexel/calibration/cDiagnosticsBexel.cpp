@@ -135,6 +135,14 @@ ReturnStatus cDiagnosticsBexel::EST_RunTest(int testId, int* result) {
 }
 
 std::int32_t cDiagnosticsBexel::RunTestOperation(int testId) {
+  using Operation = std::int32_t (cDiagnosticsBexel::*)();
+  static constexpr Operation kOperations[] = {
+      &cDiagnosticsBexel::EST_FPGARegTest, &cDiagnosticsBexel::EST_PowerTest,      &cDiagnosticsBexel::EST_TempSensor,
+      &cDiagnosticsBexel::EST_GPIFData,    &cDiagnosticsBexel::EST_ADCControlTest, &cDiagnosticsBexel::EST_ADCData,
+      &cDiagnosticsBexel::EST_RefTuning,   &cDiagnosticsBexel::EST_LO1Clock,       &cDiagnosticsBexel::EST_LO1Tuning,
+      &cDiagnosticsBexel::EST_LO2Tuning,   &cDiagnosticsBexel::EST_TGLOTuning};
+  constexpr int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
+  if (testId >= 0 && testId < kOperationCount) return (this->*kOperations[testId])();
   RecordResult(testId, kTestNotApplicable, " ");
   return kTestNotApplicable;
 }

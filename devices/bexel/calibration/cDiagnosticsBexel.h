@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/manager/ReturnStatus.h"
 #include "devices/common/DeviceExport.h"
@@ -126,6 +128,24 @@ class DEVICE_EXPORT cDiagnosticsBexel : public VYX_API::DiagnosticsBase {
   const std::string& ReportPath() const { return m_reportPath; }
   bool ReportOpen() const { return m_report != nullptr; }
 
+  // Samples of one data frame, and the frames a flush acquisition takes.
+  static constexpr std::int32_t kFrameSamples = 8178;
+  static constexpr std::int32_t kFlushFrames = 100;
+  // Record length of the converter pattern test: two frames.
+  static constexpr std::int32_t kADCDataSamples = 16356;
+  // The converter register the control test writes, and the test patterns.
+  static constexpr std::uint8_t kADCTestRegister = 4;
+  static constexpr unsigned kADCPatternCheckerboard = 5;
+  static constexpr unsigned kADCPatternNormal = 0;
+  // Lock checks of the sweeps: retries after the first attempt, and the check's time-out.
+  static constexpr int kLockRetries = 5;
+  static constexpr std::int32_t kLockCheckTimeoutUs = 20000;
+  // Scratch-pad words of the instrument's lock wait: its time (us), time-out (us) and mask.
+  static constexpr unsigned kLockWaitTimeWord = 204;
+  static constexpr unsigned kLockWaitTimeoutWord = 205;
+  static constexpr unsigned kLockWaitMaskWord = 206;
+  static constexpr unsigned kTGLockWaitTimeoutUs = 20000;
+
   // The 25 identifiers a POST runs, in order.
   static constexpr int kPostTestCount = 25;
   static const int kPostTests[kPostTestCount];
@@ -135,6 +155,41 @@ class DEVICE_EXPORT cDiagnosticsBexel : public VYX_API::DiagnosticsBase {
   // answers its status.  An identifier without a test records status 2 with
   // the text " " and answers 2.
   virtual std::int32_t RunTestOperation(int testId);
+
+  // The tests 0 to 10; each answers its status after its one RecordResult.
+  std::int32_t EST_FPGARegTest();
+  std::int32_t EST_PowerTest();
+  std::int32_t EST_TempSensor();
+  std::int32_t EST_GPIFData();
+  std::int32_t EST_ADCControlTest();
+  std::int32_t EST_ADCData();
+  std::int32_t EST_RefTuning();
+  std::int32_t EST_LO1Clock();
+  std::int32_t EST_LO1Tuning();
+  std::int32_t EST_LO2Tuning();
+  std::int32_t EST_TGLOTuning();
+  // LO1 (through the manager) or the TG LO tuned to frequencyHz with the
+  // instrument's lock wait in the same transaction.
+  void TuneLO1ForTest(double frequencyHz);
+  void TuneTGLOForTest(double frequencyHz);
+  // frames x 8,178 samples acquired and dropped (what the converter leaves
+  // in the pipeline after a pattern change).
+  void FlushAcquisition(std::int32_t frames);
+
+  // Runs a function at the end of the scope: what a test changed is put back
+  // also when it ends early.
+  class Restore {
+   public:
+    explicit Restore(std::function<void()> undo) : m_undo(std::move(undo)) {}
+    ~Restore() {
+      if (m_undo) m_undo();
+    }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+   private:
+    std::function<void()> m_undo;
+  };
 
   // The report header of one test; testName: the operation's full name.
   void WriteTestHeader(const char* testName);
@@ -170,6 +225,15 @@ class DEVICE_EXPORT cDiagnosticsBexel : public VYX_API::DiagnosticsBase {
   // One limit, or null for an index outside 0 to 4 (logged with who asked).
   double* LimitSlot(int testId, int index, const char* caller);
   void CloseReport();
+  // One raw-sample acquisition of `samples` converter words (record length,
+  // run, 5,000 ms wait, read, stop); false when no data came.
+  bool AcquireRawWords(std::int32_t samples, std::vector<std::uint16_t>& words);
+  // The mask of a lock-status field of the series register map (0 without a map).
+  std::uint16_t LockFieldMask(int position) const;
+  // The FPGA's incrementing-data field set or cleared, in a transaction of its own.
+  void SetIncrementingData(bool on);
+  // The sweep points start, start + step, ... up to stop (only start when the step is not positive).
+  static std::vector<double> SweepPoints(double start, double stop, double step);
 
   double m_minimumTestSignalDb = kMinimumTestSignalDb;
   bool m_quiet = false;

@@ -54,6 +54,9 @@ class ChosenStatusDiagnostics : public cDiagnosticsBexel {
   using cDiagnosticsBexel::WriteTestHeader;
 
   std::map<int, std::int32_t> chosen;
+  void ChooseAll(std::int32_t status) {
+    for (const int id : kPostTests) chosen[id] = status;
+  }
   std::vector<int> ran;
   std::vector<double> lo1Steps, tgSteps, refRises;
 
@@ -248,7 +251,9 @@ TEST_F(DiagnosticsBexelTest, TestNamesArePaddedToSixteenAndOthersAreNA) {
   for (const auto& [id, name] : expected) EXPECT_EQ(std::string(d.EST_GetTestName(id)), name) << id;
   for (int id = 0; id < cDiagnosticsBexel::kTestIdCount; ++id) {
     const std::string name = d.EST_GetTestName(id);
-    if (name != "NA") EXPECT_EQ(name.size(), 16u) << id;
+    if (name != "NA") {
+      EXPECT_EQ(name.size(), 16u) << id;
+    }
   }
 }
 
@@ -329,6 +334,7 @@ TEST_F(DiagnosticsBexelTest, PostIsSkippedOnEarlyBoardsAndEngineeringSetUps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.pcb));
     ChosenStatusDiagnostics& d = Make();
+    d.ChooseAll(0);
     d.chosen[0] = 1;
     ASSERT_EQ(d.EST_RunPOST(2), cDiagnosticsBexel::kStatusPostFailed);
     ASSERT_FALSE(d.EST_GetPOSTSuccess());
@@ -347,6 +353,7 @@ TEST_F(DiagnosticsBexelTest, PostIsSkippedOnEarlyBoardsAndEngineeringSetUps) {
 
 TEST_F(DiagnosticsBexelTest, LevelZeroPostLogsAndRunsNothing) {
   ChosenStatusDiagnostics& d = Make();
+  d.ChooseAll(2);
   d.chosen[3] = 1;
   ASSERT_EQ(d.EST_RunPOST(3), cDiagnosticsBexel::kStatusPostFailed);
   d.ran.clear();
@@ -365,7 +372,7 @@ TEST_F(DiagnosticsBexelTest, LevelZeroPostLogsAndRunsNothing) {
 TEST_F(DiagnosticsBexelTest, LowPostWritesOnlyResultLinesAndRestoresTheDefaults) {
   ChosenStatusDiagnostics& d = Make();
   const std::vector<double> defaults = AllLimits(d);
-  for (const int id : cDiagnosticsBexel::kPostTests) d.chosen[id] = 0;
+  d.ChooseAll(0);
   d.chosen[2] = 2;   // not applicable: no line
   d.chosen.erase(14);  // no test: no line
   d.EST_SetTestLimit(8, 0, 1.5e9);  // discarded by the POST
@@ -408,6 +415,7 @@ TEST_F(DiagnosticsBexelTest, HighPostStepsAndKeepsItsSteps) {
     SCOPED_TRACE(c.module);
     rf.mfcPresent = c.module;
     ChosenStatusDiagnostics& d = Make();
+    d.ChooseAll(2);
     d.EST_SetTestLimit(8, 2, 2e6);
     d.EST_SetTestLimit(10, 2, 3e6);
     EXPECT_EQ(d.EST_RunPOST(3), noError);
@@ -425,7 +433,7 @@ TEST_F(DiagnosticsBexelTest, HighPostStepsAndKeepsItsSteps) {
 TEST_F(DiagnosticsBexelTest, MediumPostStepsTenMegahertzAndOneFailureFailsThePost) {
   ChosenStatusDiagnostics& d = Make();
   const std::vector<double> defaults = AllLimits(d);
-  for (const int id : cDiagnosticsBexel::kPostTests) d.chosen[id] = 0;
+  d.ChooseAll(0);
   d.chosen[9] = 1;
   VYX_API::GLOGGER().resetLog();
   EXPECT_EQ(d.EST_RunPOST(2), cDiagnosticsBexel::kStatusPostFailed);
