@@ -199,6 +199,15 @@ void InstrumentFirmware::NextFrame(std::uint8_t* out) {
     }
     m_placedAt = m_settingWrites;
   }
+  FrameGenerator::TestData data = FrameGenerator::TestData::None;
+  if (m_stickyLockModel) {
+    if ((m_registers.Peek(REG_CAPTURE_CONTROL) & INCREMENTING_DATA) != 0) {
+      data = FrameGenerator::TestData::Incrementing;
+    } else if (m_smallChips.IfAdcTestPattern() == 5) {
+      data = FrameGenerator::TestData::Checkerboard;
+    }
+  }
+  m_frames.SetTestData(data);
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
 }
 
@@ -208,6 +217,8 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
+  m_lo1EnableSeen = false;
+  m_lo2EnableSeen = false;
   m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
   m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
@@ -285,9 +296,20 @@ void InstrumentFirmware::InstallHooks() {
     if (!m_stickyLockModel) return m_lockStatus;
     const std::uint16_t value = LockStatusNow();
     // A read clears the flags; a synthesizer still unlocked raises its flag again.
-    m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~m_lockStatus & LOCK_BITS));
+    m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~EffectiveLockBits() & LOCK_BITS));
     return value;
   });
+  m_registers.OnRead(REG_TEST, [this](std::uint16_t, std::uint16_t stored) {
+    return static_cast<std::uint16_t>(stored ^ m_testRegisterFlip);
+  });
+  if (m_stickyLockModel) {
+    // A synthesizer switched off reads unlocked, once the host has switched it on at all
+    // (a host that never touches the enables finds the board as it always did).
+    m_registers.OnWrite(REG_CONVERTER_CONTROL, [this](std::uint16_t, std::uint16_t value) {
+      if ((value & LO1_SYNTH_ON) != 0) m_lo1EnableSeen = true;
+      if ((value & LO2_ON) != 0) m_lo2EnableSeen = true;
+    });
+  }
   if (m_stickyLockModel) {
     m_registers.OnRead(REG_REFERENCE_STICKY, [this](std::uint16_t, std::uint16_t) {
       const bool locked = ReferenceLockedNow();
@@ -568,8 +590,33 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
       // cleared by its reads and only a synthesizer still unlocked fails it.
       const std::uint16_t mask = data;
       const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
-      const std::uint16_t unlocked =
+      std::uint16_t unlocked =
           m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
+      if (m_stickyLockModel) {
+        const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
+        const SynthesizerDecoder::Reading tg = ProgrammedTgOutput();
+        LockWait wait;
+        wait.mask = mask;
+        wait.lo1Hz = plan.lo1.decoded ? plan.lo1.hz : 0.0;
+        wait.lo1ClockHz = plan.lo1Clock.decoded ? plan.lo1Clock.hz : 0.0;
+        wait.lo2Hz = plan.lo2.decoded ? plan.lo2.hz : 0.0;
+        wait.tgHz = tg.decoded ? tg.hz : 0.0;
+        for (const UnlockedRange& range : m_unlockedRanges) {
+          if ((mask & range.lockBit) == 0) continue;
+          const double hz = range.lockBit == 0x0002   ? wait.lo1Hz
+                            : range.lockBit == 0x0004 ? wait.lo2Hz
+                            : range.lockBit == 0x0008 ? wait.tgHz
+                            : range.lockBit == 0x0400 ? wait.lo1ClockHz
+                                                      : 0.0;
+          if (hz >= range.lowHz && hz <= range.highHz) unlocked |= range.lockBit;
+        }
+        wait.unlocked = unlocked;
+        // A long session keeps the newest waits only.
+        if (m_lockWaits.size() >= MAX_LOCK_WAITS_KEPT) {
+          m_lockWaits.erase(m_lockWaits.begin(), m_lockWaits.begin() + MAX_LOCK_WAITS_KEPT / 2);
+        }
+        m_lockWaits.push_back(wait);
+      }
       if (unlocked == 0) {
         const std::uint16_t timeout = m_registers.Peek(REG_LOCK_TIMEOUT);
         r.status = STATUS_OK;
@@ -610,8 +657,23 @@ bool InstrumentFirmware::ReferenceLockedNow() const {
   return m_clock.NowUs() - m_extRefSelectedUs >= static_cast<std::uint64_t>(m_spec.extRefLockMs) * 1000u;
 }
 
+std::uint16_t InstrumentFirmware::EffectiveLockBits() const {
+  std::uint16_t bits = m_lockStatus;
+  if (!m_stickyLockModel) return bits;
+  const std::uint16_t converter = m_registers.Peek(REG_CONVERTER_CONTROL);
+  if (m_lo1EnableSeen && (converter & LO1_SYNTH_ON) == 0) bits &= static_cast<std::uint16_t>(~0x0002u);
+  if ((m_lo2EnableSeen && (converter & LO2_ON) == 0) || m_synth.Lo2FalseLockSetUp()) {
+    bits &= static_cast<std::uint16_t>(~0x0004u);
+  }
+  return bits;
+}
+
 std::uint16_t InstrumentFirmware::LockStatusNow() const {
-  return static_cast<std::uint16_t>((m_lockStatus & LOCK_BITS) | m_stickyFlags);
+  return static_cast<std::uint16_t>((EffectiveLockBits() & LOCK_BITS) | m_stickyFlags);
+}
+
+void InstrumentFirmware::AddUnlockedRange(std::uint16_t lockBit, double lowHz, double highHz) {
+  m_unlockedRanges.push_back({lockBit, lowHz, highHz});
 }
 
 std::uint16_t InstrumentFirmware::UnlockedOf(std::uint16_t mask) const {

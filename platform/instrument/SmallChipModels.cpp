@@ -112,7 +112,7 @@ void SmallChipModels::OnSpiTransfer(std::uint16_t chipSelectMask, std::uint32_t 
   if ((word & 0x8000u) != 0) {
     m_registers.Poke(REG_SPI_READBACK_LOW, m_ifAdc[reg]);
     m_registers.Poke(REG_SPI_READBACK_HIGH, 0);
-  } else {
+  } else if (!m_ifAdcRefused[reg]) {
     m_ifAdc[reg] = static_cast<std::uint8_t>(word & 0xFF);
   }
 }

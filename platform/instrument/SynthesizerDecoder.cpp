@@ -257,4 +257,9 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Hmc704Output(const RegisterFile&
   return Decoded(low ? 1.12e9 : 4.48e9, low ? "HMC704: LO2 band switch low" : "HMC704: LO2 band switch high");
 }
 
+bool SynthesizerDecoder::Lo2FalseLockSetUp() const {
+  constexpr std::size_t kHmc704VcoRegister = 0x10;
+  return m_architecture == 2 && m_lo2.written.test(kHmc704VcoRegister) && m_lo2.word[kHmc704VcoRegister] == 2;
+}
+
 }  // namespace VYX_API

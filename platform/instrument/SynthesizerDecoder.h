@@ -88,6 +88,9 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   LoPlan Plan(const RegisterFile& registers) const;
   // The tracking generator's synthesizer: the frequency at its output.
   Reading TgOutput() const;
+  // Whether LO2 is set up so that it cannot lock (the HMC704's false-lock test: its
+  // register 0x10 holds 2, a VCO setting no loop locks with).
+  bool Lo2FalseLockSetUp() const;
   // The output power (dBm: -4, -1, 2 or 5) its register 6 selects; false while register 6
   // was never written.
   bool TgOutputPowerDbm(double* dbm) const;

@@ -174,8 +174,15 @@ std::int32_t cDiagnosticsBexel::EST_GPIFData() {
   int errors = 0;
   int boundaryErrors = 0;
   {
+    // The tune to 1 MHz is the test's own: the client's centre frequency (and
+    // the data inversion its band sets) comes back afterwards.
+    double centreHz = 0.0;
+    const bool centreKnown = m_manager->GetCenterFreq(&centreHz) == VYX_API::noError;
     SetIncrementingData(true);
-    Restore incrementingOff([this] { SetIncrementingData(false); });
+    Restore putBack([this, centreKnown, centreHz] {
+      SetIncrementingData(false);
+      if (centreKnown) m_manager->SetCenterFreq(centreHz);
+    });
     m_manager->SetCenterFreq(kDigCenterFreqHz);
     ReportLine("Verifying GPIF by checking for discontinuities in FPGA incrementing data sequence");
 

@@ -270,6 +270,8 @@ struct SelfTestCase {
   const char* errorLine;  // a report line the fault logs (empty: none)
 };
 
+void PrintTo(const SelfTestCase& c, std::ostream* os) { *os << "test " << c.id << ", " << c.fault; }
+
 class DiagnosticsBexelSelfTestFaults : public DiagnosticsBexelSelfTests,
                                        public ::testing::WithParamInterface<SelfTestCase> {};
 
