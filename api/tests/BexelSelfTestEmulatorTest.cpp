@@ -132,6 +132,29 @@ TEST(BexelSelfTestEmulator, LowPostSweepsLO1AndTheTGLOInHundredMegahertzSteps) {
   EXPECT_EQ(DEVICE_Disconnect(), noError);
 }
 
+// LO architecture 2 (PCB revision 9): LO2 is tuned to 1.12 GHz only, the LO1 clock test is
+// not applicable, and the LO1 sweep's false-lock check (on by default there) finds none.
+TEST(BexelSelfTestEmulator, ArchitectureTwoPassesItsPost) {
+  std::error_code error;
+  fs::remove_all(SelfTestPostFolder(), error);
+  auto bench = DeviceLibraryBench("bexel:B0000001,model=VYXB03A,pcb=9,tg=1,cal=nominal");
+  StartLog(LOG_ERROR | LOG_CONNECTION);
+  ASSERT_EQ(DEVICE_POST_SetEnable(true), noError);
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  DiagnosticsBase* diagnostics = cDataManager::Current()->GetDiagnostics();
+  ASSERT_NE(diagnostics, nullptr);
+  const std::vector<fs::path> reports = SelfTestReports();
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string report = SelfTestFileText(reports[0]);
+  EXPECT_TRUE(diagnostics->EST_GetPOSTSuccess()) << report;
+  EXPECT_NE(report.find("LO1 Clock Tuning -- PASS. LO1 Clock POST: Test not applicable for this version of HW.\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("LO2 Tuning       -- PASS. LO2 POST: Locked to all frequencies.\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(DEVICE_Disconnect(), noError);
+}
+
 // Each test through the connected instrument's self tests: it passes on the healthy
 // emulated instrument and fails with its line on the matching fault, and leaves the
 // instrument as it found it.

@@ -661,7 +661,9 @@ std::uint16_t InstrumentFirmware::EffectiveLockBits() const {
   std::uint16_t bits = m_lockStatus;
   if (!m_stickyLockModel) return bits;
   const std::uint16_t converter = m_registers.Peek(REG_CONVERTER_CONTROL);
-  if (m_lo1EnableSeen && (converter & LO1_SYNTH_ON) == 0) bits &= static_cast<std::uint16_t>(~0x0002u);
+  if ((m_lo1EnableSeen && (converter & LO1_SYNTH_ON) == 0) || m_synth.Lo1VcoOutOfRange(m_registers)) {
+    bits &= static_cast<std::uint16_t>(~0x0002u);
+  }
   if ((m_lo2EnableSeen && (converter & LO2_ON) == 0) || m_synth.Lo2FalseLockSetUp()) {
     bits &= static_cast<std::uint16_t>(~0x0004u);
   }
