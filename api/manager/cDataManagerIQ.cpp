@@ -1,6 +1,7 @@
 // The device manager's IQ block retrieval: the wait for a record, its header,
 // its acquisition information, its samples and its raw ADC samples, all taken
-// from the IQ block consumer behind the IQ-retrieval gate, and the priming
+// from the IQ block consumer behind the IQ-retrieval gate (in auto-step mode
+// the swept IQ results instead, cDataManagerSwept.cpp), and the priming
 // acquisition of the connect.
 //
 // The gate lets one retrieval run at a time without making a second caller
@@ -59,7 +60,7 @@ ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t timeoutMs, bool* read
   if (ready == nullptr) return errorParameter;
   *ready = false;
   return WithIQGate([&]() -> ReturnStatus {
-    // (The auto-step form, which waits for the swept controller's result, comes with swept IQ.)
+    if (m_swept) return SweptIQWaitForResult(timeoutMs, ready);
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::WaitForIQDataReady");
     IQConsumer* iq = m_iqConsumer;
     if (iq == nullptr) {
@@ -92,6 +93,7 @@ ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t timeoutMs, bool* read
 
 ReturnStatus cDataManager::GetIQHeader(IQHeader* header) {
   if (header == nullptr) return errorParameter;
+  if (m_swept) return WithIQGate([&] { return SweptIQHeader(header); });
   return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQHeader");
     ConsumerAcqInfo acq{};
@@ -111,6 +113,7 @@ ReturnStatus cDataManager::GetIQHeader(IQHeader* header) {
 
 ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
   if (info == nullptr) return errorParameter;
+  if (m_swept) return WithIQGate([&] { return SweptIQAcqInfo(info); });
   return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQAcqInfo");
     iq.ComputeAcqInfo();
@@ -120,6 +123,7 @@ ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
 }
 
 ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
+  if (m_swept) return WithIQGate([&] { return SweptIQData(out, length); });
   return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
     const double digitalIF = m_hw ? m_hw->GetDigitalIFFreq() : 0.0;
@@ -127,12 +131,6 @@ ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) 
     return iq.GetIQData(out, length, digitalIF, m_cachedIQBandwidth.value, m_limits.ADCSampleRate,
                                    m_gainScaling);
   });
-}
-
-ReturnStatus cDataManager::FinishedIQData() {
-  VYX_USB_LOG(LOG_VNA_DETAIL, "cDataManager::FinishedIQData()");
-  // (Only auto-step mode, which comes with swept IQ, has a result to release.)
-  return noError;
 }
 
 ReturnStatus cDataManager::GetIFSamples(float* out, std::int32_t startIndex, std::int32_t length) {

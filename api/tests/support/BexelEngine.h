@@ -30,8 +30,8 @@ inline VYXBexel_API::cCalibrationBexel* AsBexelEngine(CalibrationBase* engine) {
 }
 
 // A bench on real time (the frames of a run must flow) whose connect makes
-// the device libraries' RF control, hardware model, calibration engine and
-// IQ block consumer and self tests.
+// the device libraries' RF control, hardware model, calibration engine, self
+// tests, IQ block consumer and swept consumer.
 inline std::unique_ptr<ManagerTestBench> DeviceLibraryBench(const std::string& description) {
   auto bench = std::make_unique<ManagerTestBench>(description, std::make_shared<SystemClock>());
   bench->factory->realRFControl = true;
@@ -39,6 +39,7 @@ inline std::unique_ptr<ManagerTestBench> DeviceLibraryBench(const std::string& d
   bench->factory->defaultBexelCalibration = true;
   bench->factory->defaultBexelDiagnostics = true;
   bench->factory->realIQConsumer = true;
+  bench->factory->realSweptConsumer = true;
   return bench;
 }
 
