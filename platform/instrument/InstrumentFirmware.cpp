@@ -602,11 +602,13 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     return r;
   }
   // The packet's items, the raw bulk-SPI words told apart from the register
-  // writes.  A wait for lock is answered now, from the lock model.
+  // writes.  A wait for lock is answered from the lock model once they are in.
   std::vector<RegisterSequencer::Item> items;
   items.reserve(n);
   std::uint8_t bulkDevice = 0;
   std::optional<std::uint16_t> lockTimeout;  // set by this packet
+  std::optional<std::uint16_t> waitMask;     // the packet's wait for lock
+  std::optional<std::uint16_t> waitTimeout;  // the time-out this packet set before it
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint16_t address = w[4 + 2 * i];
     const std::uint16_t data = w[5 + 2 * i];
@@ -623,49 +625,10 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     }
     if (base == REG_LOCK_TIMEOUT) lockTimeout = data;
     if (base == REG_LOCK_WAIT_MASK) {
-      // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
-      // their bits read locked, after the configured lock time.
-      // An Orlin mask names lock bits that must read set; a Bexel/Cazmir mask names
-      // sticky flags that must read clear (and lock bits that must read set).  The wait
-      // polls the status register, so the flags of synthesizers locked again by then are
-      // cleared by its reads and only a synthesizer still unlocked fails it.
-      const std::uint16_t mask = data;
-      const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
-      std::uint16_t unlocked =
-          m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
-      if (m_stickyLockModel) {
-        const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
-        const SynthesizerDecoder::Reading tg = ProgrammedTgOutput();
-        LockWait wait;
-        wait.mask = mask;
-        wait.lo1Hz = plan.lo1.decoded ? plan.lo1.hz : 0.0;
-        wait.lo1ClockHz = plan.lo1Clock.decoded ? plan.lo1Clock.hz : 0.0;
-        wait.lo2Hz = plan.lo2.decoded ? plan.lo2.hz : 0.0;
-        wait.tgHz = tg.decoded ? tg.hz : 0.0;
-        for (const UnlockedRange& range : m_unlockedRanges) {
-          if ((mask & range.lockBit) == 0) continue;
-          const double hz = range.lockBit == 0x0002   ? wait.lo1Hz
-                            : range.lockBit == 0x0004 ? wait.lo2Hz
-                            : range.lockBit == 0x0008 ? wait.tgHz
-                            : range.lockBit == 0x0400 ? wait.lo1ClockHz
-                                                      : 0.0;
-          if (hz >= range.lowHz && hz <= range.highHz) unlocked |= range.lockBit;
-        }
-        wait.unlocked = unlocked;
-        // A long session keeps the newest waits only.
-        if (m_lockWaits.size() >= MAX_LOCK_WAITS_KEPT) {
-          m_lockWaits.erase(m_lockWaits.begin(), m_lockWaits.begin() + MAX_LOCK_WAITS_KEPT / 2);
-        }
-        m_lockWaits.push_back(wait);
-      }
-      if (unlocked == 0) {
-        const std::uint16_t timeout = lockTimeout ? *lockTimeout : m_registers.Peek(REG_LOCK_TIMEOUT);
-        r.status = STATUS_OK;
-        r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;
-      } else {
-        r.status = STATUS_LOCK_TIMEOUT;
-        r.aux = unlocked;
-      }
+      // Answered once the packet's writes are in (below), so that the wait sees the
+      // synthesizers as the words before it programmed them.
+      waitMask = data;
+      waitTimeout = lockTimeout;
     }
   }
   const bool waits = std::any_of(items.begin(), items.end(), [](const RegisterSequencer::Item& item) {
@@ -679,6 +642,51 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     m_sequencer.TakeDue(NextFrameTick(), [this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
   } else {
     ApplyWrites(items);
+  }
+  if (waitMask) {
+    // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
+    // their bits read locked, after the configured lock time.
+    // An Orlin mask names lock bits that must read set; a Bexel/Cazmir mask names
+    // sticky flags that must read clear (and lock bits that must read set).  The wait
+    // polls the status register, so the flags of synthesizers locked again by then are
+    // cleared by its reads and only a synthesizer still unlocked fails it.
+    const std::uint16_t mask = *waitMask;
+    const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
+    std::uint16_t unlocked =
+        m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
+    if (m_stickyLockModel) {
+      const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
+      const SynthesizerDecoder::Reading tg = ProgrammedTgOutput();
+      LockWait wait;
+      wait.mask = mask;
+      wait.lo1Hz = plan.lo1.decoded ? plan.lo1.hz : 0.0;
+      wait.lo1ClockHz = plan.lo1Clock.decoded ? plan.lo1Clock.hz : 0.0;
+      wait.lo2Hz = plan.lo2.decoded ? plan.lo2.hz : 0.0;
+      wait.tgHz = tg.decoded ? tg.hz : 0.0;
+      for (const UnlockedRange& range : m_unlockedRanges) {
+        if ((mask & range.lockBit) == 0) continue;
+        const double hz = range.lockBit == 0x0002   ? wait.lo1Hz
+                          : range.lockBit == 0x0004 ? wait.lo2Hz
+                          : range.lockBit == 0x0008 ? wait.tgHz
+                          : range.lockBit == 0x0400 ? wait.lo1ClockHz
+                                                    : 0.0;
+        if (hz >= range.lowHz && hz <= range.highHz) unlocked |= range.lockBit;
+      }
+      wait.unlocked = unlocked;
+      // A long session keeps the newest waits only.
+      if (m_lockWaits.size() >= MAX_LOCK_WAITS_KEPT) {
+        m_lockWaits.erase(m_lockWaits.begin(), m_lockWaits.begin() + MAX_LOCK_WAITS_KEPT / 2);
+      }
+      m_lockWaits.push_back(wait);
+    }
+    if (unlocked == 0) {
+      const std::uint16_t timeout = waitTimeout ? *waitTimeout : m_registers.Peek(REG_LOCK_TIMEOUT);
+      r.status = STATUS_OK;
+      r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;
+    } else {
+      r.status = STATUS_LOCK_TIMEOUT;
+      r.aux = unlocked;
+    }
   }
   RecordProfile(n);
   return r;
