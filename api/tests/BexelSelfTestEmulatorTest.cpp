@@ -158,7 +158,7 @@ TEST(BexelSelfTestEmulator, ArchitectureTwoPassesItsPost) {
 // Each test through the connected instrument's self tests: it passes on the healthy
 // emulated instrument and fails with its line on the matching fault, and leaves the
 // instrument as it found it.
-struct EmulatorFaultCase {
+struct SelfTestEmulatorFaultCase {
   int id;
   const char* fault;
   std::function<void(InstrumentFirmware&)> inject;
@@ -166,12 +166,12 @@ struct EmulatorFaultCase {
   const char* errorLine;  // a line of the report (empty: none)
 };
 
-void PrintTo(const EmulatorFaultCase& c, std::ostream* os) { *os << "test " << c.id << ", " << c.fault; }
+void PrintTo(const SelfTestEmulatorFaultCase& c, std::ostream* os) { *os << "test " << c.id << ", " << c.fault; }
 
-class BexelSelfTestEmulatorFaults : public ::testing::TestWithParam<EmulatorFaultCase> {};
+class BexelSelfTestEmulatorFaults : public ::testing::TestWithParam<SelfTestEmulatorFaultCase> {};
 
 TEST_P(BexelSelfTestEmulatorFaults, PassesHealthyAndFailsWithItsLine) {
-  const EmulatorFaultCase& c = GetParam();
+  const SelfTestEmulatorFaultCase& c = GetParam();
   auto bench = DeviceLibraryBench(kSelfTestInstrumentTG);
   StartLog(LOG_ERROR);
   ASSERT_EQ(DEVICE_Connect(0), noError);
@@ -186,6 +186,7 @@ TEST_P(BexelSelfTestEmulatorFaults, PassesHealthyAndFailsWithItsLine) {
   diagnostics->EST_SetTestLimit(8, 2, 1e8);
   diagnostics->EST_SetTestLimit(10, 2, 1e8);
   const std::uint16_t inversion = firmware.Registers().Peek(0x40) & 0x0001;
+  const std::uint32_t dac = firmware.RefOscillator().DacCode();
 
   auto run = [&](int& status, std::string& text) {
     int result = -1;
@@ -200,6 +201,7 @@ TEST_P(BexelSelfTestEmulatorFaults, PassesHealthyAndFailsWithItsLine) {
     EXPECT_EQ(capture & InstrumentFirmware::INCREMENTING_DATA, 0u);
     EXPECT_EQ(firmware.SmallChips().IfAdcTestPattern(), 0u);
     EXPECT_EQ(firmware.Registers().Peek(0x40) & 0x0001, inversion);
+    EXPECT_EQ(firmware.RefOscillator().DacCode(), dac);
     const std::uint16_t converter = firmware.Registers().Peek(InstrumentFirmware::REG_CONVERTER_CONTROL);
     EXPECT_EQ(converter & (InstrumentFirmware::LO1_SYNTH_ON | InstrumentFirmware::LO2_ON),
               InstrumentFirmware::LO1_SYNTH_ON | InstrumentFirmware::LO2_ON);
@@ -224,7 +226,7 @@ TEST_P(BexelSelfTestEmulatorFaults, PassesHealthyAndFailsWithItsLine) {
   fs::remove_all(folder, error);
 }
 
-const EmulatorFaultCase kEmulatorFaultCases[] = {
+const SelfTestEmulatorFaultCase kSelfTestEmulatorFaultCases[] = {
     {0, "read-back bit 4 flipped", [](InstrumentFirmware& f) { f.SetTestRegisterFlip(0x0010); },
      "FAIL. 0 successful reads, 34 failures.", "Wrote 0x0001, Read 0x0011"},
     {1, "supply low",
@@ -244,6 +246,8 @@ const EmulatorFaultCase kEmulatorFaultCases[] = {
     {5, "the test pattern does not take",
      [](InstrumentFirmware& f) { f.SmallChips().SetIfAdcWriteRefused(SmallChipModels::IF_ADC_PATTERN_REGISTER, true); },
      "FAIL. adcData[0],adcData[1] = ", ""},
+    {6, "the tune voltage barely moves", [](InstrumentFirmware& f) { f.SetTuneVoltsPerCode(1e-7); },
+     "FAIL. Reference lock: 1, Tune voltage difference: ", ""},
     {7, "LO1 clock unlocked at 98 MHz", [](InstrumentFirmware& f) { f.AddUnlockedRange(0x0400, 97.9e6, 98.1e6); },
      "FAIL. LO1 Clock POST: One or more frequencies failed to lock.", "LO1 Clock failed to lock to 98.000 MHz"},
     {8, "LO1 unlocked about 5 GHz", [](InstrumentFirmware& f) { f.AddUnlockedRange(0x0002, 4.95e9, 5.05e9); },
@@ -254,7 +258,7 @@ const EmulatorFaultCase kEmulatorFaultCases[] = {
      "FAIL. TGLO POST: Failed 1 times between 3700 MHz and 7500 MHz.", "TGLO POST: Lock Failure at 4100 MHz"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tests, BexelSelfTestEmulatorFaults, ::testing::ValuesIn(kEmulatorFaultCases));
+INSTANTIATE_TEST_SUITE_P(Tests, BexelSelfTestEmulatorFaults, ::testing::ValuesIn(kSelfTestEmulatorFaultCases));
 
 }  // namespace
 }  // namespace VYX_API::test

@@ -60,6 +60,8 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_orlinTemperature(m_registers),
       m_inputTones(spec.inputTones),
       m_alignmentSources(spec.productId == 0x6B0F) {
+  // The tune voltage spans its range over the DAC's codes.
+  if (m_refOsc.DacBits() > 0) m_tuneVoltsPerCode = TUNE_VOLTAGE_SPAN / std::ldexp(1.0, m_refOsc.DacBits());
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
@@ -362,6 +364,7 @@ void InstrumentFirmware::InstallHooks() {
     m_spiSelectOrder.push_back(mask);
     m_smallChips.OnSpiTransfer(mask, word);
     m_refOsc.OnSpiTransfer(mask, word, m_clock.NowUs());
+    if (m_stickyLockModel && mask == m_refOsc.DacSelect()) UpdateTuneVoltage();
     // The chips behind a chip select are the kind's own.
     if (m_orlin) {
       m_orlinSynth.OnSpiTransfer(mask, word);
@@ -735,6 +738,20 @@ bool InstrumentFirmware::ReferenceLockedNow() const {
   if (!m_extRefSelected) return true;
   if (m_spec.extRefLockMs < 0) return false;
   return m_clock.NowUs() - m_extRefSelectedUs >= static_cast<std::uint64_t>(m_spec.extRefLockMs) * 1000u;
+}
+
+void InstrumentFirmware::UpdateTuneVoltage() {
+  if (!(m_tuneVoltsPerCode > 0.0)) return;
+  constexpr double kSupplyVoltsPerCount = 7.0 / 1024.0;  // the monitor's supply channel
+  constexpr double kRatiometricFullScale = 1023.0;
+  constexpr double kDivider = 2.0;
+  const std::uint16_t supply = m_smallChips.MonitorRaw(SmallChipModels::MONITOR_ADC_2, 9);
+  const double vdd = supply * kSupplyVoltsPerCount;
+  if (!(vdd > 0.0)) return;
+  const double volts = m_tuneVoltsPerCode * static_cast<double>(m_refOsc.DacCode());
+  const double raw = std::round(volts / kDivider / vdd * kRatiometricFullScale);
+  m_smallChips.SetMonitorRaw(SmallChipModels::MONITOR_ADC_2, TUNE_VOLTAGE_CHANNEL,
+                             static_cast<std::uint16_t>(std::clamp(raw, 0.0, kRatiometricFullScale)));
 }
 
 std::uint16_t InstrumentFirmware::EffectiveLockBits() const {

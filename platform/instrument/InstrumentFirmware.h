@@ -165,6 +165,15 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // arrive.  A packet without a wait, arriving while nothing waits, takes
   // effect at once.
   const RegisterSequencer& Sequencer() const { return m_sequencer; }
+  // The reference oscillator's tune voltage follows its DAC (Bexel/Cazmir): volts per
+  // code, by default 3 V over the DAC's range.  It reaches channel 3 of the second
+  // monitor ADC (window 0x2100) through the board's 1:2 divider, ratiometric to the
+  // monitor's supply, from the host's first DAC write on (before it, the channel reads
+  // its raw knob).  0 leaves the channel to its knob.
+  void SetTuneVoltsPerCode(double volts) { m_tuneVoltsPerCode = volts; }
+  double TuneVoltsPerCode() const { return m_tuneVoltsPerCode; }
+  static constexpr unsigned TUNE_VOLTAGE_CHANNEL = 3;
+  static constexpr double TUNE_VOLTAGE_SPAN = 3.0;
   // Fault switch: these bits of the test register's read-back are flipped.
   void SetTestRegisterFlip(std::uint16_t bits) { m_testRegisterFlip = bits; }
   // The lock waits the host asked for (mailbox 206), with the frequencies the synthesizers
@@ -341,6 +350,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   bool m_lo1EnableSeen = false;
   bool m_lo2EnableSeen = false;
   std::uint16_t m_testRegisterFlip = 0;
+  double m_tuneVoltsPerCode = 0.0;
+  // The tune voltage of the DAC's code into its monitor channel.
+  void UpdateTuneVoltage();
   std::vector<LockWait> m_lockWaits;
   struct UnlockedRange {
     std::uint16_t lockBit;

@@ -53,6 +53,11 @@ void SmallChipModels::SetMonitorRaw(std::uint16_t window, unsigned channel, std:
   if (adc >= 0 && channel < MONITOR_CHANNELS) m_monitor[adc][channel] = raw & 0x3FF;
 }
 
+std::uint16_t SmallChipModels::MonitorRaw(std::uint16_t window, unsigned channel) const {
+  const int adc = MonitorIndex(window);
+  return adc >= 0 && channel < MONITOR_CHANNELS ? m_monitor[adc][channel] : 0;
+}
+
 std::uint16_t SmallChipModels::MonitorRegister(int adc, unsigned reg) const {
   std::uint16_t value = 0;
   for (unsigned ch = 0; ch < MONITOR_CHANNELS; ++ch) {

@@ -67,6 +67,7 @@ class EMULATOR_EXPORT SmallChipModels {
   std::uint16_t TemperatureRaw(std::uint16_t window, unsigned channel) const;
   // window: MONITOR_ADC_1 or MONITOR_ADC_2; channel below MONITOR_CHANNELS; raw 10 bits.
   void SetMonitorRaw(std::uint16_t window, unsigned channel, std::uint16_t raw);
+  std::uint16_t MonitorRaw(std::uint16_t window, unsigned channel) const;
   // The external reference at the reference input, MHz; 0 for none (the power-on state
   // leaves it as set).
   void SetExternalReferenceMHz(double mhz) { m_externalMHz = mhz; }

@@ -60,7 +60,7 @@ constexpr int kDiagRefTuningTestId = 6;
 constexpr int kDiagStepIndex = 2;
 constexpr int kDiagMinimumRiseIndex = 1;
 
-cDiagnosticsBexel::ReportTime SystemReportTime() {
+cDiagnosticsBexel::ReportTime DiagSystemReportTime() {
   const std::uint64_t us = vyx::os::wallNowUs();
   cDiagnosticsBexel::ReportTime now;
   now.microseconds = static_cast<std::int32_t>(us % 1000000u);
@@ -98,7 +98,7 @@ cDiagnosticsBexel::cDiagnosticsBexel(VYX_API::DataManagerBase& manager, VYX_API:
 }
 
 void cDiagnosticsBexel::Init() {
-  m_clock = SystemReportTime;
+  m_clock = DiagSystemReportTime;
   m_estimator = std::make_unique<DSPL::CWSignalAmplitudeEstimator>();
   EST_SetAllDefaultLimits();
   if (VYX_API::GLOGGER().isSetCurrentOptionMask(VYX_API::OPT_ALLOW_POST_LIMITS_FILE)) {
@@ -112,7 +112,7 @@ cDiagnosticsBexel::~cDiagnosticsBexel() { CloseReport(); }
 
 void cDiagnosticsBexel::SetConnectionCheck(ConnectionCheck check) { m_connected = std::move(check); }
 
-void cDiagnosticsBexel::SetReportClock(ReportClock clock) { m_clock = clock ? std::move(clock) : SystemReportTime; }
+void cDiagnosticsBexel::SetReportClock(ReportClock clock) { m_clock = clock ? std::move(clock) : DiagSystemReportTime; }
 
 // ------------------------------------------------------------ identifiers and results
 

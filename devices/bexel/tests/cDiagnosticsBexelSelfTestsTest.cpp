@@ -163,7 +163,7 @@ class SelfTestFrames : public RecordingConsumer {
   }
 };
 
-std::vector<std::uint16_t> Incrementing(std::int32_t count, std::uint16_t first = 0xFF00) {
+std::vector<std::uint16_t> SelfTestIncrementing(std::int32_t count, std::uint16_t first = 0xFF00) {
   std::vector<std::uint16_t> w(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) w[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(first + i);
   return w;
@@ -208,7 +208,7 @@ class DiagnosticsBexelSelfTests : public VYX_API::test::CalibTableFixture {
         for (std::int32_t i = 0; i < count; ++i) w[static_cast<std::size_t>(i)] = i % 2 == 0 ? 0xAAA8 : 0x5554;
         return w;
       }
-      return Incrementing(count);
+      return SelfTestIncrementing(count);
     };
     diag = std::make_unique<cDiagnosticsBexel>(manager, rf, samples, frames);
     for (const int id : {8, 10}) diag->EST_SetTestLimit(id, 2, 1e8);
@@ -359,7 +359,7 @@ TEST_F(DiagnosticsBexelSelfTests, DataPathScanCountsAndShowsItsErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     samples.words = [&c](std::int32_t count) {
-      std::vector<std::uint16_t> w = Incrementing(count);
+      std::vector<std::uint16_t> w = SelfTestIncrementing(count);
       if (count == 100 * kFrame) c.corrupt(w);
       return w;
     };

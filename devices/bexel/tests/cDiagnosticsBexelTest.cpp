@@ -80,7 +80,7 @@ class ChosenStatusDiagnostics : public cDiagnosticsBexel {
 };
 
 // 2024-01-31 14:25:01 and the given microseconds.
-cDiagnosticsBexel::ReportTime FixedTime(std::int32_t microseconds) {
+cDiagnosticsBexel::ReportTime DiagFixedTime(std::int32_t microseconds) {
   cDiagnosticsBexel::ReportTime t;
   t.local.tm_year = 124;
   t.local.tm_mon = 0;
@@ -130,7 +130,7 @@ class DiagnosticsBexelTest : public VYX_API::test::CalibTableFixture {
   }
   ChosenStatusDiagnostics& Make() {
     diag = std::make_unique<ChosenStatusDiagnostics>(manager, rf, iq, frames);
-    diag->SetReportClock([] { return FixedTime(123456); });
+    diag->SetReportClock([] { return DiagFixedTime(123456); });
     return *diag;
   }
   std::vector<std::string> ReportLines() { return DiagFileLines(diag->ReportPath()); }
@@ -272,7 +272,7 @@ TEST_F(DiagnosticsBexelTest, ReportFileNameAndHeaderAreGolden) {
   for (const Case& c : cases) {
     ChosenStatusDiagnostics& d = Make();
     const std::int32_t us = c.microseconds;
-    d.SetReportClock([us] { return FixedTime(us); });
+    d.SetReportClock([us] { return DiagFixedTime(us); });
     ASSERT_EQ(d.EST_StartNewTestSet(folder.c_str()), noError);
     EXPECT_EQ(d.ReportPath(), (folder / c.fileName).string());
     d.WriteTestHeader("VYXBexel_API::cDiagnosticsBexel::EST_FPGARegTest");

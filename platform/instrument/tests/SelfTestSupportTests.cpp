@@ -156,5 +156,34 @@ TEST(SelfTestSupport, LockWaitsAreRecordedAndFailInAnUnlockedRange) {
   EXPECT_EQ(bench.WriteRegs({{0x10CC, 300}, {0x10CE, 0x0008}}).Status(), 0);
 }
 
+TEST(SelfTestSupport, TheReferenceDacDrivesTheTuneVoltageChannel) {
+  struct Case {
+    const char* description;
+    std::uint32_t word;  // the DAC's SPI word (12-bit code, or an 18-bit code shifted by 2)
+    std::uint32_t code;
+    int bits;
+  } cases[] = {{"bexel:B1,pcb=6", 4095, 4095, 12}, {"bexel:B1,pcb=6", 1024, 1024, 12},
+               {"bexel:B1,pcb=9", 262143u << 2, 262143, 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    InstrumentTestBench bench(c.description);
+    ASSERT_TRUE(bench.Open());
+    InstrumentFirmware& firmware = bench.Firmware();
+    SmallChipModels& chips = firmware.SmallChips();
+    const std::uint16_t knob = chips.MonitorRaw(SmallChipModels::MONITOR_ADC_2, 3);
+    EXPECT_EQ(knob, SmallChipModels::DEFAULT_MONITOR_INPUT_RAW) << "the knob until the host writes the DAC";
+    Spi(bench, 0x0004, c.word);
+    // 3 V over the DAC's range, through the 1:2 divider, ratiometric to the 3.3 V supply.
+    const double volts = 3.0 * c.code / static_cast<double>(1u << c.bits);
+    const double vdd = SmallChipModels::DEFAULT_MONITOR_SUPPLY_RAW * 7.0 / 1024.0;
+    EXPECT_NEAR(chips.MonitorRaw(SmallChipModels::MONITOR_ADC_2, 3), volts / 2.0 / vdd * 1023.0, 0.5);
+    // No slope: the channel keeps what it holds.
+    firmware.SetTuneVoltsPerCode(0.0);
+    const std::uint16_t held = chips.MonitorRaw(SmallChipModels::MONITOR_ADC_2, 3);
+    Spi(bench, 0x0004, 0);
+    EXPECT_EQ(chips.MonitorRaw(SmallChipModels::MONITOR_ADC_2, 3), held);
+  }
+}
+
 }  // namespace
 }  // namespace VYX_API
