@@ -81,6 +81,25 @@ TEST(BexelSelfTestEmulator, ConnectRunsTheLowPostIntoTheEngineeringFolder) {
   EXPECT_EQ(cDataManager::Current(), nullptr);
 }
 
+TEST(BexelSelfTestEmulator, AFailedPostLeavesTheConnectSucceedingAndReportsItsOutcome) {
+  std::error_code error;
+  fs::remove_all(SelfTestPostFolder(), error);
+  auto bench = DeviceLibraryBench(kSelfTestInstrument);
+  StartLog(LOG_ERROR | LOG_CONNECTION);
+  bench->Firmware().SetTestRegisterFlip(0x0100);
+  ASSERT_EQ(DEVICE_POST_SetEnable(true), noError);
+  EXPECT_EQ(DEVICE_Connect(0), noError);
+  DiagnosticsBase* diagnostics = cDataManager::Current()->GetDiagnostics();
+  ASSERT_NE(diagnostics, nullptr);
+  EXPECT_FALSE(diagnostics->EST_GetPOSTSuccess());
+  EXPECT_TRUE(LogHas("POST completed with errors"));
+  const std::vector<fs::path> reports = SelfTestReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(SelfTestFileText(reports[0]).find("FPGA WR/RD       -- FAIL. 0 successful reads, 34 failures.\n"),
+            std::string::npos);
+  EXPECT_EQ(DEVICE_Disconnect(), noError);
+}
+
 TEST(BexelSelfTestEmulator, WithoutThePostLevelTheConnectMakesNoReport) {
   std::error_code error;
   fs::remove_all(SelfTestPostFolder(), error);
