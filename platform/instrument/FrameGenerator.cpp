@@ -319,10 +319,35 @@ bool FrameGenerator::Samples(std::uint64_t t0, std::uint8_t* out) {
   return over;
 }
 
+void FrameGenerator::TestDataSamples(std::uint8_t* out) const {
+  const std::uint64_t first = m_framesThisRun * SAMPLES;
+  for (std::size_t n = 0; n < SAMPLES; ++n) {
+    std::uint16_t word = 0;
+    if (m_testData == TestData::Checkerboard) {
+      word = (first + n) % 2 == 0 ? 0xAAA8 : 0x5554;
+    } else {
+      const std::uint64_t sample = first + n;
+      std::uint64_t count = sample;
+      if (m_countFaults.gapFrame >= 0 && m_framesThisRun >= static_cast<std::uint64_t>(m_countFaults.gapFrame)) {
+        count += m_countFaults.gapWords;
+      }
+      word = static_cast<std::uint16_t>(count);
+      if (m_countFaults.badWordSample >= 0 && sample == static_cast<std::uint64_t>(m_countFaults.badWordSample)) {
+        word ^= 0x0100;
+      }
+    }
+    LittleEndian::Put16(out + 2 * n, word);
+  }
+}
+
 void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
   const std::uint64_t t0 = m_runStartTick + m_framesThisRun * SAMPLES;
   std::uint16_t status = m_model.extraStatus & 0x003E;
-  if (Samples(t0, out)) status |= 0x0002;  // ADC overrange
+  if (m_testData != TestData::None) {
+    TestDataSamples(out);
+  } else if (Samples(t0, out)) {
+    status |= 0x0002;  // ADC overrange
+  }
 
   std::uint8_t* f = out + 2 * SAMPLES;
   std::fill(f, out + FRAME_BYTES, std::uint8_t{0});

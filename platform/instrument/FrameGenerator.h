@@ -95,6 +95,23 @@ class EMULATOR_EXPORT FrameGenerator {
   void SetInputConnected(bool connected);
   bool InputConnected() const { return m_inputConnected; }
 
+  // Test data of the FPGA in place of the converter's samples: an incrementing 16-bit
+  // count that goes on from frame to frame (the data-path test; the count starts at 0 with
+  // each run), or the converter's checkerboard words 0xAAA8 and 0x5554 alternating.
+  enum class TestData { None, Incrementing, Checkerboard };
+  void SetTestData(TestData data) { m_testData = data; }
+  TestData GetTestData() const { return m_testData; }
+  // Faults of the incrementing count, per run: the word at sample `badWordSample` of the
+  // run (counted from its first sample) has a bit flipped; from frame `gapFrame` of the
+  // run on, the count has skipped `gapWords` words (a gap at that frame's boundary).
+  // -1: none.
+  struct CountFaults {
+    std::int64_t badWordSample = -1;
+    std::int64_t gapFrame = -1;
+    std::uint16_t gapWords = 5;
+  };
+  void SetCountFaults(const CountFaults& faults) { m_countFaults = faults; }
+
   // A run starts with its first sample at startTick.
   void Start(std::uint64_t startTick);
   // Writes the next frame of the run (FRAME_BYTES bytes at out).
@@ -129,7 +146,12 @@ class EMULATOR_EXPORT FrameGenerator {
   bool Samples(std::uint64_t t0, std::uint8_t* out);
   void QueueGnss(std::uint64_t second);
 
+  // The test data of a frame into out (SAMPLES little-endian words).
+  void TestDataSamples(std::uint8_t* out) const;
+
   SignalModel m_model;
+  TestData m_testData = TestData::None;
+  CountFaults m_countFaults;
   std::vector<Tone> m_placedTones;
   bool m_inputConnected = true;
   double m_centreHz = std::numeric_limits<double>::quiet_NaN();

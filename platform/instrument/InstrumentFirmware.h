@@ -103,6 +103,15 @@ class EMULATOR_EXPORT InstrumentFirmware {
   static constexpr std::uint16_t MODEL_IDENTITY_FAMILY1 = 0x4258;  // Bexel/Cazmir
   static constexpr std::uint16_t MODEL_IDENTITY_ORLIN = 0x4F52;
 
+  // The self-test side of a Bexel/Cazmir board: the FPGA test register (plain storage),
+  // the converter-control register whose bit 0 switches the LO1 synthesizer and bit 3 LO2
+  // on, and the capture-control bit that replaces the samples by an incrementing count.
+  static constexpr std::uint16_t REG_TEST = 0x12;
+  static constexpr std::uint16_t REG_CONVERTER_CONTROL = 0x32;
+  static constexpr std::uint16_t LO1_SYNTH_ON = 0x0001;
+  static constexpr std::uint16_t LO2_ON = 0x0008;
+  static constexpr std::uint16_t INCREMENTING_DATA = 0x2000;  // REG_CAPTURE_CONTROL bit 13
+
   InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock);
 
   // Carries out one request (the bytes of one OUT transfer) and returns the reply.
@@ -144,7 +153,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // from it, frame by frame (an Orlin tuning writes no such centre).
   double CentreFrequency() const;
   // Writes the next frame, stamped with the frame-descriptor register, once the
-  // settings the sequencer holds for it have taken effect.
+  // settings the sequencer holds for it have taken effect.  While the
+  // capture-control register's INCREMENTING_DATA bit is set its samples are the FPGA's
+  // incrementing count; while the IF ADC's test pattern is 5, its checkerboard (Bexel/Cazmir).
   void NextFrame(std::uint8_t* out);
   // The write packets' items still waiting for their place in the frame
   // stream (RegisterSequencer): while a run is active, the items after a
@@ -154,6 +165,35 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // arrive.  A packet without a wait, arriving while nothing waits, takes
   // effect at once.
   const RegisterSequencer& Sequencer() const { return m_sequencer; }
+  // The reference oscillator's tune voltage follows its DAC (Bexel/Cazmir): volts per
+  // code, by default 3 V over the DAC's range.  It reaches channel 3 of the second
+  // monitor ADC (window 0x2100) through the board's 1:2 divider, ratiometric to the
+  // monitor's supply, from the host's first DAC write on (before it, the channel reads
+  // its raw knob).  0 leaves the channel to its knob.
+  void SetTuneVoltsPerCode(double volts) { m_tuneVoltsPerCode = volts; }
+  double TuneVoltsPerCode() const { return m_tuneVoltsPerCode; }
+  static constexpr unsigned TUNE_VOLTAGE_CHANNEL = 3;
+  static constexpr double TUNE_VOLTAGE_SPAN = 3.0;
+  // Fault switch: these bits of the test register's read-back are flipped.
+  void SetTestRegisterFlip(std::uint16_t bits) { m_testRegisterFlip = bits; }
+  // The lock waits the host asked for (mailbox 206), with the frequencies the synthesizers
+  // were programmed to then (0 where not decoded) and the lock bits that failed the wait.
+  struct LockWait {
+    std::uint16_t mask = 0;
+    double lo1Hz = 0.0;
+    double lo1ClockHz = 0.0;
+    double lo2Hz = 0.0;
+    double tgHz = 0.0;
+    std::uint16_t unlocked = 0;
+  };
+  static constexpr std::size_t MAX_LOCK_WAITS_KEPT = 1u << 16;
+  const std::vector<LockWait>& LockWaits() const { return m_lockWaits; }
+  void ClearLockWaits() { m_lockWaits.clear(); }
+  // Fault switch: a synthesizer (its lock bit: LO1 0x0002, LO2 0x0004, TG 0x0008, LO1 clock
+  // 0x0400) does not lock while programmed within [lowHz, highHz]; a lock wait naming it
+  // then fails with that bit.
+  void AddUnlockedRange(std::uint16_t lockBit, double lowHz, double highHz);
+  void ClearUnlockedRanges() { m_unlockedRanges.clear(); }
   // The LO frequencies the synthesizers were programmed to, read back from their words:
   // a Bexel/Cazmir board's (ProgrammedLoPlan) and an Orlin board's (OrlinLoPlan).
   SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
@@ -304,6 +344,22 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::uint16_t m_lockStatus = LOCKED_ALL;
   bool m_stickyLockModel = false;  // the Bexel/Cazmir lock model
   std::uint16_t m_stickyFlags = 0;  // raised loss-of-lock flags, cleared by a read
+  // The lock bits with the synthesizers that are switched off (once the host switched them
+  // on) or set up not to lock taken out.
+  std::uint16_t EffectiveLockBits() const;
+  bool m_lo1EnableSeen = false;
+  bool m_lo2EnableSeen = false;
+  std::uint16_t m_testRegisterFlip = 0;
+  double m_tuneVoltsPerCode = 0.0;
+  // The tune voltage of the DAC's code into its monitor channel.
+  void UpdateTuneVoltage();
+  std::vector<LockWait> m_lockWaits;
+  struct UnlockedRange {
+    std::uint16_t lockBit;
+    double lowHz;
+    double highHz;
+  };
+  std::vector<UnlockedRange> m_unlockedRanges;
   bool m_referenceLost = false;     // the reference-clock sticky flag
   bool m_extRefSelected = false;    // register 0x14 bit 0
   std::uint64_t m_extRefSelectedUs = 0;  // clock time of the last select
