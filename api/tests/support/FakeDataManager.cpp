@@ -11,6 +11,7 @@
 
 #include "api/manager/FrameDescriptorSequencer.h"
 #include "api/swept/IQMeasurementConfig.h"
+#include "api/swept/VNARequest.h"
 #include "api/swept/VNAAcquisitionList.h"
 
 namespace VYX_API::test {
@@ -528,7 +529,7 @@ ReturnStatus FakeDataManager::GetTgEnable(bool* on) {
 ReturnStatus FakeDataManager::SetTgEnable(bool on) {
   Record("SetTgEnable");
   tgEnable = on;
-  return noError;
+  return tgEnableStatus;
 }
 
 ReturnStatus FakeDataManager::GetTgOutputLevel(double* dBm) {
@@ -658,7 +659,8 @@ ReturnStatus FakeDataManager::GetSweptIQMode(std::int32_t* mode) {
 
 ReturnStatus FakeDataManager::SetEnableVnaMode(bool on) {
   Record("SetEnableVnaMode");
-  return noError;
+  vnaMode = on;
+  return vnaModeStatus;
 }
 
 ReturnStatus FakeDataManager::GetEnableVnaMode(bool* on) {
@@ -690,6 +692,7 @@ ReturnStatus FakeDataManager::AcquireVNAData(VNAAcquisitionList& acquisitions, s
 
 ReturnStatus FakeDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b, std::int32_t c) {
   Record("VNAStartAcquisitions");
+  vnaStarts.push_back(VNAStart{request.frequencies, a, b, c});
   return noError;
 }
 
@@ -700,6 +703,15 @@ ReturnStatus FakeDataManager::VNAStopAcquisitions() {
 
 ReturnStatus FakeDataManager::GetVNAResult(std::uint16_t* flags, double* requestedFreq, double* tgFreq, DSPL::Cplx64* reflection) {
   Record("GetVNAResult");
+  if (vnaResults.empty()) return errorFailed;
+  const VNAResultAnswer answer = vnaResults.front();
+  vnaResults.erase(vnaResults.begin());
+  if (answer.status != noError) return answer.status;
+  if (flags) *flags = 0;
+  if (reflection) {
+    reflection->re = answer.re;
+    reflection->im = answer.im;
+  }
   return noError;
 }
 

@@ -68,6 +68,23 @@ class FakeDataManager : public DataManagerBase {
   bool autoAttenuation = true;
   std::int32_t signalPathOptimization = 0;
   bool tgEnable = false;
+  ReturnStatus tgEnableStatus = noError;  // what SetTgEnable answers (the value is kept either way)
+  bool vnaMode = false;
+  ReturnStatus vnaModeStatus = noError;   // what SetEnableVnaMode answers (the value is kept either way)
+  // The VNA swept acquisitions: the last start's arguments, and the results
+  // GetVNAResult hands out, front first (3004 once none is left).
+  struct VNAStart {
+    std::vector<double> frequencies;  // Hz
+    std::int32_t samples = 0;
+    std::int32_t settleUs = 0;
+    std::int32_t windowMode = 0;
+  };
+  std::vector<VNAStart> vnaStarts;
+  struct VNAResultAnswer {
+    ReturnStatus status = noError;
+    double re = 0.0, im = 0.0;
+  };
+  std::vector<VNAResultAnswer> vnaResults;
   // What GetVNAMinMaxFreq answers: the range (the manager's values until a
   // device library sets its own) and its status (the range is left
   // untouched when it is not 0).

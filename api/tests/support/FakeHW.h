@@ -78,6 +78,20 @@ class FakeHW : public cHW {
   // vnaIFBandwidthHz when vnaIFBandwidthKnown) with every offset it was asked
   // about, in order.
   TgSettings tgSettings{};
+  // The VNA level records GetTgLevelLimits answers for levels 0 and 1 (302
+  // for another), and the last tracking-generator output level set (dBm).
+  TgLevelLimits tgLevelLimits[2] = {{-20.0, -10.0, true, -10.0, false}, {-44.0, -30.0, false, 0.0, false}};
+  ReturnStatus GetTgLevelLimits(std::int32_t mode, TgLevelLimits* out) override {
+    if (mode < 0 || mode > 1 || out == nullptr) return errorParameter;
+    *out = tgLevelLimits[mode];
+    return noError;
+  }
+  double tgOutputLevel = 0.0;
+  ReturnStatus SetTgOutputLevel(double dBm) override {
+    calls.push_back("SetTgOutputLevel");
+    tgOutputLevel = dBm;
+    return noError;
+  }
   double tgFreq = 0.0;  // Hz
   ReturnStatus tgFreqStatus = noError;
   bool vnaIFBandwidthKnown = false;
