@@ -35,6 +35,11 @@
 //                                                          starts with the nominal calibration
 //                                                          set, nominal data of this emulator's
 //                                                          model, nothing measured)
+//                | "load=" ("open" | "short" | "load" | "dut")
+//                                                         (the load at the RF port behind the
+//                                                          reflection bridge; "load" matched,
+//                                                          "dut" the known device; matched
+//                                                          unless given)
 //                | "extref=" milliseconds               (0..60000: an external reference is
 //                                                          connected and locks that long after
 //                                                          the reference select is set; without

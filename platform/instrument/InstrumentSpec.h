@@ -68,6 +68,9 @@ class EMULATOR_EXPORT InstrumentSpec {
   // Bexel/Cazmir: the system flash starts with the nominal calibration set in its file
   // system (SystemFileSystem); otherwise it starts erased.
   bool nominalCalibration = false;
+  // The load at the RF port behind the reflection bridge (tracking generator fitted):
+  // "open", "short", "load" (matched) or "dut" (the known device); matched when empty.
+  std::string bridgeLoad;
   // The reference oscillator's model (ReferenceOscillator): with refOsc its
   // fractional frequency error at the DAC's mid-scale code and the change per
   // DAC code (0: the DAC's default); without it the sample clock is exact.
