@@ -97,10 +97,13 @@ std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
 double InstrumentFirmware::CentreFrequency() const {
   // Scratch-pad double 4, lowest word first (the host leaves word 0 unwritten: it carries
   // only the lowest mantissa bits, zero for a whole number of hertz).
+  return ScratchPadDouble(REG_CENTRE_FREQUENCY);
+}
+
+double InstrumentFirmware::ScratchPadDouble(std::uint16_t first) const {
   std::uint64_t bits = 0;
   for (std::uint16_t word = 0; word < 4; ++word) {
-    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(REG_CENTRE_FREQUENCY + word)))
-            << (16u * word);
+    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(first + word))) << (16u * word);
   }
   double hz = 0.0;
   std::memcpy(&hz, &bits, sizeof hz);
@@ -280,8 +283,10 @@ bool InstrumentFirmware::GeneratorAtInput(double* rfHz, std::complex<double>* am
   double hz = synth.hz;
   if ((m_registers.Peek(ReflectionBridge::REG_TRACKING_GENERATOR) & (1u << ReflectionBridge::GENERATOR_HIGH_BAND_BIT)) == 0) {
     const SynthesizerDecoder::Reading lo1 = ProgrammedLoPlan().lo1;
-    if (!lo1.decoded) return false;
-    hz = std::fabs(lo1.hz - synth.hz);
+    // LO1's words not defining a frequency: the generator's frequency as the host wrote
+    // it, as the receiver falls back to the tuned centre.
+    hz = lo1.decoded ? std::fabs(lo1.hz - synth.hz) : ScratchPadDouble(ReflectionBridge::REG_GENERATOR_FREQUENCY);
+    if (!(hz > 0.0)) return false;
   }
   const double volts = std::pow(10.0, ReflectionBridge::GeneratorLevelDbm(m_registers) / 20.0);
   *rfHz = hz;

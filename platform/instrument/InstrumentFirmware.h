@@ -298,6 +298,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Whether every item of a stretch is one that takes effect at its sample (the bridge
   // and path switches, sequencer waits and markers).
   static bool SampleTimed(const std::vector<RegisterSequencer::Item>& items);
+  // The scratch-pad double whose four words start at `first`, lowest word first.
+  double ScratchPadDouble(std::uint16_t first) const;
   // Marker writes (mailbox 213) of a packet stamp their slots: at their sequencer ticks
   // (ticks, run-relative) or, without them, now.
   void StampMarkers(const std::vector<RegisterSequencer::Item>& items, const std::vector<std::uint64_t>* ticks);

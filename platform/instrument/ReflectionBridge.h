@@ -13,14 +13,18 @@
 //     match) small frequency-dependent error terms, so that a calibration has errors to
 //     remove;
 //   - anything else: nothing of the tone.
-// The generator's tone is off while its enable bit is clear.
+// The generator's tone is off while its enable bit is clear.  Below the high band its
+// frequency is its synthesizer's distance from LO1; while LO1's words define no frequency,
+// the frequency the host wrote to scratch-pad double 14.
 //
 // Loads: open and short are the default kit's standards (an open of 37.026 ps offset
 // ending in the kit's fringe capacitance C0 + C1 f + C2 f^2 + C3 f^3, a short of
 // 42.063 ps offset; lossless lines of 50 ohm), the matched load reflects nothing, and the
 // known device is a 25 ohm resistor behind a 100 ps line of 50 ohm.
+#include <cmath>
 #include <complex>
 #include <cstdint>
+#include <numbers>
 #include <string>
 
 #include "platform/instrument/EmulatorExport.h"
@@ -46,6 +50,8 @@ class EMULATOR_EXPORT ReflectionBridge {
   static constexpr std::uint16_t SELECT_REFLECTION = 2;
   // The generator's level: scratch-pad word 25 holds the level in dBm times -100.
   static constexpr std::uint16_t MAILBOX_GENERATOR_LEVEL = 0x1019;
+  // The generator's frequency as the host set it (Hz): scratch-pad double 14.
+  static constexpr std::uint16_t REG_GENERATOR_FREQUENCY = 0x100E;
 
   // Couplings of the generator's output to the receiver input (dB).
   static constexpr double REFERENCE_COUPLING_DB = -10.0;
@@ -71,14 +77,55 @@ class EMULATOR_EXPORT ReflectionBridge {
   static Path Routed(const RegisterFile& registers);
   // The generator's level (dBm) from word 25.
   static double GeneratorLevelDbm(const RegisterFile& registers);
-  // The load's reflection coefficient at hz.
-  static std::complex<double> LoadReflection(Load load, double hz);
+  // The load's reflection coefficient at hz.  (The model's arithmetic is kept in this
+  // header: the nominal calibration set records the raw standards it gives.)
+  static std::complex<double> LoadReflection(Load load, double hz) {
+    const double w = 2.0 * std::numbers::pi * hz;
+    switch (load) {
+      case Load::Open: {
+        const double c = OPEN_C0_F + OPEN_C1_F_PER_HZ * hz + OPEN_C2_F_PER_HZ2 * hz * hz;
+        const std::complex<double> x(0.0, w * c * Z0_OHM);
+        return (1.0 - x) / (1.0 + x) * Delay(hz, 2.0 * OPEN_DELAY_S);
+      }
+      case Load::Short:
+        return -Delay(hz, 2.0 * SHORT_DELAY_S);
+      case Load::Matched:
+        return {0.0, 0.0};
+      case Load::KnownDevice:
+        return (DEVICE_OHM - Z0_OHM) / (DEVICE_OHM + Z0_OHM) * Delay(hz, 2.0 * DEVICE_DELAY_S);
+    }
+    return {0.0, 0.0};
+  }
   // The bridge's raw reflection at hz with the load at the port.
-  static std::complex<double> RawReflection(Load load, double hz);
+  static std::complex<double> RawReflection(Load load, double hz) {
+    const std::complex<double> g = LoadReflection(load, hz);
+    const std::complex<double> ed = DIRECTIVITY * Delay(hz, DIRECTIVITY_DELAY_S);
+    const std::complex<double> et = TRACKING * Delay(hz, TRACKING_DELAY_S);
+    const std::complex<double> es = SOURCE_MATCH * Delay(hz, SOURCE_MATCH_DELAY_S);
+    return ed + et * g / (1.0 - es * g);
+  }
   // What of the generator's tone (complex amplitude ratio) reaches the receiver by path.
-  static std::complex<double> PathGain(Path path, Load load, double hz);
+  static std::complex<double> PathGain(Path path, Load load, double hz) {
+    switch (path) {
+      case Path::Reference:
+        return std::pow(10.0, REFERENCE_COUPLING_DB / 20.0);
+      case Path::Reflection:
+        return std::pow(10.0, REFERENCE_COUPLING_DB / 20.0) * RawReflection(load, hz);
+      case Path::Crossover:
+        return std::pow(10.0, CROSSOVER_COUPLING_DB / 20.0);
+      case Path::None:
+        break;
+    }
+    return {0.0, 0.0};
+  }
   // "open", "short", "load", "dut"; false for another name.
   static bool LoadOfName(const std::string& name, Load* load);
+
+ private:
+  // e^(-j 2 pi f t): the phase a delay of t seconds gives at f.
+  static std::complex<double> Delay(double hz, double seconds) {
+    return std::polar(1.0, -2.0 * std::numbers::pi * hz * seconds);
+  }
 };
 
 }  // namespace VYX_API
