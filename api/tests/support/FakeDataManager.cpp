@@ -703,7 +703,7 @@ ReturnStatus FakeDataManager::VNAStopAcquisitions() {
 
 ReturnStatus FakeDataManager::GetVNAResult(std::uint16_t* flags, double* requestedFreq, double* tgFreq, DSPL::Cplx64* reflection) {
   Record("GetVNAResult");
-  if (vnaResults.empty()) return errorFailed;
+  if (vnaResults.empty()) return noError;  // nothing scripted: success, outputs untouched
   const VNAResultAnswer answer = vnaResults.front();
   vnaResults.erase(vnaResults.begin());
   if (answer.status != noError) return answer.status;

@@ -71,8 +71,9 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus tgEnableStatus = noError;  // what SetTgEnable answers (the value is kept either way)
   bool vnaMode = false;
   ReturnStatus vnaModeStatus = noError;   // what SetEnableVnaMode answers (the value is kept either way)
-  // The VNA swept acquisitions: the last start's arguments, and the results
-  // GetVNAResult hands out, front first (3004 once none is left).
+  // The VNA swept acquisitions: every start's arguments, and the results
+  // GetVNAResult hands out, front first (once none is left it answers 0 and
+  // leaves its outputs untouched, as before any was scripted).
   struct VNAStart {
     std::vector<double> frequencies;  // Hz
     std::int32_t samples = 0;
