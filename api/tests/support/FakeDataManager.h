@@ -18,8 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include <condition_variable>
+#include <deque>
+
 #include "api/manager/DataManagerBase.h"
 #include "api/swept/SweptAcquisitionConfig.h"
+#include "api/tests/support/FakeJournal.h"
+#include "sigcore/infra/Cplx.h"
 
 namespace VYX_API {
 class FrameDescriptorSequencer;
@@ -68,24 +73,6 @@ class FakeDataManager : public DataManagerBase {
   bool autoAttenuation = true;
   std::int32_t signalPathOptimization = 0;
   bool tgEnable = false;
-  ReturnStatus tgEnableStatus = noError;  // what SetTgEnable answers (the value is kept either way)
-  bool vnaMode = false;
-  ReturnStatus vnaModeStatus = noError;   // what SetEnableVnaMode answers (the value is kept either way)
-  // The VNA swept acquisitions: every start's arguments, and the results
-  // GetVNAResult hands out, front first (once none is left it answers 0 and
-  // leaves its outputs untouched, as before any was scripted).
-  struct VNAStart {
-    std::vector<double> frequencies;  // Hz
-    std::int32_t samples = 0;
-    std::int32_t settleUs = 0;
-    std::int32_t windowMode = 0;
-  };
-  std::vector<VNAStart> vnaStarts;
-  struct VNAResultAnswer {
-    ReturnStatus status = noError;
-    double re = 0.0, im = 0.0;
-  };
-  std::vector<VNAResultAnswer> vnaResults;
   // What GetVNAMinMaxFreq answers: the range (the manager's values until a
   // device library sets its own) and its status (the range is left
   // untouched when it is not 0).
@@ -99,6 +86,15 @@ class FakeDataManager : public DataManagerBase {
   bool answerAlignment = false;
   bool warmupDone = false, alignmentIntervalElapsed = false, temperatureDriftExceeded = false;
   std::int32_t alignmentNeeded = -1;  // the last SetAlignmentNeeded, -1 before any
+  // The frequency reference source (0 internal, 1 external, 2 GNSS, 3 user).
+  // A read answers referenceSourceReadStatus when that is set, the source
+  // then 999 as the manager reports it; a source above 3 is refused with 302
+  // as the manager refuses it, any other with referenceSourceSetStatus when
+  // that is set (the source kept either way).  Every source asked for, in order.
+  std::int32_t referenceSource = 0;
+  ReturnStatus referenceSourceReadStatus = noError;
+  ReturnStatus referenceSourceSetStatus = noError;
+  std::vector<std::int32_t> referenceSourceSets;
   std::string mfcSerialNumber;
 
   // Objects handed out by the getters.
@@ -177,6 +173,54 @@ class FakeDataManager : public DataManagerBase {
   // with the list (whose records it may take) and the frame count.
   std::function<void(VNAAcquisitionList&, std::int32_t)> onAcquireVNAData;
 
+  // The tracking-generator and level settings (SetTgEnable, GetTgEnable,
+  // SetEnableVnaMode, SetTgBridgeSelect, SetTgOutputLevel, SetPreampEnable,
+  // SetAutoAttenuationMode, SetRFAttenuator, SetCalibrationMode,
+  // SetReferenceLevel) as "Name(argument)" (flags 0/1, numbers %g; getters
+  // "Name()"), in order (safe while callers run), also into journal when one
+  // is set (from one thread at a time).  A setting named in settingFailures
+  // answers that status (after it is recorded and applied).
+  std::vector<std::string> SettingCalls() const;
+  FakeJournal* journal = nullptr;
+  std::map<std::string, ReturnStatus> settingFailures;
+
+  // The VNA swept controller as the VNA engine sees it.  A scripted result
+  // queue: GetVNAResult takes the front result (its fields through the
+  // pointers, its status answered).  With a responder, every
+  // VNAStartAcquisitions first queues responder(f) for each frequency f of
+  // the request, vnaResponderSweeps times.  An empty queue answers
+  // vnaEmptyStatus at once, or, with vnaWaitWhenEmpty, waits until a result
+  // is pushed or the acquisitions are stopped (then 3014).  GetVNAQueueSize
+  // answers vnaQueueSizeAnswer, or the queue's size while that is negative.
+  struct VNAResultScript {
+    ReturnStatus status = noError;
+    std::uint16_t flags = 0;
+    double requestedFreq = 0.0;  // Hz
+    double tgFreq = 0.0;         // Hz
+    DSPL::Cplx64 reflection{};
+  };
+  void PushVNAResult(const VNAResultScript& result);
+  std::function<VNAResultScript(double)> vnaResponder;
+  int vnaResponderSweeps = 1;
+  ReturnStatus vnaEmptyStatus = 3014;
+  bool vnaWaitWhenEmpty = false;
+  std::int32_t vnaQueueSizeAnswer = -1;
+  ReturnStatus vnaStartStatus = noError;
+  // Hold point: waits until a GetVNAResult waits on the empty queue.
+  void WaitForVNAResultWaiter();
+  // Every VNAStartAcquisitions' list and integers, in order; the number of
+  // GetVNAResult and VNAStopAcquisitions calls (safe while callers run).
+  struct VNAStartCall {
+    std::vector<double> frequencies;
+    std::int32_t a = 0, b = 0, c = 0;
+  };
+  std::vector<VNAStartCall> VNAStartCalls() const;
+  int VNAResultCalls() const;
+  int VNAStopCalls() const;
+  // Called (on the caller's thread) at the start of each GetVNAResult with
+  // its number from 0.
+  std::function<void(int)> onGetVNAResult;
+
   // Names of the operations called, in order (none while recordCalls is
   // cleared: a long run, as a benchmark's, would fill memory with them).
   std::vector<std::string> calls;
@@ -205,6 +249,8 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus SetCenterFreqInternal(double cf) override;
   ReturnStatus GetReferenceLevel(double* dBm) override;
   ReturnStatus SetReferenceLevel(double dBm) override;
+  ReturnStatus SetFrequencyReferenceSource(std::int32_t source) override;
+  ReturnStatus GetFrequencyReferenceSource(std::int32_t* source) override;
   ReturnStatus GetADCSampleRate(double* hz) override;
   ReturnStatus SetPreampEnable(bool enable) override;
   ReturnStatus SetInputEnable(bool enable) override;
@@ -321,6 +367,8 @@ class FakeDataManager : public DataManagerBase {
     calls.emplace_back(name);
   }
   static bool ValidFileSystem(std::int32_t fs) { return fs == 0 || fs == 1; }
+  // Records a setting call; its scripted failure or 0.
+  ReturnStatus RecordSetting(const char* name, const std::string& argument);
 
   mutable std::mutex m_callsLock;
   std::vector<SweptIQPreparationCall> m_sweptIQCalls;  // under m_callsLock
@@ -328,6 +376,13 @@ class FakeDataManager : public DataManagerBase {
   std::vector<CenterFreqCall> m_centerFreqCalls;       // under m_callsLock
   std::vector<bool> m_runCalls;                        // under m_callsLock
   std::vector<VNADataCall> m_vnaDataCalls;             // under m_callsLock
+  std::vector<std::string> m_settingCalls;             // under m_callsLock
+  std::deque<VNAResultScript> m_vnaResults;            // under m_callsLock
+  std::vector<VNAStartCall> m_vnaStartCalls;           // under m_callsLock
+  int m_vnaResultCalls = 0, m_vnaStopCalls = 0;        // under m_callsLock
+  int m_vnaResultWaiters = 0;                          // under m_callsLock
+  std::uint64_t m_vnaStopGeneration = 0;               // under m_callsLock
+  std::condition_variable m_vnaChanged;                // with m_callsLock
   std::filesystem::path m_cacheDir;
   bool m_ownsCacheDir = false;
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::uint8_t>> m_files;

@@ -98,6 +98,20 @@ class VnaOnePortTest : public CalibrationBexelBench {
     return std::vector<std::string>(open.base() - 1, end);
   }
   static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+  // The swept controller's next results: status, real and imaginary part.
+  struct VnaAnswer {
+    ReturnStatus status;
+    double re, im;
+  };
+  void VnaResults(const std::vector<VnaAnswer>& answers) {
+    for (const VnaAnswer& a : answers) {
+      FakeDataManager::VNAResultScript script;
+      script.status = a.status;
+      script.reflection.re = a.re;
+      script.reflection.im = a.im;
+      manager.PushVNAResult(script);
+    }
+  }
 
   VnaPowerLO pll;
 };
@@ -386,21 +400,22 @@ TEST_F(VnaOnePortTest, TheSetUpOfALevel) {
   EXPECT_EQ(manager.rfAttenuator, 0.0);
   EXPECT_TRUE(hw.narrowFilter);
   EXPECT_TRUE(manager.tgEnable);
-  EXPECT_TRUE(manager.vnaMode);
+  const std::vector<std::string> settings = manager.SettingCalls();
+  EXPECT_NE(std::find(settings.begin(), settings.end(), "SetEnableVnaMode(1)"), settings.end());
   EXPECT_EQ(manager.centerFreq, 1e9);
 }
 
 TEST_F(VnaOnePortTest, TheSetUpStopsAtAGeneratorOrVnaModeFailure) {
   cCalibrationBexel& cal = Build();
-  manager.tgEnableStatus = 9901;
+  manager.settingFailures["SetTgEnable"] = 9901;
   rf.ClearJournal();
   EXPECT_EQ(cal.CAL_VNA_OnePort_SetupBand(0), 9901);
   EXPECT_TRUE(rf.Journal().empty());
-  manager.tgEnableStatus = 0;
-  manager.vnaModeStatus = 3004;
+  manager.settingFailures.clear();
+  manager.settingFailures["SetEnableVnaMode"] = 3004;
   EXPECT_EQ(cal.CAL_VNA_OnePort_SetupBand(0), 3004);
   EXPECT_TRUE(rf.Journal().empty());
-  manager.vnaModeStatus = 0;
+  manager.settingFailures.clear();
   manager.centerFreqStatus = 3009;
   EXPECT_EQ(cal.CAL_VNA_OnePort_SetupBand(0), 3009);
 }
@@ -635,22 +650,23 @@ TEST_F(VnaOnePortTest, ASweptListAlwaysStopsTheAcquisitions) {
   cCalibrationBexel::VnaState().windowMode = 2;
   const double list[3] = {1e9, 2e9, 3e9};
   double re[3] = {9, 9, 9}, im[3] = {9, 9, 9}, temps[3] = {9, 9, 9};
-  manager.vnaResults = {{0, 0.5, 0.25}, {3014, 0.0, 0.0}, {0, 1.0, 1.0}};
+  VnaResults({{0, 0.5, 0.25}, {3014, 0.0, 0.0}});
   EXPECT_EQ(cal.CAL_VNA_OnePort_MeasureListSwept(3, list, re, im, temps), 3014);
-  EXPECT_EQ(manager.CallCount("VNAStopAcquisitions"), 1u);
-  ASSERT_EQ(manager.vnaStarts.size(), 1u);
-  EXPECT_EQ(manager.vnaStarts[0].frequencies, std::vector<double>(list, list + 3));
-  EXPECT_EQ(manager.vnaStarts[0].samples, 112000);
-  EXPECT_EQ(manager.vnaStarts[0].settleUs, 300);
-  EXPECT_EQ(manager.vnaStarts[0].windowMode, 2);
+  EXPECT_EQ(manager.VNAStopCalls(), 1);
+  const auto starts = manager.VNAStartCalls();
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].frequencies, std::vector<double>(list, list + 3));
+  EXPECT_EQ(starts[0].a, 112000);
+  EXPECT_EQ(starts[0].b, 300);
+  EXPECT_EQ(starts[0].c, 2);
   EXPECT_EQ(re[0], 0.5);
   EXPECT_EQ(im[0], 0.25);
   EXPECT_EQ(temps[0], manager.deviceTemperature);
   EXPECT_EQ(re[1], 9.0);
 
-  manager.vnaResults = {{0, 0.1, 0.2}, {0, 0.3, 0.4}, {0, 0.5, 0.6}};
+  VnaResults({{0, 0.1, 0.2}, {0, 0.3, 0.4}, {0, 0.5, 0.6}});
   EXPECT_EQ(cal.CAL_VNA_OnePort_MeasureListSwept(3, list, re, im, temps), 0);
-  EXPECT_EQ(manager.CallCount("VNAStopAcquisitions"), 2u);
+  EXPECT_EQ(manager.VNAStopCalls(), 2);
   EXPECT_EQ(im[2], 0.6);
 }
 
@@ -660,7 +676,7 @@ TEST_F(VnaOnePortTest, MeasureBandStoresTheSweptStandard) {
   cCalibrationBexel::InitDefaultCalKit(&kit);
   const double list[2] = {1e9, 1.5e9};
   ASSERT_EQ(cal.CAL_VNA_OnePort_InitCalData(3, 2, list, &kit), 0);
-  manager.vnaResults = {{0, -0.95, 0.05}, {0, -0.9, 0.1}};
+  VnaResults({{0, -0.95, 0.05}, {0, -0.9, 0.1}});
   ASSERT_EQ(cal.CAL_VNA_OnePort_MeasureBand(1, 1), 0);
   int count = 0;
   double *f = nullptr, *pr = nullptr, *pi = nullptr, *pt = nullptr;
@@ -674,7 +690,7 @@ TEST_F(VnaOnePortTest, MeasureBandStoresTheSweptStandard) {
   // A failing point stores nothing.
   double known[2] = {0.03, 0.04};
   ASSERT_EQ(cal.CAL_VNA_OnePort_SetStandardData(1, 2, 2, known, known, known), 0);
-  manager.vnaResults = {{0, 0.2, 0.2}, {3004, 0, 0}};
+  VnaResults({{0, 0.2, 0.2}, {3004, 0, 0}});
   EXPECT_EQ(cal.CAL_VNA_OnePort_MeasureBand(1, 2), 3004);
   ASSERT_EQ(cal.CAL_VNA_OnePort_GetStandardArrays(1, 2, &count, &f, &pr, &pi, &pt), 0);
   EXPECT_EQ(pr[0], 0.03);
