@@ -76,6 +76,11 @@ class EMULATOR_EXPORT FrameGenerator {
   // tone tables (phase continuous, as for SetCentre).  SetModel keeps them.
   void SetPlacedTones(const std::vector<Tone>& tones);
   const std::vector<Tone>& PlacedTones() const { return m_placedTones; }
+  // Placed tones that take over inside the next frame, from its sample `at` on (0 < at <
+  // SAMPLES; phase continuous, as SetPlacedTones): a switch of the instrument's paths
+  // timed by its sequencer.  They stay placed after that frame; several switches of one
+  // frame take effect in the order given.
+  void SwitchPlacedTonesAt(std::size_t at, std::vector<Tone> tones);
   // A periodic signal that the instrument's front end placed (an internal comb source):
   // the sample at tick t carries Re(e^(j 2 pi carrierHz t / 112 MHz) (re[p] + j im[p])),
   // p = t mod P, P = re.size() (im as long), so that a comb of lines 112 MHz / P apart
@@ -153,6 +158,12 @@ class EMULATOR_EXPORT FrameGenerator {
   TestData m_testData = TestData::None;
   CountFaults m_countFaults;
   std::vector<Tone> m_placedTones;
+  struct ToneSwitch {
+    std::size_t at;
+    std::vector<Tone> tones;
+  };
+  std::vector<ToneSwitch> m_switches;  // of the next frame
+  std::vector<std::uint8_t> m_switchWork;
   bool m_inputConnected = true;
   double m_centreHz = std::numeric_limits<double>::quiet_NaN();
   std::uint64_t m_runStartTick = 0;

@@ -17,6 +17,8 @@ constexpr std::uint16_t TERMINATOR = 0xFFFF;
 constexpr std::size_t SMALL_PACKET = 1024;
 constexpr std::size_t LARGE_PACKET = 3072;
 constexpr std::size_t INLINE_SLOTS = 10;
+// Mailbox 213: the sequencer's time-stamp marker k stamps inline slot k.
+constexpr std::uint16_t MAILBOX_MARKER = 0x10D5;
 constexpr std::size_t PROFILE_REGISTERS = 768;
 constexpr std::uint16_t PROFILE_TICKS_PER_ITEM = 72;  // 1.5 µs of the 48 MHz counter
 constexpr std::size_t LOG_CHUNK = 256;
@@ -63,6 +65,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
   // The tune voltage spans its range over the DAC's codes.
   if (m_refOsc.DacBits() > 0) m_tuneVoltsPerCode = TUNE_VOLTAGE_SPAN / std::ldexp(1.0, m_refOsc.DacBits());
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
+  if (!spec.bridgeLoad.empty()) ReflectionBridge::LoadOfName(spec.bridgeLoad, &m_bridgeLoad);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
     model.tones.clear();
@@ -96,10 +99,13 @@ std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
 double InstrumentFirmware::CentreFrequency() const {
   // Scratch-pad double 4, lowest word first (the host leaves word 0 unwritten: it carries
   // only the lowest mantissa bits, zero for a whole number of hertz).
+  return ScratchPadDouble(REG_CENTRE_FREQUENCY);
+}
+
+double InstrumentFirmware::ScratchPadDouble(std::uint16_t first) const {
   std::uint64_t bits = 0;
   for (std::uint16_t word = 0; word < 4; ++word) {
-    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(REG_CENTRE_FREQUENCY + word)))
-            << (16u * word);
+    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(first + word))) << (16u * word);
   }
   double hz = 0.0;
   std::memcpy(&hz, &bits, sizeof hz);
@@ -222,10 +228,23 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
       m_frames.SetInputConnected(!source && !comb);
       m_frames.SetPlacedTones(source ? PlacedInputTones({*source})
                               : comb ? std::vector<FrameGenerator::Tone>{}
-                                     : PlacedInputTones(m_inputTones));
+                                     : PlacedBexelInput());
       m_frames.SetPlacedPeriodic(comb ? PlacedComb(*comb) : FrameGenerator::PeriodicSignal{});
     }
     m_placedAt = m_settingWrites;
+  }
+  // The bridge's switches a sequencer wait places inside this frame switch its tones at
+  // their sample; any other setting waits for the next frame.
+  if (m_spec.trackingGenerator && !m_orlin) {
+    const std::uint64_t frameTick = NextFrameTick();
+    std::uint64_t at = 0;
+    for (const std::vector<RegisterSequencer::Item>* next = m_sequencer.Next(&at);
+         next != nullptr && at < frameTick + FrameGenerator::SAMPLES && SampleTimed(*next);
+         next = m_sequencer.Next(&at)) {
+      m_sequencer.TakeNext([this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
+      m_frames.SwitchPlacedTonesAt(static_cast<std::size_t>(at - frameTick), PlacedBexelInput());
+      m_placedAt = m_settingWrites;
+    }
   }
   FrameGenerator::TestData data = FrameGenerator::TestData::None;
   if (m_stickyLockModel) {
@@ -237,6 +256,68 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
   }
   m_frames.SetTestData(data);
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
+}
+
+bool InstrumentFirmware::SampleTimed(const std::vector<RegisterSequencer::Item>& items) {
+  for (const RegisterSequencer::Item& item : items) {
+    if (item.raw) return false;
+    const std::uint16_t base = RegisterFile::BaseAddress(item.address);
+    if (base != ReflectionBridge::REG_TRACKING_GENERATOR && base != ReflectionBridge::REG_PATH_SWITCHES &&
+        base != RegisterSequencer::MAILBOX_PAUSE_US && base != MAILBOX_MARKER) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void InstrumentFirmware::StampMarkers(const std::vector<RegisterSequencer::Item>& items,
+                                      const std::vector<std::uint64_t>* ticks) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const RegisterSequencer::Item& item = items[i];
+    if (item.raw || RegisterFile::BaseAddress(item.address) != MAILBOX_MARKER || item.data >= INLINE_SLOTS) continue;
+    m_markerStamps[item.data] = ticks != nullptr && i < ticks->size() ? m_runStartTick + (*ticks)[i] : SampleTicks();
+    m_markerWritten[item.data] = true;
+  }
+}
+
+void InstrumentFirmware::SetReflectionLoad(ReflectionBridge::Load load) {
+  m_bridgeLoad = load;
+  ++m_settingWrites;
+}
+
+bool InstrumentFirmware::GeneratorAtInput(double* rfHz, std::complex<double>* amplitude) const {
+  if (!m_spec.trackingGenerator || m_orlin) return false;
+  const ReflectionBridge::Path path = ReflectionBridge::Routed(m_registers);
+  if (path == ReflectionBridge::Path::None) return false;
+  const SynthesizerDecoder::Reading synth = m_synth.TgOutput();
+  if (!synth.decoded) return false;
+  double hz = synth.hz;
+  if ((m_registers.Peek(ReflectionBridge::REG_TRACKING_GENERATOR) & (1u << ReflectionBridge::GENERATOR_HIGH_BAND_BIT)) == 0) {
+    const SynthesizerDecoder::Reading lo1 = ProgrammedLoPlan().lo1;
+    // LO1's words not defining a frequency: the generator's frequency as the host wrote
+    // it, as the receiver falls back to the tuned centre.
+    hz = lo1.decoded ? std::fabs(lo1.hz - synth.hz) : ScratchPadDouble(ReflectionBridge::REG_GENERATOR_FREQUENCY);
+    if (!(hz > 0.0)) return false;
+  }
+  const double volts = std::pow(10.0, ReflectionBridge::GeneratorLevelDbm(m_registers) / 20.0);
+  *rfHz = hz;
+  *amplitude = volts * ReflectionBridge::PathGain(path, m_bridgeLoad, hz);
+  return true;
+}
+
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedBexelInput() const {
+  std::vector<FrameGenerator::Tone> tones = PlacedInputTones(m_inputTones);
+  double rfHz = 0.0;
+  std::complex<double> amplitude;
+  if (!GeneratorAtInput(&rfHz, &amplitude) || std::abs(amplitude) == 0.0) return tones;
+  // Placed as an input tone of its level, then given its amplitude's phase.
+  const double levelDbm = 20.0 * std::log10(std::abs(amplitude));
+  std::vector<FrameGenerator::Tone> generator = PlacedInputTones({InstrumentSpec::InputTone{rfHz, levelDbm}});
+  for (FrameGenerator::Tone& tone : generator) {
+    tone.phaseRad = std::arg(amplitude);
+    tones.push_back(tone);
+  }
+  return tones;
 }
 
 std::size_t InstrumentFirmware::MaxPacketBytes() {
@@ -289,6 +370,8 @@ void InstrumentFirmware::PowerOn() {
   m_spiWords.clear();
   m_history.clear();
   m_arrivals.assign(INLINE_SLOTS, 0);
+  m_markerStamps.assign(INLINE_SLOTS, 0);
+  m_markerWritten.assign(INLINE_SLOTS, false);
   m_profile.clear();
   m_log = "FX3 firmware " + std::to_string(m_spec.fx3Major) + "." +
           std::to_string(m_spec.fx3Minor) + " started\r\nUSB link " +
@@ -398,7 +481,9 @@ void InstrumentFirmware::InstallHooks() {
   for (std::uint16_t r = 0; r < INLINE_SLOTS * 4; ++r) {
     m_registers.OnRead(static_cast<std::uint16_t>(REG_INLINE_TIME_STAMPS + r),
                        [this, r](std::uint16_t, std::uint16_t) {
-                         return static_cast<std::uint16_t>(m_arrivals[r / 4] >> (16 * (r % 4)));
+                         const std::size_t slot = r / 4;
+                         const std::uint64_t stamp = m_markerWritten[slot] ? m_markerStamps[slot] : m_arrivals[slot];
+                         return static_cast<std::uint16_t>(stamp >> (16 * (r % 4)));
                        });
   }
   for (std::uint16_t r = 0; r < PROFILE_REGISTERS; ++r) {
@@ -641,9 +726,12 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     // In the time of the frame stream, from the frame in progress on (after
     // what still waits in the sequencer).
     CatchUp();
-    m_sequencer.Queue(items, NextFrameTick());
+    std::vector<std::uint64_t> ticks;
+    m_sequencer.Queue(items, NextFrameTick(), &ticks);
+    StampMarkers(items, &ticks);
     m_sequencer.TakeDue(NextFrameTick(), [this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
   } else {
+    StampMarkers(items, nullptr);
     ApplyWrites(items);
   }
   if (waitMask) {

@@ -18,6 +18,7 @@
 //                                                    w4 argument).
 // An auxiliary request with item mask 0 asks for nothing, so reading it as a log request
 // when its argument is 768 or 512 loses nothing.
+#include <complex>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "platform/instrument/OrlinSynthesizerDecoder.h"
 #include "platform/instrument/OrlinTemperatureSensor.h"
 #include "platform/instrument/PrbsSources.h"
+#include "platform/instrument/ReflectionBridge.h"
 #include "platform/instrument/ReferenceOscillator.h"
 #include "platform/instrument/RegisterFile.h"
 #include "platform/instrument/RegisterSequencer.h"
@@ -235,6 +237,18 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Orlin instrument: through the decoded plan only, as its tones in ADC counts too (at
   // their counts).
   void SetInputTones(std::vector<InstrumentSpec::InputTone> tones);
+  // Test call (Bexel/Cazmir with a tracking generator): the load at the RF port behind
+  // the reflection bridge (ReflectionBridge), from the next setting on; the description's
+  // load (matched unless it says otherwise) until then, kept over a reboot.  While the
+  // generator is enabled its tone reaches the receiver input through the path the bridge
+  // fields select, at the frequency its synthesizer words decode to (high band: the
+  // synthesizer's output; low band: its distance from LO1) and the level of word 25;
+  // fields written after a sequencer wait switch the path at their sample, inside a frame.
+  void SetReflectionLoad(ReflectionBridge::Load load);
+  ReflectionBridge::Load ReflectionLoad() const { return m_bridgeLoad; }
+  // The generator's tone at the receiver input now: its RF frequency (Hz), and its complex
+  // amplitude relative to a 0 dBm sine at the input (false: none, or no frequency decoded).
+  bool GeneratorAtInput(double* rfHz, std::complex<double>* amplitude) const;
   const std::vector<InstrumentSpec::InputTone>& InputTones() const { return m_inputTones; }
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
   const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
@@ -319,6 +333,16 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void RecordProfile(std::size_t items);
   // Signals at a Bexel/Cazmir front end's input at their ADC frequencies and levels now.
   std::vector<FrameGenerator::Tone> PlacedInputTones(const std::vector<InstrumentSpec::InputTone>& inputs) const;
+  // The input's tones with the generator's tone through the bridge.
+  std::vector<FrameGenerator::Tone> PlacedBexelInput() const;
+  // Whether every item of a stretch is one that takes effect at its sample (the bridge
+  // and path switches, sequencer waits and markers).
+  static bool SampleTimed(const std::vector<RegisterSequencer::Item>& items);
+  // The scratch-pad double whose four words start at `first`, lowest word first.
+  double ScratchPadDouble(std::uint16_t first) const;
+  // Marker writes (mailbox 213) of a packet stamp their slots: at their sequencer ticks
+  // (ticks, run-relative) or, without them, now.
+  void StampMarkers(const std::vector<RegisterSequencer::Item>& items, const std::vector<std::uint64_t>* ticks);
   // An Orlin instrument's: its input tones and its tones in ADC counts.
   std::vector<FrameGenerator::Tone> PlacedOrlinTones() const;
   // A Bexel/Cazmir internal PRBS comb through the front end now.
@@ -380,6 +404,10 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::vector<std::uint32_t> m_spiWords;
   std::vector<std::uint16_t> m_history;
   std::vector<std::uint64_t> m_arrivals;  // sample ticks of the last ten packets, newest first
+  // Inline slots a sequencer marker wrote: its stamp (sample ticks), in place of the arrival.
+  std::vector<std::uint64_t> m_markerStamps;
+  std::vector<bool> m_markerWritten;
+  ReflectionBridge::Load m_bridgeLoad = ReflectionBridge::Load::Matched;
   std::vector<std::uint16_t> m_profile;   // N, then the stamps
   std::string m_log;
   std::size_t m_logPosition = 0;
