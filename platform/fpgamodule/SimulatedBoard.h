@@ -4,7 +4,8 @@
 // design (writes to 0x00-0x7F, reads 0x00-0xFF), the status bits the host
 // waits for, the SPI bridge to the DAC and the clock generator with their
 // register files, the four block pipes as byte sinks and a source, the
-// sensor list, and fault injection.  Every call that reaches the board is
+// pulse generator's jobs (PulseGeneratorModel), the sensor list, and fault
+// injection.  Every call that reaches the board is
 // recorded in order as a line of text, so that tests compare whole call
 // sequences ("WriteRegister(0x0A, 0x12)", "ReadRegister(0x91)",
 // "WriteToBlockPipeIn(0x80, 16384, 32768)", "Sleep(100)").
