@@ -279,6 +279,28 @@ TEST_F(OrlinEngineTest, UpdateCorrectionStateConfiguresTheSelectedCorrectionInOr
   EXPECT_EQ(current.LastFlatnessColumn(), last);
 }
 
+TEST_F(OrlinEngineTest, LoadingTheNominalSetEnablesEveryPathAndAttachesBothReferences) {
+  LoadNominalSet(VYXOrlin_API::nominal::BoardClass::Revisions3To6);
+  for (std::int32_t k = 0; k < cCalibrationOrlin::kChannelCorrectionCount; ++k) {
+    EXPECT_TRUE(engine->Correction(k).GetCorrectionEnable()) << k;
+  }
+  // Each reference goes to the correction of the first IF its centre tunes on.
+  for (const double cf : VYXOrlin_API::IFChanRespNormCalibConstant::kNormCenterFreqs) {
+    VYX_API::FreqSettings s{};
+    ASSERT_EQ(bench.hw.hw->GetCenterFreqSettings(cf, &s), 0);
+    EXPECT_TRUE(engine->IFNorm(s.Reserved == 1 ? 0 : 1).HasReference()) << cf;
+  }
+}
+
+TEST_F(OrlinEngineTest, WithoutTheNormalizationTableNoCorrectionKeepsAReference) {
+  LoadNominalSet(VYXOrlin_API::nominal::BoardClass::Revisions3To6);
+  bench.usb.blocks.erase(8);
+  engine->LoadNormalizationCache();
+  EXPECT_FALSE(engine->IFNorm(0).HasReference());
+  EXPECT_FALSE(engine->IFNorm(1).HasReference());
+  EXPECT_TRUE(engine->Correction(0).GetCorrectionEnable()) << "the other tables still load";
+}
+
 TEST_F(OrlinEngineTest, WithoutTablesTheCorrectionStaysOffAndIsLeftAlone) {
   ASSERT_EQ(bench.hw.Tune(1e9), 0);
   std::uint8_t enabled = 1;
