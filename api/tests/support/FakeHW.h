@@ -109,6 +109,43 @@ class FakeHW : public cHW {
   std::vector<double> vnaFreqListRequest;
   ReturnStatus GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) override;
 
+  // The recording tracking generator (installed when hardwareInfo.TgPresent):
+  // the enable, level, bridge and attenuator are stored as given (the level
+  // in tgSettings.OutputLevel, the bridge path in tgSettings.BridgePath);
+  // every tune's frequency is kept in tgTunes and becomes tgFreq; a lock
+  // check answers tgLockAnswers front first, then, with tgLockFromWire, the
+  // instrument's answer to the last lock wait (RF control's
+  // GetLastLockWaitResult), else tgLocked.  Each bridge sequence is kept
+  // and, as the device library does, selects the path through RF control.
+  bool tgBridgeEnable = false;
+  double tgAttenuator = 0.0;  // dB
+  bool tgLevelCorrection = false;
+  ReturnStatus tgTuneStatus = noError;
+  std::vector<double> tgTunes;
+  bool tgLocked = true;
+  bool tgLockFromWire = false;
+  std::vector<bool> tgLockAnswers;
+  int tgLockChecks = 0;
+  std::vector<std::int32_t> tgBridgeSequences;
+  std::vector<std::pair<double, std::int32_t>> tgSweepPoints;
+  ReturnStatus SetTgEnable(bool on) override;
+  bool GetTgEnable() override { return tgSettings.Enabled; }
+  ReturnStatus SetTgOutputLevel(double dBm) override;
+  ReturnStatus SetTgOutputLevelInternal(double dBm) override;
+  ReturnStatus GetTgOutputLevel(double* out) override;
+  ReturnStatus SetTgFreq(double hz) override;
+  ReturnStatus CheckTgLockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  ReturnStatus GetTgAttenuator(double* out) override;
+  ReturnStatus SetTgAttenuator(double dB) override;
+  ReturnStatus GetTgBridgeEnable(bool* out) override;
+  ReturnStatus SetTgBridgeEnable(bool on) override;
+  ReturnStatus SetTgBridgeSelect(TgBridgePath path) override;
+  ReturnStatus GetTgBridgeSelect(TgBridgePath* out) override;
+  void SetTgLevelCorrectionEnable(bool on) override { tgLevelCorrection = on; }
+  bool GetTgLevelCorrectionEnable() override { return tgLevelCorrection; }
+  ReturnStatus SetTgBridgeSequence(TgBridgePath path) override;
+  ReturnStatus SetTgSweepPoint(double hz, TgBridgePath path) override;
+
   // What GetGNSSInstalled answers.
   bool gnssInstalled = false;
   bool GetGNSSInstalled() override { return gnssInstalled; }
