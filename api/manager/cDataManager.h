@@ -803,6 +803,11 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   VNASweptController& VNASwept() { return m_vnaSwept; }
   // A TG sweep thread runs (its flag is set).
   bool TgSweepRunning() const { return m_tgSweepRunning.load() != 0; }
+  // The sweep thread has not been joined yet (it may have ended by itself).
+  bool TgSweepThreadHeld() {
+    std::lock_guard<std::mutex> lock(m_tgSweepLock);
+    return m_tgSweepThread.joinable();
+  }
 
  private:
   void Initialize(const StreamingParameters* params);

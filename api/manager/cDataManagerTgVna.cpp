@@ -364,7 +364,9 @@ ReturnStatus cDataManager::GetVNAResult(std::uint16_t* flags, double* requestedF
                                         DSPL::Cplx64* reflection) {
   std::unique_ptr<VNAResult> result;
   const ReturnStatus status = m_vnaSwept.GetResult(result);
-  if (!result) return status != noError ? status : errorFailed;
+  // No result: an idle controller (not active) has nothing queued either,
+  // and that is 3004 as an empty queue is; a failing pop keeps its status.
+  if (!result) return status == noError || status == VNASweptController::kNotActive ? errorFailed : status;
   if (flags != nullptr) *flags = result->statusFlags;
   if (requestedFreq != nullptr) *requestedFreq = result->requestedFrequency;
   if (tgFreq != nullptr) *tgFreq = result->tgFrequency;

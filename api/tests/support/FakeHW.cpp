@@ -34,6 +34,9 @@ void FakeHW::GetInstrumentLimits(InstrumentLimits* out) {
 
 ReturnStatus FakeHW::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
   calls.emplace_back("SetCenterFreq");
+  centreTunes.push_back(cf);
+  centreTuneThreads.push_back(std::this_thread::get_id());
+  centreTuneCount.fetch_add(1);
   if (forceSettingsUpdate) ++forcedWrites;
   if (tuneStatus != noError) return tuneStatus;
   freqSettings.CenterFreq = cf;

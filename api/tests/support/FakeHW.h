@@ -11,8 +11,10 @@
 // starts with the hardware configuration file's Reload.
 // Not thread-safe.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,12 @@ class FakeHW : public cHW {
   double pathDelayCorrected = 0.0;
   double triggerPathDelay = 0.0;
   ReturnStatus tuneStatus = noError;
+  // Every centre-frequency tune: its frequency and the thread that made it
+  // (read them once the tuning thread is joined), and their number, which
+  // another thread may watch while tunes go on.
+  std::vector<double> centreTunes;
+  std::vector<std::thread::id> centreTuneThreads;
+  std::atomic<int> centreTuneCount{0};
   // Scratch-pad double that a tune writes the centre frequency to.
   static constexpr unsigned kCentreFrequencyMailbox = 4;
   static constexpr double kDigitalIFHz = 28e6;
