@@ -297,6 +297,16 @@ TEST_F(TgVnaManager, AcquireVNADataSendsTheBridgeStepsAndPausesInOnePacket) {
   EXPECT_EQ(Manager().AcquireVNAData(empty, 500, 1000, 4), errorParameter);
 }
 
+TEST_F(TgVnaManager, TuneVNAPointSetsTheSweepPointUnderANewFrameDescriptor) {
+  const std::size_t descriptors = hw->frameDescriptors.size();
+  ASSERT_EQ(Manager().TuneVNAPoint(1.5e9, 2), noError);
+  ASSERT_EQ(hw->tgSweepPoints.size(), 1u);
+  EXPECT_EQ(hw->tgSweepPoints[0], (std::pair<double, std::int32_t>{1.5e9, 2}));
+  ASSERT_GE(hw->frameDescriptors.size(), descriptors + 2);
+  EXPECT_EQ(hw->frameDescriptors[descriptors], FrameDescriptorSequencer::kChanging) << "the change in progress first";
+  EXPECT_NE(hw->frameDescriptors.back(), FrameDescriptorSequencer::kChanging);
+}
+
 TEST_F(TgVnaManager, WithoutResultsTheVnaQueueIsEmptyAnd3004) {
   std::uint16_t flags = 0;
   double requested = 0.0, tg = 0.0;
@@ -313,6 +323,36 @@ TEST_F(TgVnaManager, VnaModeAndSelectionWithTheGenerator) {
   EXPECT_EQ(GetEnableVnaMode(), 1);
   ASSERT_EQ(SetEnableVnaMode(false), noError);
   EXPECT_EQ(GetEnableVnaMode(), 0);
+}
+
+TEST_F(TgVnaManager, TheVnaEngineIsLinkedOnBexelCazmir) {
+  EXPECT_EQ(Manager().GetVNAMeas()->GetManager(), &Manager()) << "platform type 1";
+}
+
+TEST(TgVnaManagerLink, TheVnaEngineStaysUnlinkedOnOrlin) {
+  ManagerTestBench orlin("orlin:O0000001");
+  orlin.factory->realRFControl = true;
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  ASSERT_EQ(cDataManager::Current()->GetRFControl()->GetPlatformType(), 0);
+  EXPECT_EQ(cDataManager::Current()->GetVNAMeas()->GetManager(), nullptr);
+}
+
+TEST_F(TgVnaManager, DestroyingTheRecordACalibrationFillsMakesTheEngineLetGo) {
+  ASSERT_EQ(TRKGEN_SetEnable(true), noError);
+  hw->tgFreqResolution = 1e5;
+  hw->vnaFreqListEchoes = true;
+  VNA_CalibrationHandle cal = nullptr;
+  ASSERT_EQ(VNA_CreateCalibration(&cal), noError);
+  double freqs[2] = {1e9, 2e9};
+  VNA_Settings settings{0, 10e3, 2, freqs, 1};
+  VNA_CalKitData kit{};
+  kit.kit[1] = 50.0;  // the open's and the short's offset Z0 (ohm)
+  kit.kit[8] = 50.0;
+  ASSERT_EQ(VNA_InitializeCalibration(cal, &settings, &kit, 1), noError);
+  ASSERT_EQ(VNA_DestroyCalibration(&cal), noError);
+  EXPECT_EQ(cal, nullptr);
+  int context = 0;
+  EXPECT_EQ(VNA_CalibrateStandard(&context, 0), errorParameter) << "no record to measure into";
 }
 
 // The gate and the disconnect, against the fake RF control's journal.
