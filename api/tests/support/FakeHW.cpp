@@ -198,6 +198,8 @@ ReturnStatus FakeHW::SetTgEnable(bool on) {
 }
 
 ReturnStatus FakeHW::SetTgOutputLevel(double dBm) {
+  calls.push_back("SetTgOutputLevel");
+  tgOutputLevel = dBm;
   tgSettings.OutputLevel = dBm;
   return noError;
 }
