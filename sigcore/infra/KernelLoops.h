@@ -3,6 +3,7 @@
 //
 // Each shape is forced inline so that it is compiled once per code path of the
 // kernel that uses it; the operation is a small lambda.
+#include <cstring>
 #include <utility>
 
 #include "sigcore/infra/KernelSupport.h"
@@ -48,6 +49,101 @@ SIGCORE_INLINE V SecondOfPairs(const V& v, std::integer_sequence<int, J...>) {
 template <typename V, typename H, int... J>
 SIGCORE_INLINE V DuplicateLanes(const H& h, std::integer_sequence<int, J...>) {
     return __builtin_shufflevector(h, h, (J / 2)...);
+}
+
+// The even lanes of a followed by the odd lanes of b, each in its place.
+template <typename V, int... J>
+SIGCORE_INLINE V EvenOfFirstOddOfSecond(const V& a, const V& b, std::integer_sequence<int, J...>) {
+    constexpr int w = sizeof...(J);
+    return __builtin_shufflevector(a, b, (J % 2 == 0 ? J : w + J)...);
+}
+
+// The complex products of the interleaved (re, im) pairs of x and y, vectors
+// of W lanes: re = x.re y.re - x.im y.im and im = x.re y.im + x.im y.re, each
+// product rounded on its own as in the scalar formula.  Written on vectors so
+// that no code path fuses a product into the sum: g++ turns a vectorised
+// scalar complex product into fused multiply-adds whatever -ffp-contract says.
+template <int W, typename V>
+SIGCORE_INLINE V CplxProduct(const V& x, const V& y) {
+    constexpr auto lanes = std::make_integer_sequence<int, W>{};
+    const V p = FirstOfPairs(x, lanes) * y;                   // (x.re y.re, x.re y.im)
+    const V q = SecondOfPairs(x, lanes) * SwapPairs(y, lanes);  // (x.im y.im, x.im y.re)
+    return EvenOfFirstOddOfSecond(V(p - q), V(p + q), lanes);
+}
+
+// d[i] = x[i] * y(i) for n complex values of parts P, on vectors of B bytes;
+// y.Load(v, part, count) loads the vector of y's parts from index `part` on
+// (only `count` of them where count is below the width, zeros after).  d may
+// be the same array as x.  The last, partial vector goes through a local
+// copy, so every product comes from the vector formula.
+template <int B, typename P, typename Y>
+SIGCORE_INLINE void CplxProducts(const P* x, const Y& y, P* d, int n) {
+    constexpr int w = B / static_cast<int>(sizeof(P));
+    using V = Vec<P, w>;
+    const int parts = 2 * n;
+    int i = 0;
+    for (; i + w <= parts; i += w) {
+        V a, b;
+        std::memcpy(&a, x + i, sizeof a);
+        y.Load(b, i, w);
+        const V r = CplxProduct<w>(a, b);
+        std::memcpy(d + i, &r, sizeof r);
+    }
+    if (i < parts) {
+        const int count = parts - i;
+        P t[w] = {};
+        std::memcpy(t, x + i, static_cast<std::size_t>(count) * sizeof(P));
+        V a, b;
+        std::memcpy(&a, t, sizeof a);
+        y.Load(b, i, count);
+        const V r = CplxProduct<w>(a, b);
+        std::memcpy(d + i, &r, static_cast<std::size_t>(count) * sizeof(P));
+    }
+}
+
+// The second operand of CplxProducts: an array of parts, or one value.
+template <typename P>
+struct CplxArrayOperand {
+    const P* parts;
+    template <typename V>
+    SIGCORE_INLINE void Load(V& v, int at, int count) const {
+        if (count * static_cast<int>(sizeof(P)) == static_cast<int>(sizeof(V))) {
+            std::memcpy(&v, parts + at, sizeof v);
+        } else {
+            P t[sizeof(V) / sizeof(P)] = {};
+            std::memcpy(t, parts + at, static_cast<std::size_t>(count) * sizeof(P));
+            std::memcpy(&v, t, sizeof v);
+        }
+    }
+};
+template <typename P>
+struct CplxConstOperand {
+    P re;
+    P im;
+    template <typename V>
+    SIGCORE_INLINE void Load(V& v, int, int) const {
+        for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(P)); l += 2) {
+            v[l] = re;
+            v[l + 1] = im;
+        }
+    }
+};
+
+// d[i] = x[i] * y[i] and d[i] = x[i] * value on the code path in use; d may
+// be the same array as x or y.
+template <typename C>
+inline void MulCplxArrays(const C* x, const C* y, C* d, int n) {
+    using P = decltype(C::re);
+    OnPath([&](auto bytes) SIGCORE_BODY {
+        CplxProducts<decltype(bytes)::value>(&x->re, CplxArrayOperand<P>{&y->re}, &d->re, n);
+    });
+}
+template <typename C>
+inline void MulCplxConst(const C* x, C value, C* d, int n) {
+    using P = decltype(C::re);
+    OnPath([&](auto bytes) SIGCORE_BODY {
+        CplxProducts<decltype(bytes)::value>(&x->re, CplxConstOperand<P>{value.re, value.im}, &d->re, n);
+    });
 }
 
 // d[i] = op(d[i])
