@@ -1,7 +1,8 @@
-// A same-band re-tune of the Orlin hardware model with its lock check
-// against the transport's own work for it, both through the real RF control
-// (its synthesizer drivers included) and USB controller against the emulated
-// instrument.
+// Two steps of the Orlin hardware model against the transport's own work for
+// each, both through the real RF control (its synthesizer, attenuator and
+// gain chip drivers included) and USB controller against the emulated
+// instrument: a same-band re-tune with its lock check, and a reference-level
+// change.
 //
 // ours:OrlinSameBandRetune
 //     cHWOrlin::SetCenterFreq inside its register transaction, then
@@ -13,15 +14,27 @@
 //     the same two commands bare: the very write packet each re-tune sends
 //     (its items captured once) through cUSBController::WriteRegisters and
 //     one read of register 0x16 (cUSBController::ReadRegisters, one item).
+// ours:OrlinReferenceLevel
+//     cHWOrlin::SetReferenceLevel inside its register transaction at 1 GHz,
+//     alternating between -30 and +20 dBm (every switch, the RF attenuator
+//     and the IF VGA change each time): the band look-up, the gain plan, the
+//     cache compares, the switch fields and the two chips' words, one write
+//     packet.
+// ref_transport:OrlinReferenceLevel
+//     the very write packet each change sends (its items captured once)
+//     through cUSBController::WriteRegisters.
 //
-// Both report host CPU time per call: the calling thread's processor time
+// All report host CPU time per call: the calling thread's processor time
 // less its time inside the emulated instrument (InstrumentBenchRig.h says
 // how).  Counters: writes/tune and reads/tune, the USB commands of a few
 // re-tunes counted before the timing (anything but one of each fails the
-// run); reruns, the batches timed again because the thread waited for a CPU.
+// run); writes/level, the same for the level changes (anything but one write
+// packet and nothing else fails the run); reruns, the batches timed again
+// because the thread waited for a CPU.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bench/BenchPrivatePrefix.h"
@@ -56,18 +69,20 @@ struct OrlinRetune {
   }
 };
 
-// The transport's own work for a re-tune: its write packet (alternating
-// between the two centres' packets) and one read of the lock register.
+// The transport's own work for a step: its write packet (alternating between
+// the two captured packets) and, for a re-tune, one read of the lock register.
 struct TransportStep {
   Rig& rig;
   std::vector<RegisterEntry> packets[2];
+  bool readsLock = false;
   int next = 0;
   [[gnu::noinline]] bool operator()() {
     std::vector<RegisterEntry>& items = packets[next];
     next ^= 1;
+    if (!rig.usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size()))) return false;
+    if (!readsLock) return true;
     RegisterEntry lock{kLockStatusRegister, 0u};
-    return rig.usb->WriteRegisters(items.data(), static_cast<std::int32_t>(items.size())) &&
-           rig.usb->ReadRegisters(&lock, 1);
+    return rig.usb->ReadRegisters(&lock, 1);
   }
 };
 
@@ -112,42 +127,113 @@ bool WarmUp(benchmark::State& state, Rig& rig, OrlinRetune& retune) {
   return true;
 }
 
-// Records `count` re-tunes; false (the run skipped) unless each sent one
-// write packet and one read of the lock register and nothing else.
-bool OneWriteAndOneReadEach(benchmark::State& state, Rig& rig, OrlinRetune& retune, int count,
-                            RecordedCommands* recorded) {
-  rig.CommandsPer(count, retune);
+// What a step must send: one write packet and readsEach reads of the lock
+// register, nothing else; per names its counters ("writes/<per>").
+struct StepCommands {
+  const char* per;
+  int readsEach;
+  const char* fault;  // the message of a run skipped because it sent more or less
+};
+
+constexpr StepCommands kRetuneCommands{"tune", 1, "a same-band re-tune must be one write packet and one lock read"};
+constexpr StepCommands kLevelCommands{"level", 0, "a reference-level change must be one write packet"};
+
+// Records `count` steps; false (the run skipped) unless each sent what it must.
+template <class Step>
+bool SendsItsCommands(benchmark::State& state, Rig& rig, Step& step, int count, const StepCommands& must,
+                      RecordedCommands* recorded) {
+  rig.CommandsPer(count, step);
   *recorded = Recorded(rig);
-  state.counters["writes/tune"] = static_cast<double>(recorded->writes.size()) / count;
-  state.counters["reads/tune"] = static_cast<double>(recorded->reads) / count;
-  if (recorded->writes.size() != static_cast<std::size_t>(count) || recorded->reads != count || recorded->others != 0) {
-    state.SkipWithError("a same-band re-tune must be one write packet and one lock read");
+  const std::string per(must.per);
+  state.counters["writes/" + per] = static_cast<double>(recorded->writes.size()) / count;
+  if (must.readsEach != 0) state.counters["reads/" + per] = static_cast<double>(recorded->reads) / count;
+  if (recorded->writes.size() != static_cast<std::size_t>(count) || recorded->reads != must.readsEach * count ||
+      recorded->others != 0) {
+    state.SkipWithError(must.fault);
     return false;
   }
   return true;
 }
 
+// Ours: the step itself, timed once its commands are checked.
+template <class Step>
+void TimeStep(benchmark::State& state, Rig& rig, Step& step, const StepCommands& must) {
+  RecordedCommands recorded;
+  if (!SendsItsCommands(state, rig, step, 8, must, &recorded)) return;
+  BenchSupport::TimeHost(state, rig, step);
+}
+
+// The reference: the packets of one step to each of its two targets,
+// captured once, sent bare.
+template <class Step>
+void TimeTransport(benchmark::State& state, Rig& rig, Step& step, const StepCommands& must) {
+  RecordedCommands recorded;
+  if (!SendsItsCommands(state, rig, step, 2, must, &recorded)) return;
+  TransportStep transport{rig, {recorded.writes[0], recorded.writes[1]}, must.readsEach != 0};
+  BenchSupport::TimeHost(state, rig, transport);
+}
+
 void OrlinSameBandRetune(benchmark::State& state) {
   Rig rig(kOrlinBenchPcb);
   OrlinRetune retune{rig};
-  if (!WarmUp(state, rig, retune)) return;
-  RecordedCommands recorded;
-  if (!OneWriteAndOneReadEach(state, rig, retune, 8, &recorded)) return;
-  BenchSupport::TimeHost(state, rig, retune);
+  if (WarmUp(state, rig, retune)) TimeStep(state, rig, retune, kRetuneCommands);
 }
 
 void RefTransport(benchmark::State& state) {
   Rig rig(kOrlinBenchPcb);
   OrlinRetune retune{rig};
-  if (!WarmUp(state, rig, retune)) return;
-  // The packets of one re-tune to each centre, captured once.
-  RecordedCommands recorded;
-  if (!OneWriteAndOneReadEach(state, rig, retune, 2, &recorded)) return;
-  TransportStep step{rig, {recorded.writes[0], recorded.writes[1]}};
-  BenchSupport::TimeHost(state, rig, step);
+  if (WarmUp(state, rig, retune)) TimeTransport(state, rig, retune, kRetuneCommands);
+}
+
+// ------------------------------------------------------------ the reference level
+
+constexpr double kOrlinLevelCentre = 1.0e9;
+constexpr double kOrlinLevels[2] = {-30.0, 20.0};
+
+// One reference-level change as the device manager makes it, alternating
+// between the levels.
+struct OrlinLevelChange {
+  Rig& rig;
+  int next = 0;
+  [[gnu::noinline]] bool operator()() {
+    rig.rf->openTransaction();
+    const ReturnStatus status = rig.hw->SetReferenceLevel(kOrlinLevels[next]);
+    rig.rf->closeTransaction();
+    next ^= 1;
+    return status == 0;
+  }
+};
+
+// The rig tuned to the centre and levelled once at each level; false (the
+// run skipped) when it could not be.
+bool LevelWarmUp(benchmark::State& state, Rig& rig, OrlinLevelChange& change) {
+  OrlinRetune retune{rig};
+  if (!WarmUp(state, rig, retune)) return false;
+  rig.rf->openTransaction();
+  const ReturnStatus tuned = rig.hw->SetCenterFreq(kOrlinLevelCentre, false, -1.0);
+  rig.rf->closeTransaction();
+  if (tuned != 0 || !change() || !change()) {
+    state.SkipWithError("the warm-up level change failed");
+    return false;
+  }
+  return true;
+}
+
+void OrlinReferenceLevel(benchmark::State& state) {
+  Rig rig(kOrlinBenchPcb);
+  OrlinLevelChange change{rig};
+  if (LevelWarmUp(state, rig, change)) TimeStep(state, rig, change, kLevelCommands);
+}
+
+void RefLevelTransport(benchmark::State& state) {
+  Rig rig(kOrlinBenchPcb);
+  OrlinLevelChange change{rig};
+  if (LevelWarmUp(state, rig, change)) TimeTransport(state, rig, change, kLevelCommands);
 }
 
 }  // namespace
 
 BENCHMARK(OrlinSameBandRetune)->Name("ours:OrlinSameBandRetune")->UseManualTime()->MinTime(0.05);
 BENCHMARK(RefTransport)->Name("ref_transport:OrlinSameBandRetune")->UseManualTime()->MinTime(0.05);
+BENCHMARK(OrlinReferenceLevel)->Name("ours:OrlinReferenceLevel")->UseManualTime()->MinTime(0.05);
+BENCHMARK(RefLevelTransport)->Name("ref_transport:OrlinReferenceLevel")->UseManualTime()->MinTime(0.05);

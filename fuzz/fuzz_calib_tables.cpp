@@ -1,7 +1,8 @@
-// The Bexel/Cazmir calibration-table files: the first byte picks the table,
-// the second whether the rest is a whole table file (LoadFromFile) or a bare
-// payload (ParsePayload, from a buffer of exactly its size).  A table that
-// loads serialises to a payload that parses again and serialises the same.
+// The calibration-table files of both libraries (the Bexel/Cazmir tables and
+// the Orlin blocks 1, 6 and 8): the first byte picks the table, the second
+// whether the rest is a whole table file (LoadFromFile) or a bare payload
+// (parsed from a buffer of exactly its size).  A table that loads serialises
+// to a payload that parses again and serialises the same.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,7 +12,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> Serialized(VYXBexel_API::CalibConstantBase& table) {
+std::vector<std::uint8_t> Serialized(vyx::fuzz::CalibTableUnderTest& table) {
   std::uint8_t* payload = nullptr;
   std::int32_t size = 0;
   const auto status = table.Serialize(&payload, &size);
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bare) {
     std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[body.size() ? body.size() : 1]);
     if (!body.empty()) std::memcpy(exact.get(), body.data(), body.size());
-    status = table->ParsePayload(exact.get(), static_cast<std::int32_t>(body.size()));
+    status = table->Parse(exact.get(), static_cast<std::int32_t>(body.size()));
   } else {
     vyx::fuzz::WriteScratchFile("table.bin", body);
     status = table->LoadFromFile(vyx::fuzz::EngineeringPathOf("table.bin").c_str());
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status != 0) return 0;
   const std::vector<std::uint8_t> first = Serialized(*table);
   auto again = bench.Make(which);
-  FUZZ_CHECK(again->ParsePayload(first.data(), static_cast<std::int32_t>(first.size())) == 0);
+  FUZZ_CHECK(again->Parse(first.data(), static_cast<std::int32_t>(first.size())) == 0);
   FUZZ_CHECK(Serialized(*again) == first);
   return 0;
 }

@@ -9,14 +9,12 @@
 #include "api/hardware/AuxDataMessage.h"
 #include "api/hardware/AuxMonitor.h"
 #include "api/manager/cDataManager.h"
-#include "api/usb/UsbLog.h"
 
 using VYX_API::AuxMonitor;
 using VYX_API::cDataManager;
 using VYX_API::ConnectedStatus;
 using VYX_API::errorParameter;
 using VYX_API::noError;
-using VYX_API::LOG_BATT_ADC;
 
 namespace {
 
@@ -33,15 +31,7 @@ ReturnStatus WithMonitor(const char* name, Body&& body) {
 }  // namespace
 
 ReturnStatus AUX_DATA_ReadBattery(AUX_DATA_BatteryStatus* battery) {
-  return WithMonitor("AUX_DATA_ReadBattery", [&](AuxMonitor& monitor) {
-    const ReturnStatus status = cDataManager::ReadAuxData(&monitor, VYX_API::AUX_BATTERY_STATUS, battery);
-    if (status != noError) {
-      VYX_USB_LOG(LOG_BATT_ADC,
-                  "-cDataManager::ReadBatteryAuxData: attempt to read battery status aux data failed (code: %d).",
-                  status);
-    }
-    return status;
-  });
+  return ConnectedStatus("AUX_DATA_ReadBattery", [&](cDataManager& m) { return m.ReadBatteryAuxData(battery); });
 }
 
 ReturnStatus AUX_DATA_ReadGNSSMessage(AUX_DATA_GNSSMessage* message) {

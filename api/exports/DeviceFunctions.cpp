@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::size_t kTextChars = DEVINFO_MAX_STRLEN;
 constexpr ReturnStatus kRebootFailed = 105;
-constexpr ReturnStatus kNoMFC = 4200;
 constexpr double kNoTemperature = -999.9;
 // The nomenclature when the series constants are not there yet.
 constexpr const wchar_t* kNomenclatureNotSet = L"Not Set";
@@ -351,7 +350,7 @@ ReturnStatus GetMFCHWVersion(char* text) {
     cDataManager* manager = CheckedText(text, &status);
     if (manager == nullptr) return status;
     VYX_API::RFControlBase* rf = manager->GetRFControl();
-    if (rf == nullptr || !rf->IsMFCPresent()) return kNoMFC;
+    if (rf == nullptr || !rf->IsMFCPresent()) return cDataManager::kMfcNotPresent;
     std::snprintf(text, kTextChars, "V%d", static_cast<int>(rf->GetMFCBoardRevision()));
     return VYX_API::noError;
   });

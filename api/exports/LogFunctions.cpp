@@ -59,8 +59,7 @@ bool GetLogStats(uint32_t* lines, uint32_t* errorLines, char* lastError, int las
   });
 }
 
-// The instrument's status line that leads the log is not part of this build
-// yet: a connected caller gets -1.
+// The log's newest lines with the instrument's condition after them.
 ReturnStatus GetLog(char* buffer, int size) {
   return GuardedStatus("GetLog", [&]() -> ReturnStatus {
     if (buffer == nullptr || size < kMinLogBuffer) return VYX_API::errorParameter;
@@ -69,7 +68,7 @@ ReturnStatus GetLog(char* buffer, int size) {
       VYX_API::CopyText(buffer, static_cast<std::size_t>(size), "Not connected");
       return status;
     }
-    return VYX_API::errorNotImplemented;
+    return cDataManager::Current()->GetSystemStatusLine(buffer, size);
   });
 }
 

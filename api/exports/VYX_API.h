@@ -492,6 +492,43 @@ VYX_API_EXPORT ReturnStatus TRIG_SetTriggerTime(int64_t startSeconds, uint64_t s
 VYX_API_EXPORT ReturnStatus TRIG_GetTriggerTime(int64_t* startSeconds, uint64_t* startNanoseconds, uint64_t* repeat);
 VYX_API_EXPORT ReturnStatus TRIG_SetTriggerEachStitch(void);
 
+/* ---- Alignment ------------------------------------------------------------------
+   The instrument aligns itself against its internal sources; a client aligns
+   once it has warmed up and again when the alignment falls due (the board
+   temperature moved away from the alignment's, or the interval passed).
+   Each checks the connection first (101); result pointers must not be NULL
+   (302).  A simulated or played-back instrument does not align (1207) and
+   never needs to. */
+VYX_API_EXPORT ReturnStatus ALIGN_RunAlignment(void);
+VYX_API_EXPORT ReturnStatus RunAlignment(void);
+VYX_API_EXPORT ReturnStatus ALIGN_GetAlignmentNeeded(bool* needed);
+VYX_API_EXPORT ReturnStatus IsAlignmentNeeded(bool* needed);
+VYX_API_EXPORT ReturnStatus ALIGN_GetWarmupStatus(bool* warmedUp);
+VYX_API_EXPORT ReturnStatus IsWarmedUp(bool* warmedUp);
+/* The last alignment succeeded. */
+VYX_API_EXPORT ReturnStatus IsAligned(bool* aligned);
+/* Minutes from the connect to the first alignment, and between alignments;
+   302 while the instrument has no calibration. */
+VYX_API_EXPORT ReturnStatus GetMinutesForFirstAlignment(int* minutes);
+VYX_API_EXPORT ReturnStatus GetMinutesForOtherAlignment(int* minutes);
+
+/* ---- Power (Bexel/Cazmir instruments) ------------------------------------------
+   The newest battery record of the auxiliary-data monitor.  Without battery
+   reporting the charge is 0 and the charging and over-temperature flags are
+   false. */
+typedef struct {
+  bool externalPower;          /* power-source flag bit 0 */
+  bool batteryReporting;       /* power-source flag bit 1: a battery reports its state */
+  double batteryChargePercent; /* the battery's charge level */
+  bool batteryCharging;        /* external power, and the battery not fully charged */
+  bool batteryOverTemperature; /* the battery's over-temperature alarm */
+  bool powerSourceFlag2;       /* power-source flag bit 2, as the instrument reports it */
+} PowerStatus;
+/* 3501 without a monitor (the Orlin family); a failed read of the record
+   (3502: none arrived since the last read) is returned with every field
+   cleared. */
+VYX_API_EXPORT ReturnStatus POWER_GetStatus(PowerStatus* status);
+
 /* ---- IQ blocks -------------------------------------------------------------
    One block of IQ samples per acquisition: IQBLK_AcquireIQData (DEVICE_Run)
    starts it, IQBLK_WaitForIQDataReady waits for it, the getters read it.  A
@@ -847,7 +884,9 @@ VYX_API_EXPORT ReturnStatus IQSTREAM_SetFileWriteFirstBlockSkip(int blocks);
 /* ---- Playback of recordings -------------------------------------------------
    A raw-frame recording (".k7f") replayed as if an instrument were attached:
    PLAYBACK_OpenDiskFile replaces the process's device manager by a playback
-   one set up from the recording's header; runs then deliver its frames. */
+   one set up from the recording's header; runs then deliver its frames.  A
+   split recording is opened by its ".k7h" and plays the ".k7a" beside it, its
+   frames stamped from the recorded first time stamp on, back to back. */
 typedef void (*PlaybackPositionCallback)(int percent);
 typedef void (*PlaybackCompletedCallback)(void);
 /* startPercent 0..99 below stopPercent (at most 100), else 1209 and the current

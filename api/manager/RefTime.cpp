@@ -141,6 +141,13 @@ std::int64_t RefTime::SystemSeconds() {
   return s;
 }
 
+std::int64_t RefTime::SystemTime100ns() {
+  std::int64_t s = 0;
+  std::uint32_t ns = 0;
+  m_clock.systemTime(&s, &ns);
+  return s * 10000000 + static_cast<std::int64_t>(ns / 100u);
+}
+
 std::int64_t RefTime::WaitForNextSecond() {
   // Sleep to just before the boundary, then in short steps: a thread woken late by a busy
   // system would otherwise pair the second with a time stamp read well after it began.

@@ -71,6 +71,9 @@ class DEVICE_EXPORT RefTime : public ITimeReference {
   // Calendar time now, and a wait until the calendar second changes (sleeping until the
   // boundary, then reading again) that answers the new second.
   std::int64_t SystemSeconds();
+  // Calendar time now in 100-nanosecond units since 1970 (UTC): the unit of the
+  // manager's connect and alignment times.
+  std::int64_t SystemTime100ns();
   std::int64_t WaitForNextSecond();
   std::uint64_t ProcessMs() { return m_clock.processMs(); }
 

@@ -65,9 +65,6 @@ namespace {
 // Lines that go to every mask but LOG_ERROR and LOG_STRONGBOX.
 constexpr std::uint64_t kInfoMask = LOG_INFO_ALL;
 
-// Readings of a temperature sensor beyond this (either sign) are failures.
-constexpr double kTemperatureReadLimit = 1000.0;
-
 std::mutex g_factoryLock;
 // The process's factory (under g_factoryLock); the default one until a caller
 // installs another.  Never destroyed: the data path's threads may still use
@@ -80,8 +77,6 @@ std::shared_ptr<DeviceLayerFactory>& FactorySlot() {
 // Set by a connect that found the instrument's data interface in use; the
 // next connect (of a new manager) restores the self-test level.
 std::atomic<bool> g_hardwareInUse{false};
-
-std::int64_t SteadyTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 // The digital source of an IQ block of the given bandwidth (Hz), as a run
 // plans it and the rate getters report it; throws DSPLException.
@@ -169,6 +164,7 @@ cDataManager::cDataManager(const StreamingParameters* params) : _simMode(true) {
 
 void cDataManager::Initialize(const StreamingParameters* params) {
   m_factory = Factory();
+  ReadCommandLineSwitches();
   if (DM_OPTION(OPT_BYPASS_POST)) PostLevel::Set(PostLevel::NONE);
 
   if (params != nullptr) {
@@ -493,7 +489,7 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
 
   m_alignmentTemperature = kNeverAligned;
   m_alignmentStatus = errorFailed;
-  m_alignmentTimeTicks = SteadyTicks();
+  m_alignmentTimeTicks = m_refTime->SystemTime100ns();
   m_connectTimeTicks = m_alignmentTimeTicks;
   m_productInfoLogged = false;
   m_warmAtAlignment = false;
@@ -534,9 +530,8 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   // Simulation: no acquisition is pending until a client waits for one.
   if (_simMode && m_iqConsumer != nullptr) m_iqConsumer->SetRunning(false);
 
-  iTempSense* sensor = m_rfControl->GetTempSensor();
-  const double degC = sensor != nullptr ? sensor->ReadTemperature() : 0.0;
-  if (sensor == nullptr || degC > kTemperatureReadLimit || degC < -kTemperatureReadLimit) {
+  const double degC = BoardTemperature();
+  if (TemperatureReadFailed(degC)) {
     DM_LOG(LOG_ERROR, "Unable to retrieve system temperature");
   } else {
     DM_LOG(LOG_CONNECTION, "Connect system temperature: %1.1f degC", degC);
@@ -1475,11 +1470,6 @@ cUSBControlBase* cDataManager::GetUSBController() { return _usb.get(); }
 
 // ------------------------------------------------------------ device status
 
-double cDataManager::GetDeviceTemperature() {
-  iTempSense* sensor = m_rfControl ? m_rfControl->GetTempSensor() : nullptr;
-  return sensor != nullptr ? sensor->ReadTemperature() : 0.0;
-}
-
 ReturnStatus cDataManager::GetOverTemperatureStatus(bool* over) {
   if (over == nullptr) return errorParameter;
   const cDefinitions* definitions = SeriesDefinitions();
@@ -1505,11 +1495,9 @@ void cDataManager::SetLO1FreqOnly(double lo1) {
 double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() : 0.0; }
 
 // ------------------------------------------------------------ not yet in this build
-// The subsystems behind these operations (flash file systems, IQ retrieval,
-// swept IQ, the tracking generator, VNA)
-// are not part of this build; each answers -1 "Not Implemented".
+// The subsystems behind these operations (swept IQ, the tracking generator,
+// VNA) are not part of this build; each answers -1 "Not Implemented".
 
-ReturnStatus cDataManager::SetMFCSerialNumber(std::string) { return errorNotImplemented; }
 ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t, bool*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetTgBridgeEnable(bool*) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetTgBridgeEnable(bool) { return errorNotImplemented; }

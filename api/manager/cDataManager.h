@@ -472,6 +472,66 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::int32_t GetRefOscDACCode() const { return m_refOscDAC.load(std::memory_order_acquire); }
   void SetRefOscDACCode(std::int32_t code) { m_refOscDAC.store(code, std::memory_order_release); }
 
+  // --- device status, alignment and register reads (cDataManagerStatus.cpp) ---
+  static constexpr ReturnStatus kStreamingNotSupported = 1207;
+  static constexpr ReturnStatus kBatteryNoContact = 3601;
+  static constexpr ReturnStatus kBatteryNotPresent = 3603;
+  static constexpr ReturnStatus kMfcNotPresent = 4200;
+  // The status line needs a buffer of kMinStatusLineBytes at least, and the
+  // log dump leaves the last kStatusLineReserveBytes of it to the status.
+  static constexpr std::int32_t kMinStatusLineBytes = 200;
+  static constexpr std::int32_t kStatusLineReserveBytes = 100;
+  // The battery's and the charger's registers (register r at base + r, r 0 to
+  // 255), and the charger register whose bit 0x4000 reports a battery fitted.
+  static constexpr std::int32_t kBatteryRegisters = 0x2400;
+  static constexpr std::int32_t kChargerRegisters = 0x2500;
+  static constexpr std::int32_t kChargerStatusRegister = 19;
+  static constexpr std::int32_t kChargerBatteryPresent = 0x4000;
+  // What a battery or charger register reads while the host cannot reach it.
+  static constexpr std::int32_t kBatteryNoContactValue = 0xFFFF;
+  // The simulated temperature of the "/temptest" switch: one process-wide
+  // value that starts here, rises by kTemperatureRampStepC at every read and
+  // restarts at kTemperatureRampRestartC once it passed kTemperatureRampTopC.
+  static constexpr double kTemperatureRampStartC = 40.0;
+  static constexpr double kTemperatureRampStepC = 5.0;
+  static constexpr double kTemperatureRampTopC = 80.0;
+  static constexpr double kTemperatureRampRestartC = 20.0;
+  // What the board temperature reads without a sensor: a failed reading, as the
+  // sensors report one (beyond +-1,000 degrees).
+  static constexpr double kNoBoardTemperature = -9999.0;
+  // Whether a value of register 0 names one of the supported instruments
+  // (the model identity of either series).
+  static bool IsModelIdentity(std::int32_t value);
+  // The shared log's newest lines into buffer (size bytes: the log fills at
+  // most size - kStatusLineReserveBytes of them), then the instrument's
+  // condition in brackets: "[Playback mode]" in simulation and playback, else
+  // "[Error reading system temperature]" when register 0 cannot be read or
+  // holds no model identity, "[Unable to retrieve system temperature]" when
+  // the board sensor is missing or fails, "[System temperature: 41.5 degC]"
+  // otherwise.  302 for a null buffer or size below kMinStatusLineBytes; else 0.
+  ReturnStatus GetSystemStatusLine(char* buffer, std::int32_t size);
+  // One instrument register (the low 16 bits of address) into value: 0; 3002
+  // when the transfer fails (value untouched); 101 without a controller; 302
+  // for a null value.
+  ReturnStatus ReadRegister(std::int32_t address, std::int32_t* value);
+  // Charger register reg & 0xFF: 3601 when it reads 0xFFFF (no contact; the
+  // value still written), else ReadRegister's status.  Logged under LOG_BATT_ADC.
+  ReturnStatus ReadBatteryChargerRegisterValue(std::int32_t reg, std::int32_t* value);
+  // Battery register reg & 0xFF, once the charger reports a battery: 3603
+  // when its status register cannot be reached (3601) or shows none, a
+  // transfer failure of that read as it is; then as the charger's register
+  // (3601 for 0xFFFF).  Logged under LOG_BATT_ADC.
+  ReturnStatus ReadBatteryRegisterValue(std::int32_t reg, std::int32_t* value);
+  // The monitor's newest battery record into out: 3501 without a monitor,
+  // else ReadAuxData's status, a failure logged under LOG_BATT_ADC.
+  ReturnStatus ReadBatteryAuxData(AUX_DATA_BatteryStatus* out);
+  // The connect time and the last alignment's time: calendar time of the
+  // reference clock, 100-nanosecond units since 1970.
+  std::int64_t ConnectTime() const { return m_connectTimeTicks; }
+  std::int64_t LastAlignmentTime() const { return m_alignmentTimeTicks; }
+  // Set by the "/temptest" switch when the manager was made.
+  bool TemperatureTestEnabled() const { return m_temperatureTest; }
+
   // --- DataManagerBase ---
   const char* GetErrorString(ReturnStatus code) override;
   ReturnStatus RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path, std::int32_t pathSize,
@@ -492,6 +552,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetNomenclature(std::u16string& out) override;
   double GetSampleGainScalingFactor(bool refresh) override;
   ReturnStatus GetIQBandwidth(double* hz) override;
+  // 4200 without the frequency-converter module; 0 with nothing written for
+  // the module's board revision 0; else the controller's serial-number write
+  // inside the flash-mode bracket (3006, 3007 as WithFlashMode).
   ReturnStatus SetMFCSerialNumber(std::string serial) override;
   ReturnStatus SetIQBandwidth(double hz) override;
   // Tunes (under a new frame descriptor) when cf differs or is pending, then
@@ -523,6 +586,35 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetSignalPathOptimizationMode(std::int32_t* mode) override;
   ReturnStatus SetSignalPathOptimizationMode(std::int32_t mode) override;
   ReturnStatus GetOverTemperatureStatus(bool* over) override;
+  // 1207 in simulation and playback (9901 without a calibration); else the
+  // calibration's alignment, its status kept.  A successful one takes the
+  // board temperature (handed to the RF-path gain normalisation table) and the
+  // time, and notes whether the instrument was warm; a failed one leaves them.
+  // The IQ record length is the same afterwards.
+  ReturnStatus RunAlignment() override;
+  // false in simulation and playback; else the drift exceeded, or (warm at the
+  // last alignment ? the interval elapsed : warmed up), or the last alignment
+  // failed.  302 for null.
+  ReturnStatus GetAlignmentNeeded(bool* needed) override;
+  // The last alignment succeeded; 302 for null.
+  ReturnStatus IsAligned(bool* aligned) override;
+  // 302 (nothing stored) for a value that is not a finite number.
+  ReturnStatus SetAlignmentTemperature(double degC) override;
+  // state: the alignment status kept (0 aligned).
+  ReturnStatus SetAlignmentNeeded(std::int32_t state) override;
+  // Minutes since the connect (rounded to the nearest) at least the
+  // calibration's warm-up minutes: 9901 without a calibration, its failure as
+  // it is, 302 for null.
+  ReturnStatus GetWarmupStatus(bool* done) override;
+  // The same for the minutes since the last alignment and the alignment interval.
+  ReturnStatus GetAlignmentIntervalElapsed(bool* elapsed) override;
+  // The board temperature (read twice when the first read fails) above the
+  // alignment temperature plus the calibration's upper limit, or below it less
+  // the lower limit (both degrees); never aligned: exceeded.  9901 without a
+  // calibration, a limit's failure as it is (nothing written), 302 for null.
+  ReturnStatus GetTemperatureDriftExceeded(bool* exceeded) override;
+  // ticks: calendar time, 100-nanosecond units since 1970; 302 for null.
+  ReturnStatus SetLastAlignmentTime(const std::int64_t* ticks) override;
   ReturnStatus GetTgBridgeEnable(bool* on) override;
   ReturnStatus SetTgBridgeEnable(bool on) override;
   ReturnStatus SetTgBridgeSelect(std::int32_t path) override;
@@ -651,6 +743,25 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
 
  private:
   void Initialize(const StreamingParameters* params);
+  // The process's command-line switches: the self-test level (PostLevel) and
+  // the temperature test.
+  void ReadCommandLineSwitches();
+  // RF control's board sensor; kNoBoardTemperature without one.
+  double BoardTemperature();
+  // A sensor reading beyond +-1,000 degrees (or not a number) is a failed read.
+  static bool TemperatureReadFailed(double degC);
+  // Whole minutes (to the nearest) from a calendar time (100-ns units) to now:
+  // (seconds + 30) / 60, truncated toward zero.
+  double MinutesSince(std::int64_t ticks);
+  // reached := the minutes since a calendar time (100-ns units) are at least
+  // what the calibration's required answers: 302 for null, 9901 without a
+  // calibration, the calibration's failure as it is.
+  ReturnStatus MinutesReached(bool* reached, std::int64_t since,
+                              ReturnStatus (CalibrationBase::*required)(std::int32_t*));
+  // op with the controller in flash mode, then back in run mode: 3006 when
+  // flash mode cannot be entered (op does not run), 3007 when run mode cannot
+  // be restored, else op's status.
+  ReturnStatus WithFlashMode(const std::function<ReturnStatus()>& op);
   // A new external correction over this manager (shared with the channel corrections).
   std::shared_ptr<ExternalCorrection> CreateExternalCorrection();
   // The run-preparation step inside the sequencer: the pending tune, then
@@ -772,12 +883,15 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   bool m_inputEnableCache = true;
   bool m_preampCache = false;
   std::int32_t m_optimizationCache = 0;
-  // Alignment state.
+  // Alignment state; the times are calendar times of the reference clock in
+  // 100-nanosecond units since 1970.
   double m_alignmentTemperature = kNeverAligned;
   ReturnStatus m_alignmentStatus = errorFailed;
   std::int64_t m_alignmentTimeTicks = 0;
   std::int64_t m_connectTimeTicks = 0;
   bool m_warmAtAlignment = false;
+  // The "/temptest" switch: GetDeviceTemperature answers the simulated ramp.
+  bool m_temperatureTest = false;
   FrameDescriptorSequencer m_sequencer{&m_shared};
   // Trigger settings.
   std::int32_t m_triggerMode = 0;        // 0 free run, 1 triggered

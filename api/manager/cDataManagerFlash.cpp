@@ -75,9 +75,15 @@ FlashFileSystem* cDataManager::FileSystem(std::int32_t fileSystem) const {
 
 ReturnStatus cDataManager::WithFlashFileSystem(std::int32_t fileSystem,
                                                const std::function<ReturnStatus(FlashFileSystem&)>& op) {
+  return WithFlashMode([&] {
+    FlashFileSystem* fs = FileSystem(fileSystem);
+    return fs != nullptr ? op(*fs) : FlashFileSystem::errorNotMounted;
+  });
+}
+
+ReturnStatus cDataManager::WithFlashMode(const std::function<ReturnStatus()>& op) {
   if (!_usb || !_usb->ChangeControllerMode(1)) return kFlashModeFailed;
-  FlashFileSystem* fs = FileSystem(fileSystem);
-  const ReturnStatus status = fs != nullptr ? op(*fs) : FlashFileSystem::errorNotMounted;
+  const ReturnStatus status = op();
   if (!_usb->ChangeControllerMode(0)) return kRunModeFailed;
   return status;
 }

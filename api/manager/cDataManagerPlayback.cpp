@@ -188,9 +188,15 @@ ReturnStatus cDataManager::ApplyRecordingHeader(std::shared_ptr<VersionedHeaderF
     FillTable(table->phaseTable, phases, points);
   }
 
-  // Errors of the tune and the level are not the opening's.
+  // Errors of the tune and the level are not the opening's.  The tune reaches
+  // the hardware even when the recording's centre is the one the set-up left
+  // (the preset's): the hardware takes the recorded IF only with a tune.
+  m_cachedCenterFreq.SetChanged();
   SetCenterFreq(rfCenter, false, m_recordingIF);
   SetReferenceLevel(refLevel);
+  // The recorded gain scaling from now on, not only from the first run on:
+  // an IQ stream started before it takes the manager's scaling.
+  if (_usb) TakeGainScaling();
   m_versionInfo = std::make_shared<ReplayVersionInfo>(header, this);
   return noError;
 }

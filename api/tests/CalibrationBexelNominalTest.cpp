@@ -7,7 +7,12 @@
 // path-gain normalisation giving the gain scaling, and it comes through the
 // high first IF's channel correction (flat in the nominal set) at the level
 // the bypassed correction gives it, the block acquired with the filter's
-// extra samples.
+// extra samples.  And the alignment's normalisation steps against the
+// internal sources: the IF VGA and IF attenuator normalisations store the
+// front end's 1 dB steps at the levels the set recorded, and the RF path
+// gain normalisation finds the set's calibration levels, so that the drift
+// the path-gain normalisation takes out stays 0 and the tone keeps its
+// level; every step leaves the source and calibration mode off.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,14 +30,18 @@
 #include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
+#include "api/tests/support/CalibDataValues.h"
 #include "api/tests/support/IQBlockCapture.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
 #include "api/tests/support/StrongestBin.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
+#include "devices/bexel/calconst/RFPathGainNormCalibConstant.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
+#include "platform/instrument/AlignmentSources.h"
+#include "sigcore/infra/MatReal32.h"
 #include "sigcore/math/UnitConversion.h"
 
 namespace VYX_API::test {
@@ -74,6 +83,14 @@ class CalibrationBexelNominal : public ::testing::Test {
     const StrongestBin peak = FindStrongestBin(block);
     EXPECT_NEAR(peak.OffsetHz(kToneRecord, rate), kToneOffsetHz, rate / kToneRecord) << "within one bin";
     return peak;
+  }
+
+  // The instrument's input after an alignment step: the RF input again, and
+  // calibration mode off.
+  void ExpectStepEnded() {
+    EXPECT_FALSE(manager->GetCalibrationMode());
+    auto lock = bench->bus->Lock();
+    EXPECT_FALSE(AlignmentSources::Routed(bench->Firmware().Registers()).has_value()) << "a source is still routed";
   }
 
   // Declared first: the ProgramData root (no normalisation cache in it)
@@ -188,6 +205,55 @@ TEST_F(CalibrationBexelNominal, TheHighFirstIFCorrectionPassesTheToneAtTheBypass
   EXPECT_EQ(withFilter.recordLength, withoutFilter.recordLength);
   EXPECT_EQ(withFilter.totalSamples - withoutFilter.totalSamples,
             static_cast<std::int64_t>(withFilter.decimation) * 2 * 1001);
+}
+
+TEST_F(CalibrationBexelNominal, TheIFNormalisationsStoreTheFrontEndsOneDbStepsAtTheNominalLevels) {
+  CalibrationBase& slots = *engine;
+  for (const bool attenuator : {false, true}) {
+    SCOPED_TRACE(attenuator ? "IF attenuator" : "IF VGA");
+    const auto stored = [&] {
+      return attenuator ? CalibDataValues(*engine->GetConstants().GetRFPathIFAttenConstant())
+                        : CalibDataValues(*engine->GetConstants().GetRFPathIFVGAConstant());
+    };
+    const std::vector<float> nominal = stored();
+    ASSERT_EQ(nominal.size(), 32u);
+    ASSERT_EQ(attenuator ? slots.CalRFSPIFAttenNorm_Normalize() : slots.CalRFSPIFVgaNorm_Normalize(), noError);
+    ExpectStepEnded();
+    const std::vector<float> levels = stored();
+    ASSERT_EQ(levels.size(), 32u);
+    // 1 dB more gain a step of the VGA, 1 dB more attenuation a step of the attenuator.
+    const double step = attenuator ? -1.0 : 1.0;
+    for (int i = 1; i < 32; ++i) EXPECT_NEAR(levels[i] - levels[i - 1], step, 0.1) << "setting index " << i;
+    for (int i = 0; i < 32; ++i) EXPECT_NEAR(levels[i], nominal[i], 0.1) << "setting index " << i;
+  }
+}
+
+TEST_F(CalibrationBexelNominal, TheGainNormalisationFindsTheCalibrationLevelsAndTheToneKeepsItsLevel) {
+  Tune();
+  const double before = AcquireTone().Dbm();
+  EXPECT_NEAR(before, kNominalToneDbm, 0.5);
+
+  CalibrationBase& slots = *engine;
+  ASSERT_EQ(slots.CalRFSPGainNormBexel_Normalize(), noError);
+  ExpectStepEnded();
+  VYXBexel_API::RFPathGainNormCalibConstant& table = engine->GetConstants().GetRFPathGainNormCalibConstant();
+  const DSPL::MatReal32& cal = table.GetCAL();
+  const DSPL::MatReal32& align = table.GetALIGN();
+  for (int preamp = 0; preamp < 2; ++preamp) {
+    for (int point = 0; point < 2; ++point) {
+      SCOPED_TRACE(testing::Message() << "preamp " << preamp << ", point " << point);
+      EXPECT_NEAR(align[preamp][point], cal[preamp][point], 0.1);
+      EXPECT_NEAR(table.AlignCW(preamp == 1, point), 0.0, 0.1);
+    }
+    float drift = 0.0f;
+    ASSERT_EQ(slots.CalGP_AlignCW(preamp == 1, &drift), noError);
+    EXPECT_NEAR(drift, 0.0, 0.1) << "the drift CalGP_AlignCW takes out, preamp " << preamp;
+  }
+
+  // Tuned afresh, as an alignment leaves the instrument.
+  ASSERT_EQ(manager->ResetCachedValues(kNominalCentreHz, 0.0), noError);
+  Tune();
+  EXPECT_NEAR(AcquireTone().Dbm(), before, 0.1);
 }
 
 }  // namespace

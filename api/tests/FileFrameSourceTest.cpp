@@ -4,12 +4,15 @@
 // position ends, looping back to the start frame, the end reported once
 // (1210, the listener's completed call) until Start reopens the file, a read
 // ending inside a group handing out only whole frames, a file that cannot be
-// reopened ending playback, and the position notifications.
+// reopened ending playback, and the position notifications; a split recording
+// (".k7h" with its ".k7a") played from the header's name with footers of its
+// own, over the same ranges, and one without its samples file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -68,6 +71,21 @@ class FileFrameSourceTest : public ::testing::Test {
     source->Start(&running);
     return source;
   }
+  // A split recording of frames 1 .. frames whose header names firstTimestamp, played from its ".k7h".
+  std::unique_ptr<FileFrameSource> MakeSplit(std::uint32_t frames, std::uint64_t firstTimestamp, int start = 0,
+                                             int stop = 100, std::int32_t group = 1) {
+    std::unique_ptr<VYXVersionedHeaderFile> header = RecordingHeader();
+    EXPECT_TRUE(header->SetUInt64Item("Start_Timestamp", firstTimestamp));
+    EXPECT_TRUE(WriteSplitRecording((dir / "split.k7h").string(), frames, *header));
+    StreamingParameters params;
+    params.mode = StreamingParameters::MODE_PLAYBACK;
+    params.fileName = dir.wstring() + L"/split.k7h";
+    params.startPercent = start;
+    params.stopPercent = stop;
+    auto source = std::make_unique<FileFrameSource>(&listener, params, group);
+    source->Start(&running);
+    return source;
+  }
   // One call: the ids of the group's frames (none when it is not valid); the report in *end.
   std::vector<std::uint32_t> Next(FileFrameSource& source, bool* end = nullptr) {
     bool disconnected = false;
@@ -97,6 +115,18 @@ class FileFrameSourceTest : public ::testing::Test {
     }
     return all;
   }
+  // From a source at the first of ten frames or more: a skip of 3 after the
+  // first frame gives the fifth, one past the end ends playback.
+  void ExpectSkipsToTheEnd(FileFrameSource& source) {
+    EXPECT_EQ(Next(source), Ids(1, 1));
+    source.Skip(3);
+    EXPECT_EQ(Next(source), Ids(5, 5));
+    source.Skip(1000);
+    EXPECT_EQ(source.Position(), source.FileSize());
+    bool end = false;
+    EXPECT_TRUE(Next(source, &end).empty());
+    EXPECT_TRUE(end);
+  }
   static std::vector<std::uint32_t> Ids(std::uint32_t first, std::uint32_t last) {
     std::vector<std::uint32_t> ids;
     for (std::uint32_t id = first; id <= last; ++id) ids.push_back(id);
@@ -121,6 +151,75 @@ TEST(FileFrameSourcePositions, RoundHalfDownAndThePercentPositions) {
   EXPECT_EQ(FileFrameSource::PositionOf(100, size), 102u * 16384u);   // one block past the end
   EXPECT_EQ(FileFrameSource::PositionOf(50, size), 51u * 16384u);     // 50.5 blocks go down
   EXPECT_EQ(FileFrameSource::PositionOf(20, size), 21u * 16384u);     // 20.2 blocks
+}
+
+TEST(FileFrameSourcePositions, SplitRecordingPositionsHaveNoHeaderBlock) {
+  const std::uint64_t size = 101 * 16356;  // the samples of 101 frames
+  EXPECT_EQ(FileFrameSource::SamplesPositionOf(0, size), 0u);
+  EXPECT_EQ(FileFrameSource::SamplesPositionOf(100, size), size);
+  EXPECT_EQ(FileFrameSource::SamplesPositionOf(50, size), 50u * 16356u);  // 50.5 frames go down
+  EXPECT_EQ(FileFrameSource::SamplesPositionOf(20, size), 20u * 16356u);  // 20.2 frames
+  EXPECT_TRUE(FileFrameSource::IsSplitHeaderName("/cap/rec-00001.k7h"));
+  EXPECT_FALSE(FileFrameSource::IsSplitHeaderName("/cap/rec-00001.k7f"));
+  EXPECT_FALSE(FileFrameSource::IsSplitHeaderName("/cap/rec.k7h.k7f"));
+  EXPECT_FALSE(FileFrameSource::IsSplitHeaderName(".k7h"));
+}
+
+TEST_F(FileFrameSourceTest, SplitRecordingPlaysItsSamplesWithFootersOfItsOwn) {
+  // Above 32 bits, as an instrument's time stamps soon are.
+  constexpr std::uint64_t kFirst = 5000000000ull;
+  auto source = MakeSplit(40, kFirst, 0, 100, 16);
+  EXPECT_TRUE(source->PlaysSplitRecording());
+  EXPECT_EQ(source->FileSize(), 40u * 16356u);
+  std::vector<std::uint8_t> expected(kRecordingFrameBytes);
+  std::uint32_t next = 1;
+  for (int call = 0; call < 10 && next <= 40; ++call) {
+    bool disconnected = false;
+    ReturnStatus reason = 0;
+    IFrame* group = source->GetFrames(disconnected, reason, nullptr);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->GetValid());
+    EXPECT_EQ(disconnected, next + group->FramesPerGroup() > 40) << "the read reaching the end ends playback";
+    for (std::int32_t i = 0; i < group->FramesPerGroup(); ++i, ++next) {
+      SCOPED_TRACE(next);
+      const std::uint8_t* frame = group->GetData() + static_cast<std::size_t>(i) * group->FrameBytes();
+      FillRecordingFrame(expected.data(), next);
+      EXPECT_EQ(std::memcmp(frame, expected.data(), 16356), 0) << "the frame's samples";
+      const FrameFooter f = FrameFooter::Read(frame);
+      EXPECT_EQ(f.frameId, next);
+      EXPECT_EQ(f.timeStamp, kFirst + (next - 1) * 8178ull);
+      EXPECT_EQ(f.status, 0u);
+      EXPECT_EQ(f.descriptor, 0u);
+      EXPECT_EQ(f.instrumentWord, 0u);
+    }
+    source->ReleaseFrames(group, disconnected, reason, nullptr);
+  }
+  EXPECT_EQ(next, 41u);
+  EXPECT_EQ(listener.completed.load(), 1);
+  EXPECT_FALSE(source->IsOpen());
+}
+
+TEST_F(FileFrameSourceTest, SplitRecordingRangesAndSkipsCountItsFrames) {
+  // The ranges of a ".k7f" of the same frames.
+  EXPECT_EQ(PlayToEnd(*MakeSplit(100, 8178, 20, 50)), Ids(21, 51));
+  EXPECT_EQ(PlayToEnd(*MakeSplit(10, 8178)), Ids(1, 10));
+  auto source = MakeSplit(10, 8178);
+  ExpectSkipsToTheEnd(*source);
+}
+
+TEST_F(FileFrameSourceTest, SplitRecordingWithoutItsSamplesFileEndsPlayback) {
+  std::unique_ptr<VYXVersionedHeaderFile> header = RecordingHeader();
+  ASSERT_TRUE(WriteSplitRecording((dir / "alone.k7h").string(), 5, *header));
+  fs::remove(dir / "alone.k7a");
+  StreamingParameters params;
+  params.mode = StreamingParameters::MODE_PLAYBACK;
+  params.fileName = dir.wstring() + L"/alone.k7h";
+  FileFrameSource source(&listener, params, 1);
+  source.Start(&running);
+  bool end = false;
+  EXPECT_TRUE(Next(source, &end).empty()) << "no frame of the header block itself";
+  EXPECT_TRUE(end);
+  EXPECT_EQ(listener.completed.load(), 1);
 }
 
 TEST_F(FileFrameSourceTest, SkipSecondsGiveTheSkipCount) {
@@ -200,14 +299,7 @@ TEST_F(FileFrameSourceTest, FileThatCannotBeReopenedEndsPlaybackAsItsEndDoes) {
 
 TEST_F(FileFrameSourceTest, SkipMovesTheReadPositionAndStopsAtTheEnd) {
   auto source = Make(10);
-  EXPECT_EQ(Next(*source), Ids(1, 1));
-  source->Skip(3);
-  EXPECT_EQ(Next(*source), Ids(5, 5));
-  source->Skip(1000);
-  EXPECT_EQ(source->Position(), source->FileSize());
-  bool end = false;
-  EXPECT_TRUE(Next(*source, &end).empty());
-  EXPECT_TRUE(end);
+  ExpectSkipsToTheEnd(*source);
 }
 
 TEST_F(FileFrameSourceTest, PositionCallbacksRiseToOneHundredPercent) {

@@ -674,8 +674,8 @@ TEST_F(FfsArchive, ANameThatIsNoUtf8IsArchivedAndItsWidePathRefused) {
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
   const std::string latin = "m\xe9sure.cal";
-  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
-  ASSERT_EQ(Add(*f, latin, Bytes(900, 3)), 0);
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", PatternBytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, latin, PatternBytes(900, 3)), 0);
   std::string missing;
   ASSERT_EQ(f->Archive(out.string(), {latin}, missing), 0);
   EXPECT_EQ(missing, "");
@@ -683,7 +683,7 @@ TEST_F(FfsArchive, ANameThatIsNoUtf8IsArchivedAndItsWidePathRefused) {
   ASSERT_EQ(ZipFile((out / "VYXB06A_B0000001_0.zip").string(), false).ExtractAll(extracted.string()), 3);
   // (A zip reader spells a name that is no UTF-8 as code page 437.)
   int found = 0;
-  for (const auto& e : fs::directory_iterator(extracted)) found += ReadFile(e.path()) == Bytes(900, 3) ? 1 : 0;
+  for (const auto& e : fs::directory_iterator(extracted)) found += ReadBytes(e.path()) == PatternBytes(900, 3) ? 1 : 0;
   EXPECT_EQ(found, 1);
   wchar_t path[1000];
   ReturnStatus status = 0;
@@ -697,8 +697,8 @@ TEST_F(FfsArchive, ANameThatIsNoUtf8IsArchivedAndItsWidePathRefused) {
 TEST_F(FfsArchive, AFailedArchiveLeavesNoPartOfItInTheFolder) {
   auto f = Make();
   ASSERT_EQ(f->Mount("VYXB06A", "B0000001", true), 0);
-  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", Bytes(600, 1)), 0);
-  ASSERT_EQ(Add(*f, "qz_refOscCC.bin", Bytes(700, 2)), 0);
+  ASSERT_EQ(Add(*f, "qz_lo1VcoCC.bin", PatternBytes(600, 1)), 0);
+  ASSERT_EQ(Add(*f, "qz_refOscCC.bin", PatternBytes(700, 2)), 0);
   fs::remove(Folder() / "qz_refOscCC.bin");  // its cached copy went missing
   std::string missing;
   EXPECT_EQ(f->Archive(out.string(), {}, missing), 3424);

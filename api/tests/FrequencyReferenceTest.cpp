@@ -30,6 +30,7 @@
 #include "api/tests/GnssTestWords.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/FakeGNSSHandler.h"
+#include "api/tests/support/ZoneScope.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "platform/instrument/ReferenceOscillator.h"
 
@@ -55,28 +56,6 @@ class FixedTemperature : public iTempSense {
 
  private:
   double m_degC;
-};
-
-// Local time is UTC while it lives, so that a date-time text is the same everywhere.
-class UtcLocalTime {
- public:
-  UtcLocalTime() {
-    if (const char* tz = std::getenv("TZ")) m_old = tz, m_had = true;
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
-  }
-  ~UtcLocalTime() {
-    if (m_had) {
-      ::setenv("TZ", m_old.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::string m_old;
-  bool m_had = false;
 };
 
 // The calibration's DAC code at connect (FakeCalibration's).
@@ -130,7 +109,7 @@ class FrequencyReference : public ::testing::Test {
 };
 
 TEST_F(FrequencyReference, AStoredSettingEncodesToTheGoldenTextAndDecodesBack) {
-  UtcLocalTime utc;
+  const ZoneScope utc("UTC0");  // the same date-time text everywhere
   EXPECT_EQ(UserText(), "Invalid User Setting");
   // The calendar clock of the bench: 1,700,000,000 s plus the bus clock, here 10 minutes.
   ASSERT_LT(bench.clock->NowUs(), 600000000u);

@@ -5,7 +5,8 @@
 // (1206) and a wrong identification (1205) after the manager was replaced,
 // the reference-time source, tick rate and wall time (local time; without a
 // wall time the current time), the playback correction table, the recorded
-// settings and gain scaling taken into the runs, an exception while applying
+// settings and gain scaling taken into the runs, the recorded IF and gain
+// scaling in force from the opening on (also at the preset's centre), an exception while applying
 // (3004), the version texts of the live instrument and of a recording, and
 // the replay-complete flag with the two callbacks of a playback to its end.
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/RecordingFile.h"
+#include "api/tests/support/ZoneScope.h"
 #include "api/usb/cUSBController.h"
 
 namespace VYX_API::test {
@@ -36,30 +38,6 @@ std::atomic<int> g_completed{0};
 std::atomic<int> g_lastPercent{-1};
 void OnCompleted() { g_completed.fetch_add(1); }
 void OnPosition(int percent) { g_lastPercent.store(percent); }
-
-// TZ for one test, restored after it.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (m_had) {
-      setenv("TZ", m_old.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_had = false;
-  std::string m_old;
-};
 
 // A header of the identification and the data format without a wall time.
 class HeaderWithoutWallTime : public VersionedHeaderFile {
@@ -305,6 +283,28 @@ TEST_F(PlaybackExports, RunsTakeTheRecordedSettingsAndGainScaling) {
   ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);
   EXPECT_DOUBLE_EQ(cf, 915e6) << "a run takes the recording's centre again";
   EXPECT_DOUBLE_EQ(Manager().USBController()->GetSampleScaling(), 2.0);
+}
+
+// The opening tunes with the recorded IF also when the recording's centre is
+// the one the playback manager's set-up left (the preset's), and puts the
+// recorded gain scaling in force before any run, for an IQ stream started
+// first.
+TEST_F(PlaybackExports, OpeningTakesTheRecordedIFAndGainScalingAtOnce) {
+  bench.factory->realFileConsumer = true;  // it answers the IF acquisition parameters
+  const double centres[] = {bench.factory->limits.PresetCenterFreq, 915e6};
+  for (const double centre : centres) {
+    SCOPED_TRACE(centre);
+    header->SetDoubleItem("InstrumentSetup", "RF_Center_Frequency", centre);
+    header->SetDoubleItem("DataFormat", "Center_IF_Frequency", 27.5e6);
+    header->SetDoubleItem("SignalPath", "Sample_Gain_Scaling_Factor", 2.0 / 32767.0);
+    ASSERT_EQ(Open(Write()), noError);
+    EXPECT_DOUBLE_EQ(Manager().GetHW()->GetDigitalIFFreq(), 27.5e6);
+    EXPECT_DOUBLE_EQ(Manager().USBController()->GetSampleScaling(), 2.0);
+    EXPECT_DOUBLE_EQ(Manager().GetSampleGainScalingFactor(false), 2.0) << "what an IQ stream start takes";
+    double bandwidth = 0.0, rate = 0.0, ifHz = 0.0;
+    ASSERT_EQ(IFSTREAM_GetAcqParameters(&bandwidth, &rate, &ifHz), noError);
+    EXPECT_DOUBLE_EQ(ifHz, 27.5e6);
+  }
 }
 
 // A recorded number that is not finite counts as an absent item: its default

@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
+#include "api/consumers/VYXVersionedHeaderFile.h"
+#include "api/usb/FrameFooter.h"
 #include "api/usb/UsbLog.h"
 #include "hostutil/StringConversion.h"
 
@@ -27,6 +31,17 @@ std::uint64_t FileFrameSource::RoundHalfDown(double x) {
 std::uint64_t FileFrameSource::PositionOf(double percent, std::uint64_t size) {
   const double blocks = percent / 100.0 * static_cast<double>(size) / static_cast<double>(kFrameBytes);
   return (RoundHalfDown(blocks) + 1) * kFrameBytes;
+}
+
+std::uint64_t FileFrameSource::SamplesPositionOf(double percent, std::uint64_t size) {
+  const double records = percent / 100.0 * static_cast<double>(size) / static_cast<double>(kSampleRecordBytes);
+  return RoundHalfDown(records) * kSampleRecordBytes;
+}
+
+bool FileFrameSource::IsSplitHeaderName(const std::string& path) {
+  static constexpr char kHeaderExtension[] = ".k7h";
+  constexpr std::size_t n = sizeof kHeaderExtension - 1;
+  return path.size() > n && path.compare(path.size() - n, n, kHeaderExtension) == 0;
 }
 
 FileFrameSource::FileFrameSource(IPlaybackListener* listener, const StreamingParameters& params,
@@ -62,7 +77,12 @@ bool FileFrameSource::Open() {
     errno = EINVAL;
     return false;
   }
-  const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  m_split = IsSplitHeaderName(m_path);
+  m_recordBytes = m_split ? kSampleRecordBytes : kFrameBytes;
+  if (m_split && !ReadSplitHeader()) return false;
+  // A split recording's frames are in the samples file of the same stem.
+  const std::string data = m_split ? m_path.substr(0, m_path.size() - 4) + ".k7a" : m_path;
+  const int fd = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -71,10 +91,45 @@ bool FileFrameSource::Open() {
   }
   m_fd = fd;
   m_size = static_cast<std::uint64_t>(st.st_size);
-  m_startPosition = PositionOf(m_params.startPercent, m_size);
-  m_endPosition = PositionOf(m_params.stopPercent, m_size);
+  const auto position = m_split ? &SamplesPositionOf : &PositionOf;
+  m_startPosition = position(m_params.startPercent, m_size);
+  m_endPosition = position(m_params.stopPercent, m_size);
   m_position = 0;
   return true;
+}
+
+bool FileFrameSource::ReadSplitHeader() {
+  std::FILE* f = std::fopen(m_path.c_str(), "rbe");
+  if (f == nullptr) return false;
+  bool ok = true;
+  try {
+    VYXVersionedHeaderFile header(nullptr);
+    header.Read(f);
+    std::uint64_t first = 0;
+    m_firstTimestamp = header.GetUInt64Item("Start_Timestamp", first) ? first : 0;
+  } catch (const std::exception& e) {
+    VYX_USB_LOG(LOG_ERROR, "ERROR: FileFrameSource - the header of %s cannot be read: %s", m_path.c_str(), e.what());
+    errno = EINVAL;
+    ok = false;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+void FileFrameSource::ExpandSampleRecords(std::int32_t frames, std::uint64_t first) {
+  std::uint8_t* data = m_group.GetData();
+  // From the last frame down: each record moves up to its frame's place
+  // without overwriting the records below it.
+  for (std::int32_t i = frames - 1; i >= 0; --i) {
+    std::uint8_t* frame = data + static_cast<std::size_t>(i) * kFrameBytes;
+    if (i > 0) std::memmove(frame, data + static_cast<std::size_t>(i) * kSampleRecordBytes, kSampleRecordBytes);
+    std::memset(frame + kSampleRecordBytes, 0, kFrameBytes - kSampleRecordBytes);
+    const std::uint64_t index = first + static_cast<std::uint64_t>(i);
+    FrameFooter footer;
+    footer.frameId = static_cast<std::uint32_t>(index + 1);
+    footer.timeStamp = m_firstTimestamp + index * FrameFooter::SAMPLES_PER_FRAME;
+    footer.Write(frame);
+  }
 }
 
 void FileFrameSource::Close() {
@@ -109,8 +164,8 @@ void FileFrameSource::Start(const std::atomic<bool>*) {
 
 void FileFrameSource::Skip(std::uint64_t frames) {
   if (m_fd < 0) return;
-  const std::uint64_t bytes = frames * kFrameBytes;
-  const bool fits = frames <= UINT64_MAX / kFrameBytes && bytes <= m_size - std::min(m_position, m_size);
+  const std::uint64_t bytes = frames * m_recordBytes;
+  const bool fits = frames <= UINT64_MAX / m_recordBytes && bytes <= m_size - std::min(m_position, m_size);
   Seek(fits ? m_position + bytes : m_size);
 }
 
@@ -157,7 +212,8 @@ IFrame* FileFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Res
   }
 
   // One read of the whole group; a short count is the end of the file.
-  const std::size_t want = static_cast<std::size_t>(m_groupFrames) * kFrameBytes;
+  const std::size_t want = static_cast<std::size_t>(m_groupFrames) * m_recordBytes;
+  const std::uint64_t firstRecord = m_position / m_recordBytes;
   std::uint8_t* data = m_group.GetData();
   std::size_t got = 0;
   while (got < want) {
@@ -167,7 +223,8 @@ IFrame* FileFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Res
     got += static_cast<std::size_t>(n);
   }
   m_position += got;
-  const auto frames = static_cast<std::int32_t>(got / kFrameBytes);
+  const auto frames = static_cast<std::int32_t>(got / m_recordBytes);
+  if (m_split && frames > 0) ExpandSampleRecords(frames, firstRecord);
   if (got < want) {
     if (m_params.loop) {
       Seek(m_startPosition);

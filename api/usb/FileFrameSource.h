@@ -14,6 +14,16 @@
 // seconds / one frame's 7.301785714285715e-5 s), is applied by the file
 // producer's dispatch through Skip.
 //
+// A split recording (a ".k7h" file of the header block alone beside a ".k7a"
+// of the frames' samples without their footers) plays from the header's
+// name: the source reads the ".k7a" of the same stem, 16,356 bytes a frame,
+// takes the positions over it without a header block (start = N(start % /
+// 100 x S / 16,356) x 16,356, S its size) and gives every frame a footer of
+// its own, as the frames were recorded back to back: time stamps from the
+// header's "Start_Timestamp" (the first frame's) on, 8,178 a frame, frame
+// ids from 1 at the file's first frame, no flags, descriptor 0 (what the
+// footers held beyond that is not in the file).
+//
 // A read that ends inside a group hands out only the whole frames it read.
 // A file that cannot be reopened at Start ends playback as the end of the
 // file does (logged).  Only the producer thread calls the source; the
@@ -38,6 +48,8 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
  public:
   static constexpr ReturnStatus kEndOfFile = 1210;
   static constexpr std::uint64_t kFrameBytes = 16384;
+  // The samples of one frame in a split recording's ".k7a".
+  static constexpr std::uint64_t kSampleRecordBytes = 16356;
   static constexpr double kFrameSeconds = 7.301785714285715e-5;
   // Frames per group: real-time playback, fast playback.
   static constexpr std::int32_t kRealTimeGroupFrames = 16;
@@ -47,6 +59,10 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
   static std::uint64_t RoundHalfDown(double x);
   // The byte offset of a percent of a file of size bytes.
   static std::uint64_t PositionOf(double percent, std::uint64_t size);
+  // The same in a split recording's samples file of size bytes.
+  static std::uint64_t SamplesPositionOf(double percent, std::uint64_t size);
+  // True for the name of a split recording's header file (".k7h").
+  static bool IsSplitHeaderName(const std::string& path);
 
   // listener: borrowed, may be null.  Opens the file, computes the positions and
   // starts the notifier thread; a file that cannot be opened is retried at Start.
@@ -68,6 +84,8 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
   void Skip(std::uint64_t frames);
 
   bool IsOpen() const { return m_fd >= 0; }
+  // True while a split recording plays (FileSize and the positions are then the ".k7a"'s).
+  bool PlaysSplitRecording() const { return m_split; }
   std::uint64_t FileSize() const { return m_size; }
   std::uint64_t StartPosition() const { return m_startPosition; }
   std::uint64_t EndPosition() const { return m_endPosition; }
@@ -84,6 +102,12 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
   };
 
   bool Open();
+  // A split recording: the first frame's time stamp from the header file into
+  // m_firstTimestamp (0 when the header holds none); false when it cannot be read.
+  bool ReadSplitHeader();
+  // Turns the frames samples of a split recording at the group's start into
+  // whole frames with their footers; first: the index in the file of the first.
+  void ExpandSampleRecords(std::int32_t frames, std::uint64_t first);
   void Close();
   void Seek(std::uint64_t position);
   // Closes the file and reports the end: 1210, the manager's replay-complete flag
@@ -95,6 +119,9 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
   IPlaybackListener* m_listener;
   StreamingParameters m_params;
   std::string m_path;  // UTF-8; empty when the name has no UTF-8 form
+  bool m_split = false;                       // the name is a split recording's header file
+  std::uint64_t m_recordBytes = kFrameBytes;  // bytes a frame takes in the file read
+  std::uint64_t m_firstTimestamp = 0;         // split recording: the first frame's time stamp
   std::int32_t m_groupFrames;
   Group m_group;
   std::uint64_t m_skipFrames = 0;

@@ -22,6 +22,7 @@
 #include "devices/common/iHDRNormConstant.h"
 #include "devices/common/iHighPhaseCalibConstant.h"
 #include "devices/common/iIFChanRespCalibConstant.h"
+#include "devices/common/iIFChanRespNormCalibConstant.h"
 #include "devices/common/iLFPathGainCalibConstant.h"
 #include "devices/common/iLo1MFCOutputPowerCalibConstant.h"
 #include "devices/common/iLo1MFCVgaDacSetting.h"
@@ -29,23 +30,15 @@
 #include "devices/common/iLo1VcoFreqOverrideCalibConstant.h"
 #include "devices/common/iPRBSNormCalibConstant.h"
 #include "devices/common/iRFChanRespCalibConstant.h"
+#include "devices/common/iRFPathGainCalibConstant.h"
 #include "devices/common/iRFPathGainNormCalibConstant.h"
 #include "devices/common/iRFPathIFAttenCalibConstant.h"
 #include "devices/common/iRFPathIFVGACalibConstant.h"
 #include "devices/common/iRFPathRF10dBAttenCalibConstant.h"
 #include "devices/common/iRFPathRF1dBAttenCalibConstant.h"
 #include "devices/common/iRFPathRF20dBAttenCalibConstant.h"
+#include "devices/common/iRFPathRFAttenCalibConstant.h"
 #include "devices/common/iRefOscCalibConstant.h"
 #include "devices/common/iTGFlatnessCalibConstant.h"
 #include "devices/common/iVNAOnePortCalibConstant.h"
 #include "devices/common/iVcoCalibConstant.h"
-
-namespace DSPL {
-
-// The Orlin series' own tables (RF path gain, RF attenuator, IF channel
-// response normalisation); no Bexel/Cazmir table implements them.
-class iRFPathGainCalibConstant;
-class iRFPathRFAttenCalibConstant;
-class iIFChanRespNormCalibConstant;
-
-}  // namespace DSPL

@@ -35,6 +35,8 @@
 //
 // Every other position stays 0: a field of width 0 is one this series lacks.
 
+#include <cstdint>
+
 #include "devices/common/DeviceExport.h"
 #include "devices/common/cControlRegisters.h"
 
@@ -55,6 +57,9 @@ class cControlRegistersOrlin : public VYX_API::cControlRegisters {
   // The MAX2870 block: the register-address field, then each register's fields.
   static constexpr int kMax2870First = 652;
   static constexpr int kMax2870Descriptors = 46;
+  // What register 0x00 (the project code) of an Orlin instrument reads: the
+  // value by which the host knows the register path answers this series.
+  static constexpr std::uint16_t kModelIdentity = 0x4F52;
 
   DEVICE_EXPORT cControlRegistersOrlin();
 };

@@ -19,12 +19,6 @@ using VYX_API::ReturnStatus;
 
 namespace {
 
-// The series' limits carried by HardwareInfo (dB).
-constexpr double kOrlinRFAttenMaxDb = 31.5;
-constexpr double kOrlinIFVGAMinDb = -11.5;
-constexpr double kOrlinIFVGAMaxDb = 20.0;
-constexpr double kOrlinLFVGAMinDb = -11.0;
-constexpr double kOrlinLFVGAMaxDb = 34.0;
 constexpr std::int32_t kOrlinMaxRefOscDacCode = 1023;
 constexpr std::int32_t kOrlinDefaultRefOscDacCode = 512;
 
@@ -82,11 +76,11 @@ ReturnStatus cHWOrlin::Initialize() {
   m_hwInfo.LowFirstIF = IsEarlyPCBRevision() ? kLowFirstIFEarlyHz : kLowFirstIFHz;
   m_hwInfo.HighFirstIF = kHighFirstIFHz;
   m_hwInfo.DigitalIF = kDigitalIFHz;
-  m_hwInfo.GainPlanLimits[kRFAttenMaxLimit] = kOrlinRFAttenMaxDb;
-  m_hwInfo.GainPlanLimits[kIFVGAMinLimit] = kOrlinIFVGAMinDb;
-  m_hwInfo.GainPlanLimits[kIFVGAMaxLimit] = kOrlinIFVGAMaxDb;
-  m_hwInfo.GainPlanLimits[kLFVGAMinLimit] = kOrlinLFVGAMinDb;
-  m_hwInfo.GainPlanLimits[kLFVGAMaxLimit] = kOrlinLFVGAMaxDb;
+  m_hwInfo.GainPlanLimits[kRFAttenMaxLimit] = kRFAttenMaxDb;
+  m_hwInfo.GainPlanLimits[kIFVGAMinLimit] = kIFVGAMinDb;
+  m_hwInfo.GainPlanLimits[kIFVGAMaxLimit] = kIFVGAMaxDb;
+  m_hwInfo.GainPlanLimits[kLFVGAMinLimit] = kLFVGAMinDb;
+  m_hwInfo.GainPlanLimits[kLFVGAMaxLimit] = kLFVGAMaxDb;
   m_hwInfo.MaxRefOscDacCode = kOrlinMaxRefOscDacCode;
   m_hwInfo.DefaultRefOscDacCode = kOrlinDefaultRefOscDacCode;
 
@@ -162,10 +156,13 @@ void cHWOrlin::GetInstrumentLimits(VYX_API::InstrumentLimits* out) {
   out->PresetValue15 = 15.0;
 }
 
+const double* cHWOrlin::LevelConstantValues() const {
+  return IsEarlyPCBRevision() ? kOrlinEarlyLevelConstants : kOrlinLevelConstants;
+}
+
 VYX_API::LevelConstants* cHWOrlin::GetLevelConstants(VYX_API::LevelConstants* out) {
   if (out == nullptr) return nullptr;
-  std::memcpy(out->Values, IsEarlyPCBRevision() ? kOrlinEarlyLevelConstants : kOrlinLevelConstants,
-              sizeof out->Values);
+  std::memcpy(out->Values, LevelConstantValues(), sizeof out->Values);
   return out;
 }
 

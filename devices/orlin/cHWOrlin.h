@@ -1,9 +1,11 @@
 #pragma once
 // The hardware model of the Orlin series (cHW): its band tables and the tuning
 // plan (path, preselector band, first IF, LO1 side and second-LO setting of a
-// centre frequency), the programming of those settings through RFControlBase
-// with a write-only-what-changed cache, the LO1 lock check, the instrument
-// limits, the signal path delays and the engineering settings dump.
+// centre frequency), the reference-level gain plan (20 dB input attenuator,
+// preamplifier, ME amplifier, RF attenuator and IF VGA on the RF path, the LF
+// VGA on the LF path), the programming of both through RFControlBase with a
+// write-only-what-changed cache, the LO1 lock check, the instrument limits,
+// the signal path delays and the engineering settings dump.
 //
 // The interface library builds it at connect (and for every playback) with the
 // exported constructor, calls Initialize after connecting and then reaches it
@@ -23,7 +25,8 @@
 //   GainSettings: RF20dBAttenSetting is the 20 dB input attenuator in the path
 //     (InputAttenEnable), RF1dBAttenSetting the 0.5 dB-step RF attenuator in
 //     dB, IFVGASetting the IF VGA gain and Reserved2 the LF VGA gain in dB (the
-//     record's LFVGASetting is a single byte).
+//     record's LFVGASetting is a single byte); MEAmpSelect, Reserved1,
+//     MFC10dBAttenSetting, IFAttenSetting and LFVGASetting stay 0.
 //   HardwareInfo: the first IFs and the digital IF in LowFirstIF, HighFirstIF
 //     and DigitalIF; the RF attenuator maximum and the IF and LF VGA ranges at
 //     the GainPlanLimit places below; the reference-oscillator DAC codes in
@@ -39,6 +42,7 @@
 namespace VYX_API {
 class DataManagerBase;
 class RFControlBase;
+struct HwConfigSettings;
 }  // namespace VYX_API
 
 namespace VYXOrlin_API {
@@ -63,6 +67,41 @@ class cHWOrlin : public VYX_API::cHW {
   static constexpr std::int32_t kBandTableBRows = 16;  // the plan of legacy calibration data
   static constexpr std::int32_t kBandTableCRows = 13;  // the default plan
   static constexpr std::int32_t kFreqGridRows = 157;
+
+  // The ranges of the gain elements (dB), carried by HardwareInfo.
+  static constexpr double kRFAttenMaxDb = 31.5;
+  static constexpr double kIFVGAMinDb = -11.5;
+  static constexpr double kIFVGAMaxDb = 20.0;
+  static constexpr double kLFVGAMinDb = -11.0;
+  static constexpr double kLFVGAMaxDb = 34.0;
+  // The gain plan aims the signal at the reference level this far below the
+  // ADC's full scale (dB) and keeps the first mixer at or above this level
+  // (dBm) by its choice of amplifier combination.
+  static constexpr double kADCHeadroomDb = 10.0;
+  static constexpr double kMixerLevelDbm = -25.0;
+
+  // The amplifier combinations of the front end, from the lowest to the
+  // highest gain (the RF path gain table numbers them the same way): the
+  // states of the 20 dB input attenuator, the preamplifier and the ME
+  // amplifier in each.
+  enum AmplifierCombination : int {
+    kCombinationInputAtten = 0,  // the 20 dB input attenuator in
+    kCombinationAllOff = 1,
+    kCombinationMEAmp = 2,
+    kCombinationPreampMEAmp = 3,
+    kCombinationCount = 4,
+  };
+  struct CombinationStates {
+    bool inputAttenEnable;
+    bool preampEnable;
+    bool meAmpEnable;
+  };
+  static constexpr CombinationStates kCombinations[kCombinationCount] = {
+      {true, false, false},
+      {false, false, false},
+      {false, false, true},
+      {false, true, true},
+  };
 
   // Places of the Orlin limits in HardwareInfo::GainPlanLimits (dB).
   enum GainPlanLimit : int {
@@ -120,6 +159,13 @@ class cHWOrlin : public VYX_API::cHW {
   // timeoutUsec / 1000 whole milliseconds pass on the lock-poll clock; 0, or
   // 3009 when it did not lock.  Locked at once on the LF path.
   /*  8 */ VYX_API::ReturnStatus CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  // refLevel: dBm.  The configuration file read again, the gain plan of the
+  // current centre frequency into the gain record (the configuration file's
+  // overrides replacing single results) and the settings that changed
+  // written: on the LF path the LF VGA, on the RF path the preamplifier, the
+  // ME amplifier, the RF attenuator and the IF VGA; on both the 20 dB input
+  // attenuator.  Always 0 (a level that is not a number changes nothing).
+  /* 11 */ VYX_API::ReturnStatus SetReferenceLevel(double refLevel) override;
   // The requested and the tuned centre of the last tune (Hz); 0, 302 for a null pointer.
   /* 12 */ VYX_API::ReturnStatus GetCenterFreq(double* out) override;
   /* 13 */ VYX_API::ReturnStatus GetTunedCenterFreq(double* out) override;
@@ -184,6 +230,37 @@ class cHWOrlin : public VYX_API::cHW {
   void SetLockPollClock(MicrosecondClock clock) { m_lockPollClock = std::move(clock); }
 
  private:
+  // What one gain plan reads (the mode, the band of the centre frequency, the
+  // level constants, the calibration tables, the LF gain chip).
+  struct GainPlanInputs;
+
+  // The plan of refLevel (dBm) at cf (Hz) under the configuration file's
+  // record (null: no file) into out, overrides included; true when it was
+  // made for the LF path.  The fields the path does not set keep their values.
+  bool ComputeGainSettings(double refLevel, double cf, const VYX_API::HwConfigSettings* config,
+                           VYX_API::GainSettings* out) const;
+  // The five gain estimators of the plan (dB), each from the nominal values
+  // or from its calibration table as the inputs say: the LF path at an LF VGA
+  // setting; the front end ahead of the first mixer in a combination; the RF
+  // path of a combination (frontEnd: that combination's front-end gain)
+  // without the RF attenuator and the IF VGA; the RF attenuator at an
+  // attenuation; the IF VGA at a setting.
+  double LFPathGainEstimate(const GainPlanInputs& in, double lfVGA) const;
+  double FrontEndGainEstimate(const GainPlanInputs& in, int combination) const;
+  double RFPathGainEstimate(const GainPlanInputs& in, int combination, double frontEnd) const;
+  double RFAttenGainEstimate(const GainPlanInputs& in, double atten) const;
+  double IFVGAGainEstimate(const GainPlanInputs& in, double ifVGA) const;
+  // The states of a combination, as the RF path gain table decodes it when
+  // the plan has one.
+  CombinationStates CombinationOf(const GainPlanInputs& in, int combination) const;
+  // The change-only writes of the gain record on one path.
+  void ApplyGainSettings(bool lfPath);
+  // The ten level constants of the PCB revision.
+  const double* LevelConstantValues() const;
+
+  // The configuration file read again when it changed and its record copied
+  // into copy; copy, or null when there is no file.
+  const VYX_API::HwConfigSettings* ReadConfigFile(VYX_API::HwConfigSettings* copy) const;
   // The settings of cf under the configuration file's record (null: no file).
   VYX_API::ReturnStatus BandSettings(double cf, const VYX_API::HwConfigSettings* config,
                                      VYX_API::FreqSettings* out) const;

@@ -41,6 +41,13 @@ ReturnStatus cHWOrlin::GetCenterFreqSettings(double cf, FreqSettings* out) {
   return BandSettings(cf, overrides, out);
 }
 
+const VYX_API::HwConfigSettings* cHWOrlin::ReadConfigFile(VYX_API::HwConfigSettings* copy) const {
+  VYX_API::ConfigFileBase* file = GetConfigFile();
+  if (file == nullptr) return nullptr;
+  file->Reload();
+  return file->GetSettings(copy);
+}
+
 ReturnStatus cHWOrlin::BandSettings(double cf, const VYX_API::HwConfigSettings* config, FreqSettings* out) const {
   if (m_bandTable == nullptr || m_bandCount < 1) return VYX_API::errorParameter;
   // Written so that a centre that is not a number is outside as well.
@@ -76,11 +83,7 @@ ReturnStatus cHWOrlin::SetCenterFreq(double cf, bool donotSwapIQ, double digital
               donotSwapIQ ? 1 : 0, digitalIF);
   // One copy of the file's record serves the band look-up and the dump switch.
   VYX_API::HwConfigSettings config;
-  const VYX_API::HwConfigSettings* overrides = nullptr;
-  if (VYX_API::ConfigFileBase* file = GetConfigFile()) {
-    file->Reload();
-    overrides = file->GetSettings(&config);
-  }
+  const VYX_API::HwConfigSettings* overrides = ReadConfigFile(&config);
   const ReturnStatus status = BandSettings(cf, overrides, &m_freqSettings);
   if (status != VYX_API::noError) {
     if (status != VYX_API::errorParameter) {

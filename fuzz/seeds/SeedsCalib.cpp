@@ -1,5 +1,7 @@
 // Seeds of the calibration-table target: each table's file as SaveToFile
-// writes it (a fresh table), and its bare payload.
+// writes it (a fresh table), and its bare payload; for the Orlin tables also
+// the golden payloads of blocks 1 (both forms), 6 and 8, as files and bare.
+#include "devices/orlin/tests/OrlinCalibGolden.h"
 #include "fuzz/CalibTables.h"
 #include "fuzz/FuzzSeeds.h"
 #include "fuzz/FuzzSupport.h"
@@ -22,5 +24,24 @@ VYX_FUZZ_SEEDS(calib_tables) {
       sink.Add("payload_" + std::to_string(k), std::move(seed));
     }
     delete[] payload;
+  }
+
+  // The Orlin tables follow the Bexel/Cazmir ones in the order 1, 6, 8.
+  FUZZ_CHECK(vyx::fuzz::CalibTableBench::Count() == vyx::fuzz::kFirstOrlinCalibTable + 3);
+  using namespace VYXOrlin_API::test;
+  const struct {
+    const char* name;
+    std::size_t table;
+    const std::vector<std::uint8_t>& payload;
+  } golden[] = {{"orlin_block1_v0", 0, kGoldenRefOscV0},
+                {"orlin_block1_v1", 0, kGoldenRefOscV1},
+                {"orlin_block6", 1, kGoldenIFChanResp},
+                {"orlin_block8", 2, kGoldenIFChanRespNorm}};
+  for (const auto& g : golden) {
+    for (const std::uint8_t bare : {0, 1}) {
+      std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(vyx::fuzz::kFirstOrlinCalibTable + g.table), bare};
+      seed.insert(seed.end(), g.payload.begin(), g.payload.end());
+      sink.Add(std::string(g.name) + (bare ? "_payload" : "_file"), std::move(seed));
+    }
   }
 }

@@ -149,6 +149,12 @@ void FrameGenerator::SetPlacedTones(const std::vector<Tone>& tones) {
   Prepare();
 }
 
+void FrameGenerator::SetInputConnected(bool connected) {
+  if (connected == m_inputConnected) return;
+  m_inputConnected = connected;
+  Prepare();
+}
+
 double FrameGenerator::AdcFrequencyOf(double rfHz) const {
   return m_model.digitalIFHz + (rfHz - m_centreHz);
 }
@@ -158,9 +164,11 @@ void FrameGenerator::Prepare() {
   m_toneTable.clear();
   m_rotations.clear();
   // The tones at their ADC frequencies: the RF tones that the IF passes at this centre.
-  std::vector<Tone> tones = m_model.tones;
+  std::vector<Tone> tones;
+  if (m_inputConnected) tones = m_model.tones;
   tones.insert(tones.end(), m_placedTones.begin(), m_placedTones.end());
   for (const Tone& rf : m_model.rfTones) {
+    if (!m_inputConnected) break;
     const double adcHz = AdcFrequencyOf(rf.frequencyHz);
     if (!(adcHz > 0.0 && adcHz < SAMPLE_RATE / 2.0)) continue;
     tones.push_back(Tone{adcHz, rf.amplitude, rf.phaseRad});

@@ -76,6 +76,12 @@ class EMULATOR_EXPORT FrameGenerator {
   // tone tables (phase continuous, as for SetCentre).  SetModel keeps them.
   void SetPlacedTones(const std::vector<Tone>& tones);
   const std::vector<Tone>& PlacedTones() const { return m_placedTones; }
+  // While the instrument's input is switched away from the RF input (to an internal
+  // source), the model's tones (at ADC and at radio frequencies) are not in the samples;
+  // the placed tones and the noise are.  Connected unless said otherwise; a change
+  // rebuilds the tone tables.
+  void SetInputConnected(bool connected);
+  bool InputConnected() const { return m_inputConnected; }
 
   // A run starts with its first sample at startTick.
   void Start(std::uint64_t startTick);
@@ -108,6 +114,7 @@ class EMULATOR_EXPORT FrameGenerator {
 
   SignalModel m_model;
   std::vector<Tone> m_placedTones;
+  bool m_inputConnected = true;
   double m_centreHz = std::numeric_limits<double>::quiet_NaN();
   std::uint64_t m_runStartTick = 0;
   std::uint64_t m_framesThisRun = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/instrument/GnssSentences.h"
 #include "platform/instrument/InstrumentCrc.h"
@@ -50,10 +51,12 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F),
       m_refOsc(spec),
+      m_modelIdentity(spec.productId == 0x6B0E ? MODEL_IDENTITY_ORLIN : MODEL_IDENTITY_FAMILY1),
       m_gnss(clock),
       m_synth(spec.pcbRevision),
       m_frontEnd(spec),
-      m_inputTones(spec.inputTones) {
+      m_inputTones(spec.inputTones),
+      m_alignmentSources(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
@@ -99,13 +102,15 @@ void InstrumentFirmware::SetInputTones(std::vector<InstrumentSpec::InputTone> to
   if (m_inputTones.empty()) m_frames.SetPlacedTones({});
 }
 
-std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones() const {
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
+    const std::vector<InstrumentSpec::InputTone>& inputs) const {
+  if (inputs.empty()) return {};
   const FrontEndModel::Settings settings = FrontEnd();
   const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
   const double gainDb = FrontEndModel::GainDb(settings);
   const double centre = CentreFrequency();
   std::vector<FrameGenerator::Tone> tones;
-  for (const InstrumentSpec::InputTone& input : m_inputTones) {
+  for (const InstrumentSpec::InputTone& input : inputs) {
     const FrontEndModel::Placement placed = FrontEndModel::Place(input.frequencyHz, settings, plan);
     double adcHz = placed.adcHz;
     if (!placed.decoded) {
@@ -125,9 +130,12 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones() const {
 void InstrumentFirmware::NextFrame(std::uint8_t* out) {
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
-  // The input tones move only when the settings do.
-  if (!m_inputTones.empty() && m_placedAt != m_settingWrites) {
-    m_frames.SetPlacedTones(PlacedInputTones());
+  // The input's signals move only when the settings do (the source routing among them).
+  if ((!m_inputTones.empty() || m_alignmentSources) && m_placedAt != m_settingWrites) {
+    std::optional<InstrumentSpec::InputTone> source;
+    if (m_alignmentSources) source = AlignmentSources::Routed(m_registers);
+    m_frames.SetInputConnected(!source);
+    m_frames.SetPlacedTones(source ? PlacedInputTones({*source}) : PlacedInputTones(m_inputTones));
     m_placedAt = m_settingWrites;
   }
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
@@ -141,6 +149,7 @@ void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
   m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
+  m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
   m_registers.Poke(0x01, m_spec.BoardIdentity());
   m_module.PowerOn(m_registers);
   m_registers.Poke(0x02, static_cast<std::uint16_t>((m_spec.fpgaMajor << 8) | m_spec.fpgaMinor));
@@ -196,8 +205,17 @@ void InstrumentFirmware::PowerOn() {
   ++m_settingWrites;
 }
 
+void InstrumentFirmware::SetModelIdentity(std::uint16_t value) {
+  m_modelIdentity = value;
+  m_registers.Poke(REG_MODEL_IDENTITY, value);
+}
+
 void InstrumentFirmware::InstallHooks() {
   m_smallChips.Install();
+  // The project code is read-only: the dummy writes of the host's pauses leave it as it is.
+  m_registers.OnWrite(REG_MODEL_IDENTITY, [this](std::uint16_t, std::uint16_t) {
+    m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
+  });
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
     if (!m_stickyLockModel) return m_lockStatus;
@@ -738,7 +756,7 @@ InstrumentFirmware::Reply InstrumentFirmware::AuxData(std::uint16_t mask) {
     add(0, payload);
     m_gnssSecondSent = second;
   }
-  if ((mask & 0x02) != 0) add(1, {0x0003, 87, 0x00C0, 2982, 12100, 500, 4200});
+  if ((mask & 0x02) != 0) add(1, m_batteryRecord);
   if ((mask & 0x04) != 0) add(2, {0x2380, 0x2A00, 0x1F40, 0x2600});
   if ((mask & 0x08) != 0) {
     Words readings;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/instrument/AlignmentSources.h"
 #include "platform/instrument/CalibrationBlocks.h"
 #include "platform/instrument/EmulatedModule.h"
 #include "platform/instrument/EmulatedGnssReceiver.h"
@@ -91,6 +92,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   static constexpr std::uint16_t SPI_READBACK_REQUEST = 0x8000;
   // FPGA serial number, 0x04 (lowest 16 bits) to 0x07 (bits 48 to 56).
   static constexpr std::uint16_t REG_FPGA_SERIAL = 0x04;
+  // The project code in register 0x00, read-only: what an instrument of each family
+  // reads there (the host checks it before it trusts the board temperature).
+  static constexpr std::uint16_t REG_MODEL_IDENTITY = 0x00;
+  static constexpr std::uint16_t MODEL_IDENTITY_FAMILY1 = 0x4258;  // Bexel/Cazmir
+  static constexpr std::uint16_t MODEL_IDENTITY_ORLIN = 0x4F52;
 
   InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock);
 
@@ -147,7 +153,10 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // may replace them).  Each frame carries them where the front end places them: through
   // the decoded plan, or, while the plan cannot be decoded, at the digital IF plus their
   // distance from the centre frequency (as the tones in ADC counts); at the level the
-  // nominal gain gives.
+  // nominal gain gives.  While the calibration routing of a Bexel/Cazmir instrument puts
+  // an internal alignment source on the input (AlignmentSources), the frames carry that
+  // source, placed the same way, and none of the RF input's signals (neither these, nor
+  // the tones in ADC counts, nor the built-in IF test tone).
   void SetInputTones(std::vector<InstrumentSpec::InputTone> tones);
   const std::vector<InstrumentSpec::InputTone>& InputTones() const { return m_inputTones; }
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
@@ -175,6 +184,12 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void SetRdPagesByteSwap(bool on) { m_rdPagesSwap = on; }
   // Polls of register 0x72 that answer "waiting for trigger" after a capture is armed.
   void SetAdcTriggerPolls(int polls) { m_adcTriggerPolls = polls; }
+  // What register 0x00 reads from now on (and after a reboot); writes never change it.
+  void SetModelIdentity(std::uint16_t value);
+  // The payload of the battery record (key 1) of every auxiliary reply from now on:
+  // power-source flags (bit 0 external power, bit 1 battery reporting), charge percent,
+  // smart-battery status, temperature (0.1 K) and three more battery words.
+  void SetBatteryRecord(std::vector<std::uint16_t> words) { m_batteryRecord = std::move(words); }
   void AppendLog(const std::string& text) { m_log += text; }
 
  private:
@@ -209,8 +224,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   Reply LogBlock(bool first);
   Reply AdcChunk(bool freeRunFirst, std::uint16_t samples);
   void RecordProfile(std::size_t items);
-  // The input tones at their ADC frequencies and levels now.
-  std::vector<FrameGenerator::Tone> PlacedInputTones() const;
+  // Signals at the front end's input at their ADC frequencies and levels now.
+  std::vector<FrameGenerator::Tone> PlacedInputTones(const std::vector<InstrumentSpec::InputTone>& inputs) const;
   bool IsFlashCommand(std::uint16_t command) const;
   static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);
 
@@ -255,10 +270,13 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::size_t m_adcSize = 1024;
   std::size_t m_adcPosition = 0;
   std::uint64_t m_gnssSecondSent = 0;
+  std::uint16_t m_modelIdentity = 0;
+  std::vector<std::uint16_t> m_batteryRecord{0x0003, 87, 0x00C0, 2982, 12100, 500, 4200};
   EmulatedGnssReceiver m_gnss;
   SynthesizerDecoder m_synth;
   FrontEndModel m_frontEnd;
   std::vector<InstrumentSpec::InputTone> m_inputTones;
+  bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW sources
   // Write packets, SPI transfers and module switch writes seen, and the count the placed
   // tones were made at.
   std::uint64_t m_settingWrites = 0;

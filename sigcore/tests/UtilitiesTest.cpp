@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -115,6 +116,24 @@ TEST(Utilities, TimeStampIsTheCalendarFormOfTheLocalTime) {
         return;
     }
     FAIL() << "no call inside one second";
+}
+
+// A given second: the C library's calendar form of its local time, single-digit
+// days of the month padded with a space as the library pads them.
+TEST(Utilities, TimeStampAtIsTheCalendarFormOfTheGivenSecond) {
+    for (const std::int64_t seconds : {std::int64_t{0}, std::int64_t{1717600000}, std::int64_t{1735689599},
+                                       std::int64_t{4102444800}}) {
+        SCOPED_TRACE(seconds);
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        ASSERT_NE(localtime_r(&t, &local), nullptr);
+        char want[64];
+        ASSERT_NE(asctime_r(&local, want), nullptr);
+        want[24] = '\0';
+        char out[Utilities::TIME_BUFFER_CHARS];
+        EXPECT_EQ(Utilities::TimeStampAt(seconds, out), out);
+        EXPECT_STREQ(out, want);
+    }
 }
 
 TEST(Utilities, TimeStampToAFileAddsALineEnd) {

@@ -55,13 +55,14 @@ std::string AbsolutePath(const char* path) {
     return folder + rest;
 }
 
-// The asctime form of the local time, bounded by the buffer's size.
-void FormatLocalTime(char* out, std::size_t size) {
+// The asctime form of the local time of a second since 1970, bounded by the
+// buffer's size.
+void FormatLocalTime(std::int64_t seconds, char* out, std::size_t size) {
     static constexpr const char* DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm local{};
-    if (vyx::os::localTime(static_cast<std::int64_t>(std::time(nullptr)), local) != 0 || local.tm_wday < 0 ||
+    if (vyx::os::localTime(seconds, local) != 0 || local.tm_wday < 0 ||
         local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11) {
         out[0] = '\0';
         return;
@@ -98,13 +99,17 @@ char* Utilities::GetAbsolutePathExt(const char* path, char* out) {
 void Utilities::TimeStamp(FILE* file) {
     if (file == nullptr) return;
     char text[TIME_BUFFER_CHARS];
-    FormatLocalTime(text, sizeof text);
+    FormatLocalTime(static_cast<std::int64_t>(std::time(nullptr)), text, sizeof text);
     std::fprintf(file, "%s\n", text);
 }
 
 char* Utilities::TimeStamp(char* out) {
+    return TimeStampAt(static_cast<std::int64_t>(std::time(nullptr)), out);
+}
+
+char* Utilities::TimeStampAt(std::int64_t seconds, char* out) {
     char* buffer = out != nullptr ? out : s_timeBuffer;
-    FormatLocalTime(buffer, TIME_BUFFER_CHARS);
+    FormatLocalTime(seconds, buffer, TIME_BUFFER_CHARS);
     return buffer;
 }
 

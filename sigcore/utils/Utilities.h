@@ -11,6 +11,7 @@
 // so concurrent callers pass their own.
 #include "sigcore/SigCoreExport.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace DSPL {
@@ -35,6 +36,9 @@ public:
     // into out (TIME_BUFFER_CHARS), or into the library-wide time buffer when
     // out is null; empty when the local time is unknown.  Returns the buffer used.
     static char* TimeStamp(char* out);
+    // The same text of the local time of `seconds` since 1970-01-01 00:00 UTC
+    // (for callers that keep their own clock).
+    static char* TimeStampAt(std::int64_t seconds, char* out);
     // Debug output hook; does nothing.
     static void PrintToOutputDebugWindow(const char* format, ...);
 };

@@ -40,4 +40,37 @@ ReturnStatus FakeCalibration::CalRefOsc_GetDAC(std::int32_t* code) {
   return noError;
 }
 
+namespace {
+
+// value through out with status: written only when status is 0; 302 for a null out.
+template <class T>
+ReturnStatus FakeCalibrationAnswer(T* out, T value, ReturnStatus status) {
+  if (out == nullptr) return errorParameter;
+  if (status == noError) *out = value;
+  return status;
+}
+
+}  // namespace
+
+ReturnStatus FakeCalibration::RunAlignment() {
+  if (onAlignment) onAlignment();
+  return alignmentStatus;
+}
+
+ReturnStatus FakeCalibration::GetAlignTempLimitUpper(double* degC) {
+  return FakeCalibrationAnswer(degC, alignTempLimitUpper, upperLimitStatus);
+}
+
+ReturnStatus FakeCalibration::GetAlignTempLimitLower(double* degC) {
+  return FakeCalibrationAnswer(degC, alignTempLimitLower, lowerLimitStatus);
+}
+
+ReturnStatus FakeCalibration::GetMinutesForFirstAlignment(std::int32_t* minutes) {
+  return FakeCalibrationAnswer(minutes, minutesForFirstAlignment, noError);
+}
+
+ReturnStatus FakeCalibration::GetMinutesForOtherAlignment(std::int32_t* minutes) {
+  return FakeCalibrationAnswer(minutes, minutesForOtherAlignment, noError);
+}
+
 }  // namespace VYX_API::test

@@ -4,8 +4,10 @@
 // the reference-oscillator DAC value a test sets, and holds a table
 // container (its path gain normalisation) and a channel correction whose
 // answers the test sets, with the correction state UpdateCorrectionState
-// reports. Not thread-safe.
+// reports, and the alignment with the limits and intervals a test sets.
+// Not thread-safe.
 #include <cstdint>
+#include <functional>
 
 #include "api/tests/support/FakeCalibrationConstants.h"
 #include "api/tests/support/FakeChannelCorrection.h"
@@ -51,6 +53,24 @@ class FakeCalibration : public CalibrationBase {
     ++externalGainCalls;
     return noError;
   }
+
+  // RunAlignment runs onAlignment (when set), then answers alignmentStatus.
+  ReturnStatus alignmentStatus = noError;
+  std::function<void()> onAlignment;
+  // The drift limits (degrees) and the alignment intervals (minutes, those of
+  // the Bexel/Cazmir engine by default), each answered with its status (the
+  // value is not written while the status is not 0).
+  double alignTempLimitUpper = 5.0;
+  double alignTempLimitLower = 5.0;
+  ReturnStatus upperLimitStatus = noError;
+  ReturnStatus lowerLimitStatus = noError;
+  std::int32_t minutesForFirstAlignment = 30;
+  std::int32_t minutesForOtherAlignment = 120;
+  ReturnStatus RunAlignment() override;
+  ReturnStatus GetAlignTempLimitUpper(double* degC) override;
+  ReturnStatus GetAlignTempLimitLower(double* degC) override;
+  ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
+  ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
 
  private:
   FakeJournal* m_journal;

@@ -58,6 +58,9 @@ class FakeRFControl : public RFControlBase {
   int platformType = 1;
   std::uint8_t pcbRevision = 0;
   int fx3Version = 0;
+  // The FPGA firmware revision (major.minor) the revision queries answer.
+  unsigned fwMajorRev = 0;
+  unsigned fwMinorRev = 0;
   bool mfcPresent = false;
   bool mfc18GHzModule = false;
   MfcBoardRevision mfcBoardRevision = MfcBoardRevision_Unknown;
@@ -136,6 +139,8 @@ class FakeRFControl : public RFControlBase {
   int GetPlatformType() override { return platformType; }
   std::uint8_t GetPCBRevision() override { return pcbRevision; }
   int GetFX3Version() override { return fx3Version; }
+  unsigned GetFWMajorRev() override { return fwMajorRev; }
+  unsigned GetFWMinorRev() override { return fwMinorRev; }
   bool IsMFCPresent() override { return mfcPresent; }
   bool IsMFC18GHzModule() override { return mfc18GHzModule; }
   MfcBoardRevision GetMFCBoardRevision() override { return mfcBoardRevision; }

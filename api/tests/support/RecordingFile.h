@@ -2,7 +2,8 @@
 // Raw-frame recordings made by tests: a ".k7f" of a header block (a
 // versioned header the test filled, or zeros) and frames whose footers carry
 // consecutive frame ids from 1 and time stamps id x 8,178, with samples that
-// tell the frames apart.
+// tell the frames apart; or the split form of the same frames, a ".k7h" of
+// the header block and a ".k7a" of the frames' samples alone.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,27 @@ inline bool WriteRecording(const std::string& path, std::uint32_t frames, Versio
   for (std::uint32_t id = 1; ok && id <= frames; ++id) {
     FillRecordingFrame(frame.data(), id);
     ok = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+// The split recording of frames 1 .. frames: header alone in headerPath (a
+// ".k7h"), the samples of each frame (16,356 bytes, no footer) in the ".k7a"
+// of the same stem; false when a file cannot be written.
+inline bool WriteSplitRecording(const std::string& headerPath, std::uint32_t frames, VersionedHeaderFile& header) {
+  constexpr std::size_t kSampleBytes = FrameFooter::SAMPLES_PER_FRAME * 2;
+  std::FILE* h = std::fopen(headerPath.c_str(), "wb");
+  if (h == nullptr) return false;
+  header.Write(h);
+  if (std::fclose(h) != 0) return false;
+  const std::string dataPath = headerPath.substr(0, headerPath.size() - 4) + ".k7a";
+  std::FILE* f = std::fopen(dataPath.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  std::vector<std::uint8_t> frame(kRecordingFrameBytes);
+  for (std::uint32_t id = 1; ok && id <= frames; ++id) {
+    FillRecordingFrame(frame.data(), id);
+    ok = std::fwrite(frame.data(), 1, kSampleBytes, f) == kSampleBytes;
   }
   return std::fclose(f) == 0 && ok;
 }

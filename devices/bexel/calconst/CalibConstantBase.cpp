@@ -126,19 +126,6 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-// The line through (x0, y0) and (x1, y1) at x, through the linear
-// interpolation object and its two-point work tables xs and ys.
-template <class T, class Vec>
-T TwoPointLine(DSPL::Interpolation& interpolation, Vec& xs, Vec& ys, T x0, T x1, T y0, T y1, T x) {
-    xs[0] = x0;
-    xs[1] = x1;
-    ys[0] = y0;
-    ys[1] = y1;
-    T out = 0;
-    interpolation.Interpolate(out, xs, ys, x);
-    return out;
-}
-
 // A new file of our own in the engineering folder (checked to be ours
 // first): created 0600 with an exclusive create under a name no other write
 // has, so that no other write, in this process or another, opens it.
@@ -168,7 +155,7 @@ NormEntry* FindNorm(double frequency) {
 }  // namespace
 
 CalibConstantBase::CalibConstantBase(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
-    : m_manager(manager), m_hw(hw), m_x32(2), m_y32(2), m_x64(2), m_y64(2) {
+    : m_manager(manager), m_hw(hw) {
     SetFileName("unnamed.bin");
     g_testStation[0] = '\0';
     for (NormEntry& e : g_norm) e = NormEntry{0.0, 0.0f};
@@ -259,11 +246,11 @@ ReturnStatus CalibConstantBase::GetNormAt(double frequency, float* value) {
 }
 
 float CalibConstantBase::InterpolateLinear(float x0, float x1, float y0, float y1, float x) const {
-    return TwoPointLine(m_interpolation, m_x32, m_y32, x0, x1, y0, y1, x);
+    return m_line.At(x0, x1, y0, y1, x);
 }
 
 double CalibConstantBase::InterpolateLinear(double x0, double x1, double y0, double y1, double x) const {
-    return TwoPointLine(m_interpolation, m_x64, m_y64, x0, x1, y0, y1, x);
+    return m_line.At(x0, x1, y0, y1, x);
 }
 
 ReturnStatus CalibConstantBase::SaveToFile(const char* path) {

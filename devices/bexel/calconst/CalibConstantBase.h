@@ -22,9 +22,9 @@
 
 #include "api/manager/ReturnStatus.h"
 #include "devices/common/DeviceExport.h"
+#include "devices/common/TwoPointLine.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
-#include "sigcore/math/Interpolation.h"
 
 namespace VYX_API {
 class DataManagerBase;
@@ -141,10 +141,8 @@ protected:
 private:
     void ParseHeaderText(const std::uint8_t* text, std::int32_t length);
 
-    // Two-point work tables of InterpolateLinear.
-    mutable DSPL::Interpolation m_interpolation;
-    mutable DSPL::VecReal32 m_x32, m_y32;
-    mutable DSPL::VecReal64 m_x64, m_y64;
+    // The line of InterpolateLinear (its work tables).
+    mutable VYX_API::TwoPointLine m_line;
 };
 
 }  // namespace VYXBexel_API

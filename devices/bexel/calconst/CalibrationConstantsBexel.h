@@ -89,6 +89,7 @@ public:
     double GetPathHeadroom(bool lf) override;
 
     // The table objects, for the alignment engine and the normalisation cache.
+    RFPathIFVGACalibConstant& GetRFPathIFVGACalibConstant() { return m_rfPathIFVGA; }
     RFPathIFAttenCalibConstant& GetRFPathIFAttenCalibConstant() { return m_rfPathIFAtten; }
     RFPathRF1dBAttenCalibConstant& GetRFPathRF1dBAttenCalibConstant() { return m_rf1dBAtten; }
     RFPathRF20dBAttenCalibConstant& GetRFPathRF20dBAttenCalibConstant() { return m_rf20dBAtten; }

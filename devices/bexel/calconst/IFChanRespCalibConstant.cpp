@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/bexel/calconst/PayloadContainers.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
@@ -17,7 +17,7 @@
 namespace VYXBexel_API {
 
 using VYX_API::GLOGGER;
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 namespace {
 

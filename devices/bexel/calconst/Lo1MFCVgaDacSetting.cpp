@@ -6,7 +6,7 @@
 
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iADC.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
@@ -14,7 +14,7 @@
 namespace VYXBexel_API {
 
 using VYX_API::GLOGGER;
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 Lo1MFCVgaDacSetting::Lo1MFCVgaDacSetting(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
     : CalibTable(manager, hw, kVersion, "LO1 MFC VGA DAC Amplitude Setting", kFlashFileName, kDebugPath) {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/common/iLo1MFCOutputPowerCalibConstant.h"
 #include "devices/common/iLo1OutputPowerCalibConstant.h"
 #include "hostutil/GlobalLogger.h"
@@ -12,7 +12,7 @@
 namespace VYXBexel_API {
 
 using VYX_API::GLOGGER;
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <unistd.h>
 
 #include "devices/bexel/calconst/CalibStatus.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/EngineeringDir.h"
 
 namespace VYXBexel_API {
 
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 using VYX_API::GLOGGER;
 
 namespace {

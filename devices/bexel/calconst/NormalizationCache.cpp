@@ -11,7 +11,7 @@
 #include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calconst/NormalizationCacheRecords.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/Clock.h"
@@ -29,13 +29,13 @@ constexpr std::size_t kNomenclatureChars = NormalizationCache::kNomenclatureUnit
 
 void PutI64(std::uint8_t* p, std::int64_t v) {
     const auto u = static_cast<std::uint64_t>(v);
-    PayloadBytes::PutU32(p, static_cast<std::uint32_t>(u));
-    PayloadBytes::PutU32(p + 4, static_cast<std::uint32_t>(u >> 32));
+    VYX_API::PayloadBytes::PutU32(p, static_cast<std::uint32_t>(u));
+    VYX_API::PayloadBytes::PutU32(p + 4, static_cast<std::uint32_t>(u >> 32));
 }
 
 std::int64_t GetI64(const std::uint8_t* p) {
-    return static_cast<std::int64_t>(std::uint64_t{PayloadBytes::GetU32(p)} |
-                                     std::uint64_t{PayloadBytes::GetU32(p + 4)} << 32);
+    return static_cast<std::int64_t>(std::uint64_t{VYX_API::PayloadBytes::GetU32(p)} |
+                                     std::uint64_t{VYX_API::PayloadBytes::GetU32(p + 4)} << 32);
 }
 
 // The device manager's serial number as the file keeps it: 8-bit text of
@@ -114,22 +114,22 @@ std::vector<std::uint8_t> NormalizationCache::BuildHeader(
     std::vector<std::unique_ptr<NormalizationCacheDataBase>>& records, VYX_API::DataManagerBase& manager,
     double temperature) {
     std::vector<std::uint8_t> header(kRecordsOffset, 0);
-    PayloadBytes::PutU32(header.data(), kMagic);
-    PayloadBytes::PutI32(header.data() + 4, kVersion);
+    VYX_API::PayloadBytes::PutU32(header.data(), kMagic);
+    VYX_API::PayloadBytes::PutI32(header.data() + 4, kVersion);
 
     const std::string serial = CacheSerial(manager);
     std::memcpy(header.data() + kSerialOffset, serial.data(), serial.size());
     const std::u16string nomenclature = CacheNomenclature(manager);
     for (std::size_t i = 0; i < nomenclature.size(); ++i)
-        PayloadBytes::PutU16(header.data() + kNomenclatureOffset + 2 * i, nomenclature[i]);
-    PayloadBytes::PutF64(header.data() + kTemperatureOffset, temperature);
+        VYX_API::PayloadBytes::PutU16(header.data() + kNomenclatureOffset + 2 * i, nomenclature[i]);
+    VYX_API::PayloadBytes::PutF64(header.data() + kTemperatureOffset, temperature);
     PutI64(header.data() + kTimeOffset, m_now());
     bool warm = false;
     if (manager.GetWarmupStatus(&warm) != VYX_API::noError) warm = false;
     header[kWarmupOffset] = warm ? 1 : 0;
 
     for (std::size_t i = 0; i < records.size(); ++i)
-        PayloadBytes::PutI32(header.data() + kSizeTableOffset + 4 * i, records[i]->GetDataSize());
+        VYX_API::PayloadBytes::PutI32(header.data() + kSizeTableOffset + 4 * i, records[i]->GetDataSize());
     return header;
 }
 
@@ -188,7 +188,7 @@ ReturnStatus NormalizationCache::ReadHardwareInfoHeader(const std::string& file,
     }
     if (file.size() <= static_cast<std::size_t>(kWarmupOffset))
         return Damaged("The file ends within its hardware information.");
-    info.temperature = PayloadBytes::GetF64(Bytes(file, kTemperatureOffset));
+    info.temperature = VYX_API::PayloadBytes::GetF64(Bytes(file, kTemperatureOffset));
     info.time = GetI64(Bytes(file, kTimeOffset));
     info.warmupDone = file[kWarmupOffset] != 0;
     return VYX_API::noError;
@@ -207,7 +207,7 @@ ReturnStatus NormalizationCache::ReadCache(CalibrationConstantsBexel& constants,
     if (read != VYX_API::noError) return Damaged("The file is no regular file of a cache's size.");
 
     if (file.size() < 8) return Damaged("The file ends within its version.");
-    m_hdrRecord = PayloadBytes::GetI32(Bytes(file, 4)) >= kVersion;
+    m_hdrRecord = VYX_API::PayloadBytes::GetI32(Bytes(file, 4)) >= kVersion;
     HardwareInfo info;
     if (const ReturnStatus rc = ReadHardwareInfoHeader(file, manager, info)) return rc;
 
@@ -218,7 +218,7 @@ ReturnStatus NormalizationCache::ReadCache(CalibrationConstantsBexel& constants,
     std::vector<std::int32_t> sizes(static_cast<std::size_t>(count));
     std::int64_t end = kRecordsOffset;
     for (int i = 0; i < count; ++i) {
-        sizes[i] = PayloadBytes::GetI32(Bytes(file, kSizeTableOffset + 4 * i));
+        sizes[i] = VYX_API::PayloadBytes::GetI32(Bytes(file, kSizeTableOffset + 4 * i));
         end += sizes[i];
         if (sizes[i] < 0 || end > static_cast<std::int64_t>(file.size()))
             return Damaged("A record of the size table lies outside the file.");

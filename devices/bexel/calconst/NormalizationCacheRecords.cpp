@@ -5,7 +5,7 @@
 
 #include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/bexel/calibration/HDRNormCorrection.h"
 #include "devices/bexel/calibration/IFNormCorrection.h"
 #include "hostutil/GlobalLogger.h"
@@ -29,7 +29,7 @@ bool ReadRaw(std::istream& in, std::uint8_t* p, std::size_t n) {
 bool ReadI32(std::istream& in, std::int32_t& v) {
     std::uint8_t b[4];
     if (!ReadRaw(in, b, sizeof b)) return false;
-    v = PayloadBytes::GetI32(b);
+    v = VYX_API::PayloadBytes::GetI32(b);
     return true;
 }
 
@@ -43,19 +43,21 @@ bool ReadArray(std::istream& in, T* out, std::int32_t n, std::size_t bytes, Get 
 }
 
 bool ReadF32s(std::istream& in, float* out, std::int32_t n) {
-    return ReadArray(in, out, n, 4, PayloadBytes::GetF32);
+    return ReadArray(in, out, n, 4, VYX_API::PayloadBytes::GetF32);
 }
 
 bool ReadF64s(std::istream& in, DSPL::VecReal64& out, std::int32_t n) {
     out.Resize(n);
-    return ReadArray(in, out.DataPtr(), n, 8, PayloadBytes::GetF64);
+    return ReadArray(in, out.DataPtr(), n, 8, VYX_API::PayloadBytes::GetF64);
 }
 
-bool ReadF64s(std::istream& in, double* out, std::int32_t n) { return ReadArray(in, out, n, 8, PayloadBytes::GetF64); }
+bool ReadF64s(std::istream& in, double* out, std::int32_t n) {
+    return ReadArray(in, out, n, 8, VYX_API::PayloadBytes::GetF64);
+}
 
 void WriteI32(std::ostream& out, std::int32_t v) {
     std::uint8_t b[4];
-    PayloadBytes::PutI32(b, v);
+    VYX_API::PayloadBytes::PutI32(b, v);
     out.write(reinterpret_cast<const char*>(b), sizeof b);
 }
 
@@ -66,8 +68,13 @@ void WriteArray(std::ostream& out, const T* values, std::int32_t n, std::size_t 
     out.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
 }
 
-void WriteF32s(std::ostream& out, const float* v, std::int32_t n) { WriteArray(out, v, n, 4, PayloadBytes::PutF32); }
-void WriteF64s(std::ostream& out, const double* v, std::int32_t n) { WriteArray(out, v, n, 8, PayloadBytes::PutF64); }
+void WriteF32s(std::ostream& out, const float* v, std::int32_t n) {
+    WriteArray(out, v, n, 4, VYX_API::PayloadBytes::PutF32);
+}
+
+void WriteF64s(std::ostream& out, const double* v, std::int32_t n) {
+    WriteArray(out, v, n, 8, VYX_API::PayloadBytes::PutF64);
+}
 
 ReturnStatus StreamStatus(const std::ostream& out) { return out ? VYX_API::noError : kFailed; }
 

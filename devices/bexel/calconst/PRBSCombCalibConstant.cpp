@@ -3,14 +3,14 @@
 #include <cstring>
 #include <new>
 
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/common/iHighPhaseCalibConstant.h"
 #include "devices/common/iPRBSNormCalibConstant.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
 
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 template <class Interface>
 PRBSCombCalibConstant<Interface>::PRBSCombCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw,

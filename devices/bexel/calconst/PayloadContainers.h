@@ -2,7 +2,7 @@
 // Moving whole matrices between a calibration-table payload and SigCore
 // containers, and the guard around a loader's container work: the table
 // loaders of this folder check every block against the payload first (see
-// PayloadBytes::BlockInside) and then take the data with these.
+// VYX_API::PayloadBytes::BlockInside) and then take the data with these.
 #include <cstdint>
 #include <new>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "devices/bexel/calconst/EngineeringDump.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/bexel/calconst/PayloadContainers.h"
 #include "devices/bexel/calconst/CalibStatus.h"
 #include "devices/common/HardwareRecords.h"
@@ -20,7 +20,7 @@ namespace VYXBexel_API {
 
 using VYX_API::kMHz;
 
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 using namespace PayloadContainers;
 
 namespace {

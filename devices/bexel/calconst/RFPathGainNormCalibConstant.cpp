@@ -4,7 +4,7 @@
 
 #include "api/hardware/RFControlBase.h"
 #include "devices/bexel/calconst/CalibStatus.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/bexel/calconst/PayloadContainers.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
@@ -13,7 +13,7 @@
 namespace VYXBexel_API {
 
 using VYX_API::GLOGGER;
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 using namespace PayloadContainers;
 
 namespace {

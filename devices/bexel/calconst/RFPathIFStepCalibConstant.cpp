@@ -5,12 +5,12 @@
 #include <new>
 
 #include "devices/bexel/calconst/CalibStatus.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
 
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 template <class Interface>
 RFPathIFStepCalibConstant<Interface>::RFPathIFStepCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw,

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "devices/bexel/calconst/FreqBracket.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/bexel/calconst/TableBlocks.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
@@ -12,7 +12,7 @@
 namespace VYXBexel_API {
 
 using VYX_API::GLOGGER;
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 using namespace TableBlocks;
 
 template <class Interface>

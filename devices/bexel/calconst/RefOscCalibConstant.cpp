@@ -3,13 +3,13 @@
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iDAC.h"
 #include "devices/bexel/calconst/CalibStatus.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
 
 namespace VYXBexel_API {
 
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 RefOscCalibConstant::RefOscCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw)
     : CalibTable(manager, hw, kVersion, "Reference Oscillator calibration constants", kFlashFileName, kDebugPath) {}

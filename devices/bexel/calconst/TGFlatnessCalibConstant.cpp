@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "devices/bexel/calconst/FreqBracket.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "sigcore/infra/DSPLException.h"
@@ -12,7 +12,7 @@
 namespace VYXBexel_API {
 
 using VYX_API::GLOGGER;
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 namespace {
 

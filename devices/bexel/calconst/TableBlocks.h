@@ -3,13 +3,13 @@
 // rows x cols, little-endian) read into and written from the signal-processing
 // matrices, and the engineering CSV dumps of such a table.  Used by the table
 // classes of this folder; the caller checks a block with
-// PayloadBytes::BlockInside before it imports it.
+// VYX_API::PayloadBytes::BlockInside before it imports it.
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
 
 #include "devices/bexel/calconst/EngineeringDump.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
@@ -18,14 +18,14 @@ namespace VYXBexel_API::TableBlocks {
 
 template <class T>
 T GetValue(const std::uint8_t* p) {
-    if constexpr (std::is_same_v<T, float>) return PayloadBytes::GetF32(p);
-    else return PayloadBytes::GetF64(p);
+    if constexpr (std::is_same_v<T, float>) return VYX_API::PayloadBytes::GetF32(p);
+    else return VYX_API::PayloadBytes::GetF64(p);
 }
 
 template <class T>
 void PutValue(std::uint8_t* p, T value) {
-    if constexpr (std::is_same_v<T, float>) PayloadBytes::PutF32(p, value);
-    else PayloadBytes::PutF64(p, value);
+    if constexpr (std::is_same_v<T, float>) VYX_API::PayloadBytes::PutF32(p, value);
+    else VYX_API::PayloadBytes::PutF64(p, value);
 }
 
 // table := the rows x cols block at p (element type T: float or double).

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "devices/bexel/calconst/TableBlocks.h"
 #include "devices/common/cHW.h"
 
 namespace VYXBexel_API {
 
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 using namespace TableBlocks;
 
 namespace {

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "devices/bexel/calconst/CalibStatus.h"
-#include "devices/bexel/calconst/PayloadBytes.h"
+#include "devices/common/PayloadBytes.h"
 #include "sigcore/infra/DSPLException.h"
 
 namespace VYXBexel_API {
 
-using namespace PayloadBytes;
+using namespace VYX_API::PayloadBytes;
 
 VcoCalibConstant::VcoCalibConstant(VYX_API::DataManagerBase& manager, VYX_API::cHW& hw, const char* description,
                                    const char* fileName, const char* debugPath)

@@ -13,12 +13,15 @@
 // touches.  The source files split the class by role: construction and the
 // channel-response loaders and families (cCalibrationBexel.cpp), the
 // correction state and the calibration set-up (cCalibrationBexelState.cpp),
-// the measurement primitives (cCalibrationBexelPrimitives.cpp).
+// the measurement primitives (cCalibrationBexelPrimitives.cpp), the IF VGA
+// and IF attenuator normalisation (cCalibrationBexelIFNorm.cpp), the RF
+// path gain normalisation (cCalibrationBexelGainNorm.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
 // acquisitions.
 #include <cstdint>
+#include <functional>
 
 #include "api/manager/ReturnStatus.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
@@ -34,6 +37,8 @@
 namespace VYXBexel_API {
 
 using VYX_API::ReturnStatus;
+
+class NormalizationDump;
 
 class cCalibrationBexel : public VYX_API::CalibrationBase {
  public:
@@ -96,6 +101,42 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   static constexpr double kWarmupSweepStopHz = 6e9;
   static constexpr std::int32_t kWarmupSweepPoints = 1000;
   static constexpr std::int32_t kWarmupSweepMode = 1;
+  // The IF stage sweeps: 32 settings against the 112 MHz alignment source
+  // (source path 2).  Results are stored less a fixed offset; a point whose
+  // reading failed is stored as kFailedPointDbm less that offset.
+  static constexpr std::int32_t kIFStepPoints = 32;
+  static constexpr std::int32_t kSourcePath10MHz = 1;
+  static constexpr std::int32_t kSourcePath112MHz = 2;
+  static constexpr std::int32_t kSourcePathOff = 0;
+  static constexpr double kIFNormCentreHz = 112e6;
+  static constexpr double kFailedPointDbm = -999.0;
+  static constexpr double kIFVgaOffsetDb = 7.0;
+  static constexpr double kIFAttenOffsetDb = 14.0;
+  // The reference settings the dumps show the levels against (the VGA's 12
+  // dB is setting index 23) and the RF attenuation of each sweep before the
+  // RF-path headroom is taken off: 20 - 12 + 4 for the VGA, 17 + 4 for the
+  // attenuator.
+  static constexpr std::int32_t kIFVgaReferenceIndex = 23;
+  static constexpr std::int32_t kIFAttenReferenceIndex = 17;
+  static constexpr std::int32_t kIFVgaFirstSetting = -11;
+  static constexpr double kIFVgaRFAttenBeforeHeadroomDb = 20.0 - 12.0 + 4.0;
+  static constexpr double kIFAttenRFAttenBeforeHeadroomDb = 17.0 + 4.0;
+  static constexpr double kMaxRFAttenDb = 31.0;
+  // An IF attenuator whose 0 dB level lies more than this above its 17 dB
+  // level is reported on the boards from this PCB revision on.
+  static constexpr double kIFAttenLinearityLimitDb = 18.2;
+  static constexpr std::int32_t kLinearityCheckFromRevision = 3;
+  // The RF path gain normalisation's two normalisation points.
+  static constexpr std::int32_t kGainNormPoints = 2;
+  // Engineering dumps (with OPT_DEBUG_FILES or the configuration file's
+  // DUMPGAINNORM): appended to up to the size given, started afresh beyond.
+  static constexpr const char* kIFVgaDumpPath = "c:\\temp\\_pelterra\\qz_ifVgaNorm.txt";
+  static constexpr const char* kIFAttenDumpPath = "c:\\temp\\_pelterra\\qz_ifAttenNorm.txt";
+  static constexpr const char* kGainNormDumpPath = "c:\\temp\\_pelterra\\qz_gainNorm.txt";
+  static constexpr std::int64_t kIFDumpMaxBytes = 3000000;
+  static constexpr std::int64_t kGainNormDumpMaxBytes = 1000000;
+  // The wall clock of the dumps' time lines: seconds since 1970.
+  using WallClock = std::function<std::int64_t()>;
 
   // Builds the container (which loads every table from the instrument flash)
   // and hands it to the hardware model, then the corrections and the
@@ -199,6 +240,51 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /* 124 */ ReturnStatus CalRFChanResp_WriteToDevice() override;
   /* 125 */ ReturnStatus CalRFChanResp_ReadFromDevice() override;
 
+  // ---- IF VGA and IF attenuator normalisation --------------------------------------------
+  // Store: the sweep; on success its 32 levels become the table's values (the
+  // table's status), otherwise its first failure, the table as it was.
+  // Normalize: the same, with the engineering dump (whatever the sweep
+  // returned) when dumps are asked for; the attenuator's also checks the
+  // attenuator's linearity there.  The others forward to the tables; none
+  // of them switches the calibration mode besides the sweeps.
+  /* 104 */ ReturnStatus CalRFSPIFVgaNorm_Store() override;
+  /* 105 */ ReturnStatus CalRFSPIFVgaNorm_Normalize() override;
+  /* 106 */ ReturnStatus CalRFSPIFVgaNorm_GetCalibData(std::int32_t* count, float** values) override;
+  /* 107 */ ReturnStatus CalRFSPIFVgaNorm_WriteToDevice() override;
+  /* 108 */ ReturnStatus CalRFSPIFVgaNorm_ReadFromDevice() override;
+  /* 109 */ ReturnStatus CalRFSPIFAttenNorm_Store() override;
+  /* 110 */ ReturnStatus CalRFSPIFAttenNorm_Normalize() override;
+  /* 111 */ ReturnStatus CalRFSPIFAttenNorm_GetCalibData(std::int32_t* count, float** values) override;
+  /* 112 */ ReturnStatus CalRFSPIFAttenNorm_WriteToDevice() override;
+  /* 113 */ ReturnStatus CalRFSPIFAttenNorm_ReadFromDevice() override;
+
+  // ---- RF path gain normalisation ---------------------------------------------------------
+  // Factory calibration: the table's start (count must be 2, else the table's
+  // 302 and nothing measured), the ADC headroom (slot 169) stored in the
+  // table, then calibration mode on; the first failure ends it.
+  /* 126 */ ReturnStatus CalRFSPGainNorm_InitCalibData(std::int32_t count) override;
+  // The table's set-up for a preamplifier state, at 0 dB RF attenuation
+  // when zeroRfAtten, else the table's; SetupHwForCalibration's status.
+  /* 127 */ ReturnStatus CalRFSPGainNorm_SetupHw(bool preamp, bool zeroRfAtten) override;
+  // The internal source's level (dBm) of the table's measurement record:
+  // the first of its reference levels, the 10 MHz point's, as the table's
+  // start took it; 302 for a null pointer.
+  /* 128 */ ReturnStatus CalRFSPGainNorm_GetInternalLevel(float* dBm) override;
+  /* 129 */ ReturnStatus CalRFSPGainNorm_GetCalibData(std::int32_t index, double* freq, float* pm, float* cal,
+                                                      float* align) override;
+  // The table's SetCalibData(index, freq, dB, a, b): dB the power meter's
+  // level of the external signal, a and b the ADC readings (dBm) of that
+  // signal and of the internal source, in the whole decibels the slot takes.
+  /* 130 */ ReturnStatus CalRFSPGainNorm_SetCalibData(std::int32_t index, double freq, float dB, std::int32_t a,
+                                                      std::int32_t b) override;
+  // Calibration mode off, then the table's WriteToDevice.
+  /* 131 */ ReturnStatus CalRFSPGainNorm_WriteToDevice() override;
+  /* 132 */ ReturnStatus CalRFSPGainNorm_ReadFromDevice() override;
+  // The alignment step: both preamplifier states measured and each one that
+  // succeeded stored as the table's ALIGN row; the engineering dump when
+  // dumps are asked for.  The first failure of the two measurements.
+  /* 133 */ ReturnStatus CalRFSPGainNormBexel_Normalize() override;
+
   // ---- loaders of the stored responses (run at construction) ----------------------------
   // Corrections 0 and 1 from the IF channel-response table (correction 0
   // takes response 1, correction 1 response 0; 0 returned), 2 and 3 from
@@ -236,6 +322,35 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // null) receives the first frame's time stamp.
   DEVICE_EXPORT ReturnStatus CalGP_AcquireADcDataEx(DSPL::VecReal32& samples, std::uint64_t* timestamp);
 
+  // ---- the normalisation sweeps and their dumps ---------------------------------------------
+  // The 32 IF VGA (setting index i = setting i - 11) or IF attenuator
+  // (index i = i dB) levels against the 112 MHz alignment source, in dB less
+  // the sweep's offset; a point whose reading failed reads -999 less it.
+  // Calibration mode on for the sweep, source off and calibration mode off
+  // after it.  Every point is measured; the first failure is returned.  The
+  // table is disabled for the sweep and enabled again after a failed one
+  // when it was before (a successful one is enabled by the store).
+  DEVICE_EXPORT ReturnStatus MeasureIFVgaNorm(DSPL::VecReal32& levels);
+  DEVICE_EXPORT ReturnStatus MeasureIFAttenNorm(DSPL::VecReal32& levels);
+  // One dump block at path (an engineering path): levels and prior (the
+  // table's corrections before the sweep), 32 each; status: the sweep's.
+  DEVICE_EXPORT void DumpIFVgaNorm(const char* path, const DSPL::VecReal32& levels, const DSPL::VecReal32& prior,
+                                   ReturnStatus status);
+  DEVICE_EXPORT void DumpIFAttenNorm(const char* path, const DSPL::VecReal32& levels, const DSPL::VecReal32& prior,
+                                     ReturnStatus status);
+  // The two levels (dBm at the ADC, no offset) of the internal sources at the
+  // table's normalisation frequencies for a preamplifier state: source path
+  // 1 at 10 MHz, 2 at 112 MHz, 0 at any other; -999 for a point whose reading
+  // failed.  Calibration mode on and the table's row of the preamplifier
+  // state selected for it, source and calibration mode off after it; the
+  // first failure is returned.
+  DEVICE_EXPORT ReturnStatus MeasureGainNorm(bool preamp, DSPL::VecReal32& levels);
+  // One dump block at path: the two levels of each preamplifier state (2 each).
+  DEVICE_EXPORT void DumpGainNorm(const char* path, const DSPL::VecReal32& preampOff, const DSPL::VecReal32& preampOn,
+                                  ReturnStatus status);
+  // The clock of the dumps' time lines (the system's when empty).
+  DEVICE_EXPORT void SetDumpClock(WallClock clock);
+
   // ---- the engine's objects, for its own procedures and for tests --------------------
   CalibrationConstantsBexel& GetConstants() const { return *m_constants; }
   // index 0 .. kChannelCorrectionCount - 1.
@@ -256,6 +371,30 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   ReturnStatus ReadStartedCapture(DSPL::VecReal32& samples, std::uint64_t* timestamp, bool report);
   // The device manager's text of a status ("" when it has none).
   const char* ErrorText(ReturnStatus status) const;
+  // The instrument temperature (degC) of RF control's temperature sensor; 0
+  // without one.
+  double SensorTemperature() const;
+  // The record's number of readings of the ADC peak power (at least one),
+  // averaged as watts, in dBm; -999 when a reading fails, whose status then
+  // becomes *first unless that holds one already.
+  double AveragedPeakPower(std::int32_t readings, ReturnStatus* first);
+  // One IF stage sweep (both sweeps differ only in what they set).
+  template <class Table>
+  ReturnStatus MeasureIFStep(Table& table, bool attenuator, DSPL::VecReal32& levels);
+  // A Store (normalize false) or Normalize slot of an IF stage.
+  template <class Table>
+  ReturnStatus RunIFStep(Table& table, bool attenuator, bool normalize);
+  // Whether the normalisation steps write their dumps: OPT_DEBUG_FILES or
+  // the hardware configuration file's DUMPGAINNORM.
+  bool NormalizationDumpsWanted() const;
+  // A dump block's opening lines: the dump clock's local time and the serial.
+  void BeginDump(NormalizationDump& dump);
+  // A dump of the IF stage sweeps: the opening lines, the temperature and,
+  // for a failed sweep, its "ERROR! " line.
+  void BeginIFDump(NormalizationDump& dump, ReturnStatus status);
+  // The attenuator's 0 dB level too far above its 17 dB level on a board of
+  // a revision that has the check: a log line and a message that does not wait.
+  void CheckIFAttenLinearity(const DSPL::VecReal32& levels);
 
   template <class... Args>
   static void Log(std::uint64_t mask, const char* format, Args... args) {
@@ -274,6 +413,7 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   NormalizationCache m_normalizationCache;
   // Keeps its spectrum between the captures of one length.
   DSPL::CWSignalAmplitudeEstimator m_cwEstimator;
+  WallClock m_dumpClock;
 };
 
 }  // namespace VYXBexel_API

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "api/consumers/ConsumerAcqInfo.h"
 #include "api/consumers/IQConsumerInterface.h"
+#include "api/hardware/RFControlBase.h"
+#include "api/hardware/iTempSense.h"
 #include "api/manager/DataManagerBase.h"
 #include "devices/bexel/calconst/CalibConstantBase.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
@@ -159,6 +162,11 @@ const char* cCalibrationBexel::ErrorText(ReturnStatus status) const {
   return text != nullptr ? text : "";
 }
 
+double cCalibrationBexel::SensorTemperature() const {
+  VYX_API::iTempSense* sensor = m_rfControl->GetTempSensor();
+  return sensor != nullptr ? sensor->ReadTemperature() : 0.0;
+}
+
 // ------------------------------------------------------------ tone and capture power
 
 ReturnStatus cCalibrationBexel::CalGP_GetAdcPeakPower(float* dBm) {
@@ -208,6 +216,20 @@ ReturnStatus cCalibrationBexel::CalGP_GetAdcPeakPower(float* dBm) {
         ErrorText(status), status);
   }
   return status;
+}
+
+double cCalibrationBexel::AveragedPeakPower(std::int32_t readings, ReturnStatus* first) {
+  const std::int32_t n = std::max<std::int32_t>(readings, 1);
+  double watts = 0.0;
+  for (std::int32_t r = 0; r < n; ++r) {
+    float dBm = 0.0f;
+    if (const ReturnStatus status = CalGP_GetAdcPeakPower(&dBm)) {
+      if (*first == noError) *first = status;
+      return kFailedPointDbm;
+    }
+    watts += DSPL::UnitConversion::dBm2Watt(static_cast<double>(dBm));
+  }
+  return DSPL::UnitConversion::Watt2dBm(watts / n);
 }
 
 ReturnStatus cCalibrationBexel::GetAdcPeakPowerCorrected(float* dBm) {

@@ -15,6 +15,8 @@
 // LO1ClockBypass (492) are both bit 14 of register 0x36, so whichever of the
 // two is written last decides that bit.
 
+#include <cstdint>
+
 #include "devices/common/DeviceExport.h"
 #include "devices/common/cControlRegisters.h"
 
@@ -44,6 +46,9 @@ class cControlRegistersBexel : public VYX_API::cControlRegisters {
   // Value words: written to MfcInterfaceControl after the module is powered.
   static constexpr int kMfcStartupWord1 = 325;
   static constexpr int kMfcStartupWord2 = 326;
+  // What register 0x00 (the project code) of a Bexel/Cazmir instrument reads:
+  // the value by which the host knows the register path answers this series.
+  static constexpr std::uint16_t kModelIdentity = 0x4258;
 
   DEVICE_EXPORT cControlRegistersBexel();
 };

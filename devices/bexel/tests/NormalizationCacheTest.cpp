@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "api/tests/support/CalibDataValues.h"
 #include "api/tests/support/FakeDataManager.h"
 #include "api/tests/support/FakeHW.h"
 #include "api/tests/support/FakeRFControl.h"
@@ -109,22 +110,13 @@ struct LiveObjects {
 
   RFPathGainNormCalibConstant& Gain() { return constants.GetRFPathGainNormCalibConstant(); }
   bool VgaEnabled() { return dynamic_cast<CalibConstantBase&>(*constants.GetRFPathIFVGAConstant()).GetEnable(); }
-  std::vector<float> Vga() { return Values(*constants.GetRFPathIFVGAConstant()); }
-  std::vector<float> Atten() { return Values(*constants.GetRFPathIFAttenConstant()); }
+  std::vector<float> Vga() { return VYX_API::test::CalibDataValues(*constants.GetRFPathIFVGAConstant()); }
+  std::vector<float> Atten() { return VYX_API::test::CalibDataValues(*constants.GetRFPathIFAttenConstant()); }
   std::vector<float> Align(bool preamp) {
     Gain().SelectPreampRow(preamp);
     const DSPL::MatReal32& m = Gain().GetALIGN();
     const int r = preamp ? 1 : 0;
     return {m[r][0], m[r][1]};
-  }
-  template <class Table>
-  static std::vector<float> Values(Table& t) {
-    std::int32_t n = 0;
-    float* v = nullptr;
-    EXPECT_EQ(t.GetCalibData(&n, &v), 0);
-    std::vector<float> out(v, v + n);
-    delete[] v;
-    return out;
   }
 };
 

@@ -27,11 +27,12 @@ static_assert(AbstractOnlyInTheDestructor<
               DSPL::iRFPathIFVGACalibConstant, DSPL::iRFPathIFAttenCalibConstant, DSPL::iRefOscCalibConstant,
               DSPL::iRFPathRF1dBAttenCalibConstant, DSPL::iRFPathRF20dBAttenCalibConstant,
               DSPL::iRFPathRF10dBAttenCalibConstant, DSPL::iIFChanRespCalibConstant, DSPL::iRFChanRespCalibConstant,
-              DSPL::iLFPathGainCalibConstant, DSPL::iRFPathGainNormCalibConstant, DSPL::iPRBSNormCalibConstant,
+              DSPL::iLFPathGainCalibConstant, DSPL::iRFPathGainNormCalibConstant, DSPL::iRFPathGainCalibConstant,
+              DSPL::iRFPathRFAttenCalibConstant, DSPL::iPRBSNormCalibConstant,
               DSPL::iHDRNormConstant, DSPL::iHighPhaseCalibConstant, DSPL::iTGFlatnessCalibConstant,
               DSPL::iVcoCalibConstant, DSPL::iVNAOnePortCalibConstant, DSPL::iLo1OutputPowerCalibConstant,
               DSPL::iLo1MFCOutputPowerCalibConstant, DSPL::iLo1VcoFreqOverrideCalibConstant,
-              DSPL::iLo1MFCVgaDacSetting>());
+              DSPL::iLo1MFCVgaDacSetting, DSPL::iIFChanRespNormCalibConstant>());
 // The two interfaces of a pair that shares its slot list stay distinct types.
 static_assert(!std::is_convertible_v<DSPL::iLo1MFCOutputPowerCalibConstant*, DSPL::iLo1OutputPowerCalibConstant*>);
 static_assert(!std::is_convertible_v<DSPL::iRFPathRF10dBAttenCalibConstant*, DSPL::iRFPathRF20dBAttenCalibConstant*>);
@@ -199,6 +200,41 @@ TEST(CalibrationTableDefaults, LFPathGainCalibConstant) {
   EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 21 LoadFromFile";
   EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 22 SaveToFile";
   o.ExpectUntouched();
+}
+
+TEST(CalibrationTableDefaults, RFPathGainCalibConstant) {
+  Bare<DSPL::iRFPathGainCalibConstant> bare;
+  DSPL::iRFPathGainCalibConstant& t = bare;
+  Args o;
+  EXPECT_EQ(t.GetGain_dB(1, 1.5), 0) << "slot 1 GetGain_dB";
+  EXPECT_EQ(t.GetGainForSettings_dB(true, true, true, 1.5), 0) << "slot 2 GetGainForSettings_dB";
+  EXPECT_EQ(t.GetLowIFPathDelta(), 0) << "slot 3 GetLowIFPathDelta";
+  EXPECT_FALSE(t.IsLegacyFormat()) << "slot 4 IsLegacyFormat";
+  EXPECT_EQ(t.UpdateLowIFPathDelta(), 9901) << "slot 5 UpdateLowIFPathDelta";
+  EXPECT_EQ(t.SetFreqs(2, o.inD), 9901) << "slot 6 SetFreqs";
+  EXPECT_EQ(t.SetCalibData(1, 2, o.inF), 9901) << "slot 7 SetCalibData";
+  EXPECT_EQ(t.GetCalibData(1, &o.i, &o.fp, &o.dp), 9901) << "slot 8 GetCalibData";
+  EXPECT_EQ(t.GetCombination(false, false, false), 4) << "slot 9 GetCombination: no combination";
+  EXPECT_EQ(t.Reserved10(), 9901) << "slot 10 Reserved10";
+  EXPECT_EQ(t.GetCombinationSettings(1, &o.b, &o.b, &o.b), 9901) << "slot 11 GetCombinationSettings";
+  EXPECT_FALSE(t.Reserved12()) << "slot 12 Reserved12";
+  EXPECT_EQ(t.GetCalLevel(1, &o.f), 9901) << "slot 13 GetCalLevel";
+  EXPECT_FALSE(t.IsLoaded()) << "slot 14 IsLoaded";
+  EXPECT_FALSE(t.FindBand(1.5, &o.d, &o.d)) << "slot 15 FindBand";
+  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 16 ReadFromDevice";
+  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 17 WriteToDevice";
+  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 18 LoadFromFile";
+  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 19 SaveToFile";
+  o.ExpectUntouched();
+}
+
+TEST(CalibrationTableDefaults, RFPathRFAttenCalibConstant) {
+  Bare<DSPL::iRFPathRFAttenCalibConstant> bare;
+  DSPL::iRFPathRFAttenCalibConstant& t = bare;
+  EXPECT_EQ(t.GetAttenGain_dB(10.0, 1.5), 0) << "slot 1 GetAttenGain_dB";
+  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 2 WriteToDevice";
+  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 3 LoadFromFile";
+  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 4 SaveToFile";
 }
 
 TEST(CalibrationTableDefaults, RFPathGainNormCalibConstant) {
@@ -430,6 +466,24 @@ TEST(CalibrationTableDefaults, TGFlatnessGainAnswersTheNominalSettings) {
   // Any output may be left out.
   t.Gain_dB(2.0e9, -10.0, nullptr, &att, nullptr);
   EXPECT_EQ(att, 0);
+}
+
+TEST(CalibrationTableDefaults, IFChanRespNormCalibConstant) {
+  Bare<DSPL::iIFChanRespNormCalibConstant> bare;
+  DSPL::iIFChanRespNormCalibConstant& t = bare;
+  Args o;
+  t.InitCalibData(2, 501);  // slot 1 does nothing
+  EXPECT_EQ(t.SetCalibData(1, o.v32, 1.5, 1.5, 1.5, 1.5, true), 9901) << "slot 2 SetCalibData";
+  EXPECT_EQ(t.Reserved3(), 9901) << "slot 3 Reserved3";
+  EXPECT_EQ(t.GetCalibData(1, &o.i, &o.dp, &o.fp), 9901) << "slot 4 GetCalibData";
+  EXPECT_EQ(t.Reserved5(), 9901) << "slot 5 Reserved5";
+  EXPECT_EQ(t.Reserved6(), 9901) << "slot 6 Reserved6";
+  EXPECT_FALSE(t.ReservedFalse()) << "slot 7 ReservedFalse";
+  EXPECT_EQ(t.ReadFromDevice(), 9901) << "slot 8 ReadFromDevice";
+  EXPECT_EQ(t.WriteToDevice(), 9901) << "slot 9 WriteToDevice";
+  EXPECT_EQ(t.LoadFromFile("x.bin"), 9901) << "slot 10 LoadFromFile";
+  EXPECT_EQ(t.SaveToFile("x.bin"), 9901) << "slot 11 SaveToFile";
+  o.ExpectUntouched();
 }
 
 }  // namespace

@@ -141,6 +141,41 @@ TEST(CalibrationTableSlots, LFPathGainCalibConstant) {
   ExpectSlots(cases, 23);
 }
 
+TEST(CalibrationTableSlots, RFPathGainCalibConstant) {
+  const SlotCase cases[] = {
+      {1, "GetGain_dB", VtableSlot(static_cast<double (DSPL::iRFPathGainCalibConstant::*)(std::int32_t, double)>(&DSPL::iRFPathGainCalibConstant::GetGain_dB))},
+      {2, "GetGainForSettings_dB", VtableSlot(static_cast<double (DSPL::iRFPathGainCalibConstant::*)(bool, bool, bool, double)>(&DSPL::iRFPathGainCalibConstant::GetGainForSettings_dB))},
+      {3, "GetLowIFPathDelta", VtableSlot(static_cast<double (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::GetLowIFPathDelta))},
+      {4, "IsLegacyFormat", VtableSlot(static_cast<bool (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::IsLegacyFormat))},
+      {5, "UpdateLowIFPathDelta", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::UpdateLowIFPathDelta))},
+      {6, "SetFreqs", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)(std::int32_t, const double*)>(&DSPL::iRFPathGainCalibConstant::SetFreqs))},
+      {7, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)(std::int32_t, std::int32_t, const float*)>(&DSPL::iRFPathGainCalibConstant::SetCalibData))},
+      {8, "GetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)(std::int32_t, std::int32_t*, float**, double**)>(&DSPL::iRFPathGainCalibConstant::GetCalibData))},
+      {9, "GetCombination", VtableSlot(static_cast<std::int32_t (DSPL::iRFPathGainCalibConstant::*)(bool, bool, bool)>(&DSPL::iRFPathGainCalibConstant::GetCombination))},
+      {10, "Reserved10", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::Reserved10))},
+      {11, "GetCombinationSettings", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)(std::int32_t, bool*, bool*, bool*)>(&DSPL::iRFPathGainCalibConstant::GetCombinationSettings))},
+      {12, "Reserved12", VtableSlot(static_cast<bool (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::Reserved12))},
+      {13, "GetCalLevel", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)(std::int32_t, float*)>(&DSPL::iRFPathGainCalibConstant::GetCalLevel))},
+      {14, "IsLoaded", VtableSlot(static_cast<bool (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::IsLoaded))},
+      {15, "FindBand", VtableSlot(static_cast<bool (DSPL::iRFPathGainCalibConstant::*)(double, double*, double*)>(&DSPL::iRFPathGainCalibConstant::FindBand))},
+      {16, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::ReadFromDevice))},
+      {17, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)()>(&DSPL::iRFPathGainCalibConstant::WriteToDevice))},
+      {18, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)(const char*)>(&DSPL::iRFPathGainCalibConstant::LoadFromFile))},
+      {19, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathGainCalibConstant::*)(const char*)>(&DSPL::iRFPathGainCalibConstant::SaveToFile))},
+  };
+  ExpectSlots(cases, 20);
+}
+
+TEST(CalibrationTableSlots, RFPathRFAttenCalibConstant) {
+  const SlotCase cases[] = {
+      {1, "GetAttenGain_dB", VtableSlot(static_cast<double (DSPL::iRFPathRFAttenCalibConstant::*)(double, double)>(&DSPL::iRFPathRFAttenCalibConstant::GetAttenGain_dB))},
+      {2, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRFAttenCalibConstant::*)()>(&DSPL::iRFPathRFAttenCalibConstant::WriteToDevice))},
+      {3, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRFAttenCalibConstant::*)(const char*)>(&DSPL::iRFPathRFAttenCalibConstant::LoadFromFile))},
+      {4, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iRFPathRFAttenCalibConstant::*)(const char*)>(&DSPL::iRFPathRFAttenCalibConstant::SaveToFile))},
+  };
+  ExpectSlots(cases, 5);
+}
+
 TEST(CalibrationTableSlots, RFPathGainNormCalibConstant) {
   const SlotCase cases[] = {
       {1, "Reserved1", VtableSlot(static_cast<double (DSPL::iRFPathGainNormCalibConstant::*)()>(&DSPL::iRFPathGainNormCalibConstant::Reserved1))},
@@ -355,5 +390,22 @@ void ExpectRFPathStepAttenSlots() {
 TEST(CalibrationTableSlots, RFPathRF20dBAttenCalibConstant) { ExpectRFPathStepAttenSlots<DSPL::iRFPathRF20dBAttenCalibConstant>(); }
 
 TEST(CalibrationTableSlots, RFPathRF10dBAttenCalibConstant) { ExpectRFPathStepAttenSlots<DSPL::iRFPathRF10dBAttenCalibConstant>(); }
+
+TEST(CalibrationTableSlots, IFChanRespNormCalibConstant) {
+  const SlotCase cases[] = {
+      {1, "InitCalibData", VtableSlot(static_cast<void (DSPL::iIFChanRespNormCalibConstant::*)(std::int32_t, std::int32_t)>(&DSPL::iIFChanRespNormCalibConstant::InitCalibData))},
+      {2, "SetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(std::int32_t, const DSPL::VecReal32&, double, double, double, double, bool)>(&DSPL::iIFChanRespNormCalibConstant::SetCalibData))},
+      {3, "Reserved3", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::Reserved3))},
+      {4, "GetCalibData", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(std::int32_t, std::int32_t*, double**, float**)>(&DSPL::iIFChanRespNormCalibConstant::GetCalibData))},
+      {5, "Reserved5", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::Reserved5))},
+      {6, "Reserved6", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::Reserved6))},
+      {7, "ReservedFalse", VtableSlot(static_cast<bool (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::ReservedFalse))},
+      {8, "ReadFromDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::ReadFromDevice))},
+      {9, "WriteToDevice", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)()>(&DSPL::iIFChanRespNormCalibConstant::WriteToDevice))},
+      {10, "LoadFromFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(const char*)>(&DSPL::iIFChanRespNormCalibConstant::LoadFromFile))},
+      {11, "SaveToFile", VtableSlot(static_cast<VYX_API::ReturnStatus (DSPL::iIFChanRespNormCalibConstant::*)(const char*)>(&DSPL::iIFChanRespNormCalibConstant::SaveToFile))},
+  };
+  ExpectSlots(cases, 12);
+}
 
 }  // namespace

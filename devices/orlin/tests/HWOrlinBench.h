@@ -1,15 +1,22 @@
 #pragma once
 // The bench of the Orlin hardware-model tests: the model on the recording RF
-// control, with two synthesizer stand-ins whose calls go to its list of
-// accessor calls ("LO1.SetLOFreq", "LO2.SetToHighFreq"), a stand-in of the
-// interface library's hardware configuration file, and the shared log read
-// back as lines.
+// control, with two synthesizer stand-ins and stand-ins of the RF attenuator,
+// the IF gain and the LF gain chips whose calls go to its list of accessor
+// calls ("LO1.SetLOFreq", "LO2.SetToHighFreq", "RFAtten.SetAttenuation",
+// "IFGain.SetGain", "LFGain.SetGain"), a stand-in of the interface library's
+// hardware configuration file, and the shared log read back as lines.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/hardware/LFGain_AD8370.h"
+#include "api/hardware/iAttenuator.h"
+#include "api/hardware/iGain.h"
 #include "api/hardware/iLO.h"
 #include "api/tests/support/FakeConfigFile.h"
 #include "api/tests/support/FakeDataManager.h"
@@ -41,6 +48,36 @@ class RecordingLO : public VYX_API::iLO {
   double m_freqHz = 0.0;
 };
 
+// An attenuator or gain chip that records what it is set to.
+class RecordingAttenuator : public VYX_API::iAttenuator {
+ public:
+  explicit RecordingAttenuator(FakeRFControl& rf) : m_rf(rf) {}
+  void SetAttenuation(double db) override { m_rf.accessorCalls.push_back({"RFAtten.SetAttenuation", db}); }
+
+ private:
+  FakeRFControl& m_rf;
+};
+
+class RecordingGain : public VYX_API::iGain {
+ public:
+  explicit RecordingGain(FakeRFControl& rf) : m_rf(rf) {}
+  void SetGain(double db) override { m_rf.accessorCalls.push_back({"IFGain.SetGain", db}); }
+
+ private:
+  FakeRFControl& m_rf;
+};
+
+// The LF gain chip with its own arithmetic (the gain it realises for a
+// request), recording its settings instead of sending them.
+class RecordingLFGain : public VYX_API::LFGain_AD8370 {
+ public:
+  explicit RecordingLFGain(FakeRFControl& rf) : LFGain_AD8370(nullptr), m_rf(rf) {}
+  void SetGain(double db) override { m_rf.accessorCalls.push_back({"LFGain.SetGain", db}); }
+
+ private:
+  FakeRFControl& m_rf;
+};
+
 // The recording RF control with its transaction brackets in the list of
 // accessor calls ("{", "}").
 class BracketRecordingRFControl : public FakeRFControl {
@@ -63,6 +100,9 @@ struct OrlinBench {
     rf.pcbRevision = pcbRevision;
     rf.lo1 = &lo1;
     rf.lo2 = &lo2;
+    rf.rfAttenuator = &rfAtten;
+    rf.ifGain = &ifGain;
+    rf.lfGain = &lfGain;
     hw = std::make_unique<cHWOrlin>(manager, rf);
   }
   // The object as the manager has it after connecting: limits read, the
@@ -99,6 +139,14 @@ struct OrlinBench {
     }
     return out;
   }
+  // A reference-level change as the manager makes it (inside one
+  // transaction); its status.
+  VYX_API::ReturnStatus Level(double refLevel) {
+    rf.openTransaction();
+    const VYX_API::ReturnStatus status = hw->SetReferenceLevel(refLevel);
+    rf.closeTransaction();
+    return status;
+  }
   // A tune as the manager makes it (inside one transaction); its status.
   VYX_API::ReturnStatus Tune(double cf, bool donotSwapIQ = false, double digitalIF = -1.0) {
     rf.openTransaction();
@@ -111,9 +159,29 @@ struct OrlinBench {
   BracketRecordingRFControl rf;
   RecordingLO lo1{rf, "LO1", kLO1OffsetHz};
   RecordingLO lo2{rf, "LO2", 0.0};
+  RecordingAttenuator rfAtten{rf};
+  RecordingGain ifGain{rf};
+  RecordingLFGain lfGain{rf};
   VYX_API::test::FakeConfigFile config;
   std::unique_ptr<cHWOrlin> hw;
 };
+
+// A file's bytes as text (empty when it cannot be read).
+inline std::string OrlinFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The path of a golden file of these tests.
+inline std::string OrlinGoldenPath(const char* name) {
+  const char* root = std::getenv("VYX_TEST_SOURCE_DIR");
+  const std::string file = __FILE__;
+  const std::string base =
+      root != nullptr ? std::string(root) + "/devices/orlin/tests" : file.substr(0, file.find_last_of('/'));
+  return base + "/golden/" + name;
+}
 
 // The shared log with only mask switched on, emptied.
 inline void StartOrlinLog(std::uint64_t mask) {

@@ -42,6 +42,8 @@ using VYX_API::test::SlotCase;
 using VYX_API::test::VtableSlot;
 using VYXOrlin_API::cHWOrlin;
 using VYXOrlin_API::test::OrlinBench;
+using VYXOrlin_API::test::OrlinFileText;
+using VYXOrlin_API::test::OrlinGoldenPath;
 using VYXOrlin_API::test::ParseStated;
 using VYXOrlin_API::test::StatedRow;
 using VYXOrlin_API::test::kStatedTableA;
@@ -54,21 +56,6 @@ std::string OrlinNum(double v) {
   char text[48];
   std::snprintf(text, sizeof text, "%.10g", v);
   return text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string OrlinGoldenPath(const char* name) {
-  const char* root = std::getenv("VYX_TEST_SOURCE_DIR");
-  const std::string file = __FILE__;
-  const std::string base =
-      root != nullptr ? std::string(root) + "/devices/orlin/tests" : file.substr(0, file.find_last_of('/'));
-  return base + "/golden/" + name;
 }
 
 std::vector<BandRecord> BandRows(cHW& hw) {
@@ -426,7 +413,10 @@ TEST(cHWOrlinSlots, EverySlotAnswersAsTheSeriesDoes) {
          return SlotFlag(locked) + " " + SlotStatus(s);
        }, "1 9901"},
       {11, "SetReferenceLevel", VtableSlot(static_cast<ReturnStatus (cHW::*)(double)>(&cHW::SetReferenceLevel)),
-       [](cHW& hw, OrlinBench&) { return SlotStatus(hw.SetReferenceLevel(-10.0)); }, "9901"},
+       [](cHW& hw, OrlinBench&) {
+         const ReturnStatus s = hw.SetReferenceLevel(-10.0);
+         return SlotStatus(s) + " " + OrlinNum(hw.GetGainSettings()->RefLevel);
+       }, "0 -10"},
       {12, "GetCenterFreq", VtableSlot(static_cast<ReturnStatus (cHW::*)(double*)>(&cHW::GetCenterFreq)),
        [](cHW& hw, OrlinBench&) {
          double cf = 0.0;
@@ -775,7 +765,7 @@ TEST(cHWOrlinGolden, TheLimitsAndThePathDelaysOfEachPath) {
     line(" GetPathDelayCorrected", hw.GetPathDelayCorrected(&fs));
     line(" GetTriggerPathDelay", hw.GetTriggerPathDelay(&fs));
   }
-  EXPECT_EQ(text, ReadText(OrlinGoldenPath("LimitsAndPathDelays.txt")));
+  EXPECT_EQ(text, OrlinFileText(OrlinGoldenPath("LimitsAndPathDelays.txt")));
 }
 
 class OrlinSettingsDump : public ::testing::Test {
@@ -809,7 +799,7 @@ TEST_F(OrlinSettingsDump, TheSwitchOfTheConfigurationFileWritesTheLiveRecordsAft
   g.Reserved2 = 21.0;
   bench.config.settings.DumpSettings = true;
   ASSERT_EQ(bench.Tune(1e9), 0);
-  EXPECT_EQ(ReadText(path), ReadText(OrlinGoldenPath("SettingsDump.txt")));
+  EXPECT_EQ(OrlinFileText(path), OrlinFileText(OrlinGoldenPath("SettingsDump.txt")));
 }
 
 TEST_F(OrlinSettingsDump, AFileThatCannotBeOpenedIsPassedOver) {

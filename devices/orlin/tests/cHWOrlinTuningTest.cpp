@@ -55,15 +55,15 @@ const PlanCase kTunePlanCases[] = {
 };
 
 // A centre and the row it belongs to.
-struct Probe {
+struct StatedTuningProbe {
   double cfHz;
   StatedRow row;
 };
 
 // Every row's start (a boundary belongs to the upper row), a point inside
 // it, and the last row's end (which still belongs to it).
-std::vector<Probe> Probes(const std::vector<StatedRow>& rows) {
-  std::vector<Probe> probes;
+std::vector<StatedTuningProbe> StatedTuningProbes(const std::vector<StatedRow>& rows) {
+  std::vector<StatedTuningProbe> probes;
   for (const StatedRow& r : rows) {
     probes.push_back({r.startMHz * kTuneTestMHz, r});
     probes.push_back({(r.startMHz + r.stopMHz) / 2.0 * kTuneTestMHz, r});
@@ -72,7 +72,7 @@ std::vector<Probe> Probes(const std::vector<StatedRow>& rows) {
   return probes;
 }
 
-std::string Describe(const Probe& p) {
+std::string Describe(const StatedTuningProbe& p) {
   std::ostringstream text;
   text << p.cfHz / kTuneTestMHz << " MHz (row " << p.row.startMHz << "-" << p.row.stopMHz << ")";
   return text.str();
@@ -162,7 +162,7 @@ class OrlinTuningPlan : public ::testing::TestWithParam<PlanCase> {
 // the writes from the initial state; the same tune again writes only LO1.
 TEST_P(OrlinTuningPlan, EveryRowFromTheInitialState) {
   const PlanCase& c = GetParam();
-  for (const Probe& p : Probes(ParseStated(c.rows))) {
+  for (const StatedTuningProbe& p : StatedTuningProbes(ParseStated(c.rows))) {
     SCOPED_TRACE(Describe(p));
     OrlinBench bench(c.pcb);
     cHWOrlin& hw = Ready(bench);
@@ -192,7 +192,7 @@ TEST_P(OrlinTuningPlan, WalkingUpTheTableWritesOnlyWhatChanged) {
   OrlinBench bench(c.pcb);
   cHWOrlin& hw = Ready(bench);
   PathCache cache;
-  for (const Probe& p : Probes(ParseStated(c.rows))) {
+  for (const StatedTuningProbe& p : StatedTuningProbes(ParseStated(c.rows))) {
     SCOPED_TRACE(Describe(p));
     bench.Forget();
     ASSERT_EQ(bench.Tune(p.cfHz), 0);

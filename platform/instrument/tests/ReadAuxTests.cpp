@@ -117,6 +117,17 @@ TEST(ReadAux, AuxiliaryDataCarriesTheRequestedRecords) {
   EXPECT_EQ(records.count(1), 1u);
 }
 
+TEST(ReadAux, TheBatteryRecordIsTheOneSet) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  const std::vector<std::uint16_t> words{0x0005, 42, 0x1020, 3001, 11800, 65036, 3900};
+  bench.Firmware().SetBatteryRecord(words);
+  auto records = Records(bench.Send(25, {0x02, 0}));
+  EXPECT_EQ(records[1], words);
+  records = Records(bench.Send(25, {0x02, 0}));
+  EXPECT_EQ(records[1], words) << "every reply from then on";
+}
+
 TEST(ReadAux, OrlinHasNoLogNorAuxiliaryData) {
   InstrumentTestBench bench("orlin:O1");
   ASSERT_TRUE(bench.Open());

@@ -156,6 +156,30 @@ TEST(RegisterFile, IdentityRegistersCarryTheFpgaVersion) {
   }
 }
 
+// Register 0x00 holds the family's project code; the host's pauses write 0 to it on
+// the Orlin family, which must not change what it reads.
+TEST(RegisterFile, ProjectCodeNamesTheFamilyAndIgnoresWrites) {
+  struct Case {
+    const char* description;
+    std::uint16_t code;
+  } cases[] = {{"bexel:B1", 0x4258}, {"cazmir:C1", 0x4258}, {"orlin:O1", 0x4F52}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    InstrumentTestBench bench(c.description);
+    ASSERT_TRUE(bench.Open());
+    EXPECT_EQ(bench.ReadReg(0x00), c.code);
+    bench.WriteRegs({{0x00, 0}, {0x8000, 0x00FF}, {0x4000, 0xFFFF}});
+    EXPECT_EQ(bench.ReadReg(0x00), c.code);
+  }
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.Firmware().SetModelIdentity(0x1234);
+  EXPECT_EQ(bench.ReadReg(0x00), 0x1234);
+  bench.Firmware().PowerOn();
+  bench.WriteRegs({{0x00, 0}});
+  EXPECT_EQ(bench.ReadReg(0x00), 0x1234) << "kept across a power cycle";
+}
+
 TEST(RegisterFile, TimeStampLatchCopiesTheSampleCounter) {
   InstrumentTestBench bench;
   ASSERT_TRUE(bench.Open());

@@ -1,12 +1,13 @@
 #pragma once
 // Little-endian fields of the calibration-table payloads, read and written at
 // a byte address, and the bounds check every loader applies before it reads
-// a block the payload's header names.  Used by the table classes of this
-// folder; independent of the host's byte order and alignment.
+// a block the payload's header names.  Shared by the calibration tables of
+// both device libraries (and the Bexel/Cazmir normalisation cache);
+// independent of the host's byte order and alignment.
 #include <cstdint>
 #include <cstring>
 
-namespace VYXBexel_API::PayloadBytes {
+namespace VYX_API::PayloadBytes {
 
 inline std::uint32_t GetU32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -66,4 +67,4 @@ inline bool BlockInside(std::int32_t offset, std::int32_t rows, std::int32_t col
     return static_cast<std::uint64_t>(rows) <= room / static_cast<std::uint64_t>(cols);
 }
 
-}  // namespace VYXBexel_API::PayloadBytes
+}  // namespace VYX_API::PayloadBytes

@@ -1,0 +1,172 @@
+// The Orlin calibration tables of blocks 1, 6 and 8 over the real RF
+// control, the live USB controller and the emulated Orlin instrument, which
+// insists on flash mode for its block commands: loading block 1 brackets the
+// block read in flash mode on the wire and puts the calibrated code on the
+// reference-oscillator DAC (the LTC1661 word on its chip select, the
+// emulator's DAC at the code); each table written to the instrument is its
+// golden block there and reads back into a fresh table unchanged; a block
+// whose stored checksum does not match is refused and the table kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/hardware/DAC_LTC1661.h"
+#include "api/hardware/RFControl.h"
+#include "api/tests/GoldenPackets.h"
+#include "api/tests/USBTestBench.h"
+#include "api/tests/support/CalibratedManager.h"
+#include "api/usb/cUSBController.h"
+#include "devices/common/cHW.h"
+#include "devices/common/iRefOscCalibConstant.h"
+#include "devices/orlin/cHWOrlin.h"
+#include "devices/orlin/calibration/IFChanRespCalibConstant.h"
+#include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
+#include "devices/orlin/calibration/RefOscCalibConstant.h"
+#include "devices/orlin/tests/OrlinCalibBench.h"
+#include "devices/orlin/tests/OrlinCalibGolden.h"
+
+namespace VYX_API::test {
+namespace {
+
+using VYXOrlin_API::CalibConstantBase;
+using VYXOrlin_API::IFChanRespCalibConstant;
+using VYXOrlin_API::IFChanRespNormCalibConstant;
+using OrlinRefOscTable = VYXOrlin_API::RefOscCalibConstant;
+using VYXOrlin_API::cHWOrlin;
+using VYXOrlin_API::test::CalibBytes;
+using VYXOrlin_API::test::DeserializeExact;
+using VYXOrlin_API::test::SerializedBytes;
+
+// The chip select of the Orlin reference-oscillator DAC.
+constexpr std::uint16_t kOrlinRefOscDacSelect = 0x20;
+
+// The hardware model reached through the interface's table of operations
+// (the device library exports its constructor only).
+[[gnu::noinline]] std::unique_ptr<cHW> MakeOrlinCalibHardware(DataManagerBase& manager, RFControlBase& rf) {
+  return std::make_unique<cHWOrlin>(manager, rf);
+}
+
+class OrlinCalibBlocksEmulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartLog(LOG_ERROR);
+    usb = bench.MakeController();
+    ASSERT_EQ(usb->Connect(0), 0);
+    rf = std::make_unique<RFControl>(&calibrated.manager, usb.get());
+    rf->SetMillisecondSleep([](unsigned) {});
+    rf->InitializeFamily(0);
+    rf->InitializeComponents();
+    hw = MakeOrlinCalibHardware(calibrated.manager, *rf);
+    InstrumentLimits limits{};
+    hw->GetInstrumentLimits(&limits);
+    ASSERT_EQ(hw->Initialize(), 0);
+    bench.Firmware().SetRequireFlashMode(true);
+  }
+  cHWOrlin* Orlin() { return static_cast<cHWOrlin*>(hw.get()); }
+  // The mode commands (11) sent since packet first, as "11 <mode> FFFF".
+  std::vector<std::string> ModeLines(std::size_t first) {
+    std::vector<std::string> lines = PacketLines(bench.Wire(), first);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("11 ", 0) != 0; }),
+                lines.end());
+    return lines;
+  }
+  std::vector<std::uint32_t> DacWordsSince(std::size_t first) {
+    const std::vector<std::uint32_t>& all = bench.Firmware().SpiTransfers(kOrlinRefOscDacSelect);
+    return std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())),
+                                      all.end());
+  }
+
+  USBTestBench bench{"orlin:O0000001"};
+  std::unique_ptr<cUSBController> usb;
+  CalibratedManager calibrated;
+  std::unique_ptr<RFControl> rf;
+  std::unique_ptr<cHW> hw;
+};
+
+TEST_F(OrlinCalibBlocksEmulatorTest, LoadingBlockOneProgramsTheReferenceOscillator) {
+  ASSERT_TRUE(bench.Firmware().Blocks().Store(1, VYXOrlin_API::test::kGoldenRefOscV0));  // code 530
+  OrlinRefOscTable table(Orlin(), usb.get());
+  table.Reset();
+  DSPL::iRefOscCalibConstant& face = table;
+  const std::size_t packets = bench.Wire().Count();
+  const std::size_t dacWords = bench.Firmware().SpiTransfers(kOrlinRefOscDacSelect).size();
+
+  ASSERT_EQ(face.ReadFromDevice(), 0);
+  EXPECT_EQ(ModeLines(packets), (std::vector<std::string>{"11 0001 FFFF", "11 0000 FFFF"}))
+      << "flash mode on for the block and off again";
+  EXPECT_EQ(DacWordsSince(dacWords), (std::vector<std::uint32_t>{0xF848})) << "the LTC1661 word of code 530";
+  EXPECT_EQ(DacWordsSince(dacWords), (std::vector<std::uint32_t>{DAC_LTC1661::SpiWord(530)}));
+  EXPECT_EQ(bench.Firmware().RefOscillator().DacCode(), 530u);
+  EXPECT_EQ(rf->GetRefOscDAC()->GetValue(), 530u);
+  std::int32_t code = 0;
+  ASSERT_EQ(face.GetDAC(&code), 0);
+  EXPECT_EQ(code, 530);
+}
+
+TEST_F(OrlinCalibBlocksEmulatorTest, EveryTableWrittenIsItsGoldenBlockAndReadsBackUnchanged) {
+  std::unique_ptr<OrlinRefOscTable> refOsc[2] = {std::make_unique<OrlinRefOscTable>(Orlin(), usb.get()),
+                                                    std::make_unique<OrlinRefOscTable>(Orlin(), usb.get())};
+  std::unique_ptr<IFChanRespCalibConstant> chanResp[2] = {
+      std::make_unique<IFChanRespCalibConstant>(Orlin(), usb.get()),
+      std::make_unique<IFChanRespCalibConstant>(Orlin(), usb.get())};
+  std::unique_ptr<IFChanRespNormCalibConstant> chanRespNorm[2] = {
+      std::make_unique<IFChanRespNormCalibConstant>(Orlin(), usb.get()),
+      std::make_unique<IFChanRespNormCalibConstant>(Orlin(), usb.get())};
+  for (auto& t : refOsc) t->Reset();
+  ASSERT_EQ(Orlin()->GetHardwareInfo()->PcbRevision, 3) << "the emulated board writes block 1's short form";
+  const struct {
+    const char* what;
+    CalibConstantBase* written;
+    CalibConstantBase* read;
+    const CalibBytes& golden;
+  } cases[] = {
+      {"block 1", refOsc[0].get(), refOsc[1].get(), VYXOrlin_API::test::kGoldenRefOscV0},
+      {"block 6", chanResp[0].get(), chanResp[1].get(), VYXOrlin_API::test::kGoldenIFChanResp},
+      {"block 8", chanRespNorm[0].get(), chanRespNorm[1].get(), VYXOrlin_API::test::kGoldenIFChanRespNorm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(DeserializeExact(*c.written, c.golden), 0);
+    const std::size_t packets = bench.Wire().Count();
+    ASSERT_EQ(c.written->WriteToDevice(), 0);
+    EXPECT_EQ(ModeLines(packets), (std::vector<std::string>{"11 0001 FFFF", "11 0000 FFFF"}));
+    EXPECT_EQ(bench.Firmware().Blocks().Contents(c.written->GetBlockId()), c.golden);
+    ASSERT_EQ(c.read->ReadFromDevice(), 0);
+    EXPECT_TRUE(c.read->IsLoaded());
+    EXPECT_EQ(SerializedBytes(*c.read), c.golden);
+  }
+}
+
+TEST_F(OrlinCalibBlocksEmulatorTest, ABlockWhoseChecksumDoesNotMatchIsRefusedAndTheTableKept) {
+  IFChanRespNormCalibConstant table(Orlin(), usb.get());
+  ASSERT_EQ(DeserializeExact(table, VYXOrlin_API::test::kGoldenIFChanRespNorm), 0);
+  // The block holds other references under a header whose checksum is not theirs.
+  CalibBytes other = VYXOrlin_API::test::kGoldenIFChanRespNorm;
+  other.back() ^= 0x40;
+  ASSERT_TRUE(bench.Firmware().Blocks().Store(8, other));
+  std::uint16_t crc = 0;
+  std::uint32_t size = 0;
+  ASSERT_TRUE(bench.Firmware().Blocks().ReadHeader(8, crc, size));
+  ASSERT_TRUE(bench.Firmware().Blocks().WriteHeader(8, static_cast<std::uint16_t>(crc ^ 0x0101), size));
+
+  EXPECT_EQ(table.ReadFromDevice(), 3005);
+  EXPECT_TRUE(table.IsLoaded());
+  EXPECT_EQ(SerializedBytes(table), VYXOrlin_API::test::kGoldenIFChanRespNorm) << "the table as it was";
+
+  OrlinRefOscTable refOsc(Orlin(), usb.get());
+  refOsc.Reset();
+  ASSERT_TRUE(bench.Firmware().Blocks().Store(1, VYXOrlin_API::test::kGoldenRefOscV0));
+  ASSERT_TRUE(bench.Firmware().Blocks().ReadHeader(1, crc, size));
+  ASSERT_TRUE(bench.Firmware().Blocks().WriteHeader(1, static_cast<std::uint16_t>(crc ^ 0x8000), size));
+  const std::size_t dacWords = bench.Firmware().SpiTransfers(kOrlinRefOscDacSelect).size();
+  EXPECT_EQ(refOsc.ReadFromDevice(), 3005);
+  EXPECT_FALSE(refOsc.IsLoaded());
+  EXPECT_TRUE(DacWordsSince(dacWords).empty()) << "nothing programmed";
+}
+
+}  // namespace
+}  // namespace VYX_API::test

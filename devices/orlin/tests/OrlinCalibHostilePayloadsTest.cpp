@@ -1,0 +1,167 @@
+// Payloads that the Orlin tables of blocks 1, 6 and 8 must refuse with 3307
+// without reading beyond them (each parsed from a heap buffer of exactly its
+// size, so the address sanitizer sees any such read): every truncation of
+// the golden blocks, offsets and counts that point past the end, counts whose
+// byte size overflows 32 and 64 bits, negative ones, and an empty file.
+// Each table holds its golden data before and must hold it after.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/orlin/calibration/IFChanRespCalibConstant.h"
+#include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
+#include "devices/orlin/calibration/RefOscCalibConstant.h"
+#include "devices/orlin/tests/OrlinCalibBench.h"
+#include "devices/orlin/tests/OrlinCalibGolden.h"
+
+namespace {
+
+using VYXOrlin_API::CalibConstantBase;
+using VYXOrlin_API::IFChanRespCalibConstant;
+using VYXOrlin_API::IFChanRespNormCalibConstant;
+using VYXOrlin_API::RefOscCalibConstant;
+using VYXOrlin_API::test::CalibBytes;
+using VYXOrlin_API::test::DeserializeExact;
+using VYXOrlin_API::test::OrlinCalibBench;
+using VYXOrlin_API::test::OrlinCalibFolderTest;
+using VYXOrlin_API::test::SerializedBytes;
+using VYXOrlin_API::test::WithWord;
+using VYXOrlin_API::test::kGoldenIFChanResp;
+using VYXOrlin_API::test::kGoldenIFChanRespNorm;
+using VYXOrlin_API::test::kGoldenRefOscV0;
+using VYXOrlin_API::test::kGoldenRefOscV1;
+
+struct HostilePayload {
+  std::string what;
+  CalibBytes bytes;
+};
+
+// Every shorter prefix of golden.
+void AddTruncations(std::vector<HostilePayload>& out, const CalibBytes& golden, const char* name) {
+  for (std::size_t n = 0; n < golden.size(); ++n) {
+    out.push_back({std::string(name) + " cut to " + std::to_string(n) + " bytes",
+                   CalibBytes(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(n))});
+  }
+}
+
+// The payloads of the shared layout of blocks 6 and 8 (two rows of three).
+std::vector<HostilePayload> HostileChanRespPayloads(const CalibBytes& golden) {
+  const auto size = static_cast<std::int32_t>(golden.size());  // 124
+  std::vector<HostilePayload> out;
+  AddTruncations(out, golden, "golden");
+  const struct {
+    const char* what;
+    std::size_t word;
+    std::int32_t value;
+  } edits[] = {
+      {"records one byte past the end", 12, size - 79},
+      {"records at the end", 12, size},
+      {"records far past the end", 12, 0x7FFFFFFF},
+      {"records at a negative offset", 12, -40},
+      {"response one byte past the end", 16, size - 23},
+      {"response at the end", 16, size},
+      {"response at a negative offset", 16, -4},
+      {"response far past the end", 16, 0x7FFFFFFF},
+      {"negative rows", 4, -1},
+      {"negative values per row", 8, -1},
+      {"more rows than the records hold", 4, 4},
+      {"more values than the response holds", 8, 7},
+      {"rows whose records overflow 32 bits", 4, 0x40000000},
+      {"the largest row count", 4, 0x7FFFFFFF},
+      {"values whose bytes overflow 32 bits", 8, 0x20000000},
+      {"the largest value count", 8, 0x7FFFFFFF},
+  };
+  for (const auto& e : edits) out.push_back({e.what, WithWord(golden, e.word, e.value)});
+  // rows x values overflowing 32 bits together, and 64 bits with the element size.
+  out.push_back({"rows x values = 2^32", WithWord(WithWord(golden, 4, 0x10000), 8, 0x10000)});
+  out.push_back({"rows x values x 4 beyond 2^64", WithWord(WithWord(golden, 4, 0x7FFFFFFF), 8, 0x7FFFFFFF)});
+  out.push_back({"records and response at 0 with huge rows",
+                 WithWord(WithWord(WithWord(golden, 4, 0x7FFFFFFF), 12, 0), 16, 0)});
+  return out;
+}
+
+std::vector<HostilePayload> HostileRefOscPayloads() {
+  std::vector<HostilePayload> out;
+  AddTruncations(out, kGoldenRefOscV0, "version 0");
+  for (std::size_t n = 0; n < kGoldenRefOscV1.size(); ++n) {
+    out.push_back({"version 1 cut to " + std::to_string(n) + " bytes",
+                   CalibBytes(kGoldenRefOscV1.begin(), kGoldenRefOscV1.begin() + static_cast<std::ptrdiff_t>(n))});
+  }
+  out.push_back({"version 2", WithWord(kGoldenRefOscV1, 0, 2)});
+  out.push_back({"version -1", WithWord(kGoldenRefOscV0, 0, -1)});
+  return out;
+}
+
+struct HostileCase {
+  const char* table;
+  std::function<std::unique_ptr<CalibConstantBase>(OrlinCalibBench&)> make;
+  CalibBytes golden;
+  bool keepsLoaded;  // block 6 clears its loaded flag before checking
+  std::vector<HostilePayload> payloads;
+};
+
+std::vector<HostileCase> HostileCases() {
+  std::vector<HostileCase> cases;
+  cases.push_back({"block 1",
+                   [](OrlinCalibBench& b) {
+                     auto t = std::make_unique<RefOscCalibConstant>(b.Hardware(), &b.usb);
+                     t->Reset();
+                     return std::unique_ptr<CalibConstantBase>(std::move(t));
+                   },
+                   kGoldenRefOscV0, true, HostileRefOscPayloads()});
+  cases.push_back({"block 6",
+                   [](OrlinCalibBench& b) {
+                     return std::unique_ptr<CalibConstantBase>(
+                         std::make_unique<IFChanRespCalibConstant>(b.Hardware(), &b.usb));
+                   },
+                   kGoldenIFChanResp, false, HostileChanRespPayloads(kGoldenIFChanResp)});
+  cases.push_back({"block 8",
+                   [](OrlinCalibBench& b) {
+                     return std::unique_ptr<CalibConstantBase>(
+                         std::make_unique<IFChanRespNormCalibConstant>(b.Hardware(), &b.usb));
+                   },
+                   kGoldenIFChanRespNorm, true, HostileChanRespPayloads(kGoldenIFChanRespNorm)});
+  return cases;
+}
+
+TEST(OrlinCalibHostilePayloads, EveryTableRefusesThemAndKeepsItsData) {
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.table);
+    OrlinCalibBench bench;
+    std::unique_ptr<CalibConstantBase> table = c.make(bench);
+    ASSERT_EQ(DeserializeExact(*table, c.golden), 0);
+    const CalibBytes held = SerializedBytes(*table);
+    ASSERT_FALSE(held.empty());
+    const std::size_t dacWrites = bench.dac.codes.size();
+    for (const HostilePayload& p : c.payloads) {
+      SCOPED_TRACE(p.what);
+      table->SetLoaded(true);
+      EXPECT_EQ(DeserializeExact(*table, p.bytes), 3307);
+      EXPECT_EQ(table->IsLoaded(), c.keepsLoaded);
+      EXPECT_EQ(SerializedBytes(*table), held);
+    }
+    EXPECT_EQ(bench.dac.codes.size(), dacWrites) << "a refused payload programs nothing";
+  }
+}
+
+class OrlinCalibHostileFiles : public OrlinCalibFolderTest {};
+
+TEST_F(OrlinCalibHostileFiles, AnEmptyFileIsRefusedByEveryTable) {
+  WriteFile(HostPath("c:\\temp\\empty.bin"), {});
+  for (const HostileCase& c : HostileCases()) {
+    SCOPED_TRACE(c.table);
+    OrlinCalibBench bench;
+    std::unique_ptr<CalibConstantBase> table = c.make(bench);
+    EXPECT_EQ(table->LoadFromFile("c:\\temp\\empty.bin"), 3307);
+    EXPECT_FALSE(table->IsLoaded());
+    EXPECT_EQ(table->GetStoredVersion(), -1) << "no version word to keep";
+    bench.usb.blocks[table->GetBlockId()] = c.payloads.back().bytes;
+    EXPECT_EQ(table->ReadFromDevice(), 3307) << "the same refusal from the instrument";
+  }
+}
+
+}  // namespace
