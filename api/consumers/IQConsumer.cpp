@@ -276,21 +276,41 @@ std::int64_t IQConsumer::ReadSamples(float* out, std::int64_t count, float scale
   const std::int64_t offset = m_recordStart % kSamplesPerFrame;
   m_recordTaken = true;
 
+  // Each frame is converted where the ring holds it, in one pass from its
+  // 16-bit samples to the scaled floats, and then removed: the producer
+  // writes only behind the newest frame, so the oldest stays as it is.  A
+  // frame that the ring's end cuts in two, or that lies at an odd address
+  // (after the ring's first lap; its samples would be misaligned), is copied
+  // to the frame buffer first.  The lock is held for one frame at a time, as
+  // long as a copy of it would take, and given back between frames.
   std::int64_t written = 0;
   for (std::int64_t i = 0; i < frames && written < count; ++i) {
-    if (!m_ring->Read(m_readFrame, static_cast<int>(kFrameBytes))) break;
-    if (m_ring->Count() == 0 && mode == kModeSkip) m_dataReady.store(0);
-    lock.unlock();
-    if (i == 0 && firstTimestamp != nullptr) *firstTimestamp = FrameFooter::Read(m_readFrame).timeStamp;
+    if (i > 0) {
+      lock.unlock();
+      lock.lock();
+    }
+    const std::uint8_t* frame = nullptr;
+    m_ring->VisitOldest(static_cast<int>(kFrameBytes),
+                        [&](const unsigned char* slots, std::int32_t done, std::int32_t n) {
+                          const bool whole = done == 0 && n == kFrameBytes;
+                          if (whole && reinterpret_cast<std::uintptr_t>(slots) % alignof(short) == 0) {
+                            frame = slots;
+                          } else {
+                            std::memcpy(m_readFrame + done, slots, static_cast<std::size_t>(n));
+                            frame = m_readFrame;
+                          }
+                        });
+    if (frame == nullptr) break;
+    if (i == 0 && firstTimestamp != nullptr) *firstTimestamp = FrameFooter::Read(frame).timeStamp;
     if (i >= skip) {
       const std::int64_t from = i == skip ? offset : 0;
       const int n = static_cast<int>(std::min(kSamplesPerFrame - from, count - written));
-      const short* samples = reinterpret_cast<const short*>(m_readFrame) + from;
-      DSPL::TargetLib::Convert_16s32f(samples, out + written, n);
-      DSPL::TargetLib::MulC_32f_I(scale, out + written, n);
+      const short* samples = reinterpret_cast<const short*>(frame) + from;
+      DSPL::TargetLib::Convert_16s32f(samples, out + written, n, scale);
       written += n;
     }
-    lock.lock();
+    m_ring->Skip(static_cast<int>(kFrameBytes));
+    if (m_ring->Count() == 0 && mode == kModeSkip) m_dataReady.store(0);
   }
   return written;
 }

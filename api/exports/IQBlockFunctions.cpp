@@ -51,7 +51,10 @@ ReturnStatus CopyBlock(const char* name, Layout layout, float* a, float* b, int*
     if (length == nullptr || a == nullptr || (layout == Layout::Deinterleaved && b == nullptr)) {
       return VYX_API::errorParameter;
     }
-    DSPL::VecCplx32 block;
+    // The converted block, kept by the calling thread: a record of a million
+    // samples would otherwise be allocated and zeroed again at every call.
+    thread_local DSPL::VecCplx32 block;
+    block.Resize(0);
     const ReturnStatus status = m.GetIQData(block, requested);
     switch (layout) {
       case Layout::Interleaved:

@@ -82,6 +82,46 @@ TEST(IQConsumerRing, SizedFromTheLongestRecordReadAtConstruction) {
   EXPECT_EQ(quarter.GetConfiguredRingBytes(), 527317533) << "read once, at construction";
 }
 
+// A trigger wait moves the ring on a frame at a time, so a record can begin
+// with the frame that the ring's end cuts in two: its samples, those of the
+// frames behind it and the first frame's time stamp come out as the stream
+// has them.
+TEST(IQConsumerRing, ARecordAcrossTheRingsEndKeepsItsSamplesAndTimeStamp) {
+  ConsumerSharedState shared;
+  CountingClock clock;
+  ASSERT_EQ(IQRecordTimeLimit::Set(1.0), noError);
+  IQConsumer iq(&shared, clock.Clock());
+  IQRecordTimeLimit::Set(IQRecordTimeLimit::kDefaultSeconds);
+  const std::int64_t slots = iq.GetRingBytes() + 1;
+  ASSERT_NE(slots % IQConsumer::kFrameBytes, 0);
+  const auto cut = static_cast<std::uint32_t>(slots / IQConsumer::kFrameBytes);  // the frame the end cuts
+
+  // A pre-trigger of 5,000 samples keeps one frame ahead of the trigger, and
+  // a trigger at index 100 starts the record 3,278 samples into it.
+  iq.SetTriggerMode(true);
+  iq.SetBlockFrames(3);
+  iq.PrepareRecordBuffer(3 * SPF, 5000);
+  iq.ResetBuffers(false);
+  ASSERT_EQ(iq.GetRingBytes() + 1, slots);
+  std::uint32_t n = 0;
+  for (; n <= cut; ++n) iq.CopyFrame(CraftedFrame(n).data());
+  iq.CopyFrame(CraftedFrame(n++, FrameFooter::STATUS_TRIGGER, 100).data());
+  while (!iq.IsDataReady()) iq.CopyFrame(CraftedFrame(n++).data());
+
+  ConsumerAcqInfo info{};
+  ASSERT_EQ(iq.GetAcqInfo(&info), noError);
+  EXPECT_EQ(info.firstFrameId, cut);
+  DSPL::VecReal32 out(static_cast<int>(3 * SPF));
+  std::uint64_t timestamp = 0;
+  ASSERT_EQ(iq.GetADCSamples(out, out.GetSize(), 1.0f, &timestamp), noError);
+  EXPECT_EQ(timestamp, 1000000u + std::uint64_t{cut} * SPF);
+  EXPECT_EQ(iq.GetRecordStart(), 3278);
+  for (int i = 0; i < out.GetSize(); ++i) {
+    const std::int64_t g = std::int64_t{cut} * SPF + 3278 + i;
+    ASSERT_EQ(out[i], static_cast<float>(CraftedSample(static_cast<std::uint32_t>(g / SPF), g % SPF))) << i;
+  }
+}
+
 TEST(IQConsumerRing, RecordTimeLimitIsHeldToOneToNineSeconds) {
   struct Case {
     double seconds;
