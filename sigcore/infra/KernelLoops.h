@@ -4,6 +4,7 @@
 // Each shape is forced inline so that it is compiled once per code path of the
 // kernel that uses it; the operation is a small lambda.
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "sigcore/infra/KernelSupport.h"
@@ -71,63 +72,47 @@ SIGCORE_INLINE V CplxProduct(const V& x, const V& y) {
     return EvenOfFirstOddOfSecond(V(p - q), V(p + q), lanes);
 }
 
-// d[i] = x[i] * y(i) for n complex values of parts P, on vectors of B bytes;
-// y.Load(v, part, count) loads the vector of y's parts from index `part` on
-// (only `count` of them where count is below the width, zeros after).  d may
-// be the same array as x.  The last, partial vector goes through a local
-// copy, so every product comes from the vector formula.
+// d[i] = x[i] * y[i] for n complex values of parts P, on vectors of B
+// bytes, y either an array (Y = const P*) or one value (Y = a pair of parts,
+// broadcast once before the loop).  d may be the same array as x.  The
+// last, partial vector goes through a local copy, so every product comes from
+// the vector formula.
 template <int B, typename P, typename Y>
 SIGCORE_INLINE void CplxProducts(const P* x, const Y& y, P* d, int n) {
     constexpr int w = B / static_cast<int>(sizeof(P));
     using V = Vec<P, w>;
+    constexpr bool ARRAY = std::is_pointer_v<Y>;
+    V c{};
+    if constexpr (!ARRAY) {
+        for (int l = 0; l < w; l += 2) {
+            c[l] = y.re;
+            c[l + 1] = y.im;
+        }
+    }
+    auto one = [&](const P* xs, int at, int count) SIGCORE_BODY {
+        V a, b = c;
+        std::memcpy(&a, xs, sizeof a);
+        if constexpr (ARRAY) {
+            if (count == w) {
+                std::memcpy(&b, y + at, sizeof b);
+            } else {
+                P t[w] = {};
+                std::memcpy(t, y + at, static_cast<std::size_t>(count) * sizeof(P));
+                std::memcpy(&b, t, sizeof b);
+            }
+        }
+        const V r = CplxProduct<w>(a, b);
+        std::memcpy(d + at, &r, static_cast<std::size_t>(count) * sizeof(P));
+    };
     const int parts = 2 * n;
     int i = 0;
-    for (; i + w <= parts; i += w) {
-        V a, b;
-        std::memcpy(&a, x + i, sizeof a);
-        y.Load(b, i, w);
-        const V r = CplxProduct<w>(a, b);
-        std::memcpy(d + i, &r, sizeof r);
-    }
+    for (; i + w <= parts; i += w) one(x + i, i, w);
     if (i < parts) {
-        const int count = parts - i;
         P t[w] = {};
-        std::memcpy(t, x + i, static_cast<std::size_t>(count) * sizeof(P));
-        V a, b;
-        std::memcpy(&a, t, sizeof a);
-        y.Load(b, i, count);
-        const V r = CplxProduct<w>(a, b);
-        std::memcpy(d + i, &r, static_cast<std::size_t>(count) * sizeof(P));
+        std::memcpy(t, x + i, static_cast<std::size_t>(parts - i) * sizeof(P));
+        one(t, i, parts - i);
     }
 }
-
-// The second operand of CplxProducts: an array of parts, or one value.
-template <typename P>
-struct CplxArrayOperand {
-    const P* parts;
-    template <typename V>
-    SIGCORE_INLINE void Load(V& v, int at, int count) const {
-        if (count * static_cast<int>(sizeof(P)) == static_cast<int>(sizeof(V))) {
-            std::memcpy(&v, parts + at, sizeof v);
-        } else {
-            P t[sizeof(V) / sizeof(P)] = {};
-            std::memcpy(t, parts + at, static_cast<std::size_t>(count) * sizeof(P));
-            std::memcpy(&v, t, sizeof v);
-        }
-    }
-};
-template <typename P>
-struct CplxConstOperand {
-    P re;
-    P im;
-    template <typename V>
-    SIGCORE_INLINE void Load(V& v, int, int) const {
-        for (int l = 0; l < static_cast<int>(sizeof(V) / sizeof(P)); l += 2) {
-            v[l] = re;
-            v[l + 1] = im;
-        }
-    }
-};
 
 // d[i] = x[i] * y[i] and d[i] = x[i] * value on the code path in use; d may
 // be the same array as x or y.
@@ -135,14 +120,14 @@ template <typename C>
 inline void MulCplxArrays(const C* x, const C* y, C* d, int n) {
     using P = decltype(C::re);
     OnPath([&](auto bytes) SIGCORE_BODY {
-        CplxProducts<decltype(bytes)::value>(&x->re, CplxArrayOperand<P>{&y->re}, &d->re, n);
+        CplxProducts<decltype(bytes)::value>(&x->re, static_cast<const P*>(&y->re), &d->re, n);
     });
 }
 template <typename C>
 inline void MulCplxConst(const C* x, C value, C* d, int n) {
     using P = decltype(C::re);
     OnPath([&](auto bytes) SIGCORE_BODY {
-        CplxProducts<decltype(bytes)::value>(&x->re, CplxConstOperand<P>{value.re, value.im}, &d->re, n);
+        CplxProducts<decltype(bytes)::value, P>(&x->re, value, &d->re, n);
     });
 }
 

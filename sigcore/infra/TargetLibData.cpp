@@ -284,8 +284,17 @@ inline void Down(const T* src, int srcLen, T* dst, int* dstLen, int factor, int*
         *phase = 0;
         return;
     }
-    int count = 0;
-    for (long long k = p; k < srcLen; k += factor) dst[count++] = src[k];
+    const int count = p < srcLen ? static_cast<int>((srcLen - 1 - p) / factor + 1) : 0;
+    if (factor == 2) {
+        // Every other element: a gather that the vector units do with
+        // permutations, on the code path in use.
+        const T* s = src + p;
+        OnPath([&](auto) SIGCORE_BODY {
+            for (int i = 0; i < count; ++i) dst[i] = s[2 * i];
+        });
+    } else {
+        for (int i = 0; i < count; ++i) dst[i] = src[p + static_cast<long long>(i) * factor];
+    }
     *dstLen = count;
     *phase = static_cast<int>(p + static_cast<long long>(count) * factor - srcLen);
 }

@@ -246,6 +246,20 @@ const std::vector<KernelCase>& Kernels() {
                  TL::Convert_32f16u(in.f1.data(), d + n, n, TL::ConvertRoundZero, 0);
              });
          }},
+        {"SampleDown_16s/2",
+         [](const PathInputs& in, int n) {
+             return Into<short>(Z(n), [&](short* d) {
+                 int len = 0, phase = 1;
+                 TL::SampleDown_16s(in.s1.data(), 2 * n, d, &len, 2, &phase);
+             });
+         }},
+        {"SampleDown_32fc/2",
+         [](const PathInputs& in, int n) {
+             return Into<float>(Z(2 * n), [&](float* d) {
+                 int len = 0, phase = 0;
+                 TL::SampleDown_32fc(in.c1(), n, AsCplx<Cplx32>(d), &len, 2, &phase);
+             });
+         }},
         {"Sqrt_32f",
          [](const PathInputs& in, int n) {
              return Into<float>(Z(n), [&](float* d) { TL::Sqrt_32f(in.f1.data(), d, n); });
