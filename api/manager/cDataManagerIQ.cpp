@@ -119,13 +119,27 @@ ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
   });
 }
 
-ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
+template <class Operation>
+ReturnStatus cDataManager::WithIQBlock(Operation&& op) {
   return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
-    VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
     const double digitalIF = m_hw ? m_hw->GetDigitalIFFreq() : 0.0;
     if (_simMode && _usb) m_gainScaling = _usb->GetSampleScaling();
-    return iq.GetIQData(out, length, digitalIF, m_cachedIQBandwidth.value, m_limits.ADCSampleRate,
-                                   m_gainScaling);
+    return op(iq, digitalIF, m_cachedIQBandwidth.value, m_limits.ADCSampleRate, m_gainScaling);
+  });
+}
+
+ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
+  VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
+  return WithIQBlock([&](IQConsumer& iq, double ifHz, double bandwidthHz, double adcRateHz, double gain) {
+    return iq.GetIQData(out, length, ifHz, bandwidthHz, adcRateHz, gain);
+  });
+}
+
+ReturnStatus cDataManager::GetIQData(DSPL::Cplx32* out, std::int32_t length, std::int32_t* delivered) {
+  VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
+  if (delivered != nullptr) *delivered = 0;
+  return WithIQBlock([&](IQConsumer& iq, double ifHz, double bandwidthHz, double adcRateHz, double gain) {
+    return iq.GetIQData(out, length, delivered, ifHz, bandwidthHz, adcRateHz, gain);
   });
 }
 
