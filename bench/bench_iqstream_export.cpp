@@ -25,6 +25,10 @@
 //                             frames come on time whether or not the host
 //                             takes them, so that a host that falls behind
 //                             loses them (the overflow bits).
+// ours:StreamPaced/<path>/40  The same at 4x with the primitive kernels
+//                             capped at the code path (avx2, baseline) below
+//                             the machine's best, as a machine without the
+//                             better vector units runs it.
 // ref_instrument:<case>       The time the instrument takes for the same
 //                             samples at its 112 MS/s (56 MS/s after
 //                             decimation 2): a fixed time per iteration.
@@ -52,6 +56,7 @@
 #include "api/tests/IQStreamTestBench.h"
 #include "api/tests/support/UsbKitTap.h"
 #include "api/usb/cUSBController.h"
+#include "bench/BenchCodePaths.h"
 #include "bench/BenchPrivatePrefix.h"
 #include "bench/EmulatorBenchBus.h"
 #include "platform/instrument/EmulatedBus.h"
@@ -207,8 +212,9 @@ struct StreamRig {
 };
 
 // range(0): 0 the emulator unpaced (JumpClock), else its pace in tenths of
-// real time.
-void OursStream(benchmark::State& state) {
+// real time; path: the code path the kernels are capped at.
+void OursStreamOnPath(benchmark::State& state, int path) {
+  const BenchSupport::CodePathCap cap(path);
   const std::int64_t pace = state.range(0);
   StreamRig rig(pace == 0 ? std::shared_ptr<VYX_API::EmulatorClock>(std::make_shared<JumpClock>())
                           : std::make_shared<BenchSupport::PacedClock>(static_cast<double>(pace) / 10.0));
@@ -248,6 +254,8 @@ void OursStream(benchmark::State& state) {
   state.counters["loss_blocks"] = static_cast<double>(lossBlocks);
 }
 
+void OursStream(benchmark::State& state) { OursStreamOnPath(state, DSPL::TargetLibFIR::PathAvx512); }
+
 void RefInstrumentStream(benchmark::State& state) {
   int blockSize = 0;
   {
@@ -272,3 +280,27 @@ BENCHMARK(OursStream)->Name("ours:Stream")->Arg(0)->UseManualTime()->MinTime(3.0
 BENCHMARK(RefInstrumentStream)->Name("ref_instrument:Stream")->Arg(0)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursStream)->Name("ours:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefInstrumentStream)->Name("ref_instrument:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+const bool g_pathCases = [] {
+  // The machine's best path is the cases above.
+  const std::vector<BenchSupport::CodePath> paths = BenchSupport::MachineCodePaths();
+  for (std::size_t k = 1; k < paths.size(); ++k) {
+    const BenchSupport::CodePath& p = paths[k];
+    const std::string name = std::string("StreamPaced/") + p.name;
+    benchmark::RegisterBenchmark(("ours:" + name).c_str(), OursStreamOnPath, p.path)
+        ->Arg(40)
+        ->UseManualTime()
+        ->MinTime(3.0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ref_instrument:" + name).c_str(), RefInstrumentStream)
+        ->Arg(40)
+        ->UseManualTime()
+        ->MinTime(3.0)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
