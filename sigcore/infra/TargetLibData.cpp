@@ -147,7 +147,9 @@ struct Narrow16<16> {
 };
 #endif
 
-template <int V, bool NEAREST>
+// SCALED: multiply by factor (a factor of 1 changes no value, so the pass
+// without it gives the same results).
+template <int V, bool NEAREST, bool SCALED>
 SIGCORE_INLINE void Convert16sPass(const float* __restrict src, short* __restrict dst, int n, float factor) {
     using VF = Vec<float, V>;
     using N = Narrow16<V>;
@@ -162,8 +164,12 @@ SIGCORE_INLINE void Convert16sPass(const float* __restrict src, short* __restric
         VF a, b;
         std::memcpy(&a, src + i, sizeof a);
         std::memcpy(&b, src + i + V, sizeof b);
-        N::Store(N::template ToInt<NEAREST>(N::Clamp(a * f, lo, hi)),
-                 N::template ToInt<NEAREST>(N::Clamp(b * f, lo, hi)), dst + i);
+        if constexpr (SCALED) {
+            a *= f;
+            b *= f;
+        }
+        N::Store(N::template ToInt<NEAREST>(N::Clamp(a, lo, hi)), N::template ToInt<NEAREST>(N::Clamp(b, lo, hi)),
+                 dst + i);
     }
     if constexpr (NEAREST) {
         ConvertNearest(src + i, dst + i, n - i, factor, 32767.0f, -32768);
@@ -177,9 +183,18 @@ struct ConversionKernels {
     void (*nearest16s)(const float*, short*, int, float);
 };
 
-#define SIGCORE_CONVERSION_KERNELS(NAME, ATTR, V)                                                                   \
-    ATTR void NAME##Truncate16s(const float* s, short* d, int n, float f) { Convert16sPass<V, false>(s, d, n, f); } \
-    ATTR void NAME##Nearest16s(const float* s, short* d, int n, float f) { Convert16sPass<V, true>(s, d, n, f); }   \
+template <int V, bool NEAREST>
+SIGCORE_INLINE void Convert16s(const float* __restrict src, short* __restrict dst, int n, float factor) {
+    if (factor == 1.0f) {
+        Convert16sPass<V, NEAREST, false>(src, dst, n, factor);
+    } else {
+        Convert16sPass<V, NEAREST, true>(src, dst, n, factor);
+    }
+}
+
+#define SIGCORE_CONVERSION_KERNELS(NAME, ATTR, V)                                                               \
+    ATTR void NAME##Truncate16s(const float* s, short* d, int n, float f) { Convert16s<V, false>(s, d, n, f); } \
+    ATTR void NAME##Nearest16s(const float* s, short* d, int n, float f) { Convert16s<V, true>(s, d, n, f); }   \
     constexpr ConversionKernels NAME = {NAME##Truncate16s, NAME##Nearest16s};
 
 SIGCORE_CONVERSION_KERNELS(Baseline, , 4)
