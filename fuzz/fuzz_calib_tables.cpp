@@ -1,5 +1,5 @@
 // The calibration-table files of both libraries (the Bexel/Cazmir tables and
-// the Orlin blocks 1, 6 and 8): the first byte picks the table, the second
+// the Orlin blocks 1 to 6 and 8): the first byte picks the table, the second
 // whether the rest is a whole table file (LoadFromFile) or a bare payload
 // (parsed from a buffer of exactly its size).  A table that loads serialises
 // to a payload that parses again and serialises the same.

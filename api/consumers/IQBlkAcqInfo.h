@@ -15,4 +15,15 @@ struct IQBlkAcqInfo {
   std::uint32_t acqStatus = 0;
 };
 
+// The acquisition-status word of an IQ record (IQ block or swept IQ) from
+// the OR of the footer status flags of its frames.
+constexpr std::uint32_t IQAcqStatusFromFooterFlags(std::uint32_t footerFlags) {
+  std::uint32_t status = 0;
+  if (footerFlags & 0x1) status |= 0x1;
+  if (footerFlags & 0x2) status |= 0x2;
+  if (footerFlags & (0x4 | 0x8 | 0x10)) status |= 0x4;
+  if (footerFlags & 0x20) status |= 0x8;
+  return status;
+}
+
 }  // namespace VYX_API

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/consumers/AdcPower.h"
 #include "api/consumers/IQRecordTimeLimit.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/hardware/ConfigFile.h"
@@ -19,11 +20,9 @@
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/EngineeringDir.h"
-#include "sigcore/dsp/DSPUtils.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/math/MathUtils.h"
-#include "sigcore/math/UnitConversion.h"
 
 namespace VYX_API {
 
@@ -64,14 +63,6 @@ std::uint64_t RoundedTicks(double value) {
   if (!(r > 0.0)) return 0;
   if (r >= 1.8e19) return UINT64_MAX;
   return static_cast<std::uint64_t>(r);
-}
-
-// Power in dBm of ADC samples in volts: mean removed, 50 ohm.
-float AdcPowerDbm(const DSPL::VecReal32& samples) {
-  DSPL::VecReal32 centred;
-  centred = samples;
-  centred.Sub(samples.Mean());
-  return DSPL::UnitConversion::Watt2dBm(DSPL::DSPUtils::MeanSqrMag(centred) / 50.0f);
 }
 
 }  // namespace
@@ -752,12 +743,7 @@ void IQConsumer::ComputeAcqInfo() {
       m_firstFrameTimestamp + static_cast<std::uint64_t>(std::max<std::int64_t>(0, m_triggerSample));
   m_iqAcqInfo.triggerSampleIndex = RoundedTicks(position);
   m_iqAcqInfo.sample0Timestamp = m_iqAcqInfo.triggerTimestamp - RoundedTicks(position * m_decimation.load());
-  std::uint32_t status = 0;
-  if (m_recordFlags & 0x1) status |= 0x1;
-  if (m_recordFlags & 0x2) status |= 0x2;
-  if (m_recordFlags & (0x4 | 0x8 | 0x10)) status |= 0x4;
-  if (m_recordFlags & 0x20) status |= 0x8;
-  m_iqAcqInfo.acqStatus = status;
+  m_iqAcqInfo.acqStatus = IQAcqStatusFromFooterFlags(m_recordFlags);
 }
 
 IQBlkAcqInfo IQConsumer::GetIQBlkAcqInfo() {

@@ -107,8 +107,12 @@ bool GPS_SL869v2::GetEnable() {
   if (cached == 0 || cached == 1) return cached == 1;
   const std::uint32_t value = ReadField(kEnableField);
   if (value == kReadFailed) return false;  // asked again next time
-  m_enableCache.store(value != 0 ? 1 : 0);
-  return value != 0;
+  // The read only fills a cache nothing has set yet: a SetEnable on another
+  // thread that lands after the bus answered (the handler reads while a
+  // client switches the receiver) is newer than the answer and stays.
+  std::int32_t expected = -1;
+  if (m_enableCache.compare_exchange_strong(expected, value != 0 ? 1 : 0)) return value != 0;
+  return expected == 1;
 }
 
 void GPS_SL869v2::SetEnable(bool on) {

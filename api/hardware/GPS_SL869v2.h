@@ -11,7 +11,8 @@
 // The driver has no lock of its own: RF control's register lock serialises
 // each register access, not a whole message. GetEnable answers from a cache
 // after its first read (the GNSS handler asks every 50 ms); only SetEnable
-// changes the cache afterwards.
+// changes the cache afterwards, and a SetEnable that lands while that first
+// read is under way is what the cache keeps.
 //
 // Register reads that fail answer all ones: the getters then answer false
 // (and GetEnable does not cache), while the FIFO waits see the FIFO full or

@@ -218,14 +218,18 @@ TEST(FakeUSBController, CalibrationBlocksAndCapture) {
   EXPECT_EQ(nomenclature.size(), 15u);
 }
 
-// Single-bin DFT of a real capture, in double precision: the peak amplitude
-// of the component at f.
-double ToneAmplitude(const std::vector<float>& x, double fHz, double fsHz) {
+// Single-bin DFT of a real capture, in double precision: the component at f
+// (its peak amplitude and its phase at the first sample), and its amplitude.
+std::complex<double> ToneComponent(const std::vector<float>& x, double fHz, double fsHz) {
   std::complex<double> acc(0.0, 0.0);
   for (std::size_t n = 0; n < x.size(); ++n) {
     acc += static_cast<double>(x[n]) * std::polar(1.0, -2.0 * std::numbers::pi * fHz * static_cast<double>(n) / fsHz);
   }
-  return 2.0 * std::abs(acc) / static_cast<double>(x.size());
+  return 2.0 * acc / static_cast<double>(x.size());
+}
+
+double ToneAmplitude(const std::vector<float>& x, double fHz, double fsHz) {
+  return std::abs(ToneComponent(x, fHz, fsHz));
 }
 
 TEST(FakeIQConsumer, CwToneHasItsLevelAndFrequency) {
@@ -267,6 +271,30 @@ TEST(FakeIQConsumer, PrbsCombCarriesEveryLine) {
         << "line " << k;
   }
   EXPECT_NEAR(FakeIQConsumer::PowerDbm(volts), -30.0 + 10.0 * std::log10(8.0), 0.05);
+}
+
+// Each line at its own level and phase, the comb computed over one period of its lines
+// when the spacing divides the sample rate (the first of the cases) and line by line when
+// it does not.
+TEST(FakeIQConsumer, PrbsCombLinesTakeTheirOwnLevelsAndPhases) {
+  for (const double spacing : {112e6 / 2047.0, 112e6 / 2047.5}) {
+    SCOPED_TRACE(spacing);
+    FakeIQConsumer iq;
+    iq.signal = FakeIQConsumer::Signal::PRBSComb;
+    iq.combLines = 5;
+    iq.combSpacingHz = spacing;
+    iq.combFirstLineHz = 20.00123e6;
+    iq.combLevelsDbm = {-30.0, -33.0, -36.0, -39.0, -42.0};
+    iq.combPhasesRad = {0.1, 0.2, -1.0, 2.0, 3.0};
+    const std::vector<float> volts = iq.Capture(8 * 2047, 1.0f / 32767.0f);
+    for (int k = 0; k < iq.combLines; ++k) {
+      const std::complex<double> acc = ToneComponent(volts, iq.combFirstLineHz + k * spacing, 112e6);
+      const double amplitude = std::sqrt(2.0 * 50.0 * std::pow(10.0, (iq.combLevelsDbm[k] - 30.0) / 10.0));
+      EXPECT_NEAR(std::abs(acc), amplitude, amplitude * 2e-3) << "line " << k;
+      EXPECT_NEAR(std::remainder(std::arg(acc) - iq.combPhasesRad[k], 2.0 * std::numbers::pi), 0.0, 2e-3)
+          << "line " << k;
+    }
+  }
 }
 
 TEST(FakeIQConsumer, StatusWordAndCaptureState) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/hardware/GPS_SL869v2.h"
@@ -104,6 +105,21 @@ std::vector<std::uint16_t> WordsOf(const std::string& text) {
   return words;
 }
 
+// RF control with a hold point after a field read has its answer from the
+// bus and has let go of the register lock, before the driver uses it: where
+// another thread's call can fall between the two.
+class HoldingFieldReadsRF : public TestRFControl {
+ public:
+  using TestRFControl::TestRFControl;
+  std::uint32_t readRegisterField(unsigned reg, const FieldDescriptor* field) override {
+    const std::uint32_t value = TestRFControl::readRegisterField(reg, field);
+    if (afterFieldRead) std::exchange(afterFieldRead, nullptr)();
+    return value;
+  }
+  // Runs once, at the next field read.
+  std::function<void()> afterFieldRead;
+};
+
 class GPS_SL869v2Test : public ::testing::Test {
  protected:
   void SetUp() override { rf.InstallFamily(1); }
@@ -120,7 +136,7 @@ class GPS_SL869v2Test : public ::testing::Test {
   }
 
   UartChannel uart;
-  TestRFControl rf{nullptr, &uart};
+  HoldingFieldReadsRF rf{nullptr, &uart};
   GPS_SL869v2 gps{rf, uart.Timing()};
 };
 
@@ -230,6 +246,30 @@ TEST_F(GPS_SL869v2Test, EnableIsCachedAfterTheFirstReadAndArmsThe1PPSInput) {
   EXPECT_EQ(uart.registers[0x40] & 0x0082, 0x0082) << "1PPS enable (bit 1) and GNSS 1PPS select (bit 7)";
   EXPECT_TRUE(gps.GetEnable());
   EXPECT_EQ(uart.controlReads, reads);
+}
+
+// The GNSS handler's thread reads the enable for the first time while a
+// client switches the receiver: a switch that lands after the bus answered
+// but before the driver kept the answer is newer than it, and is what the
+// driver reports from then on (the older answer kept would gate every
+// receiver function and the handler itself until the next switch).
+TEST_F(GPS_SL869v2Test, ASwitchDuringTheFirstEnableReadOutlivesTheReadsAnswer) {
+  struct Case {
+    std::uint16_t controlBefore;  // what the first read finds
+    bool switchedTo;              // the client's switch in the middle of it
+  };
+  for (const Case c : {Case{0x0000, true}, Case{0x0001, false}}) {
+    SCOPED_TRACE(c.switchedTo);
+    GPS_SL869v2 driver{rf, uart.Timing()};  // nothing cached yet
+    uart.registers[kControl] = c.controlBefore;
+    rf.afterFieldRead = [&] { driver.SetEnable(c.switchedTo); };
+    EXPECT_EQ(driver.GetEnable(), c.switchedTo);
+    ASSERT_FALSE(rf.afterFieldRead) << "the switch fell into the read";
+    EXPECT_EQ(uart.registers[kControl] & 0x0001, c.switchedTo ? 1 : 0);
+    const int reads = uart.controlReads;
+    EXPECT_EQ(driver.GetEnable(), c.switchedTo);
+    EXPECT_EQ(uart.controlReads, reads) << "answered from the cache";
+  }
 }
 
 TEST_F(GPS_SL869v2Test, FailedEnableReadIsNotCached) {

@@ -1,15 +1,20 @@
-// The Orlin calibration tables of blocks 1, 6 and 8 over the real RF
+// The Orlin calibration tables of blocks 1 to 6 and 8 over the real RF
 // control, the live USB controller and the emulated Orlin instrument, which
 // insists on flash mode for its block commands: loading block 1 brackets the
 // block read in flash mode on the wire and puts the calibrated code on the
 // reference-oscillator DAC (the LTC1661 word on its chip select, the
 // emulator's DAC at the code); each table written to the instrument is its
-// golden block there and reads back into a fresh table unchanged; a block
-// whose stored checksum does not match is refused and the table kept.
+// golden block there and reads back into a fresh table unchanged (the RF
+// path gain table with the band plan the emulated board runs); blocks 2, 3
+// and 4 read from the instrument are their debug files byte for byte; a
+// block whose stored checksum does not match is refused and the table kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +30,14 @@
 #include "devices/orlin/cHWOrlin.h"
 #include "devices/orlin/calibration/IFChanRespCalibConstant.h"
 #include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
+#include "devices/orlin/calibration/LFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathIFVGACalibConstant.h"
+#include "devices/orlin/calibration/RFPathRFAttenCalibConstant.h"
 #include "devices/orlin/calibration/RefOscCalibConstant.h"
 #include "devices/orlin/tests/OrlinCalibBench.h"
 #include "devices/orlin/tests/OrlinCalibGolden.h"
+#include "platform/os/EngineeringDir.h"
 
 namespace VYX_API::test {
 namespace {
@@ -35,6 +45,10 @@ namespace {
 using VYXOrlin_API::CalibConstantBase;
 using VYXOrlin_API::IFChanRespCalibConstant;
 using VYXOrlin_API::IFChanRespNormCalibConstant;
+using VYXOrlin_API::LFPathGainCalibConstant;
+using VYXOrlin_API::RFPathGainCalibConstant;
+using VYXOrlin_API::RFPathIFVGACalibConstant;
+using VYXOrlin_API::RFPathRFAttenCalibConstant;
 using OrlinRefOscTable = VYXOrlin_API::RefOscCalibConstant;
 using VYXOrlin_API::cHWOrlin;
 using VYXOrlin_API::test::CalibBytes;
@@ -116,7 +130,15 @@ TEST_F(OrlinCalibBlocksEmulatorTest, EveryTableWrittenIsItsGoldenBlockAndReadsBa
   std::unique_ptr<IFChanRespNormCalibConstant> chanRespNorm[2] = {
       std::make_unique<IFChanRespNormCalibConstant>(Orlin(), usb.get()),
       std::make_unique<IFChanRespNormCalibConstant>(Orlin(), usb.get())};
+  LFPathGainCalibConstant lfPath[2] = {{Orlin(), usb.get()}, {Orlin(), usb.get()}};
+  RFPathIFVGACalibConstant ifVGA[2] = {{Orlin(), usb.get()}, {Orlin(), usb.get()}};
+  RFPathRFAttenCalibConstant rfAtten[2] = {{Orlin(), usb.get()}, {Orlin(), usb.get()}};
   for (auto& t : refOsc) t->Reset();
+  for (int i = 0; i < 2; ++i) {
+    lfPath[i].Reset();
+    ifVGA[i].Reset();
+    rfAtten[i].Reset();
+  }
   ASSERT_EQ(Orlin()->GetHardwareInfo()->PcbRevision, 3) << "the emulated board writes block 1's short form";
   const struct {
     const char* what;
@@ -127,6 +149,9 @@ TEST_F(OrlinCalibBlocksEmulatorTest, EveryTableWrittenIsItsGoldenBlockAndReadsBa
       {"block 1", refOsc[0].get(), refOsc[1].get(), VYXOrlin_API::test::kGoldenRefOscV0},
       {"block 6", chanResp[0].get(), chanResp[1].get(), VYXOrlin_API::test::kGoldenIFChanResp},
       {"block 8", chanRespNorm[0].get(), chanRespNorm[1].get(), VYXOrlin_API::test::kGoldenIFChanRespNorm},
+      {"block 2", &lfPath[0], &lfPath[1], VYXOrlin_API::test::kGoldenLFPathGain},
+      {"block 3", &ifVGA[0], &ifVGA[1], VYXOrlin_API::test::kGoldenIFVGA},
+      {"block 4", &rfAtten[0], &rfAtten[1], VYXOrlin_API::test::kGoldenRFAtten},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,6 +163,60 @@ TEST_F(OrlinCalibBlocksEmulatorTest, EveryTableWrittenIsItsGoldenBlockAndReadsBa
     ASSERT_EQ(c.read->ReadFromDevice(), 0);
     EXPECT_TRUE(c.read->IsLoaded());
     EXPECT_EQ(SerializedBytes(*c.read), c.golden);
+  }
+}
+
+// The golden block holds two band records; written back it holds the plan
+// of the emulated board (its default plan's twelve RF rows) with the same
+// frequencies and gains.
+TEST_F(OrlinCalibBlocksEmulatorTest, TheRFPathGainBlockReadsAndWritesBackWithThePlanInUse) {
+  const CalibBytes& golden = VYXOrlin_API::test::kGoldenRFPathGain;
+  ASSERT_TRUE(bench.Firmware().Blocks().Store(5, golden));
+  RFPathGainCalibConstant table(Orlin(), usb.get());
+  table.Reset();
+  DSPL::iRFPathGainCalibConstant& face = table;
+  ASSERT_EQ(face.ReadFromDevice(), 0);
+  EXPECT_TRUE(face.IsLoaded());
+  EXPECT_EQ(table.GetBandRecords().size(), 2u);
+  EXPECT_EQ(face.GetGain_dB(1, 2.5e9), -6.75) << "the one point of the IF1-low band";
+
+  ASSERT_EQ(face.WriteToDevice(), 0);
+  const CalibBytes written = bench.Firmware().Blocks().Contents(5);
+  ASSERT_EQ(written.size(), 40u + 12u * 40u + 3u * 24u);
+  EXPECT_EQ(CalibBytes(written.end() - 72, written.end()), CalibBytes(golden.end() - 72, golden.end()));
+  RFPathGainCalibConstant back(Orlin(), usb.get());
+  back.Reset();
+  ASSERT_EQ(back.ReadFromDevice(), 0);
+  EXPECT_EQ(back.GetBandRecords().size(), 12u);
+  EXPECT_EQ(SerializedBytes(back), written);
+}
+
+TEST_F(OrlinCalibBlocksEmulatorTest, BlocksTwoToFourReadFromTheInstrumentAreTheirDebugFiles) {
+  std::filesystem::create_directories(vyx::os::engineeringRoot());
+  LFPathGainCalibConstant lfPath(Orlin(), usb.get());
+  RFPathIFVGACalibConstant ifVGA(Orlin(), usb.get());
+  RFPathRFAttenCalibConstant rfAtten(Orlin(), usb.get());
+  lfPath.Reset();
+  ifVGA.Reset();
+  rfAtten.Reset();
+  const struct {
+    CalibConstantBase* table;
+    const char* file;
+    const CalibBytes& block;
+  } cases[] = {{&lfPath, "c:\\temp\\qx_lfspGainCC.bin", VYXOrlin_API::test::kGoldenLFPathGain},
+               {&ifVGA, "c:\\temp\\qx_rfspIFVGACC.bin", VYXOrlin_API::test::kGoldenIFVGA},
+               {&rfAtten, "c:\\temp\\qx_rfspRFAttenCC.bin", VYXOrlin_API::test::kGoldenRFAtten}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(bench.Firmware().Blocks().Store(c.table->GetBlockId(), c.block));
+    ASSERT_EQ(c.table->ReadFromDevice(), 0);
+    EXPECT_TRUE(c.table->IsLoaded());
+    const std::string path = vyx::os::engineeringFilePath(c.file);
+    std::filesystem::remove(path);
+    ASSERT_EQ(c.table->SaveDebugFile(), 0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(CalibBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), c.block);
+    std::filesystem::remove(path);
   }
 }
 

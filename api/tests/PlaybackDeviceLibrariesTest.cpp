@@ -222,7 +222,11 @@ TEST_P(PlaybackDeviceLibraries, PlaybackGivesBackTheRecordedTone) {
 
   const fs::path name = Record(c.output);
   const LibrariesRecordedFacts facts = ReadFacts(name, c.output);
-  ASSERT_GT(facts.frames, 1000u);
+  // The recording lasts 100 ms of the instrument's time; an emulator slowed
+  // by a loaded or sanitized machine makes fewer frames in it, and what
+  // follows takes the count from the file.  Enough for the block and a
+  // stream of many processing blocks:
+  ASSERT_GT(facts.frames, 200u);
   EXPECT_GT(facts.ifHz, 0.0);
 
   ASSERT_EQ(PLAYBACK_OpenDiskFile(name.wstring().c_str(), 0, 100, 0.0, false, c.realTime), noError);

@@ -10,15 +10,18 @@
 
 namespace VYXBexel_API {
 
-// A point of the VNA frequency tables.  origin says where it comes from
-// (kVnaOriginBandEdge for these edges); a point not filled in yet holds the
-// defaults.
+// A point of the VNA frequency tables.  origin says where it comes from: a
+// fixed band edge (these edges), a switch point of the tracking generator's
+// bands or a change of its synthesizer's VCO core; a point not filled in yet
+// holds the defaults.
 struct VnaPoint {
     double freqHz = -1.0;
     std::int32_t origin = 0;
 };
 
 inline constexpr std::int32_t kVnaOriginBandEdge = 1;
+inline constexpr std::int32_t kVnaOriginTgSwitch = 2;
+inline constexpr std::int32_t kVnaOriginVcoCore = 3;
 
 struct VnaBand {
     VnaPoint start;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "api/hardware/LoRfOutput.h"
+#include "meascore/VNACoaxCalKitCorrection.h"
 
 namespace VYX_API {
 
@@ -162,6 +163,32 @@ struct TgLevelLimits {
   double RFAttenuation;   // dB
   bool PreampEnable;
 };
+
+// Hardware configuration of one VNA source power level: what a calibration
+// was measured with and what a measurement runs with.  The interface
+// library's VNA engine fills it from TgLevelLimits; the Bexel/Cazmir VNA
+// calibration engine fills it from its stored settings.  Stored in VNA
+// calibration records (whose file carries every field but AutoRF and
+// RFAtten).
+struct VNAHwConfig {
+  double IQBandwidth;        // Hz (40e6)
+  std::int32_t NumSamples;   // samples per capture: ADC rate / IF bandwidth, truncated
+  double RxRefLevel;         // receiver reference level, dBm
+  double SrcPwrLevelIndBm;   // tracking-generator output level, dBm
+  bool AutoRF;               // automatic RF attenuation
+  double RFAtten;            // RF attenuation, dB
+  bool PA;                   // preamplifier
+};
+
+// The client's calibration-kit record: the kit model's 14 values, then an
+// 8-byte value and a 1,024-byte block that the libraries copy, store and
+// write to calibration files without interpreting them.
+struct VNACalKitData {
+  DSPL::VNACoaxCalKitCorrection::VNACoaxCalKitInfo CalKitInfo;
+  std::uint8_t OpaqueValue[8];
+  std::uint8_t OpaqueBlock[1024];
+};
+static_assert(sizeof(VNACalKitData) == 1144, "the client's cal-kit record is 1,144 bytes");
 
 inline constexpr int kLevelConstantCount = 10;
 

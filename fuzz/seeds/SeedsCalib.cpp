@@ -1,6 +1,6 @@
 // Seeds of the calibration-table target: each table's file as SaveToFile
 // writes it (a fresh table), and its bare payload; for the Orlin tables also
-// the golden payloads of blocks 1 (both forms), 6 and 8, as files and bare.
+// the golden payloads of blocks 1 (both forms) to 6 and 8, as files and bare.
 #include "devices/orlin/tests/OrlinCalibGolden.h"
 #include "fuzz/CalibTables.h"
 #include "fuzz/FuzzSeeds.h"
@@ -26,8 +26,8 @@ VYX_FUZZ_SEEDS(calib_tables) {
     delete[] payload;
   }
 
-  // The Orlin tables follow the Bexel/Cazmir ones in the order 1, 6, 8.
-  FUZZ_CHECK(vyx::fuzz::CalibTableBench::Count() == vyx::fuzz::kFirstOrlinCalibTable + 3);
+  // The Orlin tables follow the Bexel/Cazmir ones in the order 1, 6, 8, 2, 3, 4, 5.
+  FUZZ_CHECK(vyx::fuzz::CalibTableBench::Count() == vyx::fuzz::kFirstOrlinCalibTable + 7);
   using namespace VYXOrlin_API::test;
   const struct {
     const char* name;
@@ -36,7 +36,11 @@ VYX_FUZZ_SEEDS(calib_tables) {
   } golden[] = {{"orlin_block1_v0", 0, kGoldenRefOscV0},
                 {"orlin_block1_v1", 0, kGoldenRefOscV1},
                 {"orlin_block6", 1, kGoldenIFChanResp},
-                {"orlin_block8", 2, kGoldenIFChanRespNorm}};
+                {"orlin_block8", 2, kGoldenIFChanRespNorm},
+                {"orlin_block2", 3, kGoldenLFPathGain},
+                {"orlin_block3", 4, kGoldenIFVGA},
+                {"orlin_block4", 5, kGoldenRFAtten},
+                {"orlin_block5", 6, kGoldenRFPathGain}};
   for (const auto& g : golden) {
     for (const std::uint8_t bare : {0, 1}) {
       std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(vyx::fuzz::kFirstOrlinCalibTable + g.table), bare};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "platform/instrument/LittleEndian.h"
 
@@ -124,6 +125,18 @@ void AddRotation(float* __restrict sum, const float* __restrict cosine, const fl
   for (std::size_t i = 0; i < n; ++i) sum[i] += a * cosine[i] - b * sine[i];
 }
 
+// sum[i] += Re((a + j b) (cosine[i] + j sine[i]) (re[i] + j im[i])): a periodic signal on
+// its carrier, turned to the carrier's phase at the frame start.
+EMULATOR_SAMPLE_LOOP
+void AddCarried(float* __restrict sum, const float* __restrict cosine, const float* __restrict sine,
+                const float* __restrict re, const float* __restrict im, float a, float b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float u = cosine[i] * re[i] - sine[i] * im[i];
+    const float v = cosine[i] * im[i] + sine[i] * re[i];
+    sum[i] += a * u - b * v;
+  }
+}
+
 }  // namespace
 
 FrameGenerator::FrameGenerator() { Prepare(); }
@@ -149,6 +162,16 @@ void FrameGenerator::SetPlacedTones(const std::vector<Tone>& tones) {
   Prepare();
 }
 
+void FrameGenerator::SetPlacedPeriodic(PeriodicSignal signal) {
+  if (signal.im.size() != signal.re.size()) signal.im.resize(signal.re.size(), 0.0f);
+  if (signal.carrierHz == m_placedPeriodic.carrierHz && signal.re == m_placedPeriodic.re &&
+      signal.im == m_placedPeriodic.im) {
+    return;
+  }
+  m_placedPeriodic = std::move(signal);
+  Prepare();
+}
+
 void FrameGenerator::SetInputConnected(bool connected) {
   if (connected == m_inputConnected) return;
   m_inputConnected = connected;
@@ -159,10 +182,37 @@ double FrameGenerator::AdcFrequencyOf(double rfHz) const {
   return m_model.digitalIFHz + (rfHz - m_centreHz);
 }
 
+namespace {
+
+// The cosine and sine of a tone's phase advance over one frame.
+void FillRotation(double frequencyHz, std::vector<float>& cosine, std::vector<float>& sine) {
+  cosine.resize(FrameGenerator::SAMPLES);
+  sine.resize(FrameGenerator::SAMPLES);
+  for (std::size_t n = 0; n < FrameGenerator::SAMPLES; ++n) {
+    const double phase = TWO_PI * std::fmod(frequencyHz * static_cast<double>(n) / SAMPLE_RATE, 1.0);
+    cosine[n] = static_cast<float>(std::cos(phase));
+    sine[n] = static_cast<float>(std::sin(phase));
+  }
+}
+
+}  // namespace
+
 void FrameGenerator::Prepare() {
   m_tonePeriod = 0;
   m_toneTable.clear();
   m_rotations.clear();
+  m_periodicRe.clear();
+  m_periodicIm.clear();
+  if (const std::size_t period = m_placedPeriodic.re.size(); period != 0) {
+    m_periodicRe.resize(period + SAMPLES);
+    m_periodicIm.resize(period + SAMPLES);
+    for (std::size_t k = 0; k < period + SAMPLES; ++k) {
+      m_periodicRe[k] = m_placedPeriodic.re[k % period];
+      m_periodicIm[k] = m_placedPeriodic.im[k % period];
+    }
+    m_carrier.tone = Tone{m_placedPeriodic.carrierHz, 1.0, 0.0};
+    FillRotation(m_placedPeriodic.carrierHz, m_carrier.cosine, m_carrier.sine);
+  }
   // The tones at their ADC frequencies: the RF tones that the IF passes at this centre.
   std::vector<Tone> tones;
   if (m_inputConnected) tones = m_model.tones;
@@ -187,13 +237,7 @@ void FrameGenerator::Prepare() {
     }
     Rotation r;
     r.tone = tone;
-    r.cosine.resize(SAMPLES);
-    r.sine.resize(SAMPLES);
-    for (std::size_t n = 0; n < SAMPLES; ++n) {
-      const double phase = TWO_PI * std::fmod(tone.frequencyHz * static_cast<double>(n) / SAMPLE_RATE, 1.0);
-      r.cosine[n] = static_cast<float>(std::cos(phase));
-      r.sine[n] = static_cast<float>(std::sin(phase));
-    }
+    FillRotation(tone.frequencyHz, r.cosine, r.sine);
     m_rotations.push_back(std::move(r));
   }
   if (periodic.empty()) return;
@@ -224,7 +268,7 @@ void FrameGenerator::QueueGnss(std::uint64_t second) {
 
 const float* FrameGenerator::Tones(std::uint64_t t0) {
   const float* table = m_tonePeriod != 0 ? m_toneTable.data() + t0 % m_tonePeriod : nullptr;
-  if (m_rotations.empty()) return table;
+  if (m_rotations.empty() && m_periodicRe.empty()) return table;
   float* sum = m_work.data();
   if (table != nullptr) {
     std::copy_n(table, SAMPLES, sum);
@@ -235,6 +279,13 @@ const float* FrameGenerator::Tones(std::uint64_t t0) {
     const double start = TWO_PI * Cycles(r.tone.frequencyHz, t0) + r.tone.phaseRad;
     AddRotation(sum, r.cosine.data(), r.sine.data(), static_cast<float>(r.tone.amplitude * std::cos(start)),
                 static_cast<float>(r.tone.amplitude * std::sin(start)), SAMPLES);
+  }
+  if (!m_periodicRe.empty()) {
+    const std::size_t at = static_cast<std::size_t>(t0 % m_placedPeriodic.re.size());
+    const double start = TWO_PI * Cycles(m_carrier.tone.frequencyHz, t0);
+    AddCarried(sum, m_carrier.cosine.data(), m_carrier.sine.data(), m_periodicRe.data() + at,
+               m_periodicIm.data() + at, static_cast<float>(std::cos(start)), static_cast<float>(std::sin(start)),
+               SAMPLES);
   }
   return sum;
 }

@@ -76,9 +76,21 @@ class EMULATOR_EXPORT FrameGenerator {
   // tone tables (phase continuous, as for SetCentre).  SetModel keeps them.
   void SetPlacedTones(const std::vector<Tone>& tones);
   const std::vector<Tone>& PlacedTones() const { return m_placedTones; }
+  // A periodic signal that the instrument's front end placed (an internal comb source):
+  // the sample at tick t carries Re(e^(j 2 pi carrierHz t / 112 MHz) (re[p] + j im[p])),
+  // p = t mod P, P = re.size() (im as long), so that a comb of lines 112 MHz / P apart
+  // costs a few operations a sample.  Empty re: none.  A change rebuilds the tone tables
+  // (phase continuous, as for SetCentre); SetModel keeps it.
+  struct PeriodicSignal {
+    double carrierHz = 0.0;
+    std::vector<float> re;
+    std::vector<float> im;
+  };
+  void SetPlacedPeriodic(PeriodicSignal signal);
+  const PeriodicSignal& PlacedPeriodic() const { return m_placedPeriodic; }
   // While the instrument's input is switched away from the RF input (to an internal
   // source), the model's tones (at ADC and at radio frequencies) are not in the samples;
-  // the placed tones and the noise are.  Connected unless said otherwise; a change
+  // the placed tones, the placed periodic signal and the noise are.  Connected unless said otherwise; a change
   // rebuilds the tone tables.
   void SetInputConnected(bool connected);
   bool InputConnected() const { return m_inputConnected; }
@@ -124,6 +136,12 @@ class EMULATOR_EXPORT FrameGenerator {
   std::uint64_t m_tonePeriod = 0;
   std::vector<float> m_toneTable;
   std::vector<Rotation> m_rotations;
+  // The placed periodic signal: its period followed by the first SAMPLES values again (a
+  // frame is read from one place), and its carrier's rotation over a frame.
+  PeriodicSignal m_placedPeriodic;
+  std::vector<float> m_periodicRe;
+  std::vector<float> m_periodicIm;
+  Rotation m_carrier;
   std::vector<float> m_work = std::vector<float>(SAMPLES);
   std::array<std::int16_t, SAMPLES> m_samples{};
   // The receiver's text not yet sent.

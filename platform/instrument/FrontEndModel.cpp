@@ -99,26 +99,37 @@ double FrontEndModel::CountsOfDbm(double dBm) {
   return FULL_SCALE_COUNTS * std::pow(10.0, (dBm - FULL_SCALE_DBM) / 20.0);
 }
 
+bool FrontEndModel::SecondIfPasses(double if2Hz) { return if2Hz > IF2_LOW_HZ && if2Hz < IF2_HIGH_HZ; }
+
+double FrontEndModel::AdcOf(double sampledHz, bool dataInversion) {
+  const double adc = Fold(sampledHz);
+  return dataInversion ? NYQUIST_HZ - adc : adc;
+}
+
+double FrontEndModel::TiltDb(double adcHz, const Settings& s, double dBPerMHz) {
+  if (s.lfPath || dBPerMHz == 0.0) return 0.0;
+  const double atConverter = s.dataInversion ? NYQUIST_HZ - adcHz : adcHz;
+  return dBPerMHz * (atConverter - IF_CENTRE_AT_CONVERTER_HZ) / 1e6;
+}
+
 FrontEndModel::Placement FrontEndModel::Place(double rfHz, const Settings& s, const SynthesizerDecoder::LoPlan& plan) {
   Placement p;
-  double adc = 0.0;
   if (s.lfPath) {
     p.decoded = true;
     p.passed = rfHz > 0.0 && rfHz < NYQUIST_HZ;
-    adc = rfHz;
-  } else {
-    if (!plan.lo1.decoded || !plan.lo2.decoded) {
-      p.why = !plan.lo1.decoded ? "LO1 " + plan.lo1.fields : "LO2 " + plan.lo2.fields;
-      return p;
-    }
-    p.decoded = true;
-    const double lo1 = plan.lo1.hz * (s.modulePath && s.moduleLo1Doubled ? 2.0 : 1.0);
-    const double if1 = std::fabs(rfHz - lo1);
-    const double if2 = std::fabs(if1 - plan.lo2.hz);
-    p.passed = if2 > IF2_LOW_HZ && if2 < IF2_HIGH_HZ;
-    adc = Fold(if2);
+    p.adcHz = AdcOf(rfHz, s.dataInversion);
+    return p;
   }
-  p.adcHz = s.dataInversion ? NYQUIST_HZ - adc : adc;
+  if (!plan.lo1.decoded || !plan.lo2.decoded) {
+    p.why = !plan.lo1.decoded ? "LO1 " + plan.lo1.fields : "LO2 " + plan.lo2.fields;
+    return p;
+  }
+  p.decoded = true;
+  const double lo1 = plan.lo1.hz * (s.modulePath && s.moduleLo1Doubled ? 2.0 : 1.0);
+  const double if1 = std::fabs(rfHz - lo1);
+  const double if2 = std::fabs(if1 - plan.lo2.hz);
+  p.passed = SecondIfPasses(if2);
+  p.adcHz = AdcOf(if2, s.dataInversion);
   return p;
 }
 

@@ -14,6 +14,8 @@
 //   the converter samples at 112 MS/s (folding into 0 to 56 MHz); the data inversion
 //   (0x40 bit 0) negates every other sample, which mirrors the band about 28 MHz.
 //
+// A test may tilt the IF channel (TiltDb): the gain then changes across the IF band.
+//
 // Nominal gain, input to ADC, in dB:
 //   RF path: 17.3 - RF attenuation - 20 x pad + 25 x preamplifier
 //            - (IF attenuation - 17) + (IF gain - 12) [- 10 x module 10 dB attenuator]
@@ -98,6 +100,17 @@ class EMULATOR_EXPORT FrontEndModel {
   static double CountsOfDbm(double dBm);
   // The ADC frequency of an input at rfHz through the path and the plan.
   static Placement Place(double rfHz, const Settings& settings, const SynthesizerDecoder::LoPlan& plan);
+  // The converter's end of a path: whether the second IF filter (112 to 168 MHz) passes
+  // if2Hz, and where a frequency that reaches the converter lands in the samples (folded
+  // at 112 MS/s into 0 to 56 MHz, mirrored about 28 MHz with the data inversion).
+  static bool SecondIfPasses(double if2Hz);
+  static double AdcOf(double sampledHz, bool dataInversion);
+  // The IF channel's tilt (a test's, dB per MHz) at a signal the path places at adcHz:
+  // dBPerMHz for each MHz the signal lies above the IF centre, 140 MHz in the second IF,
+  // 28 MHz at the converter before the data inversion mirrors the band (so that with the
+  // inversion on the tilt shows mirrored in the samples); 0 on the LF path, which has no IF.
+  static double TiltDb(double adcHz, const Settings& settings, double dBPerMHz);
+  static constexpr double IF_CENTRE_AT_CONVERTER_HZ = 28e6;
 
  private:
   bool m_module;

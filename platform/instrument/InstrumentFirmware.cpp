@@ -44,6 +44,7 @@ void GetPage(const std::vector<std::uint16_t>& w, std::size_t first, std::uint8_
 
 InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock)
     : m_spec(spec),
+      m_orlin(spec.kind == InstrumentKind::Orlin),
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
       m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
@@ -55,14 +56,21 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_gnss(clock),
       m_synth(spec.pcbRevision),
       m_frontEnd(spec),
+      m_orlinFrontEnd(spec),
+      m_orlinTemperature(m_registers),
       m_inputTones(spec.inputTones),
       m_alignmentSources(spec.productId == 0x6B0F) {
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
     model.tones.clear();
-    for (const InstrumentSpec::RfTone& tone : spec.rfTones) {
-      model.rfTones.push_back(FrameGenerator::Tone{tone.frequencyHz, tone.amplitude, 0.0});
+    if (m_orlin) {
+      // No scratch-pad centre on this board: its front end places them.
+      m_countTones = spec.rfTones;
+    } else {
+      for (const InstrumentSpec::RfTone& tone : spec.rfTones) {
+        model.rfTones.push_back(FrameGenerator::Tone{tone.frequencyHz, tone.amplitude, 0.0});
+      }
     }
     m_frames.SetModel(model);
   }
@@ -99,7 +107,33 @@ double InstrumentFirmware::CentreFrequency() const {
 void InstrumentFirmware::SetInputTones(std::vector<InstrumentSpec::InputTone> tones) {
   m_inputTones = std::move(tones);
   m_placedAt = ~std::uint64_t{0};
-  if (m_inputTones.empty()) m_frames.SetPlacedTones({});
+  if (m_inputTones.empty() && m_countTones.empty()) m_frames.SetPlacedTones({});
+}
+
+double InstrumentFirmware::FrontEndGainDb() const {
+  if (m_orlin) return m_orlinFrontEnd.GainDb(OrlinFrontEnd());
+  return FrontEndModel::GainDb(FrontEnd());
+}
+
+FrontEndModel::Placement InstrumentFirmware::PlaceInput(double rfHz) const {
+  if (m_orlin) return m_orlinFrontEnd.Place(rfHz, OrlinFrontEnd(), OrlinLoPlan());
+  return FrontEndModel::Place(rfHz, FrontEnd(), ProgrammedLoPlan());
+}
+
+void InstrumentFirmware::SetIFGainTiltDbPerMHz(double dBPerMHz) {
+  m_ifTiltDbPerMHz = dBPerMHz;
+  ++m_settingWrites;  // the input's signals take the tilt with the next frame
+}
+
+FrameGenerator::PeriodicSignal InstrumentFirmware::PlacedComb(PrbsSources::Comb comb) {
+  const FrontEndModel::Settings settings = FrontEnd();
+  return m_prbsSources.Place(comb, settings, ProgrammedLoPlan(), FrontEndModel::GainDb(settings), m_ifTiltDbPerMHz,
+                             CentreFrequency(), m_frames.Model().digitalIFHz);
+}
+
+void InstrumentFirmware::SetBandGainOffsetDb(int band, double dB) {
+  m_orlinFrontEnd.SetBandGainOffsetDb(band, dB);
+  ++m_settingWrites;  // the tones move to their new level with the next frame
 }
 
 std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
@@ -122,8 +156,26 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
     } else if (!placed.passed) {
       continue;
     }
-    tones.push_back(FrameGenerator::Tone{adcHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb), 0.0});
+    const double tiltDb = FrontEndModel::TiltDb(adcHz, settings, m_ifTiltDbPerMHz);
+    tones.push_back(FrameGenerator::Tone{adcHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb + tiltDb), 0.0});
   }
+  return tones;
+}
+
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedOrlinTones() const {
+  const OrlinFrontEndModel::Settings settings = OrlinFrontEnd();
+  const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
+  const double gainDb = m_orlinFrontEnd.GainDb(settings);
+  std::vector<FrameGenerator::Tone> tones;
+  auto place = [&](double rfHz, double amplitude) {
+    if (!(amplitude > 0.0)) return;  // a gain block that passes nothing
+    const FrontEndModel::Placement placed = m_orlinFrontEnd.Place(rfHz, settings, plan);
+    if (placed.passed) tones.push_back(FrameGenerator::Tone{placed.adcHz, amplitude, 0.0});
+  };
+  for (const InstrumentSpec::InputTone& input : m_inputTones) {
+    place(input.frequencyHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb));
+  }
+  for (const InstrumentSpec::RfTone& tone : m_countTones) place(tone.frequencyHz, tone.amplitude);
   return tones;
 }
 
@@ -131,11 +183,20 @@ void InstrumentFirmware::NextFrame(std::uint8_t* out) {
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
   // The input's signals move only when the settings do (the source routing among them).
-  if ((!m_inputTones.empty() || m_alignmentSources) && m_placedAt != m_settingWrites) {
-    std::optional<InstrumentSpec::InputTone> source;
-    if (m_alignmentSources) source = AlignmentSources::Routed(m_registers);
-    m_frames.SetInputConnected(!source);
-    m_frames.SetPlacedTones(source ? PlacedInputTones({*source}) : PlacedInputTones(m_inputTones));
+  if ((!m_inputTones.empty() || !m_countTones.empty() || m_alignmentSources) && m_placedAt != m_settingWrites) {
+    if (m_orlin) {
+      m_frames.SetPlacedTones(PlacedOrlinTones());
+    } else {
+      std::optional<InstrumentSpec::InputTone> source;
+      std::optional<PrbsSources::Comb> comb;
+      if (m_alignmentSources) source = AlignmentSources::Routed(m_registers);
+      if (m_alignmentSources && !source) comb = PrbsSources::Routed(m_registers);
+      m_frames.SetInputConnected(!source && !comb);
+      m_frames.SetPlacedTones(source ? PlacedInputTones({*source})
+                              : comb ? std::vector<FrameGenerator::Tone>{}
+                                     : PlacedInputTones(m_inputTones));
+      m_frames.SetPlacedPeriodic(comb ? PlacedComb(*comb) : FrameGenerator::PeriodicSignal{});
+    }
     m_placedAt = m_settingWrites;
   }
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
@@ -202,6 +263,9 @@ void InstrumentFirmware::PowerOn() {
   m_gnss.PowerOn();
   m_synth.PowerOn();
   m_frontEnd.PowerOn();
+  m_orlinSynth.PowerOn();
+  m_orlinFrontEnd.PowerOn();
+  m_orlinTemperature.PowerOn();
   ++m_settingWrites;
 }
 
@@ -248,8 +312,15 @@ void InstrumentFirmware::InstallHooks() {
     m_spiSelectOrder.push_back(mask);
     m_smallChips.OnSpiTransfer(mask, word);
     m_refOsc.OnSpiTransfer(mask, word, m_clock.NowUs());
-    m_synth.OnSpiTransfer(mask, word);
-    m_frontEnd.OnSpiTransfer(mask, word);
+    // The chips behind a chip select are the kind's own.
+    if (m_orlin) {
+      m_orlinSynth.OnSpiTransfer(mask, word);
+      m_orlinFrontEnd.OnSpiTransfer(mask, word);
+      m_orlinTemperature.OnSpiTransfer(mask, word);
+    } else {
+      m_synth.OnSpiTransfer(mask, word);
+      m_frontEnd.OnSpiTransfer(mask, word);
+    }
     ++m_settingWrites;
   });
   m_registers.OnWrite(FrontEndModel::REG_MODULE_SWITCHES, [this](std::uint16_t, std::uint16_t value) {

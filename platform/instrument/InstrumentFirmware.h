@@ -34,6 +34,10 @@
 #include "platform/instrument/FrameGenerator.h"
 #include "platform/instrument/FrontEndModel.h"
 #include "platform/instrument/InstrumentSpec.h"
+#include "platform/instrument/OrlinFrontEndModel.h"
+#include "platform/instrument/OrlinSynthesizerDecoder.h"
+#include "platform/instrument/OrlinTemperatureSensor.h"
+#include "platform/instrument/PrbsSources.h"
 #include "platform/instrument/ReferenceOscillator.h"
 #include "platform/instrument/RegisterFile.h"
 #include "platform/instrument/SmallChipModels.h"
@@ -135,28 +139,51 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // UINT64_MAX while stopped.
   std::uint64_t FramesDueUs(std::size_t frames) const;
   // The centre frequency the host tuned to: scratch-pad double 4 (Hz; 0 until written).
-  // The RF tones of the signal model are placed from it, frame by frame.
+  // On a Bexel/Cazmir instrument the RF tones of the signal model in ADC counts are placed
+  // from it, frame by frame (an Orlin tuning writes no such centre).
   double CentreFrequency() const;
   // Writes the next frame, stamped with the frame-descriptor register.
   void NextFrame(std::uint8_t* out);
-  // The LO frequencies the synthesizers were programmed to, read back from their words
-  // (Bexel/Cazmir boards).
+  // The LO frequencies the synthesizers were programmed to, read back from their words:
+  // a Bexel/Cazmir board's (ProgrammedLoPlan) and an Orlin board's (OrlinLoPlan).
   SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
-  // The front end's settings now and its nominal gain from the input to the ADC (dB).
+  OrlinSynthesizerDecoder::LoPlan OrlinLoPlan() const { return m_orlinSynth.Plan(); }
+  // The frequency at the tracking generator's synthesizer output, read back from its words
+  // (Bexel/Cazmir boards), and the output power (dBm) they select; false while that
+  // register was never written.
+  SynthesizerDecoder::Reading ProgrammedTgOutput() const { return m_synth.TgOutput(); }
+  bool ProgrammedTgPowerDbm(double* dbm) const { return m_synth.TgOutputPowerDbm(dbm); }
+  // The front end's settings now: a Bexel/Cazmir board's (FrontEnd) and an Orlin board's
+  // (OrlinFrontEnd).
   FrontEndModel::Settings FrontEnd() const { return m_frontEnd.Read(m_registers); }
-  double FrontEndGainDb() const { return FrontEndModel::GainDb(FrontEnd()); }
-  // Where an input at rfHz lands in the ADC band through the programmed plan.
-  FrontEndModel::Placement PlaceInput(double rfHz) const {
-    return FrontEndModel::Place(rfHz, FrontEnd(), ProgrammedLoPlan());
-  }
+  OrlinFrontEndModel::Settings OrlinFrontEnd() const { return m_orlinFrontEnd.Read(m_registers); }
+  // The front end's nominal gain from the input to the ADC now (dB), by the instrument's
+  // kind.
+  double FrontEndGainDb() const;
+  // Where an input at rfHz lands in the ADC band through the programmed plan, by the
+  // instrument's kind.
+  FrontEndModel::Placement PlaceInput(double rfHz) const;
+  // The Orlin board's temperature sensor (its temperature is a test knob).
+  OrlinTemperatureSensor& TemperatureSensor() { return m_orlinTemperature; }
+  // Test call (Orlin): dB added to the front end's gain while `band` is in use (0 the LF
+  // path, 1 to 8 the preselector's bands).
+  void SetBandGainOffsetDb(int band, double dB);
+  // Test call (Bexel/Cazmir): the IF channel's gain tilt, dB per MHz about the IF centre
+  // (FrontEndModel::TiltDb), for every signal of the input from the next frame on; 0
+  // until set, and kept over a reboot.
+  void SetIFGainTiltDbPerMHz(double dBPerMHz);
+  double IFGainTiltDbPerMHz() const { return m_ifTiltDbPerMHz; }
   // The signals at the RF input in physical units (the description's dBm tones; a test
-  // may replace them).  Each frame carries them where the front end places them: through
-  // the decoded plan, or, while the plan cannot be decoded, at the digital IF plus their
-  // distance from the centre frequency (as the tones in ADC counts); at the level the
-  // nominal gain gives.  While the calibration routing of a Bexel/Cazmir instrument puts
-  // an internal alignment source on the input (AlignmentSources), the frames carry that
-  // source, placed the same way, and none of the RF input's signals (neither these, nor
-  // the tones in ADC counts, nor the built-in IF test tone).
+  // may replace them).  Each frame carries them where the front end places them, at the
+  // level its nominal gain gives.  On a Bexel/Cazmir instrument: through the decoded
+  // plan, or, while the plan cannot be decoded, at the digital IF plus their distance
+  // from the centre frequency (as the tones in ADC counts); while the calibration
+  // routing puts an internal alignment source on the input (AlignmentSources), the
+  // frames carry that source, placed the same way, and none of the RF input's signals
+  // (neither these, nor the tones in ADC counts, nor the built-in IF test tone); so do
+  // the internal PRBS sources' combs (PrbsSources) while the routing puts one there.  On an
+  // Orlin instrument: through the decoded plan only, as its tones in ADC counts too (at
+  // their counts).
   void SetInputTones(std::vector<InstrumentSpec::InputTone> tones);
   const std::vector<InstrumentSpec::InputTone>& InputTones() const { return m_inputTones; }
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
@@ -224,12 +251,17 @@ class EMULATOR_EXPORT InstrumentFirmware {
   Reply LogBlock(bool first);
   Reply AdcChunk(bool freeRunFirst, std::uint16_t samples);
   void RecordProfile(std::size_t items);
-  // Signals at the front end's input at their ADC frequencies and levels now.
+  // Signals at a Bexel/Cazmir front end's input at their ADC frequencies and levels now.
   std::vector<FrameGenerator::Tone> PlacedInputTones(const std::vector<InstrumentSpec::InputTone>& inputs) const;
+  // An Orlin instrument's: its input tones and its tones in ADC counts.
+  std::vector<FrameGenerator::Tone> PlacedOrlinTones() const;
+  // A Bexel/Cazmir internal PRBS comb through the front end now.
+  FrameGenerator::PeriodicSignal PlacedComb(PrbsSources::Comb comb);
   bool IsFlashCommand(std::uint16_t command) const;
   static std::size_t ExpectedWords(std::uint16_t command, const Words& w, std::size_t byteCount);
 
   InstrumentSpec m_spec;
+  bool m_orlin;  // the kind's chips and front end
   EmulatorClock& m_clock;
   RegisterFile m_registers;
   FlashMemory m_systemFlash;
@@ -275,8 +307,15 @@ class EMULATOR_EXPORT InstrumentFirmware {
   EmulatedGnssReceiver m_gnss;
   SynthesizerDecoder m_synth;
   FrontEndModel m_frontEnd;
+  OrlinSynthesizerDecoder m_orlinSynth;
+  OrlinFrontEndModel m_orlinFrontEnd;
+  OrlinTemperatureSensor m_orlinTemperature;
   std::vector<InstrumentSpec::InputTone> m_inputTones;
-  bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW sources
+  bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW and PRBS sources
+  PrbsSources m_prbsSources;
+  double m_ifTiltDbPerMHz = 0.0;
+  // An Orlin instrument's tones in ADC counts (placed with its input tones).
+  std::vector<InstrumentSpec::RfTone> m_countTones;
   // Write packets, SPI transfers and module switch writes seen, and the count the placed
   // tones were made at.
   std::uint64_t m_settingWrites = 0;

@@ -1,7 +1,6 @@
 #include "platform/instrument/SynthesizerDecoder.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "platform/instrument/ChipWords.h"
 
 namespace VYX_API {
 
@@ -9,40 +8,33 @@ namespace {
 
 constexpr double TWO_TO_24 = 16777216.0;
 
-std::uint32_t Field(std::uint32_t word, unsigned shift, unsigned length) {
-  return (word >> shift) & ((length >= 32 ? 0u : (1u << length)) - 1u);
-}
+// The chip decoders' shared readings, by their short names in this file.
+using chipwords::Decoded;
+using chipwords::Fail;
+using chipwords::Field;
+using chipwords::Text;
 
-std::string Text(const char* format, ...) {
-  char buffer[320];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-SynthesizerDecoder::Reading Fail(std::string why) {
-  SynthesizerDecoder::Reading r;
-  r.fields = std::move(why);
-  return r;
-}
-
-SynthesizerDecoder::Reading Decoded(double hz, std::string fields) {
-  SynthesizerDecoder::Reading r;
-  r.decoded = true;
-  r.hz = hz;
-  r.fields = std::move(fields);
-  return r;
-}
-
-// The first register of `needed` that the image has not received; -1 when all have.
-template <std::size_t N>
-int Missing(const std::bitset<N>& written, std::initializer_list<int> needed) {
-  for (int reg : needed) {
-    if (!written.test(static_cast<std::size_t>(reg))) return reg;
-  }
-  return -1;
+// The N loop both fractional-N chips share (INT in register 0, FRAC1 in 1, MOD2 in 2, the
+// reference path in 4; FRAC2 where the chip keeps it): the VCO frequency on referenceHz.
+// whyMod2Zero follows "Mod2 0" in the reason when MOD2 is 0.
+SynthesizerDecoder::Reading FracNVco(const char* name, std::uint32_t r0, std::uint32_t r1, std::uint32_t r2,
+                                     std::uint32_t frac2, std::uint32_t r4, double referenceHz,
+                                     const char* whyMod2Zero) {
+  const std::uint32_t intN = Field(r0, 4, 16);
+  const std::uint32_t frac1 = Field(r1, 4, 24);
+  const std::uint32_t mod2 = Field(r2, 4, 14);
+  const std::uint32_t rCounter = Field(r4, 15, 10);
+  const std::uint32_t halving = Field(r4, 25, 1);
+  const std::uint32_t doubler = Field(r4, 26, 1);
+  const std::string fields =
+      Text("%s: Int %u, Frac1 %u, Frac2 %u, Mod2 %u, RCounter %u, RDivByTwo %u, ReferenceDoubler %u, "
+           "reference %.6f MHz",
+           name, intN, frac1, frac2, mod2, rCounter, halving, doubler, referenceHz / 1e6);
+  if (mod2 == 0) return Fail(fields + ": Mod2 0" + whyMod2Zero);
+  if (rCounter == 0) return Fail(fields + ": RCounter 0");
+  const double pfd = referenceHz * (doubler != 0 ? 2.0 : 1.0) / (halving != 0 ? 2.0 : 1.0) / rCounter;
+  const double n = intN + (frac1 + static_cast<double>(frac2) / mod2) / TWO_TO_24;
+  return Decoded(pfd * n, fields);
 }
 
 }  // namespace
@@ -56,6 +48,7 @@ int SynthesizerDecoder::ArchitectureOf(std::uint8_t pcbRevision) {
 
 void SynthesizerDecoder::PowerOn() {
   m_lo1 = {};
+  m_tg = {};
   m_pll = {};
   m_clock = {};
   m_lo2 = {};
@@ -68,6 +61,7 @@ void SynthesizerDecoder::OnSpiTransfer(std::uint16_t chipSelectMask, std::uint32
     case SELECT_LO1_PLL: OnPllWord(word); break;
     case SELECT_LO1_CLOCK: OnClockWord(word); break;
     case SELECT_LO2: OnLo2Word(word); break;
+    case SELECT_TG: OnTgWord(word); break;
     default: break;
   }
 }
@@ -77,11 +71,14 @@ void SynthesizerDecoder::OnBulkSpiWord(std::uint8_t device, std::uint32_t word) 
     case BULK_LO1: OnLo1Word(word); break;
     case BULK_LO1_PLL: OnPllWord(word); break;
     case BULK_LO1_CLOCK: OnClockWord(word); break;
+    case BULK_TG: OnTgWord(word); break;
     default: break;
   }
 }
 
 void SynthesizerDecoder::OnLo1Word(std::uint32_t word) { m_lo1.Put(word & 0xF, word); }
+
+void SynthesizerDecoder::OnTgWord(std::uint32_t word) { m_tg.Put(word & 0xF, word); }
 
 void SynthesizerDecoder::OnPllWord(std::uint32_t word) { m_pll.Put(word & 0xF, word); }
 
@@ -100,7 +97,7 @@ SynthesizerDecoder::LoPlan SynthesizerDecoder::Plan(const RegisterFile& register
   plan.architecture = m_architecture;
   switch (m_architecture) {
     case 0:
-      plan.lo1 = Adf5355Output(Adf5355Vco(FIXED_LO1_REFERENCE_HZ));
+      plan.lo1 = Adf5355Output(m_lo1, "ADF5355", Adf5355Vco(m_lo1, "ADF5355", FIXED_LO1_REFERENCE_HZ));
       plan.lo2 = Hmc833Output();
       break;
     case 1:
@@ -110,7 +107,7 @@ SynthesizerDecoder::LoPlan SynthesizerDecoder::Plan(const RegisterFile& register
       } else {
         plan.lo1Pll = Fail("LO1 PLL without its reference: LO1 clock synthesizer " + plan.lo1Clock.fields);
       }
-      plan.lo1 = Adf5355Output(plan.lo1Pll);
+      plan.lo1 = Adf5355Output(m_lo1, "ADF5355", plan.lo1Pll);
       plan.lo2 = Hmc833Output();
       break;
     default:
@@ -121,8 +118,20 @@ SynthesizerDecoder::LoPlan SynthesizerDecoder::Plan(const RegisterFile& register
   return plan;
 }
 
+SynthesizerDecoder::Reading SynthesizerDecoder::TgOutput() const {
+  return Adf5355Output(m_tg, "TG ADF5355", Adf5355Vco(m_tg, "TG ADF5355", BOARD_REFERENCE_HZ));
+}
+
+bool SynthesizerDecoder::TgOutputPowerDbm(double* dbm) const {
+  if (!m_tg.written.test(6)) return false;
+  // RF output power, register 6 bits 5:4.
+  static constexpr double LEVELS_DBM[4] = {-4.0, -1.0, 2.0, 5.0};
+  *dbm = LEVELS_DBM[Field(m_tg.word[6], 4, 2)];
+  return true;
+}
+
 SynthesizerDecoder::Reading SynthesizerDecoder::Lo1ClockOutput() const {
-  const int missing = Missing(m_clock.written, {0, 4, 5, 6});
+  const int missing = m_clock.Missing({0, 4, 5, 6});
   if (missing >= 0) return Fail(Text("LMX2571: register R%d not written", missing));
   const std::uint32_t r0 = m_clock.word[0];
   if (Field(r0, 6, 1) != 0) return Fail("LMX2571: profile F2 selected (F1F2_SEL 1)");
@@ -152,55 +161,29 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Lo1ClockOutput() const {
   return Decoded(pfd * nPre * ratio / chdiv1 / static_cast<double>(1u << chdiv2), fields);
 }
 
-SynthesizerDecoder::Reading SynthesizerDecoder::Adf5355Vco(double referenceHz) const {
-  const int missing = Missing(m_lo1.written, {0, 1, 2, 4});
-  if (missing >= 0) return Fail(Text("ADF5355: register %d not written", missing));
-  const std::uint32_t intN = Field(m_lo1.word[0], 4, 16);
-  const std::uint32_t frac1 = Field(m_lo1.word[1], 4, 24);
-  const std::uint32_t mod2 = Field(m_lo1.word[2], 4, 14);
-  const std::uint32_t frac2 = Field(m_lo1.word[2], 18, 14);
-  const std::uint32_t rCounter = Field(m_lo1.word[4], 15, 10);
-  const std::uint32_t halving = Field(m_lo1.word[4], 25, 1);
-  const std::uint32_t doubler = Field(m_lo1.word[4], 26, 1);
-  const std::string fields =
-      Text("ADF5355: Int %u, Frac1 %u, Frac2 %u, Mod2 %u, RCounter %u, RDivByTwo %u, ReferenceDoubler %u, "
-           "reference %.6f MHz",
-           intN, frac1, frac2, mod2, rCounter, halving, doubler, referenceHz / 1e6);
-  if (mod2 == 0) {
-    // The integer pre-selection form: only a PLL that locks the VCO sets its frequency.
-    return Fail(fields + ": Mod2 0 (integer pre-selection form, the VCO held by no PLL on this board)");
-  }
-  if (rCounter == 0) return Fail(fields + ": RCounter 0");
-  const double pfd = referenceHz * (doubler != 0 ? 2.0 : 1.0) / (halving != 0 ? 2.0 : 1.0) / rCounter;
-  const double n = intN + (frac1 + static_cast<double>(frac2) / mod2) / TWO_TO_24;
-  return Decoded(pfd * n, fields);
+SynthesizerDecoder::Reading SynthesizerDecoder::Adf5355Vco(const chipwords::RegisterImage<13>& chip, const char* name,
+                                                           double referenceHz) {
+  const int missing = chip.Missing({0, 1, 2, 4});
+  if (missing >= 0) return Fail(Text("%s: register %d not written", name, missing));
+  // FRAC2 shares register 2 with MOD2 on this chip.
+  return FracNVco(name, chip.word[0], chip.word[1], chip.word[2], Field(chip.word[2], 18, 14), chip.word[4],
+                  referenceHz,
+                  // The integer pre-selection form: only a PLL that locks the VCO sets its frequency.
+                  " (integer pre-selection form, the VCO held by no PLL on this board)");
 }
 
 SynthesizerDecoder::Reading SynthesizerDecoder::Adf4155Vco(double referenceHz) const {
-  const int missing = Missing(m_pll.written, {0, 1, 2, 3, 4});
+  const int missing = m_pll.Missing({0, 1, 2, 3, 4});
   if (missing >= 0) return Fail(Text("ADF4155: register %d not written", missing));
-  const std::uint32_t intN = Field(m_pll.word[0], 4, 16);
-  const std::uint32_t frac1 = Field(m_pll.word[1], 4, 24);
-  const std::uint32_t mod2 = Field(m_pll.word[2], 4, 14);
-  const std::uint32_t frac2 = Field(m_pll.word[3], 4, 14);
-  const std::uint32_t rCounter = Field(m_pll.word[4], 15, 10);
-  const std::uint32_t halving = Field(m_pll.word[4], 25, 1);
-  const std::uint32_t doubler = Field(m_pll.word[4], 26, 1);
-  const std::string fields =
-      Text("ADF4155: Int %u, Frac1 %u, Frac2 %u, Mod2 %u, RCounter %u, RDivByTwo %u, ReferenceDoubler %u, "
-           "reference %.6f MHz",
-           intN, frac1, frac2, mod2, rCounter, halving, doubler, referenceHz / 1e6);
-  if (mod2 == 0) return Fail(fields + ": Mod2 0");
-  if (rCounter == 0) return Fail(fields + ": RCounter 0");
-  const double pfd = referenceHz * (doubler != 0 ? 2.0 : 1.0) / (halving != 0 ? 2.0 : 1.0) / rCounter;
-  const double n = intN + (frac1 + static_cast<double>(frac2) / mod2) / TWO_TO_24;
-  return Decoded(pfd * n, fields);
+  return FracNVco("ADF4155", m_pll.word[0], m_pll.word[1], m_pll.word[2], Field(m_pll.word[3], 4, 14),
+                  m_pll.word[4], referenceHz, "");
 }
 
-SynthesizerDecoder::Reading SynthesizerDecoder::Adf5355Output(const Reading& vco) const {
+SynthesizerDecoder::Reading SynthesizerDecoder::Adf5355Output(const chipwords::RegisterImage<13>& chip,
+                                                              const char* name, const Reading& vco) {
   if (!vco.decoded) return vco;
-  if (!m_lo1.written.test(6)) return Fail("ADF5355: register 6 (output stage) not written");
-  const std::uint32_t r6 = m_lo1.word[6];
+  if (!chip.written.test(6)) return Fail(Text("%s: register 6 (output stage) not written", name));
+  const std::uint32_t r6 = chip.word[6];
   // Output B clear is the doubled VCO; otherwise the divided one.
   const bool doubled = Field(r6, 10, 1) == 0;
   const std::uint32_t divider = Field(r6, 21, 3);
@@ -250,9 +233,9 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Lmx2594Output(const RegisterFile
 }
 
 SynthesizerDecoder::Reading SynthesizerDecoder::Hmc833Output() const {
-  const int missing = Missing(m_lo2.written, {2, 3});
+  const int missing = m_lo2.Missing({2, 3});
   if (missing >= 0) return Fail(Text("HMC833: register %d not written", missing));
-  const int vcoMissing = Missing(m_lo2Vco.written, {2, 3});
+  const int vcoMissing = m_lo2Vco.Missing({2, 3});
   if (vcoMissing >= 0) return Fail(Text("HMC833: VCO sub-register %d not written", vcoMissing));
   const std::uint32_t r = Field(m_lo2.word[2], 0, 14);
   const std::uint32_t n = Field(m_lo2.word[3], 0, 19);

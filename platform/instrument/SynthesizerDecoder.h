@@ -17,6 +17,9 @@
 //     OSCin 1,120 MHz with the LO1 clock's high-frequency path selected, register 0x36
 //     bit 14, else 336 MHz); LO2 an HMC704 parked by the LO2 band switch (0x36 bit 7:
 //     set 1.12 GHz, clear 4.48 GHz).
+// A tracking generator, where fitted, has a synthesizer of its own on every revision: an
+// ADF5355 on the 112 MHz board reference that runs its own loop (its charge pump active),
+// read as LO1's ADF5355 is read; its output power is the one register 6 selects.
 //
 // Words arrive as single SPI transfers (chip-select mask of the SPI engine) or in bulk-SPI
 // blocks (the device number of the block header).  Word layouts:
@@ -28,11 +31,9 @@
 // A chip whose words do not define a frequency (never written, a zero divider, the
 // ADF5355's integer pre-selection form with nothing to lock it) is reported as not
 // decoded, with the reason.
-#include <array>
-#include <bitset>
 #include <cstdint>
-#include <string>
 
+#include "platform/instrument/ChipWords.h"
 #include "platform/instrument/EmulatorExport.h"
 #include "platform/instrument/RegisterFile.h"
 
@@ -45,10 +46,12 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   static constexpr std::uint16_t SELECT_LO1_PLL = 0x1000;    // ADF4155
   static constexpr std::uint16_t SELECT_LO2 = 0x2000;        // HMC833 or HMC704
   static constexpr std::uint16_t SELECT_LO1_CLOCK = 0x4000;  // LMX2571
+  static constexpr std::uint16_t SELECT_TG = 0x0400;         // ADF5355 (tracking generator)
   // Device numbers of bulk-SPI blocks.
   static constexpr std::uint8_t BULK_LO1 = 6;
   static constexpr std::uint8_t BULK_LO1_PLL = 12;
   static constexpr std::uint8_t BULK_LO1_CLOCK = 14;
+  static constexpr std::uint8_t BULK_TG = 10;
   // The LMX2594's register window: chip register r is FPGA register 0x3000 | r.
   static constexpr std::uint16_t LMX2594_WINDOW = 0x3000;
   static constexpr std::uint16_t REG_PATH_SWITCHES = 0x36;
@@ -58,13 +61,7 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   static constexpr double BOARD_REFERENCE_HZ = 112e6;
   static constexpr double FIXED_LO1_REFERENCE_HZ = 98e6;
 
-  // One chip's frequency, or why its words do not give one.
-  struct Reading {
-    bool decoded = false;
-    double hz = 0.0;
-    // The fields the frequency was read from, or the reason it was not.
-    std::string fields;
-  };
+  using Reading = chipwords::Reading;
   // The local oscillators of the receive path.  lo1Pll is the VCO frequency the LO1 PLL
   // locks (architecture 1 only); lo1Clock the LO1 clock synthesizer's output (LO1's
   // reference, architecture 1 only).
@@ -89,41 +86,38 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   // What the chips are programmed to now.  `registers` holds the LMX2594's window and the
   // board switches.
   LoPlan Plan(const RegisterFile& registers) const;
+  // The tracking generator's synthesizer: the frequency at its output.
+  Reading TgOutput() const;
+  // The output power (dBm: -4, -1, 2 or 5) its register 6 selects; false while register 6
+  // was never written.
+  bool TgOutputPowerDbm(double* dbm) const;
 
  private:
-  template <std::size_t N>
-  struct Image {
-    std::array<std::uint32_t, N> word{};
-    std::bitset<N> written;
-    void Put(std::size_t reg, std::uint32_t value) {
-      if (reg >= N) return;
-      word[reg] = value;
-      written.set(reg);
-    }
-  };
-
   void OnLo1Word(std::uint32_t word);
   void OnPllWord(std::uint32_t word);
   void OnClockWord(std::uint32_t word);
   void OnLo2Word(std::uint32_t word);
+  void OnTgWord(std::uint32_t word);
 
   Reading Lo1ClockOutput() const;
-  // The ADF5355's own N loop on `referenceHz`: its VCO frequency.
-  Reading Adf5355Vco(double referenceHz) const;
+  // An ADF5355's own N loop on `referenceHz` (chip: "ADF5355" or "TG ADF5355", for the
+  // texts): its VCO frequency.
+  static Reading Adf5355Vco(const chipwords::RegisterImage<13>& chip, const char* name, double referenceHz);
   // The ADF4155 loop on `referenceHz`: the VCO frequency it locks.
   Reading Adf4155Vco(double referenceHz) const;
-  // LO1 from a VCO frequency through the ADF5355's output stage (register 6).
-  Reading Adf5355Output(const Reading& vco) const;
+  // An ADF5355's output from a VCO frequency through its output stage (register 6).
+  static Reading Adf5355Output(const chipwords::RegisterImage<13>& chip, const char* name, const Reading& vco);
   Reading Lmx2594Output(const RegisterFile& registers) const;
   Reading Hmc833Output() const;
   Reading Hmc704Output(const RegisterFile& registers) const;
 
   int m_architecture;
-  Image<13> m_lo1;         // ADF5355 registers 0 to 12
-  Image<9> m_pll;          // ADF4155 registers 0 to 8
-  Image<64> m_clock;       // LMX2571 registers (data bits 15:0)
-  Image<32> m_lo2;         // HMC833 / HMC704 registers (data bits 23:0)
-  Image<16> m_lo2Vco;      // HMC833 VCO sub-registers
+  chipwords::RegisterImage<13> m_lo1;     // ADF5355 registers 0 to 12
+  chipwords::RegisterImage<13> m_tg;      // the tracking generator's ADF5355
+  chipwords::RegisterImage<9> m_pll;      // ADF4155 registers 0 to 8
+  chipwords::RegisterImage<64> m_clock;   // LMX2571 registers (data bits 15:0)
+  chipwords::RegisterImage<32> m_lo2;     // HMC833 / HMC704 registers (data bits 23:0)
+  chipwords::RegisterImage<16> m_lo2Vco;  // HMC833 VCO sub-registers
 };
 
 }  // namespace VYX_API

@@ -15,19 +15,10 @@
 #include <string.h>
 #include <time.h>
 
+#include "../clients/ClientSteps.h"
+
 /* Generous: a sanitizer build on a loaded machine is slow. */
 #define WAIT_MS 120000
-
-static int Failed(const char* call, ReturnStatus status) {
-  fprintf(stderr, "%s: %d \"%s\"\n", call, (int)status, DEVICE_GetErrorString(status));
-  return 3;
-}
-
-#define STEP(call)                                          \
-  do {                                                      \
-    ReturnStatus stepStatus_ = (call);                      \
-    if (stepStatus_ != 0) return Failed(#call, stepStatus_); \
-  } while (0)
 
 static void SleepMs(long ms) {
   struct timespec t;

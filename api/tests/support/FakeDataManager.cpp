@@ -9,6 +9,10 @@
 
 #include <unistd.h>
 
+#include "api/manager/FrameDescriptorSequencer.h"
+#include "api/swept/IQMeasurementConfig.h"
+#include "api/swept/VNAAcquisitionList.h"
+
 namespace VYX_API::test {
 
 namespace {
@@ -113,8 +117,27 @@ ReturnStatus FakeDataManager::SetAlignmentNeeded(std::int32_t state) {
 
 ReturnStatus FakeDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
   Record("SetCenterFreq");
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_centerFreqCalls.push_back(CenterFreqCall{cf, donotSwapIQ, digitalIF});
+  }
   centerFreq = cf;
-  return noError;
+  return centerFreqStatus;
+}
+
+std::vector<FakeDataManager::CenterFreqCall> FakeDataManager::CenterFreqCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_centerFreqCalls;
+}
+
+std::vector<bool> FakeDataManager::RunCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_runCalls;
+}
+
+std::vector<FakeDataManager::VNADataCall> FakeDataManager::VNADataCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_vnaDataCalls;
 }
 
 ReturnStatus FakeDataManager::GetCenterFreq(double* cf) {
@@ -286,7 +309,16 @@ ReturnStatus FakeDataManager::GetNomenclature(std::u16string& out) {
 
 double FakeDataManager::GetSampleGainScalingFactor(bool refresh) {
   Record("GetSampleGainScalingFactor");
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_gainScalingRefreshes.push_back(refresh);
+  }
   return sampleGainScaling;
+}
+
+std::vector<bool> FakeDataManager::GainScalingRefreshes() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_gainScalingRefreshes;
 }
 
 ReturnStatus FakeDataManager::GetIQBandwidth(double* hz) {
@@ -305,7 +337,7 @@ ReturnStatus FakeDataManager::SetMFCSerialNumber(std::string serial) {
 ReturnStatus FakeDataManager::SetIQBandwidth(double hz) {
   Record("SetIQBandwidth");
   iqBandwidth = hz;
-  return noError;
+  return iqBandwidthStatus;
 }
 
 ReturnStatus FakeDataManager::SetTriggerMode(std::int32_t mode) {
@@ -328,6 +360,10 @@ ReturnStatus FakeDataManager::SetIQRecordLength(std::int32_t samples) {
 
 ReturnStatus FakeDataManager::Run(bool prepareOnly) {
   Record("Run");
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_runCalls.push_back(prepareOnly);
+  }
   running = !prepareOnly;
   return runStatus;
 }
@@ -546,7 +582,48 @@ ReturnStatus FakeDataManager::SweptIQSetConfig(bool enable, SweptIQClientConfig*
 
 ReturnStatus FakeDataManager::ApplyWithNewFrameDescriptor(double* iqBandwidth, double* centerFreq, std::uint16_t* changeMask, ReturnStatus* status, bool* changed, IQMeasurementConfig* config, std::int32_t* recordLength, std::int32_t* requiredLength, std::int32_t* preTriggerLength) {
   Record("ApplyWithNewFrameDescriptor");
-  return noError;
+  if (iqBandwidth == nullptr || centerFreq == nullptr || changeMask == nullptr || status == nullptr ||
+      changed == nullptr || config == nullptr || recordLength == nullptr || requiredLength == nullptr ||
+      preTriggerLength == nullptr) {
+    return errorParameter;
+  }
+  const auto scripted = sweptIQPreparations.find(*centerFreq);
+  const SweptIQPreparation& answer = scripted != sweptIQPreparations.end() ? scripted->second : sweptIQDefault;
+  SweptIQPreparationCall call;
+  call.iqBandwidth = *iqBandwidth;
+  call.centerFreq = *centerFreq;
+  call.changeMask = *changeMask;
+  call.changedPreset = *changed;
+  call.recordLength = *recordLength;
+  call.givenFrequency = config->frequency;
+  const auto step = [&]() -> ReturnStatus {
+    const IQMeasurementConfig* made = answer.config.get();
+    const bool same = made != nullptr && config->frequency == made->frequency &&
+                      config->iqBandwidth == made->iqBandwidth && config->recordLength == made->recordLength &&
+                      config->alignmentTick == made->alignmentTick;
+    *changed = !same;
+    if (*changed && made != nullptr) *config = *made;
+    *requiredLength = answer.requiredLength;
+    *preTriggerLength = answer.preTriggerLength;
+    if (answer.status != noError) *status = answer.status;
+    return answer.result;
+  };
+  const ReturnStatus result = sequencer != nullptr ? sequencer->Apply(hw, step) : step();
+  call.changed = *changed;
+  call.descriptor = sequencer != nullptr ? sequencer->Counter() : 0;
+  std::size_t number = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    number = m_sweptIQCalls.size();
+    m_sweptIQCalls.push_back(call);
+  }
+  if (afterSweptIQPreparation) afterSweptIQPreparation(number);
+  return result;
+}
+
+std::vector<FakeDataManager::SweptIQPreparationCall> FakeDataManager::SweptIQPreparationCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_sweptIQCalls;
 }
 
 ReturnStatus FakeDataManager::SweptIQStartAcquisitions(SweptIQAcquisitionList& acquisitions, std::int32_t index) {
@@ -596,7 +673,19 @@ ReturnStatus FakeDataManager::TuneVNAPoint(double hz, std::int32_t value) {
 
 ReturnStatus FakeDataManager::AcquireVNAData(VNAAcquisitionList& acquisitions, std::uint16_t firstPauseUs, std::int32_t pauseUs, std::int32_t acquisitionId) {
   Record("AcquireVNAData");
-  return noError;
+  VNADataCall call;
+  for (const auto& acquisition : acquisitions.acquisitions) {
+    if (acquisition) call.acquisitions.push_back(*acquisition);
+  }
+  call.firstPauseUs = firstPauseUs;
+  call.pauseUs = pauseUs;
+  call.frames = acquisitionId;
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_vnaDataCalls.push_back(std::move(call));
+  }
+  if (onAcquireVNAData) onAcquireVNAData(acquisitions, acquisitionId);
+  return vnaDataStatus;
 }
 
 ReturnStatus FakeDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -621,6 +710,10 @@ ReturnStatus FakeDataManager::GetVNAQueueSize(std::int32_t* size) {
 
 ReturnStatus FakeDataManager::GetVNAMinMaxFreq(double* minHz, double* maxHz) {
   Record("GetVNAMinMaxFreq");
+  if (vnaMinMaxStatus != noError) return vnaMinMaxStatus;
+  if (minHz == nullptr || maxHz == nullptr) return errorParameter;
+  *minHz = vnaMinHz;
+  *maxHz = vnaMaxHz;
   return noError;
 }
 

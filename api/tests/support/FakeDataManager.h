@@ -10,13 +10,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "api/manager/DataManagerBase.h"
+#include "api/swept/SweptAcquisitionConfig.h"
+
+namespace VYX_API {
+class FrameDescriptorSequencer;
+}
 
 namespace VYX_API::test {
 
@@ -51,6 +58,7 @@ class FakeDataManager : public DataManagerBase {
   double centerFreq = 1.5e9;
   double referenceLevel = 0.0;
   double iqBandwidth = 40e6;
+  ReturnStatus iqBandwidthStatus = noError;  // what SetIQBandwidth answers (the value is kept either way)
   std::int32_t iqRecordLength = 0;
   std::int32_t triggerMode = 0;
   double triggerPositionPercent = 50.0;
@@ -60,6 +68,11 @@ class FakeDataManager : public DataManagerBase {
   bool autoAttenuation = true;
   std::int32_t signalPathOptimization = 0;
   bool tgEnable = false;
+  // What GetVNAMinMaxFreq answers: the range (the manager's values until a
+  // device library sets its own) and its status (the range is left
+  // untouched when it is not 0).
+  double vnaMinHz = 10e6, vnaMaxHz = 6.2e9;
+  ReturnStatus vnaMinMaxStatus = noError;
   // The last tracking-generator sweep parameters set.
   double tgSweepStart = 0.0, tgSweepStop = 0.0;
   std::int32_t tgSweepPoints = 0, tgSweepMode = 0;
@@ -83,6 +96,68 @@ class FakeDataManager : public DataManagerBase {
   DataManagerProduct* dataManagerProduct = nullptr;
   AbstractRevisionInfo* versionInfo = nullptr;
   VNAMeas* vnaMeas = nullptr;
+
+  // The swept-IQ hardware preparation (ApplyWithNewFrameDescriptor), as its
+  // outputs are scripted per point: what it answers for one point (found by
+  // its centre frequency in sweptIQPreparations, else sweptIQDefault).
+  struct SweptIQPreparation {
+    ReturnStatus result = noError;  // the slot's own status
+    ReturnStatus status = noError;  // written through the status pointer when not 0 (3009: no LO lock)
+    // The configuration the point's settings make.  A given configuration
+    // with its centre frequency, IQ bandwidth, record length and alignment
+    // tick is reused (changed flag cleared, left as it is), as the manager's
+    // comparison finds; any other (an empty one) is changed and becomes a
+    // copy of it.  Null: changed, the configuration left as given.
+    std::shared_ptr<const IQMeasurementConfig> config;
+    std::int32_t requiredLength = 8178;  // ADC samples
+    std::int32_t preTriggerLength = 0;   // ADC samples
+  };
+  std::map<double, SweptIQPreparation> sweptIQPreparations;  // by centre frequency (Hz)
+  SweptIQPreparation sweptIQDefault;
+  // What one preparation was given and answered.
+  struct SweptIQPreparationCall {
+    double iqBandwidth = 0.0;
+    double centerFreq = 0.0;
+    std::uint16_t changeMask = 0;
+    bool changedPreset = false;  // the changed flag as given
+    std::int32_t recordLength = 0;
+    double givenFrequency = 0.0;  // the given configuration's centre frequency (0: an empty one)
+    bool changed = false;         // as answered
+    std::uint16_t descriptor = 0;  // the sequencer's after the step (0 without one)
+  };
+  // Every preparation so far, in order (safe while callers run).
+  std::vector<SweptIQPreparationCall> SweptIQPreparationCalls() const;
+  // When set, each preparation runs as one step of it, hw stamping the
+  // descriptors, as the manager's does.
+  FrameDescriptorSequencer* sequencer = nullptr;
+  // Called after each preparation, on the caller's thread, with its number
+  // from 0.
+  std::function<void(std::size_t)> afterSweptIQPreparation;
+  // The refresh argument of every GetSampleGainScalingFactor, in order (safe
+  // while callers run).
+  std::vector<bool> GainScalingRefreshes() const;
+
+  // Tuning, runs and VNA captures: the arguments of every call, in order
+  // (safe while callers run), and what each answers.
+  struct CenterFreqCall {
+    double frequency = 0.0;  // Hz
+    bool donotSwapIQ = false;
+    double digitalIF = 0.0;  // Hz, -1 for the default
+  };
+  std::vector<CenterFreqCall> CenterFreqCalls() const;
+  ReturnStatus centerFreqStatus = noError;
+  std::vector<bool> RunCalls() const;  // the prepareOnly of each Run (answers runStatus)
+  struct VNADataCall {
+    std::vector<SweptAcquisitionConfig> acquisitions;  // copies, in order
+    std::uint16_t firstPauseUs = 0;
+    std::int32_t pauseUs = 0;
+    std::int32_t frames = 0;
+  };
+  std::vector<VNADataCall> VNADataCalls() const;
+  ReturnStatus vnaDataStatus = noError;
+  // Called after each AcquireVNAData is recorded, on the caller's thread,
+  // with the list (whose records it may take) and the frame count.
+  std::function<void(VNAAcquisitionList&, std::int32_t)> onAcquireVNAData;
 
   // Names of the operations called, in order (none while recordCalls is
   // cleared: a long run, as a benchmark's, would fill memory with them).
@@ -230,6 +305,11 @@ class FakeDataManager : public DataManagerBase {
   static bool ValidFileSystem(std::int32_t fs) { return fs == 0 || fs == 1; }
 
   mutable std::mutex m_callsLock;
+  std::vector<SweptIQPreparationCall> m_sweptIQCalls;  // under m_callsLock
+  std::vector<bool> m_gainScalingRefreshes;            // under m_callsLock
+  std::vector<CenterFreqCall> m_centerFreqCalls;       // under m_callsLock
+  std::vector<bool> m_runCalls;                        // under m_callsLock
+  std::vector<VNADataCall> m_vnaDataCalls;             // under m_callsLock
   std::filesystem::path m_cacheDir;
   bool m_ownsCacheDir = false;
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::uint8_t>> m_files;

@@ -1,5 +1,7 @@
 #include "api/tests/support/FakeHW.h"
 
+#include <cmath>
+
 #include "api/hardware/ConfigFile.h"
 #include "api/hardware/RFControlBase.h"
 
@@ -56,6 +58,11 @@ ReturnStatus FakeHW::CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) 
 void FakeHW::SetFrameDescriptor(std::uint16_t descriptor) {
   frameDescriptors.push_back(descriptor);
   if (rfControl != nullptr) rfControl->SetFrameDescriptor(descriptor);
+}
+
+double FakeHW::RoundToTgFreqResolution(double hz) {
+  if (!(tgFreqResolution > 0.0)) return cHW::RoundToTgFreqResolution(hz);
+  return std::floor(hz / tgFreqResolution + 0.5) * tgFreqResolution;
 }
 
 ReturnStatus FakeHW::SetReferenceLevel(double dBm) {
@@ -141,6 +148,14 @@ void FakeHW::SetFreqGridTable(const FreqGridRecord* table, std::int32_t count) {
 void FakeHW::SetBandTable(const BandRecord* table, std::int32_t count) {
   calls.emplace_back("SetBandTable");
   bandTable.assign(table, table + (table != nullptr && count > 0 ? count : 0));
+}
+
+ReturnStatus FakeHW::GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) {
+  calls.emplace_back("GetVNAFreqList");
+  vnaFreqListRequest.assign(freqs, freqs + (freqs != nullptr && count > 0 ? count : 0));
+  out.Resize(static_cast<int>(vnaFreqList.size()));
+  for (std::size_t i = 0; i < vnaFreqList.size(); ++i) out[static_cast<int>(i)] = vnaFreqList[i];
+  return vnaFreqListStatus;
 }
 
 LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {

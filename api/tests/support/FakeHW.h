@@ -65,6 +65,46 @@ class FakeHW : public cHW {
   bool sweepTuningMode = true;
   std::vector<bool> sweepTuningModes;
 
+  // The tracking generator's frequency step (Hz) that GetTgFreqResolution
+  // answers and RoundToTgFreqResolution rounds to (0: none, as the base; the
+  // rounding then answers -1, as the base does).
+  double tgFreqResolution = 0.0;
+  double GetTgFreqResolution() override { return tgFreqResolution; }
+  // The nearest multiple of the step (halves upwards).
+  double RoundToTgFreqResolution(double hz) override;
+
+  // The tracking generator: the settings GetTgSettings points at, what
+  // GetTgFreq answers, and GetVNAIFBandwidth's answer (true with
+  // vnaIFBandwidthHz when vnaIFBandwidthKnown) with every offset it was asked
+  // about, in order.
+  TgSettings tgSettings{};
+  double tgFreq = 0.0;  // Hz
+  ReturnStatus tgFreqStatus = noError;
+  bool vnaIFBandwidthKnown = false;
+  double vnaIFBandwidthHz = 0.0;
+  std::vector<double> vnaIFBandwidthOffsets;
+  const TgSettings* GetTgSettings() override { return &tgSettings; }
+  ReturnStatus GetTgFreq(double* out) override {
+    if (out != nullptr) *out = tgFreq;
+    return tgFreqStatus;
+  }
+  bool GetVNAIFBandwidth(double offsetHz, double* out) override {
+    vnaIFBandwidthOffsets.push_back(offsetHz);
+    if (!vnaIFBandwidthKnown) {
+      if (out != nullptr) *out = -1.0;
+      return false;
+    }
+    if (out != nullptr) *out = vnaIFBandwidthHz;
+    return true;
+  }
+
+  // GetVNAFreqList answers vnaFreqList with vnaFreqListStatus and keeps the
+  // list it was asked for in vnaFreqListRequest.
+  std::vector<double> vnaFreqList;
+  ReturnStatus vnaFreqListStatus = noError;
+  std::vector<double> vnaFreqListRequest;
+  ReturnStatus GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) override;
+
   // What GetGNSSInstalled answers.
   bool gnssInstalled = false;
   bool GetGNSSInstalled() override { return gnssInstalled; }

@@ -1,5 +1,6 @@
 #include "api/tests/support/FakeIQConsumer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -25,6 +26,46 @@ std::vector<int> Prbs9(int n) {
 
 }  // namespace
 
+void FakeIQConsumer::AddComb(std::vector<double>& volts, const std::vector<std::complex<double>>& lines) const {
+  const std::size_t n = volts.size();
+  const double twoPi = 2.0 * std::numbers::pi;
+  const double samplesPerPeriod = kSampleRateHz / combSpacingHz;
+  const double period = std::round(samplesPerPeriod);
+  if (std::fabs(samplesPerPeriod - period) < 1e-6 && period >= 1.0 && period < static_cast<double>(n)) {
+    // Line k lies at the first line's frequency plus k / P cycles a sample: one period of
+    // the lines about the first, sum of a_k e^(j 2 pi k m / P), carried on the first.
+    const std::size_t p = static_cast<std::size_t>(period);
+    std::vector<std::complex<double>> turns(p), baseband(p);
+    for (std::size_t m = 0; m < p; ++m) turns[m] = std::polar(1.0, twoPi * static_cast<double>(m) / period);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const std::size_t step = k % p;
+      std::size_t at = 0;
+      for (std::size_t m = 0; m < p; ++m) {
+        baseband[m] += lines[k] * turns[at];
+        at += step;
+        if (at >= p) at -= p;
+      }
+    }
+    const std::complex<double> step = std::polar(1.0, twoPi * combFirstLineHz / kSampleRateHz);
+    std::complex<double> carrier(1.0, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      // The carrier's phase taken afresh every 1024 samples so rounding does not accumulate.
+      if (i % 1024 == 0) carrier = std::polar(1.0, twoPi * combFirstLineHz * static_cast<double>(i) / kSampleRateHz);
+      volts[i] += (carrier * baseband[i % p]).real();
+      carrier *= step;
+    }
+    return;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const double f = combFirstLineHz + static_cast<double>(k) * combSpacingHz;
+    const double a = std::abs(lines[k]);
+    const double phase = std::arg(lines[k]);
+    for (std::size_t i = 0; i < n; ++i) {
+      volts[i] += a * std::cos(twoPi * f * static_cast<double>(i) / kSampleRateHz + phase);
+    }
+  }
+}
+
 std::vector<std::int16_t> FakeIQConsumer::Codes(std::int32_t count) const {
   const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0u;
   std::vector<double> volts(n, 0.0);
@@ -39,15 +80,15 @@ std::vector<std::int16_t> FakeIQConsumer::Codes(std::int32_t count) const {
       phasor *= step;
     }
   } else if (signal == Signal::PRBSComb) {
-    const double a = AmplitudeFromDbm(combLineLevelDbm);
-    const std::vector<int> phases = Prbs9(combLines);
+    const std::vector<int> bits = Prbs9(combLines);
+    std::vector<std::complex<double>> lines(static_cast<std::size_t>(std::max(combLines, 0)));
     for (int k = 0; k < combLines; ++k) {
-      const double f = combFirstLineHz + k * combSpacingHz;
-      const double phase = phases[static_cast<std::size_t>(k)] ? std::numbers::pi : 0.0;
-      for (std::size_t i = 0; i < n; ++i) {
-        volts[i] += a * std::cos(2.0 * std::numbers::pi * f * static_cast<double>(i) / kSampleRateHz + phase);
-      }
+      const std::size_t i = static_cast<std::size_t>(k);
+      const double level = i < combLevelsDbm.size() ? combLevelsDbm[i] : combLineLevelDbm;
+      const double phase = i < combPhasesRad.size() ? combPhasesRad[i] : (bits[i] ? std::numbers::pi : 0.0);
+      lines[i] = std::polar(AmplitudeFromDbm(level), phase);
     }
+    AddComb(volts, lines);
   }
   if (noiseVolts > 0.0) {
     // A fixed linear congruential sequence: the same capture every call.

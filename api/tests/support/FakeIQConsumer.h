@@ -2,6 +2,10 @@
 // Stand-in IQ block consumer for the device libraries' alignment and self-test
 // code: synthetic ADC captures of a CW tone at a given level and frequency or
 // of a PRBS comb, with a settable acquisition status word and time stamp.
+// A comb whose spacing divides the sample rate (the internal PRBS combs:
+// 112 MHz / 2,047 and 56 MHz / 16,383) is computed over one period of its
+// lines about the first and carried on that line's frequency, so that the
+// long captures of the comb measurements take a moment, not minutes.
 //
 // The ADC is real-valued: the capture is computed in volts (50 ohm), turned
 // into 16-bit converter codes (full scale 1 V = 32767) and handed out as
@@ -9,6 +13,7 @@
 // without the signal library; to hand them over in its vectors a test
 // installs the two small adapters below.
 
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -31,6 +36,10 @@ class FakeIQConsumer : public IQConsumerInterface {
   double combFirstLineHz = 21.5e6;
   int combLines = 64;
   double combLineLevelDbm = -50.0;    // power of each line
+  // Per line, when given (as many as combLines): its power (dBm) and its phase (rad) at
+  // sample 0, in place of combLineLevelDbm and the PRBS-9 phases.
+  std::vector<double> combLevelsDbm;
+  std::vector<double> combPhasesRad;
   double noiseVolts = 0.0;            // white noise RMS, deterministic per capture
   bool captureValid = true;           // false: GetADCSamples answers 303
   std::uint16_t statusWord = 0;       // bit 0 ADC overrange, bits 1-3 and 11 unlocks
@@ -53,6 +62,10 @@ class FakeIQConsumer : public IQConsumerInterface {
                              std::uint64_t* timestampOut) override;
 
   int captures = 0;
+
+ private:
+  // volts += the comb of these lines (complex amplitudes in volts at sample 0).
+  void AddComb(std::vector<double>& volts, const std::vector<std::complex<double>>& lines) const;
 };
 
 }  // namespace VYX_API::test

@@ -15,7 +15,8 @@
 // correction state and the calibration set-up (cCalibrationBexelState.cpp),
 // the measurement primitives (cCalibrationBexelPrimitives.cpp), the IF VGA
 // and IF attenuator normalisation (cCalibrationBexelIFNorm.cpp), the RF
-// path gain normalisation (cCalibrationBexelGainNorm.cpp).
+// path gain normalisation (cCalibrationBexelGainNorm.cpp), the PRBS and HDR
+// normalisation (cCalibrationBexelPrbsNorm.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
@@ -27,6 +28,7 @@
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calconst/NormalizationCache.h"
 #include "devices/bexel/calibration/ChannelCorrection.h"
+#include "devices/bexel/calibration/CombAnalysis.h"
 #include "devices/bexel/calibration/HDRNormCorrection.h"
 #include "devices/bexel/calibration/IFNormCorrection.h"
 #include "devices/common/CWSignalAmplitudeEstimator.h"
@@ -135,6 +137,35 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   static constexpr const char* kGainNormDumpPath = "c:\\temp\\_pelterra\\qz_gainNorm.txt";
   static constexpr std::int64_t kIFDumpMaxBytes = 3000000;
   static constexpr std::int64_t kGainNormDumpMaxBytes = 1000000;
+  // The comb measurements of the internal PRBS sources: source path 3 the
+  // PRBS comb of the IF normalisation, 5 the high-resolution comb of the HDR
+  // normalisation.  A capture that overranges the ADC is taken again with 3
+  // dB more IF attenuation (the RF attenuation rising by 3 dB instead once
+  // the IF attenuation would pass 31 dB), up to kCombAttempts captures.
+  static constexpr std::int32_t kSourcePathPRBS = 3;
+  static constexpr std::int32_t kSourcePathHiResPRBS = 5;
+  static constexpr std::int32_t kCombAttempts = 6;
+  static constexpr double kCombAttenStepDb = 3.0;
+  static constexpr double kCombIFAttenLimitDb = 31.0;
+  // The PRBS comb's hardware plans: the fixed one for a PRBS table of
+  // version 0 or 1 and for boards before kPrbsPlanRevision, the other from
+  // that revision on (version 2, or no table read).
+  struct CombHardware {
+    double rfAttenDb;
+    double ifAttenDb;
+    double ifGainDb;
+    bool atten20dB;
+    bool mfc10dB;
+    bool preamp;
+    bool meAmp;
+  };
+  static constexpr CombHardware kPrbsFixedPlan = {15.0, 24.0, 12.0, false, false, false, false};
+  static constexpr CombHardware kPrbsRevision10Plan = {10.0, 10.0, 20.0, true, false, false, false};
+  static constexpr std::int32_t kPrbsPlanRevision = 10;
+  static constexpr CombHardware PrbsPlan(std::int32_t versionRead, std::int32_t pcbRevision) {
+    if (versionRead == 0 || versionRead == 1) return kPrbsFixedPlan;
+    return pcbRevision < kPrbsPlanRevision ? kPrbsFixedPlan : kPrbsRevision10Plan;
+  }
   // The wall clock of the dumps' time lines: seconds since 1970.
   using WallClock = std::function<std::int64_t()>;
 
@@ -285,6 +316,27 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // dumps are asked for.  The first failure of the two measurements.
   /* 133 */ ReturnStatus CalRFSPGainNormBexel_Normalize() override;
 
+  // ---- PRBS and HDR normalisation ---------------------------------------------------------
+  // Factory measurement of the PRBS comb into the PRBS normalisation table
+  // (row 0, with its tuning); after a failed measurement nothing is stored
+  // and its status is returned, otherwise the table's.
+  /* 134 */ ReturnStatus CalPRBSNorm_Measure() override;
+  /* 135 */ ReturnStatus CalPRBSNorm_GetCalibData(std::int32_t row, std::int32_t* lines, double** freqs,
+                                                  float** magnitude, float** phase) override;
+  /* 136 */ ReturnStatus CalPRBSNorm_WriteToDevice() override;
+  /* 137 */ ReturnStatus CalPRBSNorm_ReadFromDevice() override;
+  // The alignment step: without a valid PRBS table 0 and nothing done;
+  // otherwise the present PRBS comb against the factory one into IF
+  // normalisation holder 0 (after a successful measurement), and corrections
+  // 0 and 1 learn of it and get level correction (so that their phase is
+  // corrected).  The first failure.
+  /* 138 */ ReturnStatus CalPRBSNormBexel_Normalize() override;
+  // The alignment step of the HDR normalisation: the high-resolution comb
+  // less the built-in HDR reference into the HDR normalisation holder, and
+  // correction 4 learns of it and is switched on (HDR and correction
+  // enable).  After a failed measurement its status and nothing changed.
+  /* 139 */ ReturnStatus NormHDR_PRBSBexel_Run() override;
+
   // ---- loaders of the stored responses (run at construction) ----------------------------
   // Corrections 0 and 1 from the IF channel-response table (correction 0
   // takes response 1, correction 1 response 0; 0 returned), 2 and 3 from
@@ -348,6 +400,20 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // One dump block at path: the two levels of each preamplifier state (2 each).
   DEVICE_EXPORT void DumpGainNorm(const char* path, const DSPL::VecReal32& preampOff, const DSPL::VecReal32& preampOn,
                                   ReturnStatus status);
+  // The PRBS comb about centre (Hz) with the PRBS table's measurement
+  // settings and the plan of its version and the board (CombAnalysis
+  // ApplyPrbs: freqs, levels, phases; lo1HighSide the tuning's).  The
+  // internal source must be routed by the caller.  Calibration mode is on
+  // for the measurement and off after it, also after a failure, which is
+  // returned (the outputs then as they were).
+  DEVICE_EXPORT ReturnStatus MeasurePrbsComb(double centre, DSPL::VecReal64& freqs, DSPL::VecReal32& levels,
+                                             DSPL::VecReal32& phases, bool& lo1HighSide);
+  // The high-resolution comb about centre (Hz) with the HDR normalisation
+  // constant's settings and plan, the hardware model's narrow IF filter
+  // selected for each capture (CombAnalysis ApplyHdr against the built-in HDR
+  // reference).  Calibration mode and the narrow filter as for the PRBS comb.
+  DEVICE_EXPORT ReturnStatus MeasureHdrComb(double centre, DSPL::VecReal64& freqs, DSPL::VecReal64& levels,
+                                            DSPL::VecReal64& phases);
   // The clock of the dumps' time lines (the system's when empty).
   DEVICE_EXPORT void SetDumpClock(WallClock clock);
 
@@ -395,6 +461,19 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // The attenuator's 0 dB level too far above its 17 dB level on a board of
   // a revision that has the check: a log line and a message that does not wait.
   void CheckIFAttenLinearity(const DSPL::VecReal32& levels);
+  // What a comb measurement sets up for its captures.
+  struct CombSetup {
+    double centreHz;
+    double spanHz;
+    std::int32_t samples;
+    CombHardware hardware;
+    bool narrowFilter;  // the hardware model's narrow IF filter selected for each capture
+  };
+  // The captures of a comb measurement (the attempts and the overrange
+  // rule); on success the samples of the last and, in capture, the ADC rate
+  // and the tuning it was taken with.  The first status that is not 9000,
+  // the set-up's at once; 9000 after the last attempt.
+  ReturnStatus AcquireComb(const CombSetup& setup, DSPL::VecReal32& samples, CombAnalysis::Capture& capture);
 
   template <class... Args>
   static void Log(std::uint64_t mask, const char* format, Args... args) {
@@ -413,6 +492,8 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   NormalizationCache m_normalizationCache;
   // Keeps its spectrum between the captures of one length.
   DSPL::CWSignalAmplitudeEstimator m_cwEstimator;
+  // Keeps its transform set-ups between the comb measurements.
+  CombAnalysis m_combAnalysis;
   WallClock m_dumpClock;
 };
 

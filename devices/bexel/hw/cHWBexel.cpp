@@ -83,7 +83,7 @@ cHWBexel::cHWBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rf
       m_bandTable(nullptr),
       m_bandCount(0),
       m_tgFreqResolution(500.0),
-      m_vnaBandList(),
+      m_vnaBands(),
       m_rfControl(&rfControl),
       m_signalPathMode(0),
       m_freqSettings{},
@@ -106,6 +106,7 @@ cHWBexel::cHWBexel(VYX_API::DataManagerBase& manager, VYX_API::RFControlBase& rf
       m_autoAttenuation(true),
       m_signalPathOptimizationMode(0),
       m_tgLevelCorrection(false),
+      m_tgRequestedLevel(0.0),
       m_forceSettingsUpdate(false),
       m_pathDelayCorrection(0.0),
       m_refFreqOverride(0.0),
@@ -156,6 +157,7 @@ ReturnStatus cHWBexel::Initialize() {
   WriteInitialHardwareState();
 
   m_tgLevelCorrection = true;
+  m_tgRequestedLevel = 0.0;
   m_tgSettings = VYX_API::TgSettings{};
   m_tgSettings.BridgePath = VYX_API::TgBridgePath_None;
   m_tgSettings.PfdFreq = 56e6;
@@ -425,12 +427,10 @@ ReturnStatus cHWBexel::GetCenterFreqSettings(double cf, FreqSettings* out) {
 }
 
 std::int32_t cHWBexel::BandRow(double hz) const {
-  if (m_bandTable == nullptr || m_bandCount < 1) return -1;
-  if (hz <= m_bandTable[0].StopFreq) return 0;
-  for (std::int32_t i = 1; i < m_bandCount; ++i) {
-    if (m_bandTable[i].StartFreq < hz && hz <= m_bandTable[i].StopFreq) return i;
-  }
-  return -1;
+  if (m_bandTable == nullptr) return -1;
+  return BandHolding(
+      hz, m_bandCount, [this](std::int32_t i) { return m_bandTable[i].StartFreq; },
+      [this](std::int32_t i) { return m_bandTable[i].StopFreq; });
 }
 
 std::int32_t cHWBexel::GetBandIndex(double hz) { return BandRow(hz); }

@@ -15,6 +15,7 @@
 #include "api/hardware/RecentResults.h"
 #include "api/hardware/overrides/OverrideLOSettingsFile.h"
 #include "devices/bexel/RefClockMap.h"
+#include "devices/bexel/VnaBandEdges.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/OverrideIFSettingsFile.h"
 #include "devices/common/DeviceExport.h"
@@ -164,6 +165,77 @@ class cHWBexel : public VYX_API::cHW {
   VYX_API::TgSettings& TgState() { return m_tgSettings; }
   void SelectNarrowFilter(bool on) { m_narrowFilterSelect = on; }
 
+  // ---- the tracking generator and the VNA band table (cHWBexelTrackingGenerator.cpp)
+  // Scratch-pad words of the tracking generator: the relay pulse word it sets
+  // when switched on, the level (dBm x -100) and the frequency (double, Hz).
+  static constexpr unsigned kRelayPulseWord = 214;
+  static constexpr unsigned kTgLevelWord = 25;
+  static constexpr unsigned kTgFreqDouble = 14;
+  // The LO1 reference clock while the generator is on (Hz).
+  static constexpr double kTgReferenceOverrideHz = 112e6;
+  // Levels the generator can drive (dBm).
+  static constexpr double kTgMaxLevelDbm = 7.0;
+  static constexpr double kTgMinLevelDbm = -43.0;
+
+  // Change-only on Enabled (the force flag runs it again); switching on
+  // initialises the generator's synthesizer and re-tunes; always 0.
+  /* 48 */ VYX_API::ReturnStatus SetTgEnable(bool on) override;
+  /* 49 */ bool GetTgEnable() override;
+  /* 50 */ const VYX_API::TgSettings* GetTgSettings() override;
+  // Drives dBm through slot 52 when it differs from the level last asked for
+  // (or under the force flag); 302 for a NaN.
+  /* 51 */ VYX_API::ReturnStatus SetTgOutputLevelInternal(double dBm) override;
+  // dBm clamped to [-43, 7]; the flatness table's settings when level
+  // correction is on and the table is valid; 302 for a NaN, else the
+  // attenuator's status.
+  /* 52 */ VYX_API::ReturnStatus SetTgOutputLevel(double dBm) override;
+  // The level driven (dBm).
+  /* 53 */ VYX_API::ReturnStatus GetTgOutputLevel(double* out) override;
+  // hz clamped to the centre-frequency range and rounded to the resolution;
+  // 302 for a NaN, else 0.
+  /* 54 */ VYX_API::ReturnStatus SetTgFreq(double hz) override;
+  /* 55 */ VYX_API::ReturnStatus GetTgFreq(double* out) override;
+  /* 56 */ double GetTgFreqResolution() override;
+  // A resolution that is not a positive number is refused (the old one stays).
+  /* 57 */ void SetTgFreqResolution(double hz) override;
+  // The outcome of the last lock wait; the timeout is not used.
+  /* 58 */ VYX_API::ReturnStatus CheckTgLockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  /* 59 */ VYX_API::ReturnStatus GetTgAttenuator(double* out) override;
+  /* 60 */ VYX_API::ReturnStatus SetTgAttenuator(double dB) override;
+  /* 61 */ VYX_API::ReturnStatus GetTgBridgeEnable(bool* out) override;
+  /* 62 */ VYX_API::ReturnStatus SetTgBridgeEnable(bool on) override;
+  // Change-only on BridgePath; 3 switches the bridge off, 0 to 2 select a
+  // path and switch it on; 302 for any other value.
+  /* 63 */ VYX_API::ReturnStatus SetTgBridgeSelect(VYX_API::TgBridgePath path) override;
+  /* 64 */ VYX_API::ReturnStatus GetTgBridgeSelect(VYX_API::TgBridgePath* out) override;
+  /* 65 */ void SetTgLevelCorrectionEnable(bool on) override;
+  /* 66 */ bool GetTgLevelCorrectionEnable() override;
+
+  // The VNA band table: 10 MHz to 7.5 GHz cut at the fixed band edges, the
+  // generator's band switches and its VCO-core changes.  0, or the status of
+  // the VCO-core look-up (302 without calibration constants).
+  /* 32 */ VYX_API::ReturnStatus InitVNAFreqTable() override;
+  // The table as rows (start, end), the core edges a caller straddles with
+  // two points one resolution step apart merged away; 3004 before any build.
+  /* 85 */ VYX_API::ReturnStatus GetVNAFreqBandRange(DSPL::MatReal64& out, DSPL::VecReal64& freqs) override;
+  /* 86 */ VYX_API::ReturnStatus ValidateVNAFreqBandRange(DSPL::MatReal64& bands) override;
+  /* 87 */ std::int32_t GetVNABandIndex(double hz) override;
+  // Tunes hz, then runs the bridge sequence for path; the tune's status when it fails.
+  /* 89 */ VYX_API::ReturnStatus SetTgSweepPoint(double hz, VYX_API::TgBridgePath path) override;
+  /* 90 */ VYX_API::ReturnStatus SetTgBridgeSequence(VYX_API::TgBridgePath path) override;
+  // Modes 0 and 1; 302 (out untouched) for any other.
+  /* 91 */ VYX_API::ReturnStatus GetTgLevelLimits(std::int32_t mode, VYX_API::TgLevelLimits* out) override;
+  // hz: the frequency step of the sweep; *out the IF bandwidth (Hz), -1 with false when none fits.
+  /* 92 */ bool GetVNAIFBandwidth(double hz, double* out) override;
+  // The first count values of freqs with the band edges between the first
+  // and the last merged in; 302 for a null list.
+  /* 93 */ VYX_API::ReturnStatus GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) override;
+  /* 94 */ VYX_API::ReturnStatus GetVNABandEdgesInRange(double start, double stop, DSPL::VecReal64& edges) override;
+  /* 95 */ double RoundToTgFreqResolution(double hz) override;
+
+  // The VNA band table (empty until InitVNAFreqTable).
+  const std::vector<VnaBand>& VnaBands() const { return m_vnaBands; }
+
   // ---- LO1 reference clock, gain override tables, IF override file, MFC
   // LO1 DAC map and settings dump.
   // Engineering files of this block (c:\temp\_pelterra\...).
@@ -243,6 +315,25 @@ class cHWBexel : public VYX_API::cHW {
   void ResetConfigFile(bool loaded);
   // The row of the band table that holds hz (GetBandIndex's rule), or -1.
   std::int32_t BandRow(double hz) const;
+  // The one rule of both band look-ups: -1 without bands, 0 up to the end of
+  // the first, else the first band i >= 1 with start(i) < hz <= stop(i), or -1.
+  template <class Start, class Stop>
+  static std::int32_t BandHolding(double hz, std::int32_t count, Start start, Stop stop) {
+    if (count < 1) return -1;
+    if (hz <= stop(0)) return 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+      if (start(i) < hz && hz <= stop(i)) return i;
+    }
+    return -1;
+  }
+
+  // ---- the tracking generator (cHWBexelTrackingGenerator.cpp)
+  // hz rounded to the nearest multiple of the resolution (halves away from 0).
+  double RoundToTgStep(double hz) const;
+  // The frequencies (Hz, on the resolution) after which the generator's VCO
+  // core changes, from the TG VCO table; 302 without calibration constants
+  // or a table, else the table's status.
+  VYX_API::ReturnStatus VcoCoreEdges(std::vector<double>* edges) const;
 
   // ---- the reference-level gain plan (cHWBexelGainPlan.cpp)
   // Places of the gain-plan limits in HardwareInfo::GainPlanLimits.
@@ -305,12 +396,28 @@ class cHWBexel : public VYX_API::cHW {
   // Change-only writers: write(value) runs and the cache takes value only
   // when value differs from it or the force flag is set; true when written.
   template <class Write>
-  bool WriteIfChanged(std::int32_t value, std::int32_t& cache, Write write);
+  bool WriteIfChanged(std::int32_t value, std::int32_t& cache, Write write) {
+    if (value == cache && !m_forceSettingsUpdate) return false;
+    write(value);
+    cache = value;
+    return true;
+  }
   template <class Write>
-  bool WriteIfChanged(bool value, bool& cache, Write write);
+  bool WriteIfChanged(bool value, bool& cache, Write write) {
+    if (value == cache && !m_forceSettingsUpdate) return false;
+    write(value);
+    cache = value;
+    return true;
+  }
   // Doubles compare unequal when either is not a number.
   template <class Write>
-  bool WriteIfChanged(double value, double& cache, Write write);
+  bool WriteIfChanged(double value, double& cache, Write write) {
+    // Written as "not equal" so that a NaN on either side counts as a change.
+    if (!(value != cache) && !m_forceSettingsUpdate) return false;
+    write(value);
+    cache = value;
+    return true;
+  }
   // The steps of a tune take the LO architecture as the tune asked it once
   // (RF control's answer, a call through its table each time).
   // LO1 (with its reference clock), LO2 and the module DAC for one tune.
@@ -342,7 +449,7 @@ class cHWBexel : public VYX_API::cHW {
   VYX_API::BandRecord* m_bandTable;  // owned
   std::int32_t m_bandCount;
   double m_tgFreqResolution;      // Hz
-  std::vector<double> m_vnaBandList;
+  std::vector<VnaBand> m_vnaBands;  // the VNA band table, consecutive bands sharing their boundary
   VYX_API::RFControlBase* m_rfControl;
   std::int32_t m_signalPathMode;
   VYX_API::FreqSettings m_freqSettings;
@@ -366,6 +473,9 @@ class cHWBexel : public VYX_API::cHW {
   bool m_autoAttenuation;
   std::int32_t m_signalPathOptimizationMode;
   bool m_tgLevelCorrection;
+  // The level (dBm) last asked for, which the change-only level writer
+  // compares with; TgSettings::OutputLevel holds the level driven.
+  double m_tgRequestedLevel;
   bool m_forceSettingsUpdate;
   double m_pathDelayCorrection;   // s
   double m_refFreqOverride;       // Hz

@@ -1,6 +1,6 @@
 // Centre-frequency tuning of the Bexel/Cazmir hardware model: the band and
 // path plan of a tune, LO1 with its reference clock, LO2 and the module DAC,
-// the change-only writers of the cached switches, the lock checks, the path
+// the cached switches (through the change-only writers), the lock checks, the path
 // delays and the small tuning slots.  Every tune runs inside the caller's
 // register transaction, so its writes leave as one command.
 #include <chrono>
@@ -50,33 +50,6 @@ std::int64_t SteadyMicroseconds() {
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ change-only writers
-
-template <class Write>
-bool cHWBexel::WriteIfChanged(std::int32_t value, std::int32_t& cache, Write write) {
-  if (value == cache && !m_forceSettingsUpdate) return false;
-  write(value);
-  cache = value;
-  return true;
-}
-
-template <class Write>
-bool cHWBexel::WriteIfChanged(bool value, bool& cache, Write write) {
-  if (value == cache && !m_forceSettingsUpdate) return false;
-  write(value);
-  cache = value;
-  return true;
-}
-
-template <class Write>
-bool cHWBexel::WriteIfChanged(double value, double& cache, Write write) {
-  // Written as "not equal" so that a NaN on either side counts as a change.
-  if (!(value != cache) && !m_forceSettingsUpdate) return false;
-  write(value);
-  cache = value;
-  return true;
-}
 
 // ------------------------------------------------------------ small slots
 

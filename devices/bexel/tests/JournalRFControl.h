@@ -32,8 +32,11 @@ class JournalRFControl : public FakeRFControl {
   int queriedFX3Version = 12;
   unsigned fpgaMajor = 3;
   unsigned fpgaMinor = 120;
+  // Whether the instrument reads its register fields back (slot 316).
+  bool spiReadback = false;
 
   int QueryFX3Version() override { return queriedFX3Version; }
+  bool IsSPIReadbackEnabled() override { return spiReadback; }
   unsigned GetFWMajorRev() override { return fpgaMajor; }
   unsigned GetFWMinorRev() override { return fpgaMinor; }
   void SetMFC10dBEnable(bool enable, bool force) override {

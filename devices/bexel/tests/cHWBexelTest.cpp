@@ -88,7 +88,13 @@ TEST(cHWBexel, ConstructionInstallsTheDefaultPlanAndTheSeriesValuesWithoutHardwa
   for (int i = 0; i < VYX_API::kGainPlanLimitCount; ++i) EXPECT_EQ(info.GainPlanLimits[i], limits[i]) << i;
   EXPECT_EQ(info.MaxRefOscDacCode, 1023);
   EXPECT_EQ(info.DefaultRefOscDacCode, 512);
-  EXPECT_EQ(hw.GetTgSettings(), nullptr) << "the TG operations belong to the tracking-generator control";
+  const VYX_API::TgSettings* tg = hw.GetTgSettings();
+  ASSERT_NE(tg, nullptr) << "the live record";
+  EXPECT_FALSE(tg->Enabled);
+  EXPECT_EQ(tg->BridgePath, VYX_API::TgBridgePath_None);
+  EXPECT_EQ(tg->PfdFreq, 56 * kMHz);
+  EXPECT_EQ(hw.GetTgFreqResolution(), 500.0);
+  EXPECT_TRUE(hw.VnaBands().empty()) << "the VNA band table waits for the calibration constants";
   VYX_API::LevelConstants constants{};
   EXPECT_EQ(hw.GetLevelConstants(&constants), &constants);
   EXPECT_EQ(constants.Values[2], 9.7);
@@ -667,11 +673,13 @@ TEST(cHWBexelCalibration, VcoOverridesReplaceTheWorkingMapOnlyWhenTheTableHoldsE
   const std::size_t builtIn = VYXBexel_API::BuiltInRefClockMap().size();
   ASSERT_GT(builtIn, 0u);
 
-  EXPECT_EQ(hw.LoadCalibrationOverrides(), 9901) << "without a container only the VNA table is set up";
+  // The status is the VNA band table's: without a TG VCO table it has no core edges (302).
+  EXPECT_EQ(hw.LoadCalibrationOverrides(), 302) << "without a container only the VNA table is set up";
+  EXPECT_EQ(hw.VnaBands().size(), 10u);
 
   FakeContainer container(bench.manager);
   hw.SetCalibrationConstants(&container);
-  EXPECT_EQ(hw.LoadCalibrationOverrides(), 9901);
+  EXPECT_EQ(hw.LoadCalibrationOverrides(), 302);
   EXPECT_EQ(cHWBexel::WorkingRefClockMap().size(), builtIn) << "an empty override table keeps the working map";
 
   container.overrides.supported = false;

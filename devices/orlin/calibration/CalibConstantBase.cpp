@@ -26,6 +26,10 @@ constexpr const char* kOrlinCalibDebugFiles[] = {
 // Firmware 0.6 and older keep no normalisation blocks.
 constexpr unsigned kOrlinNormFirmwareMinor = 6;
 
+// The drop of the gain tables' calibration levels on the boards whose
+// calibration flag is set.
+constexpr double kOrlinBoardFlagCalLevelDropDb = 6.0;
+
 }  // namespace
 
 CalibConstantBase::CalibConstantBase(cHWOrlin* hardware, VYX_API::cUSBControlBase* usb)
@@ -117,6 +121,10 @@ float CalibConstantBase::Interpolate2Point(float x0, float x1, float y0, float y
 
 double CalibConstantBase::Interpolate2Point(double x0, double x1, double y0, double y1, double x) const {
   return m_line.At(x0, x1, y0, y1, x);
+}
+
+double CalibConstantBase::CalLevelDropDb() const {
+  return m_hw != nullptr && m_hw->GetCalibrationBoardFlag() == 1 ? kOrlinBoardFlagCalLevelDropDb : 0.0;
 }
 
 bool CalibConstantBase::FirmwareTooOldForNormalisation() const {

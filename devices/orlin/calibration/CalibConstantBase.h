@@ -106,6 +106,10 @@ class DEVICE_EXPORT CalibConstantBase {
   // Whether the instrument's firmware is 0.6 or older, which cannot hold the
   // normalisation tables (blocks 7 and 8): they refuse WriteToDevice with 102.
   bool FirmwareTooOldForNormalisation() const;
+  // dB by which the gain tables lower the calibration levels of their
+  // measurement set-ups: 6 on the boards whose calibration flag is 1 (every
+  // Orlin board), else 0.
+  double CalLevelDropDb() const;
 
   std::int32_t m_formatVersion = -1;
   std::int32_t m_storedVersion = -1;

@@ -21,6 +21,10 @@
 #include "devices/orlin/calibration/CalibConstantBase.h"
 #include "devices/orlin/calibration/IFChanRespCalibConstant.h"
 #include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
+#include "devices/orlin/calibration/LFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathIFVGACalibConstant.h"
+#include "devices/orlin/calibration/RFPathRFAttenCalibConstant.h"
 #include "devices/orlin/calibration/RefOscCalibConstant.h"
 #include "devices/orlin/tests/OrlinCalibBench.h"
 #include "devices/orlin/tests/OrlinCalibGolden.h"
@@ -31,6 +35,10 @@ using VYX_API::ReturnStatus;
 using VYXOrlin_API::CalibConstantBase;
 using VYXOrlin_API::IFChanRespCalibConstant;
 using VYXOrlin_API::IFChanRespNormCalibConstant;
+using VYXOrlin_API::LFPathGainCalibConstant;
+using VYXOrlin_API::RFPathGainCalibConstant;
+using VYXOrlin_API::RFPathIFVGACalibConstant;
+using VYXOrlin_API::RFPathRFAttenCalibConstant;
 using VYXOrlin_API::RefOscCalibConstant;
 using VYXOrlin_API::cHWOrlin;
 using VYXOrlin_API::test::CalibBytes;
@@ -41,6 +49,10 @@ using VYXOrlin_API::test::SerializedBytes;
 using VYXOrlin_API::test::WithWord;
 using VYXOrlin_API::test::kGoldenIFChanResp;
 using VYXOrlin_API::test::kGoldenIFChanRespNorm;
+using VYXOrlin_API::test::kGoldenIFVGA;
+using VYXOrlin_API::test::kGoldenLFPathGain;
+using VYXOrlin_API::test::kGoldenRFAtten;
+using VYXOrlin_API::test::kGoldenRFPathGain;
 using VYXOrlin_API::test::kGoldenRefOscV0;
 
 // A table of the base alone: a fixed payload, and every Serialize and
@@ -199,6 +211,10 @@ TEST_F(OrlinCalibBaseTest, AForeignVersionIsRefusedAndStillShown) {
   RefOscCalibConstant refOsc(bench.Hardware(), &bench.usb);
   IFChanRespCalibConstant chanResp(bench.Hardware(), &bench.usb);
   IFChanRespNormCalibConstant chanRespNorm(bench.Hardware(), &bench.usb);
+  LFPathGainCalibConstant lfPath(bench.Hardware(), &bench.usb);
+  RFPathIFVGACalibConstant ifVGA(bench.Hardware(), &bench.usb);
+  RFPathRFAttenCalibConstant rfAtten(bench.Hardware(), &bench.usb);
+  RFPathGainCalibConstant rfPath(bench.Hardware(), &bench.usb);
   refOsc.Reset();
   const struct {
     CalibConstantBase* table;
@@ -207,6 +223,10 @@ TEST_F(OrlinCalibBaseTest, AForeignVersionIsRefusedAndStillShown) {
     CalibBytes golden;
   } cases[] = {
       {&refOsc, 1, 0, "Reference Oscillator calibration constants", kGoldenRefOscV0},
+      {&lfPath, 2, 0, "LF signal path gain calibration constants", kGoldenLFPathGain},
+      {&ifVGA, 3, 0, "RF signal path IF-VGA calibration constants", kGoldenIFVGA},
+      {&rfAtten, 4, 0, "RF signal path RF attenuator calibration constants", kGoldenRFAtten},
+      {&rfPath, 5, 1, "RF signal path gain calibration constants", kGoldenRFPathGain},
       {&chanResp, 6, 1, "IF channel response calibration constants", kGoldenIFChanResp},
       {&chanRespNorm, 8, 1, "IF channel response normalization calibration constants", kGoldenIFChanRespNorm},
   };

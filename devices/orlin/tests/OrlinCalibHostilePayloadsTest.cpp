@@ -1,4 +1,4 @@
-// Payloads that the Orlin tables of blocks 1, 6 and 8 must refuse with 3307
+// Payloads that the Orlin tables of blocks 1 to 6 and 8 must refuse with 3307
 // without reading beyond them (each parsed from a heap buffer of exactly its
 // size, so the address sanitizer sees any such read): every truncation of
 // the golden blocks, offsets and counts that point past the end, counts whose
@@ -14,6 +14,10 @@
 
 #include "devices/orlin/calibration/IFChanRespCalibConstant.h"
 #include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
+#include "devices/orlin/calibration/LFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathIFVGACalibConstant.h"
+#include "devices/orlin/calibration/RFPathRFAttenCalibConstant.h"
 #include "devices/orlin/calibration/RefOscCalibConstant.h"
 #include "devices/orlin/tests/OrlinCalibBench.h"
 #include "devices/orlin/tests/OrlinCalibGolden.h"
@@ -23,6 +27,10 @@ namespace {
 using VYXOrlin_API::CalibConstantBase;
 using VYXOrlin_API::IFChanRespCalibConstant;
 using VYXOrlin_API::IFChanRespNormCalibConstant;
+using VYXOrlin_API::LFPathGainCalibConstant;
+using VYXOrlin_API::RFPathGainCalibConstant;
+using VYXOrlin_API::RFPathIFVGACalibConstant;
+using VYXOrlin_API::RFPathRFAttenCalibConstant;
 using VYXOrlin_API::RefOscCalibConstant;
 using VYXOrlin_API::test::CalibBytes;
 using VYXOrlin_API::test::DeserializeExact;
@@ -32,6 +40,10 @@ using VYXOrlin_API::test::SerializedBytes;
 using VYXOrlin_API::test::WithWord;
 using VYXOrlin_API::test::kGoldenIFChanResp;
 using VYXOrlin_API::test::kGoldenIFChanRespNorm;
+using VYXOrlin_API::test::kGoldenIFVGA;
+using VYXOrlin_API::test::kGoldenLFPathGain;
+using VYXOrlin_API::test::kGoldenRFAtten;
+using VYXOrlin_API::test::kGoldenRFPathGain;
 using VYXOrlin_API::test::kGoldenRefOscV0;
 using VYXOrlin_API::test::kGoldenRefOscV1;
 
@@ -84,6 +96,105 @@ std::vector<HostilePayload> HostileChanRespPayloads(const CalibBytes& golden) {
   return out;
 }
 
+// One header word (at byte offset word) replaced, or several at once.
+struct HeaderEdit {
+  const char* what;
+  std::vector<std::pair<std::size_t, std::int32_t>> words;
+};
+
+// Every truncation of golden, then golden with each edit.
+std::vector<HostilePayload> HostileEditsOf(const CalibBytes& golden, const std::vector<HeaderEdit>& edits) {
+  std::vector<HostilePayload> out;
+  AddTruncations(out, golden, "golden");
+  for (const HeaderEdit& e : edits) {
+    CalibBytes bytes = golden;
+    for (const auto& [word, value] : e.words) bytes = WithWord(bytes, word, value);
+    out.push_back({e.what, bytes});
+  }
+  return out;
+}
+
+// Block 5 (192 bytes): records at 40 (2), frequencies at 120 (3), gains at
+// 144 (4 x 3).
+std::vector<HostilePayload> HostileRFPathGainPayloads() {
+  return HostileEditsOf(kGoldenRFPathGain, {
+      {"records one byte past the end", {{4, 113}}},
+      {"records at a negative offset", {{4, -40}}},
+      {"records far past the end", {{4, 0x7FFFFFFF}}},
+      {"more records than the payload holds", {{8, 4}}},
+      {"records whose bytes overflow 32 bits", {{8, 0x06666667}}},
+      {"the largest record count", {{8, 0x7FFFFFFF}}},
+      {"a negative record count", {{8, -1}}},
+      {"frequencies past the end", {{12, 180}}},
+      {"frequencies at a negative offset", {{12, -8}}},
+      {"gains one byte past the end", {{20, 145}}},
+      {"gains at a negative offset", {{20, -4}}},
+      {"more frequencies and gains than the payload holds", {{16, 4}, {28, 4}}},
+      {"frequencies and gains whose bytes overflow 32 bits", {{16, 0x20000000}, {28, 0x20000000}}},
+      {"the largest frequency and gain counts", {{16, 0x7FFFFFFF}, {28, 0x7FFFFFFF}}},
+      {"negative frequency and gain counts", {{16, -1}, {28, -1}}},
+      {"more gains than frequencies", {{28, 4}}},
+      {"all at 0 with huge counts", {{4, 0}, {8, 0x7FFFFFFF}, {12, 0}, {16, 0x7FFFFFFF}, {20, 0}, {28, 0x7FFFFFFF}}},
+  });
+}
+
+// Block 2 (188 bytes): 12 settings at 36 and 84, identifiers at 132,
+// frequencies at 140 (3), response at 164 (2 x 3).
+std::vector<HostilePayload> HostileLFPathGainPayloads() {
+  return HostileEditsOf(kGoldenLFPathGain, {
+      {"nominal gains past the end", {{16, 141}}},
+      {"nominal gains at a negative offset", {{16, -4}}},
+      {"measured gains past the end", {{20, 141}}},
+      {"identifiers one byte past the end", {{24, 181}}},
+      {"identifiers at a negative offset", {{24, -8}}},
+      {"frequencies one byte past the end", {{28, 165}}},
+      {"response one byte past the end", {{32, 165}}},
+      {"response far past the end", {{32, 0x7FFFFFFF}}},
+      {"more settings than the payload holds", {{4, 40}}},
+      {"settings whose bytes overflow 32 bits", {{4, 0x40000000}}},
+      {"the largest setting count", {{4, 0x7FFFFFFF}}},
+      {"a negative setting count", {{4, -1}}},
+      {"more frequencies than the payload holds", {{12, 4}}},
+      {"frequencies whose response overflows 32 bits", {{12, 0x20000000}}},
+      {"the largest frequency count", {{12, 0x7FFFFFFF}}},
+      {"a negative frequency count", {{12, -1}}},
+      {"all at 0 with huge counts", {{4, 0x7FFFFFFF}, {12, 0x7FFFFFFF}, {16, 0}, {20, 0}, {24, 0}, {28, 0}, {32, 0}}},
+  });
+}
+
+// Block 3 (272 bytes): 32 settings at 16, 32 gains at 144.
+std::vector<HostilePayload> HostileIFVGAPayloads() {
+  return HostileEditsOf(kGoldenIFVGA, {
+      {"settings one byte past the end", {{8, 145}}},
+      {"settings at a negative offset", {{8, -4}}},
+      {"settings far past the end", {{8, 0x7FFFFFFF}}},
+      {"gains one byte past the end", {{12, 145}}},
+      {"gains at a negative offset", {{12, -128}}},
+      {"both at the end", {{8, 272}, {12, 272}}},
+  });
+}
+
+// Block 4 (192 bytes): 9 settings at 24, 3 frequencies at 60, 9 x 3 gains at 84.
+std::vector<HostilePayload> HostileRFAttenPayloads() {
+  return HostileEditsOf(kGoldenRFAtten, {
+      {"settings past the end", {{12, 160}}},
+      {"settings at a negative offset", {{12, -4}}},
+      {"frequencies one byte past the end", {{16, 169}}},
+      {"frequencies at a negative offset", {{16, -24}}},
+      {"gains one byte past the end", {{20, 85}}},
+      {"gains far past the end", {{20, 0x7FFFFFFF}}},
+      {"more settings than the gains hold", {{4, 10}}},
+      {"a negative setting count", {{4, -1}}},
+      {"the largest setting count", {{4, 0x7FFFFFFF}}},
+      {"more frequencies than the gains hold", {{8, 4}}},
+      {"a negative frequency count", {{8, -9}}},
+      {"the largest frequency count", {{8, 0x7FFFFFFF}}},
+      {"settings x frequencies = 2^32", {{4, 0x10000}, {8, 0x10000}}},
+      {"settings x frequencies x 4 beyond 2^64", {{4, 0x7FFFFFFF}, {8, 0x7FFFFFFF}}},
+      {"all at 0 with huge counts", {{4, 0x7FFFFFFF}, {8, 0x7FFFFFFF}, {12, 0}, {16, 0}, {20, 0}}},
+  });
+}
+
 std::vector<HostilePayload> HostileRefOscPayloads() {
   std::vector<HostilePayload> out;
   AddTruncations(out, kGoldenRefOscV0, "version 0");
@@ -125,6 +236,23 @@ std::vector<HostileCase> HostileCases() {
                          std::make_unique<IFChanRespNormCalibConstant>(b.Hardware(), &b.usb));
                    },
                    kGoldenIFChanRespNorm, true, HostileChanRespPayloads(kGoldenIFChanRespNorm)});
+  // The gain tables as the container has them: reset before loading.
+  const auto reset = [](auto table) {
+    table->Reset();
+    return std::unique_ptr<CalibConstantBase>(std::move(table));
+  };
+  cases.push_back({"block 2",
+                   [reset](OrlinCalibBench& b) { return reset(std::make_unique<LFPathGainCalibConstant>(b.Hardware(), &b.usb)); },
+                   kGoldenLFPathGain, true, HostileLFPathGainPayloads()});
+  cases.push_back({"block 3",
+                   [reset](OrlinCalibBench& b) { return reset(std::make_unique<RFPathIFVGACalibConstant>(b.Hardware(), &b.usb)); },
+                   kGoldenIFVGA, true, HostileIFVGAPayloads()});
+  cases.push_back({"block 4",
+                   [reset](OrlinCalibBench& b) { return reset(std::make_unique<RFPathRFAttenCalibConstant>(b.Hardware(), &b.usb)); },
+                   kGoldenRFAtten, true, HostileRFAttenPayloads()});
+  cases.push_back({"block 5",
+                   [reset](OrlinCalibBench& b) { return reset(std::make_unique<RFPathGainCalibConstant>(b.Hardware(), &b.usb)); },
+                   kGoldenRFPathGain, true, HostileRFPathGainPayloads()});
   return cases;
 }
 

@@ -2,14 +2,14 @@
 // fields of registers 0x30 and 0x37 that the host's calibration source routing writes put
 // the 10 MHz source (-10.8 dBm) or the 112 MHz source (-11.2 dBm) on the front end's input
 // in place of the RF input, and the frames carry it through the same path and gains as an
-// input tone; every other route (normal operation, the PRBS routes, a half-made route)
-// leaves the RF input with its tones.
+// input tone; the two internal PRBS routes put their comb there instead (its samples are
+// PrbsSourcesTests' own); every other route (normal operation, the PRBS to the input path,
+// a half-made route) leaves the RF input with its tones.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,22 +46,23 @@ struct SourceRoute {
   const char* name;
   std::uint16_t frontEnd;   // 0x30
   std::uint16_t reference;  // 0x37
-  double sourceHz;          // 0: the RF input
+  double sourceHz;          // 0: the RF input or a PRBS comb
+  bool prbs;                // an internal PRBS comb on the input
 };
 
 void PrintTo(const SourceRoute& r, std::ostream* os) { *os << r.name; }
 
 const SourceRoute kSourceRoutes[] = {
-    {"TenMHzTone", 0x0004, 0x0105, 10e6},
-    {"HundredTwelveMHzTone", 0x0004, 0x010D, 112e6},
-    {"NormalOperation", 0x0002, 0x0101, 0.0},
-    {"PowerOn", 0x0000, 0x0000, 0.0},
-    {"InternalPrbs", 0x0002, 0x0140, 0.0},
-    {"PrbsToTheInputPath", 0x0002, 0x0040, 0.0},
-    {"HighResolutionPrbs", 0x0002, 0x01C0, 0.0},
-    {"SourceSelectedButDisabled", 0x0006, 0x010D, 0.0},
-    {"SourceEnabledNotSelected", 0x0000, 0x010D, 0.0},
-    {"TenMHzEnableClear", 0x0004, 0x0109, 0.0},
+    {"TenMHzTone", 0x0004, 0x0105, 10e6, false},
+    {"HundredTwelveMHzTone", 0x0004, 0x010D, 112e6, false},
+    {"NormalOperation", 0x0002, 0x0101, 0.0, false},
+    {"PowerOn", 0x0000, 0x0000, 0.0, false},
+    {"InternalPrbs", 0x0002, 0x0140, 0.0, true},
+    {"PrbsToTheInputPath", 0x0002, 0x0040, 0.0, false},
+    {"HighResolutionPrbs", 0x0002, 0x01C0, 0.0, true},
+    {"SourceSelectedButDisabled", 0x0006, 0x010D, 0.0, false},
+    {"SourceEnabledNotSelected", 0x0000, 0x010D, 0.0, false},
+    {"TenMHzEnableClear", 0x0004, 0x0109, 0.0, false},
 };
 
 // A Bexel/Cazmir instrument on its LF path (the host's words), no noise, no built-in
@@ -98,7 +99,12 @@ TEST_P(AlignmentSourceRoutes, TheRouteDecidesWhatReachesTheFrontEnd) {
   EXPECT_NEAR(b.Fw().FrontEndGainDb(), gainDb, 1e-9) << "the routing fields are no gain";
   const double input = SourceAmplitudeAt(b.Fw(), 10.5e6);
   const double tenMHz = SourceAmplitudeAt(b.Fw(), 10e6);
-  if (route.sourceHz == 0.0) {
+  if (route.prbs) {
+    // The comb's lines below 56 MHz reach the converter straight and clip it here.
+    EXPECT_FALSE(b.Fw().Frames().InputConnected());
+    EXPECT_TRUE(b.Fw().Frames().PlacedTones().empty()) << "neither the RF input nor a CW source";
+    EXPECT_FALSE(b.Fw().Frames().PlacedPeriodic().re.empty());
+  } else if (route.sourceHz == 0.0) {
     EXPECT_NEAR(SourceDbm(input), -30.0 + gainDb, 0.01) << "the RF input";
     EXPECT_LT(tenMHz, 0.5);
   } else {
@@ -137,15 +143,7 @@ TEST(AlignmentSources, TheHundredTwelveMHzSourceLandsAtTheDigitalIFOfA112MHzCent
   model.noiseRms = 0.0;
   fw.Frames().SetModel(model);
   const double builtInHz = model.tones[0].frequencyHz;
-  const double centreHz = 112e6;
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &centreHz, sizeof bits);
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> words;
-  for (std::uint16_t w = 0; w < 4; ++w) {
-    words.push_back({static_cast<std::uint16_t>(InstrumentFirmware::REG_CENTRE_FREQUENCY + w),
-                     static_cast<std::uint16_t>(bits >> (16 * w))});
-  }
-  ASSERT_EQ(bench.WriteRegs(words).Status(), 0);
+  WriteCentre(bench, 112e6);
   // IF attenuation 17 dB, IF gain 12 dB, RF attenuation 10 dB: well below full scale.
   Spi(bench, 0x10, {0xFFFFFFDD});
   Spi(bench, 0x01, {16});

@@ -14,40 +14,16 @@
 #include <vector>
 
 #include "platform/instrument/tests/InstrumentTestBench.h"
+#include "platform/instrument/tests/ToneFrame.h"
 #include "platform/instrument/tests/TuneReplay.h"
 
 namespace VYX_API::tune {
 namespace {
 
-constexpr std::size_t kSamples = FrameGenerator::SAMPLES;
-
 // Words of the reference settings: IF attenuation 17 dB (code trunc(-2 x 17 - 1) = -35),
 // IF gain 12 dB (code 40 - 2 x 12 = 16).
 constexpr std::uint32_t kIfAttenuation17dB = 0xFFFFFFDD;
 constexpr std::uint32_t kIfGain12dB = 16;
-
-// One frame of the instrument's stream, without noise.
-struct Frame {
-  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(FrameGenerator::FRAME_BYTES);
-  double Sample(std::size_t n) const {
-    return static_cast<std::int16_t>(bytes[2 * n] | (bytes[2 * n + 1] << 8));
-  }
-  std::uint16_t Status() const { return static_cast<std::uint16_t>(bytes[16374] | (bytes[16375] << 8)); }
-  // The peak amplitude (counts) of the component at hz.
-  double AmplitudeAt(double hz) const {
-    std::complex<double> sum = 0.0;
-    for (std::size_t n = 0; n < kSamples; ++n) sum += Sample(n) * std::polar(1.0, -2.0 * M_PI * hz * n / 112e6);
-    return 2.0 * std::abs(sum) / kSamples;
-  }
-  // Its level in dBm at the ADC (1 V peak, 32,767 counts, is 10 dBm).
-  double DbmAt(double hz) const { return 20.0 * std::log10(AmplitudeAt(hz) / 32767.0) + 10.0; }
-};
-
-Frame NextFrame(InstrumentFirmware& fw) {
-  Frame f;
-  fw.NextFrame(f.bytes.data());
-  return f;
-}
 
 // A Bexel/Cazmir instrument tuned to 1 GHz by the host's Initialize packets, its IF stage
 // at the reference settings, an input tone at 1,001 MHz, no noise.
@@ -74,7 +50,7 @@ struct Tuned {
 TEST(FrontEndModel, ReferenceSettingsGiveTheNominalGainInTheSamples) {
   Tuned t;
   EXPECT_NEAR(t.Fw().FrontEndGainDb(), 17.3, 1e-9);
-  const Frame f = NextFrame(t.Fw());
+  const ToneFrame f = NextToneFrame(t.Fw());
   EXPECT_NEAR(f.DbmAt(29 * kMHz), -30.0 + 17.3, 0.01) << "at 28 MHz + 1 MHz after the data inversion";
   EXPECT_LT(f.AmplitudeAt(27 * kMHz), 1.0) << "nothing at the mirror frequency";
   EXPECT_EQ(f.Status() & 0x0002, 0) << "below full scale";
@@ -83,7 +59,7 @@ TEST(FrontEndModel, ReferenceSettingsGiveTheNominalGainInTheSamples) {
   Replay(t.bench, kLFPath);
   t.Fw().SetInputTones({{10.5 * kMHz, -30.0}});
   EXPECT_NEAR(t.Fw().FrontEndGainDb(), 18.1, 1e-9);
-  EXPECT_NEAR(NextFrame(t.Fw()).DbmAt(10.5 * kMHz), -30.0 + 18.1, 0.01);
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(10.5 * kMHz), -30.0 + 18.1, 0.01);
 }
 
 struct Step {
@@ -109,11 +85,11 @@ TEST_P(FrontEndGainSteps, EachStepMovesTheToneByItsDecibels) {
     tone = adc = 10.5 * kMHz;
   }
   t.Fw().SetInputTones({{tone, step.deltaDb > 0.0 ? -50.0 : -30.0}});
-  const double before = NextFrame(t.Fw()).DbmAt(adc);
+  const double before = NextToneFrame(t.Fw()).DbmAt(adc);
   const double gainBefore = t.Fw().FrontEndGainDb();
   step.apply(t);
   EXPECT_NEAR(t.Fw().FrontEndGainDb() - gainBefore, step.deltaDb, 1e-9);
-  EXPECT_NEAR(NextFrame(t.Fw()).DbmAt(adc) - before, step.deltaDb, 0.02);
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(adc) - before, step.deltaDb, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,24 +116,45 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FrontEndModel, TheDataInversionMirrorsTheBandAbout28MHz) {
   Tuned t;
   t.Fw().SetInputTones({{1.0013 * kGHz, -30.0}});
-  Frame f = NextFrame(t.Fw());
+  ToneFrame f = NextToneFrame(t.Fw());
   // The mirror holds no more than the window's leakage, 40 dB below the tone.
   EXPECT_NEAR(f.DbmAt(29.3 * kMHz), -12.7, 0.02);
   EXPECT_LT(f.AmplitudeAt(26.7 * kMHz), 0.01 * f.AmplitudeAt(29.3 * kMHz));
   t.Write({{0x4040, 0x0001}});  // inversion off
   EXPECT_FALSE(t.Fw().FrontEnd().dataInversion);
   EXPECT_NEAR(t.Fw().PlaceInput(1.0013 * kGHz).adcHz, 26.7 * kMHz, 1.0);
-  f = NextFrame(t.Fw());
+  f = NextToneFrame(t.Fw());
   EXPECT_NEAR(f.DbmAt(26.7 * kMHz), -12.7, 0.02);
   EXPECT_LT(f.AmplitudeAt(29.3 * kMHz), 0.01 * f.AmplitudeAt(26.7 * kMHz));
+}
+
+// A test's tilt of the IF channel: dB per MHz of the signal's distance above the IF centre
+// at the converter, before the data inversion, so that it stays with the signal whichever
+// way the inversion turns the band; none on the LF path, which has no IF.
+TEST(FrontEndModel, ATiltOfTheIFMovesEachSignalByItsDistanceFromTheIFCentre) {
+  Tuned t;
+  t.Fw().SetInputTones({{1.0013 * kGHz, -30.0}});  // 26.7 MHz at the converter, 29.3 MHz inverted
+  t.Fw().SetIFGainTiltDbPerMHz(0.5);
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(29.3 * kMHz), -12.7 - 0.65, 0.02);
+  t.Write({{0x4040, 0x0001}});  // inversion off
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(26.7 * kMHz), -12.7 - 0.65, 0.02);
+  t.Fw().SetInputTones({{0.9987 * kGHz, -30.0}});  // 29.3 MHz at the converter
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(29.3 * kMHz), -12.7 + 0.65, 0.02);
+  t.Fw().SetIFGainTiltDbPerMHz(0.0);
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(29.3 * kMHz), -12.7, 0.02);
+
+  t.Fw().SetIFGainTiltDbPerMHz(0.5);
+  Replay(t.bench, kLFPath);
+  t.Fw().SetInputTones({{10.5 * kMHz, -30.0}});
+  EXPECT_NEAR(NextToneFrame(t.Fw()).DbmAt(10.5 * kMHz), -30.0 + 18.1, 0.01);
 }
 
 TEST(FrontEndModel, BeyondFullScaleTheFrameCarriesTheOverrangeFlag) {
   Tuned t;
   t.Fw().SetInputTones({{1.001 * kGHz, -7.4}});  // 9.9 dBm at the ADC
-  EXPECT_EQ(NextFrame(t.Fw()).Status() & 0x0002, 0);
+  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0002, 0);
   t.Fw().SetInputTones({{1.001 * kGHz, -7.0}});  // 10.3 dBm
-  EXPECT_EQ(NextFrame(t.Fw()).Status() & 0x0002, 0x0002);
+  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0002, 0x0002);
 }
 
 TEST(FrontEndModel, TonesOutsideTheSecondIFAreNotInTheSamples) {
@@ -167,7 +164,7 @@ TEST(FrontEndModel, TonesOutsideTheSecondIFAreNotInTheSamples) {
   EXPECT_TRUE(far.decoded);
   EXPECT_FALSE(far.passed) << "50 MHz off: outside 112 to 168 MHz";
   t.Fw().SetInputTones({{1.05 * kGHz, -10.0}});
-  const Frame f = NextFrame(t.Fw());
+  const ToneFrame f = NextToneFrame(t.Fw());
   EXPECT_TRUE(t.Fw().Frames().PlacedTones().empty());
   EXPECT_EQ(f.AmplitudeAt(6 * kMHz), 0.0);
 }
@@ -224,7 +221,7 @@ TEST(FrontEndModel, TheModulePathTakesTheModuleAttenuatorsAndPreamplifier) {
   Spi(t.bench, 0x40, Adf5355Words(9.81 * kGHz / 2.0, 98e6, 2, true));
   t.Write({{0x2820, 0x0020}, {0x8034, 0x0002}, {0x282C, 4}});
   t.Fw().SetInputTones({{15.001 * kGHz, -30.0}});
-  auto level = [&t] { return NextFrame(t.Fw()).DbmAt(t.Fw().PlaceInput(15.001 * kGHz).adcHz); };
+  auto level = [&t] { return NextToneFrame(t.Fw()).DbmAt(t.Fw().PlaceInput(15.001 * kGHz).adcHz); };
   const double reference = level();
   EXPECT_NEAR(reference, -30.0 + 17.3, 0.02);
   Spi(t.bench, 0x08, {40});

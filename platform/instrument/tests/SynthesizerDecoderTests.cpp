@@ -3,8 +3,9 @@
 // Initialize, a same-band re-tune in the integer pre-selection form, 5 GHz on the low first
 // IF, 10 MHz on the LF path), the LO1 chain of LO architecture 1 (the LMX2571 clock into
 // the ADF4155 that locks the ADF5355's VCO) and the LMX2594 and HMC704 of revision 9 from
-// words built field by field from the chips' register tables, and the words that leave a
-// frequency undefined.
+// words built field by field from the chips' register tables, the tracking generator's
+// ADF5355 on its own chip select and bulk device, and the words that leave a frequency
+// undefined.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -214,6 +215,60 @@ TEST(SynthesizerDecoder, HmcLO2ParkPointsFromItsRegisterAndVcoWords) {
   EXPECT_DOUBLE_EQ(fw.ProgrammedLoPlan().lo2.hz, 2.24 * kGHz) << "R 2 halves the VCO";
   Spi(bench, 0x2000, {reg(2, 0)});
   EXPECT_FALSE(fw.ProgrammedLoPlan().lo2.decoded);
+}
+
+// ---- the tracking generator's ADF5355 (chip select 0x0400, bulk device 10) ----
+
+struct TgWordsCase {
+  const char* name;
+  bool bulk;
+  double vcoHz;
+  bool doubled;
+  std::uint32_t dividerExponent;
+  std::uint32_t powerCode;  // register 6 bits 5:4
+  double outputHz;
+  double powerDbm;
+};
+
+TEST(SynthesizerDecoder, TheTrackingGeneratorsWordsGiveItsOutputOnTheBoardReferenceApartFromLO1) {
+  const TgWordsCase cases[] = {
+      {"single transfers, the VCO itself", false, 4.62 * kGHz, false, 0, 0, 4.62 * kGHz, -4.0},
+      {"a bulk block, the doubled VCO", true, 3.5 * kGHz, true, 0, 3, 7.0 * kGHz, 5.0},
+      {"single transfers, the VCO divided by 2", false, 3.6 * kGHz, false, 1, 2, 1.8 * kGHz, 2.0},
+  };
+  for (const TgWordsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* description : {"bexel:B1,tg=1", "bexel:B1,tg=1,pcb=6"}) {
+      SCOPED_TRACE(description);
+      InstrumentTestBench bench(description);
+      ASSERT_TRUE(bench.Open());
+      InstrumentFirmware& fw = bench.Firmware();
+      double dbm = 0.0;
+      EXPECT_FALSE(fw.ProgrammedTgOutput().decoded);
+      EXPECT_FALSE(fw.ProgrammedTgPowerDbm(&dbm));
+      std::vector<std::uint32_t> words = Adf5355Words(c.vcoHz, 112 * kMHz, 1, c.doubled);
+      words.back() = Word(Adf5355Output(c.doubled, c.dividerExponent), {{4, 2, c.powerCode}});
+      if (c.bulk) {
+        Bulk(bench, 10, words);
+      } else {
+        Spi(bench, 0x0400, words);
+      }
+      const SynthesizerDecoder::Reading tg = fw.ProgrammedTgOutput();
+      ASSERT_TRUE(tg.decoded) << tg.fields;
+      EXPECT_NEAR(tg.hz, c.outputHz, 1.0) << tg.fields;
+      EXPECT_NE(tg.fields.find("TG ADF5355"), std::string::npos) << tg.fields;
+      ASSERT_TRUE(fw.ProgrammedTgPowerDbm(&dbm));
+      EXPECT_EQ(dbm, c.powerDbm);
+      EXPECT_FALSE(fw.ProgrammedLoPlan().lo1.decoded) << "LO1 keeps its own words";
+
+      // LO1's words reach LO1 alone; a power-on forgets the generator's.
+      Spi(bench, 0x0040, Adf5355Words(5.62 * kGHz, 98 * kMHz, 1, false));
+      EXPECT_NEAR(fw.ProgrammedTgOutput().hz, c.outputHz, 1.0);
+      fw.PowerOn();
+      EXPECT_FALSE(fw.ProgrammedTgOutput().decoded);
+      EXPECT_FALSE(fw.ProgrammedTgPowerDbm(&dbm));
+    }
+  }
 }
 
 }  // namespace

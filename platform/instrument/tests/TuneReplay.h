@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/instrument/InstrumentFirmware.h"
 #include "platform/instrument/tests/InstrumentTestBench.h"
 
 namespace VYX_API::tune {
@@ -103,6 +105,19 @@ inline void Spi(InstrumentTestBench& bench, std::uint16_t select, const std::vec
     items.push_back({0x20, select});
   }
   EXPECT_EQ(bench.WriteRegs(items, 30, 3072).Status(), 0);
+}
+
+// The centre frequency the host's tuning writes for the instrument's own placement
+// (scratch-pad double 4, lowest word first).
+inline void WriteCentre(InstrumentTestBench& bench, double hz) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &hz, sizeof bits);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> words;
+  for (std::uint16_t w = 0; w < 4; ++w) {
+    words.push_back({static_cast<std::uint16_t>(InstrumentFirmware::REG_CENTRE_FREQUENCY + w),
+                     static_cast<std::uint16_t>(bits >> (16 * w))});
+  }
+  EXPECT_EQ(bench.WriteRegs(words).Status(), 0);
 }
 
 // One bulk-SPI block for `device`.

@@ -1,0 +1,129 @@
+#pragma once
+// The bench of the PRBS and HDR normalisation tests of the Bexel/Cazmir engine: the
+// engine of the normalisation bench over a synthetic consumer whose captures carry the
+// internal PRBS comb the calibration routing selects (source path 3 or 5), each line's
+// level and phase as the test gives them, placed where the hardware model's tuning says
+// the comb lies in the samples (the requested centre at a quarter of the ADC rate less the
+// tuning offset, the band not mirrored); the consumer remembers the set-up of every
+// capture and lets a test give a capture a status word or fail it.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "api/tests/support/FakeHW.h"
+#include "devices/bexel/tests/NormalizationBench.h"
+
+namespace VYXBexel_API::test {
+
+// The calibration source route the named setters last made: 3 the internal PRBS, 5 the
+// high-resolution PRBS, 0 normal operation, -1 anything else (a CW source among them).
+inline std::int32_t RoutedCombPath(const JournalRFControl& rf) {
+  static const char* const kSetters[] = {"SetNorm125MHzSelect", "SetNorm10MHzEnable", "SetNormPRBSReset",
+                                         "SetNrmSourceEnable",  "SetNrmSourceSelect", "SetBridgeSwitchSelect",
+                                         "SetPRBSEnable",       "SetPRBSHiResEnable", "SetPRBSOutputDisable",
+                                         "SetInputSwitchSelect"};
+  struct Row {
+    std::int32_t path;
+    int values[10];
+  };
+  static const Row kRows[] = {{3, {0, 0, 0, 0, 0, 0, 1, 0, 1, 0}},
+                              {5, {0, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
+                              {0, {0, 0, 1, 0, 0, 1, 0, 0, 1, 1}}};
+  for (const Row& row : kRows) {
+    bool same = true;
+    for (int i = 0; i < 10; ++i) same = same && rf.AccessorValue(kSetters[i], -1.0) == row.values[i];
+    if (same) return row.path;
+  }
+  return -1;
+}
+
+class CombIQConsumer : public FrontEndIQConsumer {
+ public:
+  // The engine's set-up when a capture was taken.
+  struct Snapshot {
+    FrontEndIQConsumer::Snapshot setUp;
+    std::int32_t route;
+    bool narrowFilter;
+    std::int32_t samples;  // asked for
+  };
+  // A comb of `lines` lines from line `firstLine` (line m at m x spacing); shape gives
+  // each line's level (dBm at the ADC) and phase (rad at the capture's first sample).
+  struct Source {
+    double spacingHz = 0.0;
+    std::int64_t firstLine = 0;
+    int lines = 0;
+    std::function<void(std::int64_t line, double& dBm, double& rad)> shape;
+  };
+
+  CombIQConsumer(JournalRFControl& rf, FakeDataManager& manager, FakeHW& hw)
+      : FrontEndIQConsumer(rf, manager), m_rf(rf), m_hw(hw) {}
+
+  Source prbs;   // route 3
+  Source hiRes;  // route 5
+  // The acquisition status word of a capture (0 when not given).
+  std::function<std::uint16_t(const Snapshot&)> statusFor;
+  // A status the capture fails with (0: it does not).
+  std::function<ReturnStatus(const Snapshot&)> failWith;
+  std::vector<Snapshot> snapshots;
+
+  ReturnStatus GetADCSamples(DSPL::VecReal32& out, std::int32_t count, float scale,
+                             std::uint64_t* timestampOut) override {
+    const Snapshot s{Now(), RoutedCombPath(m_rf), m_hw.narrowFilter, count};
+    snapshots.push_back(s);
+    if (failWith) {
+      if (const ReturnStatus status = failWith(s)) return status;
+    }
+    statusWord = statusFor ? statusFor(s) : 0;
+    const Source* source = s.route == 3 ? &prbs : s.route == 5 ? &hiRes : nullptr;
+    signal = source != nullptr && source->lines > 0 ? Signal::PRBSComb : Signal::None;
+    if (signal == Signal::PRBSComb) {
+      const double atCentre = kSampleRateHz / 4.0 - m_hw.freqSettings.TuningOffset;
+      combSpacingHz = source->spacingHz;
+      combFirstLineHz = atCentre + (static_cast<double>(source->firstLine) * source->spacingHz - s.setUp.centreHz);
+      combLines = source->lines;
+      combLevelsDbm.assign(static_cast<std::size_t>(source->lines), 0.0);
+      combPhasesRad.assign(static_cast<std::size_t>(source->lines), 0.0);
+      for (int k = 0; k < source->lines; ++k)
+        source->shape(source->firstLine + k, combLevelsDbm[static_cast<std::size_t>(k)],
+                      combPhasesRad[static_cast<std::size_t>(k)]);
+    }
+    // The comb, not the front end's CW tone.
+    return FakeIQConsumer::GetADCSamples(out, count, scale, timestampOut);
+  }
+
+ private:
+  JournalRFControl& m_rf;
+  FakeHW& m_hw;
+};
+
+class CombBench : public NormalizationBench {
+ protected:
+  // The PRBS comb's spacing and its line at or above 43 MHz; the high-resolution comb's.
+  static constexpr double kPrbsSpacingHz = 112e6 / 2047.0;
+  static constexpr std::int64_t kPrbsCentreLine = 786;
+  static constexpr double kHiResSpacingHz = 56e6 / 16383.0;
+
+  void SetUp() override {
+    NormalizationBench::SetUp();
+    hw.freqSettings.LO1HighSide = true;
+    hw.freqSettings.TuningOffset = 1250.0;
+  }
+  cCalibrationBexel& BuildOnComb() {
+    engine = std::make_unique<cCalibrationBexel>(manager, rf, hw, usb, comb);
+    return *engine;
+  }
+  // Every line of the PRBS comb within 30 MHz of the centre line at the level and phase
+  // of shape(j), j the line's place from the centre line.
+  void SetPrbsComb(std::function<void(std::int64_t j, double& dBm, double& rad)> shape) {
+    constexpr int kHalf = 548;
+    comb.prbs.spacingHz = kPrbsSpacingHz;
+    comb.prbs.firstLine = kPrbsCentreLine - kHalf;
+    comb.prbs.lines = 2 * kHalf + 1;
+    comb.prbs.shape = [shape](std::int64_t line, double& dBm, double& rad) { shape(line - kPrbsCentreLine, dBm, rad); };
+  }
+
+  CombIQConsumer comb{rf, manager, hw};
+};
+
+}  // namespace VYXBexel_API::test
