@@ -25,7 +25,7 @@
 //                             frames come on time whether or not the host
 //                             takes them, so that a host that falls behind
 //                             loses them (the overflow bits).
-// ours:StreamPaced/<path>/40  The same at 4x with the primitive kernels
+// ours:StreamPaced/<path>/<pace>  The same at 3x and 4x with the kernels
 //                             capped at the code path (avx2, baseline) below
 //                             the machine's best, as a machine without the
 //                             better vector units runs it.
@@ -36,7 +36,11 @@
 // Counters of ours:Stream and ours:StreamPaced: x_realtime (output samples per second as a
 // multiple of 56 MS/s), loss_bits (the OR of the input and output overflow
 // bits, 0x8 and 0x20, of every block read, in either half of its status; 0
-// expected), loss_blocks (the client blocks whose own half shows a loss).
+// expected), loss_blocks (the client blocks whose own half shows a loss),
+// stage1_pct and mix2eq_pct (the average time of the first stage and of the
+// second mixer and equaliser per processing block, in percent of the time
+// the block lasts at the instrument's real rate: the stage with the larger
+// share limits the stream; at decimation 2 no cascade stage runs).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -50,6 +54,8 @@
 #include <string>
 #include <vector>
 
+#include "api/consumers/IQStreamConsumer.h"
+#include "api/consumers/IQStreamStageStats.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/manager/cDataManager.h"
@@ -252,6 +258,14 @@ void OursStreamOnPath(benchmark::State& state, int path) {
   state.counters["x_realtime"] = seconds > 0.0 ? samples / seconds / kOutputRate : 0.0;
   state.counters["loss_bits"] = static_cast<double>(loss);
   state.counters["loss_blocks"] = static_cast<double>(lossBlocks);
+  // The stages' own timing: the one with the highest share of its thread
+  // limits the stream, at about 100 / share times real time.
+  if (const IQStreamConsumer* consumer = cDataManager::Current()->GetIQStreamConsumer()) {
+    const IQStreamStageStats& stats = consumer->GetStageStats();
+    const double periodS = stats.AvailableTimeS();
+    state.counters["stage1_pct"] = stats.AverageLoad(IQStreamStageStats::kStage1, periodS);
+    state.counters["mix2eq_pct"] = stats.AverageLoad(IQStreamStageStats::kMix2Eq, periodS);
+  }
 }
 
 void OursStream(benchmark::State& state) { OursStreamOnPath(state, DSPL::TargetLibFIR::PathAvx512); }
@@ -290,11 +304,13 @@ const bool g_pathCases = [] {
     const BenchSupport::CodePath& p = paths[k];
     const std::string name = std::string("StreamPaced/") + p.name;
     benchmark::RegisterBenchmark(("ours:" + name).c_str(), OursStreamOnPath, p.path)
+        ->Arg(30)
         ->Arg(40)
         ->UseManualTime()
         ->MinTime(3.0)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("ref_instrument:" + name).c_str(), RefInstrumentStream)
+        ->Arg(30)
         ->Arg(40)
         ->UseManualTime()
         ->MinTime(3.0)
