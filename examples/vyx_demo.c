@@ -4,16 +4,18 @@
  * first instrument, prints its identity and frequency range, tunes it, takes
  * one IQ block and prints the block's
  * strongest frequency and its level, takes one 40 MHz-wide spectrum trace
- * and prints its strongest points (or, when the connect fails, its status
- * and text), then enters simulation mode (a device manager without
- * hardware), starts and stops a run there (no frames flow in simulation, but
- * the run state follows) and leaves it.
+ * and one 1 GHz-wide trace (25 steps of 40 MHz, taken one after the other by
+ * the library's auto-stepping) and prints the strongest points of each (or,
+ * when the connect fails, its status and text), then enters simulation mode
+ * (a device manager without hardware), starts and stops a run there (no
+ * frames flow in simulation, but the run state follows) and leaves it.
  *
  * Build against an installed library with
  *   cc vyx_demo.c $(pkg-config --cflags --libs VYX_API) -lm -o vyx_demo
  * or with find_package(VYX_API) and target_link_libraries(... VYX::VYX_API).
  * Run it against the emulated bus with, for example,
- *   VYX_EMULATOR="bexel:B021234,model=VYXB03A,tone=1501000000:8000,tone=1490000000:2000;orlin:O000777" ./vyx_demo
+ *   VYX_EMULATOR="bexel:B021234,model=VYXB03A,cal=nominal,tone=1501000000:8000,tone=1490000000:2000,\
+ *     tone=1700000000:-20dBm,tone=2000000000:-30dBm,tone=2400000000:-40dBm;orlin:O000777" ./vyx_demo
  */
 #include <VYX_API.h>
 #include <math.h>
@@ -25,10 +27,14 @@
 #define BLOCK_SAMPLES 5600
 #define CENTER_HZ 1.5e9
 #define DEMO_PI 3.14159265358979323846
-/* The spectrum trace: 40 MHz around the centre, 801 points, 300 kHz RBW. */
+/* The spectrum traces: 40 MHz around the centre, and 1 GHz around 2 GHz, both
+   801 points at 300 kHz RBW. */
 #define TRACE_POINTS 801
 #define TRACE_SPAN_HZ 40e6
 #define TRACE_PEAKS 3
+#define WIDE_CENTER_HZ 2e9
+#define WIDE_SPAN_HZ 1e9
+#define WIDE_PEAKS 4
 
 static void PrintStatus(const char* what, ReturnStatus status) {
   printf("%-28s %d \"%s\"\n", what, (int)status, DEVICE_GetErrorString(status));
@@ -109,17 +115,20 @@ static void TakeOneBlock(void) {
   }
 }
 
-/* One spectrum trace around the centre; prints its strongest local maxima. */
-static void TakeOneTrace(void) {
+/* One spectrum trace of the span around centerHz; prints its `peaks`
+   strongest local maxima, strongest first. */
+static void TakeOneTrace(double centerHz, double spanHz, int peaks) {
   static float trace[TRACE_POINTS];
   SpectrumSettings settings;
-  int points = 0, i, p, best[TRACE_PEAKS];
+  int points = 0, i, p, best[WIDE_PEAKS];
   bool ready = false;
   memset(&settings, 0, sizeof settings);
-  settings.span = TRACE_SPAN_HZ;
+  settings.span = spanHz;
   settings.rbw = 300e3;
   settings.vbw = 300e3;
   settings.traceLength = TRACE_POINTS;
+  printf("  trace of %.0f MHz around %.3f MHz:\n", spanHz / 1e6, centerHz / 1e6);
+  PrintStatus("  CONFIG_SetCenterFreq", CONFIG_SetCenterFreq(centerHz));
   PrintStatus("  SPECTRUM_SetEnable", SPECTRUM_SetEnable(true));
   PrintStatus("  SPECTRUM_SetSettings", SPECTRUM_SetSettings(&settings));
   PrintStatus("  SPECTRUM_AcquireTrace", SPECTRUM_AcquireTrace());
@@ -131,8 +140,8 @@ static void TakeOneTrace(void) {
     printf("  no trace\n");
     return;
   }
-  /* The strongest local maxima, strongest first. */
-  for (p = 0; p < TRACE_PEAKS; ++p) {
+  if (peaks > WIDE_PEAKS) peaks = WIDE_PEAKS;
+  for (p = 0; p < peaks; ++p) {
     best[p] = -1;
     for (i = 1; i + 1 < points; ++i) {
       int q, taken = 0;
@@ -142,7 +151,7 @@ static void TakeOneTrace(void) {
     }
     if (best[p] < 0) break;
     printf("  peak %d: %.6f MHz, %.2f dBm\n", p + 1,
-           (CENTER_HZ - TRACE_SPAN_HZ / 2 + best[p] * TRACE_SPAN_HZ / (points - 1)) / 1e6, trace[best[p]]);
+           (centerHz - spanHz / 2 + best[p] * spanHz / (points - 1)) / 1e6, trace[best[p]]);
   }
 }
 
@@ -181,7 +190,8 @@ int main(void) {
   if (status == 0) {
     PrintIdentity();
     TakeOneBlock();
-    TakeOneTrace();
+    TakeOneTrace(CENTER_HZ, TRACE_SPAN_HZ, TRACE_PEAKS);
+    TakeOneTrace(WIDE_CENTER_HZ, WIDE_SPAN_HZ, WIDE_PEAKS);
     PrintStatus("  DEVICE_Disconnect", DEVICE_Disconnect());
   } else {
     printf("  (no block: going on with simulation mode)\n");

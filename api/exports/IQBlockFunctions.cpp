@@ -1,7 +1,8 @@
 // The IQBLK_ functions of the C interface with their older unprefixed names:
 // the IQ block settings (bandwidth, record length, the process-wide longest
 // record), the wait for a block, its header and acquisition information, its
-// samples in three layouts, and the switch of IQ blocks through streaming.
+// samples in three layouts, the switch of IQ blocks through streaming, and
+// the switches of swept IQ (auto-stepping).
 // Each checks the connection first unless it says otherwise; the settings the
 // client owns go through the measurement manager.  (IQBLK_AcquireIQData is
 // DEVICE_Run, in DeviceFunctions.cpp.)
@@ -18,6 +19,7 @@
 #include "api/exports/VYX_API.h"
 #include "api/manager/IQHeader.h"
 #include "api/manager/MeasurementManager.h"
+#include "api/manager/SweptIQClientConfig.h"
 #include "api/manager/cDataManager.h"
 #include "api/usb/UsbLog.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -239,6 +241,26 @@ ReturnStatus IQBLK_IQStreamEnable(bool enable) {
     if (iq == nullptr) return VYX_API::errorNotSupported;
     return iq->IQStreamEnable(enable);
   });
+}
+
+ReturnStatus UseAutoStepping(bool enable, const SweptIQConfig* config) {
+  return ConnectedStatus("UseAutoStepping", [&](cDataManager& m) {
+    if (!enable || config == nullptr) return m.SweptIQSetConfig(false, nullptr);
+    VYX_API::SweptIQClientConfig steps;
+    steps.newConfig = config->newConfig;
+    steps.count = config->count;
+    steps.frequencies = config->centerFrequencies;
+    steps.spans = config->spans;
+    return m.SweptIQSetConfig(true, &steps);
+  });
+}
+
+ReturnStatus SetSweptIQMode(int mode) {
+  return ConnectedStatus("SetSweptIQMode", [&](cDataManager& m) { return m.SetSweptIQMode(mode); });
+}
+
+ReturnStatus GetSweptIQMode(int* mode) {
+  return ConnectedStatus("GetSweptIQMode", [&](cDataManager& m) { return m.GetSweptIQMode(mode); });
 }
 
 }  // extern "C"

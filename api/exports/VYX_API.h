@@ -612,6 +612,37 @@ VYX_API_EXPORT ReturnStatus IQBLK_FinishedIQData(void);
    available in this build, enabling answers 9901; disabling is 0. */
 VYX_API_EXPORT ReturnStatus IQBLK_IQStreamEnable(bool enable);
 
+/* ---- Swept IQ (auto-stepping) ----------------------------------------------
+   A list of steps, each a centre frequency and an IQ bandwidth: DEVICE_Run
+   then takes one IQ block per step, step after step and round the list again,
+   at the record length set when the list was given.  The IQ block calls
+   (IQBLK_WaitForIQDataReady, GetIQHeader, IQBLK_GetIQAcqInfo, IQBLK_GetIQData
+   and its other forms) read the block of the current step, first step first;
+   IQBLK_FinishedIQData after IQBLK_GetIQData moves on to the next step.  A
+   block that comes for another step than the current one (its own step
+   failed) reads as NaN samples, a header of zeros with the current step's
+   centre frequency, and status 0; a failure of the block itself is answered
+   with its status.  The client's centre frequency and IQ bandwidth stay as
+   set; the first plain DEVICE_Run after the sweep stopped tunes back to them.
+   The spectrum traces wider than one acquisition (SPECTRUM_) run on it. */
+typedef struct {
+  /* false: the steps stay as they are, only the record length is taken anew. */
+  bool newConfig;
+  int count;                        /* steps */
+  const double* centerFrequencies;  /* count values, Hz */
+  const double* spans;              /* count IQ bandwidths, Hz, above 0 */
+} SweptIQConfig;
+/* enable false, or a null config: auto-stepping off (the sweep stops).
+   302 for no steps (auto-stepping is then off) and, the old list kept, for
+   missing lists or values that are not finite (a span not above 0). */
+VYX_API_EXPORT ReturnStatus UseAutoStepping(bool enable, const SweptIQConfig* config);
+/* 0 (after a connect): DEVICE_Stop stops the sweep, and each DEVICE_Run after
+   it starts at the current step.  1: lists given from now on run
+   continuously, free run only: DEVICE_Stop pauses the sweep while the
+   frames keep flowing, and DEVICE_Run resumes it where it paused. */
+VYX_API_EXPORT ReturnStatus SetSweptIQMode(int mode);
+VYX_API_EXPORT ReturnStatus GetSweptIQMode(int* mode);
+
 /* ---- Spectrum traces -------------------------------------------------------
    Swept spectrum traces around the centre frequency (CONFIG_SetCenterFreq):
    SPECTRUM_SetEnable(true), the settings, then SPECTRUM_AcquireTrace (or

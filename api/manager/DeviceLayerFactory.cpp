@@ -11,6 +11,7 @@
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
+#include "api/swept/SweptConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
@@ -58,6 +59,7 @@ std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot,
   if (slot == CONSUMER_LUMO) return std::make_unique<LUMOConsumer>(&shared, simMode);
   if (slot == CONSUMER_AUDIO) return std::make_unique<AudioConsumer>(&shared);
   if (slot == CONSUMER_FILE) return std::make_unique<FileConsumer>(&shared, &manager);
+  if (slot == CONSUMER_SWEPT) return std::make_unique<SweptConsumer>(&shared);
   return nullptr;
 }
 

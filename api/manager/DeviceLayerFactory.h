@@ -80,9 +80,9 @@ class DEVICE_EXPORT DeviceLayerFactory {
   virtual DiagnosticsBase* CreateDiagnostics(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              IQConsumer* iqConsumer);
   // The consumer of a slot, on the manager's shared record; simMode: the
-  // manager runs in simulation or playback.  Null while this build has no
-  // implementation of that consumer (the swept slot's): the manager then
-  // leaves the slot empty and registers nothing for it.
+  // manager runs in simulation or playback.  Null for a slot this build has
+  // no consumer for: the manager then leaves the slot empty and registers
+  // nothing for it.
   virtual std::unique_ptr<IConsumer> CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
                                                     DataManagerBase& manager, bool simMode);
   // The calibration engine (cCalibrationBexel for the Bexel/Cazmir family,

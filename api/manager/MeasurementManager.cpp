@@ -112,7 +112,9 @@ ReturnStatus MeasurementManager::Run() {
     }
     ReturnStatus status = noError;
     if (m_clientSettingsHeld.load()) {
-      // The client's own settings go back before its acquisition.
+      // The client's own settings go back before its acquisition, and the
+      // steps of the spectrum's auto-step mode give way to the plain block.
+      m_spectrum.EndAutoStep();
       status = m_manager->SetCenterFreq(m_clientCenterFreq.value);
       const ReturnStatus bandwidth = m_manager->SetIQBandwidth(m_clientIQBandwidth.value);
       if (status == noError) status = bandwidth;

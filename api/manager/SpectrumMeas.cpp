@@ -233,7 +233,24 @@ ReturnStatus SpectrumMeas::ConfigureAutoStep(bool enable) {
   config.count = m_plan.numSteps;
   config.frequencies = freqs.data();
   config.spans = spans.data();
-  return m_manager->SweptIQSetConfig(enable, &config);
+  status = m_manager->SweptIQSetConfig(enable, &config);
+  if (status == noError) m_autoStepOn = enable;
+  if (!enable) MarkAutoStepLeft();
+  return status;
+}
+
+void SpectrumMeas::LeaveAutoStep() {
+  if (!m_autoStepOn || m_manager == nullptr) return;
+  m_manager->SweptIQSetConfig(false, nullptr);
+  m_autoStepOn = false;
+  MarkAutoStepLeft();
+}
+
+void SpectrumMeas::MarkAutoStepLeft() {
+  // The next trace plans afresh, so that a plan of several steps gives the
+  // manager its steps again.
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  m_settingsChanged = true;
 }
 
 ReturnStatus SpectrumMeas::PrepareForNewTrace() {
@@ -255,8 +272,10 @@ ReturnStatus SpectrumMeas::PrepareForNewTrace() {
   try {
     status = PlanTrace(false, m_centerFreq, settings, &m_plan);
     // A plan of several steps needs the auto-step configuration to tune them:
-    // without it every step would be measured at one frequency.
+    // without it every step would be measured at one frequency.  A plan of
+    // one step after them must not run on their configuration.
     if (status == noError && m_plan.numSteps > 1) status = ConfigureAutoStep(true);
+    if (status == noError && m_plan.numSteps <= 1) LeaveAutoStep();
   } catch (...) {
     LogMeasurementException("VYX_API::SpectrumMeas::PrepareForNewTrace", __FILE__, __LINE__);
     status = errorFailed;
@@ -269,7 +288,11 @@ ReturnStatus SpectrumMeas::PrepareForNewTrace() {
 }
 
 ReturnStatus SpectrumMeas::EndAutoStep() {
-  if (m_plan.numSteps > 1) ConfigureAutoStep(false);
+  if (m_plan.numSteps > 1 && m_autoStepOn) {
+    ConfigureAutoStep(false);
+  } else {
+    LeaveAutoStep();
+  }
   return noError;
 }
 

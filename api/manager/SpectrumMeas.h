@@ -149,6 +149,10 @@ class DEVICE_EXPORT SpectrumMeas : public MeasurementBase {
  private:
   // The auto-step configuration of a plan with more than one step.
   ReturnStatus ConfigureAutoStep(bool enable);
+  // Auto-step mode off, when this measurement switched it on.
+  void LeaveAutoStep();
+  // After auto-step mode went off: the next trace re-plans.
+  void MarkAutoStepLeft();
   double ClientCenterFreq() const { return m_clientCenterFreq != nullptr ? *m_clientCenterFreq : m_centerFreq; }
 
   std::atomic<std::uint8_t> m_traceComplete{0};
@@ -177,6 +181,9 @@ class DEVICE_EXPORT SpectrumMeas : public MeasurementBase {
 
   // The plan (client thread, while no trace runs) and what the thread copied at StartTrace.
   Plan m_plan;
+  // The manager's auto-step mode holds this measurement's steps (a plan of
+  // several steps switched it on; a plan of one, or EndAutoStep, off again).
+  bool m_autoStepOn = false;
   std::int32_t m_step = 0;
   TraceSelection m_activeTraces[kTraces]{};
   std::int32_t m_activeUnit = 0;

@@ -15,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,7 @@
 #include "api/manager/IQHeader.h"
 #include "api/manager/PostLevel.h"
 #include "api/manager/WideText.h"
+#include "api/swept/DecimatingDigitalSource.h"
 #include "api/usb/UsbLog.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/CalibrationBase.h"
@@ -48,7 +50,6 @@
 #include "devices/common/DiagnosticsBase.h"
 #include "devices/common/cDefinitions.h"
 #include "devices/common/cHW.h"
-#include "meascore/DigitalSource.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/MessageBox.h"
 #include "sigcore/infra/DSPLException.h"
@@ -77,13 +78,6 @@ std::shared_ptr<DeviceLayerFactory>& FactorySlot() {
 // Set by a connect that found the instrument's data interface in use; the
 // next connect (of a new manager) restores the self-test level.
 std::atomic<bool> g_hardwareInUse{false};
-
-// The digital source of an IQ block of the given bandwidth (Hz), as a run
-// plans it and the rate getters report it; throws DSPLException.
-void SetUpIQSource(DSPL::DigitalSource& source, double digitalIF, double bandwidth, double adcRate) {
-  source.SetSource(digitalIF, 2.0 * bandwidth, adcRate);
-  source.SetParameters(0.0, bandwidth);
-}
 
 // Values as the log's %d and %f take them.
 int LogValue(bool value) { return value ? 1 : 0; }
@@ -201,6 +195,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
       m_iqConsumer = dynamic_cast<IQConsumer*>(consumer);
       if (_usb) _usb->GetProducer()->SetIQBlockConsumer(consumer);
     }
+    if (slot == DeviceLayerFactory::CONSUMER_SWEPT) m_sweptConsumer = dynamic_cast<SweptConsumer*>(consumer);
     if (_simMode) consumer->SetDescriptorCheck(false);
     if (_usb) {
       DM_LOG(LOG_TRACE, "-cUSBController::RegisterConsumer");
@@ -236,6 +231,7 @@ void cDataManager::Initialize(const StreamingParameters* params) {
   m_cachedRefLevel.value = m_limits.PresetRefLevel;
   m_cachedRefLevel.SetChanged();
   m_recordLength = m_limits.PresetIQRecordLength;
+  m_iqSwept.SetAcquisitionTimeBudget(kSweptAcquisitionTimeBudgetUs);
 }
 
 cDataManager::~cDataManager() {
@@ -243,6 +239,9 @@ cDataManager::~cDataManager() {
   s_current.compare_exchange_strong(self, nullptr);
   // The measurement thread drives this manager: it ends before anything goes.
   m_measurementManager.StopThread();
+  // So do the swept controller's threads, which call the controller, the RF
+  // control and the hardware model deleted below.
+  m_iqSwept.Shutdown();
   // So do the GNSS handler and the monitor (still running when no disconnect
   // preceded, as for a playback or an instrument already gone): their threads
   // use the controller and the RF control, deleted next.
@@ -550,6 +549,9 @@ ReturnStatus cDataManager::Disconnect() {
   StopStreamingConsumers();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
+  // The sweep's threads go idle (they live as long as the manager) and forget its points.
+  m_iqSwept.StopAcquisitions();
+  m_iqSwept.ResetAcquisitionCache();
   StopGnssObjects();
 
   if (DM_OPTION(OPT_MINIMAL_CONNECT)) {
@@ -589,11 +591,19 @@ ReturnStatus cDataManager::ApplySetting(const std::function<ReturnStatus()>& ste
 
 ReturnStatus cDataManager::Run(bool prepareOnly) {
   DM_LOG(LOG_TRACE, "-cDataManager::Run");
-  // (The swept-IQ auto-step forms of the run come with swept IQ.)
-  ReturnStatus status = PrepareForRun();
-  if (status != noError) return status;
+  ReturnStatus status = noError;
+  // A continuous sweep that runs already needs nothing prepared.
+  if (!SweptIQHeldContinuous()) {
+    status = PrepareForRun();
+    if (status != noError) return status;
+  }
   if (prepareOnly) return noError;
-  return StartFrameTransfer();
+  status = StartFrameTransfer();
+  if (status != noError) return status;
+  if (!m_swept) return noError;
+  DM_LOG(LOG_VNA_DETAIL, "cDataManager::Run() Preparing to start acquisitions.");
+  SweptIQAcquisitionList list = SweptIQList();
+  return SweptIQStartAcquisitions(list, m_swept->index);
 }
 
 ReturnStatus cDataManager::PrepareForRun() {
@@ -606,13 +616,16 @@ ReturnStatus cDataManager::PrepareForRun() {
   // and may have switched the preamplifier and the attenuators.
   if (!_usb->GetRunState()) {
     ApplySetting([&] { return RunPreparationStep(&checkLock); });
-  } else {
+  } else if (!m_swept) {
     TakeGainScaling();
     TakeCorrectionState();
   }
 
-  const ReturnStatus planned = PlanIQBlock();
-  if (planned != noError) return planned;
+  // The swept controller prepares every step itself.
+  if (!m_swept) {
+    const ReturnStatus planned = PlanIQBlock();
+    if (planned != noError) return planned;
+  }
 
   if (checkLock && !WaitForLo1Lock(m_cachedCenterFreq.value)) {
     DM_LOG(LOG_ERROR, "-cDataManager::PrepareForRun(), CF=%1.6f MHz, LO1 failed to lock after %d retries",
@@ -628,9 +641,12 @@ ReturnStatus cDataManager::PrepareForRun() {
 }
 
 ReturnStatus cDataManager::RunPreparationStep(bool* checkLock) {
-  if (m_cachedCenterFreq.IsChanged()) {
+  // A sweep's steps tune the instrument themselves; the client's centre
+  // frequency stays pending for the first plain run after it.
+  if (m_cachedCenterFreq.IsChanged() && !m_swept) {
     // Its status is not the run's: a tune that fails to lock shows in the lock check.
     if (m_hw) m_hw->SetCenterFreq(m_cachedCenterFreq.value, false, _simMode ? m_recordingIF : -1.0);
+    m_sweptTunedFreq.SetChanged();
     SetLumoCenter();
     *checkLock = true;
     m_cachedCenterFreq.ClearChanged();
@@ -691,10 +707,11 @@ void cDataManager::TakeGainScaling() {
   // In simulation and playback the recorded scale factor (1 without a
   // recording); on an instrument the voltage ratio of the path gain
   // normalisation.
+  // A free-running sweep's steps take it themselves, each for its own settings.
   if (_simMode) {
     m_gainScaling = RecordingSampleScaling();
     _usb->SetSampleScaling(m_gainScaling);
-  } else {
+  } else if (!(m_swept && m_triggerMode == 0)) {
     GetSampleGainScalingFactor(true);
   }
 }
@@ -711,14 +728,16 @@ ReturnStatus cDataManager::PlanIQBlock() {
   ChannelCorrectionBase* correction = m_calibration ? m_calibration->GetChannelCorrection() : nullptr;
   const double bandwidth = m_cachedIQBandwidth.value;
   const double adcRate = m_limits.ADCSampleRate;
-  DSPL::DigitalSource source;
+  // The IQ block's source, as the rate getters and the swept steps plan it.
+  std::optional<DecimatingDigitalSource> planned;
   try {
-    SetUpIQSource(source, m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, adcRate);
+    planned.emplace(m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, adcRate);
   } catch (const DSPL::DSPLException& e) {
     DM_LOG(LOG_ERROR, "ERROR: cDataManager::PrepareForRun - no IQ block for a bandwidth of %1.1f Hz: %s", bandwidth,
            e.GetMessage());
     return errorFailed;
   }
+  const DecimatingDigitalSource& source = *planned;
   const double rate = source.GetSampFreq();
   m_iqSampleRate = rate;
   if (correction != nullptr) correction->SetSampleRateAndBandwidth(rate, bandwidth);
@@ -744,7 +763,7 @@ ReturnStatus cDataManager::PlanIQBlock() {
   }
 
   m_plan.sampleRate = rate;
-  m_plan.decimation = static_cast<std::int32_t>(std::lround(adcRate / rate));
+  m_plan.decimation = static_cast<std::int32_t>(source.GetDecimation());
   m_plan.recordLength = m_recordLength;
   m_plan.totalSamples = total;
   m_plan.preTriggerSamples = preTrigger;
@@ -785,7 +804,14 @@ ReturnStatus cDataManager::StartFrameTransfer() {
 
 ReturnStatus cDataManager::Stop() {
   DM_LOG(LOG_TRACE, "-cDataManager::Stop");
-  // (Swept IQ adds its own stop here when it comes.)
+  // A continuous sweep only pauses: the transfer goes on.
+  if (SweptIQHeldContinuous()) {
+    if (m_iqSwept.IsAcquiring()) {
+      if (SweptConsumer* consumer = m_iqSwept.DrivenConsumer()) consumer->PauseConsumer();
+    }
+    return noError;
+  }
+  if (m_swept || m_iqSwept.IsAcquiring()) SweptIQStop();
   const bool failed = _usb && _usb->GetRunState() && !_usb->Stop();
   if (m_iqConsumer != nullptr) {
     // Fast playback without a skip holds the producer until the record is taken: no longer.
@@ -925,6 +951,7 @@ ReturnStatus cDataManager::SetCenterFreq(double cf, bool donotSwapIQ, double dig
 
   const ReturnStatus status = ApplySetting([&] {
     const ReturnStatus tuned = m_hw ? m_hw->SetCenterFreq(cf, donotSwapIQ, digitalIF) : noError;
+    m_sweptTunedFreq.SetChanged();
     SetLumoCenter();
     HandTuningToAudio();
     return tuned;
@@ -985,15 +1012,14 @@ ReturnStatus cDataManager::GetReferenceLevel(double* dBm) {
 ReturnStatus cDataManager::GetIQSampleRate(double* hz) {
   if (hz == nullptr) return errorParameter;
   const double bandwidth = m_cachedIQBandwidth.value;
-  DSPL::DigitalSource source;
   try {
-    SetUpIQSource(source, m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, m_limits.ADCSampleRate);
+    m_iqSampleRate = DecimatingDigitalSource(m_hw ? m_hw->GetDigitalIFFreq() : 0.0, bandwidth, m_limits.ADCSampleRate)
+                         .GetSampFreq();
   } catch (const DSPL::DSPLException& e) {
     DM_LOG(LOG_ERROR, "ERROR: cDataManager::GetIQSampleRate - no IQ sample rate for a bandwidth of %1.1f Hz: %s",
            bandwidth, e.GetMessage());
     return errorFailed;
   }
-  m_iqSampleRate = source.GetSampFreq();
   *hz = m_iqSampleRate;
   DM_LOG(LOG_TRACE, "-cDataManager::GetIQSampleRate()=%1.1f", *hz);
   return noError;
@@ -1174,6 +1200,8 @@ ReturnStatus cDataManager::Preset() {
 ReturnStatus cDataManager::SetExternalGainIndB(double dB) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetExternalGainIndB(%1.2f)", dB);
   if (m_calibration) m_calibration->SetAllChannelCorrectionsExternalGain(dB);
+  // The steps' channel filters carry the gain: the next step of a sweep builds them again.
+  if (m_swept && !m_swept->frequencies.empty()) m_iqSwept.InvalidateCache();
   return noError;
 }
 
@@ -1182,8 +1210,9 @@ ReturnStatus cDataManager::SetExternalCorrectionTables(const ExternalCorrectionT
                                                        const ExternalCorrectionTable* table3) {
   DM_LOG(LOG_TRACE | LOG_SETTINGS, "-cDataManager::SetExternalCorrectionTables");
   if (!m_externalCorrection) return errorNotSupported;
-  // (Swept IQ re-plans on its settings-changed flag here once it exists.)
-  return m_externalCorrection->SetTables(table1, table2, table3);
+  const ReturnStatus status = m_externalCorrection->SetTables(table1, table2, table3);
+  if (m_swept && !m_swept->frequencies.empty()) m_iqSwept.InvalidateCache();
+  return status;
 }
 
 void cDataManager::ForceTrigger() {
@@ -1495,8 +1524,8 @@ void cDataManager::SetLO1FreqOnly(double lo1) {
 double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() : 0.0; }
 
 // ------------------------------------------------------------ not yet in this build
-// The subsystems behind these operations (swept IQ, the tracking generator,
-// VNA) are not part of this build; each answers -1 "Not Implemented".
+// The subsystems behind these operations (the tracking generator, VNA) are
+// not part of this build; each answers -1 "Not Implemented".
 
 ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t, bool*) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetTgBridgeEnable(bool*) { return errorNotImplemented; }
@@ -1515,20 +1544,6 @@ ReturnStatus cDataManager::SetTgFreq(double) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetTgSweepParams(double, double, std::int32_t, std::int32_t) { return errorNotImplemented; }
 ReturnStatus cDataManager::TgSweepRun() { return errorNotImplemented; }
 ReturnStatus cDataManager::TgSweepStop() { return errorNotImplemented; }
-ReturnStatus cDataManager::SweptIQSetConfig(bool, SweptIQClientConfig*) { return errorNotImplemented; }
-ReturnStatus cDataManager::ApplyWithNewFrameDescriptor(double*, double*, std::uint16_t*, ReturnStatus*, bool*,
-                                                       IQMeasurementConfig*, std::int32_t*, std::int32_t*,
-                                                       std::int32_t*) {
-  return errorNotImplemented;
-}
-ReturnStatus cDataManager::SweptIQStartAcquisitions(SweptIQAcquisitionList&, std::int32_t) {
-  return errorNotImplemented;
-}
-ReturnStatus cDataManager::GetSweptIQQueueSize(std::int32_t*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SweptIQStop() { return errorNotImplemented; }
-ReturnStatus cDataManager::SweptIQGetResult(std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetSweptIQMode(std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetSweptIQMode(std::int32_t*) { return errorNotImplemented; }
 ReturnStatus cDataManager::SetEnableVnaMode(bool) { return errorNotImplemented; }
 ReturnStatus cDataManager::GetEnableVnaMode(bool*) { return errorNotImplemented; }
 ReturnStatus cDataManager::TuneVNAPoint(double, std::int32_t) { return errorNotImplemented; }

@@ -36,14 +36,26 @@
 // consumer that the factory puts into the IQ slot; without one nothing is
 // ever ready.
 //
-// Operations whose subsystems are not part of this build yet (swept IQ, the
-// tracking generator, VNA, GNSS) answer -1 "Not Implemented", or the base
-// default 9901 where DataManagerBase has one.
+// Swept IQ (auto-step mode, cDataManagerSwept.cpp): a list of step
+// frequencies and spans that the embedded IQ swept controller steps the
+// instrument through, one IQ block per step, on threads that start with the
+// manager and are joined before the objects they call go.  While a swept
+// configuration is present the run starts the controller and the IQ block
+// retrievals hand out its results, one per step, FinishedIQData moving to
+// the next step.  The steps tune the instrument to their own frequencies
+// without taking over the client's centre frequency and IQ bandwidth: the
+// manager goes on answering the client's settings, and the first plain run
+// after the sweep stopped tunes back to them.
+//
+// Operations whose subsystems are not part of this build yet (the tracking
+// generator, VNA) answer -1 "Not Implemented", or the base default 9901
+// where DataManagerBase has one.
 #include <atomic>
 #include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +71,8 @@
 #include "api/manager/IConsumer.h"
 #include "api/manager/LumoFrameRecord.h"
 #include "api/manager/MeasurementManager.h"
+#include "api/swept/IQResult.h"
+#include "api/swept/IQSweptController.h"
 #include "api/usb/IPlaybackListener.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
@@ -76,6 +90,7 @@ namespace VYX_API {
 class AudioConsumer;
 class AudioProcessing;
 class AuxMonitor;
+class ChannelCorrectionFilterBase;
 class ConfigFile;
 class DataManagerGNSSHost;
 class FileConsumer;
@@ -532,6 +547,36 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // Set by the "/temptest" switch when the manager was made.
   bool TemperatureTestEnabled() const { return m_temperatureTest; }
 
+  // --- swept IQ (auto-step mode, cDataManagerSwept.cpp) ---
+  // Points prepared as one batch (their register writes leave together)
+  // where the instrument's sequencer takes batches.
+  static constexpr std::uint32_t kSweptBatchPoints = 12;
+  // The result queue holds about this much acquisition time (us).
+  static constexpr double kSweptAcquisitionTimeBudgetUs = 2000.0;
+  // Bits of a step's retry status that make a Bexel/Cazmir step check LO1
+  // lock again (the other platforms always check it).
+  static constexpr std::uint16_t kSweptLockCheckBits = 0x0404;
+  // Pause after each step on platform 0 (us).
+  static constexpr unsigned kSweptOrlinStepPauseUs = 73;
+  // The swept consumer's status of an ADC overrange: the result is good.
+  static constexpr ReturnStatus kADCOverrange = 9000;
+  // The auto-step configuration: the steps' centre frequencies and spans
+  // (Hz), the record length of every step (IQ samples), the step whose
+  // result the client reads next, and whether the first acquisition of a
+  // pass waits for a trigger.
+  struct SweptIQConfiguration {
+    std::vector<double> frequencies;
+    std::vector<double> spans;
+    std::int32_t recordLength = 0;
+    std::int32_t index = 0;
+    bool firstAcquisitionTriggered = false;
+  };
+  // The configuration (null while auto-step mode is off), the result held
+  // for the client's current step (null: none) and the controller.
+  const SweptIQConfiguration* SweptIQConfig() const { return m_swept ? &*m_swept : nullptr; }
+  const IQResult* SweptIQHeldResult() const { return m_sweptResult.get(); }
+  IQSweptController& IQSwept() { return m_iqSwept; }
+
   // --- DataManagerBase ---
   const char* GetErrorString(ReturnStatus code) override;
   ReturnStatus RetrievePathToFlashFile(std::int32_t fileSystem, wchar_t* path, std::int32_t pathSize,
@@ -592,7 +637,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // calibration's alignment, its status kept.  A successful one takes the
   // board temperature (handed to the RF-path gain normalisation table) and the
   // time, and notes whether the instrument was warm; a failed one leaves them.
-  // The IQ record length is the same afterwards.
+  // The IQ record length is the same afterwards, and so are a sweep's
+  // configuration, the client's step in it and the result held for it (the
+  // sweep itself stops: the alignment takes plain IQ blocks).
   ReturnStatus RunAlignment() override;
   // false in simulation and playback; else the drift exceeded, or (warm at the
   // last alignment ? the interval elapsed : warmed up), or the last alignment
@@ -695,7 +742,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // block until one waits, the stream reports a status or timeoutMs passed
   // (0 or less: one look); *ready tells whether one waits.
   ReturnStatus WaitForIQStreamDataReady(std::int32_t timeoutMs, bool* ready);
-  SweptConsumer* GetSweptConsumer() override { return nullptr; }
+  // The consumer of the swept slot when it is the swept consumer, else null.
+  SweptConsumer* GetSweptConsumer() override { return m_sweptConsumer; }
   cUsbDevice* GetUsbDevice() override;
   cUSBControlBase* GetUSBController() override;
   MeasurementManager* GetMeasurementManager() override { return &m_measurementManager; }
@@ -841,6 +889,36 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // correction (a vector of ones otherwise); under the Lumo lock.
   void UpdateLumoGain(double scaling);
 
+  // Swept IQ (cDataManagerSwept.cpp).  The step ApplyWithNewFrameDescriptor
+  // runs inside the sequencer (on the controller's acquire thread).
+  ReturnStatus PrepareHwForSweptIQAcquisition(double bandwidth, double cf, std::uint16_t changeMask,
+                                              ReturnStatus* status, bool* changed, IQMeasurementConfig& config,
+                                              std::int32_t recordLength, std::int32_t* requiredLength,
+                                              std::int32_t* preTriggerLength);
+  // Auto-step mode held in its continuous form: Run skips the preparation and
+  // Stop only pauses the swept consumer.
+  bool SweptIQHeldContinuous() const { return m_swept && m_sweptContinuous && !m_sweptNewConfig; }
+  // The controller's point list of the configuration.
+  SweptIQAcquisitionList SweptIQList() const;
+  // The frequency of the client's current step (Hz).
+  double SweptIQExpectedFreq() const;
+  // The held result, fetched when none is: the status of the swept results
+  // for the client's step (9000 counts as none), a failed result dropped
+  // once its status is answered; what names the caller in the log.
+  ReturnStatus SweptIQTakeResult(const char* what);
+  // The auto-step forms of the IQ block retrievals (inside the gate).
+  ReturnStatus SweptIQWaitForResult(std::int32_t timeoutMs, bool* ready);
+  ReturnStatus SweptIQHeader(IQHeader* header);
+  ReturnStatus SweptIQAcqInfo(IQBlkAcqInfo* info);
+  ReturnStatus SweptIQData(DSPL::VecCplx32& out, std::int32_t length);
+  // The swept-IQ measurement configuration a step's settings make, into
+  // config (its channel filter taken over).
+  static void MakeSweptIQMeasurementConfig(IQMeasurementConfig& config, double cf, double digitalIF, double bandwidth,
+                                           double refLevelDbm, double adcRate, std::int32_t recordLength,
+                                           double decimation, double triggerPercent, double attenuationDb,
+                                           bool preamp, std::uint64_t alignmentTick,
+                                           std::unique_ptr<ChannelCorrectionFilterBase> filter);
+
   static std::atomic<cDataManager*> s_current;
 
   // Constructed first: the exports reach the settings through it.
@@ -953,6 +1031,22 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   bool m_lumoResetPending = false;
   double m_lumoSampleScaling = 0.0;
   float* m_lumoTraces[3] = {};
+
+  // Swept IQ: the configuration and the state of the client's side of it
+  // (the held result, handed out by GetIQData; the form of the last
+  // configuration; the mode and the continuous flag), the frequency the
+  // steps last tuned the instrument to, and the swept slot's consumer.  The
+  // controller comes last: its threads start with it and are joined first
+  // thing in the destructor.
+  std::optional<SweptIQConfiguration> m_swept;
+  std::unique_ptr<IQResult> m_sweptResult;
+  bool m_sweptHandedOut = false;
+  bool m_sweptNewConfig = false;
+  std::int32_t m_sweptMode = 0;
+  bool m_sweptContinuous = false;
+  CachedValue<double> m_sweptTunedFreq;
+  SweptConsumer* m_sweptConsumer = nullptr;
+  IQSweptController m_iqSwept{*this};
 
   // The frequency reference's user setting (its DAC code is m_refOscDACUser),
   // and the lock of the frequency-reference bookkeeping (these fields, the

@@ -1,11 +1,13 @@
 // The device manager's IQ block retrieval: the wait for a record, its header,
 // its acquisition information, its samples and its raw ADC samples, all taken
-// from the IQ block consumer behind the IQ-retrieval gate, and the priming
+// from the IQ block consumer behind the IQ-retrieval gate (in auto-step mode
+// the swept IQ results instead, cDataManagerSwept.cpp), and the priming
 // acquisition of the connect.
 //
 // The gate lets one retrieval run at a time without making a second caller
 // wait: while one call holds it (a wait holds it for the whole wait), or from
 // the start of a disconnect on (busy), every other call answers 303.
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -59,7 +61,7 @@ ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t timeoutMs, bool* read
   if (ready == nullptr) return errorParameter;
   *ready = false;
   return WithIQGate([&]() -> ReturnStatus {
-    // (The auto-step form, which waits for the swept controller's result, comes with swept IQ.)
+    if (m_swept) return SweptIQWaitForResult(timeoutMs, ready);
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::WaitForIQDataReady");
     IQConsumer* iq = m_iqConsumer;
     if (iq == nullptr) {
@@ -92,6 +94,7 @@ ReturnStatus cDataManager::WaitForIQDataReady(std::int32_t timeoutMs, bool* read
 
 ReturnStatus cDataManager::GetIQHeader(IQHeader* header) {
   if (header == nullptr) return errorParameter;
+  if (m_swept) return WithIQGate([&] { return SweptIQHeader(header); });
   return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQHeader");
     ConsumerAcqInfo acq{};
@@ -111,6 +114,7 @@ ReturnStatus cDataManager::GetIQHeader(IQHeader* header) {
 
 ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
   if (info == nullptr) return errorParameter;
+  if (m_swept) return WithIQGate([&] { return SweptIQAcqInfo(info); });
   return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
     VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQAcqInfo");
     iq.ComputeAcqInfo();
@@ -129,6 +133,7 @@ ReturnStatus cDataManager::WithIQBlock(Operation&& op) {
 }
 
 ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
+  if (m_swept) return WithIQGate([&] { return SweptIQData(out, length); });
   VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
   return WithIQBlock([&](IQConsumer& iq, double ifHz, double bandwidthHz, double adcRateHz, double gain) {
     return iq.GetIQData(out, length, ifHz, bandwidthHz, adcRateHz, gain);
@@ -136,17 +141,24 @@ ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) 
 }
 
 ReturnStatus cDataManager::GetIQData(DSPL::Cplx32* out, std::int32_t length, std::int32_t* delivered) {
-  VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
   if (delivered != nullptr) *delivered = 0;
+  if (m_swept) {
+    // A swept step's record is handed out as a block; it goes on to the
+    // client's array from there.
+    return WithIQGate([&] {
+      DSPL::VecCplx32 record;
+      const ReturnStatus status = SweptIQData(record, length);
+      if (status != noError) return status;
+      const std::int32_t n = std::min(record.GetSize(), length);
+      std::copy_n(record.DataPtr(), n, out);
+      if (delivered != nullptr) *delivered = n;
+      return status;
+    });
+  }
+  VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
   return WithIQBlock([&](IQConsumer& iq, double ifHz, double bandwidthHz, double adcRateHz, double gain) {
     return iq.GetIQData(out, length, delivered, ifHz, bandwidthHz, adcRateHz, gain);
   });
-}
-
-ReturnStatus cDataManager::FinishedIQData() {
-  VYX_USB_LOG(LOG_VNA_DETAIL, "cDataManager::FinishedIQData()");
-  // (Only auto-step mode, which comes with swept IQ, has a result to release.)
-  return noError;
 }
 
 ReturnStatus cDataManager::GetIFSamples(float* out, std::int32_t startIndex, std::int32_t length) {

@@ -144,6 +144,15 @@ ReturnStatus cDataManager::RunAlignment() {
   if (!m_calibration) return errorNotSupported;
   // The alignment's own acquisitions change the record length; the client's comes back.
   const std::int32_t recordLength = m_recordLength;
+  // So does a sweep's configuration, with the client's place in it: the
+  // alignment takes plain IQ blocks meanwhile.
+  std::optional<SweptIQConfiguration> swept = std::move(m_swept);
+  std::unique_ptr<IQResult> sweptResult = std::move(m_sweptResult);
+  const bool sweptHandedOut = m_sweptHandedOut;
+  if (swept) {
+    m_swept.reset();
+    SweptIQStop();
+  }
   const ReturnStatus status = m_calibration->RunAlignment();
   m_alignmentStatus = status;
   if (status == noError) {
@@ -156,6 +165,11 @@ ReturnStatus cDataManager::RunAlignment() {
     m_alignmentTimeTicks = m_refTime->SystemTime100ns();
     bool warm = false;
     if (GetWarmupStatus(&warm) == noError && warm) m_warmAtAlignment = true;
+  }
+  if (swept) {
+    m_swept = std::move(swept);
+    m_sweptResult = std::move(sweptResult);
+    m_sweptHandedOut = sweptHandedOut;
   }
   SetIQRecordLength(recordLength);
   return status;

@@ -5,7 +5,9 @@
 // give; the client's IQ settings are reported during and after the trace and
 // restored by the next plain run; the settings are validated; the waits, the
 // trace table, the limits and the null pointers answer as they should; a
-// trace of several steps is refused without auto-stepping; traces in a row
+// trace of several steps runs through the manager's auto-stepping (the
+// swept consumer in its slot), again after a stop, and gives way to a trace
+// of one step; traces in a row
 // each complete on a record of their own; a disconnect during a trace ends
 // and joins the measurement thread.
 #include <gtest/gtest.h>
@@ -15,12 +17,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/consumers/IQConsumer.h"
 #include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/FrameTestBench.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/IQBlockCapture.h"
+#include "api/tests/support/StrongestBin.h"
 #include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
@@ -59,6 +64,7 @@ class SpectrumExports : public ::testing::Test {
                   std::to_string(static_cast<long long>(kHighToneHz)) + ":2000",
               std::make_shared<SystemClock>()) {
     bench.factory->realIQConsumer = true;
+    bench.factory->realSweptConsumer = true;
   }
   void SetUp() override {
     ASSERT_EQ(DEVICE_Connect(0), noError);
@@ -257,17 +263,45 @@ TEST_F(SpectrumExports, WithoutAConnectionEveryExportAnswers101) {
   EXPECT_EQ(SPECTRUM_GetTraceType(0, &flag, &n), errorNotConnected);
 }
 
-TEST_F(SpectrumExports, TraceOfSeveralStepsIsRefusedWithoutAutoStepping) {
+TEST_F(SpectrumExports, TraceOfSeveralStepsRunsThroughAutoSteppingAndGivesWayToOneStepOrABlock) {
   ASSERT_EQ(SPECTRUM_SetEnable(true), noError);
-  ::SpectrumSettings s = Settings(100e6, 300e3, kPoints);
+  // 120 MHz: five steps of 40 MHz acquisitions.
+  ::SpectrumSettings s = Settings(120e6, 300e3, kPoints);
   ASSERT_EQ(SPECTRUM_SetSettings(&s), noError);
-  EXPECT_EQ(SPECTRUM_AcquireTrace(), errorNotImplemented) << "rather than every step at one frequency";
-  EXPECT_FALSE(Manager().Measurement().ThreadRunning());
-  // A single-step trace afterwards runs.
-  s = Settings(kSpanHz, 300e3, kPoints);
-  ASSERT_EQ(SPECTRUM_SetSettings(&s), noError);
+  const auto point = [](double hz) { return static_cast<int>(std::lround((hz - (kCentreHz - 60e6)) / 150e3)); };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "the first trace of several steps" : "again, after a stop that left auto-stepping");
+    const std::vector<float> wide = Trace();
+    ASSERT_EQ(Manager().Measurement().Spectrum().CurrentPlan().numSteps, 5);
+    for (const auto& [hz, counts] : {std::pair{kLowToneHz, kLowCounts}, std::pair{kHighToneHz, kHighCounts}}) {
+      const auto peak = std::max_element(wide.begin() + point(hz) - 2, wide.begin() + point(hz) + 3);
+      EXPECT_NEAR(peak - wide.begin(), point(hz), 1) << hz;
+      EXPECT_NEAR(*peak, ExpectedDbm(counts), 0.6) << hz;
+    }
+    ASSERT_EQ(DEVICE_Stop(), noError);
+    EXPECT_EQ(Manager().SweptIQConfig(), nullptr) << "the stop of the measurement ends its auto-stepping";
+  }
+  // A trace of one step right after one of several runs on its own acquisitions, not the steps'.
+  ASSERT_EQ(Trace().size(), static_cast<std::size_t>(kPoints));
+  ASSERT_NE(Manager().SweptIQConfig(), nullptr);
+  ::SpectrumSettings one = Settings(kSpanHz, 300e3, kPoints);
+  ASSERT_EQ(SPECTRUM_SetSettings(&one), noError);
   const std::vector<float> trace = Trace();
-  EXPECT_NEAR(*std::max_element(trace.begin(), trace.end()), ExpectedDbm(kLowCounts), 0.5);
+  EXPECT_EQ(Manager().SweptIQConfig(), nullptr);
+  EXPECT_NEAR(trace[PointOf(kLowToneHz)], ExpectedDbm(kLowCounts), 0.5);
+  EXPECT_NEAR(trace[PointOf(kHighToneHz)], ExpectedDbm(kHighCounts), 0.5);
+  // So is a plain block after one.
+  ASSERT_EQ(SPECTRUM_SetSettings(&s), noError);
+  ASSERT_EQ(Trace().size(), static_cast<std::size_t>(kPoints));
+  ASSERT_NE(Manager().SweptIQConfig(), nullptr);
+  ASSERT_EQ(SPECTRUM_SetEnable(false), noError);
+  const int record = 4000;
+  const std::vector<::Cplx32> block = AcquireIQBlock(record);
+  EXPECT_EQ(Manager().SweptIQConfig(), nullptr);
+  double rate = 0.0;
+  ASSERT_EQ(IQBLK_GetIQSampleRate(&rate), noError);
+  const StrongestBin strongest = FindStrongestBin(block);
+  EXPECT_NEAR(kCentreHz + strongest.OffsetHz(record, rate), kLowToneHz, rate / record);
 }
 
 TEST_F(SpectrumExports, TracesInARowEachCompleteWithTheirOwnRecord) {

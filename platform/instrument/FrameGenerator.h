@@ -101,6 +101,11 @@ class EMULATOR_EXPORT FrameGenerator {
   void Next(std::uint8_t* out, std::uint16_t descriptor);
   // The next `count` frame IDs are skipped (a gap the host's frame statistics must see).
   void SkipFrameIds(std::uint32_t count) { m_frameId += count; }
+  // The last `count` frames made were never sent: the stream goes on with their IDs.
+  void TakeBack(std::uint32_t count) {
+    m_frameId -= count;
+    m_framesThisRun -= count < m_framesThisRun ? count : m_framesThisRun;
+  }
 
   std::uint64_t FramesThisRun() const { return m_framesThisRun; }
   std::uint32_t FrameId() const { return m_frameId; }

@@ -64,6 +64,9 @@ FrontEndModel::Settings FrontEndModel::Read(const RegisterFile& registers) const
   const std::uint16_t frontEnd = registers.Peek(REG_FRONT_END);
   s.lfPath = Bit(registers.Peek(REG_LF_PATH), 0);
   s.dataInversion = Bit(registers.Peek(REG_DATA_PATH), 0);
+  const std::uint16_t enables = registers.Peek(REG_FIRST_IF_ENABLES);
+  s.highFirstIF = Bit(enables, 2);
+  s.lowFirstIF = Bit(enables, 1);
   s.pad = Bit(frontEnd, 0);
   const std::uint16_t moduleSwitches = registers.Peek(REG_MODULE_SWITCHES);
   const bool highBandSelect = m_module18GHz ? Bit(moduleSwitches, 3) : ((moduleSwitches >> 4) & 3u) == 2u;
@@ -101,6 +104,18 @@ double FrontEndModel::CountsOfDbm(double dBm) {
 
 bool FrontEndModel::SecondIfPasses(double if2Hz) { return if2Hz > IF2_LOW_HZ && if2Hz < IF2_HIGH_HZ; }
 
+bool FrontEndModel::FirstIfPasses(double if1Hz, const Settings& s, double lo2Hz) {
+  double centre = 0.0;
+  if (s.highFirstIF != s.lowFirstIF) {
+    centre = s.highFirstIF ? HIGH_FIRST_IF_HZ : LOW_FIRST_IF_HZ;
+  } else {
+    const double served = lo2Hz + SECOND_IF_HZ;
+    centre = std::fabs(served - HIGH_FIRST_IF_HZ) < std::fabs(served - LOW_FIRST_IF_HZ) ? HIGH_FIRST_IF_HZ
+                                                                                         : LOW_FIRST_IF_HZ;
+  }
+  return std::fabs(if1Hz - centre) <= FIRST_IF_WIDTH_HZ / 2.0;
+}
+
 double FrontEndModel::AdcOf(double sampledHz, bool dataInversion) {
   const double adc = Fold(sampledHz);
   return dataInversion ? NYQUIST_HZ - adc : adc;
@@ -128,7 +143,7 @@ FrontEndModel::Placement FrontEndModel::Place(double rfHz, const Settings& s, co
   const double lo1 = plan.lo1.hz * (s.modulePath && s.moduleLo1Doubled ? 2.0 : 1.0);
   const double if1 = std::fabs(rfHz - lo1);
   const double if2 = std::fabs(if1 - plan.lo2.hz);
-  p.passed = SecondIfPasses(if2);
+  p.passed = FirstIfPasses(if1, s, plan.lo2.hz) && SecondIfPasses(if2);
   p.adcHz = AdcOf(if2, s.dataInversion);
   return p;
 }

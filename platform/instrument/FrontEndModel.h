@@ -7,7 +7,12 @@
 //   LF path (register 0x31 bit 0): the input is sampled directly;
 //   RF path: the first mixer at LO1 (on the high-band module's path at twice LO1 when the
 //     module's LO1 doubler path is selected: a band index in 0x282C, or a non-zero
-//     doubler field 0x2828 bits 14:6), the second mixer at LO2, the second IF filter
+//     doubler field 0x2828 bits 14:6), a first IF filter 100 MHz wide around the high
+//     first IF (4.62 GHz, selected by 0x32 bit 2) or the low one (1.26 GHz, 0x32 bit 1;
+//     with neither or both selected, the one the second LO serves: LO2 + 140 MHz nearer),
+//     which rejects what lies outside it by far more than 60 dB (it does not reach the
+//     converter: neither the second mixer's image two second IFs away nor any other),
+//     the second mixer at LO2, the second IF filter
 //     passing 112 to 168 MHz; the module's path is in use when the module is fitted, its
 //     high-band select is set (0x2820 bit 3 on the 18 GHz module, bits 5:4 = 2 on the
 //     32 GHz module) and the main board takes its IF (0x34 bit 1);
@@ -47,6 +52,7 @@ class EMULATOR_EXPORT FrontEndModel {
   static constexpr std::uint16_t REG_FRONT_END = 0x30;
   static constexpr std::uint16_t REG_LF_PATH = 0x31;
   static constexpr std::uint16_t REG_IF_SWITCHES = 0x34;
+  static constexpr std::uint16_t REG_FIRST_IF_ENABLES = 0x32;
   static constexpr std::uint16_t REG_DATA_PATH = 0x40;
   static constexpr std::uint16_t REG_MODULE_POWER_18 = 0x280A;
   static constexpr std::uint16_t REG_MODULE_POWER_32 = 0x2810;
@@ -61,6 +67,11 @@ class EMULATOR_EXPORT FrontEndModel {
   static constexpr double FULL_SCALE_DBM = 10.0;
   static constexpr double FULL_SCALE_COUNTS = 32767.0;
   static constexpr double SAMPLE_RATE_HZ = 112e6;
+  // The first IF filters' centres and their common width.
+  static constexpr double HIGH_FIRST_IF_HZ = 4.62e9;
+  static constexpr double LOW_FIRST_IF_HZ = 1.26e9;
+  static constexpr double FIRST_IF_WIDTH_HZ = 100e6;
+  static constexpr double SECOND_IF_HZ = 140e6;
 
   // The settings the front end holds now.
   struct Settings {
@@ -68,6 +79,8 @@ class EMULATOR_EXPORT FrontEndModel {
     bool modulePath = false;
     bool moduleLo1Doubled = false;
     bool dataInversion = false;
+    bool highFirstIF = false;  // 0x32 bit 2
+    bool lowFirstIF = false;   // 0x32 bit 1
     bool preamplifier = false;
     bool pad = false;
     bool module10dB = false;
@@ -104,6 +117,8 @@ class EMULATOR_EXPORT FrontEndModel {
   // if2Hz, and where a frequency that reaches the converter lands in the samples (folded
   // at 112 MS/s into 0 to 56 MHz, mirrored about 28 MHz with the data inversion).
   static bool SecondIfPasses(double if2Hz);
+  // Whether the first IF filter in use passes if1Hz, with the second LO at lo2Hz.
+  static bool FirstIfPasses(double if1Hz, const Settings& settings, double lo2Hz);
   static double AdcOf(double sampledHz, bool dataInversion);
   // The IF channel's tilt (a test's, dB per MHz) at a signal the path places at adcHz:
   // dBPerMHz for each MHz the signal lies above the IF centre, 140 MHz in the second IF,

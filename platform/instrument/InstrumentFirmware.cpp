@@ -82,12 +82,12 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
 std::uint64_t InstrumentFirmware::FramesAvailable() const {
   if (!m_running) return 0;
   const std::uint64_t due = (SampleTicks() - m_runStartTick) / FrameGenerator::SAMPLES;
-  return due > m_frames.FramesThisRun() ? due - m_frames.FramesThisRun() : 0;
+  return due > FramesDelivered() ? due - FramesDelivered() : 0;
 }
 
 std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
   if (!m_running) return std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t ticks = (m_frames.FramesThisRun() + frames) * FrameGenerator::SAMPLES;
+  const std::uint64_t ticks = (FramesDelivered() + frames) * FrameGenerator::SAMPLES;
   return std::max(m_runStartUs, m_refOsc.UsAtTicks(m_runStartTick + ticks));
 }
 
@@ -180,6 +180,32 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedOrlinTones() const {
 }
 
 void InstrumentFirmware::NextFrame(std::uint8_t* out) {
+  if (m_aheadFrames > 0) {
+    std::memcpy(out, m_ahead.data() + m_aheadFirst * FrameGenerator::FRAME_BYTES, FrameGenerator::FRAME_BYTES);
+    m_aheadFirst = (m_aheadFirst + 1) % MAX_AHEAD_FRAMES;
+    --m_aheadFrames;
+    return;
+  }
+  MakeFrame(out);
+}
+
+void InstrumentFirmware::CatchUp() {
+  if (!m_running) return;
+  // The frames complete by now are made as they were; the one in progress
+  // takes what arrives now.
+  const std::uint64_t complete = (SampleTicks() - m_runStartTick) / FrameGenerator::SAMPLES;
+  while (m_frames.FramesThisRun() < complete && m_aheadFrames < MAX_AHEAD_FRAMES) {
+    if (m_ahead.empty()) m_ahead.resize(MAX_AHEAD_FRAMES * FrameGenerator::FRAME_BYTES);
+    const std::size_t slot = (m_aheadFirst + m_aheadFrames) % MAX_AHEAD_FRAMES;
+    MakeFrame(m_ahead.data() + slot * FrameGenerator::FRAME_BYTES);
+    ++m_aheadFrames;
+  }
+  m_sequencer.TakeDue(NextFrameTick(), [this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
+}
+
+void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
+  // The settings the sequencer holds for this frame take effect first.
+  m_sequencer.TakeDue(NextFrameTick(), [this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
   // The input's signals move only when the settings do (the source routing among them).
@@ -241,6 +267,8 @@ void InstrumentFirmware::PowerOn() {
   m_registers.Poke(REG_CHARGER + 19, 0x4000);
   m_flashMode = false;
   m_running = false;
+  m_sequencer.Restart();
+  m_aheadFirst = m_aheadFrames = 0;
   m_gpio22 = 0;
   const FrameGenerator::SignalModel model = m_frames.Model();
   m_frames = FrameGenerator();
@@ -423,6 +451,8 @@ std::vector<std::uint8_t> InstrumentFirmware::Execute(const std::uint8_t* reques
     m_history.erase(m_history.begin(), m_history.begin() + HISTORY_LIMIT / 2);
   }
   m_history.push_back(command);
+  // A command sees the settings whose time in the stream has come.
+  if (m_running && m_sequencer.Queued() > 0 && command != 2) CatchUp();
   std::rotate(m_arrivals.rbegin(), m_arrivals.rbegin() + 1, m_arrivals.rend());
   m_arrivals[0] = SampleTicks();
 
@@ -469,13 +499,21 @@ InstrumentFirmware::Reply InstrumentFirmware::Dispatch(std::uint16_t command, co
   switch (command) {
     case 1:
       if (!m_running) {
+        m_sequencer.Restart();
+        // Frames made ahead of a stop that no read took (nor the FIFO kept) were never sent.
+        m_frames.TakeBack(static_cast<std::uint32_t>(m_aheadFrames));
+        m_aheadFirst = m_aheadFrames = 0;
         m_running = true;
         m_runStartUs = m_clock.NowUs();
         m_runStartTick = SampleTicks();
         m_frames.Start(m_runStartTick);
       }
       return r;
-    case 2: m_running = false; return r;
+    case 2:
+      // What the sequencer still held takes effect as the stream ends.
+      CompleteSequencedWrites();
+      m_running = false;
+      return r;
     case 22: return r;
     case 3:
       r.data.push_back(static_cast<std::uint16_t>(m_spec.fx3Major | (m_spec.fx3Minor << 8)));
@@ -541,24 +579,27 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     r.status = STATUS_BAD_REQUEST;
     return r;
   }
-  ++m_settingWrites;
+  // The packet's items, the raw bulk-SPI words told apart from the register
+  // writes.  A wait for lock is answered now, from the lock model.
+  std::vector<RegisterSequencer::Item> items;
+  items.reserve(n);
   std::uint8_t bulkDevice = 0;
+  std::optional<std::uint16_t> lockTimeout;  // set by this packet
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint16_t address = w[4 + 2 * i];
     const std::uint16_t data = w[5 + 2 * i];
     if (raw > 0) {
       --raw;
-      const std::uint32_t word = (static_cast<std::uint32_t>(address) << 16) | data;
-      m_spiWords.push_back(word);
-      m_synth.OnBulkSpiWord(bulkDevice, word);
+      items.push_back(RegisterSequencer::Item{address, data, true, bulkDevice});
       continue;
     }
-    m_registers.Write(address, data);
+    items.push_back(RegisterSequencer::Item{address, data, false, 0});
     const std::uint16_t base = RegisterFile::BaseAddress(address);
     if (base == REG_BULK_SPI_HEADER) {
       raw = data & 0xFF;
       bulkDevice = static_cast<std::uint8_t>(data >> 8);
     }
+    if (base == REG_LOCK_TIMEOUT) lockTimeout = data;
     if (base == REG_LOCK_WAIT_MASK) {
       // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
       // their bits read locked, after the configured lock time.
@@ -571,7 +612,7 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
       const std::uint16_t unlocked =
           m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
       if (unlocked == 0) {
-        const std::uint16_t timeout = m_registers.Peek(REG_LOCK_TIMEOUT);
+        const std::uint16_t timeout = lockTimeout ? *lockTimeout : m_registers.Peek(REG_LOCK_TIMEOUT);
         r.status = STATUS_OK;
         r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;
       } else {
@@ -580,8 +621,39 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
       }
     }
   }
+  const bool waits = std::any_of(items.begin(), items.end(), [](const RegisterSequencer::Item& item) {
+    return RegisterSequencer::WaitEnd(item, 0) != 0;
+  });
+  if (m_running && (waits || m_sequencer.FreeAtTick() > NextFrameTick())) {
+    // In the time of the frame stream, from the frame in progress on (after
+    // what still waits in the sequencer).
+    CatchUp();
+    m_sequencer.Queue(items, NextFrameTick());
+    m_sequencer.TakeDue(NextFrameTick(), [this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
+  } else {
+    ApplyWrites(items);
+  }
   RecordProfile(n);
   return r;
+}
+
+std::uint64_t InstrumentFirmware::NextFrameTick() const { return m_frames.FramesThisRun() * FrameGenerator::SAMPLES; }
+
+void InstrumentFirmware::ApplyWrites(const std::vector<RegisterSequencer::Item>& items) {
+  ++m_settingWrites;
+  for (const RegisterSequencer::Item& item : items) {
+    if (item.raw) {
+      const std::uint32_t word = (static_cast<std::uint32_t>(item.address) << 16) | item.data;
+      m_spiWords.push_back(word);
+      m_synth.OnBulkSpiWord(item.device, word);
+    } else {
+      m_registers.Write(item.address, item.data);
+    }
+  }
+}
+
+void InstrumentFirmware::CompleteSequencedWrites() {
+  m_sequencer.TakeAll([this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
 }
 
 void InstrumentFirmware::SetLockStatus(std::uint16_t bits) {

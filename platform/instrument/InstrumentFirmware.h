@@ -40,6 +40,7 @@
 #include "platform/instrument/PrbsSources.h"
 #include "platform/instrument/ReferenceOscillator.h"
 #include "platform/instrument/RegisterFile.h"
+#include "platform/instrument/RegisterSequencer.h"
 #include "platform/instrument/SmallChipModels.h"
 #include "platform/instrument/SynthesizerDecoder.h"
 
@@ -142,8 +143,17 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // On a Bexel/Cazmir instrument the RF tones of the signal model in ADC counts are placed
   // from it, frame by frame (an Orlin tuning writes no such centre).
   double CentreFrequency() const;
-  // Writes the next frame, stamped with the frame-descriptor register.
+  // Writes the next frame, stamped with the frame-descriptor register, once the
+  // settings the sequencer holds for it have taken effect.
   void NextFrame(std::uint8_t* out);
+  // The write packets' items still waiting for their place in the frame
+  // stream (RegisterSequencer): while a run is active, the items after a
+  // wait (a pause, a frame count, a sync-timer reset) in a packet take effect
+  // at that point of the stream, and a packet arriving meanwhile queues
+  // behind them; such packets start with the frame in progress when they
+  // arrive.  A packet without a wait, arriving while nothing waits, takes
+  // effect at once.
+  const RegisterSequencer& Sequencer() const { return m_sequencer; }
   // The LO frequencies the synthesizers were programmed to, read back from their words:
   // a Bexel/Cazmir board's (ProgrammedLoPlan) and an Orlin board's (OrlinLoPlan).
   SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
@@ -228,6 +238,22 @@ class EMULATOR_EXPORT InstrumentFirmware {
   };
 
   void InstallHooks();
+  // Where the next frame of the run begins (sample ticks of the run).
+  std::uint64_t NextFrameTick() const;
+  // Frames of the run handed out so far (those made ahead and kept not counted).
+  std::uint64_t FramesDelivered() const { return m_frames.FramesThisRun() - m_aheadFrames; }
+  // While frames flow: the frames complete by now are made with the settings
+  // in force while they were taken (kept until they are fetched), and the
+  // settings whose time has come take effect, so that a command sees the
+  // instrument as it is now and a packet takes effect from the frame in
+  // progress on.
+  void CatchUp();
+  // Makes the next frame of the stream (what NextFrame hands out when none was made ahead).
+  void MakeFrame(std::uint8_t* out);
+  // Carries out write-packet items: register writes (with their hooks) and raw bulk-SPI words.
+  void ApplyWrites(const std::vector<RegisterSequencer::Item>& items);
+  // Everything the sequencer still holds, at once (the end of a run).
+  void CompleteSequencedWrites();
   // Bexel/Cazmir lock model: what 0x16 reads now (without clearing anything), and the
   // bits of mask that keep a wait-for-lock from succeeding.
   std::uint16_t LockStatusNow() const;
@@ -285,6 +311,12 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::vector<std::uint16_t> m_spiSelectOrder;
   std::uint16_t m_lockTimeUs = 40;
   FrameGenerator m_frames;
+  RegisterSequencer m_sequencer;
+  // Frames made ahead of their fetch by CatchUp: a ring of whole frames.
+  static constexpr std::size_t MAX_AHEAD_FRAMES = 256;
+  std::vector<std::uint8_t> m_ahead;
+  std::size_t m_aheadFirst = 0;   // the oldest one's place in the ring
+  std::size_t m_aheadFrames = 0;
   std::uint64_t m_runStartUs = 0;
   std::uint64_t m_runStartTick = 0;
   ReferenceOscillator m_refOsc;

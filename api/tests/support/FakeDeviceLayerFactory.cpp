@@ -133,6 +133,12 @@ std::unique_ptr<IConsumer> FakeDeviceLayerFactory::CreateConsumer(ConsumerSlot s
     consumers[slot] = nullptr;
     return file;
   }
+  if (slot == CONSUMER_SWEPT && realSweptConsumer) {
+    auto swept = std::make_unique<SweptConsumer>(&shared);
+    sweptConsumer = swept.get();
+    consumers[slot] = nullptr;
+    return swept;
+  }
   auto made = std::make_unique<RecordingConsumer>(&shared, 0);
   consumers[slot] = made.get();
   return made;

@@ -7,7 +7,7 @@
 // deletion recorded in one journal, and a RecordingConsumer in every
 // consumer slot (block size 0 until the manager's run plan sets one), or, with
 // realIQConsumer, the real IQ block consumer in the IQ slot (realLumoConsumer:
-// the real Lumo consumer in the Lumo slot).  With familyObjects false it answers
+// the real Lumo consumer in the Lumo slot, and so on for the others).  With familyObjects false it answers
 // null for every family object, as a build without the device libraries
 // does.  Install it with cDataManager::SetFactory. Not thread-safe.
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/GNSSHandler.h"
 #include "api/manager/DeviceLayerFactory.h"
+#include "api/swept/SweptConsumer.h"
 #include "api/tests/support/FakeCalibration.h"
 #include "api/tests/support/FakeDiagnostics.h"
 #include "api/tests/support/FakeHW.h"
@@ -62,6 +63,11 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   bool realFileConsumer = false;
   // The real recorder made last (owned by its manager), when realFileConsumer.
   FileConsumer* fileConsumer = nullptr;
+  // True: the swept slot gets the real swept consumer (the manager's swept
+  // IQ then runs); otherwise a recording consumer, and swept IQ finds none.
+  bool realSweptConsumer = false;
+  // The real swept consumer made last (owned by its manager), when realSweptConsumer.
+  SweptConsumer* sweptConsumer = nullptr;
   // CreateController throws std::runtime_error (a failing kit, say).
   bool throwOnController = false;
   // Handed to every FakeSeriesRFControl made.

@@ -3,7 +3,8 @@
 // gives: 17.3 dB at the reference settings on the RF path, 18.1 dB on the LF path, each
 // gain step by its decibels (and the IF stage none on the LF path), the module's path
 // with its doubled LO1 (not on band 22), its step attenuator, preamplifier and 10 dB
-// relay, the data inversion's mirror about 28 MHz and the overrange flag beyond full scale.
+// relay, the data inversion's mirror about 28 MHz, the overrange flag beyond full scale, and
+// the first IF filter that keeps the second mixer's image out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +168,26 @@ TEST(FrontEndModel, TonesOutsideTheSecondIFAreNotInTheSamples) {
   const ToneFrame f = NextToneFrame(t.Fw());
   EXPECT_TRUE(t.Fw().Frames().PlacedTones().empty());
   EXPECT_EQ(f.AmplitudeAt(6 * kMHz), 0.0);
+}
+
+TEST(FrontEndModel, TheFirstIFFilterRejectsTheSecondMixersImage) {
+  Tuned t;
+  // Tuned to 1 GHz on the high first IF: LO1 5.62 GHz, LO2 4.48 GHz.  A tone 280 MHz
+  // up mixes to 4.34 GHz, which the second mixer takes to 140 MHz as well: only the
+  // first IF filter keeps it out.
+  const double image = 1.28 * kGHz;
+  const FrontEndModel::Placement placed = t.Fw().PlaceInput(image);
+  EXPECT_TRUE(placed.decoded);
+  EXPECT_TRUE(FrontEndModel::SecondIfPasses(std::fabs(std::fabs(image - 5.62 * kGHz) - 4.48 * kGHz)));
+  EXPECT_FALSE(placed.passed);
+  t.Fw().SetInputTones({{image, -10.0}});
+  const ToneFrame f = NextToneFrame(t.Fw());
+  EXPECT_TRUE(t.Fw().Frames().PlacedTones().empty());
+  EXPECT_EQ(f.AmplitudeAt(28 * kMHz), 0.0) << "nothing at the centre";
+  // Its 100 MHz pass the tuned band and what the second IF filter takes beside it.
+  for (double offsetMHz : {-27.0, -20.0, 0.5, 20.0, 27.0}) {
+    EXPECT_TRUE(t.Fw().PlaceInput(1 * kGHz + offsetMHz * kMHz).passed) << offsetMHz;
+  }
 }
 
 // ---- the high-band module's path (a 32 GHz module, revision C) ----
