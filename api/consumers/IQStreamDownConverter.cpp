@@ -237,25 +237,10 @@ bool IQStreamDownConverter::Stage1Quarter(const std::int16_t* samples, std::int3
   m_stage1[1].DelayOdd(v.DataPtr(), m, qOut.DataPtr());
   if (m_mix1.IsEmpty() || m == 0) return true;
 
-  // The residual offset at the half rate: (I + jQ) * (cos + j sin).
-  m_rotate[0].Resize(m);
-  m_rotate[1].Resize(m);
-  float* tmpA = m_rotate[0].DataPtr();
-  float* tmpB = m_rotate[1].DataPtr();
+  // The residual offset at the half rate: (I + jQ) * (cos + j sin), in one
+  // pass over both rails.
   m_mix1.Walk(m, [&](int t, int at, int n) {
-    float* re = iOut.DataPtr(at);
-    float* im = qOut.DataPtr(at);
-    const float* cs = m_mix1.Cos() + t;
-    const float* sn = m_mix1.Sin() + t;
-    TargetLib::Copy_32f(re, tmpA, n);
-    TargetLib::Mul_32f_I(cs, tmpA, n);  // I cos
-    TargetLib::Copy_32f(im, tmpB, n);
-    TargetLib::Mul_32f_I(sn, tmpB, n);  // Q sin
-    TargetLib::Sub_32f_I(tmpB, tmpA, n);  // I cos - Q sin
-    TargetLib::Mul_32f_I(cs, im, n);
-    TargetLib::Mul_32f_I(sn, re, n);
-    TargetLib::Add_32f_I(re, im, n);  // Q cos + I sin
-    TargetLib::Copy_32f(tmpA, re, n);
+    TargetLib::MulSplit_32fc_I(m_mix1.Cos() + t, m_mix1.Sin() + t, iOut.DataPtr(at), qOut.DataPtr(at), n);
   });
   return true;
 }

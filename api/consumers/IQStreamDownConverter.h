@@ -204,7 +204,6 @@ class DEVICE_EXPORT IQStreamDownConverter {
   DSPL::VecReal32 m_oddPhase;   // quarter-rate path: the odd samples
   DSPL::VecReal32 m_alternating;  // +1 -1 +1 ...
   int m_quarterSignPhase = 0;     // parity of the next even/odd sample pair
-  DSPL::VecReal32 m_rotate[2];  // products of the quarter-rate rotation
 
   // Later stages: [rail][stage], and two work vectors per rail.
   std::int32_t m_laterStageCount = 0;

@@ -88,6 +88,12 @@ public:
     static void Mul_32f(const float* src1, const float* src2, float* dst, int n);
     static void Mul_32fc(const Cplx32* src1, const Cplx32* src2, Cplx32* dst, int n);
     static void Mul_64fc(const Cplx64* src1, const Cplx64* src2, Cplx64* dst, int n);
+    // (re[i] + j im[i]) times (cosT[i] + j sinT[i]) in place, for complex
+    // values held as two real arrays (re and im distinct): re = re cos -
+    // im sin and im = im cos + re sin, each of the four products rounded on
+    // its own, so the same bits as the products, the difference and the sum
+    // taken in separate passes (Mul_32f_I, Sub_32f_I, Add_32f_I), in one.
+    static void MulSplit_32fc_I(const float* cosT, const float* sinT, float* re, float* im, int n);
 
     // Division: a zero constant throws 12001 and writes nothing; zero
     // divisor elements are computed (+inf, -inf or NaN by the dividend's

@@ -1,6 +1,7 @@
 // Arithmetic primitives of TargetLib: constant and element-wise add,
 // subtract, multiply and divide, the scaled unsigned forms and the bitwise
 // operations.
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -263,6 +264,20 @@ void TargetLib::Mul_32fc(const Cplx32* src1, const Cplx32* src2, Cplx32* dst, in
 void TargetLib::Mul_64fc(const Cplx64* src1, const Cplx64* src2, Cplx64* dst, int n) {
     if (Refused(n, src1, src2, dst)) return;
     MulCplxArrays(src1, src2, dst, n);
+}
+void TargetLib::MulSplit_32fc_I(const float* cosT, const float* sinT, float* re, float* im, int n) {
+    if (Refused(n, cosT, sinT, re, im)) return;
+    assert(re != im);
+    OnPath([&](auto) SIGCORE_BODY {
+        // Element i reads and writes only index i of every array.
+        SIGCORE_VECTOR_LOOP
+        for (int i = 0; i < n; ++i) {
+            const float a = re[i];
+            const float b = im[i];
+            re[i] = a * cosT[i] - b * sinT[i];
+            im[i] = b * cosT[i] + a * sinT[i];
+        }
+    });
 }
 
 // ---- divide ---------------------------------------------------------------------

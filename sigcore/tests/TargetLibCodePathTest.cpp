@@ -183,6 +183,13 @@ const std::vector<KernelCase>& Kernels() {
          [](const PathInputs& in, int n) {
              return Over(in.d1, Z(2 * n), [&](double* d) { TL::Mul_64fc_I(in.z2(), AsCplx<Cplx64>(d), n); });
          }},
+        {"MulSplit_32fc_I",
+         [](const PathInputs& in, int n) {
+             // re and im side by side in one output: the first n, then the next n.
+             std::vector<float> d(in.f1.begin(), in.f1.begin() + 2 * n);
+             TL::MulSplit_32fc_I(in.f2.data(), in.f2.data() + n, d.data(), d.data() + n, n);
+             return Bytes(d);
+         }},
         {"Mul_32f",
          [](const PathInputs& in, int n) {
              return Into<float>(Z(n), [&](float* d) { TL::Mul_32f(in.f1.data(), in.f2.data(), d, n); });
