@@ -209,21 +209,14 @@ bool IQStreamDownConverter::Stage1Quarter(const std::int16_t* samples, std::int3
     return false;
   }
   const int m = count / 2;
-  m_evenSamples.Resize(m);
-  m_oddSamples.Resize(m);
   DSPL::VecReal32& u = m_mixed[0];
   DSPL::VecReal32& v = m_oddPhase;
   u.Resize(m);
   v.Resize(m);
   qOut.Resize(m);
   if (m > 0) {
-    int len = 0;
-    int phase = 0;
-    TargetLib::SampleDown_16s(samples, count, m_evenSamples.DataPtr(), &len, 2, &phase);
-    phase = 1;
-    TargetLib::SampleDown_16s(samples, count, m_oddSamples.DataPtr(), &len, 2, &phase);
-    TargetLib::Convert_16s32f(m_evenSamples.DataPtr(), u.DataPtr(), m);
-    TargetLib::Convert_16s32f(m_oddSamples.DataPtr(), v.DataPtr(), m);
+    // The even and odd samples, as the real and imaginary parts of pairs.
+    TargetLib::CplxToReal_16sc32f(reinterpret_cast<const DSPL::Cplx16*>(samples), u.DataPtr(), v.DataPtr(), m);
     // Mixing by exp(-j pi n / 2): the even samples are real with signs
     // (-1)^i, the odd ones imaginary with signs (-1)^(i+1), i counted along
     // the stream.

@@ -42,7 +42,6 @@
 #include "devices/common/DeviceExport.h"
 #include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/infra/VecCplx32.h"
-#include "sigcore/infra/VecInt16.h"
 #include "sigcore/infra/VecReal32.h"
 
 namespace VYX_API {
@@ -198,8 +197,6 @@ class DEVICE_EXPORT IQStreamDownConverter {
 
   // First stage (I, Q) and its work vectors.
   HalfBandDecimator m_stage1[2];
-  DSPL::VecInt16 m_evenSamples;
-  DSPL::VecInt16 m_oddSamples;
   DSPL::VecReal32 m_mixed[2];   // general path: the mixed rails at the ADC rate
   DSPL::VecReal32 m_oddPhase;   // quarter-rate path: the odd samples
   DSPL::VecReal32 m_alternating;  // +1 -1 +1 ...

@@ -179,6 +179,10 @@ public:
     // A null re or im stands for zeros in that part (not both).
     static void RealToCplx_32f(const float* re, const float* im, Cplx32* dst, int n);
     static void RealToCplx_64f(const double* re, const double* im, Cplx64* dst, int n);
+    // The parts of int16 pairs as floats in two arrays: the same values as
+    // SampleDown_16s by 2 at phases 0 and 1, each followed by Convert_16s32f,
+    // in one pass.
+    static void CplxToReal_16sc32f(const Cplx16* src, float* re, float* im, int n);
     static void Real_32fc(const Cplx32* src, float* dst, int n);
     static void Real_64fc(const Cplx64* src, double* dst, int n);
     static void Imag_32fc(const Cplx32* src, float* dst, int n);

@@ -547,6 +547,20 @@ inline void Assemble(const R* re, const R* im, C* dst, int n) {
 
 void TargetLib::RealToCplx_32f(const float* re, const float* im, Cplx32* dst, int n) { Assemble(re, im, dst, n); }
 void TargetLib::RealToCplx_64f(const double* re, const double* im, Cplx64* dst, int n) { Assemble(re, im, dst, n); }
+void TargetLib::CplxToReal_16sc32f(const Cplx16* src, float* re, float* im, int n) {
+    if (Refused(n, src, re, im)) return;
+    // Both parts from one read of the pairs, with the vector units'
+    // permutations on the code path in use.
+    const short* __restrict parts = &src->re;
+    float* __restrict reOut = re;
+    float* __restrict imOut = im;
+    OnPath([&](auto) SIGCORE_BODY {
+        for (int i = 0; i < n; ++i) {
+            reOut[i] = static_cast<float>(parts[2 * i]);
+            imOut[i] = static_cast<float>(parts[2 * i + 1]);
+        }
+    });
+}
 void TargetLib::Real_32fc(const Cplx32* src, float* dst, int n) {
     if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx32 z) { return z.re; });
 }

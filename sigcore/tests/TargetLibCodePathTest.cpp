@@ -183,6 +183,12 @@ const std::vector<KernelCase>& Kernels() {
          [](const PathInputs& in, int n) {
              return Over(in.d1, Z(2 * n), [&](double* d) { TL::Mul_64fc_I(in.z2(), AsCplx<Cplx64>(d), n); });
          }},
+        {"CplxToReal_16sc32f",
+         [](const PathInputs& in, int n) {
+             std::vector<float> d(2 * static_cast<std::size_t>(n));
+             TL::CplxToReal_16sc32f(reinterpret_cast<const Cplx16*>(in.s1.data()), d.data(), d.data() + n, n);
+             return Bytes(d);
+         }},
         {"MulSplit_32fc_I",
          [](const PathInputs& in, int n) {
              // re and im side by side in one output: the first n, then the next n.
