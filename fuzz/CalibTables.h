@@ -1,7 +1,7 @@
 #pragma once
 // Every Bexel/Cazmir calibration table class on fake manager, hardware and
-// RF control objects, and the Orlin tables of calibration blocks 1 to 6 and
-// 8 on the Orlin hardware model over a fake RF control, for the calib_tables
+// RF control objects, and the Orlin tables of calibration blocks 1 to 8 on
+// the Orlin hardware model over a fake RF control, for the calib_tables
 // harness and its seeds.  The table is picked by index (modulo the count);
 // the Orlin tables follow the Bexel/Cazmir ones, so the indices of those
 // stay what the stored inputs name.  Both libraries' tables are driven
@@ -43,6 +43,7 @@
 #include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
 #include "devices/orlin/calibration/LFPathGainCalibConstant.h"
 #include "devices/orlin/calibration/RFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathGainNormCalibConstant.h"
 #include "devices/orlin/calibration/RFPathIFVGACalibConstant.h"
 #include "devices/orlin/calibration/RFPathRFAttenCalibConstant.h"
 #include "devices/orlin/calibration/RefOscCalibConstant.h"
@@ -147,12 +148,13 @@ class CalibTableBench {
         OfOrlin<VYXOrlin_API::RFPathIFVGACalibConstant>(),
         OfOrlin<VYXOrlin_API::RFPathRFAttenCalibConstant>(),
         OfOrlin<VYXOrlin_API::RFPathGainCalibConstant>(),
+        OfOrlin<VYXOrlin_API::RFPathGainNormCalibConstant>(),
     };
     return makers;
   }
 };
 
-// The index of the first Orlin table (blocks 1, 6, 8, 2, 3, 4 and 5 follow in
+// The index of the first Orlin table (blocks 1, 6, 8, 2, 3, 4, 5 and 7 follow in
 // that order: the later tables after the earlier ones, so that stored inputs
 // keep naming the same table).
 inline constexpr std::size_t kFirstOrlinCalibTable = 20;

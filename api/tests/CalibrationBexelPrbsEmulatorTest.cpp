@@ -46,13 +46,7 @@ class CalibrationBexelPrbs : public ::testing::Test {
     }
     bench.reset();
   }
-  void Connect() {
-    ASSERT_EQ(DEVICE_Connect(0), noError);
-    manager = cDataManager::Current();
-    ASSERT_NE(manager, nullptr);
-    engine = AsBexelEngine(manager->GetCalibration());
-    ASSERT_NE(engine, nullptr);
-  }
+  void Connect() { ConnectBexelEngine(manager, engine); }
   // The instrument's input after a step: the RF input again, and calibration mode off.
   void ExpectStepEnded() {
     EXPECT_FALSE(manager->GetCalibrationMode());

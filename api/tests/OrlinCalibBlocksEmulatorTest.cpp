@@ -22,6 +22,7 @@
 #include "api/hardware/DAC_LTC1661.h"
 #include "api/hardware/RFControl.h"
 #include "api/tests/GoldenPackets.h"
+#include "api/tests/OrlinCalibEmulatorFixture.h"
 #include "api/tests/USBTestBench.h"
 #include "api/tests/support/CalibratedManager.h"
 #include "api/usb/cUSBController.h"
@@ -58,29 +59,8 @@ using VYXOrlin_API::test::SerializedBytes;
 // The chip select of the Orlin reference-oscillator DAC.
 constexpr std::uint16_t kOrlinRefOscDacSelect = 0x20;
 
-// The hardware model reached through the interface's table of operations
-// (the device library exports its constructor only).
-[[gnu::noinline]] std::unique_ptr<cHW> MakeOrlinCalibHardware(DataManagerBase& manager, RFControlBase& rf) {
-  return std::make_unique<cHWOrlin>(manager, rf);
-}
-
-class OrlinCalibBlocksEmulatorTest : public ::testing::Test {
+class OrlinCalibBlocksEmulatorTest : public OrlinCalibEmulatorFixture {
  protected:
-  void SetUp() override {
-    StartLog(LOG_ERROR);
-    usb = bench.MakeController();
-    ASSERT_EQ(usb->Connect(0), 0);
-    rf = std::make_unique<RFControl>(&calibrated.manager, usb.get());
-    rf->SetMillisecondSleep([](unsigned) {});
-    rf->InitializeFamily(0);
-    rf->InitializeComponents();
-    hw = MakeOrlinCalibHardware(calibrated.manager, *rf);
-    InstrumentLimits limits{};
-    hw->GetInstrumentLimits(&limits);
-    ASSERT_EQ(hw->Initialize(), 0);
-    bench.Firmware().SetRequireFlashMode(true);
-  }
-  cHWOrlin* Orlin() { return static_cast<cHWOrlin*>(hw.get()); }
   // The mode commands (11) sent since packet first, as "11 <mode> FFFF".
   std::vector<std::string> ModeLines(std::size_t first) {
     std::vector<std::string> lines = PacketLines(bench.Wire(), first);
@@ -93,12 +73,6 @@ class OrlinCalibBlocksEmulatorTest : public ::testing::Test {
     return std::vector<std::uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())),
                                       all.end());
   }
-
-  USBTestBench bench{"orlin:O0000001"};
-  std::unique_ptr<cUSBController> usb;
-  CalibratedManager calibrated;
-  std::unique_ptr<RFControl> rf;
-  std::unique_ptr<cHW> hw;
 };
 
 TEST_F(OrlinCalibBlocksEmulatorTest, LoadingBlockOneProgramsTheReferenceOscillator) {

@@ -1,6 +1,6 @@
 // Seeds of the calibration-table target: each table's file as SaveToFile
 // writes it (a fresh table), and its bare payload; for the Orlin tables also
-// the golden payloads of blocks 1 (both forms) to 6 and 8, as files and bare.
+// the golden payloads of blocks 1 (both forms) to 8, as files and bare.
 #include "devices/orlin/tests/OrlinCalibGolden.h"
 #include "fuzz/CalibTables.h"
 #include "fuzz/FuzzSeeds.h"
@@ -26,8 +26,8 @@ VYX_FUZZ_SEEDS(calib_tables) {
     delete[] payload;
   }
 
-  // The Orlin tables follow the Bexel/Cazmir ones in the order 1, 6, 8, 2, 3, 4, 5.
-  FUZZ_CHECK(vyx::fuzz::CalibTableBench::Count() == vyx::fuzz::kFirstOrlinCalibTable + 7);
+  // The Orlin tables follow the Bexel/Cazmir ones in the order 1, 6, 8, 2, 3, 4, 5, 7.
+  FUZZ_CHECK(vyx::fuzz::CalibTableBench::Count() == vyx::fuzz::kFirstOrlinCalibTable + 8);
   using namespace VYXOrlin_API::test;
   const struct {
     const char* name;
@@ -40,7 +40,8 @@ VYX_FUZZ_SEEDS(calib_tables) {
                 {"orlin_block2", 3, kGoldenLFPathGain},
                 {"orlin_block3", 4, kGoldenIFVGA},
                 {"orlin_block4", 5, kGoldenRFAtten},
-                {"orlin_block5", 6, kGoldenRFPathGain}};
+                {"orlin_block5", 6, kGoldenRFPathGain},
+                {"orlin_block7", 7, kGoldenGainNorm}};
   for (const auto& g : golden) {
     for (const std::uint8_t bare : {0, 1}) {
       std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(vyx::fuzz::kFirstOrlinCalibTable + g.table), bare};

@@ -5,6 +5,7 @@
 
 #include "platform/instrument/EmulatedDevice.h"
 #include "platform/instrument/EmulatorConfig.h"
+#include "platform/instrument/OrlinNominalBlocks.h"
 #include "platform/instrument/SystemFileSystem.h"
 
 namespace VYX_API {
@@ -24,9 +25,13 @@ std::shared_ptr<EmulatedBus> EmulatedBus::FromDescription(const std::string& des
   if (!EmulatorConfig::Parse(description, specs, error)) return nullptr;
   // A nominal calibration set that the build did not place is said at once.
   for (std::size_t i = 0; i < specs.size(); ++i) {
+    if (!specs[i].nominalCalibration) continue;
     std::vector<FlashImageBuilder::File> files;
+    std::vector<std::vector<std::uint8_t>> blocks;
     std::string why;
-    if (specs[i].nominalCalibration && !SystemFileSystem::NominalFiles(specs[i], files, why)) {
+    const bool present = specs[i].kind == InstrumentKind::Orlin ? OrlinNominalBlocks::Read(specs[i], blocks, why)
+                                                                : SystemFileSystem::NominalFiles(specs[i], files, why);
+    if (!present) {
       error = "instrument " + std::to_string(i + 1) + ": cal=nominal: " + why;
       return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/OrlinNominalBlocks.h"
 #include "platform/instrument/ProductInfoRecord.h"
 #include "platform/instrument/SystemFileSystem.h"
 #include "platform/usbkit/UsbKitTypes.h"
@@ -18,8 +19,16 @@ EmulatedInstrument::EmulatedInstrument(EmulatedBus& bus, const InstrumentSpec& s
         0, ProductInfoRecord::Build(spec.model, spec.serial, spec.boardSerial, spec.options));
   }
   std::vector<FlashImageBuilder::File> files;
+  std::vector<std::vector<std::uint8_t>> blocks;
   std::string why;
-  if (spec.nominalCalibration && SystemFileSystem::NominalFiles(spec, files, why)) {
+  if (spec.nominalCalibration && spec.kind == InstrumentKind::Orlin) {
+    // The Orlin series keeps its tables in calibration blocks, not in files.
+    if (OrlinNominalBlocks::Read(spec, blocks, why)) {
+      for (std::size_t i = 0; i < blocks.size(); ++i) {
+        m_firmware.Blocks().Store(OrlinNominalBlocks::FIRST_BLOCK + static_cast<int>(i), blocks[i]);
+      }
+    }
+  } else if (spec.nominalCalibration && SystemFileSystem::NominalFiles(spec, files, why)) {
     SystemFileSystem::Lay(m_firmware.SystemFlash(), spec, files);
   }
 }

@@ -251,8 +251,8 @@ bool ConfigCal(const std::string&, const std::string& value, bool, InstrumentSpe
     why = "cal must be nominal";
     return false;
   }
-  if (spec.kind != InstrumentKind::Bexel && spec.kind != InstrumentKind::Cazmir) {
-    why = "cal=nominal needs a bexel or cazmir instrument";
+  if (spec.kind != InstrumentKind::Bexel && spec.kind != InstrumentKind::Cazmir && spec.kind != InstrumentKind::Orlin) {
+    why = "cal=nominal needs a bexel, cazmir or orlin instrument";
     return false;
   }
   spec.nominalCalibration = true;

@@ -31,10 +31,12 @@
 //                                                          input, "dBm" in any case; placed by
 //                                                          the decoded LO plan and the nominal
 //                                                          gains; counted with the tones above)
-//                | "cal=nominal"                          (Bexel/Cazmir: the flash file system
-//                                                          starts with the nominal calibration
-//                                                          set, nominal data of this emulator's
-//                                                          model, nothing measured)
+//                | "cal=nominal"                          (the nominal calibration set, nominal
+//                                                          data of this emulator's model, nothing
+//                                                          measured: Bexel/Cazmir, the flash file
+//                                                          system starts with it; Orlin,
+//                                                          calibration blocks 1 to 8 start with
+//                                                          the set of the board's PCB revision)
 //                | "extref=" milliseconds               (0..60000: an external reference is
 //                                                          connected and locks that long after
 //                                                          the reference select is set; without

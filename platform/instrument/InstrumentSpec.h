@@ -65,8 +65,9 @@ class EMULATOR_EXPORT InstrumentSpec {
   // External frequency reference (Bexel/Cazmir): locked this many milliseconds after the
   // reference select (register 0x14 bit 0) is set; -1: none connected, never locked.
   std::int32_t extRefLockMs = -1;
-  // Bexel/Cazmir: the system flash starts with the nominal calibration set in its file
-  // system (SystemFileSystem); otherwise it starts erased.
+  // The nominal calibration set: Bexel/Cazmir, the system flash starts with it in its
+  // file system (SystemFileSystem), otherwise erased; Orlin, calibration blocks 1 to 8
+  // start with the set of the board's revision (OrlinNominalBlocks), otherwise absent.
   bool nominalCalibration = false;
   // The reference oscillator's model (ReferenceOscillator): with refOsc its
   // fractional frequency error at the DAC's mid-scale code and the change per

@@ -3,9 +3,13 @@
 // makes the device libraries' objects, and the device manager's engine as
 // the Bexel/Cazmir one, for tests that reach past the interface (the device
 // library exports the engine's constructors, not its type information).
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
+#include "api/exports/VYX_API.h"
+#include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
@@ -27,6 +31,16 @@ inline VYXBexel_API::cCalibrationBexel* AsBexelEngine(CalibrationBase* engine) {
       dynamic_cast<VYXBexel_API::CalibrationConstantsBexel*>(engine->GetCalibrationConstants()) == nullptr)
     return nullptr;
   return static_cast<VYXBexel_API::cCalibrationBexel*>(engine);
+}
+
+// Connects device 0 through the C interface: its manager and the manager's
+// Bexel/Cazmir engine (each checked).
+inline void ConnectBexelEngine(cDataManager*& manager, VYXBexel_API::cCalibrationBexel*& engine) {
+  ASSERT_EQ(DEVICE_Connect(0), 0);
+  manager = cDataManager::Current();
+  ASSERT_NE(manager, nullptr);
+  engine = AsBexelEngine(manager->GetCalibration());
+  ASSERT_NE(engine, nullptr);
 }
 
 // A bench on real time (the frames of a run must flow) whose connect makes

@@ -166,6 +166,26 @@ ReturnStatus FakeDataManager::SetReferenceLevel(double dBm) {
   return noError;
 }
 
+ReturnStatus FakeDataManager::SetFrequencyReferenceSource(std::int32_t source) {
+  Record("SetFrequencyReferenceSource");
+  referenceSourceSets.push_back(source);
+  if (source < 0 || source > 3) return errorParameter;
+  if (referenceSourceSetStatus != noError) return referenceSourceSetStatus;
+  referenceSource = source;
+  return noError;
+}
+
+ReturnStatus FakeDataManager::GetFrequencyReferenceSource(std::int32_t* source) {
+  if (source == nullptr) return errorParameter;
+  Record("GetFrequencyReferenceSource");
+  if (referenceSourceReadStatus != noError) {
+    *source = 999;
+    return referenceSourceReadStatus;
+  }
+  *source = referenceSource;
+  return noError;
+}
+
 ReturnStatus FakeDataManager::GetADCSampleRate(double* hz) {
   if (hz == nullptr) return errorParameter;
   *hz = 112e6;

@@ -81,6 +81,15 @@ class FakeDataManager : public DataManagerBase {
   bool answerAlignment = false;
   bool warmupDone = false, alignmentIntervalElapsed = false, temperatureDriftExceeded = false;
   std::int32_t alignmentNeeded = -1;  // the last SetAlignmentNeeded, -1 before any
+  // The frequency reference source (0 internal, 1 external, 2 GNSS, 3 user).
+  // A read answers referenceSourceReadStatus when that is set, the source
+  // then 999 as the manager reports it; a source above 3 is refused with 302
+  // as the manager refuses it, any other with referenceSourceSetStatus when
+  // that is set (the source kept either way).  Every source asked for, in order.
+  std::int32_t referenceSource = 0;
+  ReturnStatus referenceSourceReadStatus = noError;
+  ReturnStatus referenceSourceSetStatus = noError;
+  std::vector<std::int32_t> referenceSourceSets;
   std::string mfcSerialNumber;
 
   // Objects handed out by the getters.
@@ -187,6 +196,8 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus SetCenterFreqInternal(double cf) override;
   ReturnStatus GetReferenceLevel(double* dBm) override;
   ReturnStatus SetReferenceLevel(double dBm) override;
+  ReturnStatus SetFrequencyReferenceSource(std::int32_t source) override;
+  ReturnStatus GetFrequencyReferenceSource(std::int32_t* source) override;
   ReturnStatus GetADCSampleRate(double* hz) override;
   ReturnStatus SetPreampEnable(bool enable) override;
   ReturnStatus SetInputEnable(bool enable) override;

@@ -16,7 +16,9 @@
 // the measurement primitives (cCalibrationBexelPrimitives.cpp), the IF VGA
 // and IF attenuator normalisation (cCalibrationBexelIFNorm.cpp), the RF
 // path gain normalisation (cCalibrationBexelGainNorm.cpp), the PRBS and HDR
-// normalisation (cCalibrationBexelPrbsNorm.cpp).
+// normalisation and the high-band phase (cCalibrationBexelPrbsNorm.cpp), the
+// ADC headroom (cCalibrationBexelHeadroom.cpp), the alignment run
+// (cCalibrationBexelAlignment.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
@@ -94,6 +96,10 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // The acquisition status word's findings.
   static constexpr ReturnStatus kStatusADCOverrange = 9000;
   static constexpr ReturnStatus kStatusOscUnlock = 9001;
+  // The alignment's own findings.
+  static constexpr ReturnStatus kStatus112MHzTooLow = 3901;
+  static constexpr ReturnStatus kStatus10MHzTooLow = 3902;
+  static constexpr ReturnStatus kStatusReferenceNotRestored = 3906;
   // Re-alignment thresholds.
   static constexpr double kAlignTempLimitDegC = 3.0;
   static constexpr std::int32_t kMinutesForFirstAlignment = 30;
@@ -166,6 +172,29 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
     if (versionRead == 0 || versionRead == 1) return kPrbsFixedPlan;
     return pcbRevision < kPrbsPlanRevision ? kPrbsFixedPlan : kPrbsRevision10Plan;
   }
+  // The high-band phase comb: source path 4 (the PRBS through the input
+  // path), 10 dB RF attenuation and the 20 dB attenuator out, the IF stage by
+  // the board; each set-up is given kHighPhaseSettleMs before its capture.
+  static constexpr std::int32_t kSourcePathPRBSInput = 4;
+  static constexpr CombHardware kHighPhaseEarlyPlan = {10.0, 20.0, 12.0, false, false, false, false};
+  static constexpr CombHardware kHighPhaseRevision10Plan = {10.0, 17.0, 20.0, false, false, false, false};
+  static constexpr CombHardware HighPhasePlan(std::int32_t pcbRevision) {
+    return pcbRevision < kPrbsPlanRevision ? kHighPhaseEarlyPlan : kHighPhaseRevision10Plan;
+  }
+  static constexpr unsigned kHighPhaseSettleMs = 3000;
+  // The ADC headroom: the 112 MHz (RF path) and 10 MHz (LF path) alignment
+  // tones, each one capture of kHeadroomSamples in a kHeadroomSpanHz band at
+  // kHeadroomRFAttenDb, the IF stage at its reference settings.  A headroom
+  // above kHeadroomLimitDb means the tone hardly reached the converter.
+  static constexpr double kHeadroomSpanHz = 40e6;
+  static constexpr std::int32_t kHeadroomSamples = 8000;
+  static constexpr std::int32_t kHeadroomPasses = 1;
+  static constexpr double kHeadroomRFAttenDb = 20.0;
+  static constexpr double kHeadroomIFGainDb = 12.0;
+  static constexpr double kHeadroomIFAttenDb = 17.0;
+  static constexpr double kHeadroomLimitDb = 50.0;
+  static constexpr double kHeadroomRFToneHz = 112e6;
+  static constexpr double kHeadroomLFToneHz = 10e6;
   // The wall clock of the dumps' time lines: seconds since 1970.
   using WallClock = std::function<std::int64_t()>;
 
@@ -337,6 +366,33 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // enable).  After a failed measurement its status and nothing changed.
   /* 139 */ ReturnStatus NormHDR_PRBSBexel_Run() override;
 
+  // ---- ADC headroom, high-band phase and the alignment run ----------------------------------
+  // The instrument alignment: the ADC headroom and the five normalisation
+  // steps through the engine's own slots, each one run whatever the others
+  // returned, with the internal reference, the wide IF path and the MFC
+  // switches and forced-path options cleared for the run and restored after
+  // it (also when a step throws); the host's normalisation cache written only
+  // after a run without failure; the instrument tuned and levelled again as
+  // it was.  The first failure.  With an external or disabled internal LO1
+  // nothing is measured and 0 is returned.
+  /*  26 */ ReturnStatus RunAlignment() override;
+  // Factory measurement of the high-band PRBS comb into the high-band phase
+  // table (row 0, at the table's measurement centre); after a failed
+  // measurement nothing is stored and its status is returned, otherwise the
+  // table's.  The others forward to the table.
+  /* 140 */ ReturnStatus CalHighPhase_Measure() override;
+  /* 141 */ ReturnStatus CalHighPhase_GetCalibData(std::int32_t row, std::int32_t* lines, double** freqs,
+                                                   float** magnitude, float** phase) override;
+  /* 142 */ ReturnStatus CalHighPhase_WriteToDevice() override;
+  /* 143 */ ReturnStatus CalHighPhase_ReadFromDevice() override;
+  /* 144 */ ReturnStatus CalHighPhase_SetValue(double centre) override;
+  // The RF and LF path headrooms from the 112 MHz and 10 MHz alignment tones
+  // into the constants container, in calibration mode, the source off and
+  // calibration mode off after it.  The first failure; else 3901 or 3902
+  // when a tone lies more than 50 dB below full scale.  A headroom whose
+  // measurement failed is not stored (the container keeps its previous one).
+  /* 169 */ ReturnStatus MeasureADCHeadroom() override;
+
   // ---- loaders of the stored responses (run at construction) ----------------------------
   // Corrections 0 and 1 from the IF channel-response table (correction 0
   // takes response 1, correction 1 response 0; 0 returned), 2 and 3 from
@@ -414,6 +470,18 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // reference).  Calibration mode and the narrow filter as for the PRBS comb.
   DEVICE_EXPORT ReturnStatus MeasureHdrComb(double centre, DSPL::VecReal64& freqs, DSPL::VecReal64& levels,
                                             DSPL::VecReal64& phases);
+  // The PRBS comb through the high-band path: tuned to centre (Hz), the comb
+  // line and its offset taken about the high-band table's PRBS centre, its
+  // plan by the board, a settling pause after each set-up; otherwise as
+  // MeasurePrbsComb (the source routed by the caller).
+  DEVICE_EXPORT ReturnStatus MeasureHighPhaseComb(double centre, DSPL::VecReal64& freqs, DSPL::VecReal32& levels,
+                                                  DSPL::VecReal32& phases, bool& lo1HighSide);
+  // The headroom (dB) of the CW tone at freq (Hz) below the converter's full
+  // scale, at rfAtten (dB): tuned there, set up with span (Hz) and samples,
+  // the tone read passes times (averaged as watts).  headroom is written in
+  // every case, from -999 dBm after a failed reading; the first failure.
+  DEVICE_EXPORT ReturnStatus MeasureCWHeadroom(double freq, double span, int samples, int passes, double rfAtten,
+                                               double& headroom);
   // The clock of the dumps' time lines (the system's when empty).
   DEVICE_EXPORT void SetDumpClock(WallClock clock);
 
@@ -468,12 +536,18 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
     std::int32_t samples;
     CombHardware hardware;
     bool narrowFilter;  // the hardware model's narrow IF filter selected for each capture
+    unsigned settleMs;  // RF control's synchronised pause after each set-up (0: none)
   };
   // The captures of a comb measurement (the attempts and the overrange
   // rule); on success the samples of the last and, in capture, the ADC rate
   // and the tuning it was taken with.  The first status that is not 9000,
   // the set-up's at once; 9000 after the last attempt.
   ReturnStatus AcquireComb(const CombSetup& setup, DSPL::VecReal32& samples, CombAnalysis::Capture& capture);
+  // A PRBS comb measurement of setup, analysed with capture's comb (whose
+  // centre gives the comb line and its offset), in calibration mode and off
+  // after it; lo1HighSide the tuning's after a successful one.
+  ReturnStatus MeasurePrbsLines(const CombSetup& setup, CombAnalysis::Capture& capture, DSPL::VecReal64& freqs,
+                                DSPL::VecReal32& levels, DSPL::VecReal32& phases, bool& lo1HighSide);
 
   template <class... Args>
   static void Log(std::uint64_t mask, const char* format, Args... args) {

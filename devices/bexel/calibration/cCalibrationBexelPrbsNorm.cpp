@@ -4,12 +4,16 @@
 // against it into IF normalisation holder 0 (slot 138), whose drift the
 // RF-path channel corrections take out; and the high-resolution comb
 // against the built-in HDR reference into the HDR normalisation holder
-// (slot 139), which the HDR correction uses.
+// (slot 139), which the HDR correction uses.  The same comb measured through
+// the path used between 4 and 7.5 GHz is the factory high-band phase (slots
+// 140 to 144), which the RF path corrections load at construction.
 #include <cstdint>
 
+#include "api/hardware/RFControlBase.h"
 #include "api/manager/DataManagerBase.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
 #include "devices/bexel/calconst/HDRNormConstant.h"
+#include "devices/bexel/calconst/HighPhaseCalibConstant.h"
 #include "devices/bexel/calconst/PRBSNormCalibConstant.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/common/HardwareRecords.h"
@@ -26,6 +30,33 @@ namespace {
 // The 56 MHz clock of the high-resolution sequence is half the ADC rate: a
 // sequence spans twice its length in samples.
 constexpr std::int32_t kHdrSamplesPerChip = 2;
+
+// The factory measurement of a comb table (the PRBS normalisation or the
+// high-band phase table): the comb measured at the table's centre with the
+// source routed, then stored as row 0.  A failed measurement stores nothing
+// and is returned.
+template <class Table, class Measure>
+ReturnStatus MeasureCombTableRow(cCalibrationBexel& engine, Table& table, std::int32_t sourcePath, Measure measure) {
+  typename Table::HWSettings record{};
+  table.GetHWSettings(&record);
+  table.Resize(1, record.LinesKept);
+  DSPL::VecReal64 freqs;
+  DSPL::VecReal32 levels, phases;
+  bool lo1HighSide = false;
+  engine.SetCalibrationSourcePath(sourcePath);
+  const ReturnStatus status = measure(record.CenterFreq, freqs, levels, phases, lo1HighSide);
+  if (status != noError) {
+    engine.SetCalibrationSourcePath(cCalibrationBexel::kSourcePathOff);
+    return status;
+  }
+  // (An analysis bandwidth below one line keeps a single line: the spacing
+  // is then the comb's own.)
+  const double spacing = freqs.GetSize() > 1 ? freqs[1] - freqs[0] : record.PRBSClock / record.PRBSLength;
+  const ReturnStatus stored =
+      table.SetCalibData(0, levels, phases, record.CenterFreq, freqs[0], spacing, 0.0, lo1HighSide);
+  engine.SetCalibrationSourcePath(cCalibrationBexel::kSourcePathOff);
+  return stored;
+}
 
 }  // namespace
 
@@ -46,6 +77,7 @@ ReturnStatus cCalibrationBexel::AcquireComb(const CombSetup& setup, DSPL::VecRea
       return setUp;
     }
     if (setup.narrowFilter) m_hw->SetNarrowFilterSelect(true);
+    if (setup.settleMs > 0) m_rfControl->SynchronizedSleep(setup.settleMs);
     const VYX_API::FreqSettings tuning = *m_hw->GetHWSettings();
     capture.tuningOffsetHz = tuning.TuningOffset;
     capture.lo1HighSide = tuning.LO1HighSide;
@@ -71,14 +103,19 @@ ReturnStatus cCalibrationBexel::MeasurePrbsComb(double centre, DSPL::VecReal64& 
   m_constants->GetPRBSNormCalibConstant().GetHWSettings(&record);
   const VYX_API::HardwareInfo* info = m_hw->GetHardwareInfo();
   const CombSetup setup{centre, record.Span, record.SampleCount,
-                        PrbsPlan(record.VersionRead, info != nullptr ? info->PcbRevision : 0), false};
+                        PrbsPlan(record.VersionRead, info != nullptr ? info->PcbRevision : 0), false, 0};
   CombAnalysis::Capture capture;
   capture.centreHz = centre;
   capture.clockHz = record.PRBSClock;
   capture.length = record.PRBSLength;
   capture.periods = record.PRBSPeriods;
   capture.bandwidthHz = record.AnalysisBandwidth;
+  return MeasurePrbsLines(setup, capture, freqs, levels, phases, lo1HighSide);
+}
 
+ReturnStatus cCalibrationBexel::MeasurePrbsLines(const CombSetup& setup, CombAnalysis::Capture& capture,
+                                                 DSPL::VecReal64& freqs, DSPL::VecReal32& levels,
+                                                 DSPL::VecReal32& phases, bool& lo1HighSide) {
   m_manager->SetCalibrationMode(true);
   DSPL::VecReal32 samples;
   ReturnStatus status = AcquireComb(setup, samples, capture);
@@ -99,7 +136,8 @@ ReturnStatus cCalibrationBexel::MeasureHdrComb(double centre, DSPL::VecReal64& f
                         record.CaptureLength,
                         {record.RFAttenuation, record.IFAttenuation, record.IFVGA, record.Atten20dB,
                          record.MFCAtten10dB, record.Preamp, record.MEAmp},
-                        true};
+                        true,
+                        0};
   CombAnalysis::Capture capture;
   capture.centreHz = centre;
   capture.clockHz = record.PrbsClock;
@@ -127,19 +165,11 @@ ReturnStatus cCalibrationBexel::MeasureHdrComb(double centre, DSPL::VecReal64& f
 // ------------------------------------------------------------ factory calibration
 
 ReturnStatus cCalibrationBexel::CalPRBSNorm_Measure() {
-  PRBSNormCalibConstant& table = m_constants->GetPRBSNormCalibConstant();
-  PRBSNormCalibConstant::HWSettings record{};
-  table.GetHWSettings(&record);
-  table.Resize(1, record.LinesKept);
-  DSPL::VecReal64 freqs;
-  DSPL::VecReal32 levels, phases;
-  bool lo1HighSide = false;
-  SetCalibrationSourcePath(kSourcePathPRBS);
-  const ReturnStatus status = MeasurePrbsComb(record.CenterFreq, freqs, levels, phases, lo1HighSide);
-  SetCalibrationSourcePath(kSourcePathOff);
-  if (status != noError) return status;
-  const double spacing = freqs.GetSize() > 1 ? freqs[1] - freqs[0] : record.PRBSClock / record.PRBSLength;
-  return table.SetCalibData(0, levels, phases, record.CenterFreq, freqs[0], spacing, 0.0, lo1HighSide);
+  return MeasureCombTableRow(*this, m_constants->GetPRBSNormCalibConstant(), kSourcePathPRBS,
+                             [this](double centre, DSPL::VecReal64& freqs, DSPL::VecReal32& levels,
+                                    DSPL::VecReal32& phases, bool& lo1HighSide) {
+                               return MeasurePrbsComb(centre, freqs, levels, phases, lo1HighSide);
+                             });
 }
 
 ReturnStatus cCalibrationBexel::CalPRBSNorm_GetCalibData(std::int32_t row, std::int32_t* lines, double** freqs,
@@ -193,6 +223,56 @@ ReturnStatus cCalibrationBexel::NormHDR_PRBSBexel_Run() {
   hdr.SetHDREnable(true);
   hdr.SetCorrectionEnable(true);
   return result;
+}
+
+// ------------------------------------------------------------ high-band phase
+
+ReturnStatus cCalibrationBexel::MeasureHighPhaseComb(double centre, DSPL::VecReal64& freqs, DSPL::VecReal32& levels,
+                                                     DSPL::VecReal32& phases, bool& lo1HighSide) {
+  HighPhaseCalibConstant::HWSettings record{};
+  m_constants->GetHighPhaseCalibConstant().GetHWSettings(&record);
+  const VYX_API::HardwareInfo* info = m_hw->GetHardwareInfo();
+  // Each set-up of the high-band path is given its time to settle before the capture.
+  const CombSetup setup{centre,
+                        record.Span,
+                        record.SampleCount,
+                        HighPhasePlan(info != nullptr ? info->PcbRevision : 0),
+                        false,
+                        kHighPhaseSettleMs};
+  // Tuned to the high band, but the comb reaches the converter as it leaves
+  // the source: its lines lie about the PRBS centre.
+  CombAnalysis::Capture capture;
+  capture.centreHz = record.PRBSCenterFreq;
+  capture.clockHz = record.PRBSClock;
+  capture.length = record.PRBSLength;
+  capture.periods = record.PRBSPeriods;
+  capture.bandwidthHz = record.AnalysisBandwidth;
+  return MeasurePrbsLines(setup, capture, freqs, levels, phases, lo1HighSide);
+}
+
+ReturnStatus cCalibrationBexel::CalHighPhase_Measure() {
+  return MeasureCombTableRow(*this, m_constants->GetHighPhaseCalibConstant(), kSourcePathPRBSInput,
+                             [this](double centre, DSPL::VecReal64& freqs, DSPL::VecReal32& levels,
+                                    DSPL::VecReal32& phases, bool& lo1HighSide) {
+                               return MeasureHighPhaseComb(centre, freqs, levels, phases, lo1HighSide);
+                             });
+}
+
+ReturnStatus cCalibrationBexel::CalHighPhase_GetCalibData(std::int32_t row, std::int32_t* lines, double** freqs,
+                                                          float** magnitude, float** phase) {
+  return m_constants->GetHighPhaseConstant()->GetCalibData(row, lines, freqs, magnitude, phase);
+}
+
+ReturnStatus cCalibrationBexel::CalHighPhase_WriteToDevice() {
+  return m_constants->GetHighPhaseConstant()->WriteToDevice();
+}
+
+ReturnStatus cCalibrationBexel::CalHighPhase_ReadFromDevice() {
+  return m_constants->GetHighPhaseConstant()->ReadFromDevice();
+}
+
+ReturnStatus cCalibrationBexel::CalHighPhase_SetValue(double centre) {
+  return m_constants->GetHighPhaseConstant()->SetValue(centre);
 }
 
 }  // namespace VYXBexel_API

@@ -5,48 +5,21 @@
 //
 // The build runs it and places FOLDER beside the emulator library, which
 // lays the files into the emulated flash.  Exit status 0 on success.
-#include <dirent.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "api/tests/support/PrivateSharedObjects.h"
 #include "devices/bexel/nominal/NominalCalibrationSet.h"
-#include "platform/os/IpcName.h"
 
 namespace {
 
 using VYXBexel_API::nominal::Part;
 
 bool MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
-
-// The tables log through the shared log: this run keeps its shared objects
-// under a prefix of its own and removes them at the end (no other process
-// uses them).
-class PrivateSharedObjects {
-public:
-    PrivateSharedObjects() : m_prefix("/vyxnominal." + std::to_string(::getpid())) {
-        ::setenv(vyx::os::kIpcPrefixVariable, m_prefix.c_str(), 1);
-    }
-    ~PrivateSharedObjects() {
-        const std::string mine = m_prefix.substr(1) + ".";
-        DIR* d = ::opendir("/dev/shm");
-        if (!d) return;
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.compare(0, mine.size(), mine) == 0 || name == m_prefix.substr(1))
-                ::shm_unlink(("/" + name).c_str());
-        }
-        ::closedir(d);
-    }
-
-private:
-    std::string m_prefix;
-};
 
 }  // namespace
 
@@ -62,7 +35,7 @@ int main(int argc, char** argv) {
     }
     // The tables write through the engineering folder: the output folder is it.
     ::setenv("VYX_ENGINEERING_DIR", folder.c_str(), 1);
-    PrivateSharedObjects shared;
+    VYX_API::test::PrivateSharedObjects shared("vyxnominal");
     for (Part part : {Part::Standard, Part::Module, Part::TrackingGenerator}) {
         const char* name = VYXBexel_API::nominal::FolderName(part);
         if (!MakeFolder(folder + "/" + name)) {

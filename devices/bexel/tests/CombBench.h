@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "api/tests/support/FakeHW.h"
@@ -16,8 +17,9 @@
 
 namespace VYXBexel_API::test {
 
-// The calibration source route the named setters last made: 3 the internal PRBS, 5 the
-// high-resolution PRBS, 0 normal operation, -1 anything else (a CW source among them).
+// The calibration source route the named setters last made: 3 the internal PRBS, 4 the
+// PRBS to the input path, 5 the high-resolution PRBS, 0 normal operation, -1 anything
+// else (a CW source among them).
 inline std::int32_t RoutedCombPath(const JournalRFControl& rf) {
   static const char* const kSetters[] = {"SetNorm125MHzSelect", "SetNorm10MHzEnable", "SetNormPRBSReset",
                                          "SetNrmSourceEnable",  "SetNrmSourceSelect", "SetBridgeSwitchSelect",
@@ -28,6 +30,7 @@ inline std::int32_t RoutedCombPath(const JournalRFControl& rf) {
     int values[10];
   };
   static const Row kRows[] = {{3, {0, 0, 0, 0, 0, 0, 1, 0, 1, 0}},
+                              {4, {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}},
                               {5, {0, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
                               {0, {0, 0, 1, 0, 0, 1, 0, 0, 1, 1}}};
   for (const Row& row : kRows) {
@@ -61,6 +64,10 @@ class CombIQConsumer : public FrontEndIQConsumer {
 
   Source prbs;   // route 3
   Source hiRes;  // route 5
+  // Route 4, through the high-band path: whatever the tuning, its lines reach the
+  // converter placed about highBandCentreHz (the PRBS centre) as route 3's about theirs.
+  Source highBand;
+  double highBandCentreHz = 43e6;
   // The acquisition status word of a capture (0 when not given).
   std::function<std::uint16_t(const Snapshot&)> statusFor;
   // A status the capture fails with (0: it does not).
@@ -75,12 +82,13 @@ class CombIQConsumer : public FrontEndIQConsumer {
       if (const ReturnStatus status = failWith(s)) return status;
     }
     statusWord = statusFor ? statusFor(s) : 0;
-    const Source* source = s.route == 3 ? &prbs : s.route == 5 ? &hiRes : nullptr;
+    const Source* source = s.route == 3 ? &prbs : s.route == 4 ? &highBand : s.route == 5 ? &hiRes : nullptr;
     signal = source != nullptr && source->lines > 0 ? Signal::PRBSComb : Signal::None;
     if (signal == Signal::PRBSComb) {
       const double atCentre = kSampleRateHz / 4.0 - m_hw.freqSettings.TuningOffset;
       combSpacingHz = source->spacingHz;
-      combFirstLineHz = atCentre + (static_cast<double>(source->firstLine) * source->spacingHz - s.setUp.centreHz);
+      const double aboutHz = s.route == 4 ? highBandCentreHz : s.setUp.centreHz;
+      combFirstLineHz = atCentre + (static_cast<double>(source->firstLine) * source->spacingHz - aboutHz);
       combLines = source->lines;
       combLevelsDbm.assign(static_cast<std::size_t>(source->lines), 0.0);
       combPhasesRad.assign(static_cast<std::size_t>(source->lines), 0.0);
@@ -96,6 +104,36 @@ class CombIQConsumer : public FrontEndIQConsumer {
   JournalRFControl& m_rf;
   FakeHW& m_hw;
 };
+
+// Row 0 of a comb table (the PRBS normalisation or the high-band phase table): its
+// settings and values.
+struct StoredRow {
+  ReturnStatus status = 0;
+  std::int32_t lines = 0;
+  std::vector<double> freqs;
+  std::vector<float> levels, phases;
+  double centre = 0.0, first = 0.0, spacing = 0.0, reserved = -1.0;
+  bool lo1HighSide = false;
+};
+
+template <class Table>
+StoredRow StoredCombRow(Table& table) {
+  StoredRow r;
+  double* freqs = nullptr;
+  float* levels = nullptr;
+  float* phases = nullptr;
+  r.status = table.GetCalibData(0, &r.lines, &freqs, &levels, &phases, &r.centre, &r.first, &r.spacing, &r.reserved,
+                                &r.lo1HighSide);
+  if (r.status == 0) {
+    r.freqs.assign(freqs, freqs + r.lines);
+    r.levels.assign(levels, levels + r.lines);
+    r.phases.assign(phases, phases + r.lines);
+  }
+  delete[] freqs;
+  delete[] levels;
+  delete[] phases;
+  return r;
+}
 
 class CombBench : public NormalizationBench {
  protected:
@@ -116,11 +154,16 @@ class CombBench : public NormalizationBench {
   // Every line of the PRBS comb within 30 MHz of the centre line at the level and phase
   // of shape(j), j the line's place from the centre line.
   void SetPrbsComb(std::function<void(std::int64_t j, double& dBm, double& rad)> shape) {
+    SetPrbsLines(comb.prbs, std::move(shape));
+  }
+  // The same comb on the route of source (the PRBS's or the high-band path's).
+  static void SetPrbsLines(CombIQConsumer::Source& source,
+                           std::function<void(std::int64_t j, double& dBm, double& rad)> shape) {
     constexpr int kHalf = 548;
-    comb.prbs.spacingHz = kPrbsSpacingHz;
-    comb.prbs.firstLine = kPrbsCentreLine - kHalf;
-    comb.prbs.lines = 2 * kHalf + 1;
-    comb.prbs.shape = [shape](std::int64_t line, double& dBm, double& rad) { shape(line - kPrbsCentreLine, dBm, rad); };
+    source.spacingHz = kPrbsSpacingHz;
+    source.firstLine = kPrbsCentreLine - kHalf;
+    source.lines = 2 * kHalf + 1;
+    source.shape = [shape](std::int64_t line, double& dBm, double& rad) { shape(line - kPrbsCentreLine, dBm, rad); };
   }
 
   CombIQConsumer comb{rf, manager, hw};

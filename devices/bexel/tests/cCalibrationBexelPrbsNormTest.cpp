@@ -6,7 +6,8 @@
 // response at the next query; the HDR run storing the comb less the built-in reference and
 // switching correction 4 on; after every comb measurement, also a failed one, the source
 // routing, calibration mode and the narrow filter back to normal, and a failed one storing
-// nothing and returning its status.
+// nothing and returning its status (the high-band phase's factory measurement among
+// them).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/bexel/calconst/HighPhaseCalibConstant.h"
 #include "devices/bexel/calconst/PRBSNormCalibConstant.h"
 #include "devices/bexel/tests/CombBench.h"
 #include "devices/common/ChannelCorrectionFilterBase.h"
@@ -61,31 +63,7 @@ class PrbsHdrNormTest : public CombBench {
     ASSERT_TRUE(engine->GetIFNormCorrection(0).HasMeasurement());
   }
   // The table's row 0: its settings and values.
-  struct StoredRow {
-    ReturnStatus status = 0;
-    std::int32_t lines = 0;
-    std::vector<double> freqs;
-    std::vector<float> levels, phases;
-    double centre = 0.0, first = 0.0, spacing = 0.0, reserved = -1.0;
-    bool lo1HighSide = false;
-  };
-  StoredRow Stored() {
-    StoredRow r;
-    double* freqs = nullptr;
-    float* levels = nullptr;
-    float* phases = nullptr;
-    r.status = Table().GetCalibData(0, &r.lines, &freqs, &levels, &phases, &r.centre, &r.first, &r.spacing,
-                                    &r.reserved, &r.lo1HighSide);
-    if (r.status == 0) {
-      r.freqs.assign(freqs, freqs + r.lines);
-      r.levels.assign(levels, levels + r.lines);
-      r.phases.assign(phases, phases + r.lines);
-    }
-    delete[] freqs;
-    delete[] levels;
-    delete[] phases;
-    return r;
-  }
+  StoredRow Stored() { return StoredCombRow(Table()); }
   // The table as loaded from a payload of this version (its own row).
   void LoadVersion(std::int32_t version) {
     std::uint8_t* payload = nullptr;
@@ -374,7 +352,7 @@ TEST_F(PrbsHdrNormTest, TheHdrRunStoresTheCombLessTheReferenceAndSwitchesCorrect
 
 struct CombFailureCase {
   const char* name;
-  int slot;  // 134, 138 or 139
+  int slot;  // 134, 138, 139 or 140 (the high-band phase's factory measurement)
   std::function<void(CombIQConsumer&, FakeDataManager&)> fail;
   ReturnStatus status;
   bool captured;  // the failure came after a capture was asked for
@@ -401,25 +379,29 @@ TEST_P(CombFailureTest, AFailedMeasurementStoresNothingAndLeavesTheInstrumentAsB
   ReferenceComb(0.0, 0.0);
   if (c.slot == 138) Calibrate();
   comb.snapshots.clear();
-  const StoredRow before = Stored();
+  HighPhaseCalibConstant& highBand = cal.GetConstants().GetHighPhaseCalibConstant();
+  const auto stored = [&] { return c.slot == 140 ? StoredCombRow(highBand) : Stored(); };
+  const StoredRow before = stored();
   c.fail(comb, manager);
   manager.calls.clear();
   const ReturnStatus status = c.slot == 134   ? cal.CalPRBSNorm_Measure()
                               : c.slot == 138 ? cal.CalPRBSNormBexel_Normalize()
-                                              : cal.NormHDR_PRBSBexel_Run();
+                              : c.slot == 139 ? cal.NormHDR_PRBSBexel_Run()
+                                              : cal.CalHighPhase_Measure();
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(comb.snapshots.empty(), !c.captured);
   for (const CombIQConsumer::Snapshot& s : comb.snapshots) {
-    EXPECT_EQ(s.route, c.slot == 139 ? 5 : 3);
+    EXPECT_EQ(s.route, c.slot == 139 ? 5 : c.slot == 140 ? 4 : 3);
     EXPECT_TRUE(s.setUp.calibrationMode);
     EXPECT_EQ(s.narrowFilter, c.slot == 139);
   }
   if (!c.captured) EXPECT_EQ(manager.CallCount("SetIQBandwidth"), 1u) << "the set-up's failure ends it at once";
   ExpectBackToNormal();
   // Nothing stored.
-  const StoredRow after = Stored();
+  const StoredRow after = stored();
   EXPECT_EQ(after.status, before.status);
   EXPECT_EQ(after.levels, before.levels);
+  EXPECT_FALSE(highBand.IsValid());
   EXPECT_FALSE(cal.GetIFNormCorrection(0).HasNormData());
   EXPECT_FALSE(cal.GetHDRNormCorrection().IsValid());
   EXPECT_FALSE(cal.GetCorrection(cCalibrationBexel::kCorrectionHDR).GetHDREnable());
@@ -435,7 +417,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CombFailureCase{"AlignmentSetUpRefused", 138, kCombSetUpRefused, 3010, false},
                       CombFailureCase{"HdrUnlocked", 139, kCombUnlocked, cCalibrationBexel::kStatusOscUnlock, true},
                       CombFailureCase{"HdrWithoutData", 139, kCombNoData, 303, true},
-                      CombFailureCase{"HdrSetUpRefused", 139, kCombSetUpRefused, 3010, false}),
+                      CombFailureCase{"HdrSetUpRefused", 139, kCombSetUpRefused, 3010, false},
+                      CombFailureCase{"HighBandUnlocked", 140, kCombUnlocked, cCalibrationBexel::kStatusOscUnlock, true},
+                      CombFailureCase{"HighBandWithoutData", 140, kCombNoData, 303, true},
+                      CombFailureCase{"HighBandSetUpRefused", 140, kCombSetUpRefused, 3010, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

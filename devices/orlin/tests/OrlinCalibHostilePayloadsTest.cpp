@@ -1,4 +1,4 @@
-// Payloads that the Orlin tables of blocks 1 to 6 and 8 must refuse with 3307
+// Payloads that the Orlin tables of blocks 1 to 8 must refuse with 3307
 // without reading beyond them (each parsed from a heap buffer of exactly its
 // size, so the address sanitizer sees any such read): every truncation of
 // the golden blocks, offsets and counts that point past the end, counts whose
@@ -16,6 +16,7 @@
 #include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
 #include "devices/orlin/calibration/LFPathGainCalibConstant.h"
 #include "devices/orlin/calibration/RFPathGainCalibConstant.h"
+#include "devices/orlin/calibration/RFPathGainNormCalibConstant.h"
 #include "devices/orlin/calibration/RFPathIFVGACalibConstant.h"
 #include "devices/orlin/calibration/RFPathRFAttenCalibConstant.h"
 #include "devices/orlin/calibration/RefOscCalibConstant.h"
@@ -29,6 +30,7 @@ using VYXOrlin_API::IFChanRespCalibConstant;
 using VYXOrlin_API::IFChanRespNormCalibConstant;
 using VYXOrlin_API::LFPathGainCalibConstant;
 using VYXOrlin_API::RFPathGainCalibConstant;
+using VYXOrlin_API::RFPathGainNormCalibConstant;
 using VYXOrlin_API::RFPathIFVGACalibConstant;
 using VYXOrlin_API::RFPathRFAttenCalibConstant;
 using VYXOrlin_API::RefOscCalibConstant;
@@ -40,6 +42,7 @@ using VYXOrlin_API::test::SerializedBytes;
 using VYXOrlin_API::test::WithWord;
 using VYXOrlin_API::test::kGoldenIFChanResp;
 using VYXOrlin_API::test::kGoldenIFChanRespNorm;
+using VYXOrlin_API::test::kGoldenGainNorm;
 using VYXOrlin_API::test::kGoldenIFVGA;
 using VYXOrlin_API::test::kGoldenLFPathGain;
 using VYXOrlin_API::test::kGoldenRFAtten;
@@ -195,6 +198,30 @@ std::vector<HostilePayload> HostileRFAttenPayloads() {
   });
 }
 
+// Block 7 (160 bytes): 3 rows, 2 points; frequencies at 24, records at 40,
+// levels at 136.
+std::vector<HostilePayload> HostileGainNormPayloads() {
+  return HostileEditsOf(kGoldenGainNorm, {
+      {"version 1", {{0, 1}}},
+      {"version -1", {{0, -1}}},
+      {"frequencies one byte past the end", {{12, 145}}},
+      {"frequencies at a negative offset", {{12, -8}}},
+      {"records one byte past the end", {{16, 65}}},
+      {"records at a negative offset", {{16, -48}}},
+      {"levels one byte past the end", {{20, 137}}},
+      {"levels far past the end", {{20, 0x7FFFFFFF}}},
+      {"more rows than the levels hold", {{4, 4}}},
+      {"a negative row count", {{4, -1}}},
+      {"more points than the payload holds", {{8, 3}}},
+      {"a negative point count", {{8, -1}}},
+      {"points whose records overflow 32 bits", {{8, 0x05555556}}},
+      {"the largest point count", {{8, 0x7FFFFFFF}}},
+      {"rows x points = 2^32", {{4, 0x10000}, {8, 0x10000}}},
+      {"rows x points x 4 beyond 2^64", {{4, 0x7FFFFFFF}, {8, 0x7FFFFFFF}}},
+      {"all at 0 with huge counts", {{4, 0x7FFFFFFF}, {8, 0x7FFFFFFF}, {12, 0}, {16, 0}, {20, 0}}},
+  });
+}
+
 std::vector<HostilePayload> HostileRefOscPayloads() {
   std::vector<HostilePayload> out;
   AddTruncations(out, kGoldenRefOscV0, "version 0");
@@ -253,6 +280,9 @@ std::vector<HostileCase> HostileCases() {
   cases.push_back({"block 5",
                    [reset](OrlinCalibBench& b) { return reset(std::make_unique<RFPathGainCalibConstant>(b.Hardware(), &b.usb)); },
                    kGoldenRFPathGain, true, HostileRFPathGainPayloads()});
+  cases.push_back({"block 7",
+                   [reset](OrlinCalibBench& b) { return reset(std::make_unique<RFPathGainNormCalibConstant>(b.Hardware(), &b.usb)); },
+                   kGoldenGainNorm, true, HostileGainNormPayloads()});
   return cases;
 }
 

@@ -30,15 +30,18 @@ std::vector<std::string> Listed(const std::vector<std::uint8_t>& flash) {
   return names;
 }
 
-TEST(SystemFileSystem, CalNominalIsAnOptionOfTheBexelAndCazmirKinds) {
+TEST(SystemFileSystem, CalNominalIsAnOptionOfTheBexelCazmirAndOrlinKinds) {
   std::vector<InstrumentSpec> s;
   std::string error;
-  ASSERT_TRUE(EmulatorConfig::Parse("bexel:B0000001,model=VYXB03A,cal=nominal;cazmir,CAL=Nominal;bexel", s, error))
+  ASSERT_TRUE(EmulatorConfig::Parse("bexel:B0000001,model=VYXB03A,cal=nominal;cazmir,CAL=Nominal;bexel;orlin,cal=nominal",
+                                    s, error))
       << error;
   EXPECT_TRUE(s[0].nominalCalibration);
   EXPECT_TRUE(s[1].nominalCalibration);
   EXPECT_FALSE(s[2].nominalCalibration) << "the flash stays as it was without the option";
-  for (const char* bad : {"bexel,cal=measured", "bexel,cal", "orlin,cal=nominal"}) {
+  EXPECT_TRUE(s[3].nominalCalibration);
+  for (const char* bad : {"bexel,cal=measured", "bexel,cal", "orlin,cal=measured", "fx3,cal=nominal",
+                          "bootloader,cal=nominal"}) {
     EXPECT_FALSE(EmulatorConfig::Parse(bad, s, error)) << bad;
     EXPECT_NE(error.find("cal"), std::string::npos) << error;
   }

@@ -1,0 +1,327 @@
+// Scripted runs of the bench program against the simulated board: the start
+// and its failures, the module calls in order, the command loop with its
+// time lines, the register keys, the advanced menu and the batch commands.
+#include "tools/fpgadspbench/bench/FpgaDspBench.h"
+#include "tools/fpgadspbench/tests/BoardTestSupport.h"
+
+#include "platform/os/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace vyx::fpgabench::test {
+namespace {
+
+constexpr std::time_t kBenchT0 = 1766189261;  // the first time line of every run
+
+class BenchProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) m_tz = tz, m_hadTz = true;
+        if (const char* pd = std::getenv("VYX_PROGRAMDATA")) m_pd = pd, m_hadPd = true;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        // No settings file: the module library answers with the simulated board.
+        ::setenv("VYX_PROGRAMDATA", m_root.Path().c_str(), 1);
+        board.Reset();
+        board.SetBuildVersion("Feb 17 2017", "09:30:00");
+    }
+    void TearDown() override {
+        if (m_hadTz) ::setenv("TZ", m_tz.c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+        if (m_hadPd) ::setenv("VYX_PROGRAMDATA", m_pd.c_str(), 1);
+        else ::unsetenv("VYX_PROGRAMDATA");
+        board.Reset();
+    }
+
+    // Runs the program with `args` after the program name and `input` as its console.
+    std::string Run(std::vector<const char*> args, const std::string& input = "") {
+        args.insert(args.begin(), "FpgaDspBench");
+        std::string script = input;
+        std::FILE* in = script.empty() ? std::fopen("/dev/null", "r") : ::fmemopen(script.data(), script.size(), "r");
+        CapturedStream out;
+        BenchEnvironment env;
+        env.in = in;
+        env.out = out.File();
+        int tick = 0;
+        env.now = [&tick] { return kBenchT0 + tick++; };
+        env.raisePriority = [this] { return priorityGranted; };
+        env.sleep = [this](unsigned ms) { board.Sleep(ms); };
+        exitCode = RunFpgaDspBench(static_cast<int>(args.size()), args.data(), env);
+        std::fclose(in);
+        return out.Text();
+    }
+
+    static std::string Time(int tick) {
+        const std::time_t t = kBenchT0 + tick;
+        char text[64];
+        ::ctime_r(&t, text);
+        return text;
+    }
+    // The output up to the bring-up's end (time line 0).
+    std::string Start() {
+        return Time(0) + "\n" + "\n---- KM-714 Control Application 02-17-2017 ----\n" +
+               "DLL loaded. Built: Feb 17 2017  09:30:00\n" + "Found a device.\n" + deviceLines(board.DeviceInfo()) +
+               "Support is enabled.\n" + "FPGA Version: 20170217\n";
+    }
+    // One pass of the command loop with time lines `tick` and `tick` + 1.
+    static std::string Pass(int tick, const std::string& body) {
+        return "Start Time: " + Time(tick) + "\n" + body + "End Time: " + Time(tick + 1) + "\n";
+    }
+    // The register and pipe calls between the transfer settings and the shutdown.
+    std::vector<std::string> CommandCalls() {
+        const auto calls = board.Calls();
+        auto from = std::find(calls.begin(), calls.end(), "SetTimeout(3000)");
+        auto to = std::find(calls.begin(), calls.end(), "Close");
+        if (from == calls.end() || to == calls.end() || to < from) return {"<no command phase>"};
+        std::vector<std::string> inner(from + 1, to);
+        inner.erase(std::remove(inner.begin(), inner.end(), "Sleep(100)"), inner.end());
+        return inner;
+    }
+
+    vyx::fpga::SimulatedBoard& board = vyx::fpga::SimulatedBoard::instance();
+    vyx::test::ScratchFolder m_root;
+    bool priorityGranted = true;
+    int exitCode = -1;
+    std::string m_tz, m_pd;
+    bool m_hadTz = false, m_hadPd = false;
+};
+
+constexpr const char* kBenchAdvancedMenuText =
+    "\n\nSelect an option from the menu below:\n1 - Initialize Clock Generator (56 MHz)\n"
+    "2 - Calibrate Clock Generator\n3 - Write Clock Generator Register\n4 - Read Clock Generator Register\n"
+    "5 - Read All Clock Generator Registers\n6 - Initialize DAC\n7 - Write DAC Register\n8 - Read DAC Register\n"
+    "9 - Read All DAC Registers\nA - DAC Test Pattern\nB - Read Sensors\nC - Disk Read Speed Test\n"
+    "D - USB Write Speed Test\nE - USB Read Speed Test\nF - Set DAC I/Q Gain\nG - Get DAC I/Q Gain\n"
+    "Z - Return To Main Menu\n\n";
+
+TEST_F(BenchProgram, WithoutTheBitfileItPrintsTheUsageAndLoadsNothing) {
+    EXPECT_EQ(Run({}), Time(0) + "\n" + "\nUsage: FpgaDspBench bitfile\n" +
+                           "   bitfile   - Configuration file to download.\n");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(board.Calls().empty());
+}
+
+TEST_F(BenchProgram, TheModuleCallsOfARunInOrder) {
+    EXPECT_EQ(Run({"top.bit"}, "X"), Start() + Pass(1, ""));
+    EXPECT_EQ(exitCode, 0);
+    std::vector<std::string> expected = {"LoadLib",
+                                         "GetVersion",
+                                         "Construct",
+                                         "OpenBySerial(\"\")",
+                                         "GetDeviceInfoWithSize(268)",
+                                         "LoadDefaultPLLConfiguration",
+                                         "ConfigureFPGA(\"top.bit\")",
+                                         "IsFrontPanelEnabled",
+                                         "ReadRegister(0x81)"};
+    appendCalls(expected, ddr3Tries(1, 0x1FF, 0x1EF));
+    for (const DacTableEntry& e : kDacInitTable) appendCalls(expected, spiCalls(2, dacWriteWord(e.address, e.value), false));
+    for (const std::uint32_t word : kClkGenInitWords) appendCalls(expected, spiCalls(3, word, false));
+    appendCalls(expected, spiCalls(3, clkGenWriteWord(6, 0x080CF3D6), false));
+    appendCalls(expected, spiCalls(3, clkGenWriteWord(6, 0x084CF3D6), false));
+    appendCalls(expected, fifoSyncAttempt(0));
+    appendCalls(expected, spiCalls(2, dacWriteWord(3, 1), false));
+    appendCalls(expected, {"EnableAsynchronousTransfers(1)", "SetBTPipePollingInterval(5)", "SetTimeout(3000)", "Close",
+                           "Destruct", "FreeLib"});
+    EXPECT_EQ(board.Calls(), expected);
+    EXPECT_EQ(board.DacRegister(3), 1);
+}
+
+TEST_F(BenchProgram, AModuleLibraryThatCannotBeLoadedEndsTheStart) {
+    vyx::fpga::SimulatedBoardFaults f;
+    f.libraryNotLoadable = true;
+    board.SetFaults(f);
+    EXPECT_EQ(Run({"top.bit"}, "X"),
+              Time(0) + "\n" + "\n---- KM-714 Control Application 02-17-2017 ----\n" +
+                  "FrontPanel DLL could not be loaded.\n");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(board.Calls(), std::vector<std::string>{"LoadLib"});
+}
+
+TEST_F(BenchProgram, EachFatalBringUpFailureShutsDownWithItsMessage) {
+    struct Case {
+        const char* name;
+        void (*fault)(vyx::fpga::SimulatedBoardFaults&);
+        std::string tail;  // after the lines every case shares
+    };
+    const std::string opened = "Found a device.\n" + deviceLines(board.DeviceInfo());
+    const Case cases[] = {
+        {"no module", [](vyx::fpga::SimulatedBoardFaults& f) { f.noModule = true; },
+         "Device could not be opened.  Is one connected?\n\nFPGA could not be initialized.\n"},
+        {"configuration", [](vyx::fpga::SimulatedBoardFaults& f) { f.configurationFails = true; },
+         opened + "FPGA configuration failed.\n\nFPGA could not be initialized.\n"},
+        {"version register", [](vyx::fpga::SimulatedBoardFaults& f) { f.failReadAddress = 0x81; },
+         opened + "Support is enabled.\n\nRegister Read Failed.\n"},
+        {"DDR3", [](vyx::fpga::SimulatedBoardFaults& f) { f.ddr3NeverReady = true; },
+         opened + "Support is enabled.\nFPGA Version: 20170217\n\nError: DDR3 memory initialization failed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.Reset();
+        board.SetBuildVersion("Feb 17 2017", "09:30:00");
+        vyx::fpga::SimulatedBoardFaults f;
+        c.fault(f);
+        board.SetFaults(f);
+        EXPECT_EQ(Run({"top.bit"}, "R 81 X"), Time(0) + "\n" + "\n---- KM-714 Control Application 02-17-2017 ----\n" +
+                                                  "DLL loaded. Built: Feb 17 2017  09:30:00\n" + c.tail);
+        EXPECT_EQ(exitCode, 0);
+        const auto calls = board.Calls();
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+                  (std::vector<std::string>{"Close", "Destruct", "FreeLib"}));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetTimeout(3000)"), 0);
+    }
+}
+
+TEST_F(BenchProgram, LaterBringUpFailuresArePrintedAndTheRunGoesOn) {
+    vyx::fpga::SimulatedBoardFaults f;
+    f.spiBusyStuck = true;
+    board.SetFaults(f);
+    priorityGranted = false;
+    const std::string busy = "Error: SPI busy timeout.\n";
+    const std::string clkBusy = "\nSPI busy timeout.\n";
+    EXPECT_EQ(Run({"top.bit"}, "X"),
+              Start() + busy + "\nError: DAC initialization failed.\n" + clkBusy +
+                  "\nError: ClkGen initialization failed.\n" + clkBusy + "\nError: ClkGen calibration failed.\n" +
+                  busy + "\nError: DAC FIFO synchronization failed.\n" + busy +
+                  "\nError: DAC output enable failed.\n" + "\nSet process priority failed.\n" + Pass(1, ""));
+    const auto calls = board.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetTimeout(3000)"), calls.end());
+}
+
+TEST_F(BenchProgram, AFifoThatNeverSynchronisesIsTheOnlyFailure) {
+    vyx::fpga::SimulatedBoardFaults f;
+    f.dacFifoNeverSyncs = true;
+    board.SetFaults(f);
+    EXPECT_EQ(Run({"top.bit"}, "X"), Start() + "\nError: DAC FIFO synchronization failed.\n" + Pass(1, ""));
+}
+
+// Interactive keys: the text between the time lines and the register calls.
+TEST_F(BenchProgram, RegisterKeysCheckTheirAddresses) {
+    struct Case {
+        const char* script;
+        std::string body;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"R FF", "\nRead Addr: 0xRead Data: 0x0\n", {"ReadRegister(0xFF)"}},
+        {"r 100", "\nRead Addr: 0xInvalid Address.\n", {}},
+        {"R 81", "\nRead Addr: 0xRead Data: 0x20170217\n", {"ReadRegister(0x81)"}},
+        {"W 7F 5", "\nWrite Addr: 0xWrite Data: 0x", {"WriteRegister(0x7F, 0x5)"}},
+        {"w 80 5", "\nWrite Addr: 0xWrite Data: 0xInvalid Address.\n", {}},
+        {"R zz 3", "\nRead Addr: 0x\nNot a hexadecimal number of 32 bits.\n\nRead Addr: 0xRead Data: 0x0\n",
+         {"ReadRegister(0x03)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        board.Reset();
+        board.SetBuildVersion("Feb 17 2017", "09:30:00");
+        EXPECT_EQ(Run({"top.bit"}, std::string(c.script) + " X"), Start() + Pass(1, c.body) + Pass(3, ""));
+        EXPECT_EQ(CommandCalls(), c.calls);
+    }
+}
+
+TEST_F(BenchProgram, FailedRegisterCallsOfTheKeys) {
+    vyx::fpga::SimulatedBoardFaults f;
+    f.failReadAddress = 0x20;
+    f.failWriteAddress = 0x21;
+    board.SetFaults(f);
+    EXPECT_EQ(Run({"top.bit"}, "R 20 W 21 1 X"),
+              Start() + Pass(1, "\nRead Addr: 0xRegister Read failed.\n") +
+                  Pass(3, "\nWrite Addr: 0xWrite Data: 0xRegister Write failed.\n") + Pass(5, ""));
+}
+
+TEST_F(BenchProgram, AnyOtherKeyPrintsOnlyTheTimeLines) {
+    EXPECT_EQ(Run({"top.bit"}, "Q 2 F X"), Start() + Pass(1, "") + Pass(3, "") + Pass(5, "") + Pass(7, ""));
+    EXPECT_TRUE(CommandCalls().empty());
+}
+
+TEST_F(BenchProgram, TheEndOfInputEndsTheRun) {
+    EXPECT_EQ(Run({"top.bit"}, ""), Start());
+    EXPECT_EQ(Run({"top.bit"}, "R"), Start() + Pass(1, "\nRead Addr: 0x"));
+    EXPECT_EQ(exitCode, 0);
+    const auto calls = board.Calls();
+    EXPECT_EQ(calls.back(), "FreeLib");
+}
+
+TEST_F(BenchProgram, TheAdvancedMenuTextAndItsRegisterKeys) {
+    const std::string menu = kBenchAdvancedMenuText;
+    EXPECT_EQ(Run({"top.bit"}, "A ? 4 8 3 8 1 3 7 1 8 7F 7 7F 1 7 30 2 8 31 z X"),
+              Start() +
+                  Pass(1, menu + menu + "\nClkGen Read Addr: 0xClkGen Read Data: 0x20001C08\n" + menu +
+                              "\nClkGen Write Addr: 0xClkGen Write Data: 0xInvalid ClkGen Register Address.\n" +
+                              menu + "\nClkGen Write Addr: 0xClkGen Write Data: 0x" + menu +
+                              "\nDAC Read Addr: 0xDAC Read Data: 0x9\n" + menu +
+                              "\nDAC Write Addr: 0xDAC Write Data: 0xInvalid DAC Register Address.\n" + menu +
+                              "\nDAC Write Addr: 0xDAC Write Data: 0x" + menu +
+                              "\nDAC Read Addr: 0xInvalid Address.\n" + menu) +
+                  Pass(3, ""));
+    std::vector<std::string> expected = spiCalls(1, clkGenReadWord(8), true);
+    appendCalls(expected, spiCalls(3, clkGenWriteWord(7, 1), false));
+    appendCalls(expected, spiCalls(0, dacReadWord(0x7F), true));
+    appendCalls(expected, spiCalls(2, dacWriteWord(0x30, 2), false));
+    EXPECT_EQ(CommandCalls(), expected);
+}
+
+TEST_F(BenchProgram, TheAdvancedMenuRepeatsTheBringUpSteps) {
+    Run({"top.bit"}, "A 1 2 6 5 9 Z X");
+    std::vector<std::string> expected;
+    for (const std::uint32_t word : kClkGenInitWords) appendCalls(expected, spiCalls(3, word, false));
+    appendCalls(expected, spiCalls(3, clkGenWriteWord(6, 0x080CF3D6), false));
+    appendCalls(expected, spiCalls(3, clkGenWriteWord(6, 0x084CF3D6), false));
+    for (const DacTableEntry& e : kDacInitTable) appendCalls(expected, spiCalls(2, dacWriteWord(e.address, e.value), false));
+    for (std::uint32_t r = 0; r <= 7; ++r) appendCalls(expected, spiCalls(1, clkGenReadWord(r), true));
+    for (std::uint32_t r = 0; r <= 0x30; ++r) appendCalls(expected, spiCalls(0, dacReadWord(r), true));
+    EXPECT_EQ(CommandCalls(), expected);
+}
+
+TEST_F(BenchProgram, BatchCommands) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* script;
+        std::string body;
+    };
+    const Case cases[] = {
+        // '1' with 9 further arguments instead of 8 runs nothing.
+        {{"top.bit", "1", "a", "b", "c", "d", "e", "f", "g", "h", "i"}, "", ""},
+        // A key letter runs once with its prompt; the rest of the script is not read.
+        {{"top.bit", "Read"}, "81 R 81", "\nRead Addr: 0xRead Data: 0x20170217\n"},
+        {{"top.bit", "9", "play.bin", "0", "zero", "1"}, "", "\nInvalid end offset \"zero\": a decimal number is expected.\n"},
+        {{"top.bit", "9", "play.bin", "0", "0"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        board.Reset();
+        board.SetBuildVersion("Feb 17 2017", "09:30:00");
+        EXPECT_EQ(Run(c.args, c.script), Start() + Pass(1, c.body));
+        EXPECT_EQ(exitCode, 0);
+        const auto calls = board.Calls();
+        EXPECT_EQ(calls.back(), "FreeLib");
+    }
+    // A batch 'X' ends before the loop's first pass.
+    board.Reset();
+    board.SetBuildVersion("Feb 17 2017", "09:30:00");
+    EXPECT_EQ(Run({"top.bit", "x"}, "R 81"), Start());
+    // Nothing was sent for the refused playback arguments.
+    board.Reset();
+    Run({"top.bit", "9", "play.bin", "0x10", "0", "1"});
+    EXPECT_TRUE(CommandCalls().empty());
+}
+
+TEST_F(BenchProgram, KeyNineWithoutBatchArgumentsIsRefused) {
+    EXPECT_EQ(Run({"top.bit"}, "9 X"),
+              Start() +
+                  Pass(1,
+                       "\nSingle-threaded playback runs in batch mode only: "
+                       "<program> bitfile 9 file start-offset end-offset repeat-count\n") +
+                  Pass(3, ""));
+    EXPECT_TRUE(CommandCalls().empty());
+}
+
+}  // namespace
+}  // namespace vyx::fpgabench::test
