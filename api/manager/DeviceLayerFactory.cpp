@@ -11,10 +11,12 @@
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
+#include "api/manager/cDataManager.h"
 #include "api/swept/SweptConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
+#include "devices/bexel/calibration/cDiagnosticsBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/orlin/cHWOrlin.h"
@@ -48,8 +50,18 @@ DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t fa
   return nullptr;
 }
 
-DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManagerBase&, RFControlBase&, IQConsumer*) {
-  return nullptr;
+DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,
+                                                       RFControlBase& rfControl, IQConsumer* iqConsumer) {
+  // The self tests read raw converter samples through the IQ block consumer.
+  if (family != cUSBController::FAMILY_BEXEL || iqConsumer == nullptr) return nullptr;
+  auto* diagnostics = new VYXBexel_API::cDiagnosticsBexel(manager, rfControl, *iqConsumer);
+  // The controller of the interface library's own manager is a cUSBController.
+  if (auto* owner = dynamic_cast<cDataManager*>(&manager)) {
+    diagnostics->SetConnectionCheck([owner] {
+      return owner->GetUSBController() != nullptr && owner->USBController()->IsConnected();
+    });
+  }
+  return diagnostics;
 }
 
 std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
