@@ -77,7 +77,7 @@ struct Output {
 };
 
 template <typename T>
-Output Bytes(const std::vector<T>& v) {
+Output OutputOf(const std::vector<T>& v) {
     Output o;
     o.bytes.resize(v.size() * sizeof(T));
     std::memcpy(o.bytes.data(), v.data(), o.bytes.size());
@@ -116,13 +116,13 @@ template <typename T, typename F>
 Output Into(std::size_t size, F f) {
     std::vector<T> d(size);
     f(d.data());
-    return Bytes(d);
+    return OutputOf(d);
 }
 template <typename T, typename F>
 Output Over(const std::vector<T>& in, std::size_t size, F f) {
     std::vector<T> d(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(size));
     f(d.data());
-    return Bytes(d);
+    return OutputOf(d);
 }
 template <typename C, typename P>
 C* AsCplx(P* parts) {
@@ -187,14 +187,14 @@ const std::vector<KernelCase>& Kernels() {
          [](const PathInputs& in, int n) {
              std::vector<float> d(2 * static_cast<std::size_t>(n));
              TL::CplxToReal_16sc32f(reinterpret_cast<const Cplx16*>(in.s1.data()), d.data(), d.data() + n, n);
-             return Bytes(d);
+             return OutputOf(d);
          }},
         {"MulSplit_32fc_I",
          [](const PathInputs& in, int n) {
              // re and im side by side in one output: the first n, then the next n.
              std::vector<float> d(in.f1.begin(), in.f1.begin() + 2 * n);
              TL::MulSplit_32fc_I(in.f2.data(), in.f2.data() + n, d.data(), d.data() + n, n);
-             return Bytes(d);
+             return OutputOf(d);
          }},
         {"Mul_32f",
          [](const PathInputs& in, int n) {
