@@ -262,9 +262,9 @@ void EmulatedInstrument::HoldFramesAtStop(std::size_t frames) {
   m_holdAtStop = frames;
 }
 
-void EmulatedInstrument::SkipFrameIds(std::uint32_t count) {
+void EmulatedInstrument::DropNextFrames(std::uint32_t count) {
   auto lock = m_bus.Lock();
-  m_firmware.Frames().SkipFrameIds(count);
+  m_dropFrames += count;
 }
 
 void EmulatedInstrument::LogDataTransfers(bool on) {
@@ -332,6 +332,8 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::FillDataLocked(std::uint8
         m_heldNext = 0;
       }
     } else {
+      if (m_dropFrames > 0) m_dropped.resize(frameBytes);
+      for (; m_dropFrames > 0; --m_dropFrames) m_firmware.NextFrame(m_dropped.data());
       m_firmware.NextFrame(out);
     }
   };

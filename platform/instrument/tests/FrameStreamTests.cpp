@@ -322,6 +322,7 @@ TEST(FrameStream, FrameLogRecordsEachTransfersFramesAndInjectedFaults) {
 
   struct Received {
     std::vector<std::uint32_t> ids;  // of the frames handed over whole
+    std::vector<std::uint64_t> stamps;
     std::int32_t bytes = 0;
     bool ok = true;
   };
@@ -334,11 +335,12 @@ TEST(FrameStream, FrameLogRecordsEachTransfersFramesAndInjectedFaults) {
     r.bytes = r.ok ? got : 0;
     for (std::int32_t k = 0; (k + 1) * static_cast<std::int32_t>(FRAME) <= r.bytes; ++k) {
       r.ids.push_back(FooterOf(&stream.Buffer(slot)[k * FRAME]).id);
+      r.stamps.push_back(FooterOf(&stream.Buffer(slot)[k * FRAME]).stamp);
     }
     received.push_back(r);
   };
   transfer();
-  bench.Instrument().SkipFrameIds(5);
+  bench.Instrument().DropNextFrames(5);
   transfer();
   bench.Instrument().ShortenNextDataTransfers(1, 3 * FRAME + 100);
   transfer();
@@ -376,10 +378,14 @@ TEST(FrameStream, FrameLogRecordsEachTransfersFramesAndInjectedFaults) {
                                            log[i].frameIds.begin() + static_cast<std::ptrdiff_t>(received[i].ids.size()));
     EXPECT_EQ(received[i].ids, whole);
   }
+  // The dropped frames were lost in the instrument: their time is missing too.
+  EXPECT_EQ(received[1].stamps[0], received[0].stamps[15] + 6u * FrameGenerator::SAMPLES);
   EXPECT_TRUE(bench.Instrument().TakeDataTransferLog().empty()) << "taken records are gone";
 
   bench.Instrument().LogDataTransfers(false);
   transfer();
+  ASSERT_EQ(received.back().ids.size(), 16u);
+  EXPECT_EQ(received.back().ids[0], log.back().frameIds[15] + 1);
   EXPECT_TRUE(bench.Instrument().TakeDataTransferLog().empty());
 }
 
