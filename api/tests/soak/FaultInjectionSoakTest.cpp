@@ -44,7 +44,12 @@ namespace VYX_API::test {
 namespace {
 
 // What a run of the schedule injects, and the status its next wait must give.
-enum class SoakFault { None, Short, TimedOutReads, RefusedBegin, FrameIdGap, Removal };
+enum class SoakFault {
+  None, Short, TimedOutReads, RefusedBegin, FrameIdGap, Removal,
+  // Command faults, on the run command: a status it is forced to, a reply of
+  // another sequence number, a stale reply waiting in the endpoint.
+  RunStatus, WrongSequence, StaleReply
+};
 
 const char* SoakFaultName(SoakFault f) {
   switch (f) {
@@ -54,6 +59,9 @@ const char* SoakFaultName(SoakFault f) {
     case SoakFault::RefusedBegin: return "refused begin";
     case SoakFault::FrameIdGap: return "frame-ID gap";
     case SoakFault::Removal: return "removal";
+    case SoakFault::RunStatus: return "forced run status";
+    case SoakFault::WrongSequence: return "wrong-sequence reply";
+    case SoakFault::StaleReply: return "stale reply";
   }
   return "?";
 }
@@ -69,13 +77,14 @@ struct SoakStep {
 std::vector<SoakStep> SoakSchedule(std::uint64_t seed, std::size_t steps) {
   std::mt19937_64 random(seed);
   std::vector<SoakStep> out;
-  const SoakFault kinds[] = {SoakFault::None,         SoakFault::Short,      SoakFault::Short,
-                             SoakFault::RefusedBegin, SoakFault::FrameIdGap, SoakFault::FrameIdGap,
-                             SoakFault::Removal,      SoakFault::None,       SoakFault::TimedOutReads};
+  const SoakFault kinds[] = {SoakFault::None,         SoakFault::Short,         SoakFault::Short,
+                             SoakFault::RefusedBegin, SoakFault::FrameIdGap,    SoakFault::FrameIdGap,
+                             SoakFault::Removal,      SoakFault::None,          SoakFault::RunStatus,
+                             SoakFault::StaleReply,   SoakFault::WrongSequence, SoakFault::TimedOutReads};
   for (std::size_t i = 0; i < steps; ++i) {
     SoakStep s;
-    const std::uint64_t pick = random() % 17;
-    s.fault = pick < 16 ? kinds[pick % 8] : kinds[8];
+    const std::uint64_t pick = random() % 23;
+    s.fault = pick < 22 ? kinds[pick % 11] : kinds[11];
     s.afterMs = 50 + static_cast<int>(random() % 700);
     s.iqBlock = random() % 2 == 0;
     out.push_back(s);
@@ -237,7 +246,8 @@ class FaultInjectionSoak : public ::testing::Test {
     const std::uint64_t decimation = static_cast<std::uint64_t>(
         cDataManager::Current()->GetIQStreamConsumer()->GetDecimation());
     EXPECT_EQ(IQSTREAM_Start(), noError);
-    EXPECT_EQ(DEVICE_Run(), noError);
+    RunCommandFault(step.fault);
+    EXPECT_EQ(DEVICE_Run(), noError) << "the command channel is in step again";
     bench->Instrument().TakeDataTransferLog();  // the frames before this run
     const auto start = std::chrono::steady_clock::now();
     const auto injectAt = start + std::chrono::milliseconds(step.afterMs);
@@ -319,6 +329,32 @@ class FaultInjectionSoak : public ::testing::Test {
     return expected != noError;
   }
 
+  // A command fault fails the command it meets and no other: the retry in
+  // StreamRun must succeed.  A forced status meets the run command itself,
+  // which fails; a wrong-sequence or stale reply meets the first packet of
+  // the run's preparation, whose write the run does not report on (a tune
+  // that fails shows in the lock check), so only the channel's recovery and
+  // a run state that agrees with the result are checked for those.
+  void RunCommandFault(SoakFault fault) {
+    constexpr std::uint16_t kRunCommand = 1;
+    switch (fault) {
+      case SoakFault::RunStatus: bench->Instrument().ForceStatus(kRunCommand, 7, 0, 1); break;
+      case SoakFault::WrongSequence:
+        bench->Instrument().CorruptNextReplies(EmulatedInstrument::Corruption::WrongSequence, 1);
+        break;
+      case SoakFault::StaleReply: bench->Instrument().QueueStaleReply(4, 0x7777); break;
+      default: return;
+    }
+    watchdog->Enter("DEVICE_Run");
+    const ReturnStatus s = DEVICE_Run();
+    watchdog->Enter(nullptr);
+    bool running = true;
+    EXPECT_EQ(DEVICE_GetEnable(&running), noError);
+    if (fault == SoakFault::RunStatus) EXPECT_NE(s, noError) << SoakFaultName(fault) << " fails its command";
+    EXPECT_EQ(running, s == noError);
+    if (running) DEVICE_Stop();
+  }
+
   void TakeIQBlock() {
     watchdog->Enter("IQ block");
     ASSERT_EQ(IQBLK_AcquireIQData(), noError);
@@ -337,6 +373,26 @@ class FaultInjectionSoak : public ::testing::Test {
   std::unique_ptr<ManagerTestBench> bench;
   std::unique_ptr<SoakWatchdog> watchdog;
 };
+
+// A seed replays its schedule, another gives another, and a schedule of a
+// soak's length holds every kind of fault.
+TEST(FaultInjectionSoakSchedule, ASeedReplaysItsSchedule) {
+  const std::vector<SoakStep> a = SoakSchedule(42, 1210);
+  const std::vector<SoakStep> b = SoakSchedule(42, 1210);
+  const std::vector<SoakStep> c = SoakSchedule(43, 1210);
+  ASSERT_EQ(a.size(), b.size());
+  bool differs = false;
+  std::vector<bool> seen(static_cast<std::size_t>(SoakFault::StaleReply) + 1, false);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].fault, b[i].fault) << i;
+    EXPECT_EQ(a[i].afterMs, b[i].afterMs) << i;
+    EXPECT_EQ(a[i].iqBlock, b[i].iqBlock) << i;
+    differs |= a[i].fault != c[i].fault || a[i].afterMs != c[i].afterMs;
+    seen[static_cast<std::size_t>(a[i].fault)] = true;
+  }
+  EXPECT_TRUE(differs);
+  for (std::size_t k = 0; k < seen.size(); ++k) EXPECT_TRUE(seen[k]) << SoakFaultName(static_cast<SoakFault>(k));
+}
 
 TEST_F(FaultInjectionSoak, FaultsSurfaceAndNothingLeaksOrBlocks) {
   const std::uint64_t seconds = SoakEnvNumber("VYX_SOAK_SECONDS", 600);
