@@ -13,6 +13,8 @@
 // There is one board per process (the module on the simulated bus); tests
 // call Reset() before they use it.  Thread-safe.
 #include "platform/fpgamodule/FpgaModuleApi.h"
+#include "platform/fpgamodule/FftJobModel.h"
+#include "platform/fpgamodule/PulseDetectorModel.h"
 #include "platform/fpgamodule/PulseGeneratorModel.h"
 
 #include <cstdint>
@@ -86,6 +88,10 @@ public:
     // the full bit shows while this many bytes of records wait (64 KiB by
     // default).
     void SetPulseFifoBytes(int pipe, std::size_t bytes);
+    // The FFT job's loaded configuration and tables.
+    std::uint32_t FftConfig() const;
+    std::vector<std::uint32_t> FftWindowTable() const;
+    std::vector<std::uint32_t> FftMaskTable() const;
     // Every sample byte the pulse generator made in the current or last job.
     std::vector<std::uint8_t> GeneratedPulseSamples() const;
     // A pipe-in whose bytes are not kept for PipeInBytes (a pulse job still
@@ -135,6 +141,8 @@ private:
     void ResetLocked();
     void Record(std::string line);
     void StartSpiLocked(std::uint32_t command);
+    // One poll of every job model.
+    void StepJobsLocked();
     std::uint32_t ReadLocked(std::uint32_t address);
     long PipeCheckLocked(int pipe, int blockSize, long length, bool in);
 
@@ -165,6 +173,8 @@ private:
     int m_dacBusyReads;
     std::deque<std::uint8_t> m_pipeOut;
     PulseGeneratorModel m_pulses;
+    PulseDetectorModel m_detector;
+    FftJobModel m_fft;
     std::map<int, bool> m_discardedPipes;
     std::map<int, std::vector<std::uint8_t>> m_pipeIn;
     okTDeviceInfo m_info;

@@ -239,7 +239,7 @@ TEST_F(BenchProgram, FailedRegisterCallsOfTheKeys) {
 }
 
 TEST_F(BenchProgram, AnyOtherKeyPrintsOnlyTheTimeLines) {
-    EXPECT_EQ(Run({"top.bit"}, "Q B F X"), Start() + Pass(1, "") + Pass(3, "") + Pass(5, "") + Pass(7, ""));
+    EXPECT_EQ(Run({"top.bit"}, "Q B K X"), Start() + Pass(1, "") + Pass(3, "") + Pass(5, "") + Pass(7, ""));
     EXPECT_TRUE(CommandCalls().empty());
 }
 
