@@ -4,8 +4,9 @@
 // design (writes to 0x00-0x7F, reads 0x00-0xFF), the status bits the host
 // waits for, the SPI bridge to the DAC and the clock generator with their
 // register files, the four block pipes as byte sinks and a source, the
-// pulse generator's jobs (PulseGeneratorModel), the sensor list, and fault
-// injection.  Every call that reaches the board is
+// pulse generator's jobs (PulseGeneratorModel), the pulse detector
+// (PulseDetectorModel) and the streaming FFT (FftJobModel), the sensor
+// list, and fault injection.  Every call that reaches the board is
 // recorded in order as a line of text, so that tests compare whole call
 // sequences ("WriteRegister(0x0A, 0x12)", "ReadRegister(0x91)",
 // "WriteToBlockPipeIn(0x80, 16384, 32768)", "Sleep(100)").
@@ -73,7 +74,9 @@ public:
     void SetDacStatusBits(std::uint16_t bits);
     void SetFpgaVersion(std::uint32_t version);
     // A read-only register's value (0x80-0xFF; those the board models
-    // itself add their own bits: REG_STATUS ORs this value in).
+    // itself add their own bits: REG_STATUS and REG_INPUT_PENDING OR this
+    // value in, so a test can show FIFO error bits, a PDW overflow, an FFT
+    // error or an input that never drains).
     void SetReadValue(std::uint32_t address, std::uint32_t value);
     // REG_STATUS shows the FIFO-full bit of pipe-in 0x80 (bit 2) or 0x82
     // (bit 12) for the next `reads` status reads.
