@@ -310,6 +310,12 @@ void PLL_ADF4155::SetChargePumpThreeState(bool threeState) {
   WriteRegister(4);
 }
 
+void PLL_ADF4155::SetEnabled(bool enabled) {
+  iLO::SetEnabled(enabled);
+  SetField(kPowerDown, enabled ? 0 : 1);
+  WriteRegister(4);
+}
+
 bool PLL_ADF4155::SetFreqOffsetDisable(bool disable) {
   m_offsetAllowed = !disable;
   return m_offsetAllowed;

@@ -81,6 +81,8 @@ class DEVICE_EXPORT PLL_ADF4155 : public TableDrivenLO {
   double GetRefFrequency() override { return m_refInUseHz; }
   void SetRefFrequency(double freqHz) override { m_refInUseHz = freqHz; }
   void SetChargePumpThreeState(bool threeState) override;
+  // The power-down bit of register 4.
+  void SetEnabled(bool enabled) override;
   // Answers the new offset-allowed value.
   bool SetFreqOffsetDisable(bool disable) override;
   bool GetFreqOffsetDisable() override { return !m_offsetAllowed; }

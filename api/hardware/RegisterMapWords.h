@@ -42,6 +42,10 @@ struct RegisterMapWords {
   // Field descriptors of the capture-control register.
   static constexpr int kTimeStampLatchField = 603;
   static constexpr int kFrameIdLatchField = 606;
+  // The FPGA's incrementing test data (bit 13 of the capture-control
+  // register on Bexel/Cazmir): while set, the sample words of the frames are
+  // a 16-bit count that goes on from frame to frame, for the data-path test.
+  static constexpr int kIncrementingDataField = 609;
   // ---- named accessors ----
   // Register words of the named fields (Bexel/Cazmir register; Orlin register).
   static constexpr int kProjectCode = 2;          // 0x00 both

@@ -1,7 +1,7 @@
 #pragma once
 // Synthesizer driver interface (LO1, LO1 clock synthesizer, LO1 PLL, LO2,
 // tracking-generator LO and the external LO1 generator). Both device libraries
-// call the drivers that RFControlBase hands out through these 49 slots, so the
+// call the drivers that RFControlBase hands out through these 51 slots, so the
 // order is part of the binary contract. Frequencies are double hertz, powers
 // dBm, lock waits unsigned 16-bit microseconds; register numbers and field
 // indices are bytes. A driver that does not override a slot keeps the body
@@ -71,12 +71,18 @@ class iLO {
   virtual bool ReadRegisters(const std::uint8_t* regs, std::uint32_t* values, int count) { return false; }
   virtual void SetField(std::uint8_t field, std::uint32_t value) {}
   virtual std::uint32_t GetField(std::uint8_t reg, std::uint8_t length, std::uint8_t shift) { return 0; }
+  // The chip's power, where it can be powered down on its own (the LO1
+  // PLL): the VNA set-up powers it down while LO1 takes an offset.  The
+  // body keeps the state and touches no chip.
+  virtual void SetEnabled(bool enabled) { m_enabled = enabled; }
+  virtual bool IsEnabled() { return m_enabled; }
   // The calibration object the last Initialize stored (null before it).
   CalibrationBase* CalibrationContext() const { return m_calibration; }
 
  protected:
   CalibrationBase* m_calibration = nullptr;
   double m_refFrequencyHz = kDefaultRefFrequencyHz;
+  bool m_enabled = true;
 };
 
 }  // namespace VYX_API

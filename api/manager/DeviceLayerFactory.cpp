@@ -4,6 +4,7 @@
 #include "api/consumers/FileConsumer.h"
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQConsumerInterface.h"
+#include "api/consumers/IQRecordTimeLimit.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/AuxMonitor.h"
@@ -11,12 +12,15 @@
 #include "api/hardware/RFControl.h"
 #include "api/hardware/SimRFControl.h"
 #include "api/manager/IConsumer.h"
+#include "api/manager/cDataManager.h"
 #include "api/swept/SweptConsumer.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
+#include "devices/bexel/calibration/cDiagnosticsBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/orlin/cCalibrationOrlin.h"
 #include "devices/orlin/cHWOrlin.h"
 
 namespace VYX_API {
@@ -48,8 +52,18 @@ DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t fa
   return nullptr;
 }
 
-DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t, DataManagerBase&, RFControlBase&, IQConsumer*) {
-  return nullptr;
+DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,
+                                                       RFControlBase& rfControl, IQConsumer* iqConsumer) {
+  // The self tests read raw converter samples through the IQ block consumer.
+  if (family != cUSBController::FAMILY_BEXEL || iqConsumer == nullptr) return nullptr;
+  auto* diagnostics = new VYXBexel_API::cDiagnosticsBexel(manager, rfControl, *iqConsumer);
+  // The controller of the interface library's own manager is a cUSBController.
+  if (auto* owner = dynamic_cast<cDataManager*>(&manager)) {
+    diagnostics->SetConnectionCheck([owner] {
+      return owner->GetUSBController() != nullptr && owner->USBController()->IsConnected();
+    });
+  }
+  return diagnostics;
 }
 
 std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot, ConsumerSharedState& shared,
@@ -66,13 +80,20 @@ std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot,
 CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t family, DataManagerBase& manager,
                                                        RFControlBase& rfControl, cHW& hw, cUSBControlBase& controller,
                                                        IQConsumerInterface* iqConsumer) {
-  if (family != cUSBController::FAMILY_BEXEL) return nullptr;
+  if (family != cUSBController::FAMILY_BEXEL && family != cUSBController::FAMILY_ORLIN) return nullptr;
   // Without an IQ block consumer the engine still holds the calibration;
   // its captures then answer "not supported".  Never destroyed: the engine
   // may still hold it while the process exits.
   static IQConsumerInterface* const noCaptures = new IQConsumerInterface();
-  return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller,
-                                             iqConsumer != nullptr ? *iqConsumer : *noCaptures);
+  IQConsumerInterface& captures = iqConsumer != nullptr ? *iqConsumer : *noCaptures;
+  if (family == cUSBController::FAMILY_ORLIN) {
+    auto* engine = new VYXOrlin_API::cCalibrationOrlin(manager, rfControl, hw, controller, captures);
+    // Its captures go through the IQ block consumer, whose longest record
+    // bounds them.
+    engine->SetRecordTimeLimit([] { return IQRecordTimeLimit::Get(); });
+    return engine;
+  }
+  return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller, captures);
 }
 
 std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {

@@ -139,6 +139,8 @@ TEST(ChipInterfaces, SynthesizerSlots) {
       {46, "ReadRegisters", VtableSlot(&iLO::ReadRegisters)},
       {47, "SetField", VtableSlot(&iLO::SetField)},
       {48, "GetField", VtableSlot(&iLO::GetField)},
+      {49, "SetEnabled", VtableSlot(&iLO::SetEnabled)},
+      {50, "IsEnabled", VtableSlot(&iLO::IsEnabled)},
   });
 }
 

@@ -259,6 +259,16 @@ bool ConfigCal(const std::string&, const std::string& value, bool, InstrumentSpe
   return true;
 }
 
+bool ConfigLoad(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
+  const std::string name = Lower(value);
+  if (name != "open" && name != "short" && name != "load" && name != "dut") {
+    why = "load must be open, short, load or dut";
+    return false;
+  }
+  spec.bridgeLoad = name;
+  return true;
+}
+
 bool ConfigExtRef(const std::string&, const std::string& value, bool, InstrumentSpec& spec, std::string& why) {
   return ConfigNumber(value, 60000, "extref must be 0..60000 milliseconds", spec.extRefLockMs, why);
 }
@@ -360,6 +370,7 @@ constexpr ConfigOption kConfigOptions[] = {
     {"reboot", ConfigValueForm::Valued, ConfigReboot},
     {"tone", ConfigValueForm::Valued, ConfigTone},
     {"cal", ConfigValueForm::Valued, ConfigCal},
+    {"load", ConfigValueForm::Valued, ConfigLoad},
     {"extref", ConfigValueForm::Valued, ConfigExtRef},
     {"refosc", ConfigValueForm::Valued, ConfigRefOsc},
     {"unlock", ConfigValueForm::Valued, ConfigUnlock},

@@ -37,6 +37,11 @@
 //                                                          system starts with it; Orlin,
 //                                                          calibration blocks 1 to 8 start with
 //                                                          the set of the board's PCB revision)
+//                | "load=" ("open" | "short" | "load" | "dut")
+//                                                         (the load at the RF port behind the
+//                                                          reflection bridge; "load" matched,
+//                                                          "dut" the known device; matched
+//                                                          unless given)
 //                | "extref=" milliseconds               (0..60000: an external reference is
 //                                                          connected and locks that long after
 //                                                          the reference select is set; without

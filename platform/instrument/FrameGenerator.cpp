@@ -162,6 +162,15 @@ void FrameGenerator::SetPlacedTones(const std::vector<Tone>& tones) {
   Prepare();
 }
 
+void FrameGenerator::SwitchPlacedTonesAt(std::size_t at, std::vector<Tone> tones) {
+  if (at == 0) {
+    SetPlacedTones(tones);
+    return;
+  }
+  if (at >= SAMPLES) return;
+  m_switches.push_back(ToneSwitch{at, std::move(tones)});
+}
+
 void FrameGenerator::SetPlacedPeriodic(PeriodicSignal signal) {
   if (signal.im.size() != signal.re.size()) signal.im.resize(signal.re.size(), 0.0f);
   if (signal.carrierHz == m_placedPeriodic.carrierHz && signal.re == m_placedPeriodic.re &&
@@ -319,10 +328,46 @@ bool FrameGenerator::Samples(std::uint64_t t0, std::uint8_t* out) {
   return over;
 }
 
+void FrameGenerator::TestDataSamples(std::uint8_t* out) const {
+  const std::uint64_t first = m_framesThisRun * SAMPLES;
+  for (std::size_t n = 0; n < SAMPLES; ++n) {
+    std::uint16_t word = 0;
+    if (m_testData == TestData::Checkerboard) {
+      word = (first + n) % 2 == 0 ? 0xAAA8 : 0x5554;
+    } else {
+      const std::uint64_t sample = first + n;
+      std::uint64_t count = sample;
+      if (m_countFaults.gapFrame >= 0 && m_framesThisRun >= static_cast<std::uint64_t>(m_countFaults.gapFrame)) {
+        count += m_countFaults.gapWords;
+      }
+      word = static_cast<std::uint16_t>(count);
+      if (m_countFaults.badWordSample >= 0 && sample == static_cast<std::uint64_t>(m_countFaults.badWordSample)) {
+        word ^= 0x0100;
+      }
+    }
+    LittleEndian::Put16(out + 2 * n, word);
+  }
+}
+
 void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
   const std::uint64_t t0 = m_runStartTick + m_framesThisRun * SAMPLES;
   std::uint16_t status = m_model.extraStatus & 0x003E;
-  if (Samples(t0, out)) status |= 0x0002;  // ADC overrange
+  bool overrange = false;
+  if (m_testData != TestData::None) {
+    TestDataSamples(out);
+    for (const ToneSwitch& change : m_switches) SetPlacedTones(change.tones);  // they hold for the frames after
+  } else {
+    overrange = Samples(t0, out);
+    // A switch inside the frame: the samples from its place on are those of the new tones.
+    for (const ToneSwitch& change : m_switches) {
+      m_switchWork.resize(2 * SAMPLES);
+      SetPlacedTones(change.tones);
+      if (Samples(t0, m_switchWork.data())) overrange = true;
+      std::memcpy(out + 2 * change.at, m_switchWork.data() + 2 * change.at, 2 * (SAMPLES - change.at));
+    }
+  }
+  m_switches.clear();
+  if (overrange) status |= 0x0002;  // ADC overrange
 
   std::uint8_t* f = out + 2 * SAMPLES;
   std::fill(f, out + FRAME_BYTES, std::uint8_t{0});

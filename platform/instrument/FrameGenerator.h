@@ -76,6 +76,11 @@ class EMULATOR_EXPORT FrameGenerator {
   // tone tables (phase continuous, as for SetCentre).  SetModel keeps them.
   void SetPlacedTones(const std::vector<Tone>& tones);
   const std::vector<Tone>& PlacedTones() const { return m_placedTones; }
+  // Placed tones that take over inside the next frame, from its sample `at` on (0 < at <
+  // SAMPLES; phase continuous, as SetPlacedTones): a switch of the instrument's paths
+  // timed by its sequencer.  They stay placed after that frame; several switches of one
+  // frame take effect in the order given.
+  void SwitchPlacedTonesAt(std::size_t at, std::vector<Tone> tones);
   // A periodic signal that the instrument's front end placed (an internal comb source):
   // the sample at tick t carries Re(e^(j 2 pi carrierHz t / 112 MHz) (re[p] + j im[p])),
   // p = t mod P, P = re.size() (im as long), so that a comb of lines 112 MHz / P apart
@@ -94,6 +99,23 @@ class EMULATOR_EXPORT FrameGenerator {
   // rebuilds the tone tables.
   void SetInputConnected(bool connected);
   bool InputConnected() const { return m_inputConnected; }
+
+  // Test data of the FPGA in place of the converter's samples: an incrementing 16-bit
+  // count that goes on from frame to frame (the data-path test; the count starts at 0 with
+  // each run), or the converter's checkerboard words 0xAAA8 and 0x5554 alternating.
+  enum class TestData { None, Incrementing, Checkerboard };
+  void SetTestData(TestData data) { m_testData = data; }
+  TestData GetTestData() const { return m_testData; }
+  // Faults of the incrementing count, per run: the word at sample `badWordSample` of the
+  // run (counted from its first sample) has a bit flipped; from frame `gapFrame` of the
+  // run on, the count has skipped `gapWords` words (a gap at that frame's boundary).
+  // -1: none.
+  struct CountFaults {
+    std::int64_t badWordSample = -1;
+    std::int64_t gapFrame = -1;
+    std::uint16_t gapWords = 5;
+  };
+  void SetCountFaults(const CountFaults& faults) { m_countFaults = faults; }
 
   // A run starts with its first sample at startTick.
   void Start(std::uint64_t startTick);
@@ -129,8 +151,19 @@ class EMULATOR_EXPORT FrameGenerator {
   bool Samples(std::uint64_t t0, std::uint8_t* out);
   void QueueGnss(std::uint64_t second);
 
+  // The test data of a frame into out (SAMPLES little-endian words).
+  void TestDataSamples(std::uint8_t* out) const;
+
   SignalModel m_model;
+  TestData m_testData = TestData::None;
+  CountFaults m_countFaults;
   std::vector<Tone> m_placedTones;
+  struct ToneSwitch {
+    std::size_t at;
+    std::vector<Tone> tones;
+  };
+  std::vector<ToneSwitch> m_switches;  // of the next frame
+  std::vector<std::uint8_t> m_switchWork;
   bool m_inputConnected = true;
   double m_centreHz = std::numeric_limits<double>::quiet_NaN();
   std::uint64_t m_runStartTick = 0;

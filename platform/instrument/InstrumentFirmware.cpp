@@ -17,6 +17,8 @@ constexpr std::uint16_t TERMINATOR = 0xFFFF;
 constexpr std::size_t SMALL_PACKET = 1024;
 constexpr std::size_t LARGE_PACKET = 3072;
 constexpr std::size_t INLINE_SLOTS = 10;
+// Mailbox 213: the sequencer's time-stamp marker k stamps inline slot k.
+constexpr std::uint16_t MAILBOX_MARKER = 0x10D5;
 constexpr std::size_t PROFILE_REGISTERS = 768;
 constexpr std::uint16_t PROFILE_TICKS_PER_ITEM = 72;  // 1.5 µs of the 48 MHz counter
 constexpr std::size_t LOG_CHUNK = 256;
@@ -60,7 +62,10 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_orlinTemperature(m_registers),
       m_inputTones(spec.inputTones),
       m_alignmentSources(spec.productId == 0x6B0F) {
+  // The tune voltage spans its range over the DAC's codes.
+  if (m_refOsc.DacBits() > 0) m_tuneVoltsPerCode = TUNE_VOLTAGE_SPAN / std::ldexp(1.0, m_refOsc.DacBits());
   if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
+  if (!spec.bridgeLoad.empty()) ReflectionBridge::LoadOfName(spec.bridgeLoad, &m_bridgeLoad);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
     model.tones.clear();
@@ -94,10 +99,13 @@ std::uint64_t InstrumentFirmware::FramesDueUs(std::size_t frames) const {
 double InstrumentFirmware::CentreFrequency() const {
   // Scratch-pad double 4, lowest word first (the host leaves word 0 unwritten: it carries
   // only the lowest mantissa bits, zero for a whole number of hertz).
+  return ScratchPadDouble(REG_CENTRE_FREQUENCY);
+}
+
+double InstrumentFirmware::ScratchPadDouble(std::uint16_t first) const {
   std::uint64_t bits = 0;
   for (std::uint16_t word = 0; word < 4; ++word) {
-    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(REG_CENTRE_FREQUENCY + word)))
-            << (16u * word);
+    bits |= static_cast<std::uint64_t>(m_registers.Peek(static_cast<std::uint16_t>(first + word))) << (16u * word);
   }
   double hz = 0.0;
   std::memcpy(&hz, &bits, sizeof hz);
@@ -220,12 +228,96 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
       m_frames.SetInputConnected(!source && !comb);
       m_frames.SetPlacedTones(source ? PlacedInputTones({*source})
                               : comb ? std::vector<FrameGenerator::Tone>{}
-                                     : PlacedInputTones(m_inputTones));
+                                     : PlacedBexelInput());
       m_frames.SetPlacedPeriodic(comb ? PlacedComb(*comb) : FrameGenerator::PeriodicSignal{});
     }
     m_placedAt = m_settingWrites;
   }
+  // The bridge's switches a sequencer wait places inside this frame switch its tones at
+  // their sample; any other setting waits for the next frame.
+  if (m_spec.trackingGenerator && !m_orlin) {
+    const std::uint64_t frameTick = NextFrameTick();
+    std::uint64_t at = 0;
+    for (const std::vector<RegisterSequencer::Item>* next = m_sequencer.Next(&at);
+         next != nullptr && at < frameTick + FrameGenerator::SAMPLES && SampleTimed(*next);
+         next = m_sequencer.Next(&at)) {
+      m_sequencer.TakeNext([this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
+      m_frames.SwitchPlacedTonesAt(static_cast<std::size_t>(at - frameTick), PlacedBexelInput());
+      m_placedAt = m_settingWrites;
+    }
+  }
+  FrameGenerator::TestData data = FrameGenerator::TestData::None;
+  if (m_stickyLockModel) {
+    if ((m_registers.Peek(REG_CAPTURE_CONTROL) & INCREMENTING_DATA) != 0) {
+      data = FrameGenerator::TestData::Incrementing;
+    } else if (m_smallChips.IfAdcTestPattern() == 5) {
+      data = FrameGenerator::TestData::Checkerboard;
+    }
+  }
+  m_frames.SetTestData(data);
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
+}
+
+bool InstrumentFirmware::SampleTimed(const std::vector<RegisterSequencer::Item>& items) {
+  for (const RegisterSequencer::Item& item : items) {
+    if (item.raw) return false;
+    const std::uint16_t base = RegisterFile::BaseAddress(item.address);
+    if (base != ReflectionBridge::REG_TRACKING_GENERATOR && base != ReflectionBridge::REG_PATH_SWITCHES &&
+        base != RegisterSequencer::MAILBOX_PAUSE_US && base != MAILBOX_MARKER) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void InstrumentFirmware::StampMarkers(const std::vector<RegisterSequencer::Item>& items,
+                                      const std::vector<std::uint64_t>* ticks) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const RegisterSequencer::Item& item = items[i];
+    if (item.raw || RegisterFile::BaseAddress(item.address) != MAILBOX_MARKER || item.data >= INLINE_SLOTS) continue;
+    m_markerStamps[item.data] = ticks != nullptr && i < ticks->size() ? m_runStartTick + (*ticks)[i] : SampleTicks();
+    m_markerWritten[item.data] = true;
+  }
+}
+
+void InstrumentFirmware::SetReflectionLoad(ReflectionBridge::Load load) {
+  m_bridgeLoad = load;
+  ++m_settingWrites;
+}
+
+bool InstrumentFirmware::GeneratorAtInput(double* rfHz, std::complex<double>* amplitude) const {
+  if (!m_spec.trackingGenerator || m_orlin) return false;
+  const ReflectionBridge::Path path = ReflectionBridge::Routed(m_registers);
+  if (path == ReflectionBridge::Path::None) return false;
+  const SynthesizerDecoder::Reading synth = m_synth.TgOutput();
+  if (!synth.decoded) return false;
+  double hz = synth.hz;
+  if ((m_registers.Peek(ReflectionBridge::REG_TRACKING_GENERATOR) & (1u << ReflectionBridge::GENERATOR_HIGH_BAND_BIT)) == 0) {
+    const SynthesizerDecoder::Reading lo1 = ProgrammedLoPlan().lo1;
+    // LO1's words not defining a frequency: the generator's frequency as the host wrote
+    // it, as the receiver falls back to the tuned centre.
+    hz = lo1.decoded ? std::fabs(lo1.hz - synth.hz) : ScratchPadDouble(ReflectionBridge::REG_GENERATOR_FREQUENCY);
+    if (!(hz > 0.0)) return false;
+  }
+  const double volts = std::pow(10.0, ReflectionBridge::GeneratorLevelDbm(m_registers) / 20.0);
+  *rfHz = hz;
+  *amplitude = volts * ReflectionBridge::PathGain(path, m_bridgeLoad, hz);
+  return true;
+}
+
+std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedBexelInput() const {
+  std::vector<FrameGenerator::Tone> tones = PlacedInputTones(m_inputTones);
+  double rfHz = 0.0;
+  std::complex<double> amplitude;
+  if (!GeneratorAtInput(&rfHz, &amplitude) || std::abs(amplitude) == 0.0) return tones;
+  // Placed as an input tone of its level, then given its amplitude's phase.
+  const double levelDbm = 20.0 * std::log10(std::abs(amplitude));
+  std::vector<FrameGenerator::Tone> generator = PlacedInputTones({InstrumentSpec::InputTone{rfHz, levelDbm}});
+  for (FrameGenerator::Tone& tone : generator) {
+    tone.phaseRad = std::arg(amplitude);
+    tones.push_back(tone);
+  }
+  return tones;
 }
 
 std::size_t InstrumentFirmware::MaxPacketBytes() {
@@ -234,6 +326,8 @@ std::size_t InstrumentFirmware::MaxPacketBytes() {
 
 void InstrumentFirmware::PowerOn() {
   m_registers.Clear();
+  m_lo1EnableSeen = false;
+  m_lo2EnableSeen = false;
   m_smallChips.PowerOn();
   const bool family1 = m_spec.productId == 0x6B0F;
   m_registers.Poke(REG_MODEL_IDENTITY, m_modelIdentity);
@@ -276,6 +370,8 @@ void InstrumentFirmware::PowerOn() {
   m_spiWords.clear();
   m_history.clear();
   m_arrivals.assign(INLINE_SLOTS, 0);
+  m_markerStamps.assign(INLINE_SLOTS, 0);
+  m_markerWritten.assign(INLINE_SLOTS, false);
   m_profile.clear();
   m_log = "FX3 firmware " + std::to_string(m_spec.fx3Major) + "." +
           std::to_string(m_spec.fx3Minor) + " started\r\nUSB link " +
@@ -313,9 +409,20 @@ void InstrumentFirmware::InstallHooks() {
     if (!m_stickyLockModel) return m_lockStatus;
     const std::uint16_t value = LockStatusNow();
     // A read clears the flags; a synthesizer still unlocked raises its flag again.
-    m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~m_lockStatus & LOCK_BITS));
+    m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~EffectiveLockBits() & LOCK_BITS));
     return value;
   });
+  m_registers.OnRead(REG_TEST, [this](std::uint16_t, std::uint16_t stored) {
+    return static_cast<std::uint16_t>(stored ^ m_testRegisterFlip);
+  });
+  if (m_stickyLockModel) {
+    // A synthesizer switched off reads unlocked, once the host has switched it on at all
+    // (a host that never touches the enables finds the board as it always did).
+    m_registers.OnWrite(REG_CONVERTER_CONTROL, [this](std::uint16_t, std::uint16_t value) {
+      if ((value & LO1_SYNTH_ON) != 0) m_lo1EnableSeen = true;
+      if ((value & LO2_ON) != 0) m_lo2EnableSeen = true;
+    });
+  }
   if (m_stickyLockModel) {
     m_registers.OnRead(REG_REFERENCE_STICKY, [this](std::uint16_t, std::uint16_t) {
       const bool locked = ReferenceLockedNow();
@@ -340,6 +447,7 @@ void InstrumentFirmware::InstallHooks() {
     m_spiSelectOrder.push_back(mask);
     m_smallChips.OnSpiTransfer(mask, word);
     m_refOsc.OnSpiTransfer(mask, word, m_clock.NowUs());
+    if (m_stickyLockModel && mask == m_refOsc.DacSelect()) UpdateTuneVoltage();
     // The chips behind a chip select are the kind's own.
     if (m_orlin) {
       m_orlinSynth.OnSpiTransfer(mask, word);
@@ -373,7 +481,9 @@ void InstrumentFirmware::InstallHooks() {
   for (std::uint16_t r = 0; r < INLINE_SLOTS * 4; ++r) {
     m_registers.OnRead(static_cast<std::uint16_t>(REG_INLINE_TIME_STAMPS + r),
                        [this, r](std::uint16_t, std::uint16_t) {
-                         return static_cast<std::uint16_t>(m_arrivals[r / 4] >> (16 * (r % 4)));
+                         const std::size_t slot = r / 4;
+                         const std::uint64_t stamp = m_markerWritten[slot] ? m_markerStamps[slot] : m_arrivals[slot];
+                         return static_cast<std::uint16_t>(stamp >> (16 * (r % 4)));
                        });
   }
   for (std::uint16_t r = 0; r < PROFILE_REGISTERS; ++r) {
@@ -580,11 +690,13 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     return r;
   }
   // The packet's items, the raw bulk-SPI words told apart from the register
-  // writes.  A wait for lock is answered now, from the lock model.
+  // writes.  A wait for lock is answered from the lock model once they are in.
   std::vector<RegisterSequencer::Item> items;
   items.reserve(n);
   std::uint8_t bulkDevice = 0;
   std::optional<std::uint16_t> lockTimeout;  // set by this packet
+  std::optional<std::uint16_t> waitMask;     // the packet's wait for lock
+  std::optional<std::uint16_t> waitTimeout;  // the time-out this packet set before it
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint16_t address = w[4 + 2 * i];
     const std::uint16_t data = w[5 + 2 * i];
@@ -601,24 +713,10 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     }
     if (base == REG_LOCK_TIMEOUT) lockTimeout = data;
     if (base == REG_LOCK_WAIT_MASK) {
-      // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
-      // their bits read locked, after the configured lock time.
-      // An Orlin mask names lock bits that must read set; a Bexel/Cazmir mask names
-      // sticky flags that must read clear (and lock bits that must read set).  The wait
-      // polls the status register, so the flags of synthesizers locked again by then are
-      // cleared by its reads and only a synthesizer still unlocked fails it.
-      const std::uint16_t mask = data;
-      const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
-      const std::uint16_t unlocked =
-          m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
-      if (unlocked == 0) {
-        const std::uint16_t timeout = lockTimeout ? *lockTimeout : m_registers.Peek(REG_LOCK_TIMEOUT);
-        r.status = STATUS_OK;
-        r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;
-      } else {
-        r.status = STATUS_LOCK_TIMEOUT;
-        r.aux = unlocked;
-      }
+      // Answered once the packet's writes are in (below), so that the wait sees the
+      // synthesizers as the words before it programmed them.
+      waitMask = data;
+      waitTimeout = lockTimeout;
     }
   }
   const bool waits = std::any_of(items.begin(), items.end(), [](const RegisterSequencer::Item& item) {
@@ -628,10 +726,58 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     // In the time of the frame stream, from the frame in progress on (after
     // what still waits in the sequencer).
     CatchUp();
-    m_sequencer.Queue(items, NextFrameTick());
+    std::vector<std::uint64_t> ticks;
+    m_sequencer.Queue(items, NextFrameTick(), &ticks);
+    StampMarkers(items, &ticks);
     m_sequencer.TakeDue(NextFrameTick(), [this](const std::vector<RegisterSequencer::Item>& due) { ApplyWrites(due); });
   } else {
+    StampMarkers(items, nullptr);
     ApplyWrites(items);
+  }
+  if (waitMask) {
+    // Wait for the lock bits of the mask; the emulated synthesizers lock at once when
+    // their bits read locked, after the configured lock time.
+    // An Orlin mask names lock bits that must read set; a Bexel/Cazmir mask names
+    // sticky flags that must read clear (and lock bits that must read set).  The wait
+    // polls the status register, so the flags of synthesizers locked again by then are
+    // cleared by its reads and only a synthesizer still unlocked fails it.
+    const std::uint16_t mask = *waitMask;
+    const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
+    std::uint16_t unlocked =
+        m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
+    if (m_stickyLockModel) {
+      const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
+      const SynthesizerDecoder::Reading tg = ProgrammedTgOutput();
+      LockWait wait;
+      wait.mask = mask;
+      wait.lo1Hz = plan.lo1.decoded ? plan.lo1.hz : 0.0;
+      wait.lo1ClockHz = plan.lo1Clock.decoded ? plan.lo1Clock.hz : 0.0;
+      wait.lo2Hz = plan.lo2.decoded ? plan.lo2.hz : 0.0;
+      wait.tgHz = tg.decoded ? tg.hz : 0.0;
+      for (const UnlockedRange& range : m_unlockedRanges) {
+        if ((mask & range.lockBit) == 0) continue;
+        const double hz = range.lockBit == 0x0002   ? wait.lo1Hz
+                          : range.lockBit == 0x0004 ? wait.lo2Hz
+                          : range.lockBit == 0x0008 ? wait.tgHz
+                          : range.lockBit == 0x0400 ? wait.lo1ClockHz
+                                                    : 0.0;
+        if (hz >= range.lowHz && hz <= range.highHz) unlocked |= range.lockBit;
+      }
+      wait.unlocked = unlocked;
+      // A long session keeps the newest waits only.
+      if (m_lockWaits.size() >= MAX_LOCK_WAITS_KEPT) {
+        m_lockWaits.erase(m_lockWaits.begin(), m_lockWaits.begin() + MAX_LOCK_WAITS_KEPT / 2);
+      }
+      m_lockWaits.push_back(wait);
+    }
+    if (unlocked == 0) {
+      const std::uint16_t timeout = waitTimeout ? *waitTimeout : m_registers.Peek(REG_LOCK_TIMEOUT);
+      r.status = STATUS_OK;
+      r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;
+    } else {
+      r.status = STATUS_LOCK_TIMEOUT;
+      r.aux = unlocked;
+    }
   }
   RecordProfile(n);
   return r;
@@ -682,8 +828,39 @@ bool InstrumentFirmware::ReferenceLockedNow() const {
   return m_clock.NowUs() - m_extRefSelectedUs >= static_cast<std::uint64_t>(m_spec.extRefLockMs) * 1000u;
 }
 
+void InstrumentFirmware::UpdateTuneVoltage() {
+  if (!(m_tuneVoltsPerCode > 0.0)) return;
+  constexpr double kSupplyVoltsPerCount = 7.0 / 1024.0;  // the monitor's supply channel
+  constexpr double kRatiometricFullScale = 1023.0;
+  constexpr double kDivider = 2.0;
+  const std::uint16_t supply = m_smallChips.MonitorRaw(SmallChipModels::MONITOR_ADC_2, 9);
+  const double vdd = supply * kSupplyVoltsPerCount;
+  if (!(vdd > 0.0)) return;
+  const double volts = m_tuneVoltsPerCode * static_cast<double>(m_refOsc.DacCode());
+  const double raw = std::round(volts / kDivider / vdd * kRatiometricFullScale);
+  m_smallChips.SetMonitorRaw(SmallChipModels::MONITOR_ADC_2, TUNE_VOLTAGE_CHANNEL,
+                             static_cast<std::uint16_t>(std::clamp(raw, 0.0, kRatiometricFullScale)));
+}
+
+std::uint16_t InstrumentFirmware::EffectiveLockBits() const {
+  std::uint16_t bits = m_lockStatus;
+  if (!m_stickyLockModel) return bits;
+  const std::uint16_t converter = m_registers.Peek(REG_CONVERTER_CONTROL);
+  if ((m_lo1EnableSeen && (converter & LO1_SYNTH_ON) == 0) || m_synth.Lo1VcoOutOfRange(m_registers)) {
+    bits &= static_cast<std::uint16_t>(~0x0002u);
+  }
+  if ((m_lo2EnableSeen && (converter & LO2_ON) == 0) || m_synth.Lo2FalseLockSetUp()) {
+    bits &= static_cast<std::uint16_t>(~0x0004u);
+  }
+  return bits;
+}
+
 std::uint16_t InstrumentFirmware::LockStatusNow() const {
-  return static_cast<std::uint16_t>((m_lockStatus & LOCK_BITS) | m_stickyFlags);
+  return static_cast<std::uint16_t>((EffectiveLockBits() & LOCK_BITS) | m_stickyFlags);
+}
+
+void InstrumentFirmware::AddUnlockedRange(std::uint16_t lockBit, double lowHz, double highHz) {
+  m_unlockedRanges.push_back({lockBit, lowHz, highHz});
 }
 
 std::uint16_t InstrumentFirmware::UnlockedOf(std::uint16_t mask) const {

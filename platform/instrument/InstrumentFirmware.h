@@ -18,6 +18,7 @@
 //                                                    w4 argument).
 // An auxiliary request with item mask 0 asks for nothing, so reading it as a log request
 // when its argument is 768 or 512 loses nothing.
+#include <complex>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "platform/instrument/OrlinSynthesizerDecoder.h"
 #include "platform/instrument/OrlinTemperatureSensor.h"
 #include "platform/instrument/PrbsSources.h"
+#include "platform/instrument/ReflectionBridge.h"
 #include "platform/instrument/ReferenceOscillator.h"
 #include "platform/instrument/RegisterFile.h"
 #include "platform/instrument/RegisterSequencer.h"
@@ -103,6 +105,15 @@ class EMULATOR_EXPORT InstrumentFirmware {
   static constexpr std::uint16_t MODEL_IDENTITY_FAMILY1 = 0x4258;  // Bexel/Cazmir
   static constexpr std::uint16_t MODEL_IDENTITY_ORLIN = 0x4F52;
 
+  // The self-test side of a Bexel/Cazmir board: the FPGA test register (plain storage),
+  // the converter-control register whose bit 0 switches the LO1 synthesizer and bit 3 LO2
+  // on, and the capture-control bit that replaces the samples by an incrementing count.
+  static constexpr std::uint16_t REG_TEST = 0x12;
+  static constexpr std::uint16_t REG_CONVERTER_CONTROL = 0x32;
+  static constexpr std::uint16_t LO1_SYNTH_ON = 0x0001;
+  static constexpr std::uint16_t LO2_ON = 0x0008;
+  static constexpr std::uint16_t INCREMENTING_DATA = 0x2000;  // REG_CAPTURE_CONTROL bit 13
+
   InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock& clock);
 
   // Carries out one request (the bytes of one OUT transfer) and returns the reply.
@@ -144,7 +155,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // from it, frame by frame (an Orlin tuning writes no such centre).
   double CentreFrequency() const;
   // Writes the next frame, stamped with the frame-descriptor register, once the
-  // settings the sequencer holds for it have taken effect.
+  // settings the sequencer holds for it have taken effect.  While the
+  // capture-control register's INCREMENTING_DATA bit is set its samples are the FPGA's
+  // incrementing count; while the IF ADC's test pattern is 5, its checkerboard (Bexel/Cazmir).
   void NextFrame(std::uint8_t* out);
   // The write packets' items still waiting for their place in the frame
   // stream (RegisterSequencer): while a run is active, the items after a
@@ -154,6 +167,35 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // arrive.  A packet without a wait, arriving while nothing waits, takes
   // effect at once.
   const RegisterSequencer& Sequencer() const { return m_sequencer; }
+  // The reference oscillator's tune voltage follows its DAC (Bexel/Cazmir): volts per
+  // code, by default 3 V over the DAC's range.  It reaches channel 3 of the second
+  // monitor ADC (window 0x2100) through the board's 1:2 divider, ratiometric to the
+  // monitor's supply, from the host's first DAC write on (before it, the channel reads
+  // its raw knob).  0 leaves the channel to its knob.
+  void SetTuneVoltsPerCode(double volts) { m_tuneVoltsPerCode = volts; }
+  double TuneVoltsPerCode() const { return m_tuneVoltsPerCode; }
+  static constexpr unsigned TUNE_VOLTAGE_CHANNEL = 3;
+  static constexpr double TUNE_VOLTAGE_SPAN = 3.0;
+  // Fault switch: these bits of the test register's read-back are flipped.
+  void SetTestRegisterFlip(std::uint16_t bits) { m_testRegisterFlip = bits; }
+  // The lock waits the host asked for (mailbox 206), with the frequencies the synthesizers
+  // were programmed to then (0 where not decoded) and the lock bits that failed the wait.
+  struct LockWait {
+    std::uint16_t mask = 0;
+    double lo1Hz = 0.0;
+    double lo1ClockHz = 0.0;
+    double lo2Hz = 0.0;
+    double tgHz = 0.0;
+    std::uint16_t unlocked = 0;
+  };
+  static constexpr std::size_t MAX_LOCK_WAITS_KEPT = 1u << 16;
+  const std::vector<LockWait>& LockWaits() const { return m_lockWaits; }
+  void ClearLockWaits() { m_lockWaits.clear(); }
+  // Fault switch: a synthesizer (its lock bit: LO1 0x0002, LO2 0x0004, TG 0x0008, LO1 clock
+  // 0x0400) does not lock while programmed within [lowHz, highHz]; a lock wait naming it
+  // then fails with that bit.
+  void AddUnlockedRange(std::uint16_t lockBit, double lowHz, double highHz);
+  void ClearUnlockedRanges() { m_unlockedRanges.clear(); }
   // The LO frequencies the synthesizers were programmed to, read back from their words:
   // a Bexel/Cazmir board's (ProgrammedLoPlan) and an Orlin board's (OrlinLoPlan).
   SynthesizerDecoder::LoPlan ProgrammedLoPlan() const { return m_synth.Plan(m_registers); }
@@ -195,6 +237,18 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Orlin instrument: through the decoded plan only, as its tones in ADC counts too (at
   // their counts).
   void SetInputTones(std::vector<InstrumentSpec::InputTone> tones);
+  // Test call (Bexel/Cazmir with a tracking generator): the load at the RF port behind
+  // the reflection bridge (ReflectionBridge), from the next setting on; the description's
+  // load (matched unless it says otherwise) until then, kept over a reboot.  While the
+  // generator is enabled its tone reaches the receiver input through the path the bridge
+  // fields select, at the frequency its synthesizer words decode to (high band: the
+  // synthesizer's output; low band: its distance from LO1) and the level of word 25;
+  // fields written after a sequencer wait switch the path at their sample, inside a frame.
+  void SetReflectionLoad(ReflectionBridge::Load load);
+  ReflectionBridge::Load ReflectionLoad() const { return m_bridgeLoad; }
+  // The generator's tone at the receiver input now: its RF frequency (Hz), and its complex
+  // amplitude relative to a 0 dBm sine at the input (false: none, or no frequency decoded).
+  bool GeneratorAtInput(double* rfHz, std::complex<double>* amplitude) const;
   const std::vector<InstrumentSpec::InputTone>& InputTones() const { return m_inputTones; }
   // Bulk SPI words received through 0x10F5 packets, in order ((high << 16) | low).
   const std::vector<std::uint32_t>& BulkSpiWords() const { return m_spiWords; }
@@ -279,6 +333,16 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void RecordProfile(std::size_t items);
   // Signals at a Bexel/Cazmir front end's input at their ADC frequencies and levels now.
   std::vector<FrameGenerator::Tone> PlacedInputTones(const std::vector<InstrumentSpec::InputTone>& inputs) const;
+  // The input's tones with the generator's tone through the bridge.
+  std::vector<FrameGenerator::Tone> PlacedBexelInput() const;
+  // Whether every item of a stretch is one that takes effect at its sample (the bridge
+  // and path switches, sequencer waits and markers).
+  static bool SampleTimed(const std::vector<RegisterSequencer::Item>& items);
+  // The scratch-pad double whose four words start at `first`, lowest word first.
+  double ScratchPadDouble(std::uint16_t first) const;
+  // Marker writes (mailbox 213) of a packet stamp their slots: at their sequencer ticks
+  // (ticks, run-relative) or, without them, now.
+  void StampMarkers(const std::vector<RegisterSequencer::Item>& items, const std::vector<std::uint64_t>* ticks);
   // An Orlin instrument's: its input tones and its tones in ADC counts.
   std::vector<FrameGenerator::Tone> PlacedOrlinTones() const;
   // A Bexel/Cazmir internal PRBS comb through the front end now.
@@ -304,6 +368,22 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::uint16_t m_lockStatus = LOCKED_ALL;
   bool m_stickyLockModel = false;  // the Bexel/Cazmir lock model
   std::uint16_t m_stickyFlags = 0;  // raised loss-of-lock flags, cleared by a read
+  // The lock bits with the synthesizers that are switched off (once the host switched them
+  // on) or set up not to lock taken out.
+  std::uint16_t EffectiveLockBits() const;
+  bool m_lo1EnableSeen = false;
+  bool m_lo2EnableSeen = false;
+  std::uint16_t m_testRegisterFlip = 0;
+  double m_tuneVoltsPerCode = 0.0;
+  // The tune voltage of the DAC's code into its monitor channel.
+  void UpdateTuneVoltage();
+  std::vector<LockWait> m_lockWaits;
+  struct UnlockedRange {
+    std::uint16_t lockBit;
+    double lowHz;
+    double highHz;
+  };
+  std::vector<UnlockedRange> m_unlockedRanges;
   bool m_referenceLost = false;     // the reference-clock sticky flag
   bool m_extRefSelected = false;    // register 0x14 bit 0
   std::uint64_t m_extRefSelectedUs = 0;  // clock time of the last select
@@ -324,6 +404,10 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::vector<std::uint32_t> m_spiWords;
   std::vector<std::uint16_t> m_history;
   std::vector<std::uint64_t> m_arrivals;  // sample ticks of the last ten packets, newest first
+  // Inline slots a sequencer marker wrote: its stamp (sample ticks), in place of the arrival.
+  std::vector<std::uint64_t> m_markerStamps;
+  std::vector<bool> m_markerWritten;
+  ReflectionBridge::Load m_bridgeLoad = ReflectionBridge::Load::Matched;
   std::vector<std::uint16_t> m_profile;   // N, then the stamps
   std::string m_log;
   std::size_t m_logPosition = 0;

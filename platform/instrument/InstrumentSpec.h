@@ -69,6 +69,9 @@ class EMULATOR_EXPORT InstrumentSpec {
   // file system (SystemFileSystem), otherwise erased; Orlin, calibration blocks 1 to 8
   // start with the set of the board's revision (OrlinNominalBlocks), otherwise absent.
   bool nominalCalibration = false;
+  // The load at the RF port behind the reflection bridge (tracking generator fitted):
+  // "open", "short", "load" (matched) or "dut" (the known device); matched when empty.
+  std::string bridgeLoad;
   // The reference oscillator's model (ReferenceOscillator): with refOsc its
   // fractional frequency error at the DAC's mid-scale code and the change per
   // DAC code (0: the DAC's default); without it the sample clock is exact.

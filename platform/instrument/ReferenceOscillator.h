@@ -46,6 +46,9 @@ class EMULATOR_EXPORT ReferenceOscillator {
   bool Modelled() const { return m_modelled; }
   std::uint32_t DacCode() const { return m_code; }
   std::uint32_t MidScaleCode() const { return m_midScale; }
+  // The chip select of the DAC (0 for a board without one) and its number of bits.
+  std::uint16_t DacSelect() const { return m_select; }
+  int DacBits() const { return m_kind; }
   // Fractional frequency error now.
   double FractionalError() const { return m_segments.back().error; }
 

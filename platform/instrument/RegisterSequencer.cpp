@@ -26,10 +26,13 @@ std::uint64_t RegisterSequencer::WaitEnd(const Item& item, std::uint64_t at) {
   }
 }
 
-void RegisterSequencer::Queue(const std::vector<Item>& items, std::uint64_t nextFrameTick) {
+void RegisterSequencer::Queue(const std::vector<Item>& items, std::uint64_t nextFrameTick,
+                              std::vector<std::uint64_t>* ticks) {
   std::uint64_t at = std::max(m_freeAtTick, nextFrameTick);
   Stretch current{at, {}};
+  if (ticks != nullptr) ticks->clear();
   for (const Item& item : items) {
+    if (ticks != nullptr) ticks->push_back(at);
     current.items.push_back(item);
     const std::uint64_t end = WaitEnd(item, at);
     if (end == at) continue;

@@ -56,7 +56,9 @@ class EMULATOR_EXPORT RegisterSequencer {
   // The items of one packet arriving while frames flow; nextFrameTick: where
   // the next frame not yet produced begins.  The first stretch starts there,
   // or where the last queued wait ends when that is later.
-  void Queue(const std::vector<Item>& items, std::uint64_t nextFrameTick);
+  // ticks (may be null) receives the tick each item executes at, in item order.
+  void Queue(const std::vector<Item>& items, std::uint64_t nextFrameTick,
+             std::vector<std::uint64_t>* ticks = nullptr);
   // The stretches due by the frame beginning at frameTick, oldest first,
   // each handed to apply (a std::vector<Item> const&) and removed.
   template <class Apply>
@@ -79,6 +81,20 @@ class EMULATOR_EXPORT RegisterSequencer {
     m_freeAtTick = 0;
   }
   std::size_t Queued() const { return m_pending.size(); }
+  // The oldest queued stretch: its tick and items (null: nothing queued), and taking it
+  // alone (handed to apply as TakeDue does).
+  const std::vector<Item>* Next(std::uint64_t* atTick) const {
+    if (m_pending.empty()) return nullptr;
+    *atTick = m_pending.front().atTick;
+    return &m_pending.front().items;
+  }
+  template <class Apply>
+  void TakeNext(Apply&& apply) {
+    if (m_pending.empty()) return;
+    Stretch due = std::move(m_pending.front());
+    m_pending.pop_front();
+    apply(due.items);
+  }
   // Where the last queued wait ends (0: nothing waits).
   std::uint64_t FreeAtTick() const { return m_freeAtTick; }
   // The wait an item starts, as the tick it ends at when it executes at tick

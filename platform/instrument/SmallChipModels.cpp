@@ -53,6 +53,11 @@ void SmallChipModels::SetMonitorRaw(std::uint16_t window, unsigned channel, std:
   if (adc >= 0 && channel < MONITOR_CHANNELS) m_monitor[adc][channel] = raw & 0x3FF;
 }
 
+std::uint16_t SmallChipModels::MonitorRaw(std::uint16_t window, unsigned channel) const {
+  const int adc = MonitorIndex(window);
+  return adc >= 0 && channel < MONITOR_CHANNELS ? m_monitor[adc][channel] : 0;
+}
+
 std::uint16_t SmallChipModels::MonitorRegister(int adc, unsigned reg) const {
   std::uint16_t value = 0;
   for (unsigned ch = 0; ch < MONITOR_CHANNELS; ++ch) {
@@ -112,7 +117,7 @@ void SmallChipModels::OnSpiTransfer(std::uint16_t chipSelectMask, std::uint32_t 
   if ((word & 0x8000u) != 0) {
     m_registers.Poke(REG_SPI_READBACK_LOW, m_ifAdc[reg]);
     m_registers.Poke(REG_SPI_READBACK_HIGH, 0);
-  } else {
+  } else if (!m_ifAdcRefused[reg]) {
     m_ifAdc[reg] = static_cast<std::uint8_t>(word & 0xFF);
   }
 }

@@ -20,7 +20,7 @@
 //   (bits 8 to 14); a word with bit 15 set puts that register's value into the SPI
 //   readback register 0x24 (0x25 reads 0).
 //
-// The raw values are test knobs and survive a power-on; the IF ADC's registers and the
+// A fault switch makes an IF ADC register refuse writes.  The raw values are test knobs and survive a power-on; the IF ADC's registers and the
 // counter state start at 0 again.
 #include <array>
 #include <cstdint>
@@ -67,6 +67,7 @@ class EMULATOR_EXPORT SmallChipModels {
   std::uint16_t TemperatureRaw(std::uint16_t window, unsigned channel) const;
   // window: MONITOR_ADC_1 or MONITOR_ADC_2; channel below MONITOR_CHANNELS; raw 10 bits.
   void SetMonitorRaw(std::uint16_t window, unsigned channel, std::uint16_t raw);
+  std::uint16_t MonitorRaw(std::uint16_t window, unsigned channel) const;
   // The external reference at the reference input, MHz; 0 for none (the power-on state
   // leaves it as set).
   void SetExternalReferenceMHz(double mhz) { m_externalMHz = mhz; }
@@ -76,6 +77,12 @@ class EMULATOR_EXPORT SmallChipModels {
   // One transfer of the SPI engine (not a shadow read-back).
   void OnSpiTransfer(std::uint16_t chipSelectMask, std::uint32_t word);
   std::uint8_t IfAdcRegister(unsigned reg) const { return m_ifAdc[reg & 0x7F]; }
+  // A fault switch: the IF ADC's register `reg` keeps its value when written (a test knob,
+  // kept over a power-on).
+  void SetIfAdcWriteRefused(unsigned reg, bool refused) { m_ifAdcRefused[reg & 0x7F] = refused; }
+  // The IF ADC's test pattern: bits 5:3 of its register 4 (0 normal data, 5 checkerboard).
+  static constexpr unsigned IF_ADC_PATTERN_REGISTER = 4;
+  unsigned IfAdcTestPattern() const { return (m_ifAdc[IF_ADC_PATTERN_REGISTER] >> 3) & 7u; }
 
  private:
   int TempIndex(std::uint16_t window) const;
@@ -88,6 +95,7 @@ class EMULATOR_EXPORT SmallChipModels {
   std::array<std::array<std::uint16_t, TEMP_CHANNELS>, 2> m_temp{};
   std::array<std::array<std::uint16_t, MONITOR_CHANNELS>, 2> m_monitor{};
   std::array<std::uint8_t, 128> m_ifAdc{};
+  std::array<bool, 128> m_ifAdcRefused{};
   double m_externalMHz = 0.0;
 };
 

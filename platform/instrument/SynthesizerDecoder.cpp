@@ -53,6 +53,7 @@ void SynthesizerDecoder::PowerOn() {
   m_clock = {};
   m_lo2 = {};
   m_lo2Vco = {};
+  m_lo2FalseLock = false;
 }
 
 void SynthesizerDecoder::OnSpiTransfer(std::uint16_t chipSelectMask, std::uint32_t word) {
@@ -88,6 +89,9 @@ void SynthesizerDecoder::OnLo2Word(std::uint32_t word) {
   const std::uint32_t reg = Field(word, 25, 6);
   const std::uint32_t data = Field(word, 1, 24);
   m_lo2.Put(reg, data);
+  // The HMC704's loop is laid out for a reference divider (register 2) of 2: with any
+  // other its phase detector runs off its design and the loop cannot lock.
+  if (reg == HMC704_REFERENCE_DIVIDER_REGISTER) m_lo2FalseLock = data != HMC704_REFERENCE_DIVIDER;
   // The HMC833 reaches its VCO sub-registers through register 5.
   if (reg == 5) m_lo2Vco.Put(Field(data, 3, 4), data >> 7);
 }
@@ -193,7 +197,7 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Adf5355Output(const chipwords::R
   return Decoded(vco.hz / static_cast<double>(1u << divider), fields);
 }
 
-SynthesizerDecoder::Reading SynthesizerDecoder::Lmx2594Output(const RegisterFile& registers) const {
+SynthesizerDecoder::Reading SynthesizerDecoder::Lmx2594Vco(const RegisterFile& registers) const {
   auto reg = [&registers](unsigned r) -> std::uint32_t {
     return registers.Peek(static_cast<std::uint16_t>(LMX2594_WINDOW | r));
   };
@@ -223,13 +227,26 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Lmx2594Output(const RegisterFile
     if (den == 0) return Fail(fields + ": fractional with PLL_DEN 0");
     ratio += static_cast<double>(num) / static_cast<double>(den);
   }
-  const double vco = oscIn * (1.0 + osc2x) * mult / (static_cast<double>(rPre) * pllR) * ratio;
-  if (outAMux == 1) return Decoded(vco, fields);
-  if (outAMux != 0) return Fail(fields + ": OUTA_MUX selects neither the VCO nor the channel divider");
+  return Decoded(oscIn * (1.0 + osc2x) * mult / (static_cast<double>(rPre) * pllR) * ratio, fields);
+}
+
+SynthesizerDecoder::Reading SynthesizerDecoder::Lmx2594Output(const RegisterFile& registers) const {
+  const Reading vco = Lmx2594Vco(registers);
+  if (!vco.decoded) return vco;
+  const std::uint32_t outAMux = Field(registers.Peek(static_cast<std::uint16_t>(LMX2594_WINDOW | 45)), 11, 2);
+  const std::uint32_t chdiv = Field(registers.Peek(static_cast<std::uint16_t>(LMX2594_WINDOW | 75)), 6, 5);
+  if (outAMux == 1) return vco;
+  if (outAMux != 0) return Fail(vco.fields + ": OUTA_MUX selects neither the VCO nor the channel divider");
   // The chip's channel-divider codes.
   static constexpr std::uint32_t DIVIDES[] = {2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 72, 96, 128, 192, 256, 384, 512, 768};
-  if (chdiv >= sizeof DIVIDES / sizeof DIVIDES[0]) return Fail(fields + ": CHDIV code unknown");
-  return Decoded(vco / DIVIDES[chdiv], fields);
+  if (chdiv >= sizeof DIVIDES / sizeof DIVIDES[0]) return Fail(vco.fields + ": CHDIV code unknown");
+  return Decoded(vco.hz / DIVIDES[chdiv], vco.fields);
+}
+
+bool SynthesizerDecoder::Lo1VcoOutOfRange(const RegisterFile& registers) const {
+  if (m_architecture != 2) return false;
+  const Reading vco = Lmx2594Vco(registers);
+  return vco.decoded && (vco.hz < LMX2594_VCO_MIN_HZ || vco.hz > LMX2594_VCO_MAX_HZ);
 }
 
 SynthesizerDecoder::Reading SynthesizerDecoder::Hmc833Output() const {
@@ -256,5 +273,7 @@ SynthesizerDecoder::Reading SynthesizerDecoder::Hmc704Output(const RegisterFile&
   const bool low = (registers.Peek(REG_PATH_SWITCHES) & LO2_LOW_BAND) != 0;
   return Decoded(low ? 1.12e9 : 4.48e9, low ? "HMC704: LO2 band switch low" : "HMC704: LO2 band switch high");
 }
+
+bool SynthesizerDecoder::Lo2FalseLockSetUp() const { return m_architecture == 2 && m_lo2FalseLock; }
 
 }  // namespace VYX_API

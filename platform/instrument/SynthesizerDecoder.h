@@ -88,6 +88,16 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   LoPlan Plan(const RegisterFile& registers) const;
   // The tracking generator's synthesizer: the frequency at its output.
   Reading TgOutput() const;
+  // Whether LO2 is set up so that it cannot lock (architecture 2: the HMC704's reference
+  // divider, register 2, set to anything but 2, as its false-lock test does).
+  static constexpr std::uint32_t HMC704_REFERENCE_DIVIDER_REGISTER = 2;
+  static constexpr std::uint32_t HMC704_REFERENCE_DIVIDER = 2;
+  bool Lo2FalseLockSetUp() const;
+  // Whether LO1's VCO is programmed outside the range it can lock in (the LMX2594 of
+  // architecture 2: 7.5 to 15 GHz), as its false-lock test sets it up.
+  static constexpr double LMX2594_VCO_MIN_HZ = 7.5e9;
+  static constexpr double LMX2594_VCO_MAX_HZ = 15e9;
+  bool Lo1VcoOutOfRange(const RegisterFile& registers) const;
   // The output power (dBm: -4, -1, 2 or 5) its register 6 selects; false while register 6
   // was never written.
   bool TgOutputPowerDbm(double* dbm) const;
@@ -107,6 +117,7 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   Reading Adf4155Vco(double referenceHz) const;
   // An ADF5355's output from a VCO frequency through its output stage (register 6).
   static Reading Adf5355Output(const chipwords::RegisterImage<13>& chip, const char* name, const Reading& vco);
+  Reading Lmx2594Vco(const RegisterFile& registers) const;
   Reading Lmx2594Output(const RegisterFile& registers) const;
   Reading Hmc833Output() const;
   Reading Hmc704Output(const RegisterFile& registers) const;
@@ -118,6 +129,7 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   chipwords::RegisterImage<64> m_clock;   // LMX2571 registers (data bits 15:0)
   chipwords::RegisterImage<32> m_lo2;     // HMC833 / HMC704 registers (data bits 23:0)
   chipwords::RegisterImage<16> m_lo2Vco;  // HMC833 VCO sub-registers
+  bool m_lo2FalseLock = false;
 };
 
 }  // namespace VYX_API

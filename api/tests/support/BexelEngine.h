@@ -44,13 +44,14 @@ inline void ConnectBexelEngine(cDataManager*& manager, VYXBexel_API::cCalibratio
 }
 
 // A bench on real time (the frames of a run must flow) whose connect makes
-// the device libraries' RF control, hardware model, calibration engine, IQ
-// block consumer and swept consumer.
+// the device libraries' RF control, hardware model, calibration engine, self
+// tests, IQ block consumer and swept consumer.
 inline std::unique_ptr<ManagerTestBench> DeviceLibraryBench(const std::string& description) {
   auto bench = std::make_unique<ManagerTestBench>(description, std::make_shared<SystemClock>());
   bench->factory->realRFControl = true;
   bench->factory->defaultBexelObjects = true;
   bench->factory->defaultBexelCalibration = true;
+  bench->factory->defaultBexelDiagnostics = true;
   bench->factory->realIQConsumer = true;
   bench->factory->realSweptConsumer = true;
   return bench;

@@ -45,6 +45,8 @@ class FakeCalibration : public CalibrationBase {
   CalibrationBaseConstants* GetCalibrationConstants() override { return &constants; }
   ReturnStatus UpdateCorrectionState(std::uint8_t* state) override;
   ChannelCorrectionBase* GetChannelCorrection() override { return &channelCorrection; }
+  int channelCorrectionSelections = 0;  // SelectChannelCorrection calls
+  void SelectChannelCorrection() override { ++channelCorrectionSelections; }
   ReturnStatus UpdateAllChannelCorrections() override {
     ++channelCorrectionUpdates;
     return noError;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "devices/common/ChannelCorrectionBase.h"
 #include "sigcore/infra/VecReal64.h"
@@ -23,6 +24,7 @@ class FakeChannelCorrection : public ChannelCorrectionBase {
   int correctionTablesSet = 0;
   std::shared_ptr<ExternalCorrectionBase> correctionTable;  // the last one handed in
   bool correctionEnable = false;
+  std::vector<bool> correctionEnableWrites;  // every SetCorrectionEnable, in order
   DSPL::VecReal64 lumoTrace;  // what GetLumoTraceCorrection answers
   // The last SetMeasurementParams: start (Hz), spacing (Hz), points.
   double measurementStart = 0.0;
@@ -37,6 +39,10 @@ class FakeChannelCorrection : public ChannelCorrectionBase {
     correctionTable = std::move(table);
   }
   bool GetCorrectionEnable() override { return correctionEnable; }
+  void SetCorrectionEnable(bool on) override {
+    correctionEnable = on;
+    correctionEnableWrites.push_back(on);
+  }
   void SetMeasurementParams(double start, double spacing, int count, std::uint8_t, int) override {
     measurementStart = start;
     measurementSpacing = spacing;

@@ -323,7 +323,7 @@ ReturnStatus FakeDataManager::GetFlashProductInfoData(char* nomenclature, char* 
   };
   put(nomenclature, this->nomenclature);
   put(product, serialNumber);
-  put(serial, serialNumber);
+  put(serial, boardSerial.empty() ? serialNumber : boardSerial);
   put(option, std::string());
   return identityStatus;
 }
@@ -419,6 +419,7 @@ ReturnStatus FakeDataManager::Stop() {
 
 ReturnStatus FakeDataManager::GetIQHeader(IQHeader* header) {
   Record("GetIQHeader");
+  if (header != nullptr) *header = iqHeader;
   return noError;
 }
 
@@ -429,6 +430,7 @@ ReturnStatus FakeDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
 
 ReturnStatus FakeDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
   Record("GetIQData");
+  if (iqData) iqData(out, length);
   return noError;
 }
 

@@ -22,6 +22,7 @@
 #include <deque>
 
 #include "api/manager/DataManagerBase.h"
+#include "api/manager/IQHeader.h"
 #include "api/swept/SweptAcquisitionConfig.h"
 #include "api/tests/support/FakeJournal.h"
 #include "sigcore/infra/Cplx.h"
@@ -44,6 +45,7 @@ class FakeDataManager : public DataManagerBase {
   std::string apiVersion = "3.23.0022.0";
   std::string serialNumber = "B010101";
   std::string nomenclature = "VYXB01A";
+  std::string boardSerial;  // the product-information block's third text (empty: the serial number)
   std::uint8_t firmwareMajor = 1, firmwareMinor = 2;
   std::uint8_t fpgaMajor = 3, fpgaMinor = 120;
   std::uint8_t hwVersion = 9;
@@ -60,6 +62,10 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus runStatus = noError;
   ReturnStatus waitStatus = noError;
   std::int32_t waitTimeoutMs = -1;  // the last WaitForIQDataReady's
+  // What GetIQData hands out (the block is left as given while unset), and
+  // the header GetIQHeader copies.
+  std::function<void(DSPL::VecCplx32& out, std::int32_t length)> iqData;
+  IQHeader iqHeader;
   double centerFreq = 1.5e9;
   double referenceLevel = 0.0;
   double iqBandwidth = 40e6;
@@ -247,6 +253,12 @@ class FakeDataManager : public DataManagerBase {
   ReturnStatus GetCenterFreq(double* cf) override;
   ReturnStatus SetCenterFreq(double cf) override;
   ReturnStatus SetCenterFreqInternal(double cf) override;
+  // The frequencies given to SetLO1FreqOnly, in order.
+  std::vector<double> lo1OnlyFrequencies;
+  void SetLO1FreqOnly(double lo1) override {
+    Record("SetLO1FreqOnly");
+    lo1OnlyFrequencies.push_back(lo1);
+  }
   ReturnStatus GetReferenceLevel(double* dBm) override;
   ReturnStatus SetReferenceLevel(double dBm) override;
   ReturnStatus SetFrequencyReferenceSource(std::int32_t source) override;

@@ -223,10 +223,16 @@ std::unique_ptr<GNSSHandler> FakeDeviceLayerFactory::CreateGNSSHandler(GNSSHandl
 }
 
 DiagnosticsBase* FakeDeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,
-                                                           RFControlBase& rf, IQConsumer*) {
+                                                           RFControlBase& rf, IQConsumer* iq) {
   if (!familyObjects) return nullptr;
   journal.Add("new diagnostics" + Family(family));
+  if (defaultBexelDiagnostics && family == cUSBController::FAMILY_BEXEL) {
+    diagnostics = nullptr;
+    madeDiagnostics = DeviceLayerFactory::CreateDiagnostics(family, manager, rf, iq);
+    return madeDiagnostics;
+  }
   diagnostics = new FakeDiagnostics(manager, rf, &journal);
+  madeDiagnostics = diagnostics;
   return diagnostics;
 }
 
@@ -235,7 +241,8 @@ CalibrationBase* FakeDeviceLayerFactory::CreateCalibration(std::int32_t family, 
                                                            IQConsumerInterface* iq) {
   if (!familyObjects) return nullptr;
   journal.Add("new calibration" + Family(family));
-  if (defaultBexelCalibration && family == cUSBController::FAMILY_BEXEL) {
+  if ((defaultBexelCalibration && family == cUSBController::FAMILY_BEXEL) ||
+      (defaultOrlinCalibration && family == cUSBController::FAMILY_ORLIN)) {
     calibration = nullptr;
     madeCalibration = DeviceLayerFactory::CreateCalibration(family, manager, rf, made, controller, iq);
     return madeCalibration;

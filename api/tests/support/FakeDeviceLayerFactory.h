@@ -97,6 +97,14 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // (cCalibrationBexel, journalled as "new calibration(1)"), kept in
   // madeCalibration; calibration stays null.
   bool defaultBexelCalibration = false;
+  // True: the Bexel/Cazmir self tests come from the default factory
+  // (cDiagnosticsBexel on the manager's IQ block consumer, journalled as "new
+  // diagnostics(1)"), kept in madeDiagnostics; diagnostics stays null.
+  bool defaultBexelDiagnostics = false;
+  // True: the Orlin calibration engine comes from the default factory
+  // (cCalibrationOrlin, journalled as "new calibration(0)"), kept in
+  // madeCalibration; calibration stays null.
+  bool defaultOrlinCalibration = false;
   // True: the RF control is the real one (DeviceLayerFactory::CreateRFControl,
   // with its own family set-up and component initialisation), kept in
   // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
@@ -128,6 +136,7 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   FakeCalibration* calibration = nullptr;
   CalibrationBase* madeCalibration = nullptr;  // the calibration made last, whichever factory made it
   FakeDiagnostics* diagnostics = nullptr;
+  DiagnosticsBase* madeDiagnostics = nullptr;  // the self tests made last, whichever factory made them
   RecordingConsumer* consumers[DeviceLayerFactory::CONSUMER_COUNT] = {};
   int controllersMade = 0;
   int simulatedControllersMade = 0;

@@ -80,6 +80,13 @@ class FakeHW : public cHW {
   // vnaIFBandwidthHz when vnaIFBandwidthKnown) with every offset it was asked
   // about, in order.
   TgSettings tgSettings{};
+  // The last tracking-generator output level set (dBm).
+  double tgOutputLevel = 0.0;
+  ReturnStatus SetTgOutputLevel(double dBm) override {
+    calls.push_back("SetTgOutputLevel");
+    tgOutputLevel = dBm;
+    return noError;
+  }
   double tgFreq = 0.0;  // Hz
   ReturnStatus tgFreqStatus = noError;
   bool vnaIFBandwidthKnown = false;

@@ -69,7 +69,15 @@ void FakeIQConsumer::AddComb(std::vector<double>& volts, const std::vector<std::
 std::vector<std::int16_t> FakeIQConsumer::Codes(std::int32_t count) const {
   const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0u;
   std::vector<double> volts(n, 0.0);
-  if (signal == Signal::CW) {
+  if (signal == Signal::Reflection) {
+    const double a = AmplitudeFromDbm(cwLevelDbm);
+    const double w = 2.0 * std::numbers::pi * cwFrequencyHz / kSampleRateHz;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::complex<double> tone = std::polar(a, std::fmod(w * static_cast<double>(i), 2.0 * std::numbers::pi));
+      const bool reflected = static_cast<std::int64_t>(i) >= reflectionStart;
+      volts[i] = (reflected ? tone * reflectionGain : tone).real();
+    }
+  } else if (signal == Signal::CW) {
     const double a = AmplitudeFromDbm(cwLevelDbm);
     const std::complex<double> step = std::polar(1.0, 2.0 * std::numbers::pi * cwFrequencyHz / kSampleRateHz);
     std::complex<double> phasor(1.0, 0.0);
@@ -131,6 +139,7 @@ double FakeIQConsumer::PowerDbm(const std::vector<float>& samples) {
 
 ReturnStatus FakeIQConsumer::GetAcqInfo(ConsumerAcqInfo* out) {
   if (out == nullptr) return errorParameter;
+  if (acqInfoStatus != noError) return acqInfoStatus;
   *out = ConsumerAcqInfo{};
   out->recordFlags = statusWord;
   out->timestamp = timestamp;

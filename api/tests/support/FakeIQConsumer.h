@@ -24,7 +24,7 @@ namespace VYX_API::test {
 
 class FakeIQConsumer : public IQConsumerInterface {
  public:
-  enum class Signal { None, CW, PRBSComb };
+  enum class Signal { None, CW, PRBSComb, Reflection };
 
   static constexpr double kSampleRateHz = 112e6;
   static constexpr double kFullScaleVolts = 1.0;
@@ -41,6 +41,12 @@ class FakeIQConsumer : public IQConsumerInterface {
   std::vector<double> combLevelsDbm;
   std::vector<double> combPhasesRad;
   double noiseVolts = 0.0;            // white noise RMS, deterministic per capture
+  // Reflection: the tone of the CW fields up to sample reflectionStart, from
+  // there on the same tone times reflectionGain (a bridge switched from its
+  // reference to its reflection path inside one record).
+  std::int64_t reflectionStart = 0;
+  std::complex<double> reflectionGain{1.0, 0.0};
+  ReturnStatus acqInfoStatus = 0;     // what GetAcqInfo answers when not 0
   bool captureValid = true;           // false: GetADCSamples answers 303
   std::uint16_t statusWord = 0;       // bit 0 ADC overrange, bits 1-3 and 11 unlocks
   std::uint64_t timestamp = 0;

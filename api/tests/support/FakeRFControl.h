@@ -78,6 +78,9 @@ class FakeRFControl : public RFControlBase {
   std::function<bool()> lo1Locked;
   std::function<bool()> lo2Locked;
   std::function<bool()> lo1ClockLocked;
+  // What each reference-clock and TG lock query answers; false when unset.
+  std::function<bool()> refClkLocked;
+  std::function<bool()> tgLocked;
   int loArchitecture = -1;
   double temperatureC = 0.0;
   bool lastLockWaitResult = true;
@@ -155,6 +158,8 @@ class FakeRFControl : public RFControlBase {
   bool LO1Locked() override { return lo1Locked ? lo1Locked() : false; }
   bool LO2Locked() override { return lo2Locked ? lo2Locked() : false; }
   bool LO1ClockLocked() override { return lo1ClockLocked ? lo1ClockLocked() : false; }
+  bool RefClkLocked() override { return refClkLocked ? refClkLocked() : false; }
+  bool TGLocked() override { return tgLocked ? tgLocked() : false; }
   int GetLOArchitecture() override { return loArchitecture; }
   bool IsFirmwareFlag238Set() override { return firmwareFlag238; }
   bool GetLastLockWaitResult() override { return lastLockWaitResult; }

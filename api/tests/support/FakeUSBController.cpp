@@ -30,7 +30,9 @@ ReturnStatus FakeUSBController::ReadAuxilliaryData(std::uint16_t itemMask, std::
 }
 
 ReturnStatus FakeUSBController::ReadInlineTimestamps(std::vector<std::uint64_t>& values) {
-  values = inlineTimestamps;
+  ++inlineTimestampReads;
+  if (inlineTimestampStatus != noError) return inlineTimestampStatus;
+  values = inlineTimestampSource ? inlineTimestampSource() : inlineTimestamps;
   return noError;
 }
 

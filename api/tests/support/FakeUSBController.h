@@ -5,6 +5,7 @@
 // identity strings. Not thread-safe.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +20,13 @@ class FakeUSBController : public cUSBControlBase {
 
   std::map<std::int32_t, std::vector<std::uint8_t>> blocks;
   std::vector<std::uint16_t> auxWords;
+  // What ReadInlineTimestamps answers: the source's list when one is set
+  // (called at every read), else inlineTimestamps; inlineTimestampStatus
+  // when that is not 0 (the list then untouched).
   std::vector<std::uint64_t> inlineTimestamps;
+  std::function<std::vector<std::uint64_t>()> inlineTimestampSource;
+  ReturnStatus inlineTimestampStatus = noError;
+  int inlineTimestampReads = 0;
   std::vector<std::int16_t> adcCapture;
   std::uint16_t adcStatus = 0;
   std::wstring nomenclature = L"VYXB01A";

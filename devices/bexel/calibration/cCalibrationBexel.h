@@ -25,6 +25,7 @@
 // acquisitions.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "api/manager/ReturnStatus.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
@@ -37,6 +38,10 @@
 #include "devices/common/CalibrationBase.h"
 #include "devices/common/DeviceExport.h"
 #include "hostutil/GlobalLogger.h"
+#include "meascore/VNACoaxCalKitCorrection.h"
+#include "sigcore/infra/Cplx.h"
+#include "sigcore/infra/MatReal64.h"
+#include "sigcore/infra/VecReal64.h"
 
 namespace VYXBexel_API {
 
@@ -274,6 +279,132 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  36 */ ReturnStatus GetCalBandStartFreqs(double** freqs) override;
   /*  37 */ ReturnStatus GetCalBandEdges(double** freqs) override;
   /*  38 */ ReturnStatus GetCalBandStopFreqs(double** freqs) override;
+
+  // ---- VNA one-port calibration (cCalibrationBexelVnaOnePort.cpp) ------------------------
+  // The standards' rows of the VNA one-port table: 0 open, 1 short, 2 load;
+  // its "band" is the source power level, 0 or 1.  Every operation taking a
+  // level or a standard answers 302 for one outside those ranges.
+  static constexpr std::int32_t kVnaLevels = 2;
+  static constexpr std::int32_t kVnaStandards = 3;
+  // The reflection measurement: one ADC record holds a reference window and
+  // a reflection window that the instrument's sequencer places.
+  static constexpr std::uint32_t kSequencerWaitWord = 195;    // scratch-pad: wait, us
+  static constexpr std::uint32_t kSequencerMarkerWord = 213;  // scratch-pad: time-stamp marker k
+  static constexpr double kVnaSequencerClockHz = 112e6;
+  static constexpr std::int32_t kVnaWindowMarginUs = 10;      // added to one window's length
+  static constexpr std::int32_t kVnaWindowOverheadUs = 120;   // per window
+  static constexpr std::int32_t kVnaRecordOverheadUs = 1000;
+  static constexpr std::int32_t kVnaSwitchSettleUs = 20;      // after the reflection switches
+  static constexpr std::int32_t kVnaPathChangeSettleUs = 10000;
+  static constexpr std::int32_t kVnaAcquisitionAttempts = 10;
+  static constexpr std::int32_t kVnaExtraSamplesMargin = 100000;
+  static constexpr std::int32_t kVnaReadyTimeoutMs = 10000;
+  static constexpr std::int32_t kVnaDUTSettleUs = 2000;
+  static constexpr double kVnaSetupFrequencyHz = 1.0e9;
+  static constexpr std::int32_t kVnaBridgeVnaSelectFromRevision = 6;
+  // Measurement configurations of SetMeasurementConfiguration.
+  static constexpr std::int32_t kVnaConfigInitial = 0;
+  static constexpr std::int32_t kVnaConfigCrossover = 1;
+  static constexpr std::int32_t kVnaConfigReference = 2;
+  static constexpr std::int32_t kVnaConfigReflection = 3;
+  using VnaCalKit = DSPL::VNACoaxCalKitCorrection::VNACoaxCalKitInfo;
+
+  // The engine's process-wide state: one calibration object and one caller
+  // at a time, as the interface library's VNA threads and the factory tools
+  // use it, so it is kept without a lock.  The engineering commands set the
+  // lists, counts, sample count, settle delay and window mode.
+  struct VnaOnePortState {
+    std::vector<double> calFreqs;      // Hz
+    std::vector<double> userFreqs;     // Hz
+    std::int32_t calPointLimit = -1;   // what GetLimit(true) reports
+    std::int32_t userPointLimit = -1;  // what GetLimit(false) reports
+    std::int32_t standardSamples = 112000;
+    std::int32_t settleDelayUs = 0;
+    std::int32_t windowMode = 0;       // 0 none, 1 Blackman-Harris, 2 Hamming, 3 Hann
+    bool firstMeasurement = true;      // cleared by the first reflection measurement
+    bool previousTgLowBand = true;
+    std::int32_t previousTgHighRange = 0;
+  };
+  DEVICE_EXPORT static VnaOnePortState& VnaState();
+  // Back to the state of a freshly loaded library (for tests).
+  DEVICE_EXPORT static void ResetVnaState();
+  // The default calibration kit the factory calibration starts from.
+  DEVICE_EXPORT static void InitDefaultCalKit(VnaCalKit* kit);
+
+  // standards, frequencyCount, frequencies (Hz), kit (VnaCalKit*): logs the
+  // call and the kit, then starts a calibration in the table (the table's
+  // 302 for a null array or counts below 1).
+  /*  44 */ ReturnStatus CAL_VNA_OnePort_InitCalData(int standards, int frequencyCount, const double* freqs,
+                                                     void* kit) override;
+  // The set-up of the level, then the swept measurement of the table's
+  // frequencies stored as the standard's data; the first failure.
+  /*  45 */ ReturnStatus CAL_VNA_OnePort_MeasureBand(int level, int standard) override;
+  // re, im, temperature: const double* of count values each.
+  /*  46 */ ReturnStatus CAL_VNA_OnePort_SetStandardData(int level, int standard, int count, void* re, void* im,
+                                                         void* temperature) override;
+  // The table's frequencies and the level's raw matrices (rows = standards);
+  // 3309 unless the table is valid and the level measured.
+  /*  47 */ ReturnStatus CAL_VNA_OnePort_GetErrorTerms(int level, DSPL::VecReal64* freqs, DSPL::MatReal64* re,
+                                                       DSPL::MatReal64* im, DSPL::MatReal64* temperature) override;
+  // ignored: an int* the callers pass and nothing reads; re, im,
+  // temperature: double** receiving pointers into the table's rows.
+  /*  48 */ ReturnStatus CAL_VNA_OnePort_GetStandardData(int level, int standard, void* ignored, void* re, void* im,
+                                                         void* temperature) override;
+  /*  49 */ ReturnStatus CAL_VNA_OnePort_GetCalFreqs(int* count, double** freqs) override;
+  /*  50 */ ReturnStatus CAL_VNA_OnePort_GetStandardArrays(int level, int standard, int* count, double** freqs,
+                                                           double** re, double** im, double** temperature) override;
+  // The instrument set up for VNA measurements at the level: the tracking
+  // generator and VNA mode on, the bridge, the level's receiver settings,
+  // 1 GHz; the failure of the generator or the VNA mode, else the tuning's.
+  /*  51 */ ReturnStatus CAL_VNA_OnePort_SetupBand(int level) override;
+  // info: VNAHwConfig* filled from the settings block and the level's record.
+  /*  52 */ ReturnStatus CAL_VNA_OnePort_GetCalInfo(void* info, int level) override;
+  /*  54 */ ReturnStatus CAL_VNA_OnePort_GetLimit(bool calibrationPoints, int* limit) override;
+  /*  55 */ ReturnStatus CAL_VNA_OnePort_WriteToDevice() override;
+  /*  56 */ ReturnStatus CAL_VNA_OnePort_ReadFromDevice() override;
+  /*  57 */ ReturnStatus CAL_VNA_OnePort_SetFrequency(double frequencyHz) override;
+  // re, im: double*.  The settle delay becomes 2,000 us (and stays so); one
+  // reflection coefficient at the current frequency with the settings
+  // block's sample count.
+  /*  58 */ ReturnStatus CAL_VNA_OnePort_MeasureDUT(void* re, void* im) override;
+  // kit: VnaCalKit*.
+  /*  59 */ ReturnStatus CAL_VNA_OnePort_GetCalibrationInfo(void* kit) override;
+  /*  60 */ ReturnStatus CAL_VNA_OnePort_IsStandardMeasured(bool* measured, int level) override;
+
+  // The switch set of a measurement configuration (0 the whole set-up of
+  // level 0, 1 crossover, 2 reference, 3 reflection); 302 for another.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_SetMeasurementConfiguration(std::int32_t config);
+  // One reflection coefficient at the frequency tuned: samples per window
+  // (narrowed when a synthesizer spur lies near the tone); window: the
+  // caller's, rebuilt to the window length when that differs.  303 when the
+  // record is not ready in 10 s, 3004 for time stamps outside the record or
+  // a record still too short after ten attempts, 9000 / 9001 from the
+  // record's status word.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_MeasureReflectionCoefficient(double* re, double* im,
+                                                                           std::int32_t samples,
+                                                                           DSPL::VecReal32& window);
+  // Point by point: tune, measure, temperature; the first failure ends it
+  // (the outputs up to it are filled).  Arrays of count values.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_MeasureList(std::int32_t count, const double* freqs, double* re,
+                                                         double* im, double* temperature);
+  // The device manager's VNA swept acquisitions over the list; the last
+  // result's status.  The acquisitions are stopped in every case.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_MeasureListSwept(std::int32_t count, const double* freqs, double* re,
+                                                              double* im, double* temperature);
+  // The LO1 PLL as the set-up leaves it, the list measured point by point
+  // and stored as the standard's data of the level.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_MeasureStandard(std::int32_t level, std::int32_t standard,
+                                                             std::int32_t count, const double* freqs);
+  // Level 0's source and receiver reference levels (dBm), then its set-up.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_SetPowerLevel(double sourceLevelDbm, double referenceLevelDbm);
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_GetStandardVectors(std::int32_t level, std::int32_t standard,
+                                                                DSPL::VecReal64& freqs, DSPL::VecReal64& re,
+                                                                DSPL::VecReal64& im, DSPL::VecReal64& temperature);
+  // The window of the state's window mode, samples long (mode 0: empty);
+  // 302 with the window kept for another mode.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_GetWindow(DSPL::VecReal32& window, std::int32_t samples);
+  DEVICE_EXPORT static DSPL::Cplx64 ComplexDivide(const DSPL::Cplx64& num, const DSPL::Cplx64& den);
+
   /*  61 */ ReturnStatus CalRefOsc_SetDAC(std::int32_t code) override;
   /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
   /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
@@ -548,6 +679,14 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // after it; lo1HighSide the tuning's after a successful one.
   ReturnStatus MeasurePrbsLines(const CombSetup& setup, CombAnalysis::Capture& capture, DSPL::VecReal64& freqs,
                                 DSPL::VecReal32& levels, DSPL::VecReal32& phases, bool& lo1HighSide);
+
+  // The calibration-constants container's VNA one-port table.
+  VNAOnePortCalibConstant& VnaTable() const;
+  // The LO1 PLL as the VNA set-up wants it (LO architecture 1 only).
+  void SetVnaLo1Pll();
+  // One attempt's sequencer program (reference window, switches,
+  // reflection window) in one register transaction.
+  void WriteVnaSequencerProgram(std::int32_t delay0Us, std::int32_t settleUs);
 
   template <class... Args>
   static void Log(std::uint64_t mask, const char* format, Args... args) {

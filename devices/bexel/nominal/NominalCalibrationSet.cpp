@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -30,12 +32,14 @@
 #include "devices/bexel/calconst/RefOscCalibConstant.h"
 #include "devices/bexel/calconst/TGFlatnessCalibConstant.h"
 #include "devices/bexel/calconst/VNAOnePortCalibConstant.h"
+#include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/bexel/calconst/VcoCalibConstant.h"
 #include "devices/bexel/calibration/ReferenceTables.h"
 #include "devices/bexel/hw/BandPlansBexel.h"
 #include "devices/bexel/hw/MfcLo1VgaDacTable.h"
 #include "devices/bexel/hw/cHWBexel.h"
 #include "platform/instrument/FrontEndModel.h"
+#include "platform/instrument/ReflectionBridge.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/SafeFs.h"
 #include "sigcore/infra/VecCplx64.h"
@@ -417,21 +421,33 @@ ReturnStatus TGFlatness(TGFlatnessCalibConstant& t, const std::string& folder) {
     return Save(t, folder);
 }
 
-// VNA one port: ideal standards (open +1, short -1, load 0) in both level
-// bands, an ideal calibration kit, the bands' default levels.
+// VNA one port: the raw open, short and load the emulated reflection bridge
+// gives (its error terms over the default kit's standards and a matched
+// load) in both level bands, the default calibration kit, the bands'
+// default levels: a factory calibration that corrects the emulated bridge.
 ReturnStatus VNAOnePort(VNAOnePortCalibConstant& t, const std::string& folder) {
     const std::vector<double> f = TGFrequencies();
     const int n = static_cast<int>(f.size());
-    const double kit[VNAOnePortCalibConstant::kCalKitCount] = {};
+    cCalibrationBexel::VnaCalKit defaultKit{};
+    cCalibrationBexel::InitDefaultCalKit(&defaultKit);
+    double kit[VNAOnePortCalibConstant::kCalKitCount];
+    static_assert(sizeof kit == sizeof defaultKit, "the kit record is the table's fourteen values");
+    std::memcpy(kit, &defaultKit, sizeof kit);
     if (const ReturnStatus rc = t.InitCalibData(VNAOnePortCalibConstant::kStandards, n, f.data(), kit)) return rc;
     // Reference level, generator level, auto attenuation, RF attenuation, preamp.
     const VYX_API::TgLevelLimits bands[2] = {{-20.0, -10.0, true, -10.0, false}, {-44.0, -30.0, false, 0.0, false}};
-    const double gamma[VNAOnePortCalibConstant::kStandards] = {1.0, -1.0, 0.0};
-    const std::vector<double> imag(f.size(), 0.0), temps = Temperatures(f.size());
+    using Load = VYX_API::ReflectionBridge::Load;
+    const Load standards[VNAOnePortCalibConstant::kStandards] = {Load::Open, Load::Short, Load::Matched};
+    const std::vector<double> temps = Temperatures(f.size());
     for (int band = 0; band < 2; ++band) {
         if (const ReturnStatus rc = t.SetBandLevelRecord(band, &bands[band])) return rc;
         for (int s = 0; s < VNAOnePortCalibConstant::kStandards; ++s) {
-            const std::vector<double> real(f.size(), gamma[s]);
+            std::vector<double> real(f.size()), imag(f.size());
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                const std::complex<double> raw = VYX_API::ReflectionBridge::RawReflection(standards[s], f[i]);
+                real[i] = raw.real();
+                imag[i] = raw.imag();
+            }
             if (const ReturnStatus rc = t.SetMeasuredData(band, s, n, real.data(), imag.data(), temps.data()))
                 return rc;
         }
