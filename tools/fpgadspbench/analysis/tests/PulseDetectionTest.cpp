@@ -98,6 +98,23 @@ TEST_F(Detection, TheInputsEndIsFlushedWithAZeroBlock) {
     }
 }
 
+TEST_F(Detection, MoreRecordsThanOneBufferAreReadInBufferSizedBlocks) {
+    // 600 one-sample pulses: 19,200 bytes of records wait at once, more
+    // than the 16,384-byte buffer.  The first block takes 512 records (511
+    // lines), the second the other 88 (87 lines).
+    std::vector<IqSample> s(1200, IqSample{0, 0});
+    for (std::size_t k = 0; k < 600; ++k) s[2 * k] = {100, 0};
+    ASSERT_TRUE(Batch(File("many.iq", sampleText(s)), Path("report.txt")));
+    const std::string report = Report();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1 + 511 + 87);
+    EXPECT_EQ(out.Text(), "");
+    Seq outs;
+    for (const auto& call : PipeCalls())
+        if (call.rfind("ReadFromBlockPipeOut", 0) == 0) outs.push_back(call);
+    EXPECT_EQ(outs, (Seq{pipeOutCall(16384, 16384), pipeOutCall(2048, 2048), pipeOutCall(512, 512),
+                         pipeOutCall(256, 256)}));
+}
+
 TEST_F(Detection, TheRunsChecksInTheirOrder) {
     struct Case {
         unsigned bufferLength;

@@ -106,6 +106,17 @@ TEST_F(Fft, TheChecksBeforeAnyBoardCall) {
     }
 }
 
+TEST_F(Fft, TablesShorterThanTheLengthAreRefused) {
+    const std::string in = Dc(8, 128);
+    EXPECT_FALSE(fft.Run(device, in.c_str(), Path("fft.out").c_str(), 16384, 256, 8,
+                         std::vector<std::int32_t>(128, 0x8000), 0, true, {}));
+    EXPECT_FALSE(fft.Run(device, in.c_str(), Path("fft.out").c_str(), 16384, 128, 8,
+                         std::vector<std::int32_t>(128, 0x8000), 1, true, std::vector<std::int32_t>(64, 1)));
+    EXPECT_EQ(out.Text(), "Error: FFT tables shorter than the FFT Length: 256\n"
+                          "Error: FFT tables shorter than the FFT Length: 128\n");
+    EXPECT_TRUE(board.Calls().empty());
+}
+
 TEST_F(Fft, ARunsSequenceLoadsEveryEntryTwiceAndDrains) {
     ASSERT_TRUE(RunFft(128, 8, 1, true, Dc(8, 128)));
     Seq expected{writeCall(0x00, 0x350001EF), writeCall(0x00, 0x3500008F), writeCall(0x0D, 0x1207006A),
