@@ -10,7 +10,7 @@
 // Thread-sanitizer builds go without it: the loader runs the clones'
 // resolvers while relocating the library, before that sanitizer's runtime is
 // up, and the process dies there.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH) && \
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH) && \
     !defined(__SANITIZE_THREAD__)
 #define SIGCORE_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #define SIGCORE_DISPATCH 1
@@ -24,7 +24,7 @@
 // instead keep one body per code path, each compiled for its instruction set
 // with vectors of that set's width, and a table of them chosen when the
 // library loads; that works in every build, thread sanitizer included.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
 #define SIGCORE_EXPLICIT_DISPATCH 1
 #define SIGCORE_TARGET_AVX512 __attribute__((target("avx512f")))
 #define SIGCORE_TARGET_AVX2 __attribute__((target("avx2,fma")))
