@@ -23,6 +23,8 @@ VYX_I686_PACKAGES=(
   libusb-1.0-0-dev:i386 libgtest-dev:i386 libgmock-dev:i386
   libasound2-dev:i386
 )
+# The sanitizer runtimes the 32-bit address-sanitizer build's programs load.
+VYX_I686_ASAN_PACKAGES=(libasan8:i386 libubsan1:i386)
 
 # Benchmark-only references, never linked into the libraries.
 VYX_BENCH_PACKAGES=(libbenchmark-dev libvolk2-dev libliquid-dev libspdlog-dev)

@@ -37,6 +37,11 @@ case "$arch" in
   i686)
     vyx_ensure_i386_arch
     vyx_ensure_packages "${VYX_I686_PACKAGES[@]}"
+    case "$sanitize" in
+      "") ;;
+      address) vyx_ensure_packages "${VYX_I686_ASAN_PACKAGES[@]}" ;;
+      *) echo "the i686 build runs with --sanitize=address only (the thread sanitizer has no 32-bit x86 runtime)" >&2; exit 2 ;;
+    esac
     build="$root/build-i686"
     arch_args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake")
     ;;
