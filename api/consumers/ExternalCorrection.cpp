@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "api/manager/DataManagerBase.h"
+#include "api/manager/DebugPlots.h"
 #include "api/manager/cDataManager.h"
 #include "api/usb/UsbLog.h"
 #include "devices/common/CalibrationBase.h"
@@ -169,16 +170,9 @@ ReturnStatus ExternalCorrection::GetCorrection(DSPL::VecReal64& out, const DSPL:
 
 void ExternalCorrection::Plot(int number, const DSPL::VecReal64& queryMHz, const DSPL::VecReal64& gainsDb,
                               const Table& table) {
-  std::unique_ptr<DSPL::MLAccess> matlab;
-  try {
-    matlab = std::make_unique<DSPL::MLAccess>(nullptr, m_matlab);
-  } catch (const DSPL::DSPLException& e) {
-    if (!m_matlabFailureLogged) {
-      m_matlabFailureLogged = true;
-      VYX_USB_LOG(LOG_ERROR, "ExternalCorrection: no MATLAB plots of the correction tables (%s)", e.GetMessage());
-    }
-    return;
-  }
+  std::unique_ptr<DSPL::MLAccess> matlab =
+      OpenDebugPlots(m_matlab, m_matlabFailureLogged, "ExternalCorrection: no MATLAB plots of the correction tables");
+  if (!matlab) return;
   matlab->Send("outFreq", queryMHz);
   matlab->Send("interpMag", gainsDb);
   matlab->Send("tableFreq", table.frequenciesMHz);

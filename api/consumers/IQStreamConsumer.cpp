@@ -428,6 +428,7 @@ ReturnStatus IQStreamConsumer::AllocateBuffers(double inputTimeS, double outputT
   m_finalIRing->Clear();
   m_finalQRing->Clear();
   m_stageInfoRing->Clear();
+  m_endBlocksStored = 0;
   m_inputRingSize.store(sizes.input);
   m_outputRingSize.store(sizes.output);
   return noError;
@@ -449,6 +450,7 @@ void IQStreamConsumer::FreeBuffersLocked() {
   m_finalIRing.reset();
   m_finalQRing.reset();
   m_stageInfoRing.reset();
+  m_endBlocksStored = 0;
   m_inputRingSize.store(0);
   m_outputRingSize.store(0);
 }
@@ -507,6 +509,10 @@ void IQStreamConsumer::ResetIntake() {
   m_blockRecord = FrameFooter{};
   m_blockFill = 0;
   m_inputOverflow.store(false);
+  m_recordsWritten = 0;
+  m_recordsRead = 0;
+  m_endState.store(kNoEnd);
+  m_endBlock.store(-1);
 }
 
 void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
@@ -590,7 +596,7 @@ void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
 
   if (completes) {
     // c. The block is complete; the rest of the frame opens the next one.
-    m_blockInfoRing->Write(&rec, 1);
+    if (m_blockInfoRing->Write(&rec, 1)) ++m_recordsWritten;
     FrameFooter next{};
     next.timeStamp = f.timeStamp + static_cast<std::uint64_t>(l);
     next.frameId = rec.frameId + 1;
@@ -642,6 +648,34 @@ void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
   if (bothLow && m_shared != nullptr && m_shared->pacingMode.load() == 2) SetReady();
 }
 
+void IQStreamConsumer::EndOfData() {
+  std::lock_guard<std::mutex> running(m_runningLock);
+  if (!m_running.load() || !m_clientOutput || !m_processingEnabled.load() || m_resetRequest.load()) return;
+  std::lock_guard<std::mutex> input(m_inputLock);
+  if (!m_inputRing || !m_blockInfoRing) return;
+  std::int32_t last = kBlockSamples;
+  if (m_blockFill > 0) {
+    // The open block ends with the samples it has.  Its record always finds
+    // room: the input ring keeps two frames free, so the records stored stay
+    // below the info ring's size.
+    if (!m_blockInfoRing->Write(&m_blockRecord, 1)) return;
+    ++m_recordsWritten;
+    last = m_blockFill;
+  }
+  m_endRecords = m_recordsWritten;
+  m_endLastSamples = last;
+  // Frames after the end (the source started again) open a block of their own.
+  m_firstBlock = true;
+  m_blockRecord = FrameFooter{};
+  m_blockFill = 0;
+  m_endState.store(kEndMarked);
+}
+
+bool IQStreamConsumer::EndOfDataPending() {
+  const int state = m_endState.load();
+  return m_running.load() && (state == kEndMarked || state == kEndBlockKnown);
+}
+
 // ---- block intake: first stage --------------------------------------------------
 
 void IQStreamConsumer::ResetIntakeStatistics() {
@@ -665,6 +699,11 @@ void IQStreamConsumer::ResetInputPipeline() {
   m_blockFill = 0;
   m_pendingTriggerCount = 0;
   m_pendingPps = -1;
+  // The samples before an end are gone with the rings: nothing is left to deliver.
+  m_recordsWritten = 0;
+  m_recordsRead = 0;
+  const int state = m_endState.load();
+  if (state == kEndMarked || state == kEndBlockKnown) m_endState.store(kEndServed);
   // The previous time stamp stays: the first block after the reset is
   // checked against the last one taken before it, so that frames refused
   // while the reset was pending or processing was off show as a gap.
@@ -700,6 +739,7 @@ bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t 
     std::lock_guard<std::mutex> lock(m_inputLock);
     m_inputRing->Read(samples, inputBlockSize);
     m_blockInfoRing->Read(infos, blockInfoCount);
+    m_recordsRead += static_cast<std::uint64_t>(blockInfoCount);
   }
   if (m_inputRing->Count() < usable / 3 && outputCount() < outputUsable / 3) Consumer::SetReady();
 
@@ -747,6 +787,28 @@ bool IQStreamConsumer::ReadInputBlock(std::int32_t inputBlockSize, std::int32_t 
 
   // 6. Output samples.
   PlaceMarks(info, pps, triggers, triggerCount);
+  return true;
+}
+
+bool IQStreamConsumer::TakeEndOfDataBlock(std::int32_t& samples, std::int32_t& records) {
+  if (m_endState.load() != kEndMarked) return false;
+  std::lock_guard<std::mutex> lock(m_inputLock);
+  if (m_endState.load() != kEndMarked) return false;
+  const std::uint64_t left = m_endRecords - m_recordsRead;
+  const auto whole = static_cast<std::uint64_t>(records);
+  // Whole blocks still come before the end.
+  if (left > whole || (left == whole && m_endLastSamples == kBlockSamples)) return false;
+  const std::int64_t taken = m_processedBlocks.load(std::memory_order_relaxed);
+  if (left == 0) {
+    // The data ended with the last block taken (or before any).
+    m_endBlock.store(taken - 1);
+    m_endState.store(taken > 0 ? kEndBlockKnown : kEndServed);
+    return false;
+  }
+  records = static_cast<std::int32_t>(left);
+  samples = (records - 1) * kBlockSamples + m_endLastSamples;
+  m_endBlock.store(taken);
+  m_endState.store(kEndBlockKnown);
   return true;
 }
 
@@ -1030,15 +1092,24 @@ void IQStreamConsumer::_stage1Thread() {
   };
   while (m_running.load()) {
     if (!SyncReset()) break;
-    if (!ReadInputBlock(s, f, samples.data(), info)) {
+    std::int32_t take = s;
+    std::int32_t records = f;
+    const bool endsData = TakeEndOfDataBlock(take, records);
+    if (!ReadInputBlock(take, records, samples.data(), info)) {
       IdleSleep();
       continue;
     }
+    // The block that ends the data runs through the filters as a whole one.
+    if (endsData) std::fill(samples.begin() + take, samples.end(), std::int16_t{0});
     const std::uint64_t t0 = NowNs();
     const bool done = quarter ? m_downConverter->Stage1Quarter(samples.data(), s, iOut, qOut)
                               : m_downConverter->Stage1General(samples.data(), s, iOut, qOut);
     m_stageStats.Add(IQStreamStageStats::kStage1, IQStreamStageStats::ElapsedUs(t0, NowNs()));
-    if (!done) continue;
+    if (!done) {
+      // Nothing of it reaches the output: the end need not wait for it.
+      if (endsData) m_endState.store(kEndServed);
+      continue;
+    }
     // I and Q are stored together; a reset drops the block.
     bool iStored = false;
     bool qStored = false;
@@ -1120,17 +1191,21 @@ void IQStreamConsumer::_mix2EqThread() {
 
     bool limitReached = false;
     std::int32_t fill = 0;
+    // The block that ends the data holds fewer recorded samples than a block;
+    // one without any (the end left less than a decimation's worth) is not stored.
+    const bool endsData = info.outputSamples < b;
     {
       std::unique_lock<std::mutex> lock(m_outputLock);
       if (m_outputClearRequest.exchange(false)) ClearOutputRings(lock);
       // Once the client output limit is reached no further block is stored:
       // the blocks that finish while the stopper ends the run are dropped.
       const bool limitHeld = m_outputSampleLimit != 0 && m_outputSamplesWritten >= m_outputSampleLimit;
-      if (m_outputEnabled.load() && !limitHeld) {
+      if (m_outputEnabled.load() && !limitHeld && info.outputSamples > 0) {
         if (FillOutputSlots(lock, block.GetPtr(), b)) {
           info.outputFill = m_outputRing->Count();
           info.outputOverflow = m_outputOverflow.load() ? 1 : 0;
           m_outputInfoRing->Write(&info, 1);
+          if (endsData) ++m_endBlocksStored;
           m_outputSamplesWritten += static_cast<std::uint64_t>(b);
           limitReached = m_outputSampleLimit != 0 && m_outputSamplesWritten >= m_outputSampleLimit;
           m_outputOverflow.store(false);
@@ -1142,6 +1217,11 @@ void IQStreamConsumer::_mix2EqThread() {
       fill = m_outputRing->Count();
     }
     if (limitReached) _InitiateInternalStop();
+    // Stored or dropped, the block the end waits for has passed.
+    int waiting = kEndBlockKnown;
+    if (m_endState.load() == kEndBlockKnown && info.blockNumber >= m_endBlock.load()) {
+      m_endState.compare_exchange_strong(waiting, kEndServed);
+    }
     if (fill > m_maxOutputFill.load(std::memory_order_relaxed)) m_maxOutputFill.store(fill, std::memory_order_relaxed);
     CountUpTo(m_outputWriteTries, kOutputCounterLimit);
   }
@@ -1165,6 +1245,7 @@ void IQStreamConsumer::ClearOutputRings(std::unique_lock<std::mutex>& lock) {
   m_fileBlockReleased.wait(lock, [this] { return !m_fileBlockHeld; });
   m_outputRing->Clear();
   m_outputInfoRing->Clear();
+  m_endBlocksStored = 0;
 }
 
 // ---- client delivery ----------------------------------------------------------------
@@ -1199,22 +1280,43 @@ void IQStreamConsumer::ConvertOut(const void* slots, std::int32_t at, std::int32
   }
 }
 
+bool IQStreamConsumer::TrimAtEndOfData(std::int32_t stored, std::int32_t minimum, std::int32_t& n,
+                                       std::int32_t& samples) {
+  const std::int32_t a = m_outputBlockSize;
+  const std::int32_t reach = std::min(stored < minimum ? stored / a : n, m_outputInfoRing->Count());
+  ProcBlockInfo info;
+  for (std::int32_t j = 0; j < reach; ++j) {
+    if (!m_outputInfoRing->PeekAt(&info, 1, j)) return false;
+    if (info.outputSamples < a) {
+      n = j + 1;
+      samples = j * a + info.outputSamples;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32_t maximum, void* out,
                                                 ProcBlockInfo* merged) {
   std::int32_t n = 0;
+  std::int32_t samples = 0;
   const std::int32_t a = m_outputBlockSize;
   {
     std::lock_guard<std::mutex> lock(m_outputLock);
     if (!m_outputRing || !m_outputInfoRing || a <= 0) return 0;
     const std::int32_t stored = m_outputRing->Count();
-    if (stored < minimum) return 0;
     n = std::min(maximum, stored) / a;
+    samples = n * a;
+    const bool endsData = m_endBlocksStored > 0 && TrimAtEndOfData(stored, minimum, n, samples);
+    if (!endsData && stored < minimum) return 0;
     if (n <= 0) return 0;
-    if (out == nullptr) return n * a;
-    m_outputRing->VisitOldest(n * a, [&](const void* slots, std::int32_t done, std::int32_t count) {
+    if (out == nullptr) return samples;
+    m_outputRing->VisitOldest(samples, [&](const void* slots, std::int32_t done, std::int32_t count) {
       ConvertOut(slots, done, count, out);
     });
+    // The block that ends the data leaves the ring whole.
     m_outputRing->Skip(n * a);
+    if (endsData) --m_endBlocksStored;
     if (merged == nullptr) {
       m_outputInfoRing->Skip(n);
     } else {
@@ -1223,7 +1325,7 @@ std::int32_t IQStreamConsumer::ReadOutputBlocks(std::int32_t minimum, std::int32
     }
   }
   if (merged != nullptr) *merged = MergeBlockInfos(m_clientInfos.data(), n, a);
-  return n * a;
+  return samples;
 }
 
 ProcBlockInfo IQStreamConsumer::MergeBlockInfos(const ProcBlockInfo* infos, std::int32_t n, std::int32_t blockSize) {
@@ -1238,7 +1340,7 @@ ProcBlockInfo IQStreamConsumer::MergeBlockInfos(const ProcBlockInfo* infos, std:
     const ProcBlockInfo& b = infos[i];
     const std::int32_t shift = i * blockSize;
     if (i > 0 && (b.discontinuityBefore || b.discontinuityInside ||
-                  b.timestamp - infos[i - 1].timestamp != static_cast<std::uint64_t>(b.inputSamples))) {
+                  b.timestamp - infos[i - 1].timestamp != static_cast<std::uint64_t>(infos[i - 1].inputSamples))) {
       m.discontinuityInside = 1;
     }
     m.inputSamples += b.inputSamples;

@@ -44,6 +44,20 @@
 // The IQ block consumer's long-record mode drives a stream through Start,
 // GetIQData (float samples with their merged info) and Stop.
 //
+// End of the data (a recording played to its end, IEndOfDataSink): the
+// producer calls EndOfData after the last frame.  The open 8,192-sample block
+// is closed with the samples it has, and the first stage takes what is left
+// before the end as one last processing block (fewer than eight records, or
+// eight with a part-filled last one), padded with zeros for the filters;
+// its info counts only the recorded samples.  The final stage stores that
+// block whole (the output ring stays in whole blocks), and the client
+// delivery hands out only its recorded samples: the read that reaches it
+// ends with it, and takes it even below the client block minimum, since
+// nothing will come to fill the read up.  EndOfDataPending stays true until
+// the final stage has stored the last block, which the producer waits for
+// before it reports the end of playback.  File output takes whole blocks
+// only and does not take part (EndOfData leaves it alone).
+//
 // File output (IQStreamConsumerFiles.cpp): with a file destination, Start
 // opens the run's files (OpenFiles: names, provisional header) before the
 // threads and starts the file writer first; the writer takes whole output
@@ -80,6 +94,7 @@
 #include "api/manager/Consumer.h"
 #include "api/manager/ReturnStatus.h"
 #include "api/usb/FrameFooter.h"
+#include "api/usb/IEndOfDataSink.h"
 #include "devices/common/DeviceExport.h"
 #include "hostutil/MidasFileHeader.h"
 #include "sigcore/infra/VecCplx32.h"
@@ -108,7 +123,7 @@ struct IQStreamFileInfo {
 // Called on the file writer with true when it starts and false when it ends.
 using IQStreamWriteStatusCallback = void (*)(bool);
 
-class DEVICE_EXPORT IQStreamConsumer : public Consumer {
+class DEVICE_EXPORT IQStreamConsumer : public Consumer, public IEndOfDataSink {
  public:
   // Statuses of the file output: ".jiq" files take integer samples only,
   // and a file that cannot be created.
@@ -165,6 +180,14 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // Nothing: the rings are emptied by the start and reset code.
   void ResetBuffers(bool force) override;
   bool IsRunning() override;
+
+  // ---- IEndOfDataSink ------------------------------------------------------
+  // Producer thread, after the last frame: the open block is closed with the
+  // samples it has and the first stage told where the data end.  Nothing
+  // while stopped, with processing off or a reset pending, or for file output.
+  void EndOfData() override;
+  // Running, and the block that ends the data is not yet stored.
+  bool EndOfDataPending() override;
 
   // Every setting at its initial value (the constructor's set-up).
   void InitDefaults();
@@ -237,7 +260,9 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   // minimum and at most its maximum, from the output ring into buffer
   // (interleaved I/Q: float for data types 0 and 3, int32 truncated for 1,
   // int16 rounded and saturated for 2) and returns the number of complex
-  // samples, 0 when fewer are stored or for file output.  Without a buffer
+  // samples, 0 when fewer are stored or for file output; a read that reaches
+  // the block that ends the data ends with its recorded samples, also below
+  // the minimum (see the end of the data above).  Without a buffer
   // only reports how many a call would return.  When samples are returned
   // the client info (GetClientAcqInfo) describes them and is copied to info
   // when given, and blockInfo (when given) receives the merged info of the
@@ -420,6 +445,16 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   void _mix2EqThread();
   // The I or Q cascade (rail 0 or 1).
   void CascadeLoop(int rail);
+  // The first stage: when the processing block that ends the data is the
+  // next one, its recorded samples and records into samples and records
+  // (which hold a whole block's on entry) and true; when the data ended with
+  // the last block taken, that block becomes the one the end waits for.
+  bool TakeEndOfDataBlock(std::int32_t& samples, std::int32_t& records);
+  // Client delivery (output lock held): when a block that ends the data lies
+  // within the read of n whole blocks, or within what is stored when that is
+  // below the minimum, the read ends with it: n and samples (its recorded
+  // ones) are set and true returned.
+  bool TrimAtEndOfData(std::int32_t stored, std::int32_t minimum, std::int32_t& n, std::int32_t& samples);
   // The first stage's reset protocol: when a reset is requested, waits for
   // every worker at its reset point, empties every ring and clears the
   // request; false when running ended during the wait.
@@ -578,6 +613,23 @@ class DEVICE_EXPORT IQStreamConsumer : public Consumer {
   bool m_firstBlock = true;
   FrameFooter m_blockRecord;
   std::int32_t m_blockFill = 0;
+
+  // ---- end of the data ---------------------------------------------------------
+  enum : int { kNoEnd = 0, kEndMarked, kEndBlockKnown, kEndServed };
+  // kEndMarked: EndOfData placed the end; kEndBlockKnown: the first stage
+  // took (or had taken) the block that ends the data, m_endBlock; kEndServed:
+  // the final stage stored it (or a reset threw it away).
+  std::atomic<int> m_endState{kNoEnd};
+  std::atomic<std::int64_t> m_endBlock{-1};
+  // Records written to and read from the block-info ring since the start or
+  // the last reset, and the end's position among them with the recorded
+  // samples of its last record (under m_inputLock).
+  std::uint64_t m_recordsWritten = 0;
+  std::uint64_t m_recordsRead = 0;
+  std::uint64_t m_endRecords = 0;
+  std::int32_t m_endLastSamples = 0;
+  // Blocks in the output ring that end the data (under m_outputLock).
+  std::int32_t m_endBlocksStored = 0;
 
   // ---- block intake: statistics --------------------------------------------
   std::uint64_t m_prevTimestamp = 0;

@@ -8,6 +8,7 @@
 
 #include "api/exports/ExportGuard.h"
 #include "api/manager/cDataManager.h"
+#include "api/usb/cUSBController.h"
 
 namespace VYX_API {
 
@@ -48,6 +49,23 @@ ReturnStatus ConnectedStatus(const char* name, Body&& body) noexcept {
     if (status != noError) return status;
     return std::forward<Body>(body)(*cDataManager::Current());
   });
+}
+
+// The body of an exported function that skips the connection check but needs
+// the device manager: body(manager) when one exists, else 101.
+template <class Body>
+ReturnStatus ManagerStatus(const char* name, Body&& body) noexcept {
+  return GuardedStatus(name, [&]() -> ReturnStatus {
+    cDataManager* manager = cDataManager::Current();
+    if (manager == nullptr) return errorNotConnected;
+    return std::forward<Body>(body)(*manager);
+  });
+}
+
+// The producer of the manager's controller, or null.
+inline Producer* ProducerOf(cDataManager& manager) {
+  cUSBController* controller = manager.USBController();
+  return controller != nullptr ? controller->GetProducer() : nullptr;
 }
 
 }  // namespace VYX_API

@@ -22,6 +22,7 @@ using VYX_API::cDataManager;
 using VYX_API::CopyText;
 using VYX_API::GuardedStatus;
 using VYX_API::Producer;
+using VYX_API::ProducerOf;
 
 namespace {
 
@@ -63,12 +64,6 @@ ReturnStatus VersionText(char* text, Read read) {
 }
 
 ReturnStatus DeleteManager(bool disconnect) { return VYX_API::DeleteCurrentManager(disconnect); }
-
-// The producer of the manager's controller, or null.
-Producer* ProducerOf(cDataManager& manager) {
-  VYX_API::cUSBController* controller = manager.USBController();
-  return controller != nullptr ? controller->GetProducer() : nullptr;
-}
 
 // The producer's event kind of an exported event number, -1 for none.
 int EventKind(int eventID) {

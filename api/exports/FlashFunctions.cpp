@@ -12,20 +12,11 @@
 
 using VYX_API::cDataManager;
 using VYX_API::ConnectedStatus;
+using VYX_API::ManagerStatus;
 
 namespace {
 
 constexpr int kFactoryCal = 0;
-
-// body(manager) when a manager exists, else 101.
-template <class Body>
-ReturnStatus ManagerStatus(const char* name, Body&& body) noexcept {
-  return VYX_API::GuardedStatus(name, [&]() -> ReturnStatus {
-    cDataManager* manager = cDataManager::Current();
-    if (manager == nullptr) return VYX_API::errorNotConnected;
-    return body(*manager);
-  });
-}
 
 ReturnStatus Mount(const char* label, int fileSystem, bool format) {
   const auto body = [&](cDataManager& m) { return m.MountFlash(fileSystem, format); };

@@ -245,6 +245,109 @@ VYX_API_EXPORT ReturnStatus GetFlashProductInfoData(char* model, char* productSe
    0; 101 when there is no device manager. */
 VYX_API_EXPORT ReturnStatus SetHwConfigFileEnable(bool enable);
 
+/* ---- Engineering: manufacturing, service and diagnostics ---------------- */
+/* Unless said otherwise these need the device manager (101 without one) but
+   not a connection, and a result pointer that is NULL gives 302. */
+
+/* Self tests of the connected instrument's family.  9901 while the manager has
+   no self-test object (in simulation, or before a connect); then
+   EST_GetPOSTSuccess answers false and EST_GetTestName "NA", as they do
+   without a manager.  text of EST_QueryStatus: room for 299 characters and the
+   terminating zero.  folder: the folder of the report or of the limits file
+   "EST_Limits.csv" (NULL gives 302). */
+VYX_API_EXPORT ReturnStatus EST_RunTest(int testId, int* result);
+VYX_API_EXPORT ReturnStatus EST_QueryStatus(int testId, int* status, char* text);
+VYX_API_EXPORT ReturnStatus EST_StartNewTestSet(const char* folder);
+VYX_API_EXPORT ReturnStatus EST_RunPOST(int level);
+VYX_API_EXPORT bool EST_GetPOSTSuccess(void);
+VYX_API_EXPORT ReturnStatus EST_SetAllDefaultLimits(void);
+VYX_API_EXPORT ReturnStatus EST_SetTestLimit(int testId, int index, double value);
+VYX_API_EXPORT ReturnStatus EST_GetTestLimit(int testId, int index, double* value);
+VYX_API_EXPORT ReturnStatus EST_SaveTestLimits(const char* folder);
+VYX_API_EXPORT ReturnStatus EST_LoadTestLimits(const char* folder);
+/* The test's name, owned by the library. */
+VYX_API_EXPORT const char* EST_GetTestName(int testId);
+
+/* Calibration engineering: these check the connection first; 9901 when the
+   instrument has no calibration engine or the engine not the operation. */
+VYX_API_EXPORT ReturnStatus Get_CAL_Warmup(bool* on);
+VYX_API_EXPORT ReturnStatus Set_CAL_Warmup(bool on);
+VYX_API_EXPORT ReturnStatus CAL_LO1VCO_DeriveTuningTable(void);
+/* The calibration tables' names (names: at least 20 fields of 200 characters)
+   and versions (versions: at least 20 fields of 100 characters); count: the
+   entries filled.  101 while no calibration tables are loaded. */
+VYX_API_EXPORT ReturnStatus GetCalibConstantFilesVersion(char** names, char** versions, int* count);
+/* The descriptions of the calibration tables that are missing or not valid,
+   one a line, into text (size bytes, at least 1); "" when all are valid.
+   101 while no calibration tables are loaded. */
+VYX_API_EXPORT ReturnStatus GetCalibConstantFilesErrorString(char* text, int size);
+/* How long the last lock to the external reference took; 9901 for an
+   instrument without that measurement. */
+VYX_API_EXPORT ReturnStatus GetLastElapsedExtRefLockTimeMilliseconds(int64_t* milliseconds);
+
+/* The 28 V source supply: its power, then its output, switched together; 9901
+   without the instrument's RF control. */
+VYX_API_EXPORT ReturnStatus Set28VoltSourceEnable(bool enable);
+/* Whether the output is on (false without a device manager). */
+VYX_API_EXPORT bool Get28VoltSourceEnable(void);
+/* Battery charger and battery registers (register & 0xFF); these check the
+   connection first.  3601 when the register reads 0xFFFF (no contact; the
+   value is still written), 3603 from the battery read when the charger
+   reports no battery. */
+VYX_API_EXPORT ReturnStatus ReadBatteryChargerRegisterValue(int reg, int* value);
+VYX_API_EXPORT ReturnStatus ReadBatteryRegisterValue(int reg, int* value);
+/* A capture of raw ADC samples; checks the connection first.  samples: 1,024,
+   2,048, 4,096 or 8,192 (302 otherwise, and for a NULL buffer).  Triggered
+   (freeRun false): reset arms a new capture; while status has bit 0 set the
+   capture waits for its trigger and no samples are written: call again with
+   reset false.  status (optional, NULL: not written): the capture's
+   acquisition status. */
+VYX_API_EXPORT ReturnStatus GetCaptureADCData(int16_t* buffer, int samples, uint16_t* status, bool freeRun,
+                                              bool reset);
+
+/* A callback for changes of the RF settings: kept by the device manager
+   (NULL: none), never called by this library; 0. */
+typedef void (*RF_SettingsChangedCallback)(void);
+VYX_API_EXPORT ReturnStatus RF_RegisterSettingsChangedCallback(RF_SettingsChangedCallback callback);
+
+/* Frame statistics of the data stream: frames seen and frame-ID gaps.  A
+   process-wide level switches them (0 or below: off; a level containing 2
+   also prints the report when a run stops, 4 writes it to a file, 8 or more
+   traces the first frames).  FrameStatsEnable resets the counters and sets the
+   level (a negative one keeps the level); FrameStatsReset resets them. */
+typedef struct {
+  uint32_t counters;   /* values in FrameStatsCounters: 7 (0 while off) */
+  uint32_t timeStamps; /* values in FrameStatsTimeStamps: 2 */
+  uint32_t times;      /* values in FrameStatsTimes: 4 */
+} FrameStatsCounts;
+typedef struct {
+  uint32_t framesSeen;
+  uint32_t frameIdErrors;
+  uint32_t framesAtPrevReport; /* at the previous FrameStatsGetData or FrameStatsGetString */
+  uint32_t errorsAtPrevReport;
+  uint32_t framesAtLastError;
+  uint32_t actualIdAtLastError;
+  uint32_t expectedIdAtLastError;
+} FrameStatsCounters;
+typedef struct {
+  uint64_t latest; /* instrument ticks (112 MHz) */
+  uint64_t atLastError;
+} FrameStatsTimeStamps;
+typedef struct {
+  uint64_t startWall; /* seconds since 1970 */
+  uint64_t stopWall;
+  uint64_t startClockMs; /* the process clock, milliseconds */
+  uint64_t stopClockMs;
+} FrameStatsTimes;
+VYX_API_EXPORT ReturnStatus FrameStatsEnable(int level);
+VYX_API_EXPORT ReturnStatus FrameStatsReset(void);
+/* While statistics are off only counts is written (all 0). */
+VYX_API_EXPORT ReturnStatus FrameStatsGetData(FrameStatsCounts* counts, FrameStatsCounters* counters,
+                                              FrameStatsTimeStamps* timeStamps, FrameStatsTimes* times);
+/* text: the report (empty while statistics are off) in a buffer owned by the
+   library, valid until the next FrameStatsGetString. */
+VYX_API_EXPORT ReturnStatus FrameStatsGetString(char** text);
+
 /* Reference time: the point that ties the instrument's time stamps to calendar
    time (seconds since 1970-01-01 00:00:00 UTC and nanoseconds). */
 VYX_API_EXPORT ReturnStatus REFTIME_GetReferenceTimeSource(int* source);

@@ -208,7 +208,12 @@ void cDataManager::Initialize(const StreamingParameters* params) {
     m_iqConsumer->SetIQStream({GetIQStreamConsumer(), [this] { return _simMode || (_usb && _usb->IsConnected()); },
                                [this] { return UpdateIQStreamAcqParameters(); }});
   }
-  if (IQStreamConsumer* stream = GetIQStreamConsumer()) stream->SetFileSource(MakeRecordingFileSource());
+  if (IQStreamConsumer* stream = GetIQStreamConsumer()) {
+    stream->SetFileSource(MakeRecordingFileSource());
+    // The end of a recording reaches the client only once the stream has
+    // handed out its last samples.
+    if (_usb) _usb->GetProducer()->SetEndOfDataSink(stream);
+  }
   if (FileConsumer* file = GetFileConsumer()) file->SetFileSource(MakeRecordingFileSource());
 
   // The limits until the hardware object reports its own.

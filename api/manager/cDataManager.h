@@ -217,6 +217,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   bool IsBusy() const { return m_busy.load(std::memory_order_acquire) != 0; }
   void EnableLogging(bool on) { m_loggingEnabled = on; }
   bool LoggingEnabled() const { return m_loggingEnabled; }
+  // The client's callback for changes of the RF settings (null: none): kept
+  // for the client, called by nothing in this library.
+  void RegisterSettingsChangedCallback(RF_SettingsChangedCallback callback) { m_settingsChangedCallback.store(callback); }
+  RF_SettingsChangedCallback SettingsChangedCallback() const { return m_settingsChangedCallback.load(); }
   // The series constants the RF control's family set-up made, or null.
   cDefinitions* SeriesDefinitions() const;
   const StreamingParameters& StreamParameters() const { return m_streamParams; }
@@ -1012,6 +1016,7 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   std::int32_t m_refOscDACUser = 0;
   std::int32_t m_frequencyReferenceSource = 0;
   bool m_loggingEnabled = false;
+  std::atomic<RF_SettingsChangedCallback> m_settingsChangedCallback{nullptr};
   std::shared_ptr<DeviceLayerFactory> m_factory;
 
   // Lumo: the engine and its lock, the flags of the last configuration, the

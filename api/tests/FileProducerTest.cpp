@@ -3,13 +3,16 @@
 // consumers only, in order, the end told once), fast playback with a skip
 // (after each block of the largest running consumer: the waits for the
 // consumers' records, the buffer resets and the move of the file by the skip
-// count), and real-time playback delivering every frame.
+// count), real-time playback delivering every frame, and the end of
+// playback reported only once the end-of-data sink has delivered what it
+// held of the last frames.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,36 @@ class PlaybackConsumer : public RecordingConsumer {
   std::atomic<bool> running{true};
   std::atomic<int> readyWaits{0};
 };
+
+// An end-of-data sink that the test holds pending: what the consumer had
+// received and whether the end was reported when the producer told it.
+class HeldEndOfDataSink : public IEndOfDataSink {
+ public:
+  HeldEndOfDataSink(PlaybackConsumer& consumer, CompletionListener& listener)
+      : m_consumer(consumer), m_listener(listener) {}
+  void EndOfData() override {
+    framesAtEnd.store(m_consumer.Count());
+    completedAtEnd.store(m_listener.completed.load());
+    ends.fetch_add(1);
+  }
+  bool EndOfDataPending() override { return held.load(); }
+  std::atomic<bool> held{true};
+  std::atomic<int> ends{0};
+  std::atomic<std::size_t> framesAtEnd{0};
+  std::atomic<int> completedAtEnd{-1};
+
+ private:
+  PlaybackConsumer& m_consumer;
+  CompletionListener& m_listener;
+};
+
+struct EndOfDataCase {
+  const char* name;
+  bool realTime;
+  std::uint32_t frames;
+};
+
+void PrintTo(const EndOfDataCase& c, std::ostream* os) { *os << c.name; }
 
 class ExposedProducer : public Producer {
  public:
@@ -173,6 +206,56 @@ TEST_F(FileProducerTest, RealTimePlaybackDeliversEveryFrame) {
   EXPECT_EQ(taker.Ids(), Ids(1, 100));
   EXPECT_EQ(shared.pacingMode.load(), 1);
 }
+
+class FileProducerEndOfData : public FileProducerTest, public ::testing::WithParamInterface<EndOfDataCase> {
+ protected:
+  // Plays the case's recording to the held sink until the producer has told it the end.
+  void PlayToTheHeldEnd() {
+    params.realTime = GetParam().realTime;
+    ASSERT_TRUE(WriteRecording((dir / "rec.k7f").string(), GetParam().frames));
+    producer = Producer::CreateProducer(&shared, params);
+    producer->SetPlaybackListener(&listener);
+    producer->SetEndOfDataSink(&sink);
+    producer->AddConsumer(&taker);
+    producer->Start();
+    ASSERT_TRUE(Eventually([&] { return sink.ends.load() == 1; }));
+  }
+
+  PlaybackConsumer taker{&shared, 8};
+  HeldEndOfDataSink sink{taker, listener};
+};
+
+TEST_P(FileProducerEndOfData, EndIsReportedOnceTheSinkHasDeliveredTheLastFrames) {
+  PlayToTheHeldEnd();
+  const std::uint32_t frames = GetParam().frames;
+  EXPECT_EQ(sink.framesAtEnd.load(), frames) << "told after the last frame was handed out";
+  EXPECT_EQ(sink.completedAtEnd.load(), 0);
+  // The producer holds the end while the sink still delivers.
+  EXPECT_EQ(listener.completed.load(), 0);
+  sink.held.store(false);
+  ASSERT_TRUE(Eventually([&] { return listener.completed.load() == 1; }));
+  EXPECT_EQ(sink.ends.load(), 1);
+  EXPECT_EQ(taker.Ids(), Ids(1, frames));
+}
+
+TEST_P(FileProducerEndOfData, DisconnectEndsTheWaitForTheSink) {
+  PlayToTheHeldEnd();
+  // Joins the thread although the sink never finishes.
+  producer->Disconnect();
+  EXPECT_FALSE(producer->HasThread());
+}
+
+// Fast playback finds the end in the read after the last frame, real-time
+// playback with the last frames of a part-filled group, or in the read after
+// a group that the file's end filled exactly.
+const EndOfDataCase kEndOfDataCases[] = {
+    {"FastPlayback", false, 5},
+    {"RealTimeEndInsideAGroup", true, 20},
+    {"RealTimeEndAfterAWholeGroup", true, 32},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, FileProducerEndOfData, ::testing::ValuesIn(kEndOfDataCases),
+                         [](const ::testing::TestParamInfo<EndOfDataCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace VYX_API::test

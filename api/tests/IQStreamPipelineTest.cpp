@@ -10,6 +10,7 @@
 #include <complex>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "api/tests/DownConverterTestBench.h"
@@ -229,6 +230,107 @@ TEST_F(IQStreamPipeline, ProcessingOffEmptiesThePipelineOnceAndRefusesFramesUnti
   EXPECT_EQ(info.acquisitionStatus & 0x2002u, 0x2002u) << "the refused frames are a gap before it";
 }
 
+// The end of the data: the frames of a recording, then EndOfData.
+struct EndOfDataStreamCase {
+  const char* name;
+  double bandwidthHz;
+  int frames;
+};
+
+void PrintTo(const EndOfDataStreamCase& c, std::ostream* os) { *os << c.name; }
+
+class IQStreamEndOfData : public IQStreamPipeline, public ::testing::WithParamInterface<EndOfDataStreamCase> {
+ protected:
+  // Ends the data, waits until the end is delivered and then reads every
+  // stored sample: per read its size and info.
+  void EndAndDrain(std::vector<std::int32_t>& sizes, std::vector<IQStreamIQInfo>& infos) {
+    probe.EndOfData();
+    ASSERT_TRUE(Eventually([&] { return !probe.EndOfDataPending(); }));
+    std::vector<Cplx32> buffer(static_cast<std::size_t>(probe.GetIQDataBufferSize()));
+    for (;;) {
+      IQStreamIQInfo info{};
+      const std::int32_t n = probe.GetIQData(buffer.data(), &info);
+      if (n <= 0) return;
+      sizes.push_back(n);
+      infos.push_back(info);
+    }
+  }
+  // The reads of frames frames from firstTimestamp on: all of them, in
+  // client blocks but the last, with contiguous time stamps and no gap.
+  void ExpectEveryFrameSample(const std::vector<std::int32_t>& sizes, const std::vector<IQStreamIQInfo>& infos,
+                              int frames, std::uint64_t firstTimestamp) {
+    const auto d = static_cast<std::uint64_t>(probe.GetDecimation());
+    const std::uint64_t expected = static_cast<std::uint64_t>(frames) * FrameFooter::SAMPLES_PER_FRAME / d;
+    std::uint64_t total = 0;
+    std::uint64_t timestamp = firstTimestamp - static_cast<std::uint64_t>(std::llround(probe.GetTotalDelay()));
+    for (std::size_t r = 0; r < sizes.size(); ++r) {
+      SCOPED_TRACE(r);
+      if (r + 1 < sizes.size()) {
+        EXPECT_EQ(sizes[r], probe.GetIQDataBufferSize());
+      }
+      EXPECT_EQ(infos[r].timestamp, timestamp);
+      EXPECT_EQ(infos[r].acquisitionStatus & 0x6002u, 0u);
+      timestamp += static_cast<std::uint64_t>(sizes[r]) * d;
+      total += static_cast<std::uint64_t>(sizes[r]);
+    }
+    EXPECT_EQ(total, expected);
+  }
+};
+
+TEST_P(IQStreamEndOfData, EveryRecordedSampleIsStoredBeforeTheEndIsDelivered) {
+  const EndOfDataStreamCase& c = GetParam();
+  probe.SetAcqBandwidth(c.bandwidthHz);
+  ASSERT_EQ(probe.Start(), 0);
+  probe.FeedPaced(c.frames, id, ts);
+  std::vector<std::int32_t> sizes;
+  std::vector<IQStreamIQInfo> infos;
+  EndAndDrain(sizes, infos);
+  ExpectEveryFrameSample(sizes, infos, c.frames, kT0);
+  EXPECT_EQ(probe.OutputCount(), 0) << "the block that ends the data left the ring whole";
+}
+
+// Processing blocks of 65,536 samples, 8 records of 8,192; client blocks of
+// 131,072 samples from 262,144 input samples at D = 2, one at D = 16.
+const EndOfDataStreamCase kEndOfDataStreamCases[] = {
+    {"OnlyAPartFilledBlock", 40e6, 3},            // 24,534 samples: three records, the last part-filled
+    {"TailInsideOneRecord", 40e6, 9},             // one block and 8,066 samples
+    {"TailOfEightRecordsLastPartFilled", 40e6, 16},  // one block and 65,312 samples
+    {"WholeReadsThenTheTail", 40e6, 70},          // two client blocks and 24,086 output samples
+    {"TailThroughTheCascades", 5e6, 30},          // three blocks and 48,732 samples, 15,333 at D = 16
+};
+
+INSTANTIATE_TEST_SUITE_P(Recordings, IQStreamEndOfData, ::testing::ValuesIn(kEndOfDataStreamCases),
+                         [](const ::testing::TestParamInfo<EndOfDataStreamCase>& info) { return info.param.name; });
+
+TEST_F(IQStreamPipeline, FramesAfterTheEndOfTheDataOpenABlockOfTheirOwn) {
+  probe.EndOfData();
+  EXPECT_FALSE(probe.EndOfDataPending()) << "not streaming: nothing to deliver";
+  probe.SetAcqBandwidth(40e6);
+  ASSERT_EQ(probe.Start(), 0);
+  probe.FeedPaced(9, id, ts);
+  probe.EndOfData();
+  ASSERT_TRUE(Eventually([&] { return !probe.EndOfDataPending(); }));
+  // The source starts again: its frames follow the short block in the ring.
+  const std::uint64_t again = ts;
+  probe.FeedPaced(70, id, ts);
+  probe.EndOfData();
+  ASSERT_TRUE(Eventually([&] { return !probe.EndOfDataPending(); }));
+  std::vector<Cplx32> buffer(static_cast<std::size_t>(probe.GetIQDataBufferSize()));
+  IQStreamIQInfo info{};
+  ASSERT_EQ(probe.GetIQData(buffer.data(), &info), 9 * 8178 / 2) << "the first end ends its read";
+  std::vector<std::int32_t> sizes;
+  std::vector<IQStreamIQInfo> infos;
+  for (std::int32_t n; (n = probe.GetIQData(buffer.data(), &info)) > 0;) {
+    sizes.push_back(n);
+    infos.push_back(info);
+  }
+  const std::uint64_t delay = static_cast<std::uint64_t>(std::llround(probe.GetTotalDelay()));
+  ASSERT_EQ(sizes, (std::vector<std::int32_t>{131072, 131072, 24086}));
+  EXPECT_EQ(infos[0].timestamp, again - delay) << "the new frames' own block";
+  EXPECT_EQ(infos[1].timestamp, again - delay + 2u * 131072u);
+  EXPECT_EQ(infos[2].timestamp, again - delay + 4u * 131072u);
+}
+
 TEST(IQStreamStatus, StatusWordOfMergedBlockInfos) {
   ConsumerSharedState shared;
   IQStreamProbe probe(&shared);
@@ -260,6 +362,10 @@ TEST(IQStreamStatus, StatusWordOfMergedBlockInfos) {
       {"gap before a later block", [](auto& v) { v[2].discontinuityBefore = 1; }, 0x2 | 0x4000},
       {"gap inside", [](auto& v) { v[0].discontinuityInside = 1; }, 0x2 | 0x4000},
       {"time step", [](auto& v) { v[2].timestamp += 1; }, 0x2 | 0x4000},
+      // The block that ends the data is shorter; the time to it is the one before's length.
+      {"shorter last block", [](auto& v) { v[2].inputSamples = 8066; v[2].outputSamples = 4033; }, 0},
+      {"time step to a shorter last block", [](auto& v) { v[2].inputSamples = 8066; v[2].timestamp -= 1; },
+       0x2 | 0x4000},
       {"input fill at 75 %", [&](auto& v) { v[1].inputFill = in * 3 / 4; }, 0},
       {"input fill above 75 %", [&](auto& v) { v[1].inputFill = in * 3 / 4 + 1; }, 0x4},
       {"input overflow", [](auto& v) { v[2].inputOverflow = 1; }, 0x8},

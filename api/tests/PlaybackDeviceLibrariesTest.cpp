@@ -7,10 +7,11 @@
 // ".k7a" samples), opens the recording with PLAYBACK_OpenDiskFile (real-time
 // and fast playback), and checks what the playback manager gives back: the
 // recording's IF centre and sample rate, an IQ block whose tone has the live
-// block's bin and level, and an IQ stream over the whole recording with the
-// recording's samples, contiguous time stamps from the recorded first frame
-// on, no loss, the tone at its level in every block, and the end of the
-// replay reported once.
+// block's bin and level, and an IQ stream over the whole recording with
+// every recorded sample (the last part-filled block's too, handed out before
+// the end of the replay is reported), contiguous time stamps from the
+// recorded first frame on, no loss, the tone at its level in every block,
+// and the end of the replay reported once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -141,7 +142,11 @@ class PlaybackDeviceLibraries : public ::testing::TestWithParam<LibrariesCase> {
   fs::path dir;
 };
 
-// The whole recording through an IQ stream to the client.
+// The whole recording through an IQ stream to the client: every recorded
+// sample at the stream's rate, the last part-filled processing block's too.
+// The client reads while the replay runs; once the end is reported the rest
+// must be there already, so after that it takes what is stored and stops at
+// the first look that finds nothing.
 void PlaybackDeviceLibraries::StreamToTheEnd(const LibrariesRecordedFacts& facts, double liveRate) {
   ASSERT_EQ(IQSTREAM_SetAcqBandwidth(kLibrariesBandwidthHz), noError);
   ASSERT_EQ(IQSTREAM_SetOutputConfiguration(0, 0), noError);
@@ -154,51 +159,56 @@ void PlaybackDeviceLibraries::StreamToTheEnd(const LibrariesRecordedFacts& facts
   ASSERT_EQ(IQSTREAM_GetIQDataBufferSize(&blockSize), noError);
   ASSERT_GE(blockSize, kToneRecord);
   const auto decimation = static_cast<std::uint64_t>(std::llround(FrameFooter::TICKS_PER_SECOND / rate));
-  // The recording's samples at the stream's rate, as far as they fill the
-  // stream's processing blocks and the client's blocks (the rest of a block
-  // that the end of the recording leaves part-filled is not handed out).
-  const std::uint64_t adcSamples = facts.frames * FrameFooter::SAMPLES_PER_FRAME;
-  const std::uint64_t processed = adcSamples / IQStreamConsumer::kInputBlockSize * IQStreamConsumer::kInputBlockSize;
-  const std::uint64_t expected = processed / decimation / blockSize * blockSize;
+  const std::uint64_t expected = facts.frames * FrameFooter::SAMPLES_PER_FRAME / decimation;
   ASSERT_GT(expected, 10u * static_cast<std::uint64_t>(blockSize)) << "a recording of many blocks";
+  ASSERT_NE(facts.frames * FrameFooter::SAMPLES_PER_FRAME % IQStreamConsumer::kInputBlockSize, 0u)
+      << "the recording ends inside a processing block";
 
   ASSERT_EQ(PLAYBACK_RegisterCompletedCallback(&CountLibrariesCompleted), noError);
   ASSERT_EQ(IQSTREAM_Start(), noError);
   ASSERT_EQ(DEVICE_Run(), noError);
   const double delay = cDataManager::Current()->GetIQStreamConsumer()->GetTotalDelay();
   std::vector<::Cplx32> iq(static_cast<std::size_t>(blockSize));
+  // The last kToneRecord samples delivered, across the client blocks.
+  std::vector<::Cplx32> recent;
   std::uint64_t delivered = 0;
   // The first sample is the recorded first frame's, moved back by the processing delay.
   std::uint64_t timestamp = facts.firstTimestamp - static_cast<std::uint64_t>(std::llround(delay));
   const int toneBin = static_cast<int>(std::lround(kToneOffsetHz / rate * kToneRecord));
-  for (int block = 0; delivered < expected; ++block) {
+  int idle = 0;
+  for (int block = 0;; ++block) {
+    bool complete = false;
+    ASSERT_EQ(PLAYBACK_GetReplayComplete(&complete), noError);
     bool ready = false;
-    ASSERT_EQ(IQSTREAM_WaitForIQDataReady(20000, &ready), noError);
-    ASSERT_TRUE(ready) << "block " << block << " of " << expected / blockSize;
+    ASSERT_EQ(IQSTREAM_WaitForIQDataReady(complete ? 0 : 100, &ready), noError);
+    if (!ready) {
+      if (complete) break;
+      ASSERT_LT(++idle, 600) << "the replay ends, block " << block;
+      --block;
+      continue;
+    }
     int n = 0;
     ::IQStreamIQInfo info{};
     ASSERT_EQ(IQSTREAM_GetIQData(iq.data(), &n, &info), noError);
-    ASSERT_EQ(n, blockSize) << "block " << block;
+    ASSERT_GT(n, 0) << "block " << block;
+    ASSERT_LE(delivered + static_cast<std::uint64_t>(n), expected) << "block " << block;
+    if (delivered + static_cast<std::uint64_t>(n) < expected) {
+      ASSERT_EQ(n, blockSize) << "only the block that ends the recording is shorter, block " << block;
+    }
     EXPECT_EQ(info.timestamp, timestamp) << "block " << block;
     EXPECT_EQ(info.acqStatus & (kGapBits | kGapBits << 16), 0u) << "block " << block << " status " << info.acqStatus;
-    // The last part of the block, where the first block's filters have settled.
-    const std::vector<::Cplx32> record(iq.end() - kToneRecord, iq.end());
-    const StrongestBin tone{toneBin, BinAmplitude(record, toneBin)};
-    EXPECT_NEAR(tone.Dbm(), kLibrariesToneDbm, 0.5)
-        << "block " << block;
+    recent.insert(recent.end(), iq.begin(), iq.begin() + n);
+    if (recent.size() > static_cast<std::size_t>(kToneRecord)) recent.erase(recent.begin(), recent.end() - kToneRecord);
+    // The samples up to the end of the block, where the first block's filters have settled.
+    const StrongestBin tone{toneBin, BinAmplitude(recent, toneBin)};
+    EXPECT_NEAR(tone.Dbm(), kLibrariesToneDbm, 0.5) << "block " << block << " of " << n << " samples";
     if (block == 0) {
-      EXPECT_EQ(FindStrongestBin(record).bin, toneBin);
+      EXPECT_EQ(FindStrongestBin(recent).bin, toneBin);
     }
     timestamp += static_cast<std::uint64_t>(n) * decimation;
     delivered += static_cast<std::uint64_t>(n);
   }
-  EXPECT_EQ(delivered, expected);
-  bool complete = false;
-  for (int polls = 0; !complete && polls < 3000; ++polls) {
-    ASSERT_EQ(PLAYBACK_GetReplayComplete(&complete), noError);
-    if (!complete) ::usleep(10000);
-  }
-  EXPECT_TRUE(complete);
+  EXPECT_EQ(delivered, expected) << "every recorded sample by the time the end is reported";
   ASSERT_EQ(IQSTREAM_Stop(), noError);
   ASSERT_EQ(DEVICE_Stop(), noError);
   EXPECT_EQ(g_librariesCompleted.load(), 1);

@@ -174,7 +174,7 @@ void FileFrameSource::EndPlayback(bool& disconnected, ReturnStatus& reason) {
   m_endPending = false;
   disconnected = true;
   reason = kEndOfFile;
-  if (m_listener != nullptr) m_listener->PlaybackCompleted();
+  m_completedPending = true;
 }
 
 void FileFrameSource::Notify(std::int32_t percent) {
@@ -241,6 +241,9 @@ IFrame* FileFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Res
 
 void FileFrameSource::ReleaseFrames(IFrame* group, bool&, ReturnStatus&, ResetEventHook) {
   if (group != nullptr) group->SetValid(false);
+  if (!m_completedPending) return;
+  m_completedPending = false;
+  if (m_listener != nullptr) m_listener->PlaybackCompleted();
 }
 
 void FileFrameSource::NotifierThread() {

@@ -5,7 +5,10 @@
 // as live ones.  It plays a percentage range of the file, optionally loops,
 // tells the device manager the playback position (a notifier thread, at most
 // every 100 ms and only when the percent changed) and the end of playback
-// (reported to the producer as 1210, which in playback is no disconnect).
+// (reported to the producer as 1210, which in playback is no disconnect, with
+// the group that finds it; the listener's completed call follows when that
+// group is given back, so that the producer can first let the consumers
+// deliver what they hold of the last frames).
 //
 // Positions: start = (N(start % / 100 x S / 16,384) + 1) x 16,384, end
 // likewise with the stop percent (S the file's size, N(x) the whole part of x
@@ -110,8 +113,8 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
   void ExpandSampleRecords(std::int32_t frames, std::uint64_t first);
   void Close();
   void Seek(std::uint64_t position);
-  // Closes the file and reports the end: 1210, the manager's replay-complete flag
-  // and completed callback.
+  // Closes the file and reports the end: 1210 now, the manager's replay-complete
+  // flag and completed callback when the group is given back.
   void EndPlayback(bool& disconnected, ReturnStatus& reason);
   void Notify(std::int32_t percent);
   void NotifierThread();
@@ -132,6 +135,8 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
   std::uint64_t m_endPosition = 0;
   // Set when Start could not reopen the file: the next GetFrames reports the end.
   bool m_endPending = false;
+  // The end was reported with the group out: the listener hears of it at ReleaseFrames.
+  bool m_completedPending = false;
   std::int32_t m_lastPercent = 0;
 
   std::mutex m_notifyLock;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "api/exports/VYX_API.h"
 #include "api/usb/FrameFooter.h"
 #include "devices/common/DeviceExport.h"
 
@@ -31,31 +32,12 @@ class DEVICE_EXPORT FrameStats {
     std::uint32_t frameId;
   };
 
-  // The caller's records of GetData.
-  struct DataCounts {  // number of values in the next three records
-    std::uint32_t counters;
-    std::uint32_t timeStamps;
-    std::uint32_t times;
-  };
-  struct DataCounters {
-    std::uint32_t framesSeen;
-    std::uint32_t frameIdErrors;
-    std::uint32_t framesAtPrevReport;
-    std::uint32_t errorsAtPrevReport;
-    std::uint32_t framesAtLastError;
-    std::uint32_t actualIdAtLastError;
-    std::uint32_t expectedIdAtLastError;
-  };
-  struct DataTimeStamps {
-    std::uint64_t latest;
-    std::uint64_t atLastError;
-  };
-  struct DataTimes {  // wall-clock seconds, then process-clock milliseconds
-    std::uint64_t startWall;
-    std::uint64_t stopWall;
-    std::uint64_t startClockMs;
-    std::uint64_t stopClockMs;
-  };
+  // The caller's records of GetData: those of the C interface, which hands
+  // them to its client as they are.
+  using DataCounts = ::FrameStatsCounts;  // number of values in the next three records
+  using DataCounters = ::FrameStatsCounters;
+  using DataTimeStamps = ::FrameStatsTimeStamps;
+  using DataTimes = ::FrameStatsTimes;  // wall-clock seconds, then process-clock milliseconds
 
   FrameStats();
 

@@ -333,21 +333,23 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
     ReturnStatus reason = 0;
     const ResetEventHook hook = m_resetHook.load();
     IFrame* group = source->GetFrames(disconnected, reason, hook);
-    if (group != nullptr) {
-      if (group->GetValid()) {
-        if (holdFirstGroup) {
-          holdFirstGroup = false;
-          for (int wait = 0; wait < 50 && !m_iqBlockConsumer->IsRunning() && m_connected.load(); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          }
+    if (group != nullptr && group->GetValid()) {
+      if (holdFirstGroup) {
+        holdFirstGroup = false;
+        for (int wait = 0; wait < 50 && !m_iqBlockConsumer->IsRunning() && m_connected.load(); ++wait) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ApplyTimeTrigger(group);
-        ScanFrameFooters(group);
-        m_shared->producerStopped.store(0);
-        DispatchFrames(group, source.get(), throttle.get(), counter);
       }
-      source->ReleaseFrames(group, disconnected, reason, m_resetHook.load());
+      ApplyTimeTrigger(group);
+      ScanFrameFooters(group);
+      m_shared->producerStopped.store(0);
+      DispatchFrames(group, source.get(), throttle.get(), counter);
     }
+    // The end of a recording, found with its last frames or after them: what
+    // a consumer still holds of them goes out before the playback source
+    // reports the end (when the group is given back).
+    if (disconnected && reason == DataPathStatus::PLAYBACK_END) FlushEndOfData();
+    if (group != nullptr) source->ReleaseFrames(group, disconnected, reason, m_resetHook.load());
     // A loss is recorded in the cycle that found it, group or not.
     if (disconnected) SetDisconnected(true, reason);
   }
@@ -357,6 +359,25 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
   if (log.isSetCurrentLogMask(LOG_TRACE)) {
     log.logMessage(LOG_TRACE, "-Producer thread exit   _connected: %d    _disconnected: %d",
                    m_connected.load() ? 1 : 0, UsbDisconnectState::IsDisconnected() ? 1 : 0);
+  }
+}
+
+void Producer::FlushEndOfData() {
+  IEndOfDataSink* const sink = m_endOfDataSink;
+  if (sink == nullptr) return;
+  sink->EndOfData();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndOfDataWaitMs);
+  while (sink->EndOfDataPending() && m_running.load() && m_connected.load()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      GlobalLogger& log = GlobalLogger::use();
+      if (log.isSetCurrentLogMask(LOG_ERROR)) {
+        log.logMessage(LOG_ERROR, "ERROR: Producer - the last samples of the recording are still not delivered after "
+                                  "%d ms; the end of playback is reported",
+                       static_cast<int>(kEndOfDataWaitMs));
+      }
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -27,6 +27,7 @@
 #include "api/manager/ReturnStatus.h"
 #include "api/usb/FrameStats.h"
 #include "api/usb/IDataEndpoint.h"
+#include "api/usb/IEndOfDataSink.h"
 #include "api/usb/IFrameSource.h"
 #include "api/usb/IPlaybackListener.h"
 #include "api/usb/IThrottle.h"
@@ -39,6 +40,9 @@ namespace VYX_API {
 class DEVICE_EXPORT Producer {
  public:
   static constexpr std::int32_t GNSS_RING_BYTES = 4000;
+  // The longest wait for the end-of-data sink (a stuck sink must not keep the
+  // end of playback from being reported).
+  static constexpr std::int32_t kEndOfDataWaitMs = 30000;
 
   // Kinds of GetEventStatus.
   static constexpr int EVENT_0 = 0;
@@ -81,6 +85,9 @@ class DEVICE_EXPORT Producer {
   // Told the playback position and end by the playback source (borrowed, must
   // outlive the producer's thread; null: nobody).  Call before the first Start.
   void SetPlaybackListener(IPlaybackListener* listener) { m_playbackListener = listener; }
+  // Told the end of a played-back recording before it is reported (borrowed,
+  // must outlive the producer's thread; null: nobody).  Call before the first Start.
+  void SetEndOfDataSink(IEndOfDataSink* sink) { m_endOfDataSink = sink; }
   // Gives every registered consumer the status code (0 clears a reported loss).
   void SetConsumerStatus(ReturnStatus code);
 
@@ -143,6 +150,10 @@ class DEVICE_EXPORT Producer {
 
   // The time trigger (when armed), then a forced trigger still pending.
   void ApplyTimeTrigger(IFrame* group);
+  // The end of the recording's data: tells the end-of-data sink and waits
+  // (kEndOfDataWaitMs at most) while it still delivers what it holds, the
+  // producer runs and stays connected.
+  void FlushEndOfData();
   void ScanFrameFooters(IFrame* group);
 
  private:
@@ -159,6 +170,7 @@ class DEVICE_EXPORT Producer {
   std::vector<IConsumer*> m_consumers;
   IConsumer* m_iqBlockConsumer = nullptr;
   IPlaybackListener* m_playbackListener = nullptr;
+  IEndOfDataSink* m_endOfDataSink = nullptr;
   IDataEndpoint* m_endpoint = nullptr;
   std::thread m_thread;
   std::mutex m_control;  // m_thread, m_endpoint

@@ -73,4 +73,41 @@ ReturnStatus FakeCalibration::GetMinutesForOtherAlignment(std::int32_t* minutes)
   return FakeCalibrationAnswer(minutes, minutesForOtherAlignment, noError);
 }
 
+ReturnStatus FakeCalibration::CAL_VNA_OnePort_IsStandardMeasured(bool* measured, int level) {
+  ++vnaMeasuredCalls;
+  if (measured == nullptr || level < 0 || level > 1) return errorParameter;
+  if (vnaMeasuredStatus != noError) return vnaMeasuredStatus;
+  *measured = vnaFactory[level].measured;
+  return noError;
+}
+
+ReturnStatus FakeCalibration::CAL_VNA_OnePort_GetErrorTerms(int level, DSPL::VecReal64* freqs, DSPL::MatReal64* re,
+                                                            DSPL::MatReal64* im, DSPL::MatReal64* temperature) {
+  ++vnaErrorTermsCalls;
+  if (freqs == nullptr || re == nullptr || im == nullptr || temperature == nullptr || level < 0 || level > 1)
+    return errorParameter;
+  if (vnaErrorTermsStatus != noError) return vnaErrorTermsStatus;
+  *freqs = vnaFactory[level].freqs;
+  *re = vnaFactory[level].re;
+  *im = vnaFactory[level].im;
+  *temperature = vnaFactory[level].temperature;
+  return noError;
+}
+
+ReturnStatus FakeCalibration::CAL_VNA_OnePort_GetCalibrationInfo(void* kit) {
+  ++vnaKitCalls;
+  if (kit == nullptr) return errorParameter;
+  if (vnaKitStatus != noError) return vnaKitStatus;
+  *static_cast<DSPL::VNACoaxCalKitCorrection::VNACoaxCalKitInfo*>(kit) = vnaFactoryKit;
+  return noError;
+}
+
+ReturnStatus FakeCalibration::CAL_VNA_OnePort_GetCalInfo(void* hwConfig, int level) {
+  ++vnaCalInfoCalls;
+  if (hwConfig == nullptr || level < 0 || level > 1) return errorParameter;
+  if (vnaCalInfoStatus != noError) return vnaCalInfoStatus;
+  *static_cast<VNAHwConfig*>(hwConfig) = vnaFactory[level].hwConfig;
+  return noError;
+}
+
 }  // namespace VYX_API::test

@@ -4,7 +4,8 @@
 // the reference-oscillator DAC value a test sets, and holds a table
 // container (its path gain normalisation) and a channel correction whose
 // answers the test sets, with the correction state UpdateCorrectionState
-// reports, and the alignment with the limits and intervals a test sets.
+// reports, the alignment with the limits and intervals a test sets, and the
+// VNA one-port factory calibration a test scripts.
 // Not thread-safe.
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,9 @@
 #include "api/tests/support/FakeChannelCorrection.h"
 #include "api/tests/support/FakeJournal.h"
 #include "devices/common/CalibrationBase.h"
+#include "devices/common/HardwareRecords.h"
+#include "sigcore/infra/MatReal64.h"
+#include "sigcore/infra/VecReal64.h"
 
 namespace VYX_API::test {
 
@@ -71,6 +75,29 @@ class FakeCalibration : public CalibrationBase {
   ReturnStatus GetAlignTempLimitLower(double* degC) override;
   ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
   ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
+
+  // The VNA one-port factory calibration of levels 0 and 1 (302 for another
+  // level): IsStandardMeasured (slot 60) answers measured; GetErrorTerms
+  // (47) the frequencies and the real, imaginary and temperature matrices;
+  // GetCalibrationInfo (59) the kit; GetCalInfo (52) the hardware
+  // configuration.  Each slot answers its status (the outputs are not
+  // written while it is not 0) and counts its calls.
+  struct VnaFactoryLevel {
+    bool measured = false;
+    DSPL::VecReal64 freqs;
+    DSPL::MatReal64 re, im, temperature;
+    VNAHwConfig hwConfig{};
+  };
+  VnaFactoryLevel vnaFactory[2];
+  DSPL::VNACoaxCalKitCorrection::VNACoaxCalKitInfo vnaFactoryKit{};
+  ReturnStatus vnaMeasuredStatus = noError, vnaErrorTermsStatus = noError, vnaKitStatus = noError,
+               vnaCalInfoStatus = noError;
+  int vnaMeasuredCalls = 0, vnaErrorTermsCalls = 0, vnaKitCalls = 0, vnaCalInfoCalls = 0;
+  ReturnStatus CAL_VNA_OnePort_IsStandardMeasured(bool* measured, int level) override;
+  ReturnStatus CAL_VNA_OnePort_GetErrorTerms(int level, DSPL::VecReal64* freqs, DSPL::MatReal64* re,
+                                             DSPL::MatReal64* im, DSPL::MatReal64* temperature) override;
+  ReturnStatus CAL_VNA_OnePort_GetCalibrationInfo(void* kit) override;
+  ReturnStatus CAL_VNA_OnePort_GetCalInfo(void* hwConfig, int level) override;
 
  private:
   FakeJournal* m_journal;

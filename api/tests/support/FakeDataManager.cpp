@@ -12,8 +12,21 @@
 #include "api/manager/FrameDescriptorSequencer.h"
 #include "api/swept/IQMeasurementConfig.h"
 #include "api/swept/VNAAcquisitionList.h"
+#include "api/swept/VNARequest.h"
 
 namespace VYX_API::test {
+
+namespace {
+
+std::string FakeSettingFlag(bool on) { return on ? "1" : "0"; }
+
+std::string FakeSettingNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
 
 namespace {
 
@@ -163,7 +176,7 @@ ReturnStatus FakeDataManager::GetReferenceLevel(double* dBm) {
 ReturnStatus FakeDataManager::SetReferenceLevel(double dBm) {
   Record("SetReferenceLevel");
   referenceLevel = dBm;
-  return noError;
+  return RecordSetting("SetReferenceLevel", FakeSettingNumber(dBm));
 }
 
 ReturnStatus FakeDataManager::SetFrequencyReferenceSource(std::int32_t source) {
@@ -195,7 +208,7 @@ ReturnStatus FakeDataManager::GetADCSampleRate(double* hz) {
 ReturnStatus FakeDataManager::SetPreampEnable(bool enable) {
   Record("SetPreampEnable");
   preampEnable = enable;
-  return noError;
+  return RecordSetting("SetPreampEnable", FakeSettingFlag(enable));
 }
 
 ReturnStatus FakeDataManager::SetInputEnable(bool enable) {
@@ -472,7 +485,7 @@ ReturnStatus FakeDataManager::GetRFAttenuator(double* dB) {
 ReturnStatus FakeDataManager::SetRFAttenuator(double dB) {
   Record("SetRFAttenuator");
   rfAttenuator = dB;
-  return noError;
+  return RecordSetting("SetRFAttenuator", FakeSettingNumber(dB));
 }
 
 ReturnStatus FakeDataManager::GetAutoAttenuationMode(bool* on) {
@@ -485,7 +498,7 @@ ReturnStatus FakeDataManager::GetAutoAttenuationMode(bool* on) {
 ReturnStatus FakeDataManager::SetAutoAttenuationMode(bool on) {
   Record("SetAutoAttenuationMode");
   autoAttenuation = on;
-  return noError;
+  return RecordSetting("SetAutoAttenuationMode", FakeSettingFlag(on));
 }
 
 ReturnStatus FakeDataManager::GetSignalPathOptimizationMode(std::int32_t* mode) {
@@ -520,7 +533,7 @@ ReturnStatus FakeDataManager::SetTgBridgeEnable(bool on) {
 
 ReturnStatus FakeDataManager::SetTgBridgeSelect(std::int32_t path) {
   Record("SetTgBridgeSelect");
-  return noError;
+  return RecordSetting("SetTgBridgeSelect", std::to_string(path));
 }
 
 ReturnStatus FakeDataManager::GetTgBridgeSelect(std::int32_t* path) {
@@ -542,13 +555,13 @@ ReturnStatus FakeDataManager::GetTgEnable(bool* on) {
   Record("GetTgEnable");
   if (on == nullptr) return errorParameter;
   *on = tgEnable;
-  return noError;
+  return RecordSetting("GetTgEnable", "");
 }
 
 ReturnStatus FakeDataManager::SetTgEnable(bool on) {
   Record("SetTgEnable");
   tgEnable = on;
-  return noError;
+  return RecordSetting("SetTgEnable", FakeSettingFlag(on));
 }
 
 ReturnStatus FakeDataManager::GetTgOutputLevel(double* dBm) {
@@ -558,7 +571,7 @@ ReturnStatus FakeDataManager::GetTgOutputLevel(double* dBm) {
 
 ReturnStatus FakeDataManager::SetTgOutputLevel(double dBm) {
   Record("SetTgOutputLevel");
-  return noError;
+  return RecordSetting("SetTgOutputLevel", FakeSettingNumber(dBm));
 }
 
 ReturnStatus FakeDataManager::SetTgOutputLevelInternal(double dBm) {
@@ -678,7 +691,7 @@ ReturnStatus FakeDataManager::GetSweptIQMode(std::int32_t* mode) {
 
 ReturnStatus FakeDataManager::SetEnableVnaMode(bool on) {
   Record("SetEnableVnaMode");
-  return noError;
+  return RecordSetting("SetEnableVnaMode", FakeSettingFlag(on));
 }
 
 ReturnStatus FakeDataManager::GetEnableVnaMode(bool* on) {
@@ -710,22 +723,101 @@ ReturnStatus FakeDataManager::AcquireVNAData(VNAAcquisitionList& acquisitions, s
 
 ReturnStatus FakeDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b, std::int32_t c) {
   Record("VNAStartAcquisitions");
-  return noError;
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  m_vnaStartCalls.push_back(VNAStartCall{request.frequencies, a, b, c});
+  if (vnaResponder) {
+    for (int sweep = 0; sweep < vnaResponderSweeps; ++sweep) {
+      for (double f : request.frequencies) m_vnaResults.push_back(vnaResponder(f));
+    }
+  }
+  m_vnaChanged.notify_all();
+  return vnaStartStatus;
 }
 
 ReturnStatus FakeDataManager::VNAStopAcquisitions() {
   Record("VNAStopAcquisitions");
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  ++m_vnaStopCalls;
+  ++m_vnaStopGeneration;
+  m_vnaChanged.notify_all();
   return noError;
 }
 
 ReturnStatus FakeDataManager::GetVNAResult(std::uint16_t* flags, double* requestedFreq, double* tgFreq, DSPL::Cplx64* reflection) {
   Record("GetVNAResult");
-  return noError;
+  int number = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    number = m_vnaResultCalls++;
+  }
+  if (onGetVNAResult) onGetVNAResult(number);
+  std::unique_lock<std::mutex> lock(m_callsLock);
+  if (m_vnaResults.empty()) {
+    if (!vnaWaitWhenEmpty) return vnaEmptyStatus;
+    const std::uint64_t generation = m_vnaStopGeneration;
+    ++m_vnaResultWaiters;
+    m_vnaChanged.notify_all();
+    m_vnaChanged.wait(lock, [&] { return !m_vnaResults.empty() || m_vnaStopGeneration != generation; });
+    --m_vnaResultWaiters;
+    if (m_vnaResults.empty()) return 3014;
+  }
+  const VNAResultScript result = m_vnaResults.front();
+  m_vnaResults.pop_front();
+  if (flags != nullptr) *flags = result.flags;
+  if (requestedFreq != nullptr) *requestedFreq = result.requestedFreq;
+  if (tgFreq != nullptr) *tgFreq = result.tgFreq;
+  if (reflection != nullptr) *reflection = result.reflection;
+  return result.status;
 }
 
 ReturnStatus FakeDataManager::GetVNAQueueSize(std::int32_t* size) {
   Record("GetVNAQueueSize");
+  if (size == nullptr) return errorParameter;
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  *size = vnaQueueSizeAnswer >= 0 ? vnaQueueSizeAnswer : static_cast<std::int32_t>(m_vnaResults.size());
   return noError;
+}
+
+void FakeDataManager::PushVNAResult(const VNAResultScript& result) {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  m_vnaResults.push_back(result);
+  m_vnaChanged.notify_all();
+}
+
+void FakeDataManager::WaitForVNAResultWaiter() {
+  std::unique_lock<std::mutex> lock(m_callsLock);
+  m_vnaChanged.wait(lock, [&] { return m_vnaResultWaiters > 0; });
+}
+
+std::vector<FakeDataManager::VNAStartCall> FakeDataManager::VNAStartCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_vnaStartCalls;
+}
+
+int FakeDataManager::VNAResultCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_vnaResultCalls;
+}
+
+int FakeDataManager::VNAStopCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_vnaStopCalls;
+}
+
+std::vector<std::string> FakeDataManager::SettingCalls() const {
+  std::lock_guard<std::mutex> lock(m_callsLock);
+  return m_settingCalls;
+}
+
+ReturnStatus FakeDataManager::RecordSetting(const char* name, const std::string& argument) {
+  std::string entry = std::string(name) + "(" + argument + ")";
+  if (journal != nullptr) journal->Add(entry);
+  {
+    std::lock_guard<std::mutex> lock(m_callsLock);
+    m_settingCalls.push_back(std::move(entry));
+  }
+  const auto failure = settingFailures.find(name);
+  return failure == settingFailures.end() ? noError : failure->second;
 }
 
 ReturnStatus FakeDataManager::GetVNAMinMaxFreq(double* minHz, double* maxHz) {
@@ -767,6 +859,7 @@ ReturnStatus FakeDataManager::ResetCachedValues(double cf, double refLevel) {
 void FakeDataManager::SetCalibrationMode(bool on) {
   Record("SetCalibrationMode");
   calibrationMode = on;
+  RecordSetting("SetCalibrationMode", FakeSettingFlag(on));
 }
 
 bool FakeDataManager::GetCalibrationMode() {

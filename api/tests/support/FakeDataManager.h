@@ -18,8 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include <condition_variable>
+#include <deque>
+
 #include "api/manager/DataManagerBase.h"
 #include "api/swept/SweptAcquisitionConfig.h"
+#include "api/tests/support/FakeJournal.h"
+#include "sigcore/infra/Cplx.h"
 
 namespace VYX_API {
 class FrameDescriptorSequencer;
@@ -168,6 +173,54 @@ class FakeDataManager : public DataManagerBase {
   // with the list (whose records it may take) and the frame count.
   std::function<void(VNAAcquisitionList&, std::int32_t)> onAcquireVNAData;
 
+  // The tracking-generator and level settings (SetTgEnable, GetTgEnable,
+  // SetEnableVnaMode, SetTgBridgeSelect, SetTgOutputLevel, SetPreampEnable,
+  // SetAutoAttenuationMode, SetRFAttenuator, SetCalibrationMode,
+  // SetReferenceLevel) as "Name(argument)" (flags 0/1, numbers %g; getters
+  // "Name()"), in order (safe while callers run), also into journal when one
+  // is set (from one thread at a time).  A setting named in settingFailures
+  // answers that status (after it is recorded and applied).
+  std::vector<std::string> SettingCalls() const;
+  FakeJournal* journal = nullptr;
+  std::map<std::string, ReturnStatus> settingFailures;
+
+  // The VNA swept controller as the VNA engine sees it.  A scripted result
+  // queue: GetVNAResult takes the front result (its fields through the
+  // pointers, its status answered).  With a responder, every
+  // VNAStartAcquisitions first queues responder(f) for each frequency f of
+  // the request, vnaResponderSweeps times.  An empty queue answers
+  // vnaEmptyStatus at once, or, with vnaWaitWhenEmpty, waits until a result
+  // is pushed or the acquisitions are stopped (then 3014).  GetVNAQueueSize
+  // answers vnaQueueSizeAnswer, or the queue's size while that is negative.
+  struct VNAResultScript {
+    ReturnStatus status = noError;
+    std::uint16_t flags = 0;
+    double requestedFreq = 0.0;  // Hz
+    double tgFreq = 0.0;         // Hz
+    DSPL::Cplx64 reflection{};
+  };
+  void PushVNAResult(const VNAResultScript& result);
+  std::function<VNAResultScript(double)> vnaResponder;
+  int vnaResponderSweeps = 1;
+  ReturnStatus vnaEmptyStatus = 3014;
+  bool vnaWaitWhenEmpty = false;
+  std::int32_t vnaQueueSizeAnswer = -1;
+  ReturnStatus vnaStartStatus = noError;
+  // Hold point: waits until a GetVNAResult waits on the empty queue.
+  void WaitForVNAResultWaiter();
+  // Every VNAStartAcquisitions' list and integers, in order; the number of
+  // GetVNAResult and VNAStopAcquisitions calls (safe while callers run).
+  struct VNAStartCall {
+    std::vector<double> frequencies;
+    std::int32_t a = 0, b = 0, c = 0;
+  };
+  std::vector<VNAStartCall> VNAStartCalls() const;
+  int VNAResultCalls() const;
+  int VNAStopCalls() const;
+  // Called (on the caller's thread) at the start of each GetVNAResult with
+  // its number from 0.
+  std::function<void(int)> onGetVNAResult;
+
   // Names of the operations called, in order (none while recordCalls is
   // cleared: a long run, as a benchmark's, would fill memory with them).
   std::vector<std::string> calls;
@@ -314,6 +367,8 @@ class FakeDataManager : public DataManagerBase {
     calls.emplace_back(name);
   }
   static bool ValidFileSystem(std::int32_t fs) { return fs == 0 || fs == 1; }
+  // Records a setting call; its scripted failure or 0.
+  ReturnStatus RecordSetting(const char* name, const std::string& argument);
 
   mutable std::mutex m_callsLock;
   std::vector<SweptIQPreparationCall> m_sweptIQCalls;  // under m_callsLock
@@ -321,6 +376,13 @@ class FakeDataManager : public DataManagerBase {
   std::vector<CenterFreqCall> m_centerFreqCalls;       // under m_callsLock
   std::vector<bool> m_runCalls;                        // under m_callsLock
   std::vector<VNADataCall> m_vnaDataCalls;             // under m_callsLock
+  std::vector<std::string> m_settingCalls;             // under m_callsLock
+  std::deque<VNAResultScript> m_vnaResults;            // under m_callsLock
+  std::vector<VNAStartCall> m_vnaStartCalls;           // under m_callsLock
+  int m_vnaResultCalls = 0, m_vnaStopCalls = 0;        // under m_callsLock
+  int m_vnaResultWaiters = 0;                          // under m_callsLock
+  std::uint64_t m_vnaStopGeneration = 0;               // under m_callsLock
+  std::condition_variable m_vnaChanged;                // with m_callsLock
   std::filesystem::path m_cacheDir;
   bool m_ownsCacheDir = false;
   std::map<std::pair<std::int32_t, std::string>, std::vector<std::uint8_t>> m_files;

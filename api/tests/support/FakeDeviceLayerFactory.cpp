@@ -43,8 +43,8 @@ class JournalHW : public FakeHW {
 // deletion go to the journal; the switch answers as the factory says.
 class JournalProduct : public DataManagerProduct {
  public:
-  JournalProduct(FakeJournal& journal, ReturnStatus externalRefStatus)
-      : m_journal(journal), m_externalRefStatus(externalRefStatus) {}
+  JournalProduct(FakeJournal& journal, ReturnStatus externalRefStatus, std::int64_t extRefLockTimeMs)
+      : m_journal(journal), m_externalRefStatus(externalRefStatus), m_extRefLockTimeMs(extRefLockTimeMs) {}
   ~JournalProduct() override { m_journal.Add("delete product"); }
   void GetProductData() override { m_journal.Add("product GetProductData"); }
   ReturnStatus SetExternalRefEnable(bool enable) override {
@@ -56,10 +56,12 @@ class JournalProduct : public DataManagerProduct {
     if (out != nullptr) *out = m_external;
     return noError;
   }
+  std::int64_t GetLastElapsedExtRefLockTimeMilliseconds() override { return m_extRefLockTimeMs; }
 
  private:
   FakeJournal& m_journal;
   ReturnStatus m_externalRefStatus;
+  std::int64_t m_extRefLockTimeMs;
   bool m_external = false;
 };
 
@@ -197,7 +199,7 @@ DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_
     product = DeviceLayerFactory::CreateDataManagerProduct(family, rf, made, cal);
     return product;
   }
-  product = new JournalProduct(journal, externalRefStatus);
+  product = new JournalProduct(journal, externalRefStatus, extRefLockTimeMs);
   return product;
 }
 

@@ -81,6 +81,8 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // external select stays on either way, as a real one's does); each of its
   // SetExternalRefEnable calls is journalled.
   ReturnStatus externalRefStatus = noError;
+  // What the fake product part answers as the last external-reference lock time (ms).
+  std::int64_t extRefLockTimeMs = 0;
   // True: the Bexel/Cazmir hardware model and product part come from the
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.

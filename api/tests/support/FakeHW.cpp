@@ -4,6 +4,7 @@
 
 #include "api/hardware/ConfigFile.h"
 #include "api/hardware/RFControlBase.h"
+#include "sigcore/infra/MatReal64.h"
 
 namespace VYX_API::test {
 
@@ -153,9 +154,30 @@ void FakeHW::SetBandTable(const BandRecord* table, std::int32_t count) {
 ReturnStatus FakeHW::GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) {
   calls.emplace_back("GetVNAFreqList");
   vnaFreqListRequest.assign(freqs, freqs + (freqs != nullptr && count > 0 ? count : 0));
-  out.Resize(static_cast<int>(vnaFreqList.size()));
-  for (std::size_t i = 0; i < vnaFreqList.size(); ++i) out[static_cast<int>(i)] = vnaFreqList[i];
+  const std::vector<double>& answer = vnaFreqListEchoes ? vnaFreqListRequest : vnaFreqList;
+  out.Resize(static_cast<int>(answer.size()));
+  for (std::size_t i = 0; i < answer.size(); ++i) out[static_cast<int>(i)] = answer[i];
   return vnaFreqListStatus;
+}
+
+void FakeHW::SetNarrowFilterSelect(bool on) {
+  narrowFilter = on;
+  if (journal != nullptr) journal->Add(on ? "SetNarrowFilterSelect(1)" : "SetNarrowFilterSelect(0)");
+}
+
+ReturnStatus FakeHW::GetTgLevelLimits(std::int32_t level, TgLevelLimits* out) {
+  if (out == nullptr || level < 0 || level > 1) return errorParameter;
+  *out = tgLevelLimits[level];
+  return tgLevelLimitsStatus;
+}
+
+ReturnStatus FakeHW::GetVNAFreqBandRange(DSPL::MatReal64& out, DSPL::VecReal64& freqs) {
+  out.Resize(static_cast<int>(vnaBandRange.size()), 2);
+  for (std::size_t r = 0; r < vnaBandRange.size(); ++r) {
+    out[static_cast<int>(r)][0] = vnaBandRange[r].first;
+    out[static_cast<int>(r)][1] = vnaBandRange[r].second;
+  }
+  return vnaBandRangeStatus;
 }
 
 LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {

@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "api/tests/support/FakeJournal.h"
 #include "devices/common/cHW.h"
 
 namespace VYX_API::test {
@@ -98,9 +100,11 @@ class FakeHW : public cHW {
     return true;
   }
 
-  // GetVNAFreqList answers vnaFreqList with vnaFreqListStatus and keeps the
-  // list it was asked for in vnaFreqListRequest.
+  // GetVNAFreqList answers vnaFreqList (the list it was asked for when
+  // vnaFreqListEchoes) with vnaFreqListStatus and keeps the list it was
+  // asked for in vnaFreqListRequest.
   std::vector<double> vnaFreqList;
+  bool vnaFreqListEchoes = false;
   ReturnStatus vnaFreqListStatus = noError;
   std::vector<double> vnaFreqListRequest;
   ReturnStatus GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) override;
@@ -140,7 +144,21 @@ class FakeHW : public cHW {
   void SetPreampEnable(bool on) override;
   void SetForceSettingsUpdate(bool force) override { forceSettingsUpdate = force; }
   bool GetNarrowFilterSelect() override { return narrowFilter; }
-  void SetNarrowFilterSelect(bool on) override { narrowFilter = on; }
+  // Also recorded, as "SetNarrowFilterSelect(0/1)", in journal when set.
+  void SetNarrowFilterSelect(bool on) override;
+  FakeJournal* journal = nullptr;
+
+  // The VNA level records of GetTgLevelLimits: levels 0 and 1 (302 for any
+  // other), answered with tgLevelLimitsStatus.
+  TgLevelLimits tgLevelLimits[2] = {{-20.0, -10.0, true, -10.0, false}, {-44.0, -30.0, false, 0.0, false}};
+  ReturnStatus tgLevelLimitsStatus = noError;
+  ReturnStatus GetTgLevelLimits(std::int32_t level, TgLevelLimits* out) override;
+
+  // GetVNAFreqBandRange answers vnaBandRange (rows of lower and upper band
+  // edges, Hz) with vnaBandRangeStatus.
+  std::vector<std::pair<double, double>> vnaBandRange;
+  ReturnStatus vnaBandRangeStatus = noError;
+  ReturnStatus GetVNAFreqBandRange(DSPL::MatReal64& out, DSPL::VecReal64& freqs) override;
   float GetAttenuatorStepSize() override { return attenuatorStepSize; }
   double GetRFAttenuator() override { return rfAttenuator; }
   double GetRFAttenuatorSetting() override { return rfAttenuatorSetting; }

@@ -1,6 +1,7 @@
 #include "api/tests/support/FakeRFControl.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace VYX_API::test {
 
@@ -26,6 +27,11 @@ double FakeRFControl::ScratchPadDouble(unsigned id) const {
 
 void FakeRFControl::RecordAccessor(const char* name, double value) {
   accessorCalls.push_back({name, value});
+  if (journal != nullptr) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    journal->Add(std::string(name) + "(" + text + ")");
+  }
   m_accessors[name] = value;
 }
 

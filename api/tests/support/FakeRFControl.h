@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api/hardware/RFControlBase.h"
+#include "api/tests/support/FakeJournal.h"
 
 namespace VYX_API::test {
 
@@ -116,6 +117,8 @@ class FakeRFControl : public RFControlBase {
   std::vector<ControlLineWrite> controlLineWrites;
   std::vector<Pause> pauses;
   std::vector<AccessorCall> accessorCalls;
+  // When set, every named setter call also goes in as "Name(value)" (value %g).
+  FakeJournal* journal = nullptr;
   std::vector<std::uint16_t> frameDescriptors;
   int discardedTransactions = 0;
 
