@@ -330,14 +330,14 @@ typedef struct {
   uint32_t expectedIdAtLastError;
 } FrameStatsCounters;
 typedef struct {
-  uint64_t latest; /* instrument ticks (112 MHz) */
-  uint64_t atLastError;
+  VYX_ALIGN8 uint64_t latest; /* instrument ticks (112 MHz) */
+  VYX_ALIGN8 uint64_t atLastError;
 } FrameStatsTimeStamps;
 typedef struct {
-  uint64_t startWall; /* seconds since 1970 */
-  uint64_t stopWall;
-  uint64_t startClockMs; /* the process clock, milliseconds */
-  uint64_t stopClockMs;
+  VYX_ALIGN8 uint64_t startWall; /* seconds since 1970 */
+  VYX_ALIGN8 uint64_t stopWall;
+  VYX_ALIGN8 uint64_t startClockMs; /* the process clock, milliseconds */
+  VYX_ALIGN8 uint64_t stopClockMs;
 } FrameStatsTimes;
 VYX_API_EXPORT ReturnStatus FrameStatsEnable(int level);
 VYX_API_EXPORT ReturnStatus FrameStatsReset(void);

@@ -22,6 +22,7 @@
 #include "api/hardware/ConfigFileBase.h"
 #include "api/hardware/GNSSHandler.h"
 #include "api/swept/SweptChannelRecord.h"
+#include "api/swept/VNAMeas.h"
 #include "api/usb/USBCommandPacket.h"
 #include "devices/bexel/RefClockMap.h"
 #include "devices/common/HardwareRecords.h"
@@ -216,6 +217,39 @@ LayoutList ThisBuildsLayout() {
   VYX_LAYOUT_FIELD(::IQStreamAcqInfo, outputWriteTries, "IQStreamAcqInfo");
   VYX_LAYOUT_FIELD(::IQStreamAcqInfo, outputWriteFailures, "IQStreamAcqInfo");
   VYX_LAYOUT_FIELD(::IQStreamAcqInfo, overrangeFileBlocks, "IQStreamAcqInfo");
+  VYX_LAYOUT_RECORD(::FrameStatsCounts, "FrameStatsCounts");
+  VYX_LAYOUT_FIELD(::FrameStatsCounts, counters, "FrameStatsCounts");
+  VYX_LAYOUT_FIELD(::FrameStatsCounts, timeStamps, "FrameStatsCounts");
+  VYX_LAYOUT_FIELD(::FrameStatsCounts, times, "FrameStatsCounts");
+  VYX_LAYOUT_RECORD(::FrameStatsCounters, "FrameStatsCounters");
+  VYX_LAYOUT_FIELD(::FrameStatsCounters, framesSeen, "FrameStatsCounters");
+  VYX_LAYOUT_FIELD(::FrameStatsCounters, frameIdErrors, "FrameStatsCounters");
+  VYX_LAYOUT_FIELD(::FrameStatsCounters, framesAtPrevReport, "FrameStatsCounters");
+  VYX_LAYOUT_FIELD(::FrameStatsCounters, errorsAtPrevReport, "FrameStatsCounters");
+  VYX_LAYOUT_FIELD(::FrameStatsCounters, framesAtLastError, "FrameStatsCounters");
+  VYX_LAYOUT_FIELD(::FrameStatsCounters, actualIdAtLastError, "FrameStatsCounters");
+  VYX_LAYOUT_FIELD(::FrameStatsCounters, expectedIdAtLastError, "FrameStatsCounters");
+  VYX_LAYOUT_RECORD(::FrameStatsTimeStamps, "FrameStatsTimeStamps");
+  VYX_LAYOUT_FIELD(::FrameStatsTimeStamps, latest, "FrameStatsTimeStamps");
+  VYX_LAYOUT_FIELD(::FrameStatsTimeStamps, atLastError, "FrameStatsTimeStamps");
+  VYX_LAYOUT_RECORD(::FrameStatsTimes, "FrameStatsTimes");
+  VYX_LAYOUT_FIELD(::FrameStatsTimes, startWall, "FrameStatsTimes");
+  VYX_LAYOUT_FIELD(::FrameStatsTimes, stopWall, "FrameStatsTimes");
+  VYX_LAYOUT_FIELD(::FrameStatsTimes, startClockMs, "FrameStatsTimes");
+  VYX_LAYOUT_FIELD(::FrameStatsTimes, stopClockMs, "FrameStatsTimes");
+  VYX_LAYOUT_RECORD(VYX_API::VNAMeasurementInfo, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, Reserved, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, Vp, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, CLPer100MeterAt1GHz, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, winType, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, CalStatus, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, Interp, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, IsCalOutOfTemp, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, Temperature, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, FStart, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, FStop, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, MinDistance, "VNAMeasurementInfo");
+  VYX_LAYOUT_FIELD(VYX_API::VNAMeasurementInfo, MaxDistance, "VNAMeasurementInfo");
   VYX_LAYOUT_BUILD(::IFStreamDataInfo, "IFStreamDataInfo");
   VYX_LAYOUT_BUILD_FIELD(::IFStreamDataInfo, timestamp, "IFStreamDataInfo");
   VYX_LAYOUT_BUILD_FIELD(::IFStreamDataInfo, triggerCount, "IFStreamDataInfo");
