@@ -1212,7 +1212,7 @@ typedef struct VNA_CalibrationObject* VNA_CalibrationHandle;
    loss and C0..C3, then the short's offset delay, Z0, loss and L0..L3, then
    a value and a block the library stores without reading them. */
 typedef struct {
-  double kit[14];
+  VYX_ALIGN8 double kit[14];
   uint8_t opaqueValue[8];
   uint8_t opaqueBlock[1024];
 } VNA_CalKitData;
@@ -1220,25 +1220,25 @@ typedef struct {
    rewrite numPoints and freqs in place to fit the instrument's grid. */
 typedef struct {
   int32_t srcPowerLevelId;
-  double ifBandwidth;   /* Hz */
+  VYX_ALIGN8 double ifBandwidth;   /* Hz */
   int32_t numPoints;
   double* freqs;        /* numPoints frequencies, Hz, ascending */
   int32_t calType;      /* calibration only: 0 full range, 1 custom list */
 } VNA_Settings;
 /* In (velocity factor, cable loss, window) and out record of a measurement set-up. */
 typedef struct {
-  int64_t reserved;
-  double vp;
-  double clPer100MeterAt1GHz;
+  VYX_ALIGN8 int64_t reserved;
+  VYX_ALIGN8 double vp;
+  VYX_ALIGN8 double clPer100MeterAt1GHz;
   int32_t winType;
   int32_t calStatus;   /* 0 none, 1 factory, 2 user */
   bool interpolated;
   bool calOutOfTemp;
-  double temperature;  /* degrees C */
-  double fStart;       /* Hz */
-  double fStop;        /* Hz */
-  double minDistance;  /* m */
-  double maxDistance;  /* m */
+  VYX_ALIGN8 double temperature;  /* degrees C */
+  VYX_ALIGN8 double fStart;       /* Hz */
+  VYX_ALIGN8 double fStop;        /* Hz */
+  VYX_ALIGN8 double minDistance;  /* m */
+  VYX_ALIGN8 double maxDistance;  /* m */
 } VNA_MeasurementInfo;
 typedef void (*VNA_CalibrationStatusCallback)(int32_t zero, uint16_t status, float percent);
 typedef void (*VNA_CalibrationCompleteCallback)(void);
