@@ -456,5 +456,26 @@ TEST_F(DiagnosticsBexelLevelTests, WithoutTheModuleTheSensorTestsAreNotApplicabl
   EXPECT_TRUE(calibration.sourcePaths.empty());
 }
 
+// The manager's level settings around a test: the set-up switches the preamplifier and
+// auto attenuation off with no RF attenuation (the module's 10 dB attenuator counting
+// as -10 dB), and the restore gives back the saved values, in that order, and ends
+// calibration mode.
+TEST_F(DiagnosticsBexelLevelTests, TheManagersSettingsAroundATest) {
+  const std::vector<std::string> cw = {"SetPreampEnable(0)",      "SetAutoAttenuationMode(0)", "SetRFAttenuator(0)",
+                                       "SetCalibrationMode(1)",   "SetReferenceLevel(-12)",    "SetPreampEnable(0)",
+                                       "SetAutoAttenuationMode(1)", "SetRFAttenuator(8)",      "SetCalibrationMode(0)"};
+  Run(11);
+  EXPECT_EQ(manager.SettingCalls(), cw);
+}
+
+TEST_F(DiagnosticsBexelModuleTests, TheModulesTenDecibelAttenuatorCountsAsRFAttenuation) {
+  rf.PresetAccessor("SetMFC10dBEnable", 1.0);
+  Run(24);
+  const std::vector<std::string> calls = manager.SettingCalls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[2], "SetRFAttenuator(-10)");
+  EXPECT_EQ(calls.back(), "SetCalibrationMode(0)");
+}
+
 }  // namespace
 }  // namespace VYXBexel_API::test
