@@ -369,7 +369,7 @@ void FrameGenerator::Next(std::uint8_t* out, std::uint16_t descriptor) {
     }
   }
   m_switches.clear();
-  if (overrange) status |= 0x0002;  // ADC overrange
+  if (overrange) status |= 0x0001;  // ADC overrange: the footer status word's bit 0
 
   std::uint8_t* f = out + 2 * SAMPLES;
   std::fill(f, out + FRAME_BYTES, std::uint8_t{0});

@@ -49,7 +49,8 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_orlin(spec.kind == InstrumentKind::Orlin),
       m_clock(clock),
       m_systemFlash(spec.SystemFlashBytes()),
-      m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800),  // IF ADC select: Orlin, other
+      m_smallChips(m_registers, spec.productId == 0x6B0E ? 0x200 : 0x800,  // IF ADC select: Orlin, other
+                   spec.mfc),
       m_module(spec),
       m_lockStatus(spec.productId == 0x6B0F ? LOCK_BITS : LOCKED_ALL),
       m_stickyLockModel(spec.productId == 0x6B0F),
@@ -126,6 +127,22 @@ double InstrumentFirmware::FrontEndGainDb() const {
 FrontEndModel::Placement InstrumentFirmware::PlaceInput(double rfHz) const {
   if (m_orlin) return m_orlinFrontEnd.Place(rfHz, OrlinFrontEnd(), OrlinLoPlan());
   return FrontEndModel::Place(rfHz, FrontEnd(), ProgrammedLoPlan());
+}
+
+FrontEndModel::Settings InstrumentFirmware::FrontEnd() const {
+  FrontEndModel::Settings settings = m_frontEnd.Read(m_registers);
+  if (!std::isnan(m_stuckRFAttenuationDb)) settings.rfAttenuationDb = m_stuckRFAttenuationDb;
+  return settings;
+}
+
+void InstrumentFirmware::SetAlignmentSourceOffsetDb(double dB) {
+  m_alignmentOffsetDb = dB;
+  ++m_settingWrites;  // placed again with the next frame
+}
+
+void InstrumentFirmware::SetStuckRFAttenuatorDb(double dB) {
+  m_stuckRFAttenuationDb = dB;
+  ++m_settingWrites;
 }
 
 void InstrumentFirmware::SetIFGainTiltDbPerMHz(double dBPerMHz) {
@@ -224,6 +241,7 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
       std::optional<InstrumentSpec::InputTone> source;
       std::optional<PrbsSources::Comb> comb;
       if (m_alignmentSources) source = AlignmentSources::Routed(m_registers);
+      if (source) source->levelDbm += m_alignmentOffsetDb;
       if (m_alignmentSources && !source) comb = PrbsSources::Routed(m_registers);
       m_frames.SetInputConnected(!source && !comb);
       m_frames.SetPlacedTones(source ? PlacedInputTones({*source})

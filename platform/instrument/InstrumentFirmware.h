@@ -20,6 +20,7 @@
 // when its argument is 768 or 512 loses nothing.
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -207,7 +208,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   bool ProgrammedTgPowerDbm(double* dbm) const { return m_synth.TgOutputPowerDbm(dbm); }
   // The front end's settings now: a Bexel/Cazmir board's (FrontEnd) and an Orlin board's
   // (OrlinFrontEnd).
-  FrontEndModel::Settings FrontEnd() const { return m_frontEnd.Read(m_registers); }
+  // A stuck RF attenuator (SetStuckRFAttenuatorDb) shows its stuck attenuation here.
+  FrontEndModel::Settings FrontEnd() const;
   OrlinFrontEndModel::Settings OrlinFrontEnd() const { return m_orlinFrontEnd.Read(m_registers); }
   // The front end's nominal gain from the input to the ADC now (dB), by the instrument's
   // kind.
@@ -224,6 +226,11 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // (FrontEndModel::TiltDb), for every signal of the input from the next frame on; 0
   // until set, and kept over a reboot.
   void SetIFGainTiltDbPerMHz(double dBPerMHz);
+  // Test calls (Bexel/Cazmir), kept over a reboot: dB added to the internal alignment
+  // sources' levels (0 until set); the RF attenuator stuck at dB whatever its words say
+  // (a NaN, the state until set, frees it).  Both take effect with the next frame.
+  void SetAlignmentSourceOffsetDb(double dB);
+  void SetStuckRFAttenuatorDb(double dB);
   double IFGainTiltDbPerMHz() const { return m_ifTiltDbPerMHz; }
   // The signals at the RF input in physical units (the description's dBm tones; a test
   // may replace them).  Each frame carries them where the front end places them, at the
@@ -429,6 +436,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   std::vector<InstrumentSpec::InputTone> m_inputTones;
   bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW and PRBS sources
   PrbsSources m_prbsSources;
+  double m_alignmentOffsetDb = 0.0;
+  double m_stuckRFAttenuationDb = std::numeric_limits<double>::quiet_NaN();
   double m_ifTiltDbPerMHz = 0.0;
   // An Orlin instrument's tones in ADC counts (placed with its input tones).
   std::vector<InstrumentSpec::RfTone> m_countTones;

@@ -7,7 +7,11 @@ namespace VYX_API {
 namespace {
 
 constexpr std::uint16_t TEMP_WINDOWS[2] = {SmallChipModels::TEMP_SENSOR_1, SmallChipModels::TEMP_SENSOR_2};
-constexpr std::uint16_t MONITOR_WINDOWS[2] = {SmallChipModels::MONITOR_ADC_1, SmallChipModels::MONITOR_ADC_2};
+constexpr std::uint16_t MONITOR_WINDOWS[SmallChipModels::MONITOR_ADCS] = {
+    SmallChipModels::MONITOR_ADC_1, SmallChipModels::MONITOR_ADC_2, SmallChipModels::MODULE_MONITOR_1,
+    SmallChipModels::MODULE_MONITOR_2, SmallChipModels::MODULE_MONITOR_3};
+// The main board's two ADCs come first.
+constexpr int MAIN_BOARD_MONITORS = 2;
 constexpr double COUNTER_GATE_CYCLES_MHZ = 14336.0;  // counts x MHz
 
 // Monitor ADC result registers: the high-byte register of each channel, and per channel
@@ -20,13 +24,17 @@ constexpr unsigned LOW_SHIFT[SmallChipModels::MONITOR_CHANNELS] = {0, 0, 2, 4, 6
 
 }  // namespace
 
-SmallChipModels::SmallChipModels(RegisterFile& registers, std::uint16_t ifAdcSelect)
-    : m_registers(registers), m_ifAdcSelect(ifAdcSelect) {
+SmallChipModels::SmallChipModels(RegisterFile& registers, std::uint16_t ifAdcSelect, bool moduleFitted)
+    : m_registers(registers), m_ifAdcSelect(ifAdcSelect), m_moduleFitted(moduleFitted) {
   for (auto& sensor : m_temp) sensor.fill(DEFAULT_TEMP_RAW);
-  for (auto& adc : m_monitor) {
-    adc.fill(DEFAULT_MONITOR_INPUT_RAW);
-    adc[0] = DEFAULT_MONITOR_TEMP_RAW;
-    adc[9] = DEFAULT_MONITOR_SUPPLY_RAW;
+  for (unsigned adc = 0; adc < MONITOR_ADCS; ++adc) {
+    std::array<std::uint16_t, MONITOR_CHANNELS>& channels = m_monitor[adc];
+    channels.fill(DEFAULT_MONITOR_INPUT_RAW);
+    if (adc >= MAIN_BOARD_MONITORS) {
+      for (unsigned input = 0; input < 8; ++input) channels[input + 1] = DEFAULT_MODULE_RAW[adc - MAIN_BOARD_MONITORS][input];
+    }
+    channels[0] = DEFAULT_MONITOR_TEMP_RAW;
+    channels[9] = DEFAULT_MONITOR_SUPPLY_RAW;
   }
 }
 
@@ -35,7 +43,11 @@ int SmallChipModels::TempIndex(std::uint16_t window) const {
 }
 
 int SmallChipModels::MonitorIndex(std::uint16_t window) const {
-  return window == MONITOR_ADC_1 ? 0 : (window == MONITOR_ADC_2 ? 1 : -1);
+  const int chips = m_moduleFitted ? static_cast<int>(MONITOR_ADCS) : MAIN_BOARD_MONITORS;
+  for (int adc = 0; adc < chips; ++adc) {
+    if (MONITOR_WINDOWS[adc] == window) return adc;
+  }
+  return -1;
 }
 
 void SmallChipModels::SetTemperatureRaw(std::uint16_t window, unsigned channel, std::uint16_t raw) {
@@ -100,7 +112,8 @@ void SmallChipModels::Install() {
       });
     }
   }
-  for (int adc = 0; adc < 2; ++adc) {
+  const int chips = m_moduleFitted ? static_cast<int>(MONITOR_ADCS) : MAIN_BOARD_MONITORS;
+  for (int adc = 0; adc < chips; ++adc) {
     for (unsigned reg = 0x03; reg <= 0x0F; ++reg) {
       m_registers.OnRead(static_cast<std::uint16_t>(MONITOR_WINDOWS[adc] | reg),
                          [this, adc, reg](std::uint16_t, std::uint16_t) { return MonitorRegister(adc, reg); });

@@ -9,6 +9,10 @@
 //   0x07, of channel 9 at 0x06, of channels 1 to 8 at 0x08 to 0x0F; the low two bits
 //   packed four to a register: 0x03 (channel 0 at bit 0, channel 9 at bit 2), 0x04
 //   (channels 1 to 4 at bits 0, 2, 4, 6), 0x05 (channels 5 to 8);
+// - with the high-band module fitted, its three monitor ADCs in the windows 0x2A00, 0x2B00
+//   and 0x2D00, laid out as the main board's; their inputs carry the module's currents
+//   and its LO detector (the raw codes a healthy default module gives, DEFAULT_MODULE_RAW;
+//   a test sets others); without the module those windows are plain registers;
 // - the reference counter: register 0x18 bit 4 enables it, a write that leaves bits 4
 //   and 5 (start) set counts the external reference at once: the count goes to 0x19 and
 //   bit 6 (done) is set, bit 5 clears; with no external reference the count is 0xFFFF and
@@ -36,6 +40,10 @@ class EMULATOR_EXPORT SmallChipModels {
   static constexpr std::uint16_t TEMP_SENSOR_2 = 0x2C00;
   static constexpr std::uint16_t MONITOR_ADC_1 = 0x2200;
   static constexpr std::uint16_t MONITOR_ADC_2 = 0x2100;
+  static constexpr std::uint16_t MODULE_MONITOR_1 = 0x2A00;
+  static constexpr std::uint16_t MODULE_MONITOR_2 = 0x2B00;
+  static constexpr std::uint16_t MODULE_MONITOR_3 = 0x2D00;
+  static constexpr unsigned MONITOR_ADCS = 5;
   static constexpr std::uint16_t REG_REFERENCE_COUNTER = 0x18;
   static constexpr std::uint16_t REG_REFERENCE_COUNT = 0x19;
   static constexpr std::uint16_t COUNTER_ENABLE = 0x10;
@@ -52,10 +60,19 @@ class EMULATOR_EXPORT SmallChipModels {
   static constexpr std::uint16_t DEFAULT_MONITOR_TEMP_RAW = 120;
   static constexpr std::uint16_t DEFAULT_MONITOR_SUPPLY_RAW = 483;
   static constexpr std::uint16_t DEFAULT_MONITOR_INPUT_RAW = 512;
+  // The module's inputs 1 to 8 per ADC (0x2A00, 0x2B00, 0x2D00) on a healthy module of
+  // the default kind (32 GHz, revision C): the preamplifier, mid engine and IF amplifier
+  // currents, the LO detector, the +3.3 V and -3.3 V supply currents among them, each
+  // inside its working range.
+  static constexpr std::uint16_t DEFAULT_MODULE_RAW[3][8] = {
+      {560, 280, 450, 300, 512, 512, 512, 512},
+      {512, 700, 512, 512, 512, 512, 512, 512},
+      {400, 512, 260, 512, 512, 512, 512, 512},
+  };
 
   // registers: the instrument's register file (outlives this object). ifAdcSelect: the
-  // chip-select mask of the IF ADC.
-  SmallChipModels(RegisterFile& registers, std::uint16_t ifAdcSelect);
+  // chip-select mask of the IF ADC. moduleFitted: the high-band module's monitor ADCs answer.
+  SmallChipModels(RegisterFile& registers, std::uint16_t ifAdcSelect, bool moduleFitted = false);
 
   // Installs the read and write hooks (once).
   void Install();
@@ -65,7 +82,8 @@ class EMULATOR_EXPORT SmallChipModels {
   // window: TEMP_SENSOR_1 or TEMP_SENSOR_2; channel below TEMP_CHANNELS. Others are ignored.
   void SetTemperatureRaw(std::uint16_t window, unsigned channel, std::uint16_t raw);
   std::uint16_t TemperatureRaw(std::uint16_t window, unsigned channel) const;
-  // window: MONITOR_ADC_1 or MONITOR_ADC_2; channel below MONITOR_CHANNELS; raw 10 bits.
+  // window: MONITOR_ADC_1, MONITOR_ADC_2 or (module fitted) one of the MODULE_MONITOR_
+  // windows; channel below MONITOR_CHANNELS; raw 10 bits.
   void SetMonitorRaw(std::uint16_t window, unsigned channel, std::uint16_t raw);
   std::uint16_t MonitorRaw(std::uint16_t window, unsigned channel) const;
   // The external reference at the reference input, MHz; 0 for none (the power-on state
@@ -93,7 +111,8 @@ class EMULATOR_EXPORT SmallChipModels {
   RegisterFile& m_registers;
   std::uint16_t m_ifAdcSelect;
   std::array<std::array<std::uint16_t, TEMP_CHANNELS>, 2> m_temp{};
-  std::array<std::array<std::uint16_t, MONITOR_CHANNELS>, 2> m_monitor{};
+  bool m_moduleFitted;
+  std::array<std::array<std::uint16_t, MONITOR_CHANNELS>, MONITOR_ADCS> m_monitor{};
   std::array<std::uint8_t, 128> m_ifAdc{};
   std::array<bool, 128> m_ifAdcRefused{};
   double m_externalMHz = 0.0;

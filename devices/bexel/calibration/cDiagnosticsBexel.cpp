@@ -143,6 +143,17 @@ std::int32_t cDiagnosticsBexel::RunTestOperation(int testId) {
       &cDiagnosticsBexel::EST_LO2Tuning,   &cDiagnosticsBexel::EST_TGLOTuning};
   constexpr int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
   if (testId >= 0 && testId < kOperationCount) return (this->*kOperations[testId])();
+  switch (testId) {
+    case 11: return EST_LF_CW();
+    case 12: return EST_RF_CW();
+    case 14: return EST_Preamp();
+    case 15: return EST_RFAtten();
+    case 16: return EST_20DbAttenuator();
+    case 18: return EST_IFAtten();
+    case 19: return EST_IFVGA();
+    default: break;
+  }
+  if (testId >= 21 && testId <= 27) return EST_MFC(testId);
   RecordResult(testId, kTestNotApplicable, " ");
   return kTestNotApplicable;
 }

@@ -13,7 +13,9 @@
 // The source files split the class by role: identifiers, results, report and
 // POST (cDiagnosticsBexel.cpp), the limit table and its file
 // (cDiagnosticsBexelLimits.cpp), the self-test acquisition
-// (cDiagnosticsBexelAcquisition.cpp).
+// (cDiagnosticsBexelAcquisition.cpp), the tests 0 to 10
+// (cDiagnosticsBexelDigitalTests.cpp, cDiagnosticsBexelSynthTests.cpp) and
+// 11 to 27 (cDiagnosticsBexelLevelTests.cpp).
 //
 // No lock and no thread of its own: one caller at a time.
 #include <cstdarg>
@@ -175,6 +177,46 @@ class DEVICE_EXPORT cDiagnosticsBexel : public VYX_API::DiagnosticsBase {
   // frames x 8,178 samples acquired and dropped (what the converter leaves
   // in the pipeline after a pattern change).
   void FlushAcquisition(std::int32_t frames);
+
+  // The tests 11 to 27 (cDiagnosticsBexelLevelTests.cpp); each answers its
+  // status after its one RecordResult.
+  std::int32_t EST_LF_CW();
+  std::int32_t EST_RF_CW();
+  std::int32_t EST_Preamp();
+  std::int32_t EST_RFAtten();
+  std::int32_t EST_20DbAttenuator();
+  std::int32_t EST_IFAtten();
+  std::int32_t EST_IFVGA();
+  std::int32_t EST_MFC(int testId);
+  // Saves the signal path (process-wide: one set for every object) and tunes
+  // to frequencyHz at reference level 0 dBm with the preamplifier and auto
+  // attenuation off; below 113 MHz the 10 MHz (lowSource) or 112 MHz source
+  // goes on the input.
+  void SetupCWTestPath(double frequencyHz, bool lowSource);
+  // Puts the saved path back, the input on the RF connector and calibration mode off.
+  void RestoreTestPath();
+  // True when a level is not above the minimum test-signal level.
+  bool SignalTooLow(double levelDb) const;
+
+  // One gain-step test: the fixed settings, the two settings measured in
+  // turn, which reading is A (the other B) and which is checked for a too-low
+  // test signal.
+  struct GainStep {
+    int testId = 0;
+    const char* testName = "";
+    std::string heading;
+    std::function<void()> beforeCalibrationMode;  // may be empty
+    std::function<void()> fixed;
+    std::function<void()> first;
+    std::function<void()> second;
+    bool aIsFirst = true;
+    bool tooLowOnA = true;
+  };
+  std::int32_t MeasureGainStep(const GainStep& step);
+  // A CW source test: settings are applied in one transaction after the
+  // calibration mode and the 20 dB attenuator's deselection.
+  std::int32_t MeasureCWSource(int testId, const char* testName, double frequencyHz, bool lowSource,
+                               const std::function<void()>& settings, const char* heading, const char* resultForm);
 
   // Runs a function at the end of the scope: what a test changed is put back
   // also when it ends early.

@@ -374,7 +374,7 @@ TEST_F(DiagnosticsBexelTest, LowPostWritesOnlyResultLinesAndRestoresTheDefaults)
   const std::vector<double> defaults = AllLimits(d);
   d.ChooseAll(0);
   d.chosen[2] = 2;   // not applicable: no line
-  d.chosen.erase(14);  // no test: no line
+  d.chosen[14] = 2;  // not applicable either: no line
   d.EST_SetTestLimit(8, 0, 1.5e9);  // discarded by the POST
   // A report left by an earlier POST goes with its folder.
   fs::create_directories(PostFolder());

@@ -138,7 +138,7 @@ TEST(FrameGenerator, PlainModelMakesZeroSamples) {
   std::vector<std::uint8_t> frame(FrameGenerator::FRAME_BYTES, 0xAB);
   g.Next(frame.data(), 1);
   for (std::size_t n = 0; n < SAMPLES; ++n) ASSERT_EQ(SampleOf(frame, n), 0) << n;
-  EXPECT_EQ(frame[16374] & 0x02, 0) << "no overrange";
+  EXPECT_EQ(frame[16374] & 0x01, 0) << "no overrange";
 }
 
 TEST(FrameGenerator, FrameAtAnOddAddressCarriesTheSameBytes) {

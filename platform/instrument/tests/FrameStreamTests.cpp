@@ -221,7 +221,7 @@ TEST(FrameStream, OverrangeIsFlagged) {
   bench.Send(1);
   Stream stream(bench);
   const auto bytes = stream.Group();
-  EXPECT_EQ(FooterOf(bytes.data()).status & 0x0002, 0x0002);
+  EXPECT_EQ(FooterOf(bytes.data()).status & 0x0001, 0x0001);
   EXPECT_EQ(Sample(bytes.data(), 0), 32767);
 }
 

@@ -54,7 +54,7 @@ TEST(FrontEndModel, ReferenceSettingsGiveTheNominalGainInTheSamples) {
   const ToneFrame f = NextToneFrame(t.Fw());
   EXPECT_NEAR(f.DbmAt(29 * kMHz), -30.0 + 17.3, 0.01) << "at 28 MHz + 1 MHz after the data inversion";
   EXPECT_LT(f.AmplitudeAt(27 * kMHz), 1.0) << "nothing at the mirror frequency";
-  EXPECT_EQ(f.Status() & 0x0002, 0) << "below full scale";
+  EXPECT_EQ(f.Status() & 0x0001, 0) << "below full scale";
 
   // The LF path at 10 MHz: 18.1 dB, the tone sampled directly.
   Replay(t.bench, kLFPath);
@@ -153,9 +153,9 @@ TEST(FrontEndModel, ATiltOfTheIFMovesEachSignalByItsDistanceFromTheIFCentre) {
 TEST(FrontEndModel, BeyondFullScaleTheFrameCarriesTheOverrangeFlag) {
   Tuned t;
   t.Fw().SetInputTones({{1.001 * kGHz, -7.4}});  // 9.9 dBm at the ADC
-  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0002, 0);
+  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0001, 0);
   t.Fw().SetInputTones({{1.001 * kGHz, -7.0}});  // 10.3 dBm
-  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0002, 0x0002);
+  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0001, 0x0001);
 }
 
 TEST(FrontEndModel, TonesOutsideTheSecondIFAreNotInTheSamples) {

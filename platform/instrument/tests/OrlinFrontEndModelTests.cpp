@@ -80,7 +80,7 @@ TEST(OrlinFrontEndModel, ThePlansSettingsGiveTheModelsGainInTheSamples) {
     EXPECT_NEAR(t.Fw().FrontEndGainDb(), c.gainDb, 1e-6);
     const ToneFrame f = NextToneFrame(t.Fw());
     EXPECT_NEAR(f.DbmAt(c.adcHz), -20.0 + c.gainDb, 0.01);
-    EXPECT_EQ(f.Status() & 0x0002, 0) << "below full scale";
+    EXPECT_EQ(f.Status() & 0x0001, 0) << "below full scale";
   }
 }
 
@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OrlinFrontEndModel, BeyondFullScaleTheFrameCarriesTheOverrangeFlag) {
   OrlinTuned t(3, "1 GHz");
   t.Fw().SetInputTones({{1001 * kMHz, 10.0}});  // 9.7 dBm at the ADC
-  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0002, 0);
+  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0001, 0);
   t.Fw().SetInputTones({{1001 * kMHz, 10.6}});  // 10.3 dBm
-  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0002, 0x0002);
+  EXPECT_EQ(NextToneFrame(t.Fw()).Status() & 0x0001, 0x0001);
 }
 
 TEST(OrlinFrontEndModel, TonesInCountsGoThroughThePlanAtTheirCounts) {
