@@ -4,6 +4,7 @@
 #include "api/consumers/FileConsumer.h"
 #include "api/consumers/IQConsumer.h"
 #include "api/consumers/IQConsumerInterface.h"
+#include "api/consumers/IQRecordTimeLimit.h"
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/AuxMonitor.h"
@@ -19,6 +20,7 @@
 #include "devices/bexel/calibration/cDiagnosticsBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/orlin/cCalibrationOrlin.h"
 #include "devices/orlin/cHWOrlin.h"
 
 namespace VYX_API {
@@ -78,13 +80,20 @@ std::unique_ptr<IConsumer> DeviceLayerFactory::CreateConsumer(ConsumerSlot slot,
 CalibrationBase* DeviceLayerFactory::CreateCalibration(std::int32_t family, DataManagerBase& manager,
                                                        RFControlBase& rfControl, cHW& hw, cUSBControlBase& controller,
                                                        IQConsumerInterface* iqConsumer) {
-  if (family != cUSBController::FAMILY_BEXEL) return nullptr;
+  if (family != cUSBController::FAMILY_BEXEL && family != cUSBController::FAMILY_ORLIN) return nullptr;
   // Without an IQ block consumer the engine still holds the calibration;
   // its captures then answer "not supported".  Never destroyed: the engine
   // may still hold it while the process exits.
   static IQConsumerInterface* const noCaptures = new IQConsumerInterface();
-  return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller,
-                                             iqConsumer != nullptr ? *iqConsumer : *noCaptures);
+  IQConsumerInterface& captures = iqConsumer != nullptr ? *iqConsumer : *noCaptures;
+  if (family == cUSBController::FAMILY_ORLIN) {
+    auto* engine = new VYXOrlin_API::cCalibrationOrlin(manager, rfControl, hw, controller, captures);
+    // Its captures go through the IQ block consumer, whose longest record
+    // bounds them.
+    engine->SetRecordTimeLimit([] { return IQRecordTimeLimit::Get(); });
+    return engine;
+  }
+  return new VYXBexel_API::cCalibrationBexel(manager, rfControl, hw, controller, captures);
 }
 
 std::unique_ptr<AuxMonitor> DeviceLayerFactory::CreateAuxMonitor(cUSBControlBase* controller) {

@@ -27,6 +27,7 @@
 #include "devices/bexel/calconst/RefOscCalibConstant.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/common/CalibrationBase.h"
+#include "devices/orlin/cCalibrationOrlin.h"
 #include "platform/instrument/FlashImageBuilder.h"
 
 namespace VYX_API::test {
@@ -34,7 +35,7 @@ namespace {
 
 using VYXBexel_API::cCalibrationBexel;
 
-TEST(CalibrationBexelFactory, BuildsTheEngineForTheBexelFamilyOnly) {
+TEST(CalibrationBexelFactory, BuildsEachFamilysEngineAndNoneForOtherFamilies) {
   FakeDataManager manager;
   FakeRFControl rf;
   FakeHW hw(manager, &rf);
@@ -49,7 +50,11 @@ TEST(CalibrationBexelFactory, BuildsTheEngineForTheBexelFamilyOnly) {
   std::unique_ptr<CalibrationBase> bare(
       factory.CreateCalibration(cUSBController::FAMILY_BEXEL, manager, rf, hw, usb, nullptr));
   ASSERT_NE(AsBexelEngine(bare.get()), nullptr);
-  EXPECT_EQ(factory.CreateCalibration(cUSBController::FAMILY_ORLIN, manager, rf, hw, usb, &iq), nullptr);
+  // The Orlin family gets its own engine, not the Bexel/Cazmir one.
+  std::unique_ptr<CalibrationBase> orlin(
+      factory.CreateCalibration(cUSBController::FAMILY_ORLIN, manager, rf, hw, usb, &iq));
+  EXPECT_NE(dynamic_cast<VYXOrlin_API::cCalibrationOrlin*>(orlin.get()), nullptr);
+  EXPECT_EQ(AsBexelEngine(orlin.get()), nullptr);
   EXPECT_EQ(factory.CreateCalibration(3, manager, rf, hw, usb, &iq), nullptr);
 }
 

@@ -15,7 +15,10 @@ namespace {
 // The design's register addresses and SPI bridge commands as the board
 // decodes them (the host side keeps its own names for them).
 constexpr std::uint32_t kSimRegControl = 0x00;
+constexpr std::uint32_t kSimRegScale = 0x03;
+constexpr std::uint32_t kSimRegTrigger = 0x04;
 constexpr std::uint32_t kSimRegDacCtrl = 0x05;
+constexpr std::uint32_t kSimRegRun = 0x06;
 constexpr std::uint32_t kSimRegSpiData = 0x09;
 constexpr std::uint32_t kSimRegSpiCmd = 0x0A;
 constexpr std::uint32_t kSimRegVersion = 0x81;
@@ -25,6 +28,7 @@ constexpr std::uint32_t kSimRegDacBytesLo = 0x8B;
 constexpr std::uint32_t kSimRegDacBytesHi = 0x8C;
 constexpr std::uint32_t kSimRegSpiRead = 0x90;
 constexpr std::uint32_t kSimRegSpiStatus = 0x91;
+constexpr std::uint32_t kSimRegIqMax = 0x92;
 constexpr std::uint32_t kSimSpiStart = 0x10;
 constexpr std::uint32_t kSimDdr3ResetBit = 0x10;
 constexpr std::uint32_t kSimFifoSyncBit = 0x100;
@@ -165,6 +169,8 @@ void SimulatedBoard::ResetLocked() {
     m_dacBytes = 0;
     m_dacBusyReads = 0;
     m_pipeOut.clear();
+    m_pulses.Reset();
+    m_discardedPipes.clear();
     m_pipeIn.clear();
     m_info = okTDeviceInfo{};
     std::snprintf(m_info.productName, sizeof m_info.productName, "%s", "XEM7350-K160T");
@@ -233,6 +239,21 @@ void SimulatedBoard::SetDacByteCount(std::uint64_t bytes, int busyReads) {
 void SimulatedBoard::QueuePipeOut(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_pipeOut.insert(m_pipeOut.end(), bytes.begin(), bytes.end());
+}
+
+void SimulatedBoard::SetPulseFifoBytes(int pipe, std::size_t bytes) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pulses.SetFifoBytes(pipe, bytes);
+}
+
+std::vector<std::uint8_t> SimulatedBoard::GeneratedPulseSamples() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pulses.Generated();
+}
+
+void SimulatedBoard::SetPipeInDiscarded(int pipe, bool discarded) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_discardedPipes[pipe] = discarded;
 }
 
 void SimulatedBoard::SetDeviceInfo(const okTDeviceInfo& info) {
@@ -379,6 +400,10 @@ int SimulatedBoard::WriteRegister(std::uint32_t address, std::uint32_t value) {
     const std::uint32_t old = m_regs[address];
     m_regs[address] = value;
     if (address == kSimRegControl && (value & kSimDdr3ResetBit) != 0) ++m_ddr3Tries;
+    if (address == kSimRegControl) m_pulses.ControlWritten(value);
+    if (address == kSimRegScale) m_pulses.ScaleWritten(value);
+    if (address == kSimRegTrigger) m_pulses.TriggerWritten(value);
+    if (address == kSimRegRun) m_pulses.RunWritten(value);
     if (address == kSimRegDacCtrl && (old & kSimFifoSyncBit) == 0 && (value & kSimFifoSyncBit) != 0)
         m_syncPulseSeen = true;
     if (address == kSimRegSpiCmd && (value & kSimSpiStart) != 0) StartSpiLocked(value & ~kSimSpiStart);
@@ -433,17 +458,23 @@ std::uint32_t SimulatedBoard::ReadLocked(std::uint32_t address) {
         if (!m_faults.ddr3NeverReady && m_ddr3Tries >= m_ddr3ReadyAfter) status |= 0x1;
         if (m_fifoFull80 > 0) --m_fifoFull80, status |= 0x4;
         if (m_fifoFull82 > 0) --m_fifoFull82, status |= 0x1000;
-        return status;
+        m_pulses.Step(m_pipeOut);
+        return status | m_pulses.FullBits();
     }
     case kSimRegOutputCount:
+        m_pulses.Step(m_pipeOut);
         return static_cast<std::uint32_t>(std::min<std::size_t>(m_pipeOut.size(), 0xFFFFFFFFu));
     case kSimRegDacBytesLo:
-        return static_cast<std::uint32_t>(m_dacBytes);
+        return static_cast<std::uint32_t>(m_dacBytes + m_pulses.DacBytes());
     case kSimRegDacBytesHi: {
-        std::uint32_t hi = static_cast<std::uint32_t>(m_dacBytes >> 32) & 0xFF;
+        m_pulses.Step(m_pipeOut);
+        std::uint32_t hi = static_cast<std::uint32_t>((m_dacBytes + m_pulses.DacBytes()) >> 32) & 0xFF;
         if (m_dacBusyReads > 0) --m_dacBusyReads, hi |= 0x100;
+        if (m_pulses.DacBusy()) hi |= 0x100;
         return hi;
     }
+    case kSimRegIqMax:
+        return preset | m_pulses.IqMax();
     case kSimRegSpiRead:
         return m_spiRead;
     case kSimRegSpiStatus:
@@ -479,6 +510,9 @@ long SimulatedBoard::WriteToBlockPipeIn(int pipe, int blockSize, long length, co
     std::lock_guard<std::mutex> guard(m_lock);
     Record(simFormat("WriteToBlockPipeIn(0x%02X, %d, %ld)", pipe, blockSize, length));
     if (const long rc = PipeCheckLocked(pipe, blockSize, length, true); rc != ok_NoError) return rc;
+    // The job's records stay visible in the sink as every pipe's bytes do.
+    if (m_pulses.TakesPipe(pipe)) m_pulses.PipeWritten(pipe, data, length);
+    if (m_discardedPipes[pipe]) return length;
     auto& sink = m_pipeIn[pipe];
     sink.insert(sink.end(), data, data + length);
     return length;

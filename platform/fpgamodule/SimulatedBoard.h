@@ -4,7 +4,8 @@
 // design (writes to 0x00-0x7F, reads 0x00-0xFF), the status bits the host
 // waits for, the SPI bridge to the DAC and the clock generator with their
 // register files, the four block pipes as byte sinks and a source, the
-// sensor list, and fault injection.  Every call that reaches the board is
+// pulse generator's jobs (PulseGeneratorModel), the sensor list, and fault
+// injection.  Every call that reaches the board is
 // recorded in order as a line of text, so that tests compare whole call
 // sequences ("WriteRegister(0x0A, 0x12)", "ReadRegister(0x91)",
 // "WriteToBlockPipeIn(0x80, 16384, 32768)", "Sleep(100)").
@@ -12,6 +13,7 @@
 // There is one board per process (the module on the simulated bus); tests
 // call Reset() before they use it.  Thread-safe.
 #include "platform/fpgamodule/FpgaModuleApi.h"
+#include "platform/fpgamodule/PulseGeneratorModel.h"
 
 #include <cstdint>
 #include <deque>
@@ -80,6 +82,15 @@ public:
     // Bytes that pipe-out 0xA0 delivers (zeros after them); REG_OUTPUT_COUNT
     // reads how many wait.
     void QueuePipeOut(const std::vector<std::uint8_t>& bytes);
+    // The pulse generator's input FIFO of pipe-in 0x80 or 0x82, in bytes:
+    // the full bit shows while this many bytes of records wait (64 KiB by
+    // default).
+    void SetPulseFifoBytes(int pipe, std::size_t bytes);
+    // Every sample byte the pulse generator made in the current or last job.
+    std::vector<std::uint8_t> GeneratedPulseSamples() const;
+    // A pipe-in whose bytes are not kept for PipeInBytes (a pulse job still
+    // takes its records), for long runs.
+    void SetPipeInDiscarded(int pipe, bool discarded);
     void SetDeviceInfo(const okTDeviceInfo& info);
     void SetSensors(const std::vector<okTDeviceSensor>& sensors);
     void SetBuildVersion(const std::string& date, const std::string& time);
@@ -153,6 +164,8 @@ private:
     std::uint64_t m_dacBytes;
     int m_dacBusyReads;
     std::deque<std::uint8_t> m_pipeOut;
+    PulseGeneratorModel m_pulses;
+    std::map<int, bool> m_discardedPipes;
     std::map<int, std::vector<std::uint8_t>> m_pipeIn;
     okTDeviceInfo m_info;
     std::vector<okTDeviceSensor> m_sensors;

@@ -241,7 +241,8 @@ CalibrationBase* FakeDeviceLayerFactory::CreateCalibration(std::int32_t family, 
                                                            IQConsumerInterface* iq) {
   if (!familyObjects) return nullptr;
   journal.Add("new calibration" + Family(family));
-  if (defaultBexelCalibration && family == cUSBController::FAMILY_BEXEL) {
+  if ((defaultBexelCalibration && family == cUSBController::FAMILY_BEXEL) ||
+      (defaultOrlinCalibration && family == cUSBController::FAMILY_ORLIN)) {
     calibration = nullptr;
     madeCalibration = DeviceLayerFactory::CreateCalibration(family, manager, rf, made, controller, iq);
     return madeCalibration;

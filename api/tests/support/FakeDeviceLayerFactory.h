@@ -101,6 +101,10 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // (cDiagnosticsBexel on the manager's IQ block consumer, journalled as "new
   // diagnostics(1)"), kept in madeDiagnostics; diagnostics stays null.
   bool defaultBexelDiagnostics = false;
+  // True: the Orlin calibration engine comes from the default factory
+  // (cCalibrationOrlin, journalled as "new calibration(0)"), kept in
+  // madeCalibration; calibration stays null.
+  bool defaultOrlinCalibration = false;
   // True: the RF control is the real one (DeviceLayerFactory::CreateRFControl,
   // with its own family set-up and component initialisation), kept in
   // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs

@@ -5,12 +5,17 @@
 #include "tools/fpgadspbench/bench/BenchCommandLine.h"
 #include "tools/fpgadspbench/bench/BenchConsole.h"
 #include "tools/fpgadspbench/bench/BenchPrompts.h"
+#include "tools/fpgadspbench/bench/BenchReports.h"
+#include "tools/fpgadspbench/bench/CountReport.h"
 #include "tools/fpgadspbench/board/BoardOps.h"
 #include "tools/fpgadspbench/board/BoardRegisters.h"
+#include "tools/fpgadspbench/pulse/PulseCreation.h"
 
 #include <pthread.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vyx::fpgabench {
 
@@ -45,7 +50,7 @@ class BenchSession {
 public:
     BenchSession(const BenchCommandLine& line, const BenchEnvironment& env)
         : m_line(line), m_env(env), m_out(env.out), m_console(env.in, env.out),
-          m_ops(BoardStyle::Bench(), env.out, env.sleep) {}
+          m_ops(BoardStyle::Bench(), env.out, env.sleep), m_pulses(m_ops) {}
 
     int Run();
 
@@ -58,6 +63,7 @@ private:
     void ReadRegisterCommand();
     void WriteRegisterCommand();
     void PlaybackBatchCommand();
+    void PulseCreationCommand(char key);
     void AdvancedMenu();
     void ClkGenWriteCommand();
     void ClkGenReadCommand();
@@ -69,6 +75,7 @@ private:
     std::FILE* m_out;
     BenchConsole m_console;
     BoardOps m_ops;
+    PulseCreation m_pulses;
     char m_command = ' ';
     okFrontPanel_HANDLE m_device = nullptr;
 };
@@ -171,12 +178,20 @@ void BenchSession::RunCommand(char command) {
     case 'a':
         AdvancedMenu();
         break;
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+        PulseCreationCommand(command);
+        break;
     case '9':
         PlaybackBatchCommand();
         break;
     default:
         // 'X' ends the loop; the commands of the other keys come with the
-        // pulse, detection, FFT and playback tools.
+        // detection, FFT and playback tools.
         break;
     }
 }
@@ -202,6 +217,47 @@ void BenchSession::WriteRegisterCommand() {
         return;
     }
     if (okFrontPanel_WriteRegister(m_device, address, data) != 0) std::fputs("Register Write failed.\n", m_out);
+}
+
+void BenchSession::PulseCreationCommand(char key) {
+    KeyArguments args;
+    if (!AskKeyArguments(m_console, key, args)) return;
+    const std::vector<std::string>& f = args.files;
+    std::uint32_t iMax = 0;
+    std::uint32_t qMax = 0;
+    std::uint64_t count = 0;
+    switch (key) {
+    case '2':
+        if (m_pulses.PulseCreationToDac(m_device, f[0].c_str(), kBenchBufferLength, args.scale, count, iMax, qMax))
+            ReportDacBytesAndIQMax(m_out, count, iMax, qMax);
+        break;
+    case '3':
+        if (m_pulses.PulseCreationToFile(m_device, f[0].c_str(), f[1].c_str(), kBenchBufferLength, args.scale, iMax,
+                                         qMax))
+            ReportIQMax(m_out, iMax, qMax);
+        break;
+    case '4':
+        if (m_pulses.PulseCreationDualToDac(m_device, f[0].c_str(), kBenchBufferLength, f[1].c_str(),
+                                            kSecondPulseBufferLength, args.scale, count, iMax, qMax))
+            ReportDacBytesAndIQMax(m_out, count, iMax, qMax);
+        break;
+    case '5':
+        if (m_pulses.PulseCreationDualToFile(m_device, f[0].c_str(), f[1].c_str(), f[2].c_str(), kBenchBufferLength,
+                                             kSecondPulseBufferLength, args.scale, iMax, qMax))
+            ReportIQMax(m_out, iMax, qMax);
+        break;
+    case '6':
+        if (m_pulses.PulseCreationPhaseContinuousToDac(m_device, f[0].c_str(), kBenchBufferLength, count))
+            ReportByteCount(m_out, "DAC Bytes:\t", count);
+        break;
+    case '7':
+        if (m_pulses.PulseCreationPhaseContinuousToFile(m_device, f[0].c_str(), f[1].c_str(), kBenchBufferLength,
+                                                        count))
+            ReportByteCount(m_out, "File Bytes:\t", count);
+        break;
+    default:
+        break;
+    }
 }
 
 void BenchSession::PlaybackBatchCommand() {

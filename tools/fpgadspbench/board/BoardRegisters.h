@@ -123,6 +123,11 @@ inline constexpr int kDdr3Tries = 16;
 inline constexpr int kFifoSyncAttempts = 16;
 inline constexpr unsigned kDeviceInfoSize = 268;
 
+// The buffer the bench program hands to every transfer command, and the
+// smaller one of the dual pulse commands' second file.
+inline constexpr unsigned kBenchBufferLength = 0x800000;
+inline constexpr unsigned kSecondPulseBufferLength = 2048;
+
 // Block transfers: block sizes are powers of two from 16 to 16384 bytes.
 inline constexpr unsigned kMinBlockBytes = 16;
 inline constexpr unsigned kMaxBlockShift = 14;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -237,7 +239,7 @@ TEST_F(BenchProgram, FailedRegisterCallsOfTheKeys) {
 }
 
 TEST_F(BenchProgram, AnyOtherKeyPrintsOnlyTheTimeLines) {
-    EXPECT_EQ(Run({"top.bit"}, "Q 2 F X"), Start() + Pass(1, "") + Pass(3, "") + Pass(5, "") + Pass(7, ""));
+    EXPECT_EQ(Run({"top.bit"}, "Q B F X"), Start() + Pass(1, "") + Pass(3, "") + Pass(5, "") + Pass(7, ""));
     EXPECT_TRUE(CommandCalls().empty());
 }
 
@@ -311,6 +313,87 @@ TEST_F(BenchProgram, BatchCommands) {
     board.Reset();
     Run({"top.bit", "9", "play.bin", "0x10", "0", "1"});
     EXPECT_TRUE(CommandCalls().empty());
+}
+
+// The largest absolute I and Q of the samples the board's generator made.
+std::pair<unsigned, unsigned> benchIqMax(const std::vector<std::uint8_t>& samples) {
+    unsigned i = 0, q = 0;
+    for (std::size_t k = 0; k + 4 <= samples.size(); k += 4) {
+        std::int16_t a, b;
+        std::memcpy(&a, &samples[k], 2);
+        std::memcpy(&b, &samples[k + 2], 2);
+        i = std::max<unsigned>(i, static_cast<unsigned>(std::abs(a)));
+        q = std::max<unsigned>(q, static_cast<unsigned>(std::abs(b)));
+    }
+    return {i, q};
+}
+
+std::string benchAbsLines(const std::pair<unsigned, unsigned>& iq) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ABS(I_MAX):\t0x%X\nABS(Q_MAX):\t0x%X\n", iq.first, iq.second);
+    return text;
+}
+
+TEST_F(BenchProgram, PulseKeysRunTheirCommandsAndReport) {
+    const std::string pulses = m_root.Path().string() + "/pulses.txt";
+    const std::string phase = m_root.Path().string() + "/phase.txt";
+    const std::string output = m_root.Path().string() + "/out.bin";
+    std::FILE* f = std::fopen(pulses.c_str(), "w");
+    std::fputs("# VYXB03A bench pulses\n56000000\n0 1e-7 7000000 0\n1e-7 2e-7 -14000000 -6\n", f);
+    std::fclose(f);
+    f = std::fopen(phase.c_str(), "w");
+    std::fputs("8 536870912 0 0.5 0\n4 536870912 0 0.5 1\n", f);
+    std::fclose(f);
+    struct Case {
+        char key;
+        std::string script;
+        std::string prompts;
+        std::string report;  // before the ABS lines ("-" for none)
+    };
+    const Case cases[] = {
+        {'2', pulses + " 1", "\nInput File Name: Enter Scale Factor (0.0, 1.0]: Pulse Creation (To DAC)...\n",
+         "DAC Bytes:\t68 (0 KB)\n"},
+        {'3', pulses + " " + output + " 2 0.5",
+         "\nInput File Name: Output File Name: Enter Scale Factor (0.0, 1.0]: "
+         "\nError: Scale Factor 2.000000 is out of range. Valid range is (0.0, 1.0].\n"
+         "Enter Scale Factor (0.0, 1.0]: Pulse Creation (To File)...\n",
+         ""},
+        {'4', pulses + " " + pulses + " 1",
+         "\nInput File Name #1: Input File Name #2: Enter Scale Factor (0.0, 1.0]: "
+         "Pulse Creation - Dual (To DAC)...\n",
+         "DAC Bytes:\t136 (0 KB)\n"},
+        {'5', pulses + " " + pulses + " " + output + " 1",
+         "\nInput File Name #1: Input File Name #2: Output File Name: Enter Scale Factor (0.0, 1.0]: "
+         "Pulse Creation - Dual (To File)...\n",
+         ""},
+        {'6', phase, "\nInput File Name: Pulse Creation Phase Continuous (To DAC)...\n", "DAC Bytes:\t48 (0 KB)\n-"},
+        {'7', phase + " " + output, "\nInput File Name: Output File Name: Pulse Creation Phase Continuous (To File)...\n",
+         "File Bytes:\t48 (0 KB)\n-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        board.Reset();
+        board.SetBuildVersion("Feb 17 2017", "09:30:00");
+        const std::string text = Run({"top.bit"}, std::string(1, c.key) + " " + c.script + " X");
+        std::string report = c.report;
+        if (!report.empty() && report.back() == '-') report.pop_back();
+        else report += benchAbsLines(benchIqMax(board.GeneratedPulseSamples()));
+        EXPECT_EQ(text, Start() + Pass(1, c.prompts + report) + Pass(3, ""));
+    }
+    // Batch '3' takes its two unused arguments and still asks for the files.
+    board.Reset();
+    board.SetBuildVersion("Feb 17 2017", "09:30:00");
+    const std::string text = Run({"top.bit", "3", "a", "b"}, pulses + " " + output + " 1");
+    EXPECT_EQ(text, Start() + Pass(1, "\nInput File Name: Output File Name: Enter Scale Factor (0.0, 1.0]: "
+                                      "Pulse Creation (To File)...\n" +
+                                          benchAbsLines(benchIqMax(board.GeneratedPulseSamples()))));
+    // A failed command prints its own line and no report.
+    board.Reset();
+    board.SetBuildVersion("Feb 17 2017", "09:30:00");
+    EXPECT_EQ(Run({"top.bit"}, "2 " + m_root.Path().string() + "/none.txt 1 X"),
+              Start() + Pass(1, "\nInput File Name: Enter Scale Factor (0.0, 1.0]: Pulse Creation (To DAC)...\n"
+                                "Error: Failed to open input file " + m_root.Path().string() + "/none.txt\n") +
+                  Pass(3, ""));
 }
 
 TEST_F(BenchProgram, KeyNineWithoutBatchArgumentsIsRefused) {
