@@ -18,7 +18,8 @@
 // path gain normalisation (cCalibrationBexelGainNorm.cpp), the PRBS and HDR
 // normalisation and the high-band phase (cCalibrationBexelPrbsNorm.cpp), the
 // ADC headroom (cCalibrationBexelHeadroom.cpp), the alignment run
-// (cCalibrationBexelAlignment.cpp).
+// (cCalibrationBexelAlignment.cpp), the VCO tuning tables
+// (cCalibrationBexelVcoTables.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
