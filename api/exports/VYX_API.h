@@ -1144,6 +1144,163 @@ VYX_API_EXPORT ReturnStatus AUDIO_GetMute(bool* mute);
 VYX_API_EXPORT ReturnStatus AUDIO_SetFrequencyOffset(double hertz);
 VYX_API_EXPORT ReturnStatus AUDIO_GetFrequencyOffset(double* hertz);
 
+/* ---- Tracking generator (Bexel/Cazmir instruments with the option) ------- */
+/* Called on the thread of the TRKGEN_SetEnable that changed the state. */
+typedef void (*TRKGEN_EnableChangeCallback)(void);
+VYX_API_EXPORT ReturnStatus TRKGEN_GetHwInstalled(bool* installed);
+VYX_API_EXPORT ReturnStatus GetTgInstalled(bool* installed);
+/* 9901 without a tracking generator; the state already set: 0, no callback. */
+VYX_API_EXPORT ReturnStatus TRKGEN_SetEnable(bool enable);
+VYX_API_EXPORT ReturnStatus SetTgEnable(bool enable);
+VYX_API_EXPORT ReturnStatus TRKGEN_GetEnable(bool* enable);
+VYX_API_EXPORT ReturnStatus GetTgEnable(bool* enable);
+/* The level, bridge, attenuator and frequency calls answer 3004 while the
+   generator is off. */
+VYX_API_EXPORT ReturnStatus TRKGEN_SetOutputLevel(double dBm);
+VYX_API_EXPORT ReturnStatus SetTgOutputLevel(double dBm);
+VYX_API_EXPORT ReturnStatus TRKGEN_GetOutputLevel(double* dBm);
+VYX_API_EXPORT ReturnStatus GetTgOutputLevel(double* dBm);
+VYX_API_EXPORT ReturnStatus SetTgOutputLevelInternal(double dBm);
+VYX_API_EXPORT ReturnStatus TRKGEN_SetBridgeSelect(int path);
+VYX_API_EXPORT ReturnStatus SetTgBridgeSelect(int path);
+VYX_API_EXPORT ReturnStatus TRKGEN_GetBridgeSelect(int* path);
+VYX_API_EXPORT ReturnStatus GetTgBridgeSelect(int* path);
+VYX_API_EXPORT ReturnStatus SetTgBridgeEnable(bool enable);
+VYX_API_EXPORT ReturnStatus GetTgBridgeEnable(bool* enable);
+VYX_API_EXPORT ReturnStatus SetTgAttenuator(double dB);
+VYX_API_EXPORT ReturnStatus GetTgAttenuator(double* dB);
+/* Tunes the generator and waits for its lock: 3009 when it does not lock. */
+VYX_API_EXPORT ReturnStatus SetTgFreq(double hertz);
+VYX_API_EXPORT ReturnStatus GetTgFreq(double* hertz);
+VYX_API_EXPORT ReturnStatus GetTgLoLocked(bool* locked);
+VYX_API_EXPORT ReturnStatus SetTgEnableChangeCallback(TRKGEN_EnableChangeCallback callback);
+/* A sweep of the receiver from start to stop in points steps (at least 2,
+   else TgSweepRun answers 302), dwellMs at each. */
+VYX_API_EXPORT ReturnStatus SetTgSweepParams(double start, double stop, int points, int dwellMs);
+/* 0 also when a sweep runs already; TgSweepStop waits for the sweep to end. */
+VYX_API_EXPORT ReturnStatus TgSweepRun(void);
+VYX_API_EXPORT ReturnStatus TgSweepStop(void);
+/* Without a tracking generator these four do nothing and answer 0. */
+VYX_API_EXPORT ReturnStatus SetTGVNASelect(bool enable);
+/* The selection, also written through enable when it is not NULL. */
+VYX_API_EXPORT ReturnStatus GetTGVNASelect(bool* enable);
+VYX_API_EXPORT ReturnStatus SetEnableVnaMode(bool enable);
+/* The mode (0 or 1). */
+VYX_API_EXPORT ReturnStatus GetEnableVnaMode(void);
+
+/* ---- VNA one-port measurements ------------------------------------------ */
+/* Text limits of a calibration's fields on reading (characters, without the
+   terminator the copy always adds). */
+#define VNA_CAL_TEXT_MAX_STRLEN 99    /* software version, nomenclature, serial number */
+#define VNA_CAL_USER_MAX_STRLEN 31
+#define VNA_CAL_NOTES_MAX_STRLEN 1279
+/* A client calibration: created, read and destroyed by the library; stale
+   after DEVICE_Disconnect. */
+typedef struct VNA_CalibrationObject* VNA_CalibrationHandle;
+/* The calibration kit (1,144 bytes): the open standard's offset delay, Z0,
+   loss and C0..C3, then the short's offset delay, Z0, loss and L0..L3, then
+   a value and a block the library stores without reading them. */
+typedef struct {
+  double kit[14];
+  uint8_t opaqueValue[8];
+  uint8_t opaqueBlock[1024];
+} VNA_CalKitData;
+/* The frequency settings of a calibration or measurement; the library may
+   rewrite numPoints and freqs in place to fit the instrument's grid. */
+typedef struct {
+  int32_t srcPowerLevelId;
+  double ifBandwidth;   /* Hz */
+  int32_t numPoints;
+  double* freqs;        /* numPoints frequencies, Hz, ascending */
+  int32_t calType;      /* calibration only: 0 full range, 1 custom list */
+} VNA_Settings;
+/* In (velocity factor, cable loss, window) and out record of a measurement set-up. */
+typedef struct {
+  int64_t reserved;
+  double vp;
+  double clPer100MeterAt1GHz;
+  int32_t winType;
+  int32_t calStatus;   /* 0 none, 1 factory, 2 user */
+  bool interpolated;
+  bool calOutOfTemp;
+  double temperature;  /* degrees C */
+  double fStart;       /* Hz */
+  double fStop;        /* Hz */
+  double minDistance;  /* m */
+  double maxDistance;  /* m */
+} VNA_MeasurementInfo;
+typedef void (*VNA_CalibrationStatusCallback)(int32_t zero, uint16_t status, float percent);
+typedef void (*VNA_CalibrationCompleteCallback)(void);
+typedef void (*VNA_MeasurementFrequencyCallback)(int32_t zero, uint16_t status, float percent, int32_t count,
+                                                 double* freqs, double* re, double* im);
+typedef void (*VNA_MeasurementDistanceCallback)(int32_t zero, int32_t count, double* distances, double* magnitudes,
+                                                double* third);
+typedef void (*VNA_MeasurementCompleteCallback)(bool calTempOk);
+VYX_API_EXPORT ReturnStatus VNA_RegisterCalibrationStatusCallback(VNA_CalibrationStatusCallback callback);
+VYX_API_EXPORT ReturnStatus VNA_RegisterCalibrationCompleteCallback(VNA_CalibrationCompleteCallback callback);
+VYX_API_EXPORT ReturnStatus VNA_RegisterMeasurementFrequencyCallback(VNA_MeasurementFrequencyCallback callback);
+VYX_API_EXPORT ReturnStatus VNA_RegisterMeasurementDistanceCallback(VNA_MeasurementDistanceCallback callback);
+VYX_API_EXPORT ReturnStatus VNA_RegisterMeasurementCompleteCallback(VNA_MeasurementCompleteCallback callback);
+VYX_API_EXPORT ReturnStatus VNA_GetFreqResolution(double* hertz);
+VYX_API_EXPORT ReturnStatus VNA_GetMinMaxFreq(double* minHz, double* maxHz);
+VYX_API_EXPORT ReturnStatus VNA_GetCalDeltaTempLimit(double* degrees);
+/* selection: the number of standards, 1 to 3. */
+VYX_API_EXPORT ReturnStatus VNA_InitializeCalibration(VNA_CalibrationHandle cal, VNA_Settings* settings,
+                                                     const VNA_CalKitData* kit, int selection);
+/* standard: 0 open, 1 short, 2 load; context must not be NULL. */
+VYX_API_EXPORT ReturnStatus VNA_CalibrateStandard(void* context, int standard);
+VYX_API_EXPORT ReturnStatus VNA_CancelCalibration(void);
+/* cal NULL: the instrument's factory calibration. */
+VYX_API_EXPORT ReturnStatus VNA_InitializeMeasurement(VNA_CalibrationHandle cal, VNA_Settings* settings,
+                                                     VNA_MeasurementInfo* info);
+VYX_API_EXPORT ReturnStatus VNA_StartMeasureReflectionCoef(void);
+VYX_API_EXPORT ReturnStatus VNA_StopMeasurement(void);
+/* *freqs: a new array of *count frequencies (NULL when none), released with
+   VNA_Calibration_FreeCalFreqs. */
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetCalFreqs(double** freqs, int* count);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_FreeCalFreqs(double* freqs);
+VYX_API_EXPORT ReturnStatus VNA_DTFSetup_GetResultsByDistanceReq(double wantedDistance, double centerFreq, double vp,
+                                                                double check, int option, int* outOption,
+                                                                double* outFixed, double* outResolution,
+                                                                double* outMaxDistance, double* outStart,
+                                                                double* outStop, int* outNumPoints, int* outNumOptions);
+VYX_API_EXPORT ReturnStatus VNA_DTFSetup_GetResultsByBandwidthLimit(float unused, double centerFreq, double vp,
+                                                                   double spanLimit, int option, int* outOption,
+                                                                   double* outFixed, double* outResolution,
+                                                                   double* outMaxDistance, double* outStart,
+                                                                   double* outStop, int* outNumPoints,
+                                                                   int* outNumOptions);
+VYX_API_EXPORT ReturnStatus VNA_DTFSetup_GetMinMaxValuesReq(double* minDistance, double* maxDistance, double* minSpan,
+                                                           double* maxSpan, double* minCenter, double* maxCenter);
+VYX_API_EXPORT ReturnStatus VNA_DTFSetup_SetMinMaxDistValues(double minDistance, double maxDistance);
+VYX_API_EXPORT ReturnStatus VNA_DTFSetup_SetMinMaxBandwidthValues(double minBandwidth, double maxBandwidth);
+VYX_API_EXPORT ReturnStatus VNA_FactoryCalibration_Exists(int index, bool* exists);
+/* The time text of the instrument's factory calibration file; 302 without one. */
+VYX_API_EXPORT ReturnStatus VNA_FactoryCalibration_GetDateTime(int index, char* text);
+/* Calibration handles: an unknown, stale or NULL handle is 302 and never freed. */
+VYX_API_EXPORT ReturnStatus VNA_CreateCalibration(VNA_CalibrationHandle* handle);
+VYX_API_EXPORT ReturnStatus VNA_DestroyCalibration(VNA_CalibrationHandle* handle);
+/* The read's failure (3003, 3004) leaves *handle NULL. */
+VYX_API_EXPORT ReturnStatus VNA_ReadCalibration(VNA_CalibrationHandle* handle, const char* fileName);
+VYX_API_EXPORT ReturnStatus VNA_WriteCalibration(VNA_CalibrationHandle cal, const char* fileName);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetSoftwareVersion(VNA_CalibrationHandle cal, char* text);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetNomenclature(VNA_CalibrationHandle cal, char* text);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetSerialNumber(VNA_CalibrationHandle cal, char* text);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetUser(VNA_CalibrationHandle cal, char* text);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_SetUser(VNA_CalibrationHandle cal, const char* user);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetNotes(VNA_CalibrationHandle cal, char* text);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_SetNotes(VNA_CalibrationHandle cal, const char* notes);
+/* "Full", "Custom", or an empty text. */
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetType(VNA_CalibrationHandle cal, char* text);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetDateTime(VNA_CalibrationHandle cal, char* text);
+/* Written only when the calibration holds a temperature. */
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetTemperature(VNA_CalibrationHandle cal, double* degrees);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetSourcePowerLevel(VNA_CalibrationHandle cal, int* level);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetFrequencyInfo(VNA_CalibrationHandle cal, double* start, double* stop,
+                                                            int* count);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_GetCalKitData(VNA_CalibrationHandle cal, VNA_CalKitData* kit);
+VYX_API_EXPORT ReturnStatus VNA_Calibration_SetCalKitData(VNA_CalibrationHandle cal, const VNA_CalKitData* kit);
+
 #ifdef __cplusplus
 }
 #endif

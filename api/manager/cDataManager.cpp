@@ -1,4 +1,5 @@
 #include "api/manager/cDataManager.h"
+#include "api/swept/VNACalibrationRegistry.h"
 
 #include "api/consumers/VYXVersionInfo.h"
 
@@ -244,8 +245,12 @@ cDataManager::~cDataManager() {
   s_current.compare_exchange_strong(self, nullptr);
   // The measurement thread drives this manager: it ends before anything goes.
   m_measurementManager.StopThread();
-  // So do the swept controller's threads, which call the controller, the RF
-  // control and the hardware model deleted below.
+  // So do the TG sweep thread, the VNA engine's worker and the swept
+  // controllers' threads, which call the controller, the RF control and the
+  // hardware model deleted below.
+  JoinTgSweep();
+  m_vnaMeas.JoinMeasurementThread();
+  m_vnaSwept.Shutdown();
   m_iqSwept.Shutdown();
   // So do the GNSS handler and the monitor (still running when no disconnect
   // preceded, as for a playback or an instrument already gone): their threads
@@ -271,6 +276,9 @@ cDataManager::~cDataManager() {
   m_fileSystems[1].reset();
   m_calibration.reset();
   m_diagnostics.reset();
+  // The client's calibration handles end with the manager (the VNA engine
+  // that held one was joined above).
+  VNACalibrationRegistry::Process().Clear();
   DeleteGnssObjects();
 }
 
@@ -508,6 +516,8 @@ ReturnStatus cDataManager::PostConnectSetup(bool singleCorrection, bool initiali
   if (m_hw) m_hw->LoadCalibrationOverrides();
   if (m_product) m_product->GetProductData();
   m_measurementManager.Init(*this);
+  // Only Bexel/Cazmir instruments carry the VNA bridge; elsewhere the engine stays inert.
+  m_vnaMeas.LinkManager(m_rfControl && m_rfControl->GetPlatformType() == 1 ? this : nullptr);
 
   if (m_auxMonitor && AuxMonitor::GetStartAtConnect()) {
     m_auxMonitor->Start();
@@ -554,7 +564,14 @@ ReturnStatus cDataManager::Disconnect() {
   StopStreamingConsumers();
   // A trace in progress sees the busy flag at its next wait and ends; its thread is joined here.
   m_measurementManager.StopThread();
-  // The sweep's threads go idle (they live as long as the manager) and forget its points.
+  // The TG sweep ends here, and so does the VNA engine's worker (before the
+  // sweeps stop, so that it cannot start its acquisitions again); the
+  // sweeps' threads go idle (they live as long as the manager) and forget
+  // their points.
+  JoinTgSweep();
+  m_vnaMeas.JoinMeasurementThread();
+  m_vnaSwept.StopAcquisitions();
+  m_vnaSwept.ResetAcquisitionCache();
   m_iqSwept.StopAcquisitions();
   m_iqSwept.ResetAcquisitionCache();
   StopGnssObjects();
@@ -1527,43 +1544,5 @@ void cDataManager::SetLO1FreqOnly(double lo1) {
 }
 
 double cDataManager::GetLO1Freq() { return m_product ? m_product->GetLO1Freq() : 0.0; }
-
-// ------------------------------------------------------------ not yet in this build
-// The subsystems behind these operations (the tracking generator, VNA) are
-// not part of this build; each answers -1 "Not Implemented".
-
-ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t, bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetTgBridgeEnable(bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgBridgeEnable(bool) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgBridgeSelect(std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetTgBridgeSelect(std::int32_t*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgAttenuator(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetTgAttenuator(double*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetTgEnable(bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgEnable(bool) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetTgOutputLevel(double*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgOutputLevel(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgOutputLevelInternal(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetTgFreq(double*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgFreq(double) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgSweepParams(double, double, std::int32_t, std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::TgSweepRun() { return errorNotImplemented; }
-ReturnStatus cDataManager::TgSweepStop() { return errorNotImplemented; }
-ReturnStatus cDataManager::SetEnableVnaMode(bool) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetEnableVnaMode(bool*) { return errorNotImplemented; }
-ReturnStatus cDataManager::TuneVNAPoint(double, std::int32_t) { return errorNotImplemented; }
-ReturnStatus cDataManager::AcquireVNAData(VNAAcquisitionList&, std::uint16_t, std::int32_t, std::int32_t) {
-  return errorNotImplemented;
-}
-ReturnStatus cDataManager::VNAStartAcquisitions(const VNARequest&, std::int32_t, std::int32_t, std::int32_t) {
-  return errorNotImplemented;
-}
-ReturnStatus cDataManager::VNAStopAcquisitions() { return errorNotImplemented; }
-ReturnStatus cDataManager::GetVNAResult(std::uint16_t*, double*, double*, DSPL::Cplx64*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetVNAQueueSize(std::int32_t*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetVNAMinMaxFreq(double*, double*) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetVNAFreqResolution(double*) { return errorNotImplemented; }
-ReturnStatus cDataManager::SetTgOption(bool) { return errorNotImplemented; }
-ReturnStatus cDataManager::GetTgOption(bool*) { return errorNotImplemented; }
 
 }  // namespace VYX_API

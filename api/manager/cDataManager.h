@@ -47,9 +47,12 @@
 // manager goes on answering the client's settings, and the first plain run
 // after the sweep stopped tunes back to them.
 //
-// Operations whose subsystems are not part of this build yet (the tracking
-// generator, VNA) answer -1 "Not Implemented", or the base default 9901
-// where DataManagerBase has one.
+// Tracking generator and VNA (cDataManagerTgVna.cpp): the generator's
+// settings answer 3004 while it is off; the TG sweep runs on a thread the
+// manager owns and joins (TgSweepStop, Disconnect, the destructor).  The
+// embedded VNA engine is linked at post-connect on Bexel/Cazmir instruments
+// only and joined at disconnect; the embedded VNA swept controller steps its
+// points through TuneVNAPoint/AcquireVNAData.
 #include <atomic>
 #include <functional>
 #include <cstdint>
@@ -57,6 +60,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/consumers/AbstractRevisionInfo.h"
@@ -73,6 +77,8 @@
 #include "api/manager/MeasurementManager.h"
 #include "api/swept/IQResult.h"
 #include "api/swept/IQSweptController.h"
+#include "api/swept/VNAMeas.h"
+#include "api/swept/VNASweptController.h"
 #include "api/usb/IPlaybackListener.h"
 #include "api/usb/StreamingParameters.h"
 #include "api/usb/UsbSearchEntry.h"
@@ -681,7 +687,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus SetTgFreq(double hz) override;
   ReturnStatus SetTgSweepParams(double start, double stop, std::int32_t points, std::int32_t dwellMs) override;
   ReturnStatus TgSweepRun() override;
+  // Clears the running flag and joins the sweep thread.
   ReturnStatus TgSweepStop() override;
+  ReturnStatus SetTgEnableChangeCallback(TgEnableChangeCallback callback) override;
   ReturnStatus SweptIQSetConfig(bool enable, SweptIQClientConfig* config) override;
   ReturnStatus ApplyWithNewFrameDescriptor(double* iqBandwidth, double* centerFreq, std::uint16_t* changeMask,
                                            ReturnStatus* status, bool* changed, IQMeasurementConfig* config,
@@ -790,8 +798,16 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // IPlaybackListener: the client's callbacks (and the replay-complete flag).
   void PlaybackPosition(std::int32_t percent) override;
   void PlaybackCompleted() override;
-  VNAMeas* GetVNAMeas() override { return nullptr; }
-  VNAMeas* GetVNAMeas() const override { return nullptr; }
+  VNAMeas* GetVNAMeas() override { return &m_vnaMeas; }
+  VNAMeas* GetVNAMeas() const override { return const_cast<VNAMeas*>(&m_vnaMeas); }
+  VNASweptController& VNASwept() { return m_vnaSwept; }
+  // A TG sweep thread runs (its flag is set).
+  bool TgSweepRunning() const { return m_tgSweepRunning.load() != 0; }
+  // The sweep thread has not been joined yet (it may have ended by itself).
+  bool TgSweepThreadHeld() {
+    std::lock_guard<std::mutex> lock(m_tgSweepLock);
+    return m_tgSweepThread.joinable();
+  }
 
  private:
   void Initialize(const StreamingParameters* params);
@@ -918,6 +934,17 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
                                            std::unique_ptr<ChannelCorrectionFilterBase> filter);
 
   static std::atomic<cDataManager*> s_current;
+
+  // The tracking generator is fitted and on.
+  bool TgEnabled();
+  // Tunes the generator in one transaction with the instrument's lock wait behind it.
+  ReturnStatus TuneTg(double hz);
+  // locked: the generator locked within five re-tunes (false while it is off).
+  void WaitForTgLock(bool* locked, double hz);
+  ReturnStatus TgSweepThread(double start, double stop, double step, std::int32_t dwellMs);
+  void JoinTgSweep();
+  // The process's TG enable callback (none at load).
+  static std::atomic<TgEnableChangeCallback> s_tgEnableCallback;
 
   // Constructed first: the exports reach the settings through it.
   MeasurementManager m_measurementManager{*this};
@@ -1046,6 +1073,23 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   CachedValue<double> m_sweptTunedFreq;
   SweptConsumer* m_sweptConsumer = nullptr;
   IQSweptController m_iqSwept{*this};
+
+  // The TG sweep: its parameters (9 kHz to 7.5 GHz in 200 points until set),
+  // the running flag and the thread; the lock guards the parameters and the
+  // thread object.
+  struct TgSweepParameters {
+    double start = 9e3;
+    double stop = 7.5e9;
+    std::int32_t points = 200;
+    std::int32_t dwellMs = 0;
+  };
+  std::mutex m_tgSweepLock;
+  TgSweepParameters m_tgSweep;
+  std::atomic<std::uint8_t> m_tgSweepRunning{0};
+  std::thread m_tgSweepThread;
+  // The VNA engine and its swept controller (whose threads start with it).
+  VNAMeas m_vnaMeas;
+  VNASweptController m_vnaSwept{*this};
 
   // The frequency reference's user setting (its DAC code is m_refOscDACUser),
   // and the lock of the frequency-reference bookkeeping (these fields, the

@@ -240,6 +240,14 @@ void VNAMeas::JoinMeasurementThread() {
   StopWorker();
 }
 
+ReturnStatus VNAMeas::ReleaseCalibration(const VNACalibration* cal) {
+  if (cal == nullptr || cal != m_calRecord) return noError;
+  if (OnWorker()) return kStopFromWorker;
+  StopWorker();
+  m_calRecord = nullptr;
+  return noError;
+}
+
 bool VNAMeas::FactoryCalibrationExists(int srcPowerLevelId) {
   if (m_manager == nullptr) return false;
   CalibrationBase* calibration = m_manager->GetCalibration();

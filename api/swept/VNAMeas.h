@@ -148,6 +148,11 @@ class DEVICE_EXPORT VNAMeas {
   ReturnStatus StopMeasurement();
   // Stops and joins the worker (the manager's disconnect).
   void JoinMeasurementThread();
+  // The client's record cal is about to be deleted: when it is the one the
+  // calibration writes into, the worker is stopped and joined and the
+  // engine forgets it (a later CalibrateStandard answers 302).  Refused
+  // (kStopFromWorker, nothing done) from a callback.  Other records: 0.
+  ReturnStatus ReleaseCalibration(const VNACalibration* cal);
   // The instrument holds a factory calibration for the level.
   bool FactoryCalibrationExists(int srcPowerLevelId);
 

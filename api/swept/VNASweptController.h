@@ -79,6 +79,9 @@ class DEVICE_EXPORT VNASweptController
   ReturnStatus PrepareAcquisitions(VNAControllerAcquisitionConfig& config) override;
   // Nothing is kept per point; 0.
   ReturnStatus ResetAcquisitionCache() override;
+  // Ends and joins both threads for good (the owner's destruction, before
+  // the objects the slots call go).
+  void Shutdown() { ShutdownThreads(); }
 
  protected:
   // The tracking generator's band state at the previous point.

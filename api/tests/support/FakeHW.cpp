@@ -34,6 +34,9 @@ void FakeHW::GetInstrumentLimits(InstrumentLimits* out) {
 
 ReturnStatus FakeHW::SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) {
   calls.emplace_back("SetCenterFreq");
+  centreTunes.push_back(cf);
+  centreTuneThreads.push_back(std::this_thread::get_id());
+  centreTuneCount.fetch_add(1);
   if (forceSettingsUpdate) ++forcedWrites;
   if (tuneStatus != noError) return tuneStatus;
   freqSettings.CenterFreq = cf;
@@ -202,6 +205,93 @@ LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {
   if (out == nullptr) return nullptr;
   *out = levelConstants;
   return out;
+}
+
+// ------------------------------------------------------------ tracking generator
+
+ReturnStatus FakeHW::SetTgEnable(bool on) {
+  tgSettings.Enabled = on;
+  calls.push_back(on ? "SetTgEnable(1)" : "SetTgEnable(0)");
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgOutputLevel(double dBm) {
+  calls.push_back("SetTgOutputLevel");
+  tgOutputLevel = dBm;
+  tgSettings.OutputLevel = dBm;
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgOutputLevelInternal(double dBm) {
+  tgSettings.OutputLevel = dBm;
+  return noError;
+}
+
+ReturnStatus FakeHW::GetTgOutputLevel(double* out) {
+  if (out != nullptr) *out = tgSettings.OutputLevel;
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgFreq(double hz) {
+  tgTunes.push_back(hz);
+  tgFreq = hz;
+  tgSettings.RequestedFreq = hz;
+  return tgTuneStatus;
+}
+
+ReturnStatus FakeHW::CheckTgLockStatus(bool* locked, std::int32_t) {
+  ++tgLockChecks;
+  bool answer = tgLocked;
+  if (!tgLockAnswers.empty()) {
+    answer = tgLockAnswers.front();
+    tgLockAnswers.erase(tgLockAnswers.begin());
+  } else if (tgLockFromWire && rfControl != nullptr) {
+    answer = rfControl->GetLastLockWaitResult();
+  }
+  if (locked != nullptr) *locked = answer;
+  return noError;
+}
+
+ReturnStatus FakeHW::GetTgAttenuator(double* out) {
+  if (out != nullptr) *out = tgAttenuator;
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgAttenuator(double dB) {
+  tgAttenuator = dB;
+  return noError;
+}
+
+ReturnStatus FakeHW::GetTgBridgeEnable(bool* out) {
+  if (out != nullptr) *out = tgBridgeEnable;
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgBridgeEnable(bool on) {
+  tgBridgeEnable = on;
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgBridgeSelect(TgBridgePath path) {
+  tgSettings.BridgePath = path;
+  return noError;
+}
+
+ReturnStatus FakeHW::GetTgBridgeSelect(TgBridgePath* out) {
+  if (out != nullptr) *out = static_cast<TgBridgePath>(tgSettings.BridgePath);
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgBridgeSequence(TgBridgePath path) {
+  tgBridgeSequences.push_back(path);
+  tgSettings.BridgePath = path;
+  if (rfControl != nullptr) rfControl->SetTGBridgeSelect(static_cast<unsigned>(path));
+  return noError;
+}
+
+ReturnStatus FakeHW::SetTgSweepPoint(double hz, TgBridgePath path) {
+  tgSweepPoints.emplace_back(hz, path);
+  return SetTgBridgeSequence(path);
 }
 
 }  // namespace VYX_API::test

@@ -11,8 +11,10 @@
 // starts with the hardware configuration file's Reload.
 // Not thread-safe.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,12 @@ class FakeHW : public cHW {
   double pathDelayCorrected = 0.0;
   double triggerPathDelay = 0.0;
   ReturnStatus tuneStatus = noError;
+  // Every centre-frequency tune: its frequency and the thread that made it
+  // (read them once the tuning thread is joined), and their number, which
+  // another thread may watch while tunes go on.
+  std::vector<double> centreTunes;
+  std::vector<std::thread::id> centreTuneThreads;
+  std::atomic<int> centreTuneCount{0};
   // Scratch-pad double that a tune writes the centre frequency to.
   static constexpr unsigned kCentreFrequencyMailbox = 4;
   static constexpr double kDigitalIFHz = 28e6;
@@ -82,11 +90,6 @@ class FakeHW : public cHW {
   TgSettings tgSettings{};
   // The last tracking-generator output level set (dBm).
   double tgOutputLevel = 0.0;
-  ReturnStatus SetTgOutputLevel(double dBm) override {
-    calls.push_back("SetTgOutputLevel");
-    tgOutputLevel = dBm;
-    return noError;
-  }
   double tgFreq = 0.0;  // Hz
   ReturnStatus tgFreqStatus = noError;
   bool vnaIFBandwidthKnown = false;
@@ -115,6 +118,43 @@ class FakeHW : public cHW {
   ReturnStatus vnaFreqListStatus = noError;
   std::vector<double> vnaFreqListRequest;
   ReturnStatus GetVNAFreqList(std::int32_t count, double* freqs, DSPL::VecReal64& out) override;
+
+  // The recording tracking generator (installed when hardwareInfo.TgPresent):
+  // the enable, level, bridge and attenuator are stored as given (the level
+  // in tgSettings.OutputLevel, the bridge path in tgSettings.BridgePath);
+  // every tune's frequency is kept in tgTunes and becomes tgFreq; a lock
+  // check answers tgLockAnswers front first, then, with tgLockFromWire, the
+  // instrument's answer to the last lock wait (RF control's
+  // GetLastLockWaitResult), else tgLocked.  Each bridge sequence is kept
+  // and, as the device library does, selects the path through RF control.
+  bool tgBridgeEnable = false;
+  double tgAttenuator = 0.0;  // dB
+  bool tgLevelCorrection = false;
+  ReturnStatus tgTuneStatus = noError;
+  std::vector<double> tgTunes;
+  bool tgLocked = true;
+  bool tgLockFromWire = false;
+  std::vector<bool> tgLockAnswers;
+  int tgLockChecks = 0;
+  std::vector<std::int32_t> tgBridgeSequences;
+  std::vector<std::pair<double, std::int32_t>> tgSweepPoints;
+  ReturnStatus SetTgEnable(bool on) override;
+  bool GetTgEnable() override { return tgSettings.Enabled; }
+  ReturnStatus SetTgOutputLevel(double dBm) override;
+  ReturnStatus SetTgOutputLevelInternal(double dBm) override;
+  ReturnStatus GetTgOutputLevel(double* out) override;
+  ReturnStatus SetTgFreq(double hz) override;
+  ReturnStatus CheckTgLockStatus(bool* locked, std::int32_t timeoutUsec) override;
+  ReturnStatus GetTgAttenuator(double* out) override;
+  ReturnStatus SetTgAttenuator(double dB) override;
+  ReturnStatus GetTgBridgeEnable(bool* out) override;
+  ReturnStatus SetTgBridgeEnable(bool on) override;
+  ReturnStatus SetTgBridgeSelect(TgBridgePath path) override;
+  ReturnStatus GetTgBridgeSelect(TgBridgePath* out) override;
+  void SetTgLevelCorrectionEnable(bool on) override { tgLevelCorrection = on; }
+  bool GetTgLevelCorrectionEnable() override { return tgLevelCorrection; }
+  ReturnStatus SetTgBridgeSequence(TgBridgePath path) override;
+  ReturnStatus SetTgSweepPoint(double hz, TgBridgePath path) override;
 
   // What GetGNSSInstalled answers.
   bool gnssInstalled = false;
