@@ -59,24 +59,6 @@ ReturnStatus FakeHW::CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) 
   return noError;
 }
 
-ReturnStatus FakeHW::CheckTgLockStatus(bool* locked, std::int32_t timeoutUsec) {
-  calls.emplace_back("CheckTgLockStatus");
-  if (locked == nullptr) return errorParameter;
-  if (!tgLockAnswers.empty()) {
-    *locked = tgLockAnswers.front();
-    tgLockAnswers.erase(tgLockAnswers.begin());
-  } else {
-    *locked = tgLocked;
-  }
-  return noError;
-}
-
-ReturnStatus FakeHW::SetTgEnable(bool on) {
-  calls.emplace_back("SetTgEnable");
-  tgEnables.push_back(on);
-  return noError;
-}
-
 void FakeHW::SetFrameDescriptor(std::uint16_t descriptor) {
   frameDescriptors.push_back(descriptor);
   if (rfControl != nullptr) rfControl->SetFrameDescriptor(descriptor);

@@ -165,13 +165,6 @@ class FakeHW : public cHW {
   void GetInstrumentLimits(InstrumentLimits* out) override;
   ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override;
   ReturnStatus CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) override;
-  // The tracking generator's lock check (tgLockAnswers front first, then
-  // tgLocked) and its switch (every value given, in order; 0).
-  bool tgLocked = true;
-  std::vector<bool> tgLockAnswers;
-  std::vector<bool> tgEnables;
-  ReturnStatus CheckTgLockStatus(bool* locked, std::int32_t timeoutUsec) override;
-  ReturnStatus SetTgEnable(bool on) override;
   ReturnStatus SetReferenceLevel(double dBm) override;
   ReturnStatus GetCenterFreq(double* out) override;
   ReturnStatus GetTunedCenterFreq(double* out) override;

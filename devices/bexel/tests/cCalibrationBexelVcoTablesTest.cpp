@@ -62,6 +62,13 @@ class VcoJournalLO : public VYX_API::iLO {
 
 class VcoTables : public CalibrationBexelBench {
  protected:
+  // The generator switches of the hardware model, in order.
+  std::vector<std::string> TgSwitches() const {
+    std::vector<std::string> out;
+    for (const std::string& c : hw.calls)
+      if (c.rfind("SetTgEnable", 0) == 0) out.push_back(c);
+    return out;
+  }
   void SetUp() override {
     CalibrationBexelBench::SetUp();
     rf.controlRegisters = &map;
@@ -184,9 +191,9 @@ TEST_F(VcoTables, EachTgCandidateCarriesTheLockTimeoutAndTheGeneratorEndsOff) {
   // A generator already on is not switched on again, and still ends off.
   rf.SetTGEnable(true);
   rf.ClearJournal();
-  hw.tgEnables.clear();
+  hw.calls.clear();
   ASSERT_EQ(engine->CAL_TGVCO_DeriveTuningTable(), 0);
-  EXPECT_EQ(hw.tgEnables, std::vector<bool>{false});
+  EXPECT_EQ(TgSwitches(), std::vector<std::string>{"SetTgEnable(0)"});
 }
 
 TEST_F(VcoTables, AFailedLockDropsTheCacheEntryAndEndsTheAttempt) {
@@ -215,7 +222,7 @@ TEST_F(VcoTables, FiveFailedAttemptsEndTheSweepWith3009AndLeaveTheTableAlone) {
     hw.lo1Locked = hw.tgLocked = false;
     VcoJournalLO& lo = tg ? tgLO : lo1;
     lo.tunes.clear();
-    hw.tgEnables.clear();
+    hw.calls.clear();
     rf.ClearJournal();
     EXPECT_EQ(tg ? engine->CAL_TGVCO_DeriveTuningTable() : engine->CAL_LO1VCO_DeriveTuningTable(), 3009);
     EXPECT_EQ(lo.tunes, (std::vector<double>{3.7e9, 3.7e9 - (tg ? 495000.0 : 499999.0), 3.7e9 + (tg ? 495000.0 : 499999.0),
@@ -224,7 +231,7 @@ TEST_F(VcoTables, FiveFailedAttemptsEndTheSweepWith3009AndLeaveTheTableAlone) {
     EXPECT_EQ(Freqs(table), before);
     const std::vector<std::string> journal = rf.Journal();
     if (tg) {
-      EXPECT_EQ(hw.tgEnables, (std::vector<bool>{true, false}));
+      EXPECT_EQ(TgSwitches(), (std::vector<std::string>{"SetTgEnable(1)", "SetTgEnable(0)"}));
       EXPECT_EQ(journal.back(), "hw.SetTgEnable 0");
     } else {
       EXPECT_EQ(journal.back(), "hw.SetCenterFreq 1e+09");
@@ -244,7 +251,7 @@ TEST_F(VcoTables, AMissingSynthesizerAnswers3004BeforeAnythingChanges) {
   EXPECT_EQ(engine->CAL_TGVCO_DeriveTuningTable(), 3004);
   EXPECT_TRUE(rf.Journal().empty());
   EXPECT_TRUE(manager.tgEnable);
-  EXPECT_TRUE(hw.tgEnables.empty());
+  EXPECT_TRUE(TgSwitches().empty());
 }
 
 TEST_F(VcoTables, TheLo1SweepWritesItsTextReportAndAnUnwritableFolderChangesNothing) {
