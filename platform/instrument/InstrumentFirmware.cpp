@@ -401,7 +401,7 @@ void InstrumentFirmware::SetModelIdentity(std::uint16_t value) {
 InstrumentFirmware::VcoSetting InstrumentFirmware::VcoSettingAt(double hz) {
   const auto mhz = static_cast<std::uint64_t>(std::llround(hz / 1e6));
   VcoSetting setting;
-  setting.core = static_cast<std::uint8_t>((mhz / 1000) % 8);
+  setting.core = static_cast<std::uint8_t>((mhz / 1000) % 4);
   setting.band = static_cast<std::uint8_t>(mhz % 256);
   setting.bias = static_cast<std::uint8_t>((mhz / 256) % 16);
   return setting;

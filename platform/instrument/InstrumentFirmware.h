@@ -211,7 +211,8 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // band in 27:20) or bias (bits 23:20); 0 while the chip's frequency or the selection is
   // unknown.  The settings follow from the synthesizer's output frequency by this
   // emulator's own rule (VcoSettingAt): with M the frequency in whole MHz (rounded),
-  // core = (M / 1000) mod 8, band = M mod 256, bias = (M / 256) mod 16.  A frequency
+  // core = (M / 1000) mod 4 (the chip has four cores), band = M mod 256,
+  // bias = (M / 256) mod 16.  A frequency
   // and its neighbours within half a MHz therefore read the same settings.
   static constexpr std::uint16_t REG_VCO_READBACK_START = 0x37;
   static constexpr std::uint16_t LO1_VCO_READBACK_START = 0x0010;

@@ -33,10 +33,10 @@ TEST(VcoReadback, TheRuleTakesTheFrequencyInWholeMegahertz) {
     std::uint8_t core, band, bias;
   };
   const Case cases[] = {
-      {5.62 * kGHz, 5, 244, 5},           // 5620 MHz: 5620 mod 256 = 244, 5620 / 256 = 21
+      {5.62 * kGHz, 1, 244, 5},           // 5620 MHz: 5620 mod 256 = 244, 5620 / 256 = 21
       {3.4 * kGHz - 499999.0, 3, 72, 13},  // rounds up to 3400 MHz
       {3.4 * kGHz + 499999.0, 3, 72, 13},  // rounds down to 3400 MHz
-      {13.6 * kGHz, 5, 32, 5},            // 13600 MHz: core 13 mod 8
+      {13.6 * kGHz, 1, 32, 5},            // 13600 MHz: core 13 mod 4
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hz);
