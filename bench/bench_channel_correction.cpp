@@ -3,18 +3,23 @@
 //  - ApplyToIQ on 1,048,576 complex samples with 561 and 1,001 taps, against
 //    an FFTW overlap-save fast convolution of the same taps (transform size
 //    8192, FFTW_MEASURE plans made outside the loop);
-//  - the full redesign after a re-tune (external response, response
-//    assembly, prepared response and the FIR design of 1,001 taps), against
-//    the least a redesign must do: SigCore's spline of the prepared response
-//    onto the filter band and one FFTW inverse DFT of ntaps (planned outside
-//    the loop).  The object's transform set-up is made by the design before
-//    the loop, so no design in the loop plans.
+//  - the redesign after a re-tune (external response, response assembly,
+//    prepared response and the FIR design of 1,001 taps), against the least
+//    a redesign must do: SigCore's spline of the prepared response onto the
+//    filter band and one FFTW inverse DFT of ntaps (planned outside the
+//    loop).  The object's transform set-up is made by the design before the
+//    loop, so no design in the loop plans.  Two cases: RedesignAfterRetune
+//    alternates between two tunings (the object takes the designs it kept
+//    for them), RedesignAfterNewTune steps to a tuning never designed before
+//    (a rippled external response makes each tuning's response its own), so
+//    every iteration assembles and designs anew.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <cmath>
 #include <memory>
 
+#include "api/tests/support/FunctionExternalCorrection.h"
 #include "bench/BenchSupport.h"
 #include "devices/bexel/calibration/ChannelCorrection.h"
 #include "sigcore/infra/VecReal64.h"
@@ -90,6 +95,25 @@ void OursRedesign(benchmark::State& state) {
     if (cc->GetDesignTransformCount() != 1) state.SkipWithError("the design planned again");
 }
 
+// The user's external corrections: a ripple whose period is no multiple of
+// the tuning step, so that no two tunings see the same response.
+double RippledExternalDb(double f) { return 0.4 * std::sin(f / 2.2360679e6); }
+
+void OursRedesignNewTune(benchmark::State& state) {
+    auto cc = MakeCorrection(1001);
+    cc->SetCorrectionTable(std::make_shared<VYX_API::test::FunctionExternalCorrection>(RippledExternalDb));
+    if (cc->RefreshFilter() != 0 || cc->GetTaps().GetSize() != 1001) state.SkipWithError("design failed");
+    double centreHz = 1e9;
+    for (auto _ : state) {
+        centreHz += 1e6;
+        cc->SetCenterFreq(centreHz);
+        cc->RefreshFilter();
+        benchmark::DoNotOptimize(cc->GetTaps().GetPtr(0));
+    }
+    if (cc->GetDesignTransformCount() != 1) state.SkipWithError("the design planned again");
+    if (cc->GetWorkCounts().designsReused != 0) state.SkipWithError("a tuning's design was taken again");
+}
+
 void RefRedesign(benchmark::State& state) {
     auto cc = MakeCorrection(1001);
     if (cc->RefreshFilter() != 0) state.SkipWithError("design failed");
@@ -135,3 +159,5 @@ BENCHMARK(OursApplyToIQ)->Name("ours:ChannelCorrection_ApplyToIQ")->Apply(TapArg
 BENCHMARK(RefApplyToIQ)->Name("ref_fftw_ols:ChannelCorrection_ApplyToIQ")->Apply(TapArgs);
 BENCHMARK(OursRedesign)->Name("ours:ChannelCorrection_RedesignAfterRetune")->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefRedesign)->Name("ref_spline_fftw:ChannelCorrection_RedesignAfterRetune")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursRedesignNewTune)->Name("ours:ChannelCorrection_RedesignAfterNewTune")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RefRedesign)->Name("ref_spline_fftw:ChannelCorrection_RedesignAfterNewTune")->Unit(benchmark::kMicrosecond);

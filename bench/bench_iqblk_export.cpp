@@ -1,15 +1,13 @@
 // Handing out an IQ block through the C interface.
 //
 // GetIQDataCplx: IQBLK_GetIQDataCplx of a 1,000,000-sample block at 40 MHz
-// bandwidth from frames already collected (the device manager's gate, the IQ
-// block consumer's conversion and the export's copy; a simulation manager,
-// whose IQ block consumer the frames are handed to directly) against
-// DigitalSource::Apply alone on the same samples.  The record is refilled
-// outside the timing.  Items are input (ADC) samples; x_adc_rate is the input
-// rate as a multiple of the 112 MS/s ADC stream.
-//
-// CopyBlock: the export's copy of the converted block into the client's
-// array against memcpy of the same bytes.  Items are IQ samples.
+// bandwidth from frames already collected (the device manager's gate and the
+// IQ block consumer's conversion of the frames straight into the
+// down-converter, whose output goes straight into the client's array; a
+// simulation manager, whose IQ block consumer the frames are handed to
+// directly) against DigitalSource::Apply alone on the same samples.  The
+// record is refilled outside the timing.  Items are input (ADC) samples;
+// x_adc_rate is the input rate as a multiple of the 112 MS/s ADC stream.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,7 +18,6 @@
 
 #include "api/consumers/IQConsumer.h"
 #include "bench/BenchFrames.h"
-#include "api/exports/IQBlockCopy.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/cDataManager.h"
 #include "api/usb/FrameFooter.h"
@@ -110,35 +107,8 @@ void RefDigitalSourceGetIQDataCplx(benchmark::State& state) {
     CountAdcSamples(state);
 }
 
-DSPL::VecCplx32 Block() {
-    DSPL::VecCplx32 block(RECORD);
-    for (int i = 0; i < RECORD; ++i) block[i] = {static_cast<float>(i), -static_cast<float>(i)};
-    return block;
-}
-
-void OursCopyBlock(benchmark::State& state) {
-    const DSPL::VecCplx32 block = Block();
-    std::vector<Cplx32> out(RECORD);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(CopyIQInterleaved(reinterpret_cast<float*>(out.data()), block, RECORD));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * RECORD);
-}
-
-void RefMemcpyCopyBlock(benchmark::State& state) {
-    const DSPL::VecCplx32 block = Block();
-    std::vector<Cplx32> out(RECORD);
-    for (auto _ : state) {
-        std::memcpy(out.data(), block.DataPtr(), sizeof(Cplx32) * RECORD);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * RECORD);
-}
-
 }  // namespace
 
 BENCHMARK(OursGetIQDataCplx)->Name("ours:GetIQDataCplx")->Unit(benchmark::kMillisecond);
 BENCHMARK(RefDigitalSourceGetIQDataCplx)->Name("ref_digitalsource:GetIQDataCplx")->Unit(benchmark::kMillisecond);
-BENCHMARK(OursCopyBlock)->Name("ours:CopyBlock")->Unit(benchmark::kMicrosecond);
-BENCHMARK(RefMemcpyCopyBlock)->Name("ref_memcpy:CopyBlock")->Unit(benchmark::kMicrosecond);
+

@@ -25,6 +25,10 @@
 //                             frames come on time whether or not the host
 //                             takes them, so that a host that falls behind
 //                             loses them (the overflow bits).
+// ours:StreamPaced/<path>/<pace>  The same at 3x and 4x with the kernels
+//                             capped at the code path (avx2, baseline) below
+//                             the machine's best, as a machine without the
+//                             better vector units runs it.
 // ref_instrument:<case>       The time the instrument takes for the same
 //                             samples at its 112 MS/s (56 MS/s after
 //                             decimation 2): a fixed time per iteration.
@@ -32,7 +36,11 @@
 // Counters of ours:Stream and ours:StreamPaced: x_realtime (output samples per second as a
 // multiple of 56 MS/s), loss_bits (the OR of the input and output overflow
 // bits, 0x8 and 0x20, of every block read, in either half of its status; 0
-// expected), loss_blocks (the client blocks whose own half shows a loss).
+// expected), loss_blocks (the client blocks whose own half shows a loss),
+// stage1_pct and mix2eq_pct (the average time of the first stage and of the
+// second mixer and equaliser per processing block, in percent of the time
+// the block lasts at the instrument's real rate: the stage with the larger
+// share limits the stream; at decimation 2 no cascade stage runs).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -46,12 +54,15 @@
 #include <string>
 #include <vector>
 
+#include "api/consumers/IQStreamConsumer.h"
+#include "api/consumers/IQStreamStageStats.h"
 #include "api/exports/VYX_API.h"
 #include "api/manager/DeviceLayerFactory.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/IQStreamTestBench.h"
 #include "api/tests/support/UsbKitTap.h"
 #include "api/usb/cUSBController.h"
+#include "bench/BenchCodePaths.h"
 #include "bench/BenchPrivatePrefix.h"
 #include "bench/EmulatorBenchBus.h"
 #include "platform/instrument/EmulatedBus.h"
@@ -207,8 +218,9 @@ struct StreamRig {
 };
 
 // range(0): 0 the emulator unpaced (JumpClock), else its pace in tenths of
-// real time.
-void OursStream(benchmark::State& state) {
+// real time; path: the code path the kernels are capped at.
+void OursStreamOnPath(benchmark::State& state, int path) {
+  const BenchSupport::CodePathCap cap(path);
   const std::int64_t pace = state.range(0);
   StreamRig rig(pace == 0 ? std::shared_ptr<VYX_API::EmulatorClock>(std::make_shared<JumpClock>())
                           : std::make_shared<BenchSupport::PacedClock>(static_cast<double>(pace) / 10.0));
@@ -246,7 +258,17 @@ void OursStream(benchmark::State& state) {
   state.counters["x_realtime"] = seconds > 0.0 ? samples / seconds / kOutputRate : 0.0;
   state.counters["loss_bits"] = static_cast<double>(loss);
   state.counters["loss_blocks"] = static_cast<double>(lossBlocks);
+  // The stages' own timing: the one with the highest share of its thread
+  // limits the stream, at about 100 / share times real time.
+  if (const IQStreamConsumer* consumer = cDataManager::Current()->GetIQStreamConsumer()) {
+    const IQStreamStageStats& stats = consumer->GetStageStats();
+    const double periodS = stats.AvailableTimeS();
+    state.counters["stage1_pct"] = stats.AverageLoad(IQStreamStageStats::kStage1, periodS);
+    state.counters["mix2eq_pct"] = stats.AverageLoad(IQStreamStageStats::kMix2Eq, periodS);
+  }
 }
+
+void OursStream(benchmark::State& state) { OursStreamOnPath(state, DSPL::TargetLibFIR::PathAvx512); }
 
 void RefInstrumentStream(benchmark::State& state) {
   int blockSize = 0;
@@ -272,3 +294,29 @@ BENCHMARK(OursStream)->Name("ours:Stream")->Arg(0)->UseManualTime()->MinTime(3.0
 BENCHMARK(RefInstrumentStream)->Name("ref_instrument:Stream")->Arg(0)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursStream)->Name("ours:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefInstrumentStream)->Name("ref_instrument:StreamPaced")->Arg(20)->Arg(40)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+const bool g_pathCases = [] {
+  // The machine's best path is the cases above.
+  const std::vector<BenchSupport::CodePath> paths = BenchSupport::MachineCodePaths();
+  for (std::size_t k = 1; k < paths.size(); ++k) {
+    const BenchSupport::CodePath& p = paths[k];
+    const std::string name = std::string("StreamPaced/") + p.name;
+    benchmark::RegisterBenchmark(("ours:" + name).c_str(), OursStreamOnPath, p.path)
+        ->Arg(30)
+        ->Arg(40)
+        ->UseManualTime()
+        ->MinTime(3.0)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ref_instrument:" + name).c_str(), RefInstrumentStream)
+        ->Arg(30)
+        ->Arg(40)
+        ->UseManualTime()
+        ->MinTime(3.0)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

@@ -23,6 +23,10 @@
 // the reference plans with FFTW_MEASURE, as a plain loop would (that longer
 // search would take its 262,144-point transform from about 490 us to 380 us
 // on the development machine).
+// The cases named LumoApply/<path>/<case> run ours with the primitive
+// kernels capped at a code path below the machine's best (avx2, baseline),
+// as a machine without the better vector units runs them; the reference is
+// the same loop (FFTW and VOLK choose their own paths).
 // items_per_second is FFTs per second.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -32,8 +36,10 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/BenchCodePaths.h"
 #include "meascore/LumoProcessing.h"
 #include "sigcore/infra/TargetLib.h"
 #include "sigcore/infra/VecReal32.h"
@@ -82,7 +88,8 @@ void Configure(LumoProcessing& lumo, double rbw) {
     lumo.Configure(true, false);
 }
 
-void ours_Lumo(benchmark::State& state) {
+void ours_LumoOnPath(benchmark::State& state, int path) {
+    const BenchSupport::CodePathCap cap(path);
     LumoProcessing lumo;
     Configure(lumo, RbwOf(state.range(0)));
     int n = 0, fftPerFrame = 0;
@@ -109,6 +116,8 @@ void ours_Lumo(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.SetLabel(LabelOf(state.range(0)));
 }
+
+void ours_Lumo(benchmark::State& state) { ours_LumoOnPath(state, DSPL::TargetLibFIR::PathAvx512); }
 
 // The plain persistence loop on bare FFTW.
 class RefLumo {
@@ -218,3 +227,24 @@ void ref_fftw_Lumo(benchmark::State& state) {
 
 BENCHMARK(ours_Lumo)->Name("ours:LumoApply")->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ref_fftw_Lumo)->Name("ref_fftw:LumoApply")->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+const bool g_pathCases = [] {
+    // The machine's best path is the cases above.
+    const std::vector<BenchSupport::CodePath> paths = BenchSupport::MachineCodePaths();
+    for (std::size_t k = 1; k < paths.size(); ++k) {
+        const std::string name = std::string("LumoApply/") + paths[k].name;
+        benchmark::RegisterBenchmark(("ours:" + name).c_str(), ours_LumoOnPath, paths[k].path)
+            ->DenseRange(0, 5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("ref_fftw:" + name).c_str(), ref_fftw_Lumo)
+            ->DenseRange(0, 5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+}  // namespace

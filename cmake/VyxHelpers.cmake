@@ -262,6 +262,21 @@ function(_vyx_tests_now name)
       set(exe ${name}_${kind})
     endif()
     string(COMPARE EQUAL "${kind}" "realtime" serial)
+    # A soak test runs for VYX_SOAK_SECONDS (600 unless set), taken from the
+    # environment of the configure step (scripts/test.sh configures on every
+    # run) and handed to the test in its environment, so that the run and
+    # its time-out agree; the margin covers the set-up, the checks after the
+    # run and a loaded machine.
+    set(timeout 300)
+    set(kind_env ${env})
+    if(kind STREQUAL "soak")
+      set(soak_seconds 600)
+      if(DEFINED ENV{VYX_SOAK_SECONDS} AND "$ENV{VYX_SOAK_SECONDS}" MATCHES "^[0-9]+$")
+        set(soak_seconds $ENV{VYX_SOAK_SECONDS})
+      endif()
+      math(EXPR timeout "${soak_seconds} + 300")
+      list(APPEND kind_env "VYX_SOAK_SECONDS=${soak_seconds}")
+    endif()
     add_executable(${exe} ${srcs} ${extra})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
     vyx_fast_build(${exe} TESTS UNITY)
@@ -269,14 +284,14 @@ function(_vyx_tests_now name)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${name}."
-      PROPERTIES LABELS ${kind} TIMEOUT 300 RUN_SERIAL ${serial})
+      PROPERTIES LABELS ${kind} TIMEOUT ${timeout} RUN_SERIAL ${serial})
     # The discovery passes each property value as one list element, so the
     # environment (a list itself) is set by a script that ctest reads after
     # the tests are discovered, from the list of their names.
     set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake")
     file(WRITE "${env_script}"
          "foreach(t IN LISTS ${exe}_TESTS)\n"
-         "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${kind_env}]==])\n"
          "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
   endforeach()

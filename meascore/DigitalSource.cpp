@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <type_traits>
 
 #include "sigcore/dsp/DSPUtils.h"
 #include "sigcore/infra/DSPLException.h"
@@ -111,7 +110,10 @@ void DigitalSource::Apply(VecCplx32& iqOut, const VecCplx32& iqIn, bool first, d
     const long long available = static_cast<long long>(iqIn.GetSize()) + (first ? 0 : history.GetSize());
     if (available < filterDelay) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
     const double shift = (sourceCenterFreq - requestedCenterFreq) / sourceSampleRate;
-    Process(iqOut, iqIn.DataPtr(), iqIn.GetSize(), first, firstPhaseOffset, shift);
+    const int n = iqIn.GetSize();
+    Process(
+        n, first, firstPhaseOffset, shift, [&](Cplx32* dst) { TargetLib::Copy_32fc(iqIn.DataPtr(), dst, n); },
+        [&] { Decimate(iqOut); });
 }
 
 void DigitalSource::Apply(VecCplx32& iqOut, const VecReal32& realIn, bool first, double firstPhaseOffset) {
@@ -119,15 +121,30 @@ void DigitalSource::Apply(VecCplx32& iqOut, const VecReal32& realIn, bool first,
     if (realIn.GetSize() < filterDelay) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
     // The real samples' positive-frequency image moves to 0 Hz.
     const double shift = -(sourceCenterFreq - requestedCenterFreq) / sourceSampleRate;
-    Process(iqOut, realIn.DataPtr(), realIn.GetSize(), first, firstPhaseOffset, shift);
+    const int n = realIn.GetSize();
+    Process(
+        n, first, firstPhaseOffset, shift,
+        [&](Cplx32* dst) { TargetLib::RealToCplx_32f(realIn.DataPtr(), nullptr, dst, n); }, [&] { Decimate(iqOut); });
     // The cascade removed the negative-frequency half: doubled, a real tone
     // of amplitude a comes out as a complex tone of amplitude a.
     TargetLib::MulC_32f_I(2.0f, reinterpret_cast<float*>(iqOut.DataPtr()), 2 * iqOut.GetSize());
 }
 
-template <typename Sample>
-void DigitalSource::Process(VecCplx32& out, const Sample* in, int n, bool first, double firstPhaseOffset,
-                            double shift) {
+int DigitalSource::ApplyReal(Cplx32* out, int capacity, int n, const RealFill& fill, bool first,
+                             double firstPhaseOffset) {
+    CheckPlanned();
+    if (n < filterDelay) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
+    const double shift = -(sourceCenterFreq - requestedCenterFreq) / sourceSampleRate;
+    int m = 0;
+    Process(
+        n, first, firstPhaseOffset, shift, [&](Cplx32* dst) { fill(dst, n); },
+        [&] { m = cascade.RunInto(out, capacity, stageCount, finalHalfBand, &runningFlag); });
+    return m;
+}
+
+template <typename Load, typename Decimation>
+void DigitalSource::Process(int n, bool first, double firstPhaseOffset, double shift, Load load,
+                            Decimation decimate) {
     const int kept = first ? 0 : history.GetSize();
     if (n > INT_MAX - 1 - kept) DSPL_THROW(DSPL_ERR_INVALID_PARAMETER);
     SetRunningState(true);
@@ -143,12 +160,8 @@ void DigitalSource::Process(VecCplx32& out, const Sample* in, int n, bool first,
     const int total = kept + n;
     VecCplx32& block = cascade.Block(total);
     if (kept > 0) TargetLib::Copy_32fc(history.DataPtr(), block.DataPtr(), kept);
-    if constexpr (std::is_same_v<Sample, float>) {
-        TargetLib::RealToCplx_32f(in, nullptr, block.DataPtr(kept), n);
-    } else {
-        TargetLib::Copy_32fc(in, block.DataPtr(kept), n);
-    }
     if (n > 0) {
+        load(block.DataPtr(kept));
         block.Truncate(kept, n);
         DSPUtils::FreqShift(block, shift, &oscillatorPhase);
         block.Resize(total);  // the window back over the whole block, contents kept
@@ -160,7 +173,7 @@ void DigitalSource::Process(VecCplx32& out, const Sample* in, int n, bool first,
     history.Resize(keep);
     if (keep > 0) TargetLib::Copy_32fc(block.DataPtr(total - keep), history.DataPtr(), keep);
 
-    Decimate(out);
+    decimate();
 }
 
 }  // namespace DSPL

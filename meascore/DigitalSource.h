@@ -27,6 +27,7 @@
 // next call must then pass first = true).  The object belongs to one thread;
 // only RequestAbort may be called from another one while Apply runs.
 #include <cstdint>
+#include <functional>
 
 #include "meascore/AtomicFlag.h"
 #include "meascore/HalfBandCascade.h"
@@ -86,15 +87,27 @@ public:
     // amplitude a comes out as a complex tone of amplitude a.  Refused with
     // 10002: no plan, or a block shorter than the filter delay.
     void Apply(VecCplx32& iqOut, const VecReal32& realIn, bool first, double firstPhaseOffset);
+    // The same for n real samples that fill(dst, n) writes into the working
+    // block as complex samples with zero imaginary parts (so that a caller
+    // converting its own samples needs no block of floats between), the
+    // output going to out[0 .. m), m = min(the output count, capacity): the
+    // outputs beyond capacity are not computed.  Returns m.  fill writes
+    // twice the samples: the doubling of the real form, exact in binary
+    // floating point, then costs no pass over the output.  The values,
+    // refusals and state afterwards are those of the Apply above (the kept
+    // history holds the doubled samples).
+    using RealFill = std::function<void(Cplx32* dst, int n)>;
+    int ApplyReal(Cplx32* out, int capacity, int n, const RealFill& fill, bool first, double firstPhaseOffset);
 
     // Clears the running flag and returns it as it was: a running Apply
     // stops with 1 "Abort"; a request while none runs is lost.
     bool RequestAbort();
 
 private:
-    // Shared body of the two Apply forms.
-    template <typename Sample>
-    void Process(VecCplx32& out, const Sample* in, int n, bool first, double firstPhaseOffset, double shift);
+    // Shared body of the Apply forms: load(dst) writes the block's n samples
+    // into the working block, decimate() runs the cascade.
+    template <typename Load, typename Decimation>
+    void Process(int n, bool first, double firstPhaseOffset, double shift, Load load, Decimation decimate);
     void CheckAbortRequest() const;
     void SetRunningState(bool running);
     // Cascade of the plan from the working block into out.

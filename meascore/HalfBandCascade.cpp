@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/infra/TargetLib.h"
@@ -99,11 +100,21 @@ VecCplx32& HalfBandCascade::Block(int n) {
     return blockA;
 }
 
-void HalfBandCascade::Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage, const AtomicFlag* running) {
+int HalfBandCascade::StageOutputs(const VecCplx32& src, bool lastStage) {
     const int taps = lastStage ? kLastTaps : kStageTaps;
     const int settled = src.GetSize() - (taps - 1) + 1;
-    const int numOut = settled > 0 ? settled >> 1 : 0;
+    return settled > 0 ? settled >> 1 : 0;
+}
+
+void HalfBandCascade::Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage, const AtomicFlag* running) {
+    const int numOut = StageOutputs(src, lastStage);
     ResizeWithSpare(dst, numOut);
+    StageInto(dst.DataPtr(), numOut, src, lastStage, running);
+}
+
+void HalfBandCascade::StageInto(Cplx32* dst, int numOut, const VecCplx32& src, bool lastStage,
+                                const AtomicFlag* running) {
+    const int taps = lastStage ? kLastTaps : kStageTaps;
     if (numOut > 0) {
         // The kernel's stream starts with its delay line: one unused sample,
         // then the first T - 1 samples of the block, so that its output m is
@@ -118,7 +129,7 @@ void HalfBandCascade::Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage
         const Cplx32* in = src.DataPtr(taps - 1);
         for (int m0 = 0; m0 < numOut; m0 += PIECE) {
             const int count = std::min(PIECE, numOut - m0);
-            TargetLibFIR::FIRDec_32fc32f(in + 2 * static_cast<std::size_t>(m0), dst.DataPtr(m0), count, spec,
+            TargetLibFIR::FIRDec_32fc32f(in + 2 * static_cast<std::size_t>(m0), dst + m0, count, spec,
                                          lineRe.DataPtr(), lineIm.DataPtr(), work.DataPtr());
             if (running != nullptr && !running->Get()) ThrowAbort(__FILE__, __LINE__);
         }
@@ -127,21 +138,38 @@ void HalfBandCascade::Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage
     }
 }
 
+const VecCplx32& HalfBandCascade::EarlyStages(int total, const AtomicFlag* running) {
+    VecCplx32* src = &blockA;
+    VecCplx32* spare = &blockB;
+    for (int s = 0; s + 1 < total; ++s) {
+        Stage(*spare, *src, false, running);
+        std::swap(src, spare);
+    }
+    return *src;
+}
+
 void HalfBandCascade::Run(VecCplx32& out, int stages, bool last, const AtomicFlag* running) {
     const int total = stages + (last ? 1 : 0);
     if (total == 0) {
         out = blockA;
         return;
     }
-    VecCplx32* src = &blockA;
-    VecCplx32* spare = &blockB;
-    for (int s = 0; s < total; ++s) {
-        const bool final = s == total - 1;
-        VecCplx32& dst = final ? out : *spare;
-        Stage(dst, *src, last && final, running);
-        spare = src;
-        src = &dst;
+    const VecCplx32& src = EarlyStages(total, running);
+    Stage(out, src, last, running);
+}
+
+int HalfBandCascade::RunInto(Cplx32* out, int capacity, int stages, bool last, const AtomicFlag* running) {
+    const int total = stages + (last ? 1 : 0);
+    const int wanted = std::max(capacity, 0);
+    if (total == 0) {
+        const int n = std::min(blockA.GetSize(), wanted);
+        if (n > 0) TargetLib::Copy_32fc(blockA.DataPtr(), out, n);
+        return n;
     }
+    const VecCplx32& src = EarlyStages(total, running);
+    const int n = std::min(StageOutputs(src, last), wanted);
+    StageInto(out, n, src, last, running);
+    return n;
 }
 
 }  // namespace DSPL

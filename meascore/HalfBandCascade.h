@@ -57,11 +57,21 @@ public:
     // the flag is tested after every piece of outputs of every stage, and a
     // cleared flag raises DSPLException 1 "Abort".
     void Run(VecCplx32& out, int stages, bool last, const AtomicFlag* running);
+    // As Run, the last stage's first min(its output count, capacity) outputs
+    // going to out[0 ..) (the rest are not computed); returns their count.
+    int RunInto(Cplx32* out, int capacity, int stages, bool last, const AtomicFlag* running);
 
 private:
+    // Outputs of a stage of src.
+    static int StageOutputs(const VecCplx32& src, bool lastStage);
     // One stage from src into dst (dst resized; a spare sample is kept
     // behind it for the read-ahead of the next stage).
     void Stage(VecCplx32& dst, const VecCplx32& src, bool lastStage, const AtomicFlag* running);
+    // The first numOut outputs of a stage of src into dst[0 .. numOut).
+    void StageInto(Cplx32* dst, int numOut, const VecCplx32& src, bool lastStage, const AtomicFlag* running);
+    // The first total - 1 stages of the block (27-tap ones); the vector that
+    // the last stage reads.
+    const VecCplx32& EarlyStages(int total, const AtomicFlag* running);
     // Resizes v to n samples with a zeroed spare one behind them.
     static void ResizeWithSpare(VecCplx32& v, int n);
 

@@ -10,8 +10,13 @@ build="$root/build-bench"
 vyx_configure "$build" -DCMAKE_BUILD_TYPE=Release -DVYX_BUILD_BENCH=ON -DVYX_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(vyx_jobs)"
 shopt -s nullglob
+# The library opens its log objects when it is loaded, before a benchmark's
+# own set-up can choose their names: this run's prefix keeps them off the
+# machine-wide objects, which another program may hold.
+run_prefix="vyxbenchrun.$$"
+trap 'rm -f /dev/shm/"$run_prefix".*' EXIT
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "=== $(basename "$b")"
-  "$b" "$@"
+  VYX_IPC_PREFIX="/$run_prefix" "$b" "$@"
 done

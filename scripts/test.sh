@@ -3,6 +3,8 @@
 #   ./scripts/test.sh                    Release build in build/
 #   ./scripts/test.sh --sanitize=address ASan + UBSan build in build-address/
 #   ./scripts/test.sh --sanitize=thread  TSan build in build-thread/
+#   ./scripts/test.sh --soak             only the soak tests (label "soak"),
+#                                        each VYX_SOAK_SECONDS long (600)
 # Extra arguments after -- go to ctest (e.g. -- -R HostUtil).
 # Every target also builds with clang (its libraries refuse statics destroyed
 # at exit); that build is not part of this run, check it by hand with
@@ -14,10 +16,12 @@ root=$(vyx_root)
 cd "$root"
 
 sanitize=""
+soak=0
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize=*) sanitize=${1#*=} ;;
+    --soak) soak=1 ;;
     --) shift; ctest_args=("$@"); break ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -56,8 +60,13 @@ vyx_clean_test_objects() {
   done
 }
 vyx_clean_test_objects
-# Soak tests carry the label "soak" and run only when asked for (-L soak).
+# Soak tests carry the label "soak" and run only when asked for (--soak).
+if [ "$soak" = 1 ]; then
+  label=(-L soak)
+else
+  label=(-LE soak)
+fi
 status=0
-ctest --test-dir "$build" -j "$(vyx_jobs)" --output-on-failure -LE soak "${ctest_args[@]}" || status=$?
+ctest --test-dir "$build" -j "$(vyx_jobs)" --output-on-failure "${label[@]}" "${ctest_args[@]}" || status=$?
 vyx_clean_test_objects
 exit $status

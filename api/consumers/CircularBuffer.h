@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +59,7 @@ public:
   // rings of hundreds of megabytes would otherwise take a page fault every
   // few thousand samples and fall behind its input.
   explicit CircularBuffer(int n)
-      : m_buffer(new T[SlotCount(n)]()), m_capacity(n + 1), m_read(0), m_write(0) {}
+      : m_buffer(AllocateSlots(SlotCount(n))), m_capacity(n + 1), m_read(0), m_write(0) {}
 
   virtual ~CircularBuffer() = default;
 
@@ -289,7 +291,27 @@ private:
                 static_cast<std::size_t>(n) * sizeof(T));
   }
 
-  std::unique_ptr<T[]> m_buffer;      // the slots, m_capacity elements
+  // The slots, zeroed.  A ring of several huge pages (2 MiB) is laid on
+  // whole ones and asks for them: a stream's rings are hundreds of
+  // megabytes, each block copied in and out of them touches hundreds of
+  // small pages, and the address translations of those, missed at every
+  // lap, cost about a tenth of a copy.  (Without huge pages the request
+  // changes nothing.)  Smaller rings start on a cache line.
+  struct SlotsDeleter {
+    void operator()(T* p) const { std::free(p); }
+  };
+  static constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
+  static T* AllocateSlots(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    const std::size_t align = bytes >= 2 * kHugePageBytes ? kHugePageBytes : 64;
+    const std::size_t rounded = (bytes + align - 1) / align * align;
+    void* slots = std::aligned_alloc(align, rounded);
+    if (slots == nullptr) throw std::bad_alloc();
+    if (align == kHugePageBytes) (void)::madvise(slots, rounded, MADV_HUGEPAGE);
+    std::memset(slots, 0, bytes);
+    return static_cast<T*>(slots);
+  }
+  std::unique_ptr<T[], SlotsDeleter> m_buffer;  // the slots, m_capacity elements
   const std::int32_t m_capacity;      // number of slots
   std::atomic<std::int32_t> m_read;   // slot of the oldest stored element
   std::atomic<std::int32_t> m_write;  // slot that the next element goes to

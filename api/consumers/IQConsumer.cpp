@@ -244,6 +244,13 @@ std::int64_t IQConsumer::RecordSamplesLocked() {
 }
 
 std::int64_t IQConsumer::ReadSamples(float* out, std::int64_t count, float scale, std::uint64_t* firstTimestamp) {
+  return ReadFrames(count, firstTimestamp, [&](const short* samples, int n, std::int64_t at) {
+    DSPL::TargetLib::Convert_16s32f(samples, out + at, n, scale);
+  });
+}
+
+template <typename Sink>
+std::int64_t IQConsumer::ReadFrames(std::int64_t count, std::uint64_t* firstTimestamp, Sink sink) {
   const std::int64_t blockFrames = GetBlockFrames();
   const bool triggerMode = m_triggerMode.load();
   const std::int32_t mode = m_shared != nullptr ? m_shared->pacingMode.load() : 0;
@@ -267,21 +274,40 @@ std::int64_t IQConsumer::ReadSamples(float* out, std::int64_t count, float scale
   const std::int64_t offset = m_recordStart % kSamplesPerFrame;
   m_recordTaken = true;
 
+  // Each frame is converted where the ring holds it, in one pass from its
+  // 16-bit samples to the scaled floats, and then removed: the producer
+  // writes only behind the newest frame, so the oldest stays as it is.  A
+  // frame that the ring's end cuts in two, or that lies at an odd address
+  // (after the ring's first lap; its samples would be misaligned), is copied
+  // to the frame buffer first.  The lock is held for one frame at a time, as
+  // long as a copy of it would take, and given back between frames.
   std::int64_t written = 0;
   for (std::int64_t i = 0; i < frames && written < count; ++i) {
-    if (!m_ring->Read(m_readFrame, static_cast<int>(kFrameBytes))) break;
-    if (m_ring->Count() == 0 && mode == kModeSkip) m_dataReady.store(0);
-    lock.unlock();
-    if (i == 0 && firstTimestamp != nullptr) *firstTimestamp = FrameFooter::Read(m_readFrame).timeStamp;
+    if (i > 0) {
+      lock.unlock();
+      lock.lock();
+    }
+    const std::uint8_t* frame = nullptr;
+    m_ring->VisitOldest(static_cast<int>(kFrameBytes),
+                        [&](const unsigned char* slots, std::int32_t done, std::int32_t n) {
+                          const bool whole = done == 0 && n == kFrameBytes;
+                          if (whole && reinterpret_cast<std::uintptr_t>(slots) % alignof(short) == 0) {
+                            frame = slots;
+                          } else {
+                            std::memcpy(m_readFrame + done, slots, static_cast<std::size_t>(n));
+                            frame = m_readFrame;
+                          }
+                        });
+    if (frame == nullptr) break;
+    if (i == 0 && firstTimestamp != nullptr) *firstTimestamp = FrameFooter::Read(frame).timeStamp;
     if (i >= skip) {
       const std::int64_t from = i == skip ? offset : 0;
       const int n = static_cast<int>(std::min(kSamplesPerFrame - from, count - written));
-      const short* samples = reinterpret_cast<const short*>(m_readFrame) + from;
-      DSPL::TargetLib::Convert_16s32f(samples, out + written, n);
-      DSPL::TargetLib::MulC_32f_I(scale, out + written, n);
+      sink(reinterpret_cast<const short*>(frame) + from, n, written);
       written += n;
     }
-    lock.lock();
+    m_ring->Skip(static_cast<int>(kFrameBytes));
+    if (m_ring->Count() == 0 && mode == kModeSkip) m_dataReady.store(0);
   }
   return written;
 }
@@ -501,8 +527,58 @@ bool IQConsumer::IsDataReady() {
   return RecordWaitingLocked();
 }
 
+// Where a retrieval puts its samples: Reserve(n) gives room for n samples,
+// Done(n) says how many went there.
+class IQConsumer::BlockOut {
+ public:
+  virtual ~BlockOut() = default;
+  virtual DSPL::Cplx32* Reserve(std::int32_t n) = 0;
+  virtual void Done(std::int32_t n) = 0;
+};
+
+// Into a vector that the retrieval sizes.
+class IQConsumer::VectorOut final : public IQConsumer::BlockOut {
+ public:
+  explicit VectorOut(DSPL::VecCplx32& v) : m_v(v) {}
+  DSPL::Cplx32* Reserve(std::int32_t n) override {
+    m_v.Resize(n);
+    return m_v.DataPtr();
+  }
+  void Done(std::int32_t n) override { m_v.Resize(n); }
+
+ private:
+  DSPL::VecCplx32& m_v;
+};
+
+// Into the caller's array (its length bounds every reservation).
+class IQConsumer::ArrayOut final : public IQConsumer::BlockOut {
+ public:
+  ArrayOut(DSPL::Cplx32* array, std::int32_t* delivered) : m_array(array), m_delivered(delivered) {}
+  DSPL::Cplx32* Reserve(std::int32_t) override { return m_array; }
+  void Done(std::int32_t n) override { *m_delivered = n; }
+
+ private:
+  DSPL::Cplx32* m_array;
+  std::int32_t* m_delivered;
+};
+
 ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, double ifCenterHz,
                                    double iqBandwidthHz, double adcRateHz, double gainScaling) {
+  VectorOut target(out);
+  return RetrieveBlock(target, length, ifCenterHz, iqBandwidthHz, adcRateHz, gainScaling);
+}
+
+ReturnStatus IQConsumer::GetIQData(DSPL::Cplx32* out, std::int32_t length, std::int32_t* delivered,
+                                   double ifCenterHz, double iqBandwidthHz, double adcRateHz, double gainScaling) {
+  if (delivered == nullptr) return errorParameter;
+  *delivered = 0;
+  if (out == nullptr) return errorParameter;
+  ArrayOut target(out, delivered);
+  return RetrieveBlock(target, length, ifCenterHz, iqBandwidthHz, adcRateHz, gainScaling);
+}
+
+ReturnStatus IQConsumer::RetrieveBlock(BlockOut& out, std::int32_t length, double ifCenterHz,
+                                       double iqBandwidthHz, double adcRateHz, double gainScaling) {
   if (!IsDataReady()) return errorDataNotReady;
   if (length < 1) return errorParameter;
   GlobalLogger& log = GLOGGER();
@@ -510,9 +586,9 @@ ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, do
     std::lock_guard<std::mutex> lock(m_streamLock);
     // A record stopped before it was read is gone (FreeRecordBufferLocked).
     if (!m_streamRecord.load()) return errorDataNotReady;
-    const std::int64_t n = std::min<std::int64_t>({length, m_recordLength.load(), m_collected});
-    out.Resize(static_cast<int>(n));
-    std::copy_n(m_recordBuffer.data(), n, out.GetPtr());
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>({length, m_recordLength.load(), m_collected}));
+    std::copy_n(m_recordBuffer.data(), n, out.Reserve(n));
+    out.Done(n);
     std::uint16_t flags = 0;
     {
       std::lock_guard<std::mutex> ring(m_ringLock);
@@ -526,9 +602,10 @@ ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, do
     }
     return noError;
   }
+  int filterDelay = 0;
   try {
     m_downConverter.SetSource(ifCenterHz, 2.0 * iqBandwidthHz, adcRateHz);
-    m_downConverter.SetParameters(0.0, iqBandwidthHz);
+    filterDelay = m_downConverter.SetParameters(0.0, iqBandwidthHz);
   } catch (const DSPL::DSPLException& e) {
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
       log.logMessage(LOG_ERROR, "ERROR: IQConsumer::GetIQData - no down-conversion for IF %1.6f MHz, BW %1.6f MHz: %s",
@@ -544,32 +621,61 @@ ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, do
     count = std::min(m_usableADCSamples, RecordSamplesLocked());
   }
   count = std::min<std::int64_t>(count, INT_MAX);
-  m_samples.Resize(static_cast<int>(count));
-  const std::int64_t written = ReadSamples(m_samples.DataPtr(), count, scale, nullptr);
-  if (written < count) {
-    const std::int32_t status = GetStatusCode();
-    return status != 0 ? status : errorDataNotReady;
-  }
+  const std::int32_t room = std::min(length, std::max(m_recordLength.load(), 0));
+
   // The hardware configuration file's CALCADCPOWER asks for the power and the
   // extreme samples of every block handed out; a file that cannot be written
   // is skipped.
+  bool adcPowerFile = false;
   if (ConfigFile* config = m_configFile.load()) {
     HwConfigSettings settings{};
     config->GetSettings(&settings);
-    if (settings.CalcADCPower) WriteADCPowerFile(m_samples, scale);
+    adcPowerFile = settings.CalcADCPower;
   }
-
   ChannelCorrectionBase* correction = m_channelCorrection.load();
   // The correction's own switch, unless its mode says the other switch rules.
   const bool corrected =
       correction != nullptr && (correction->GetHDRMode() ? correction->GetHDREnable() : correction->GetCorrectionEnable());
   ReturnStatus status = noError;
+  std::int64_t written = 0;
   try {
-    if (corrected) {
-      m_downConverter.Apply(m_corrected, m_samples, true, 0.0);
-      status = correction->ApplyToIQ(out, m_corrected);
+    if (!corrected && !adcPowerFile && count >= filterDelay) {
+      // The frames go straight into the down-converter's block (each frame
+      // scaled on its own, the down-converter's doubling of real samples
+      // taken into the scale, then taken as complex samples) and its output
+      // straight to the caller.
+      const float twiceScale = 2.0f * scale;
+      const DSPL::DigitalSource::RealFill fill = [&](DSPL::Cplx32* block, int n) {
+        written = ReadFrames(n, nullptr, [&](const short* samples, int k, std::int64_t at) {
+          DSPL::TargetLib::Convert_16s32f(samples, m_frameSamples, k, twiceScale);
+          DSPL::TargetLib::RealToCplx_32f(m_frameSamples, nullptr, block + at, k);
+        });
+      };
+      const int m = m_downConverter.ApplyReal(out.Reserve(room), room, static_cast<int>(count), fill, true, 0.0);
+      if (written < count) {
+        out.Done(0);
+        const std::int32_t code = GetStatusCode();
+        return code != 0 ? code : errorDataNotReady;
+      }
+      out.Done(m);
     } else {
-      m_downConverter.Apply(out, m_samples, true, 0.0);
+      m_samples.Resize(static_cast<int>(count));
+      written = ReadSamples(m_samples.DataPtr(), count, scale, nullptr);
+      if (written < count) {
+        const std::int32_t code = GetStatusCode();
+        return code != 0 ? code : errorDataNotReady;
+      }
+      if (adcPowerFile) WriteADCPowerFile(m_samples, scale);
+      if (corrected) {
+        m_downConverter.Apply(m_corrected, m_samples, true, 0.0);
+        status = correction->ApplyToIQ(m_converted, m_corrected);
+      } else {
+        m_downConverter.Apply(m_converted, m_samples, true, 0.0);
+      }
+      if (status != noError) return status;
+      const std::int32_t keep = std::min(m_converted.GetSize(), room);
+      if (keep > 0) std::copy_n(m_converted.DataPtr(), keep, out.Reserve(keep));
+      out.Done(keep);
     }
   } catch (const DSPL::DSPLException& e) {
     if (log.isSetCurrentLogMask(LOG_ERROR)) {
@@ -578,9 +684,6 @@ ReturnStatus IQConsumer::GetIQData(DSPL::VecCplx32& out, std::int32_t length, do
     }
     return errorFailed;
   }
-  if (status != noError) return status;
-  const std::int32_t keep = std::min({out.GetSize(), length, std::max(m_recordLength.load(), 0)});
-  if (keep < out.GetSize()) out.Resize(keep);
 
   SetReady();
   {

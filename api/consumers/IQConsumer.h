@@ -173,6 +173,12 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   // adcRateHz: the ADC sample rate; gainScaling: volts of full scale.
   ReturnStatus GetIQData(DSPL::VecCplx32& out, std::int32_t length, double ifCenterHz, double iqBandwidthHz,
                          double adcRateHz, double gainScaling);
+  // The same into the caller's array of length samples: *delivered of them
+  // (0 unless noError).  Without a channel correction at work or the ADC
+  // power file asked for, the frames are converted straight into the
+  // down-converter and its output goes straight into out.
+  ReturnStatus GetIQData(DSPL::Cplx32* out, std::int32_t length, std::int32_t* delivered, double ifCenterHz,
+                         double iqBandwidthHz, double adcRateHz, double gainScaling);
   // count raw ADC samples of the record, times gainScaling / 32767, into
   // out (count floats).  303 without a complete record; 302 for a null out,
   // a negative count or more samples than the record holds (the record stays).
@@ -222,6 +228,17 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   // returns the samples written (fewer than count when the read ended first).
   // firstTimestamp: the first frame's time stamp, when not null.
   std::int64_t ReadSamples(float* out, std::int64_t count, float scale, std::uint64_t* firstTimestamp);
+  // The same frame by frame: sink(samples, n, at) takes the n raw samples
+  // that go to positions at .. at + n - 1.
+  template <typename Sink>
+  std::int64_t ReadFrames(std::int64_t count, std::uint64_t* firstTimestamp, Sink sink);
+  // The body of the two GetIQData forms; out tells where the samples go
+  // (a vector the retrieval sizes, or the caller's array).
+  class BlockOut;
+  class VectorOut;
+  class ArrayOut;
+  ReturnStatus RetrieveBlock(BlockOut& out, std::int32_t length, double ifCenterHz, double iqBandwidthHz,
+                             double adcRateHz, double gainScaling);
   // Samples the record holds from its start; 0 without a complete record.
   std::int64_t RecordSamplesLocked();
   // Fills the footer summary from the first frameCount frames of the ring.
@@ -277,6 +294,9 @@ class DEVICE_EXPORT IQConsumer : public Consumer, public IQConsumerInterface {
   alignas(64) std::uint8_t m_readFrame[kFrameBytes];
   DSPL::VecReal32 m_samples;  // the record's scaled ADC samples
   DSPL::VecCplx32 m_corrected;
+  DSPL::VecCplx32 m_converted;  // a block on its way to the caller's array
+  // One frame's scaled samples on their way into the down-converter.
+  alignas(64) float m_frameSamples[kSamplesPerFrame];
 
   // --- IQ blocks through IQ streaming (guarded by m_streamLock) ---
   std::atomic<bool> m_streamMode{false};

@@ -209,21 +209,14 @@ bool IQStreamDownConverter::Stage1Quarter(const std::int16_t* samples, std::int3
     return false;
   }
   const int m = count / 2;
-  m_evenSamples.Resize(m);
-  m_oddSamples.Resize(m);
   DSPL::VecReal32& u = m_mixed[0];
   DSPL::VecReal32& v = m_oddPhase;
   u.Resize(m);
   v.Resize(m);
   qOut.Resize(m);
   if (m > 0) {
-    int len = 0;
-    int phase = 0;
-    TargetLib::SampleDown_16s(samples, count, m_evenSamples.DataPtr(), &len, 2, &phase);
-    phase = 1;
-    TargetLib::SampleDown_16s(samples, count, m_oddSamples.DataPtr(), &len, 2, &phase);
-    TargetLib::Convert_16s32f(m_evenSamples.DataPtr(), u.DataPtr(), m);
-    TargetLib::Convert_16s32f(m_oddSamples.DataPtr(), v.DataPtr(), m);
+    // The even and odd samples, as the real and imaginary parts of pairs.
+    TargetLib::CplxToReal_16sc32f(reinterpret_cast<const DSPL::Cplx16*>(samples), u.DataPtr(), v.DataPtr(), m);
     // Mixing by exp(-j pi n / 2): the even samples are real with signs
     // (-1)^i, the odd ones imaginary with signs (-1)^(i+1), i counted along
     // the stream.
@@ -237,25 +230,10 @@ bool IQStreamDownConverter::Stage1Quarter(const std::int16_t* samples, std::int3
   m_stage1[1].DelayOdd(v.DataPtr(), m, qOut.DataPtr());
   if (m_mix1.IsEmpty() || m == 0) return true;
 
-  // The residual offset at the half rate: (I + jQ) * (cos + j sin).
-  m_rotate[0].Resize(m);
-  m_rotate[1].Resize(m);
-  float* tmpA = m_rotate[0].DataPtr();
-  float* tmpB = m_rotate[1].DataPtr();
+  // The residual offset at the half rate: (I + jQ) * (cos + j sin), in one
+  // pass over both rails.
   m_mix1.Walk(m, [&](int t, int at, int n) {
-    float* re = iOut.DataPtr(at);
-    float* im = qOut.DataPtr(at);
-    const float* cs = m_mix1.Cos() + t;
-    const float* sn = m_mix1.Sin() + t;
-    TargetLib::Copy_32f(re, tmpA, n);
-    TargetLib::Mul_32f_I(cs, tmpA, n);  // I cos
-    TargetLib::Copy_32f(im, tmpB, n);
-    TargetLib::Mul_32f_I(sn, tmpB, n);  // Q sin
-    TargetLib::Sub_32f_I(tmpB, tmpA, n);  // I cos - Q sin
-    TargetLib::Mul_32f_I(cs, im, n);
-    TargetLib::Mul_32f_I(sn, re, n);
-    TargetLib::Add_32f_I(re, im, n);  // Q cos + I sin
-    TargetLib::Copy_32f(tmpA, re, n);
+    TargetLib::MulSplit_32fc_I(m_mix1.Cos() + t, m_mix1.Sin() + t, iOut.DataPtr(at), qOut.DataPtr(at), n);
   });
   return true;
 }

@@ -42,7 +42,6 @@
 #include "devices/common/DeviceExport.h"
 #include "sigcore/dsp/SFIRFilter.h"
 #include "sigcore/infra/VecCplx32.h"
-#include "sigcore/infra/VecInt16.h"
 #include "sigcore/infra/VecReal32.h"
 
 namespace VYX_API {
@@ -198,13 +197,10 @@ class DEVICE_EXPORT IQStreamDownConverter {
 
   // First stage (I, Q) and its work vectors.
   HalfBandDecimator m_stage1[2];
-  DSPL::VecInt16 m_evenSamples;
-  DSPL::VecInt16 m_oddSamples;
   DSPL::VecReal32 m_mixed[2];   // general path: the mixed rails at the ADC rate
   DSPL::VecReal32 m_oddPhase;   // quarter-rate path: the odd samples
   DSPL::VecReal32 m_alternating;  // +1 -1 +1 ...
   int m_quarterSignPhase = 0;     // parity of the next even/odd sample pair
-  DSPL::VecReal32 m_rotate[2];  // products of the quarter-rate rotation
 
   // Later stages: [rail][stage], and two work vectors per rail.
   std::int32_t m_laterStageCount = 0;

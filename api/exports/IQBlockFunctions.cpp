@@ -53,23 +53,23 @@ ReturnStatus CopyBlock(const char* name, Layout layout, float* a, float* b, int*
     if (length == nullptr || a == nullptr || (layout == Layout::Deinterleaved && b == nullptr)) {
       return VYX_API::errorParameter;
     }
-    DSPL::VecCplx32 block;
-    const ReturnStatus status = m.GetIQData(block, requested);
-    switch (layout) {
-      case Layout::Interleaved:
-        // Whatever the manager answered, what it delivered is copied.
-        *length = VYX_API::CopyIQInterleaved(a, block, requested);
-        return status;
-      case Layout::Deinterleaved:
-        if (status != VYX_API::noError) return status;
-        *length = VYX_API::CopyIQDeinterleaved(a, b, block, requested);
-        return VYX_API::noError;
-      case Layout::Complex:
-        if (status != VYX_API::noError) return status;
-        *length = VYX_API::CopyIQInterleaved(a, block, requested);
-        return VYX_API::noError;
+    if (layout != Layout::Deinterleaved) {
+      // The client's I, Q pairs have the block's layout: the block goes
+      // straight there, and what was delivered is counted (nothing unless
+      // the manager answers noError).
+      std::int32_t delivered = 0;
+      const ReturnStatus status = m.GetIQData(reinterpret_cast<DSPL::Cplx32*>(a), requested, &delivered);
+      *length = delivered;
+      return status;
     }
-    return VYX_API::errorParameter;
+    // The converted block, kept by the calling thread: a record of a million
+    // samples would otherwise be allocated and zeroed again at every call.
+    thread_local DSPL::VecCplx32 block;
+    block.Resize(0);
+    const ReturnStatus status = m.GetIQData(block, requested);
+    if (status != VYX_API::noError) return status;
+    *length = VYX_API::CopyIQDeinterleaved(a, b, block, requested);
+    return VYX_API::noError;
   });
 }
 

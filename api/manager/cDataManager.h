@@ -627,6 +627,8 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   ReturnStatus GetIQHeader(IQHeader* header) override;
   ReturnStatus GetIQAcqInfo(IQBlkAcqInfo* info) override;
   ReturnStatus GetIQData(DSPL::VecCplx32& out, std::int32_t length) override;
+  // The same straight into the client's array of length samples, *delivered of them.
+  ReturnStatus GetIQData(DSPL::Cplx32* out, std::int32_t length, std::int32_t* delivered);
   ReturnStatus WaitForIQDataReady(std::int32_t timeoutMs, bool* ready) override;
   ReturnStatus FinishedIQData() override;
   ReturnStatus GetIFSamples(float* out, std::int32_t startIndex, std::int32_t length) override;
@@ -876,6 +878,10 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   // without one, and for an exception out of it.
   template <class Operation>
   ReturnStatus WithIQRecord(Operation&& op);
+  // The IQ block retrievals: op(IQConsumer&, digital IF, IQ bandwidth, ADC
+  // rate, gain scaling) through WithIQRecord.
+  template <class Operation>
+  ReturnStatus WithIQBlock(Operation&& op);
   // One line appended to the engineering file of tuning failures (with OPT_DEBUG_FILES).
   static void AppendTuneFailure(const std::string& text);
   // The first POST code mapped to its status (201-208, else 302).

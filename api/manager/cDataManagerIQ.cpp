@@ -7,6 +7,7 @@
 // The gate lets one retrieval run at a time without making a second caller
 // wait: while one call holds it (a wait holds it for the whole wait), or from
 // the start of a disconnect on (busy), every other call answers 303.
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -122,14 +123,41 @@ ReturnStatus cDataManager::GetIQAcqInfo(IQBlkAcqInfo* info) {
   });
 }
 
-ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
-  if (m_swept) return WithIQGate([&] { return SweptIQData(out, length); });
+template <class Operation>
+ReturnStatus cDataManager::WithIQBlock(Operation&& op) {
   return WithIQRecord([&](IQConsumer& iq) -> ReturnStatus {
-    VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
     const double digitalIF = m_hw ? m_hw->GetDigitalIFFreq() : 0.0;
     if (_simMode && _usb) m_gainScaling = _usb->GetSampleScaling();
-    return iq.GetIQData(out, length, digitalIF, m_cachedIQBandwidth.value, m_limits.ADCSampleRate,
-                                   m_gainScaling);
+    return op(iq, digitalIF, m_cachedIQBandwidth.value, m_limits.ADCSampleRate, m_gainScaling);
+  });
+}
+
+ReturnStatus cDataManager::GetIQData(DSPL::VecCplx32& out, std::int32_t length) {
+  if (m_swept) return WithIQGate([&] { return SweptIQData(out, length); });
+  VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
+  return WithIQBlock([&](IQConsumer& iq, double ifHz, double bandwidthHz, double adcRateHz, double gain) {
+    return iq.GetIQData(out, length, ifHz, bandwidthHz, adcRateHz, gain);
+  });
+}
+
+ReturnStatus cDataManager::GetIQData(DSPL::Cplx32* out, std::int32_t length, std::int32_t* delivered) {
+  if (delivered != nullptr) *delivered = 0;
+  if (m_swept) {
+    // A swept step's record is handed out as a block; it goes on to the
+    // client's array from there.
+    return WithIQGate([&] {
+      DSPL::VecCplx32 record;
+      const ReturnStatus status = SweptIQData(record, length);
+      if (status != noError) return status;
+      const std::int32_t n = std::min(record.GetSize(), length);
+      std::copy_n(record.DataPtr(), n, out);
+      if (delivered != nullptr) *delivered = n;
+      return status;
+    });
+  }
+  VYX_USB_LOG(LOG_TRACE, "-cDataManager::GetIQData(len=%d)", length);
+  return WithIQBlock([&](IQConsumer& iq, double ifHz, double bandwidthHz, double adcRateHz, double gain) {
+    return iq.GetIQData(out, length, delivered, ifHz, bandwidthHz, adcRateHz, gain);
   });
 }
 

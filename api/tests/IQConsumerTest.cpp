@@ -82,6 +82,46 @@ TEST(IQConsumerRing, SizedFromTheLongestRecordReadAtConstruction) {
   EXPECT_EQ(quarter.GetConfiguredRingBytes(), 527317533) << "read once, at construction";
 }
 
+// A trigger wait moves the ring on a frame at a time, so a record can begin
+// with the frame that the ring's end cuts in two: its samples, those of the
+// frames behind it and the first frame's time stamp come out as the stream
+// has them.
+TEST(IQConsumerRing, ARecordAcrossTheRingsEndKeepsItsSamplesAndTimeStamp) {
+  ConsumerSharedState shared;
+  CountingClock clock;
+  ASSERT_EQ(IQRecordTimeLimit::Set(1.0), noError);
+  IQConsumer iq(&shared, clock.Clock());
+  IQRecordTimeLimit::Set(IQRecordTimeLimit::kDefaultSeconds);
+  const std::int64_t slots = iq.GetRingBytes() + 1;
+  ASSERT_NE(slots % IQConsumer::kFrameBytes, 0);
+  const auto cut = static_cast<std::uint32_t>(slots / IQConsumer::kFrameBytes);  // the frame the end cuts
+
+  // A pre-trigger of 5,000 samples keeps one frame ahead of the trigger, and
+  // a trigger at index 100 starts the record 3,278 samples into it.
+  iq.SetTriggerMode(true);
+  iq.SetBlockFrames(3);
+  iq.PrepareRecordBuffer(3 * SPF, 5000);
+  iq.ResetBuffers(false);
+  ASSERT_EQ(iq.GetRingBytes() + 1, slots);
+  std::uint32_t n = 0;
+  for (; n <= cut; ++n) iq.CopyFrame(CraftedFrame(n).data());
+  iq.CopyFrame(CraftedFrame(n++, FrameFooter::STATUS_TRIGGER, 100).data());
+  while (!iq.IsDataReady()) iq.CopyFrame(CraftedFrame(n++).data());
+
+  ConsumerAcqInfo info{};
+  ASSERT_EQ(iq.GetAcqInfo(&info), noError);
+  EXPECT_EQ(info.firstFrameId, cut);
+  DSPL::VecReal32 out(static_cast<int>(3 * SPF));
+  std::uint64_t timestamp = 0;
+  ASSERT_EQ(iq.GetADCSamples(out, out.GetSize(), 1.0f, &timestamp), noError);
+  EXPECT_EQ(timestamp, 1000000u + std::uint64_t{cut} * SPF);
+  EXPECT_EQ(iq.GetRecordStart(), 3278);
+  for (int i = 0; i < out.GetSize(); ++i) {
+    const std::int64_t g = std::int64_t{cut} * SPF + 3278 + i;
+    ASSERT_EQ(out[i], static_cast<float>(CraftedSample(static_cast<std::uint32_t>(g / SPF), g % SPF))) << i;
+  }
+}
+
 TEST(IQConsumerRing, RecordTimeLimitIsHeldToOneToNineSeconds) {
   struct Case {
     double seconds;
@@ -267,6 +307,58 @@ TEST_F(IQConsumerFrames, GetIQDataLengths) {
   EXPECT_EQ(iq.GetIQData(out, n, 28e6, -1.0, 112e6, 1.0), errorFailed);
   ASSERT_EQ(iq.GetIQData(out, 10, 28e6, 40e6, 112e6, 1.0), noError);
   EXPECT_EQ(out.GetSize(), 10);
+}
+
+// The record converted into the caller's array: the down-converted samples
+// of the record, bit for bit (as a down-converter of the same plan gives
+// them from the scaled samples), at most the array's length; nothing
+// delivered without a record, the record kept for a refused length.
+TEST_F(IQConsumerFrames, TheRecordGoesIntoTheCallersArray) {
+  const std::int32_t n = 3000;
+  const double gainScaling = 0.8;
+  const BlockPlan plan = PlanBlock(28e6, 40e6, n, 50.0);
+  PrepareRun(iq, plan, n, false, 50.0);
+  std::vector<DSPL::Cplx32> out(static_cast<std::size_t>(n) + 1);
+  std::int32_t delivered = -1;
+  EXPECT_EQ(iq.GetIQData(out.data(), n, &delivered, 28e6, 40e6, 112e6, gainScaling), errorDataNotReady);
+  EXPECT_EQ(delivered, 0);
+  for (std::uint32_t k = 0; !iq.IsDataReady(); ++k) Feed(k);
+
+  // The record's ADC samples as the consumer scales them, down-converted.
+  const std::int64_t count = std::min(iq.GetUsableADCSamples(), std::int64_t{plan.blockFrames} * SPF);
+  const float scale = static_cast<float>(gainScaling * IQConsumer::kSampleScale);
+  DSPL::VecReal32 samples(static_cast<int>(count));
+  for (int i = 0; i < samples.GetSize(); ++i) samples[i] = static_cast<float>(CraftedSample(i / SPF, i % SPF)) * scale;
+  DSPL::DigitalSource source;
+  source.SetSource(28e6, 80e6, 112e6);
+  source.SetParameters(0.0, 40e6);
+  DSPL::VecCplx32 want;
+  source.Apply(want, samples, true, 0.0);
+  ASSERT_GE(want.GetSize(), n);
+
+  EXPECT_EQ(iq.GetIQData(out.data(), 0, &delivered, 28e6, 40e6, 112e6, gainScaling), errorParameter);
+  EXPECT_TRUE(iq.IsDataReady()) << "302 keeps the record";
+  EXPECT_EQ(iq.GetIQData(out.data(), n, nullptr, 28e6, 40e6, 112e6, gainScaling), errorParameter);
+  for (std::int32_t length : {n, n / 3}) {
+    SCOPED_TRACE(length);
+    std::fill(out.begin(), out.end(), DSPL::Cplx32{-7.0f, -7.0f});
+    ASSERT_EQ(iq.GetIQData(out.data(), length, &delivered, 28e6, 40e6, 112e6, gainScaling), noError);
+    ASSERT_EQ(delivered, length);
+    for (int i = 0; i < length; ++i) {
+      ASSERT_EQ(out[static_cast<std::size_t>(i)].re, want[i].re) << i;
+      ASSERT_EQ(out[static_cast<std::size_t>(i)].im, want[i].im) << i;
+    }
+    EXPECT_EQ(out[static_cast<std::size_t>(length)].re, -7.0f) << "nothing beyond the length";
+    EXPECT_EQ(iq.GetIQData(out.data(), length, &delivered, 28e6, 40e6, 112e6, gainScaling), errorDataNotReady);
+    EXPECT_EQ(delivered, 0);
+    iq.ResetBuffers(false);
+    for (std::uint32_t k = 0; !iq.IsDataReady(); ++k) Feed(k);
+  }
+  // The vector form gives the same samples.
+  DSPL::VecCplx32 vector;
+  ASSERT_EQ(iq.GetIQData(vector, n, 28e6, 40e6, 112e6, gainScaling), noError);
+  ASSERT_EQ(vector.GetSize(), n);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(vector[i].re, want[i].re) << i;
 }
 
 TEST_F(IQConsumerFrames, TriggerPositionGivesTheIndexAndTimeStamps) {

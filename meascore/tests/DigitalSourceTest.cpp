@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <algorithm>
 #include <cstdint>
 #include <numbers>
 #include <thread>
@@ -269,6 +270,51 @@ TEST(DigitalSource, RealBlocksJoinWithoutASeam) {
         ASSERT_NEAR(g.re, expected[i].re, 4e-6f) << i;
         ASSERT_NEAR(g.im, expected[i].im, 4e-6f) << i;
     }
+}
+
+// The real form with the caller filling the block (twice the samples, as
+// complex values with zero imaginary parts) and the output in the caller's
+// array: the real Apply's values bit for bit, for plans with and without
+// the last stage and without any stage, the array longer or shorter than
+// the output, and a second block joining the first.
+TEST(DigitalSource, RealBlockFilledByTheCallerGivesTheRealFormsValues) {
+    const VecReal32 in = ToReal(RandomSignal(9000, true, 7));
+    auto fillTwice = [](const VecReal32& samples, int from) {
+        return [&samples, from](Cplx32* dst, int n) {
+            for (int i = 0; i < n; ++i) dst[i] = Cplx32{2.0f * samples[from + i], 0.0f};
+        };
+    };
+    for (double span : {kAdcRateHz / 12, kAdcRateHz / 8, 40e6}) {
+        SCOPED_TRACE(span);
+        for (int extra : {5, -7}) {
+            DigitalSource reference = Planned(span);
+            DigitalSource filled = Planned(span);
+            VecReal32 a, b;
+            a.Import(in.DataPtr(), 4321);
+            b.Import(in.DataPtr(4321), 9000 - 4321);
+            for (int block = 0; block < 2; ++block) {
+                const VecReal32& part = block == 0 ? a : b;
+                VecCplx32 want;
+                reference.Apply(want, part, block == 0, 0.4);
+                const int capacity = want.GetSize() + extra;
+                std::vector<Cplx32> got(static_cast<std::size_t>(capacity) + 1, Cplx32{-9.0f, -9.0f});
+                const int from = block == 0 ? 0 : 4321;
+                const int n =
+                    filled.ApplyReal(got.data(), capacity, part.GetSize(), fillTwice(in, from), block == 0, 0.4);
+                ASSERT_EQ(n, std::min(want.GetSize(), capacity));
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(got[static_cast<std::size_t>(i)].re, want[i].re) << block << " " << i;
+                    ASSERT_EQ(got[static_cast<std::size_t>(i)].im, want[i].im) << block << " " << i;
+                }
+                EXPECT_EQ(got[static_cast<std::size_t>(n)].re, -9.0f) << "nothing written beyond the outputs";
+            }
+        }
+    }
+    DigitalSource src = Planned(kAdcRateHz / 8);  // delay 78
+    Cplx32 out[4];
+    ExpectInvalidParameter([&] { src.ApplyReal(out, 4, 77, [](Cplx32*, int) {}, true, 0.0); });
+    DigitalSource unplanned;
+    ExpectInvalidParameter([&] { unplanned.ApplyReal(out, 4, 100, [](Cplx32*, int) {}, true, 0.0); });
 }
 
 TEST(DigitalSource, InputLengthChecks) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/instrument/EmulatedBus.h"
+#include "platform/instrument/LittleEndian.h"
 #include "platform/instrument/OrlinNominalBlocks.h"
 #include "platform/instrument/ProductInfoRecord.h"
 #include "platform/instrument/SystemFileSystem.h"
@@ -261,6 +262,26 @@ void EmulatedInstrument::HoldFramesAtStop(std::size_t frames) {
   m_holdAtStop = frames;
 }
 
+void EmulatedInstrument::DropNextFrames(std::uint32_t count) {
+  auto lock = m_bus.Lock();
+  m_dropFrames += count;
+}
+
+void EmulatedInstrument::LogDataTransfers(bool on) {
+  auto lock = m_bus.Lock();
+  m_logOn = on;
+  m_logTransfers = 0;
+  m_logHaveLastId = false;
+  m_log.clear();
+}
+
+std::vector<EmulatedInstrument::DataTransferRecord> EmulatedInstrument::TakeDataTransferLog() {
+  auto lock = m_bus.Lock();
+  std::vector<DataTransferRecord> out;
+  out.swap(m_log);
+  return out;
+}
+
 std::size_t EmulatedInstrument::HeldFramesLocked() const {
   return (m_held.size() - m_heldNext) / FrameGenerator::FRAME_BYTES;
 }
@@ -311,6 +332,8 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::FillDataLocked(std::uint8
         m_heldNext = 0;
       }
     } else {
+      if (m_dropFrames > 0) m_dropped.resize(frameBytes);
+      for (; m_dropFrames > 0; --m_dropFrames) m_firmware.NextFrame(m_dropped.data());
       m_firmware.NextFrame(out);
     }
   };
@@ -326,15 +349,34 @@ EmulatedInstrument::TransferStatus EmulatedInstrument::FillDataLocked(std::uint8
   }
   m_framesSinceOpen += frames;
   StartDueFaultsLocked();
+  DataTransferRecord* record = nullptr;
+  if (m_logOn) {
+    // The frame ID sits in the footer of each frame; a short read of less than a frame
+    // took the whole frame, kept in m_frame.
+    record = &m_log.emplace_back();
+    record->transfer = m_logTransfers++;
+    record->frameIds.reserve(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+      const std::uint8_t* f = length >= frameBytes ? buffer + i * frameBytes : m_frame.data();
+      const std::uint32_t id = LittleEndian::Get32(f + frameBytes - 20);
+      if (i == 0 && m_logHaveLastId) record->idsSkippedBefore = id - (m_logLastId + 1);
+      record->frameIds.push_back(id);
+      m_logLastId = id;
+      m_logHaveLastId = true;
+    }
+  }
   if (m_dataFault.count > 0) {  // the frames were taken but lost on the wire
     --m_dataFault.count;
     actual = 0;
+    if (record) record->failed = true;
     return {false, m_dataFault.nt, m_dataFault.usbd};
   }
   if (m_shortCount > 0) {
     --m_shortCount;
     actual = std::min(actual, m_shortBytes);
+    if (record) record->shortened = true;
   }
+  if (record) record->bytes = actual;
   return {true, UsbKitNtStatus::SUCCESS, UsbKitUsbdStatus::SUCCESS};
 }
 

@@ -81,6 +81,25 @@ class EMULATOR_EXPORT EmulatedInstrument {
   // it, and the next reads receive them before any frame of the next run.  0 (the
   // default): a stop leaves nothing.  A removal or reboot empties the FIFO.
   void HoldFramesAtStop(std::size_t frames);
+  // Frames lost in the instrument: the next `count` frames of the run are made and thrown
+  // away, so that the stream goes on after a gap in the frame IDs and the time stamps.
+  void DropNextFrames(std::uint32_t count);
+
+  // The frame log: what each data transfer filled while the log is on, the reference a
+  // test holds the host's stream against.
+  struct DataTransferRecord {
+    std::uint64_t transfer = 0;            // transfers filled since the log was switched on
+    std::vector<std::uint32_t> frameIds;   // the frames the transfer took, in order
+    std::size_t bytes = 0;                 // bytes handed over (0 for a failed transfer)
+    bool failed = false;                   // completed with an error status, no data
+    bool shortened = false;                // cut short by ShortenNextDataTransfers
+    std::uint32_t idsSkippedBefore = 0;    // frame IDs missing before its first frame
+                                           // (DropNextFrames, FrameGenerator::SkipFrameIds)
+  };
+  // On: the log starts empty.  Off (the default): nothing is recorded.
+  void LogDataTransfers(bool on);
+  // The records since the last call, oldest first.
+  std::vector<DataTransferRecord> TakeDataTransferLog();
 
   // --- the faults of the description (InstrumentSpec::faults), bus lock held ---
   // A kit device object opened the instrument: the faults started since the last open end,
@@ -166,6 +185,13 @@ class EMULATOR_EXPORT EmulatedInstrument {
   std::uint64_t m_framesSinceOpen = 0;
   std::vector<bool> m_faultStarted;  // by place in Spec().faults, since the last open
   bool m_removalNoticeDue = false;
+  std::uint32_t m_dropFrames = 0;
+  std::vector<std::uint8_t> m_dropped;  // scratch for a frame thrown away
+  bool m_logOn = false;
+  std::uint64_t m_logTransfers = 0;
+  bool m_logHaveLastId = false;
+  std::uint32_t m_logLastId = 0;
+  std::vector<DataTransferRecord> m_log;
 };
 
 }  // namespace VYX_API

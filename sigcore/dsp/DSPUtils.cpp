@@ -170,49 +170,52 @@ struct alignas(64) StretchTable {
 // Fills entries 0 .. count - 1 (count <= STRETCH) of the table of step
 // s = exp(j 2 pi fn), in double: s^0 .. s^TABLE_ROW by steps of s, then each
 // entry from the one TABLE_ROW before it.  Returns in (wRe, wIm) s^count.
-SIGCORE_HOT_KERNEL void BuildStretchTable(StretchTable& __restrict t, int count, double sRe, double sIm,
-                                          double& wRe, double& wIm) {
-    alignas(64) double vr[STRETCH + TABLE_ROW + 1];
-    alignas(64) double vi[STRETCH + TABLE_ROW + 1];
-    vr[0] = 1.0;
-    vi[0] = 0.0;
-    for (int k = 1; k <= TABLE_ROW; ++k) {
-        vr[k] = vr[k - 1] * sRe - vi[k - 1] * sIm;
-        vi[k] = vr[k - 1] * sIm + vi[k - 1] * sRe;
-    }
-    const double rowRe = vr[TABLE_ROW];
-    const double rowIm = vi[TABLE_ROW];
-    for (int k = TABLE_ROW + 1; k <= count; ++k) {
-        vr[k] = vr[k - TABLE_ROW] * rowRe - vi[k - TABLE_ROW] * rowIm;
-        vi[k] = vr[k - TABLE_ROW] * rowIm + vi[k - TABLE_ROW] * rowRe;
-    }
-    wRe = vr[count];
-    wIm = vi[count];
-    for (int k = 0; k < count; ++k) {
-        const auto re = static_cast<float>(vr[k]);
-        const auto im = static_cast<float>(vi[k]);
-        t.a[2 * k] = re;
-        t.a[2 * k + 1] = re;
-        t.b[2 * k] = -im;
-        t.b[2 * k + 1] = im;
-    }
+void BuildStretchTable(StretchTable& __restrict t, int count, double sRe, double sIm, double& wRe, double& wIm) {
+    Kernel::OnPath([&](auto) SIGCORE_BODY {
+        alignas(64) double vr[STRETCH + TABLE_ROW + 1];
+        alignas(64) double vi[STRETCH + TABLE_ROW + 1];
+        vr[0] = 1.0;
+        vi[0] = 0.0;
+        for (int k = 1; k <= TABLE_ROW; ++k) {
+            vr[k] = vr[k - 1] * sRe - vi[k - 1] * sIm;
+            vi[k] = vr[k - 1] * sIm + vi[k - 1] * sRe;
+        }
+        const double rowRe = vr[TABLE_ROW];
+        const double rowIm = vi[TABLE_ROW];
+        for (int k = TABLE_ROW + 1; k <= count; ++k) {
+            vr[k] = vr[k - TABLE_ROW] * rowRe - vi[k - TABLE_ROW] * rowIm;
+            vi[k] = vr[k - TABLE_ROW] * rowIm + vi[k - TABLE_ROW] * rowRe;
+        }
+        wRe = vr[count];
+        wIm = vi[count];
+        for (int k = 0; k < count; ++k) {
+            const auto re = static_cast<float>(vr[k]);
+            const auto im = static_cast<float>(vi[k]);
+            t.a[2 * k] = re;
+            t.a[2 * k + 1] = re;
+            t.b[2 * k] = -im;
+            t.b[2 * k + 1] = im;
+        }
+    });
 }
 
 // out[k] = in[k] * V_k * (rRe + j rIm) for k < count (count <= STRETCH); in may be out.
-SIGCORE_HOT_KERNEL void RotateStretch(const Cplx32* in, Cplx32* out, int count, const StretchTable& __restrict t,
-                                      float rRe, float rIm) {
-    const float* x = &in->re;
-    float* y = &out->re;
-    const float nrIm = -rIm;
-    SIGCORE_VECTOR_LOOP
-    for (int j = 0; j < 2 * count; j += 2) {
-        const float xr = x[j];
-        const float xi = x[j + 1];
-        const float tr = xr * t.a[j] + xi * t.b[j];
-        const float ti = xi * t.a[j + 1] + xr * t.b[j + 1];
-        y[j] = tr * rRe + ti * nrIm;
-        y[j + 1] = ti * rRe + tr * rIm;
-    }
+void RotateStretch(const Cplx32* in, Cplx32* out, int count, const StretchTable& __restrict t, float rRe,
+                   float rIm) {
+    Kernel::OnPath([&](auto) SIGCORE_BODY {
+        const float* x = &in->re;
+        float* y = &out->re;
+        const float nrIm = -rIm;
+        SIGCORE_VECTOR_LOOP
+        for (int j = 0; j < 2 * count; j += 2) {
+            const float xr = x[j];
+            const float xi = x[j + 1];
+            const float tr = xr * t.a[j] + xi * t.b[j];
+            const float ti = xi * t.a[j + 1] + xr * t.b[j + 1];
+            y[j] = tr * rRe + ti * nrIm;
+            y[j + 1] = ti * rRe + tr * rIm;
+        }
+    });
 }
 
 // The fractional part of count * fn + cycles (in (-1, 1)), the product's

@@ -3,6 +3,8 @@
 //
 // Each shape is forced inline so that it is compiled once per code path of the
 // kernel that uses it; the operation is a small lambda.
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "sigcore/infra/KernelSupport.h"
@@ -48,6 +50,85 @@ SIGCORE_INLINE V SecondOfPairs(const V& v, std::integer_sequence<int, J...>) {
 template <typename V, typename H, int... J>
 SIGCORE_INLINE V DuplicateLanes(const H& h, std::integer_sequence<int, J...>) {
     return __builtin_shufflevector(h, h, (J / 2)...);
+}
+
+// The even lanes of a followed by the odd lanes of b, each in its place.
+template <typename V, int... J>
+SIGCORE_INLINE V EvenOfFirstOddOfSecond(const V& a, const V& b, std::integer_sequence<int, J...>) {
+    constexpr int w = sizeof...(J);
+    return __builtin_shufflevector(a, b, (J % 2 == 0 ? J : w + J)...);
+}
+
+// The complex products of the interleaved (re, im) pairs of x and y, vectors
+// of W lanes: re = x.re y.re - x.im y.im and im = x.re y.im + x.im y.re, each
+// product rounded on its own as in the scalar formula.  Written on vectors so
+// that no code path fuses a product into the sum: g++ turns a vectorised
+// scalar complex product into fused multiply-adds whatever -ffp-contract says.
+template <int W, typename V>
+SIGCORE_INLINE V CplxProduct(const V& x, const V& y) {
+    constexpr auto lanes = std::make_integer_sequence<int, W>{};
+    const V p = FirstOfPairs(x, lanes) * y;                   // (x.re y.re, x.re y.im)
+    const V q = SecondOfPairs(x, lanes) * SwapPairs(y, lanes);  // (x.im y.im, x.im y.re)
+    return EvenOfFirstOddOfSecond(V(p - q), V(p + q), lanes);
+}
+
+// d[i] = x[i] * y[i] for n complex values of parts P, on vectors of B
+// bytes, y either an array (Y = const P*) or one value (Y = a pair of parts,
+// broadcast once before the loop).  d may be the same array as x.  The
+// last, partial vector goes through a local copy, so every product comes from
+// the vector formula.
+template <int B, typename P, typename Y>
+SIGCORE_INLINE void CplxProducts(const P* x, const Y& y, P* d, int n) {
+    constexpr int w = B / static_cast<int>(sizeof(P));
+    using V = Vec<P, w>;
+    constexpr bool ARRAY = std::is_pointer_v<Y>;
+    V c{};
+    if constexpr (!ARRAY) {
+        for (int l = 0; l < w; l += 2) {
+            c[l] = y.re;
+            c[l + 1] = y.im;
+        }
+    }
+    auto one = [&](const P* xs, int at, int count) SIGCORE_BODY {
+        V a, b = c;
+        std::memcpy(&a, xs, sizeof a);
+        if constexpr (ARRAY) {
+            if (count == w) {
+                std::memcpy(&b, y + at, sizeof b);
+            } else {
+                P t[w] = {};
+                std::memcpy(t, y + at, static_cast<std::size_t>(count) * sizeof(P));
+                std::memcpy(&b, t, sizeof b);
+            }
+        }
+        const V r = CplxProduct<w>(a, b);
+        std::memcpy(d + at, &r, static_cast<std::size_t>(count) * sizeof(P));
+    };
+    const int parts = 2 * n;
+    int i = 0;
+    for (; i + w <= parts; i += w) one(x + i, i, w);
+    if (i < parts) {
+        P t[w] = {};
+        std::memcpy(t, x + i, static_cast<std::size_t>(parts - i) * sizeof(P));
+        one(t, i, parts - i);
+    }
+}
+
+// d[i] = x[i] * y[i] and d[i] = x[i] * value on the code path in use; d may
+// be the same array as x or y.
+template <typename C>
+inline void MulCplxArrays(const C* x, const C* y, C* d, int n) {
+    using P = decltype(C::re);
+    OnPath([&](auto bytes) SIGCORE_BODY {
+        CplxProducts<decltype(bytes)::value>(&x->re, static_cast<const P*>(&y->re), &d->re, n);
+    });
+}
+template <typename C>
+inline void MulCplxConst(const C* x, C value, C* d, int n) {
+    using P = decltype(C::re);
+    OnPath([&](auto bytes) SIGCORE_BODY {
+        CplxProducts<decltype(bytes)::value, P>(&x->re, value, &d->re, n);
+    });
 }
 
 // d[i] = op(d[i])

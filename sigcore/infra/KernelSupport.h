@@ -1,34 +1,34 @@
 #pragma once
 // Internal helpers of the primitive-layer sources (not installed for callers).
 //
-// SIGCORE_HOT_KERNEL gives a kernel runtime dispatch: the compiler builds it
-// for AVX-512, AVX2 and the baseline instruction set and the loader picks the
-// best one for the processor (the library itself is built for the baseline).
+// Every hot kernel runs on one of three code paths (AVX-512, AVX2 with fused
+// multiply-adds, the baseline instruction set the library is built for),
+// chosen when the library loads and capped by TargetLibFIR::LimitCodePath,
+// so that one machine can run and measure every path its processor has.
+// Two forms share that choice:
+// - kernel tables: one body per path, each compiled for its instruction set
+//   with vectors of that set's width, and a table of them per file (the FIR
+//   kernels, the dot products and norms, the logarithms, the conversions to
+//   16 bits, the transforms' own passes);
+// - OnPath(body): the statements of an element-wise kernel, a generic lambda
+//   forced inline (SIGCORE_BODY), compiled once per path and run on the one
+//   in use; the lambda's argument is the path's register width in bytes.
+// Both work in every build, thread sanitizer included.
 // SIGCORE_VECTOR_LOOP precedes an element-wise loop whose destination may be
 // the very same array as a source: element i reads only index i of every
 // operand, so there is no loop-carried dependence to preserve.
-// Thread-sanitizer builds go without it: the loader runs the clones'
-// resolvers while relocating the library, before that sanitizer's runtime is
-// up, and the process dies there.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH) && \
-    !defined(__SANITIZE_THREAD__)
-#define SIGCORE_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#include <type_traits>
+
+#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
+#define SIGCORE_EXPLICIT_DISPATCH 1
 #define SIGCORE_DISPATCH 1
+#define SIGCORE_TARGET_AVX512 __attribute__((target("avx512f")))
+#define SIGCORE_TARGET_AVX2 __attribute__((target("avx2,fma")))
 #else
-#define SIGCORE_HOT_KERNEL
 #define SIGCORE_DISPATCH 0
 #endif
 #define SIGCORE_VECTOR_LOOP _Pragma("GCC ivdep")
-
-// Explicitly dispatched kernels (the FIR kernels, the dot products and norms)
-// instead keep one body per code path, each compiled for its instruction set
-// with vectors of that set's width, and a table of them chosen when the
-// library loads; that works in every build, thread sanitizer included.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
-#define SIGCORE_EXPLICIT_DISPATCH 1
-#define SIGCORE_TARGET_AVX512 __attribute__((target("avx512f")))
-#define SIGCORE_TARGET_AVX2 __attribute__((target("avx2,fma")))
-#endif
+#define SIGCORE_BODY __attribute__((always_inline))
 
 namespace DSPL::Kernel {
 
@@ -46,6 +46,41 @@ inline int BestCodePath(int maxPath) {
     if (maxPath >= PATH_AVX2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return PATH_AVX2;
 #endif
     return PATH_BASELINE;
+}
+
+// The code path of the kernels that run through OnPath (TargetLib.cpp).
+extern int g_elementPath;
+void SelectElementPath(int maxPath);
+
+// body(width) on the code path in use, width a std::integral_constant of the
+// path's register width in bytes (16, 32 or 64).
+template <typename Body>
+void RunBaseline(const Body& body) {
+    body(std::integral_constant<int, 16>{});
+}
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+template <typename Body>
+SIGCORE_TARGET_AVX2 void RunAvx2(const Body& body) {
+    body(std::integral_constant<int, 32>{});
+}
+template <typename Body>
+SIGCORE_TARGET_AVX512 void RunAvx512(const Body& body) {
+    body(std::integral_constant<int, 64>{});
+}
+#endif
+template <typename Body>
+inline void OnPath(const Body& body) {
+#ifdef SIGCORE_EXPLICIT_DISPATCH
+    if (g_elementPath == PATH_AVX512) {
+        RunAvx512(body);
+        return;
+    }
+    if (g_elementPath == PATH_AVX2) {
+        RunAvx2(body);
+        return;
+    }
+#endif
+    RunBaseline(body);
 }
 
 // The kernel table of code path `path` out of the tables BASELINE, AVX2 and

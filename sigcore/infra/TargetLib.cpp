@@ -20,8 +20,9 @@ namespace DSPL {
 
 namespace {
 
-// Process-wide state of the layer: the processor's features and the code
-// path that the dispatched kernels run, found once at library load.
+// Process-wide state of the layer: the processor's features and the name of
+// the best code path the dispatched kernels have on it, found once at library
+// load.
 struct Dispatch {
     bool ready = false;
     unsigned long long features = 0;
@@ -74,20 +75,21 @@ unsigned long long DetectFeatures() {
     return m;
 }
 
-// The code path the dispatcher picks, in the order it tries them.
-const char* CodePathFor(unsigned long long features) {
-    if (!SIGCORE_DISPATCH) return "default";
-    if (features & (1ULL << TargetLib::CpuAVX512F)) return "avx512f";
-    if (features & (1ULL << TargetLib::CpuAVX2)) return "avx2";
+// The code path the dispatcher picks.
+const char* CodePathName(int path) {
+    if (path == Kernel::PATH_AVX512) return "avx512f";
+    if (path == Kernel::PATH_AVX2) return "avx2";
     return "default";
 }
 
 // Runs when the library is loaded into a process, before any other thread
-// can call in; it cannot fail.  (The dispatched kernels themselves are bound
-// by the loader, each after its own processor check.)
+// can call in; it cannot fail.  (The kernel tables of the other files are
+// chosen by their own load-time initialisation; until then every kernel runs
+// its baseline body.)
 void InitialiseDispatch() {
     g_dispatch.features = DetectFeatures();
-    g_dispatch.codePath = CodePathFor(g_dispatch.features);
+    g_dispatch.codePath = CodePathName(Kernel::BestCodePath(Kernel::PATH_AVX512));
+    Kernel::SelectElementPath(Kernel::PATH_AVX512);
     g_dispatch.ready = true;
 }
 __attribute__((constructor)) void InitialiseDispatchAtLoad() { InitialiseDispatch(); }
@@ -129,6 +131,10 @@ std::size_t Append(const char* format, A... args) {
 }
 
 }  // namespace
+
+int Kernel::g_elementPath = Kernel::PATH_BASELINE;
+
+void Kernel::SelectElementPath(int maxPath) { g_elementPath = BestCodePath(maxPath); }
 
 const char* TargetLib::GetCpuAndLibInfo() {
     // A caller from another library's load-time code may come first.

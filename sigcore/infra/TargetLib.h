@@ -88,6 +88,12 @@ public:
     static void Mul_32f(const float* src1, const float* src2, float* dst, int n);
     static void Mul_32fc(const Cplx32* src1, const Cplx32* src2, Cplx32* dst, int n);
     static void Mul_64fc(const Cplx64* src1, const Cplx64* src2, Cplx64* dst, int n);
+    // (re[i] + j im[i]) times (cosT[i] + j sinT[i]) in place, for complex
+    // values held as two real arrays (re and im distinct): re = re cos -
+    // im sin and im = im cos + re sin, each of the four products rounded on
+    // its own, so the same bits as the products, the difference and the sum
+    // taken in separate passes (Mul_32f_I, Sub_32f_I, Add_32f_I), in one.
+    static void MulSplit_32fc_I(const float* cosT, const float* sinT, float* re, float* im, int n);
 
     // Division: a zero constant throws 12001 and writes nothing; zero
     // divisor elements are computed (+inf, -inf or NaN by the dividend's
@@ -173,6 +179,10 @@ public:
     // A null re or im stands for zeros in that part (not both).
     static void RealToCplx_32f(const float* re, const float* im, Cplx32* dst, int n);
     static void RealToCplx_64f(const double* re, const double* im, Cplx64* dst, int n);
+    // The parts of int16 pairs as floats in two arrays: the same values as
+    // SampleDown_16s by 2 at phases 0 and 1, each followed by Convert_16s32f,
+    // in one pass.
+    static void CplxToReal_16sc32f(const Cplx16* src, float* re, float* im, int n);
     static void Real_32fc(const Cplx32* src, float* dst, int n);
     static void Real_64fc(const Cplx64* src, double* dst, int n);
     static void Imag_32fc(const Cplx32* src, float* dst, int n);

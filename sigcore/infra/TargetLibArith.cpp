@@ -1,6 +1,7 @@
 // Arithmetic primitives of TargetLib: constant and element-wise add,
 // subtract, multiply and divide, the scaled unsigned forms and the bitwise
 // operations.
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -18,8 +19,6 @@ inline Cplx32 CAdd(Cplx32 a, Cplx32 b) { return {a.re + b.re, a.im + b.im}; }
 inline Cplx64 CAdd(Cplx64 a, Cplx64 b) { return {a.re + b.re, a.im + b.im}; }
 inline Cplx32 CSub(Cplx32 a, Cplx32 b) { return {a.re - b.re, a.im - b.im}; }
 inline Cplx64 CSub(Cplx64 a, Cplx64 b) { return {a.re - b.re, a.im - b.im}; }
-inline Cplx32 CMul(Cplx32 a, Cplx32 b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-inline Cplx64 CMul(Cplx64 a, Cplx64 b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 
 // a / b as a * conj(b) / |b|^2; a zero b gives the IEEE non-finite values.
 template <typename C>
@@ -89,13 +88,17 @@ void TargetLib::AddC_32s_I(int value, int* srcDst, int n) {
     if (Refused(n, srcDst)) return;
     InPlace(srcDst, n, [value](int x) { return Saturate32s(static_cast<long long>(x) + value); });
 }
-SIGCORE_HOT_KERNEL void TargetLib::AddC_32f_I(float value, float* srcDst, int n) {
+void TargetLib::AddC_32f_I(float value, float* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](float x) { return x + value; });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace(srcDst, n, [value](float x) { return x + value; });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::AddC_64f_I(double value, double* srcDst, int n) {
+void TargetLib::AddC_64f_I(double value, double* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](double x) { return x + value; });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace(srcDst, n, [value](double x) { return x + value; });
+    });
 }
 void TargetLib::AddC_32fc_I(Cplx32 value, Cplx32* srcDst, int n) {
     if (Refused(n, srcDst)) return;
@@ -183,66 +186,98 @@ void TargetLib::Sub_64fc_I(const Cplx64* src, Cplx64* srcDst, int n) {
 }
 
 // ---- multiply (hot: dispatched) ----------------------------------------------
-SIGCORE_HOT_KERNEL void TargetLib::MulC_16s_I(short value, short* srcDst, int n) {
+void TargetLib::MulC_16s_I(short value, short* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](short x) { return static_cast<short>(Saturate16s(x * value)); });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace(srcDst, n, [value](short x) { return static_cast<short>(Saturate16s(x * value)); });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::MulC_32s_I(int value, int* srcDst, int n) {
+void TargetLib::MulC_32s_I(int value, int* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](int x) { return Saturate32s(static_cast<long long>(x) * value); });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace(srcDst, n, [value](int x) { return Saturate32s(static_cast<long long>(x) * value); });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::MulC_32f_I(float value, float* srcDst, int n) {
+void TargetLib::MulC_32f_I(float value, float* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](float x) { return x * value; });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace(srcDst, n, [value](float x) { return x * value; });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::MulC_64f_I(double value, double* srcDst, int n) {
+void TargetLib::MulC_64f_I(double value, double* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](double x) { return x * value; });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace(srcDst, n, [value](double x) { return x * value; });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::MulC_32fc_I(Cplx32 value, Cplx32* srcDst, int n) {
+void TargetLib::MulC_32fc_I(Cplx32 value, Cplx32* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](Cplx32 x) { return CMul(x, value); });
+    MulCplxConst(srcDst, value, srcDst, n);
 }
-SIGCORE_HOT_KERNEL void TargetLib::MulC_64fc_I(Cplx64 value, Cplx64* srcDst, int n) {
+void TargetLib::MulC_64fc_I(Cplx64 value, Cplx64* srcDst, int n) {
     if (Refused(n, srcDst)) return;
-    InPlace(srcDst, n, [value](Cplx64 x) { return CMul(x, value); });
+    MulCplxConst(srcDst, value, srcDst, n);
 }
 
-SIGCORE_HOT_KERNEL void TargetLib::Mul_16s_I(const short* src, short* srcDst, int n) {
+void TargetLib::Mul_16s_I(const short* src, short* srcDst, int n) {
     if (Refused(n, src, srcDst)) return;
-    InPlace2(src, srcDst, n, [](short x, short y) { return static_cast<short>(Saturate16s(x * y)); });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace2(src, srcDst, n, [](short x, short y) { return static_cast<short>(Saturate16s(x * y)); });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_32s_I(const int* src, int* srcDst, int n) {
+void TargetLib::Mul_32s_I(const int* src, int* srcDst, int n) {
     if (Refused(n, src, srcDst)) return;
-    InPlace2(src, srcDst, n, [](int x, int y) { return Saturate32s(static_cast<long long>(x) * y); });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace2(src, srcDst, n, [](int x, int y) { return Saturate32s(static_cast<long long>(x) * y); });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_32f_I(const float* src, float* srcDst, int n) {
+void TargetLib::Mul_32f_I(const float* src, float* srcDst, int n) {
     if (Refused(n, src, srcDst)) return;
-    InPlace2(src, srcDst, n, [](float x, float y) { return x * y; });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace2(src, srcDst, n, [](float x, float y) { return x * y; });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_64f_I(const double* src, double* srcDst, int n) {
+void TargetLib::Mul_64f_I(const double* src, double* srcDst, int n) {
     if (Refused(n, src, srcDst)) return;
-    InPlace2(src, srcDst, n, [](double x, double y) { return x * y; });
+    OnPath([&](auto) SIGCORE_BODY {
+        InPlace2(src, srcDst, n, [](double x, double y) { return x * y; });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_32fc_I(const Cplx32* src, Cplx32* srcDst, int n) {
+void TargetLib::Mul_32fc_I(const Cplx32* src, Cplx32* srcDst, int n) {
     if (Refused(n, src, srcDst)) return;
-    InPlace2(src, srcDst, n, [](Cplx32 x, Cplx32 y) { return CMul(x, y); });
+    MulCplxArrays(srcDst, src, srcDst, n);
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_64fc_I(const Cplx64* src, Cplx64* srcDst, int n) {
+void TargetLib::Mul_64fc_I(const Cplx64* src, Cplx64* srcDst, int n) {
     if (Refused(n, src, srcDst)) return;
-    InPlace2(src, srcDst, n, [](Cplx64 x, Cplx64 y) { return CMul(x, y); });
+    MulCplxArrays(srcDst, src, srcDst, n);
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_32f(const float* src1, const float* src2, float* dst, int n) {
+void TargetLib::Mul_32f(const float* src1, const float* src2, float* dst, int n) {
     if (Refused(n, src1, src2, dst)) return;
-    Map2(src1, src2, dst, n, [](float x, float y) { return x * y; });
+    OnPath([&](auto) SIGCORE_BODY {
+        Map2(src1, src2, dst, n, [](float x, float y) { return x * y; });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_32fc(const Cplx32* src1, const Cplx32* src2, Cplx32* dst, int n) {
+void TargetLib::Mul_32fc(const Cplx32* src1, const Cplx32* src2, Cplx32* dst, int n) {
     if (Refused(n, src1, src2, dst)) return;
-    Map2(src1, src2, dst, n, [](Cplx32 x, Cplx32 y) { return CMul(x, y); });
+    MulCplxArrays(src1, src2, dst, n);
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mul_64fc(const Cplx64* src1, const Cplx64* src2, Cplx64* dst, int n) {
+void TargetLib::Mul_64fc(const Cplx64* src1, const Cplx64* src2, Cplx64* dst, int n) {
     if (Refused(n, src1, src2, dst)) return;
-    Map2(src1, src2, dst, n, [](Cplx64 x, Cplx64 y) { return CMul(x, y); });
+    MulCplxArrays(src1, src2, dst, n);
+}
+void TargetLib::MulSplit_32fc_I(const float* cosT, const float* sinT, float* re, float* im, int n) {
+    if (Refused(n, cosT, sinT, re, im)) return;
+    assert(re != im);
+    OnPath([&](auto) SIGCORE_BODY {
+        // Element i reads and writes only index i of every array.
+        SIGCORE_VECTOR_LOOP
+        for (int i = 0; i < n; ++i) {
+            const float a = re[i];
+            const float b = im[i];
+            re[i] = a * cosT[i] - b * sinT[i];
+            im[i] = b * cosT[i] + a * sinT[i];
+        }
+    });
 }
 
 // ---- divide ---------------------------------------------------------------------

@@ -53,40 +53,45 @@ SIGCORE_INLINE void SlidingDotReal(const T* __restrict h, int lh, const T* __res
     }
 }
 
-SIGCORE_HOT_KERNEL void SlidingDot32f(const float* h, int lh, const float* x, float* out, int nOut) {
-    SlidingDotReal(h, lh, x, out, nOut);
+void SlidingDot32f(const float* h, int lh, const float* x, float* out, int nOut) {
+    OnPath([&](auto) SIGCORE_BODY {
+        SlidingDotReal(h, lh, x, out, nOut);
+    });
 }
-SIGCORE_HOT_KERNEL void SlidingDot64f(const double* h, int lh, const double* x, double* out, int nOut) {
-    SlidingDotReal(h, lh, x, out, nOut);
+void SlidingDot64f(const double* h, int lh, const double* x, double* out, int nOut) {
+    OnPath([&](auto) SIGCORE_BODY {
+        SlidingDotReal(h, lh, x, out, nOut);
+    });
 }
 
 // out[k] = sum_j conj(h[j]) * x[k + j] on split real and imaginary parts.
-SIGCORE_HOT_KERNEL void SlidingDotConj32fc(const float* __restrict hr, const float* __restrict hi, int lh,
-                                           const float* __restrict xr, const float* __restrict xi, Cplx32* __restrict out,
-                                           int nOut) {
-    for (int k0 = 0; k0 < nOut; k0 += CPLX_TILE) {
-        const int count = nOut - k0 < CPLX_TILE ? nOut - k0 : CPLX_TILE;
-        float accR[CPLX_TILE] = {};
-        float accI[CPLX_TILE] = {};
-        for (int j = 0; j < lh; ++j) {
-            const float cr = hr[j];
-            const float ci = hi[j];
-            const float* ar = xr + k0 + j;
-            const float* ai = xi + k0 + j;
-            if (count == CPLX_TILE) {
-                for (int t = 0; t < CPLX_TILE; ++t) {
-                    accR[t] += cr * ar[t] + ci * ai[t];
-                    accI[t] += cr * ai[t] - ci * ar[t];
-                }
-            } else {
-                for (int t = 0; t < count; ++t) {
-                    accR[t] += cr * ar[t] + ci * ai[t];
-                    accI[t] += cr * ai[t] - ci * ar[t];
+void SlidingDotConj32fc(const float* __restrict hr, const float* __restrict hi, int lh, const float* __restrict xr,
+                        const float* __restrict xi, Cplx32* __restrict out, int nOut) {
+    OnPath([&](auto) SIGCORE_BODY {
+        for (int k0 = 0; k0 < nOut; k0 += CPLX_TILE) {
+            const int count = nOut - k0 < CPLX_TILE ? nOut - k0 : CPLX_TILE;
+            float accR[CPLX_TILE] = {};
+            float accI[CPLX_TILE] = {};
+            for (int j = 0; j < lh; ++j) {
+                const float cr = hr[j];
+                const float ci = hi[j];
+                const float* ar = xr + k0 + j;
+                const float* ai = xi + k0 + j;
+                if (count == CPLX_TILE) {
+                    for (int t = 0; t < CPLX_TILE; ++t) {
+                        accR[t] += cr * ar[t] + ci * ai[t];
+                        accI[t] += cr * ai[t] - ci * ar[t];
+                    }
+                } else {
+                    for (int t = 0; t < count; ++t) {
+                        accR[t] += cr * ar[t] + ci * ai[t];
+                        accI[t] += cr * ai[t] - ci * ar[t];
+                    }
                 }
             }
+            for (int t = 0; t < count; ++t) out[k0 + t] = {accR[t], accI[t]};
         }
-        for (int t = 0; t < count; ++t) out[k0 + t] = {accR[t], accI[t]};
-    }
+    });
 }
 
 // The per-call work buffer: freed on every way out.

@@ -65,10 +65,13 @@ SIGCORE_INLINE void ConvertTruncate(const float* __restrict src, D* __restrict d
 // The same two conversions into 16-bit signed integers in vectors of V
 // floats (one body per code path, chosen when the library loads): the same
 // steps on every element, so every path gives the bits of the loops above;
-// the tail runs those loops.  The bounds and the narrowing of a vector are
-// generic vectors on the baseline and the instructions themselves (minimum,
-// maximum, saturating narrowing of values already in range) on AVX2 and
-// AVX-512, where the compiler would otherwise compare and blend.
+// the tail runs those loops.  Two vectors make one step: they are scaled and
+// bounded, converted to integers (rounded in the processor's mode, or
+// truncated) and narrowed together into one vector of 16-bit values, with
+// the instructions themselves (minimum, maximum, the rounding conversion,
+// saturating narrowing of values already in range) where the instruction
+// set has them; a generic vector form elsewhere.  The rounding conversion
+// and the shift of the loops above round alike in every rounding mode.
 template <int V>
 struct Narrow16 {
     using VF = Vec<float, V>;
@@ -77,57 +80,96 @@ struct Narrow16 {
         v = v < hi ? v : hi;
         return v > lo ? v : lo;
     }
-    SIGCORE_INLINE static void Store(VI r, short* dst) {
-        const Vec<short, V> out = __builtin_convertvector(r, Vec<short, V>);
-        std::memcpy(dst, &out, sizeof out);
+    template <bool NEAREST>
+    SIGCORE_INLINE static VI ToInt(VF v) {
+        if constexpr (NEAREST) {
+            VF shift;
+            for (int l = 0; l < V; ++l) shift[l] = ROUNDING_SHIFT;
+            v = (v + shift) - shift;
+        }
+        return __builtin_convertvector(v, VI);
+    }
+    SIGCORE_INLINE static void Store(VI a, VI b, short* dst) {
+        const Vec<short, V> lo = __builtin_convertvector(a, Vec<short, V>);
+        const Vec<short, V> hi = __builtin_convertvector(b, Vec<short, V>);
+        std::memcpy(dst, &lo, sizeof lo);
+        std::memcpy(dst + V, &hi, sizeof hi);
     }
 };
 #ifdef SIGCORE_EXPLICIT_DISPATCH
+// Every x86-64 processor has these (SSE2).
+template <>
+struct Narrow16<4> {
+    using VF = Vec<float, 4>;
+    using VI = Vec<int, 4>;
+    SIGCORE_INLINE static VF Clamp(VF v, VF lo, VF hi) { return _mm_max_ps(_mm_min_ps(v, hi), lo); }
+    template <bool NEAREST>
+    SIGCORE_INLINE static VI ToInt(VF v) {
+        return NEAREST ? VI(_mm_cvtps_epi32(v)) : VI(_mm_cvttps_epi32(v));
+    }
+    SIGCORE_INLINE static void Store(VI a, VI b, short* dst) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(__m128i(a), __m128i(b)));
+    }
+};
 template <>
 struct Narrow16<8> {
     using VF = Vec<float, 8>;
     using VI = Vec<int, 8>;
     SIGCORE_TARGET_AVX2 static VF Clamp(VF v, VF lo, VF hi) { return _mm256_max_ps(_mm256_min_ps(v, hi), lo); }
-    SIGCORE_TARGET_AVX2 static void Store(VI r, short* dst) {
-        const __m256i packed = _mm256_packs_epi32(__m256i(r), __m256i(r));  // r0-3 r0-3 | r4-7 r4-7
-        const __m256i ordered = _mm256_permute4x64_epi64(packed, 0x08);     // r0-3 r4-7 in the low half
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(ordered));
+    template <bool NEAREST>
+    SIGCORE_TARGET_AVX2 static VI ToInt(VF v) {
+        return NEAREST ? VI(_mm256_cvtps_epi32(v)) : VI(_mm256_cvttps_epi32(v));
+    }
+    SIGCORE_TARGET_AVX2 static void Store(VI a, VI b, short* dst) {
+        const __m256i packed = _mm256_packs_epi32(__m256i(a), __m256i(b));  // a0-3 b0-3 | a4-7 b4-7
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute4x64_epi64(packed, 0xd8));
     }
 };
 template <>
 struct Narrow16<16> {
     using VF = Vec<float, 16>;
     using VI = Vec<int, 16>;
+    // The masked forms with every lane set are the plain instructions; the
+    // plain intrinsics start from an undefined vector, which GCC 12 takes
+    // for an uninitialised one.
+    static constexpr __mmask16 ALL = 0xffff;
     SIGCORE_TARGET_AVX512 static VF Clamp(VF v, VF lo, VF hi) {
-        // The masked forms with every lane set are the plain instructions;
-        // the plain intrinsics start from an undefined vector, which GCC 12
-        // takes for an uninitialised one.
-        constexpr __mmask16 ALL = 0xffff;
         return _mm512_maskz_max_ps(ALL, _mm512_maskz_min_ps(ALL, v, hi), lo);
     }
-    SIGCORE_TARGET_AVX512 static void Store(VI r, short* dst) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_maskz_cvtsepi32_epi16(0xffff, __m512i(r)));
+    template <bool NEAREST>
+    SIGCORE_TARGET_AVX512 static VI ToInt(VF v) {
+        return NEAREST ? VI(_mm512_maskz_cvtps_epi32(ALL, v)) : VI(_mm512_maskz_cvttps_epi32(ALL, v));
+    }
+    SIGCORE_TARGET_AVX512 static void Store(VI a, VI b, short* dst) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_maskz_cvtsepi32_epi16(ALL, __m512i(a)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 16), _mm512_maskz_cvtsepi32_epi16(ALL, __m512i(b)));
     }
 };
 #endif
 
-template <int V, bool NEAREST>
+// SCALED: multiply by factor (a factor of 1 changes no value, so the pass
+// without it gives the same results).
+template <int V, bool NEAREST, bool SCALED>
 SIGCORE_INLINE void Convert16sPass(const float* __restrict src, short* __restrict dst, int n, float factor) {
     using VF = Vec<float, V>;
-    using VI = Vec<int, V>;
-    VF hi, lo, shift;
+    using N = Narrow16<V>;
+    VF hi, lo, f;
     for (int l = 0; l < V; ++l) {
         hi[l] = 32767.0f;
         lo[l] = -32768.0f;
-        shift[l] = ROUNDING_SHIFT;
+        f[l] = factor;
     }
     int i = 0;
-    for (; i + V <= n; i += V) {
-        VF v;
-        std::memcpy(&v, src + i, sizeof v);
-        v = Narrow16<V>::Clamp(v * factor, lo, hi);
-        if constexpr (NEAREST) v = (v + shift) - shift;
-        Narrow16<V>::Store(__builtin_convertvector(v, VI), dst + i);
+    for (; i + 2 * V <= n; i += 2 * V) {
+        VF a, b;
+        std::memcpy(&a, src + i, sizeof a);
+        std::memcpy(&b, src + i + V, sizeof b);
+        if constexpr (SCALED) {
+            a *= f;
+            b *= f;
+        }
+        N::Store(N::template ToInt<NEAREST>(N::Clamp(a, lo, hi)), N::template ToInt<NEAREST>(N::Clamp(b, lo, hi)),
+                 dst + i);
     }
     if constexpr (NEAREST) {
         ConvertNearest(src + i, dst + i, n - i, factor, 32767.0f, -32768);
@@ -141,9 +183,18 @@ struct ConversionKernels {
     void (*nearest16s)(const float*, short*, int, float);
 };
 
-#define SIGCORE_CONVERSION_KERNELS(NAME, ATTR, V)                                                                   \
-    ATTR void NAME##Truncate16s(const float* s, short* d, int n, float f) { Convert16sPass<V, false>(s, d, n, f); } \
-    ATTR void NAME##Nearest16s(const float* s, short* d, int n, float f) { Convert16sPass<V, true>(s, d, n, f); }   \
+template <int V, bool NEAREST>
+SIGCORE_INLINE void Convert16s(const float* __restrict src, short* __restrict dst, int n, float factor) {
+    if (factor == 1.0f) {
+        Convert16sPass<V, NEAREST, false>(src, dst, n, factor);
+    } else {
+        Convert16sPass<V, NEAREST, true>(src, dst, n, factor);
+    }
+}
+
+#define SIGCORE_CONVERSION_KERNELS(NAME, ATTR, V)                                                               \
+    ATTR void NAME##Truncate16s(const float* s, short* d, int n, float f) { Convert16s<V, false>(s, d, n, f); } \
+    ATTR void NAME##Nearest16s(const float* s, short* d, int n, float f) { Convert16s<V, true>(s, d, n, f); }   \
     constexpr ConversionKernels NAME = {NAME##Truncate16s, NAME##Nearest16s};
 
 SIGCORE_CONVERSION_KERNELS(Baseline, , 4)
@@ -248,8 +299,17 @@ inline void Down(const T* src, int srcLen, T* dst, int* dstLen, int factor, int*
         *phase = 0;
         return;
     }
-    int count = 0;
-    for (long long k = p; k < srcLen; k += factor) dst[count++] = src[k];
+    const int count = p < srcLen ? static_cast<int>((srcLen - 1 - p) / factor + 1) : 0;
+    if (factor == 2) {
+        // Every other element: a gather that the vector units do with
+        // permutations, on the code path in use.
+        const T* s = src + p;
+        OnPath([&](auto) SIGCORE_BODY {
+            for (int i = 0; i < count; ++i) dst[i] = s[2 * i];
+        });
+    } else {
+        for (int i = 0; i < count; ++i) dst[i] = src[p + static_cast<long long>(i) * factor];
+    }
     *dstLen = count;
     *phase = static_cast<int>(p + static_cast<long long>(count) * factor - srcLen);
 }
@@ -348,53 +408,75 @@ void TargetLib::Copy_64fc(const Cplx64* src, Cplx64* dst, int n) {
 }
 
 // ---- conversion (hot: dispatched) -------------------------------------------------
-SIGCORE_HOT_KERNEL void TargetLib::Convert_32f64f(const float* src, double* dst, int n) {
+void TargetLib::Convert_32f64f(const float* src, double* dst, int n) {
     if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](float x) { return static_cast<double>(x); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_32s64f(const int* src, double* dst, int n) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](int x) { return static_cast<double>(x); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32f(const short* src, float* dst, int n) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](short x) { return static_cast<float>(x); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32f(const short* src, float* dst, int n, float scale) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [scale](short x) { return static_cast<float>(x) * scale; });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32f_Scale64f(const short* src, float* dst, int n, double scale) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [scale](short x) { return static_cast<float>(static_cast<double>(x) * scale); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_16s32s(const short* src, int* dst, int n) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](short x) { return static_cast<int>(x); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_16u32f(const unsigned short* src, float* dst, int n) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](unsigned short x) { return static_cast<float>(x); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_64f32f(const double* src, float* dst, int n) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](double x) { return static_cast<float>(x); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_32s32f(const int* src, float* dst, int n) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](int x) { return static_cast<float>(x); });
-}
-SIGCORE_HOT_KERNEL void TargetLib::Convert_32f32s(const float* src, int* dst, int n) {
-    if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](float x) {
-        // 2^31 is the first float above the range; NaN fails both tests.
-        return x >= 2147483648.0f ? 2147483647 : (x >= -2147483648.0f ? static_cast<int>(x) : -2147483647 - 1);
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](float x) { return static_cast<double>(x); });
     });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Convert_64f32s(const double* src, int* dst, int n) {
+void TargetLib::Convert_32s64f(const int* src, double* dst, int n) {
     if (Refused(n, src, dst)) return;
-    MapDistinct(src, dst, n, [](double x) {
-        return x >= 2147483648.0 ? 2147483647 : (x > -2147483649.0 ? static_cast<int>(x) : -2147483647 - 1);
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](int x) { return static_cast<double>(x); });
+    });
+}
+void TargetLib::Convert_16s32f(const short* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](short x) { return static_cast<float>(x); });
+    });
+}
+void TargetLib::Convert_16s32f(const short* src, float* dst, int n, float scale) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [scale](short x) { return static_cast<float>(x) * scale; });
+    });
+}
+void TargetLib::Convert_16s32f_Scale64f(const short* src, float* dst, int n, double scale) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [scale](short x) { return static_cast<float>(static_cast<double>(x) * scale); });
+    });
+}
+void TargetLib::Convert_16s32s(const short* src, int* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](short x) { return static_cast<int>(x); });
+    });
+}
+void TargetLib::Convert_16u32f(const unsigned short* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](unsigned short x) { return static_cast<float>(x); });
+    });
+}
+void TargetLib::Convert_64f32f(const double* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](double x) { return static_cast<float>(x); });
+    });
+}
+void TargetLib::Convert_32s32f(const int* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](int x) { return static_cast<float>(x); });
+    });
+}
+void TargetLib::Convert_32f32s(const float* src, int* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](float x) {
+            // 2^31 is the first float above the range; NaN fails both tests.
+            return x >= 2147483648.0f ? 2147483647 : (x >= -2147483648.0f ? static_cast<int>(x) : -2147483647 - 1);
+        });
+    });
+}
+void TargetLib::Convert_64f32s(const double* src, int* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](double x) {
+            return x >= 2147483648.0 ? 2147483647 : (x > -2147483649.0 ? static_cast<int>(x) : -2147483647 - 1);
+        });
     });
 }
 void TargetLib::Convert_32f16s(const float* src, short* dst, int n) {
@@ -410,15 +492,16 @@ void TargetLib::Convert_32f16s(const float* src, short* dst, int n, ConvertRound
     else
         g_conversions.nearest16s(src, dst, n, ScaleFactor32f(scale));
 }
-SIGCORE_HOT_KERNEL void TargetLib::Convert_32f16u(const float* src, unsigned short* dst, int n,
-                                                  ConvertRoundMode mode, int scale) {
+void TargetLib::Convert_32f16u(const float* src, unsigned short* dst, int n, ConvertRoundMode mode, int scale) {
     if (Refused(n, src, dst)) return;
-    if (!FloatScaleable(scale))
-        ConvertWideScale(src, dst, n, scale, mode != ConvertRoundZero, 0.0, 65535.0);
-    else if (mode == ConvertRoundZero)
-        ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
-    else
-        ConvertNearest(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
+    OnPath([&](auto) SIGCORE_BODY {
+        if (!FloatScaleable(scale))
+            ConvertWideScale(src, dst, n, scale, mode != ConvertRoundZero, 0.0, 65535.0);
+        else if (mode == ConvertRoundZero)
+            ConvertTruncate(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
+        else
+            ConvertNearest(src, dst, n, ScaleFactor32f(scale), 65535.0f, 0);
+    });
 }
 
 // ---- rounding to integral values ---------------------------------------------------
@@ -464,6 +547,20 @@ inline void Assemble(const R* re, const R* im, C* dst, int n) {
 
 void TargetLib::RealToCplx_32f(const float* re, const float* im, Cplx32* dst, int n) { Assemble(re, im, dst, n); }
 void TargetLib::RealToCplx_64f(const double* re, const double* im, Cplx64* dst, int n) { Assemble(re, im, dst, n); }
+void TargetLib::CplxToReal_16sc32f(const Cplx16* src, float* re, float* im, int n) {
+    if (Refused(n, src, re, im)) return;
+    // Both parts from one read of the pairs, with the vector units'
+    // permutations on the code path in use.
+    const short* __restrict parts = &src->re;
+    float* __restrict reOut = re;
+    float* __restrict imOut = im;
+    OnPath([&](auto) SIGCORE_BODY {
+        for (int i = 0; i < n; ++i) {
+            reOut[i] = static_cast<float>(parts[2 * i]);
+            imOut[i] = static_cast<float>(parts[2 * i + 1]);
+        }
+    });
+}
 void TargetLib::Real_32fc(const Cplx32* src, float* dst, int n) {
     if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx32 z) { return z.re; });
 }

@@ -441,6 +441,7 @@ int TargetLibFIR::LimitCodePath(int maxPath) {
     Kernel::SelectTransformPath(maxPath);
     Kernel::SelectLogarithmPath(maxPath);
     Kernel::SelectConversionPath(maxPath);
+    Kernel::SelectElementPath(maxPath);
     return Kernels().path;
 }
 

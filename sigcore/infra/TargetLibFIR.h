@@ -25,11 +25,12 @@ public:
     // Code paths of the kernels, chosen for the processor when the library
     // loads.  LimitCodePath caps the choice at `maxPath` (the best path the
     // processor has within the cap) and returns the path now in use; it
-    // lets tests run every path the machine supports.  The cap holds for
-    // the dot products and norms of TargetLib, the float logarithms and
-    // decibel kernels, the float to 16-bit conversions and the transforms'
-    // own passes too, which are dispatched the same way.  Not to be called while a
-    // kernel runs on another thread.
+    // lets tests and benchmarks run every path the machine supports.  The
+    // cap holds for every dispatched kernel of the primitive layer (the
+    // arithmetic, conversions, magnitudes, dot products and norms,
+    // logarithms, correlations, generators and the transforms' own passes),
+    // which are dispatched the same way.  Not to be called while a kernel
+    // runs on another thread.
     enum CodePath : int { PathBaseline = 0, PathAvx2 = 1, PathAvx512 = 2 };
     static int LimitCodePath(int maxPath);
 

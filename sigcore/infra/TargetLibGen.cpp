@@ -88,22 +88,11 @@ constexpr int TONE_BLOCK = 256;
 // rotation and taken afresh from the exact phase every TONE_REFRESH steps.
 constexpr int TONE_REFRESH = 64;
 
-template <typename C, typename R>
-SIGCORE_INLINE void RotateBlock(const C* __restrict table, C start, C* __restrict dst, int count) {
-    const R sr = start.re;
-    const R si = start.im;
-    for (int k = 0; k < count; ++k) {
-        const C t = table[k];
-        dst[k].re = sr * t.re - si * t.im;
-        dst[k].im = sr * t.im + si * t.re;
-    }
-}
-
-SIGCORE_HOT_KERNEL void RotateBlock32(const Cplx32* table, Cplx32 start, Cplx32* dst, int count) {
-    RotateBlock<Cplx32, float>(table, start, dst, count);
-}
-SIGCORE_HOT_KERNEL void RotateBlock64(const Cplx64* table, Cplx64 start, Cplx64* dst, int count) {
-    RotateBlock<Cplx64, double>(table, start, dst, count);
+// dst[k] = start * table[k] (the table entry times the block's phasor, in
+// the vector form of the complex product, the same bits on every code path).
+template <typename C>
+void RotateBlock(const C* table, C start, C* dst, int count) {
+    MulCplxConst(table, start, dst, count);
 }
 
 // dst[i] = magnitude * e^(j*(w*i + phi)), phases kept in double precision.
@@ -255,7 +244,7 @@ void TargetLib::Tone_Direct_32fc(Cplx32* dst, int n, float magnitude, float freq
     if (Refused(n, dst)) return;
     // The phase advances by 2*pi*f in double precision, the same step that
     // carries the phase to the next block, so blocks join without a seam.
-    ToneBlocks<Cplx32, float>(dst, n, magnitude, TWO_PI * f, phi, &RotateBlock32);
+    ToneBlocks<Cplx32, float>(dst, n, magnitude, TWO_PI * f, phi, &RotateBlock<Cplx32>);
     *phase = static_cast<float>(std::fmod(static_cast<double>(f) * TWO_PI * n + phi, TWO_PI));
 }
 void TargetLib::Tone_Direct_64fc(Cplx64* dst, int n, double magnitude, double freq, double* phase) {
@@ -264,7 +253,7 @@ void TargetLib::Tone_Direct_64fc(Cplx64* dst, int n, double magnitude, double fr
     const double phi = ReduceInto(*phase, TWO_PI);
     *phase = phi;
     if (Refused(n, dst)) return;
-    ToneBlocks<Cplx64, double>(dst, n, magnitude, TWO_PI * f, phi, &RotateBlock64);
+    ToneBlocks<Cplx64, double>(dst, n, magnitude, TWO_PI * f, phi, &RotateBlock<Cplx64>);
     *phase = std::fmod(f * TWO_PI * n + phi, TWO_PI);
 }
 

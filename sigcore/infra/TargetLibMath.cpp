@@ -42,40 +42,71 @@ inline void Smallest(const T* src, int n, T* min, int* index) {
     Extreme(src, n, min, index, [](T a, T b) { return a < b; });
 }
 
-// p = the squared magnitudes re^2 + im^2 of the 8 complex values at z, in order.
-// The squares are taken on the interleaved values, regrouped as the values
-// 0 1 4 5 and 2 3 6 7 so that one shuffle within each half of 4 floats
-// separates the real and the imaginary squares in order.  The sum is the same
-// IEEE sum of the two rounded squares on every code path (it cannot become a
-// multiply-add).
-SIGCORE_INLINE void SquaredMagnitudes8(const Cplx32* z, Vec<float, 8>& p) {
-    const float* f = &z->re;
-    Vec<float, 8> a, b;
-    std::memcpy(&a, f, sizeof a);
-    std::memcpy(&b, f + 8, sizeof b);
-    a = a * a;
-    b = b * b;
-    const Vec<float, 8> lo = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
-    const Vec<float, 8> hi = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
-    p = __builtin_shufflevector(lo, hi, 0, 2, 8, 10, 4, 6, 12, 14) +
-        __builtin_shufflevector(lo, hi, 1, 3, 9, 11, 5, 7, 13, 15);
-}
-
-// dst[i] = re^2 + im^2 of src[i], or its square root when ROOT.
-template <bool ROOT>
-SIGCORE_INLINE void ComplexMagnitudes(const Cplx32* src, float* dst, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Vec<float, 8> v;
-        SquaredMagnitudes8(src + i, v);
-        if constexpr (ROOT) {
-            for (int j = 0; j < 8; ++j) v[j] = std::sqrt(v[j]);
-        }
-        std::memcpy(dst + i, &v, sizeof v);
+// The squared magnitudes re^2 + im^2 of the W complex values at z, in order,
+// W the lanes of a vector V of floats: the squares are taken on the
+// interleaved values (two vectors), the real and the imaginary squares
+// separated by one permutation each and added.  The sum is the same IEEE sum
+// of the two rounded squares on every code path (it cannot become a
+// multiply-add).  With 8 lanes the permutations stay within each half (one
+// instruction each) and one more puts the sums in order; Fix is applied to
+// the values before they are stored, so that a square root on the way costs
+// nothing more.
+template <int W>
+struct Magnitudes;
+template <>
+struct Magnitudes<4> {
+    using V = Vec<float, 4>;
+    SIGCORE_INLINE static V Squares(const V& a, const V& b) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
     }
-    for (; i < n; ++i) {
-        const float p = src[i].re * src[i].re + src[i].im * src[i].im;
-        dst[i] = ROOT ? std::sqrt(p) : p;
+    SIGCORE_INLINE static V Fix(const V& v) { return v; }
+};
+template <>
+struct Magnitudes<8> {
+    using V = Vec<float, 8>;
+    // The magnitudes of the values 0 1 4 5 2 3 6 7.
+    SIGCORE_INLINE static V Squares(const V& a, const V& b) {
+        return __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14) +
+               __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+    }
+    SIGCORE_INLINE static V Fix(const V& v) { return __builtin_shufflevector(v, v, 0, 1, 4, 5, 2, 3, 6, 7); }
+};
+template <>
+struct Magnitudes<16> {
+    using V = Vec<float, 16>;
+    SIGCORE_INLINE static V Squares(const V& a, const V& b) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30) +
+               __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    }
+    SIGCORE_INLINE static V Fix(const V& v) { return v; }
+};
+
+// dst[i] = re^2 + im^2 of src[i], or its square root when ROOT, on vectors of
+// B bytes.  The last, partial vector goes through a local copy padded with
+// zeros, so every value comes from the vector formula.
+template <int B, bool ROOT>
+SIGCORE_INLINE void ComplexMagnitudes(const Cplx32* src, float* dst, int n) {
+    constexpr int w = B / static_cast<int>(sizeof(float));
+    using M = Magnitudes<w>;
+    using V = typename M::V;
+    auto one = [](const float* f, float* out, int count) SIGCORE_BODY {
+        V a, b;
+        std::memcpy(&a, f, sizeof a);
+        std::memcpy(&b, f + w, sizeof b);
+        V p = M::Squares(a * a, b * b);
+        if constexpr (ROOT) {
+            for (int j = 0; j < w; ++j) p[j] = std::sqrt(p[j]);
+        }
+        p = M::Fix(p);
+        std::memcpy(out, &p, static_cast<std::size_t>(count) * sizeof(float));
+    };
+    const float* f = &src->re;
+    int i = 0;
+    for (; i + w <= n; i += w) one(f + 2 * i, dst + i, w);
+    if (i < n) {
+        float t[2 * w] = {};
+        std::memcpy(t, f + 2 * i, static_cast<std::size_t>(n - i) * sizeof(Cplx32));
+        one(t, dst + i, n - i);
     }
 }
 
@@ -114,11 +145,13 @@ void TargetLib::Sqr_64f_I(double* srcDst, int n) { Sqr_64f(srcDst, srcDst, n); }
 void TargetLib::Sqr_32fc_I(Cplx32* srcDst, int n) { Sqr_32fc(srcDst, srcDst, n); }
 void TargetLib::Sqr_64fc_I(Cplx64* srcDst, int n) { Sqr_64fc(srcDst, srcDst, n); }
 
-SIGCORE_HOT_KERNEL void TargetLib::Sqrt_32f(const float* src, float* dst, int n) {
-    if (!Refused(n, src, dst)) Map(src, dst, n, [](float x) { return std::sqrt(x); });
+void TargetLib::Sqrt_32f(const float* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY { Map(src, dst, n, [](float x) { return std::sqrt(x); }); });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Sqrt_64f(const double* src, double* dst, int n) {
-    if (!Refused(n, src, dst)) Map(src, dst, n, [](double x) { return std::sqrt(x); });
+void TargetLib::Sqrt_64f(const double* src, double* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY { Map(src, dst, n, [](double x) { return std::sqrt(x); }); });
 }
 void TargetLib::Sqrt_32fc(const Cplx32* src, Cplx32* dst, int n) {
     if (Refused(n, src, dst)) return;
@@ -139,24 +172,37 @@ void TargetLib::Sqrt_64f_I(double* srcDst, int n) { Sqrt_64f(srcDst, srcDst, n);
 void TargetLib::Sqrt_32fc_I(Cplx32* srcDst, int n) { Sqrt_32fc(srcDst, srcDst, n); }
 void TargetLib::Sqrt_64fc_I(Cplx64* srcDst, int n) { Sqrt_64fc(srcDst, srcDst, n); }
 
-SIGCORE_HOT_KERNEL void TargetLib::Mag_32f(const float* re, const float* im, float* dst, int n) {
-    if (!Refused(n, re, im, dst)) Map2(re, im, dst, n, [](float a, float b) { return std::sqrt(a * a + b * b); });
+void TargetLib::Mag_32f(const float* re, const float* im, float* dst, int n) {
+    if (Refused(n, re, im, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        Map2(re, im, dst, n, [](float a, float b) { return std::sqrt(a * a + b * b); });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mag_64f(const double* re, const double* im, double* dst, int n) {
-    if (!Refused(n, re, im, dst)) Map2(re, im, dst, n, [](double a, double b) { return std::sqrt(a * a + b * b); });
+void TargetLib::Mag_64f(const double* re, const double* im, double* dst, int n) {
+    if (Refused(n, re, im, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        Map2(re, im, dst, n, [](double a, double b) { return std::sqrt(a * a + b * b); });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mag_32fc(const Cplx32* src, float* dst, int n) {
-    if (!Refused(n, src, dst)) ComplexMagnitudes<true>(src, dst, n);
+void TargetLib::Mag_32fc(const Cplx32* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto bytes) SIGCORE_BODY { ComplexMagnitudes<decltype(bytes)::value, true>(src, dst, n); });
 }
-SIGCORE_HOT_KERNEL void TargetLib::Mag_64fc(const Cplx64* src, double* dst, int n) {
-    if (!Refused(n, src, dst))
+void TargetLib::Mag_64fc(const Cplx64* src, double* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
         MapDistinct(src, dst, n, [](Cplx64 z) { return std::sqrt(z.re * z.re + z.im * z.im); });
+    });
 }
-SIGCORE_HOT_KERNEL void TargetLib::MagSqr_32fc(const Cplx32* src, float* dst, int n) {
-    if (!Refused(n, src, dst)) ComplexMagnitudes<false>(src, dst, n);
+void TargetLib::MagSqr_32fc(const Cplx32* src, float* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto bytes) SIGCORE_BODY { ComplexMagnitudes<decltype(bytes)::value, false>(src, dst, n); });
 }
-SIGCORE_HOT_KERNEL void TargetLib::MagSqr_64fc(const Cplx64* src, double* dst, int n) {
-    if (!Refused(n, src, dst)) MapDistinct(src, dst, n, [](Cplx64 z) { return z.re * z.re + z.im * z.im; });
+void TargetLib::MagSqr_64fc(const Cplx64* src, double* dst, int n) {
+    if (Refused(n, src, dst)) return;
+    OnPath([&](auto) SIGCORE_BODY {
+        MapDistinct(src, dst, n, [](Cplx64 z) { return z.re * z.re + z.im * z.im; });
+    });
 }
 
 // ---- transcendental functions ---------------------------------------------------------------

@@ -520,12 +520,14 @@ void TargetLib::DotProd_32f32fc(const float* src1, const Cplx32* src2, int n, Cp
     if (Refused(n, src1, src2, dp)) return;
     g_lanes.dot32f32fc(src1, src2, n, dp);
 }
-SIGCORE_HOT_KERNEL void TargetLib::DotProd_16s(const short* src1, const short* src2, int n, float* dp) {
+void TargetLib::DotProd_16s(const short* src1, const short* src2, int n, float* dp) {
     if (Refused(n, src1, src2, dp)) return;
-    // Exact in 64-bit integers, rounded to float once.
-    long long s = 0;
-    for (int i = 0; i < n; ++i) s += static_cast<int>(src1[i]) * static_cast<int>(src2[i]);
-    *dp = static_cast<float>(s);
+    OnPath([&](auto) SIGCORE_BODY {
+        // Exact in 64-bit integers, rounded to float once.
+        long long s = 0;
+        for (int i = 0; i < n; ++i) s += static_cast<int>(src1[i]) * static_cast<int>(src2[i]);
+        *dp = static_cast<float>(s);
+    });
 }
 
 }  // namespace DSPL

@@ -67,21 +67,25 @@ Span Written(int roi, int len, int srcRoi, int srcLen, double factor, double shi
     return {first, end};
 }
 
-SIGCORE_HOT_KERNEL void NearestRow(const unsigned char* __restrict srcRow, const NearestColumn* __restrict cols,
-                                   unsigned char* __restrict dstRow, int count) {
-    for (int i = 0; i < count; ++i) dstRow[i] = srcRow[cols[i].x0];
+void NearestRow(const unsigned char* __restrict srcRow, const NearestColumn* __restrict cols,
+                unsigned char* __restrict dstRow, int count) {
+    Kernel::OnPath([&](auto) SIGCORE_BODY {
+        for (int i = 0; i < count; ++i) dstRow[i] = srcRow[cols[i].x0];
+    });
 }
 
-SIGCORE_HOT_KERNEL void BilinearRow(const unsigned char* __restrict row0, const unsigned char* __restrict row1, float wy,
-                                    const BilinearColumn* __restrict cols, unsigned char* __restrict dstRow, int count) {
-    const float wy0 = 1.0f - wy;
-    for (int i = 0; i < count; ++i) {
-        const BilinearColumn c = cols[i];
-        const float top = row0[c.x0] + c.w1 * static_cast<float>(row0[c.x1] - row0[c.x0]);
-        const float bottom = row1[c.x0] + c.w1 * static_cast<float>(row1[c.x1] - row1[c.x0]);
-        const float v = wy0 * top + wy * bottom + 0.5f;
-        dstRow[i] = static_cast<unsigned char>(v >= 255.0f ? 255.0f : (v <= 0.0f ? 0.0f : v));
-    }
+void BilinearRow(const unsigned char* __restrict row0, const unsigned char* __restrict row1, float wy,
+                 const BilinearColumn* __restrict cols, unsigned char* __restrict dstRow, int count) {
+    Kernel::OnPath([&](auto) SIGCORE_BODY {
+        const float wy0 = 1.0f - wy;
+        for (int i = 0; i < count; ++i) {
+            const BilinearColumn c = cols[i];
+            const float top = row0[c.x0] + c.w1 * static_cast<float>(row0[c.x1] - row0[c.x0]);
+            const float bottom = row1[c.x0] + c.w1 * static_cast<float>(row1[c.x1] - row1[c.x0]);
+            const float v = wy0 * top + wy * bottom + 0.5f;
+            dstRow[i] = static_cast<unsigned char>(v >= 255.0f ? 255.0f : (v <= 0.0f ? 0.0f : v));
+        }
+    });
 }
 
 }  // namespace

@@ -142,6 +142,48 @@ TEST(TargetLibArith, ComplexProductsAgainstDoubleOracle) {
     EXPECT_EQ(wide[1].im, 3.0);
 }
 
+// The same bits as the rotation taken in separate passes (what the IQ
+// stream's first stage did before), also for infinite and NaN parts; values
+// whose products round, so that a fused multiply-add would show.
+TEST(TargetLibArith, SplitComplexProductIsTheSeparatePassesInOne) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {0.0f, -0.0f, kInf, -kInf, kNaN, 1e-40f, 3e38f};
+    for (int n : TestLengths()) {
+        SCOPED_TRACE(n);
+        const auto p = RandomFloats(4 * n, -3.0f, 3.0f, 11);
+        std::vector<float> cs(n), sn(n), re(n), im(n);
+        for (int i = 0; i < n; ++i) {
+            cs[i] = p[4 * i];
+            sn[i] = p[4 * i + 1];
+            re[i] = i % 9 == 4 ? specials[(i / 9) % 7] : p[4 * i + 2];
+            im[i] = i % 11 == 6 ? specials[(i / 11 + 3) % 7] : p[4 * i + 3];
+        }
+        std::vector<float> wantRe = re, wantIm = im, a = re, b = im;
+        TargetLib::Mul_32f_I(cs.data(), a.data(), n);             // re cos
+        TargetLib::Mul_32f_I(sn.data(), b.data(), n);             // im sin
+        TargetLib::Sub_32f_I(b.data(), a.data(), n);              // re cos - im sin
+        TargetLib::Mul_32f_I(cs.data(), wantIm.data(), n);        // im cos
+        TargetLib::Mul_32f_I(sn.data(), wantRe.data(), n);        // re sin
+        TargetLib::Add_32f_I(wantRe.data(), wantIm.data(), n);    // im cos + re sin
+        wantRe = a;
+        TargetLib::MulSplit_32fc_I(cs.data(), sn.data(), re.data(), im.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const bool sameRe = std::memcmp(&re[i], &wantRe[i], sizeof(float)) == 0 ||
+                                (std::isnan(re[i]) && std::isnan(wantRe[i]));
+            const bool sameIm = std::memcmp(&im[i], &wantIm[i], sizeof(float)) == 0 ||
+                                (std::isnan(im[i]) && std::isnan(wantIm[i]));
+            ASSERT_TRUE(sameRe) << "element " << i << ": " << re[i] << " against " << wantRe[i];
+            ASSERT_TRUE(sameIm) << "element " << i << ": " << im[i] << " against " << wantIm[i];
+        }
+    }
+    // A quarter turn: (1 + 2j) j = -2 + j.
+    float re1[] = {1.0f}, im1[] = {2.0f};
+    const float c0[] = {0.0f}, s1[] = {1.0f};
+    TargetLib::MulSplit_32fc_I(c0, s1, re1, im1, 1);
+    EXPECT_EQ(re1[0], -2.0f);
+    EXPECT_EQ(im1[0], 1.0f);
+}
+
 TEST(TargetLibArith, IntegerFormsSaturate) {
     short a[] = {30000, -30000, 100};
     const short b[] = {10000, 10000, -50};
@@ -267,6 +309,10 @@ TEST(TargetLibArith, RefusedArgumentsDoNothingAndReportNothing) {
     TargetLib::Mul_32fc(nullptr, nullptr, nullptr, 4);
     TargetLib::Mul_32f(zero, zero, d, 0);
     TargetLib::Mul_32f(zero, nullptr, d, 2);
+    TargetLib::MulSplit_32fc_I(zero, zero, d, nullptr, 2);
+    float other[] = {3, 4};
+    TargetLib::MulSplit_32fc_I(zero, zero, d, other, 0);
+    EXPECT_EQ(other[0], 3.0f);
     EXPECT_EQ(d[0], 1.0f);
     EXPECT_EQ(d[1], 2.0f);
 }

@@ -271,6 +271,35 @@ TEST(TargetLibData, FillCopyAndComplexParts) {
     EXPECT_EQ(p64[0], -M_PI / 2);
 }
 
+// The split conversion is the two down-samplings and conversions it stands
+// for, on every length (the extremes of int16 among the pairs).
+TEST(TargetLibData, CplxToRealConvertsBothPartsOfTheInt16Pairs) {
+    const short extremes[] = {-32768, 32767, 0, -1, 1};
+    for (int n : TestLengths()) {
+        SCOPED_TRACE(n);
+        std::vector<short> pairs(2 * static_cast<std::size_t>(n));
+        for (int k = 0; k < 2 * n; ++k) {
+            pairs[static_cast<std::size_t>(k)] = k % 13 == 5 ? extremes[(k / 13) % 5] : static_cast<short>(k * 2741 - 30000);
+        }
+        std::vector<short> even(n), odd(n);
+        int len = 0, phase = 0;
+        TargetLib::SampleDown_16s(pairs.data(), 2 * n, even.data(), &len, 2, &phase);
+        phase = 1;
+        TargetLib::SampleDown_16s(pairs.data(), 2 * n, odd.data(), &len, 2, &phase);
+        std::vector<float> wantRe(n), wantIm(n), re(n, -7.0f), im(n, -7.0f);
+        TargetLib::Convert_16s32f(even.data(), wantRe.data(), n);
+        TargetLib::Convert_16s32f(odd.data(), wantIm.data(), n);
+        TargetLib::CplxToReal_16sc32f(reinterpret_cast<const Cplx16*>(pairs.data()), re.data(), im.data(), n);
+        EXPECT_EQ(re, wantRe);
+        EXPECT_EQ(im, wantIm);
+    }
+    const Cplx16 one[] = {{-32768, 32767}};
+    float re = 0, im = 0;
+    TargetLib::CplxToReal_16sc32f(one, &re, &im, 1);
+    EXPECT_EQ(re, -32768.0f);
+    EXPECT_EQ(im, 32767.0f);
+}
+
 TEST(TargetLibData, PolarAndCartesianForms) {
     const Cplx32 z[] = {{3, 4}, {-1, 0}, {0, -2}};
     float mag[3], ph[3], ph2[3];
@@ -525,6 +554,8 @@ TEST(TargetLibData, RefusedLengthsLeaveDestinationsUntouched) {
         TargetLib::SortAscend_32f(f, n);
         TargetLib::SortIndexAscend_32f(f, i, n);
         TargetLib::RealToCplx_32f(src, src, c, n);
+        const Cplx16 pair[] = {{1, 2}};
+        TargetLib::CplxToReal_16sc32f(pair, f, f + 1, n);
         EXPECT_EQ(f[0], 7.0f);
         EXPECT_EQ(s[0], 7);
         EXPECT_EQ(c[0].re, 7.0f);
@@ -533,7 +564,10 @@ TEST(TargetLibData, RefusedLengthsLeaveDestinationsUntouched) {
     float f[] = {7};
     TargetLib::Copy_32f(nullptr, f, 1);
     TargetLib::RealToCplx_32f(nullptr, nullptr, reinterpret_cast<Cplx32*>(f), 0);
+    float g[] = {7};
+    TargetLib::CplxToReal_16sc32f(nullptr, f, g, 1);
     EXPECT_EQ(f[0], 7.0f);
+    EXPECT_EQ(g[0], 7.0f);
 }
 
 }  // namespace DSPL

@@ -31,8 +31,10 @@
 // and leaves the needs flags set, so that the next query tries again.  Frequencies are hertz, amplitudes
 // dB, phases radians.  Not safe for concurrent use; the interface library
 // serialises configuration and acquisition preparation.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "devices/common/ChannelCorrectionBase.h"
 #include "devices/common/DeviceExport.h"
@@ -144,6 +146,7 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
     int externalResponseUpdates = 0;
     int filterDesigns = 0;       // prepared response and FIR design
     int lumoTraceBuilds = 0;
+    int designsReused = 0;       // of the filter designs: kept ones taken again
   };
 
   ChannelCorrection();
@@ -367,6 +370,15 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   int LevelSpline(double& atA, double& atB, double a, double b);
   // Real and imaginary parts of the prepared (negated) amplitude and phase.
   void PreparedToCartesian();
+  // The kept RF design whose inputs are the present ones, taken as the
+  // prepared response, taps and IF level (false when none is kept), and the
+  // present design kept with its inputs.
+  bool TakeKeptRFDesign();
+  void KeepRFDesign();
+  // Spline of the IF table shifted by the IF offset, taken from a kept one
+  // when the table, its grid and the shifted grid are those of it.
+  int ShiftedTableSpline(DSPL::VecReal64& out, const DSPL::VecReal64& x, const DSPL::VecReal64& y,
+                         const DSPL::VecReal64& xi);
   // The sub-range lower .. upper of the response, negated, as the prepared response.
   void KeepNegatedRange(int lower, int upper);
 
@@ -432,6 +444,37 @@ class DEVICE_EXPORT ChannelCorrection : public VYX_API::ChannelCorrectionBase {
   double m_ifLevelCorrectionAtOffsetFreq = 1.0;
   DSPL::VecReal64 m_lumoTrace;
   double m_lfLevelAtCF = 0.0;
+
+  // Results kept with their inputs, most recent first.  The RF design
+  // (PrepareRFResponse and DesignRFFilter) depends on the response, the
+  // external response at the offset and the settings below alone; a re-tune
+  // back to a tuning designed before (a hop between a few bands, the steps of
+  // a repeated sweep) finds them again and takes the kept design.  The spline
+  // of the IF table shifted by the IF offset, which a re-tune alone leaves as
+  // it was, is kept the same way.  Inputs compare bit for bit, so a kept
+  // result is the one the computation would give again.
+  struct KeptRFDesign {
+    Response response;
+    DSPL::VecReal64 externalAtOffset;
+    double ifOffsetHz = 0.0;
+    double sampleRate = 0.0;
+    double bandwidth = 0.0;
+    std::uint8_t hdrMode = 0;
+    std::uint8_t externalCorrectionEnable = 0;
+    PreparedResponse prepared;
+    DSPL::VecCplx64 taps;
+    double ifLevelCorrectionAtOffsetFreq = 1.0;
+  };
+  struct KeptSpline {
+    DSPL::VecReal64 x;
+    DSPL::VecReal64 y;
+    DSPL::VecReal64 xi;
+    DSPL::VecReal64 out;
+  };
+  static constexpr std::size_t kKeptDesigns = 4;
+  static constexpr std::size_t kKeptShifts = 2;  // the amplitude and the phase
+  std::vector<KeptRFDesign> m_keptDesigns;
+  std::vector<KeptSpline> m_keptShifts;
 
   // Auxiliary objects.
   std::unique_ptr<DSPL::Interpolation> m_spline;

@@ -176,6 +176,49 @@ void ChannelCorrection::KeepNegatedRange(int lower, int upper) {
   m_prepared.phase *= -1.0;
 }
 
+namespace {
+
+bool SameResponse(const ChannelCorrection::Response& a, const ChannelCorrection::Response& b) {
+  return channel_correction::SameValues(a.grid, b.grid) && channel_correction::SameValues(a.ampl, b.ampl) &&
+         channel_correction::SameValues(a.phase, b.phase);
+}
+
+}  // namespace
+
+bool ChannelCorrection::TakeKeptRFDesign() {
+  using channel_correction::SameBits;
+  for (auto kept = m_keptDesigns.begin(); kept != m_keptDesigns.end(); ++kept) {
+    if (!SameBits(kept->ifOffsetHz, m_ifOffsetHz) || !SameBits(kept->sampleRate, m_sampleRate) ||
+        !SameBits(kept->bandwidth, m_bandwidth) || kept->hdrMode != m_hdrMode ||
+        kept->externalCorrectionEnable != m_externalCorrectionEnable || !SameResponse(kept->response, m_response) ||
+        !channel_correction::SameValues(kept->externalAtOffset, m_extResponse.atOffset)) {
+      continue;
+    }
+    m_prepared = kept->prepared;
+    m_taps = kept->taps;
+    m_ifLevelCorrectionAtOffsetFreq = kept->ifLevelCorrectionAtOffsetFreq;
+    std::rotate(m_keptDesigns.begin(), kept, kept + 1);
+    return true;
+  }
+  return false;
+}
+
+void ChannelCorrection::KeepRFDesign() {
+  if (m_keptDesigns.size() < kKeptDesigns) m_keptDesigns.emplace_back();
+  std::rotate(m_keptDesigns.begin(), m_keptDesigns.end() - 1, m_keptDesigns.end());
+  KeptRFDesign& kept = m_keptDesigns.front();
+  kept.response = m_response;
+  kept.externalAtOffset = m_extResponse.atOffset;
+  kept.ifOffsetHz = m_ifOffsetHz;
+  kept.sampleRate = m_sampleRate;
+  kept.bandwidth = m_bandwidth;
+  kept.hdrMode = m_hdrMode;
+  kept.externalCorrectionEnable = m_externalCorrectionEnable;
+  kept.prepared = m_prepared;
+  kept.taps = m_taps;
+  kept.ifLevelCorrectionAtOffsetFreq = m_ifLevelCorrectionAtOffsetFreq;
+}
+
 void ChannelCorrection::PreparedToCartesian() { ToCartesian(m_prepared.ampl, m_prepared.phase, m_prepared.re, m_prepared.im); }
 
 int ChannelCorrection::PrepareRFResponse() {

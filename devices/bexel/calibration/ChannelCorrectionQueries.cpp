@@ -146,9 +146,12 @@ int ChannelCorrection::RefreshFilter() {
   if (m_mode == kModeLF) {
     if (const int status = PrepareLFResponse()) return status;
     if (const int status = DesignLFFilter()) return status;
+  } else if (TakeKeptRFDesign()) {
+    ++m_workCounts.designsReused;
   } else {
     if (const int status = PrepareRFResponse()) return status;
     if (const int status = DesignRFFilter()) return status;
+    KeepRFDesign();
   }
   m_taps32.Import(m_taps);
   m_blockFilterHasTaps = false;

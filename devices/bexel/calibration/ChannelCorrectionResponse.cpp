@@ -120,12 +120,12 @@ int ChannelCorrection::BuildRFResponse(DSPL::VecReal64& outGrid, DSPL::VecReal64
     DSPL::VecReal64 l, h;
     if (shift == 0.0) {
       l = o;
-    } else if (const int status = Spline(l, grid, o, r)) {
+    } else if (const int status = ShiftedTableSpline(l, grid, o, r)) {
       return status;
     }
     if (shift == 0.0 || AllZero(m)) {
       h = m;
-    } else if (const int status = Spline(h, grid, m, r)) {
+    } else if (const int status = ShiftedTableSpline(h, grid, m, r)) {
       return status;
     }
 
@@ -176,6 +176,27 @@ int ChannelCorrection::BuildRFResponse(DSPL::VecReal64& outGrid, DSPL::VecReal64
     outPhase = h;
     return 0;
   });
+}
+
+int ChannelCorrection::ShiftedTableSpline(DSPL::VecReal64& out, const DSPL::VecReal64& x, const DSPL::VecReal64& y,
+                                          const DSPL::VecReal64& xi) {
+  using channel_correction::SameValues;
+  for (auto kept = m_keptShifts.begin(); kept != m_keptShifts.end(); ++kept) {
+    if (SameValues(kept->x, x) && SameValues(kept->y, y) && SameValues(kept->xi, xi)) {
+      out = kept->out;
+      std::rotate(m_keptShifts.begin(), kept, kept + 1);
+      return 0;
+    }
+  }
+  if (const int status = Spline(out, x, y, xi)) return status;
+  if (m_keptShifts.size() < kKeptShifts) m_keptShifts.emplace_back();
+  std::rotate(m_keptShifts.begin(), m_keptShifts.end() - 1, m_keptShifts.end());
+  KeptSpline& kept = m_keptShifts.front();
+  kept.x = x;
+  kept.y = y;
+  kept.xi = xi;
+  kept.out = out;
+  return 0;
 }
 
 int ChannelCorrection::BuildRFResponse() {

@@ -3,7 +3,9 @@
 // ChannelCorrection; not part of the library's interface.
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "sigcore/infra/DSPLException.h"
@@ -34,6 +36,13 @@ int Guarded(F&& computation) {
 // The change tracking compares settings bit for bit: any change counts,
 // and a NaN setting compares equal to itself.
 inline bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The same elements, bit for bit (the inputs of a kept result).
+inline bool SameValues(const DSPL::VecReal64& a, const DSPL::VecReal64& b) {
+  const int n = a.GetSize();
+  return n == b.GetSize() &&
+         (n == 0 || std::memcmp(a.DataPtr(), b.DataPtr(), static_cast<std::size_t>(n) * sizeof(double)) == 0);
+}
 
 // The middle element of a response: (n - 1) / 2 for odd n, n / 2 for even n.
 inline int MiddleIndex(int n) { return n / 2; }

@@ -123,7 +123,7 @@ class ChannelCorrectionTest : public VYX_API::test::CalibTableFixture {
   // RF flatness records over 1 GHz ... 1.019 GHz and +-20 MHz, bilinear:
   // gain * (rf - 1 GHz) / 1 MHz * ifOffset / 1 MHz with gain 0.01 (preamp
   // off) and -0.02 (on).
-  void LoadBilinearFlatness() {
+  static void LoadBilinearFlatness(ChannelCorrection& target) {
     const VecReal64 rf = Ramp(20, 1e9, 1e6);
     const VecReal64 ifOffsets = Ramp(41, -20e6, 1e6);
     for (int record = 0; record < 2; ++record) {
@@ -132,8 +132,26 @@ class ChannelCorrectionTest : public VYX_API::test::CalibTableFixture {
       for (int r = 0; r < rf.GetSize(); ++r) {
         for (int c = 0; c < ifOffsets.GetSize(); ++c) m[r][c] = gain * (rf[r] - 1e9) / 1e6 * ifOffsets[c] / 1e6;
       }
-      cc.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
+      target.SetRFResponseRecord(static_cast<std::uint8_t>(record), ifOffsets, rf, m);
     }
+  }
+  void LoadBilinearFlatness() { LoadBilinearFlatness(cc); }
+  // An RF-path object as the kept-design tests use it: the shaped IF table
+  // (ShapedResponse, below), the bilinear flatness records (each 1 MHz of
+  // tuning and each preamp setting has its own flatness), a rippled external
+  // response, 250 kHz IF offset, correction on.
+  static void LoadKeptDesignObject(ChannelCorrection& c, const std::function<double(double)>& shaped) {
+    LoadBilinearFlatness(c);
+    c.SetIFChannelResponse(ChannelCorrection::kModeRF, Map(kOffsets, [](double g) { return g + kIFCentreHz; }),
+                           Map(kOffsets, shaped), kIFCentreHz, 0.0);
+    c.SetIFOffsetFreq(250e3);
+    c.SetPathIndex(0);
+    c.SetSampleRateAndBandwidth(kSampleRateHz, kBandwidthHz);
+    c.SetFlatnessCorrectionEnable(true);
+    c.SetCorrectionEnable(true);
+    const auto rippled = [](double f) { return 0.3 * std::sin(f / 3e6); };
+    c.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>(rippled));
+    c.SetMeasurementParams(-10e6, 1e5, 201, 0, 0);
   }
   void DesignRF() {
     ASSERT_EQ(cc.BuildRFResponse(), 0);
@@ -1171,6 +1189,115 @@ TEST_F(ChannelCorrectionTest, QueriesRecomputeOnlyWhatChanged) {
   EXPECT_EQ(cc.GetTaps().GetSize(), 501);
   // One transform set-up per tap count, however often each was designed.
   EXPECT_EQ(cc.GetDesignTransformCount(), 2);
+}
+
+// The results of the two objects, bit for bit: taps, prepared response, IF
+// level, handed-out filter, Lumo trace.
+void ExpectSameDesign(ChannelCorrection& a, ChannelCorrection& b, const char* what) {
+  SCOPED_TRACE(what);
+  FilterPtr fa, fb;
+  ASSERT_EQ(a.GetChannel(fa), 0);
+  ASSERT_EQ(b.GetChannel(fb), 0);
+  ASSERT_EQ(a.GetTaps().GetSize(), b.GetTaps().GetSize());
+  for (int k = 0; k < a.GetTaps().GetSize(); ++k) {
+    ASSERT_EQ(a.GetTaps()[k].re, b.GetTaps()[k].re) << k;
+    ASSERT_EQ(a.GetTaps()[k].im, b.GetTaps()[k].im) << k;
+  }
+  const auto& pa = a.GetPreparedResponse();
+  const auto& pb = b.GetPreparedResponse();
+  for (const auto& [x, y] : {std::pair{&pa.freqs, &pb.freqs}, std::pair{&pa.re, &pb.re}, std::pair{&pa.im, &pb.im}}) {
+    ASSERT_EQ(x->GetSize(), y->GetSize());
+    for (int k = 0; k < x->GetSize(); ++k) ASSERT_EQ((*x)[k], (*y)[k]) << k;
+  }
+  EXPECT_EQ(a.GetIFLevelCorrectionAtOffsetFreq(), b.GetIFLevelCorrectionAtOffsetFreq());
+  EXPECT_EQ(AsFilter(fa).GetGain(), AsFilter(fb).GetGain());
+  VecReal64 ta, tb;
+  ASSERT_EQ(a.GetLumoTraceCorrection(ta), 0);
+  ASSERT_EQ(b.GetLumoTraceCorrection(tb), 0);
+  ASSERT_EQ(ta.GetSize(), tb.GetSize());
+  for (int k = 0; k < ta.GetSize(); ++k) ASSERT_EQ(ta[k], tb[k]) << k;
+}
+
+// A re-tune back to a tuning designed before takes the design kept for it:
+// the same bits as an object that designs that tuning for the first time.
+// Four designs are kept, the least recently used one goes.
+TEST_F(ChannelCorrectionTest, AReTuneBackTakesTheKeptDesign) {
+  LoadKeptDesignObject(cc, ShapedResponse);
+  const double tunings[] = {1.003e9, 1.005e9, 1.007e9, 1.009e9, 1.011e9};
+  FilterPtr f;
+  for (double cf : {tunings[0], tunings[1]}) {
+    cc.SetCenterFreq(cf);
+    ASSERT_EQ(cc.GetChannel(f), 0);
+  }
+  cc.SetCenterFreq(tunings[0]);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().filterDesigns, 3);
+  EXPECT_EQ(cc.GetWorkCounts().designsReused, 1);
+  EXPECT_EQ(cc.GetWorkCounts().responseAssemblies, 3) << "the response follows every re-tune";
+  ChannelCorrection fresh;
+  LoadKeptDesignObject(fresh, ShapedResponse);
+  fresh.SetCenterFreq(tunings[0]);
+  ExpectSameDesign(cc, fresh, "back to the first tuning");
+
+  // Three more tunings: the first (least recently used since its re-tune
+  // back is the second) is designed again, the fifth is kept.
+  for (double cf : {tunings[2], tunings[3], tunings[4], tunings[1]}) {
+    cc.SetCenterFreq(cf);
+    ASSERT_EQ(cc.GetChannel(f), 0);
+  }
+  EXPECT_EQ(cc.GetWorkCounts().designsReused, 1) << "the second tuning had left the four kept";
+  cc.SetCenterFreq(tunings[4]);
+  ASSERT_EQ(cc.GetChannel(f), 0);
+  EXPECT_EQ(cc.GetWorkCounts().designsReused, 2);
+  fresh.SetCenterFreq(tunings[4]);
+  ExpectSameDesign(cc, fresh, "back to the fifth tuning");
+}
+
+// After a design is kept, a change of any input it depends on gives a new
+// design on the way back: the results are those of an object that never
+// designed before the change.
+TEST_F(ChannelCorrectionTest, AChangedInputIsDesignedAnewOnTheWayBack) {
+  struct Change {
+    const char* what;
+    std::function<void(ChannelCorrection&)> apply;
+  };
+  const Change changes[] = {
+      {"IF offset", [](ChannelCorrection& c) { c.SetIFOffsetFreq(-400e3); }},
+      {"bandwidth", [](ChannelCorrection& c) { c.SetSampleRateAndBandwidth(kSampleRateHz, 30e6); }},
+      {"orientation", [](ChannelCorrection& c) { c.SetPathIndex(1); }},
+      {"preamp", [](ChannelCorrection& c) { c.SetPreampSetting(1); }},
+      {"external response",
+       [](ChannelCorrection& c) {
+         const auto other = [](double f) { return 0.2 * std::cos(f / 2e6); };
+         c.SetCorrectionTable(std::make_shared<FunctionExternalCorrection>(other));
+         c.Invalidate();
+       }},
+      {"IF table",
+       [](ChannelCorrection& c) {
+         c.SetIFChannelResponse(ChannelCorrection::kModeRF, Map(kOffsets, [](double g) { return g + kIFCentreHz; }),
+                                Map(kOffsets, [](double g) { return ShapedResponse(g) + 0.5 * std::sin(g / 4e6); }),
+                                kIFCentreHz, 0.0);
+         c.Invalidate();
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ChannelCorrection kept;
+    LoadKeptDesignObject(kept, ShapedResponse);
+    FilterPtr f;
+    for (double cf : {1.003e9, 1.005e9}) {
+      kept.SetCenterFreq(cf);
+      ASSERT_EQ(kept.GetChannel(f), 0);
+    }
+    change.apply(kept);
+    kept.SetCenterFreq(1.003e9);
+    ChannelCorrection fresh;
+    LoadKeptDesignObject(fresh, ShapedResponse);
+    change.apply(fresh);
+    fresh.SetCenterFreq(1.003e9);
+    ExpectSameDesign(kept, fresh, change.what);
+    EXPECT_EQ(kept.GetWorkCounts().designsReused, 0);
+  }
 }
 
 TEST_F(ChannelCorrectionTest, ModeOneTracksTheCentreFrequencyAndInvalidation) {

@@ -308,5 +308,86 @@ TEST(FrameStream, DataPathFaults) {
   EXPECT_EQ(data->UsbdStatus(), UsbKitUsbdStatus::DEVICE_GONE);
 }
 
+// The frame log is what a test holds the host's stream against: its IDs must be the ones
+// in the footers the host received, and it must say where a gap, a short and a failed
+// transfer happened.
+TEST(FrameStream, FrameLogRecordsEachTransfersFramesAndInjectedFaults) {
+  InstrumentTestBench bench;
+  ASSERT_TRUE(bench.Open());
+  bench.Send(1);
+  Stream stream(bench);
+  std::int32_t got = 0;
+  stream.Group();  // before the log is on: not recorded
+  bench.Instrument().LogDataTransfers(true);
+
+  struct Received {
+    std::vector<std::uint32_t> ids;  // of the frames handed over whole
+    std::vector<std::uint64_t> stamps;
+    std::int32_t bytes = 0;
+    bool ok = true;
+  };
+  std::vector<Received> received;
+  auto transfer = [&] {
+    const int slot = stream.Queue();
+    EXPECT_TRUE(stream.Wait(slot));
+    Received r;
+    r.ok = stream.Finish(slot, got);
+    r.bytes = r.ok ? got : 0;
+    for (std::int32_t k = 0; (k + 1) * static_cast<std::int32_t>(FRAME) <= r.bytes; ++k) {
+      r.ids.push_back(FooterOf(&stream.Buffer(slot)[k * FRAME]).id);
+      r.stamps.push_back(FooterOf(&stream.Buffer(slot)[k * FRAME]).stamp);
+    }
+    received.push_back(r);
+  };
+  transfer();
+  bench.Instrument().DropNextFrames(5);
+  transfer();
+  bench.Instrument().ShortenNextDataTransfers(1, 3 * FRAME + 100);
+  transfer();
+  bench.Instrument().FailNextDataTransfers(1);
+  transfer();
+  transfer();
+
+  const auto log = bench.Instrument().TakeDataTransferLog();
+  ASSERT_EQ(log.size(), received.size());
+  struct Expected {
+    std::size_t bytes;
+    bool failed, shortened;
+    std::uint32_t skipped;
+  };
+  const Expected expected[] = {
+      {GROUP, false, false, 0}, {GROUP, false, false, 5}, {3 * FRAME + 100, false, true, 0},
+      {0, true, false, 0},      {GROUP, false, false, 0},
+  };
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(log[i].transfer, i);
+    EXPECT_EQ(log[i].bytes, expected[i].bytes);
+    EXPECT_EQ(log[i].failed, expected[i].failed);
+    EXPECT_EQ(log[i].shortened, expected[i].shortened);
+    EXPECT_EQ(log[i].idsSkippedBefore, expected[i].skipped);
+    EXPECT_EQ(received[i].ok, !expected[i].failed);
+    EXPECT_EQ(received[i].bytes, static_cast<std::int32_t>(log[i].bytes));
+    // Every transfer took 16 frames, the lost and the short ones too.
+    ASSERT_EQ(log[i].frameIds.size(), 16u);
+    for (std::size_t k = 1; k < 16; ++k) EXPECT_EQ(log[i].frameIds[k], log[i].frameIds[k - 1] + 1);
+    if (i > 0) {
+      EXPECT_EQ(log[i].frameIds[0], log[i - 1].frameIds[15] + 1 + expected[i].skipped);
+    }
+    const std::vector<std::uint32_t> whole(log[i].frameIds.begin(),
+                                           log[i].frameIds.begin() + static_cast<std::ptrdiff_t>(received[i].ids.size()));
+    EXPECT_EQ(received[i].ids, whole);
+  }
+  // The dropped frames were lost in the instrument: their time is missing too.
+  EXPECT_EQ(received[1].stamps[0], received[0].stamps[15] + 6u * FrameGenerator::SAMPLES);
+  EXPECT_TRUE(bench.Instrument().TakeDataTransferLog().empty()) << "taken records are gone";
+
+  bench.Instrument().LogDataTransfers(false);
+  transfer();
+  ASSERT_EQ(received.back().ids.size(), 16u);
+  EXPECT_EQ(received.back().ids[0], log.back().frameIds[15] + 1);
+  EXPECT_TRUE(bench.Instrument().TakeDataTransferLog().empty());
+}
+
 }  // namespace
 }  // namespace VYX_API
