@@ -500,7 +500,11 @@ TEST_F(EngineeringCalibration, TheWarmupFlagReachesTheEngine) {
   ASSERT_EQ(Get_CAL_Warmup(&on), noError);
   EXPECT_FALSE(on);
   EXPECT_EQ(Get_CAL_Warmup(nullptr), errorParameter);
-  EXPECT_EQ(CAL_LO1VCO_DeriveTuningTable(), errorNotSupported) << "the engine has no VCO derivation yet";
+  // The export reaches the engine's derivation: with LO1 unlocked the first
+  // frequency fails its five attempts.
+  bench->Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS & ~0x0002);
+  EXPECT_EQ(CAL_LO1VCO_DeriveTuningTable(), 3009);
+  bench->Firmware().SetLockStatus(InstrumentFirmware::LOCK_BITS);
 }
 
 TEST_F(EngineeringCalibration, TheNominalSetHasNoErrorTextAndEveryTableInTheVersionList) {

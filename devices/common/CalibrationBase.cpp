@@ -255,7 +255,7 @@ ReturnStatus CalibrationBase::CAL_LO1VCO_DeriveTuningTable() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLO1Vco_GetTable(std::int32_t index, std::uint8_t* settings) {
+ReturnStatus CalibrationBase::CalLO1Vco_GetTable(std::int32_t* count, std::uint8_t* settings) {
   return errorNotSupported;
 }
 
@@ -271,7 +271,7 @@ ReturnStatus CalibrationBase::CAL_TGVCO_DeriveTuningTable() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalTGVco_GetTable(std::int32_t index, std::uint8_t* settings) {
+ReturnStatus CalibrationBase::CalTGVco_GetTable(std::int32_t* count, std::uint8_t* settings) {
   return errorNotSupported;
 }
 

@@ -106,11 +106,11 @@ class CalibrationBase {
   /*  64 */ virtual ReturnStatus CalRefOsc_WriteToDevice();
   /*  65 */ virtual ReturnStatus CalRefOsc_ReadFromDevice();
   /*  66 */ virtual ReturnStatus CAL_LO1VCO_DeriveTuningTable();
-  /*  67 */ virtual ReturnStatus CalLO1Vco_GetTable(std::int32_t index, std::uint8_t* settings);
+  /*  67 */ virtual ReturnStatus CalLO1Vco_GetTable(std::int32_t* count, std::uint8_t* settings);
   /*  68 */ virtual ReturnStatus CalLO1Vco_WriteToDevice();
   /*  69 */ virtual ReturnStatus CalLO1Vco_ReadFromDevice();
   /*  70 */ virtual ReturnStatus CAL_TGVCO_DeriveTuningTable();
-  /*  71 */ virtual ReturnStatus CalTGVco_GetTable(std::int32_t index, std::uint8_t* settings);
+  /*  71 */ virtual ReturnStatus CalTGVco_GetTable(std::int32_t* count, std::uint8_t* settings);
   /*  72 */ virtual ReturnStatus CalTGVco_WriteToDevice();
   /*  73 */ virtual ReturnStatus CalTGVco_ReadFromDevice();
   /*  74 */ virtual ReturnStatus CalLFPathGain_InitCalibData(std::int32_t type, bool preamp, std::int32_t rows, std::int32_t cols, const double* freqs);

@@ -416,6 +416,24 @@ void InstrumentFirmware::SetModelIdentity(std::uint16_t value) {
   m_registers.Poke(REG_MODEL_IDENTITY, value);
 }
 
+InstrumentFirmware::VcoSetting InstrumentFirmware::VcoSettingAt(double hz) {
+  const auto mhz = static_cast<std::uint64_t>(std::llround(hz / 1e6));
+  VcoSetting setting;
+  setting.core = static_cast<std::uint8_t>((mhz / 1000) % 4);
+  setting.band = static_cast<std::uint8_t>(mhz % 256);
+  setting.bias = static_cast<std::uint8_t>((mhz / 256) % 16);
+  return setting;
+}
+
+std::uint32_t InstrumentFirmware::VcoReadbackWord(const SynthesizerDecoder::Reading& output, std::uint32_t select) {
+  if (!output.decoded || !(output.hz > 0.0)) return 0;
+  const VcoSetting setting = VcoSettingAt(output.hz);
+  if (select == SynthesizerDecoder::VCO_READ_CORE_BAND)
+    return (static_cast<std::uint32_t>(setting.core) << 28) | (static_cast<std::uint32_t>(setting.band) << 20);
+  if (select == SynthesizerDecoder::VCO_READ_BIAS) return static_cast<std::uint32_t>(setting.bias) << 20;
+  return 0;
+}
+
 void InstrumentFirmware::InstallHooks() {
   m_smallChips.Install();
   // The project code is read-only: the dummy writes of the host's pauses leave it as it is.
@@ -457,6 +475,19 @@ void InstrumentFirmware::InstallHooks() {
       m_referenceLost = true;
     });
   }
+  m_registers.OnWrite(REG_VCO_READBACK_START, [this](std::uint16_t, std::uint16_t) {
+    // Only the Bexel/Cazmir map has the read-back there.
+    if (!m_stickyLockModel) return;
+    const std::uint16_t control = m_registers.Peek(REG_VCO_READBACK_START);
+    auto latch = [this](std::uint16_t reg, std::uint32_t word) {
+      m_registers.Poke(reg, static_cast<std::uint16_t>(word & 0xFFFF));
+      m_registers.Poke(static_cast<std::uint16_t>(reg + 1), static_cast<std::uint16_t>(word >> 16));
+    };
+    if ((control & LO1_VCO_READBACK_START) != 0)
+      latch(REG_LO1_VCO_READBACK, VcoReadbackWord(ProgrammedLoPlan().lo1, m_synth.Lo1VcoReadSelect()));
+    if ((control & TG_VCO_READBACK_START) != 0)
+      latch(REG_TG_VCO_READBACK, VcoReadbackWord(ProgrammedTgOutput(), m_synth.TgVcoReadSelect()));
+  });
   m_registers.OnWrite(REG_SPI_CONTROL, [this](std::uint16_t, std::uint16_t mask) {
     if ((mask & SPI_READBACK_REQUEST) != 0) return;
     const std::uint32_t word = (static_cast<std::uint32_t>(m_registers.Peek(REG_SPI_DATA_HIGH)) << 16) |

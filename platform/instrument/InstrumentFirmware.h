@@ -205,6 +205,29 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // (Bexel/Cazmir boards), and the output power (dBm) they select; false while that
   // register was never written.
   SynthesizerDecoder::Reading ProgrammedTgOutput() const { return m_synth.TgOutput(); }
+  // The VCO read-back of LO1's and the tracking generator's ADF5355 (Bexel/Cazmir
+  // boards): setting the start bit of register 0x37 (bit 4 LO1, bit 5 TG) latches the
+  // 32-bit read-back word into 0x38/0x39 (LO1) or 0x3A/0x3B (TG), low word first.  The
+  // word is the one the chip's register 10 selects: core and band (core in bits 30:28,
+  // band in 27:20) or bias (bits 23:20); 0 while the chip's frequency or the selection is
+  // unknown.  The settings follow from the synthesizer's output frequency by this
+  // emulator's own rule (VcoSettingAt): with M the frequency in whole MHz (rounded),
+  // core = (M / 1000) mod 4 (the chip has four cores), band = M mod 256,
+  // bias = (M / 256) mod 16.  A frequency
+  // and its neighbours within half a MHz therefore read the same settings.
+  static constexpr std::uint16_t REG_VCO_READBACK_START = 0x37;
+  static constexpr std::uint16_t LO1_VCO_READBACK_START = 0x0010;
+  static constexpr std::uint16_t TG_VCO_READBACK_START = 0x0020;
+  static constexpr std::uint16_t REG_LO1_VCO_READBACK = 0x38;
+  static constexpr std::uint16_t REG_TG_VCO_READBACK = 0x3A;
+  struct VcoSetting {
+    std::uint8_t core = 0;
+    std::uint8_t band = 0;
+    std::uint8_t bias = 0;
+  };
+  static VcoSetting VcoSettingAt(double hz);
+  // The read-back word of a chip programmed to `output`, for the selection `select`.
+  static std::uint32_t VcoReadbackWord(const SynthesizerDecoder::Reading& output, std::uint32_t select);
   bool ProgrammedTgPowerDbm(double* dbm) const { return m_synth.TgOutputPowerDbm(dbm); }
   // The front end's settings now: a Bexel/Cazmir board's (FrontEnd) and an Orlin board's
   // (OrlinFrontEnd).

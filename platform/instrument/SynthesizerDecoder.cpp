@@ -126,6 +126,14 @@ SynthesizerDecoder::Reading SynthesizerDecoder::TgOutput() const {
   return Adf5355Output(m_tg, "TG ADF5355", Adf5355Vco(m_tg, "TG ADF5355", BOARD_REFERENCE_HZ));
 }
 
+std::uint32_t SynthesizerDecoder::Lo1VcoReadSelect() const {
+  return m_lo1.written.test(10) ? Field(m_lo1.word[10], 26, 3) : 0;
+}
+
+std::uint32_t SynthesizerDecoder::TgVcoReadSelect() const {
+  return m_tg.written.test(10) ? Field(m_tg.word[10], 26, 3) : 0;
+}
+
 bool SynthesizerDecoder::TgOutputPowerDbm(double* dbm) const {
   if (!m_tg.written.test(6)) return false;
   // RF output power, register 6 bits 5:4.

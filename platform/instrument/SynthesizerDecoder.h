@@ -101,6 +101,12 @@ class EMULATOR_EXPORT SynthesizerDecoder {
   // The output power (dBm: -4, -1, 2 or 5) its register 6 selects; false while register 6
   // was never written.
   bool TgOutputPowerDbm(double* dbm) const;
+  // The VCO read-back an ADF5355's register 10 selects (VCO read field, bits 28:26): 1 the
+  // core and band, 3 the bias; 0 while register 10 was never written.
+  static constexpr std::uint32_t VCO_READ_CORE_BAND = 1;
+  static constexpr std::uint32_t VCO_READ_BIAS = 3;
+  std::uint32_t Lo1VcoReadSelect() const;
+  std::uint32_t TgVcoReadSelect() const;
 
  private:
   void OnLo1Word(std::uint32_t word);

@@ -18,7 +18,8 @@
 // path gain normalisation (cCalibrationBexelGainNorm.cpp), the PRBS and HDR
 // normalisation and the high-band phase (cCalibrationBexelPrbsNorm.cpp), the
 // ADC headroom (cCalibrationBexelHeadroom.cpp), the alignment run
-// (cCalibrationBexelAlignment.cpp).
+// (cCalibrationBexelAlignment.cpp), the VCO tuning tables
+// (cCalibrationBexelVcoTables.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
@@ -36,7 +37,9 @@
 #include "devices/bexel/calibration/IFNormCorrection.h"
 #include "devices/common/CWSignalAmplitudeEstimator.h"
 #include "devices/common/CalibrationBase.h"
+#include "api/hardware/iLO.h"
 #include "devices/common/DeviceExport.h"
+#include "devices/common/iVcoCalibConstant.h"
 #include "hostutil/GlobalLogger.h"
 #include "meascore/VNACoaxCalKitCorrection.h"
 #include "sigcore/infra/Cplx.h"
@@ -409,6 +412,65 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
   /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
   /*  65 */ ReturnStatus CalRefOsc_ReadFromDevice() override;
+
+  // ---- LO1 and TG VCO tuning tables (cCalibrationBexelVcoTables.cpp) --------------------
+  // Every candidate tuned lies in the synthesizers' tunable range; at exactly
+  // kTgVcoSplitHz the TG sweep tunes no candidate above it (the generator's
+  // synthesizer path changes there).
+  static constexpr double kVcoTunableLowHz = 3.4e9;
+  static constexpr double kVcoTunableHighHz = 13.6e9;
+  static constexpr double kTgVcoSplitHz = 6.8e9;
+  static constexpr double kVcoSweepStepHz = 1e6;
+  static constexpr double kLo1VcoNeighbourHz = 499999.0;
+  static constexpr double kTgVcoNeighbourHz = 495000.0;
+  static constexpr std::int32_t kVcoAttempts = 5;
+  static constexpr std::int32_t kVcoLockTimeoutUs = 20000;
+  static constexpr double kVcoLo1RefFrequencyHz = 112e6;
+  static constexpr double kVcoRetuneHz = 1e9;
+  // Scratch-pad words of one candidate's transaction: the instrument's pause
+  // (us) before the LO1 tune, the lock-wait time, time-out and mask.
+  static constexpr unsigned kVcoPauseWord = 195;
+  static constexpr unsigned kVcoPauseUs = 10;
+  static constexpr unsigned kVcoLockWaitTimeWord = 204;
+  static constexpr unsigned kVcoLockWaitTimeoutWord = 205;
+  static constexpr unsigned kVcoLockWaitMaskWord = 206;
+  static constexpr unsigned kTgVcoLockWaitTimeoutUs = 20000;
+  static constexpr const char* kLo1VcoReportPath = "c:\\temp\\_pelterra\\qz_LO1_VCO.txt";
+  // The sweeps' ranges (Hz; both ends included).  Members, so that a test
+  // can run a reduced range; the LO1 sweep ends at lo1StopWithMfcHz when the
+  // MFC module is present.
+  struct VcoSweepLimits {
+    double lo1StartHz = 3.4e9;
+    double lo1StopHz = 8.76e9;
+    double lo1StopWithMfcHz = 13.6e9;
+    double tgStartHz = 3.7e9;
+    double tgStopHz = 7.5e9;
+  };
+  VcoSweepLimits vcoSweepLimits;
+  // Sweeps LO1 in 1 MHz steps, each frequency locked with its two
+  // neighbours (up to five attempts), and fills the LO1 VCO table in memory
+  // with the VCO core, band and bias the driver settled on; writes the text
+  // report "qz_LO1_VCO.txt" (best effort).  The instrument is tuned to 1 GHz
+  // after the sweep in every case.  3004 without the LO1 chip (or without
+  // the LO1 PLL on LO architecture 1) before anything is changed; 3009 when
+  // a frequency did not lock, the table then unchanged.
+  /*  66 */ ReturnStatus CAL_LO1VCO_DeriveTuningTable() override;
+  // *count: on entry the caller's capacity in points (3 bytes each), on
+  // success the table's points.  settings: core, band and bias of each point,
+  // truncated to whole numbers.  302 for a null pointer, and for a capacity
+  // below the table's points, with nothing written (the caller asks the point
+  // count first, so a smaller buffer can never be overrun).
+  /*  67 */ ReturnStatus CalLO1Vco_GetTable(std::int32_t* count, std::uint8_t* settings) override;
+  /*  68 */ ReturnStatus CalLO1Vco_WriteToDevice() override;
+  /*  69 */ ReturnStatus CalLO1Vco_ReadFromDevice() override;
+  // The TG sweep the same way (3.7 to 7.5 GHz, no text report): the
+  // generator is switched on for it when it is off and switched off after it
+  // in every case; no re-tune.  3004 without the TG LO chip before anything
+  // is changed; 3009 as above.
+  /*  70 */ ReturnStatus CAL_TGVCO_DeriveTuningTable() override;
+  /*  71 */ ReturnStatus CalTGVco_GetTable(std::int32_t* count, std::uint8_t* settings) override;
+  /*  72 */ ReturnStatus CalTGVco_WriteToDevice() override;
+  /*  73 */ ReturnStatus CalTGVco_ReadFromDevice() override;
   // Takes from *dB the drift of the internal CW source since calibration
   // (LF normalisation frequency, the preamp state given).  0.
   /*  82 */ ReturnStatus CalGP_AlignCW(bool preamp, float* dB) override;
@@ -679,6 +741,26 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // after it; lo1HighSide the tuning's after a successful one.
   ReturnStatus MeasurePrbsLines(const CombSetup& setup, CombAnalysis::Capture& capture, DSPL::VecReal64& freqs,
                                 DSPL::VecReal32& levels, DSPL::VecReal32& phases, bool& lo1HighSide);
+
+  // One VCO sweep: the synthesizer tuned (and the PLL with it, when one is
+  // given), its neighbour offset and which lock it checks.
+  struct VcoSweep {
+    VYX_API::iLO* lo;
+    VYX_API::iLO* pll;
+    bool tg;
+    double startHz;
+    double stopHz;
+    double neighbourHz;
+  };
+  // The frequencies locked and, per frequency, core, band and bias; 3009 at
+  // the first frequency that did not lock.
+  ReturnStatus SweepVco(const VcoSweep& sweep, std::vector<double>& freqs, std::vector<std::uint8_t>& settings);
+  // One candidate in its register transaction, then the lock check.
+  bool TuneVcoCandidate(const VcoSweep& sweep, double candidateHz);
+  // The sweep's results into the table (rows core, band, bias).
+  void StoreVcoTable(DSPL::iVcoCalibConstant& table, const std::vector<double>& freqs,
+                     const std::vector<std::uint8_t>& settings);
+  static ReturnStatus ReadVcoTable(DSPL::iVcoCalibConstant* table, std::int32_t* count, std::uint8_t* settings);
 
   // The calibration-constants container's VNA one-port table.
   VNAOnePortCalibConstant& VnaTable() const;

@@ -77,11 +77,34 @@ class HandOverHW : public FakeHW {
     FakeHW::SetCalibrationConstants(constants);
     handOvers.push_back(constants);
   }
+  // With journalCalls, the lock checks, tunes and generator switches go into
+  // the RF control's journal too ("CheckLo1LockStatus 20000", "hw.SetCenterFreq
+  // 1e+09", "hw.SetTgEnable 1"), in order with its own entries.
+  ReturnStatus CheckLo1LockStatus(bool* locked, std::int32_t timeoutUsec) override {
+    Note("CheckLo1LockStatus", timeoutUsec);
+    return FakeHW::CheckLo1LockStatus(locked, timeoutUsec);
+  }
+  ReturnStatus CheckTgLockStatus(bool* locked, std::int32_t timeoutUsec) override {
+    Note("CheckTgLockStatus", timeoutUsec);
+    return FakeHW::CheckTgLockStatus(locked, timeoutUsec);
+  }
+  ReturnStatus SetCenterFreq(double cf, bool donotSwapIQ, double digitalIF) override {
+    Note("hw.SetCenterFreq", cf);
+    return FakeHW::SetCenterFreq(cf, donotSwapIQ, digitalIF);
+  }
+  ReturnStatus SetTgEnable(bool on) override {
+    Note("hw.SetTgEnable", on ? 1.0 : 0.0);
+    return FakeHW::SetTgEnable(on);
+  }
+  bool journalCalls = false;
   std::size_t requestsAtHandOver = 0;
   bool refuse = false;
   std::vector<CalibrationBaseConstants*> handOvers;
 
  private:
+  void Note(const char* name, double value) {
+    if (journalCalls && rfControl != nullptr) static_cast<FakeRFControl*>(rfControl)->accessorCalls.push_back({name, value});
+  }
   FakeDataManager& m_fake;
 };
 

@@ -381,11 +381,11 @@ TEST(DeviceDefaults, CalibrationEngineBodies) {
   EXPECT_EQ(cal.CalibrationBase::CalRefOsc_WriteToDevice(), 9901) << "slot 64 CalRefOsc_WriteToDevice";
   EXPECT_EQ(cal.CalibrationBase::CalRefOsc_ReadFromDevice(), 9901) << "slot 65 CalRefOsc_ReadFromDevice";
   EXPECT_EQ(cal.CalibrationBase::CAL_LO1VCO_DeriveTuningTable(), 9901) << "slot 66 CAL_LO1VCO_DeriveTuningTable";
-  EXPECT_EQ(cal.CalibrationBase::CalLO1Vco_GetTable(static_cast<std::int32_t>(1), nullptr), 9901) << "slot 67 CalLO1Vco_GetTable";
+  EXPECT_EQ(cal.CalibrationBase::CalLO1Vco_GetTable(nullptr, nullptr), 9901) << "slot 67 CalLO1Vco_GetTable";
   EXPECT_EQ(cal.CalibrationBase::CalLO1Vco_WriteToDevice(), 9901) << "slot 68 CalLO1Vco_WriteToDevice";
   EXPECT_EQ(cal.CalibrationBase::CalLO1Vco_ReadFromDevice(), 9901) << "slot 69 CalLO1Vco_ReadFromDevice";
   EXPECT_EQ(cal.CalibrationBase::CAL_TGVCO_DeriveTuningTable(), 9901) << "slot 70 CAL_TGVCO_DeriveTuningTable";
-  EXPECT_EQ(cal.CalibrationBase::CalTGVco_GetTable(static_cast<std::int32_t>(1), nullptr), 9901) << "slot 71 CalTGVco_GetTable";
+  EXPECT_EQ(cal.CalibrationBase::CalTGVco_GetTable(nullptr, nullptr), 9901) << "slot 71 CalTGVco_GetTable";
   EXPECT_EQ(cal.CalibrationBase::CalTGVco_WriteToDevice(), 9901) << "slot 72 CalTGVco_WriteToDevice";
   EXPECT_EQ(cal.CalibrationBase::CalTGVco_ReadFromDevice(), 9901) << "slot 73 CalTGVco_ReadFromDevice";
   EXPECT_EQ(cal.CalibrationBase::CalLFPathGain_InitCalibData(static_cast<std::int32_t>(1), true, static_cast<std::int32_t>(1), static_cast<std::int32_t>(1), nullptr), 9901) << "slot 74 CalLFPathGain_InitCalibData";
