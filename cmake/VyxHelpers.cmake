@@ -315,3 +315,21 @@ function(vyx_design_program name)
     add_test(NAME ${A_TEST} COMMAND ${name} --check "${A_TABLE}")
   endif()
 endfunction()
+
+# vyx_system_time_size(FILES f...)
+# In a build with a 64-bit time_t on a system whose libraries keep the 32-bit
+# one (-D_TIME_BITS=64 on i386 Debian), the files that hand time_t or records
+# holding it across such a library's interface are compiled with the
+# library's own time size; their headers expose no time_t.  The files stay
+# out of the unity batches and the precompiled headers, which carry the
+# other time size.  Elsewhere nothing changes.
+function(vyx_system_time_size)
+  cmake_parse_arguments(A "" "" "FILES" ${ARGN})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND "${CMAKE_CXX_FLAGS}" MATCHES "_TIME_BITS=64")
+    # Test executables are made in the top folder: the properties go there too.
+    set_source_files_properties(${A_FILES} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}" PROPERTIES
+      COMPILE_OPTIONS "-U_TIME_BITS"
+      SKIP_UNITY_BUILD_INCLUSION ON
+      SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()

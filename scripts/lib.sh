@@ -12,6 +12,20 @@ VYX_BUILD_PACKAGES=(
   libasound2-dev
 )
 
+# The 32-bit (i686) build: the cross compiler of the same GCC release and the
+# i386 multiarch development packages.  Installing them brings the amd64
+# libraries they share (libc6, libssl3, the Kerberos libraries, libudev1) to
+# the same versions, so this step allows those upgrades.  Boost stays
+# header-only in that build: its compiled libraries are not multi-arch.
+VYX_I686_PACKAGES=(
+  g++-i686-linux-gnu
+  libfftw3-dev:i386 libtinyxml2-dev:i386 libzip-dev:i386
+  libusb-1.0-0-dev:i386 libgtest-dev:i386 libgmock-dev:i386
+  libasound2-dev:i386
+)
+# The sanitizer runtimes the 32-bit address-sanitizer build's programs load.
+VYX_I686_ASAN_PACKAGES=(libasan8:i386 libubsan1:i386)
+
 # Benchmark-only references, never linked into the libraries.
 VYX_BENCH_PACKAGES=(libbenchmark-dev libvolk2-dev libliquid-dev libspdlog-dev)
 
@@ -31,6 +45,16 @@ vyx_ensure_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Enables the i386 architecture once (the next install step updates the
+# package lists, as a missing package makes it do).
+vyx_ensure_i386_arch() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "adding the i386 architecture"
+  "${sudo[@]}" dpkg --add-architecture i386
 }
 
 # Build jobs: VYX_JOBS when set, else one per processor.

@@ -5,6 +5,8 @@
 #   ./scripts/test.sh --sanitize=thread  TSan build in build-thread/
 #   ./scripts/test.sh --soak             only the soak tests (label "soak"),
 #                                        each VYX_SOAK_SECONDS long (600)
+#   ./scripts/test.sh --arch=i686        32-bit build in build-i686/ (with
+#                                        --sanitize=address: build-i686-address/)
 # Extra arguments after -- go to ctest (e.g. -- -R HostUtil).
 # Every target also builds with clang (its libraries refuse statics destroyed
 # at exit); that build is not part of this run, check it by hand with
@@ -17,11 +19,13 @@ cd "$root"
 
 sanitize=""
 soak=0
+arch=""
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize=*) sanitize=${1#*=} ;;
     --soak) soak=1 ;;
+    --arch=*) arch=${1#*=} ;;
     --) shift; ctest_args=("$@"); break ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -30,12 +34,29 @@ done
 
 vyx_ensure_packages "${VYX_BUILD_PACKAGES[@]}"
 
+build="$root/build"
+arch_args=()
+case "$arch" in
+  ""|x86_64) ;;
+  i686)
+    vyx_ensure_i386_arch
+    vyx_ensure_packages "${VYX_I686_PACKAGES[@]}"
+    case "$sanitize" in
+      "") ;;
+      address) vyx_ensure_packages "${VYX_I686_ASAN_PACKAGES[@]}" ;;
+      *) echo "the i686 build runs with --sanitize=address only (the thread sanitizer has no 32-bit x86 runtime)" >&2; exit 2 ;;
+    esac
+    build="$root/build-i686"
+    arch_args=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686.cmake")
+    ;;
+  *) echo "unknown architecture: $arch (x86_64 or i686)" >&2; exit 2 ;;
+esac
+
 if [ -z "$sanitize" ]; then
-  build="$root/build"
-  vyx_configure "$build" -DCMAKE_BUILD_TYPE=Release -DVYX_SANITIZE=
+  vyx_configure "$build" -DCMAKE_BUILD_TYPE=Release -DVYX_SANITIZE= "${arch_args[@]}"
 else
-  build="$root/build-$sanitize"
-  vyx_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE="$sanitize"
+  build="$build-$sanitize"
+  vyx_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE="$sanitize" "${arch_args[@]}"
 fi
 cmake --build "$build" -j "$(vyx_jobs)"
 

@@ -54,7 +54,7 @@ class DataManagerBase;
 
 // What GetIFData reports of one client block, in the order of the C record.
 struct IFStreamFrameInfo {
-  std::uint64_t timestamp = 0;              // time stamp of the block's first frame
+  alignas(8) std::uint64_t timestamp = 0;              // time stamp of the block's first frame
   std::int32_t triggerCount = 0;            // entries of triggerIndices
   std::int32_t* triggerIndices = nullptr;   // sample indices in the block (the consumer's list)
   std::uint32_t statusFlags = 0;            // IF_STATUS_* of the block's frames, ORed

@@ -7,9 +7,9 @@
 namespace VYX_API {
 
 struct IQBlkAcqInfo {
-  std::uint64_t sample0Timestamp = 0;
-  std::uint64_t triggerSampleIndex = 0;  // IQ samples, inside the record
-  std::uint64_t triggerTimestamp = 0;
+  alignas(8) std::uint64_t sample0Timestamp = 0;
+  alignas(8) std::uint64_t triggerSampleIndex = 0;  // IQ samples, inside the record
+  alignas(8) std::uint64_t triggerTimestamp = 0;
   // 0x1 ADC overrange (footer bit 0x1); 0x2 footer bit 0x2; 0x4 any of the
   // footer bits 0x4, 0x8 and 0x10; 0x8 footer bit 0x20.
   std::uint32_t acqStatus = 0;

@@ -8,10 +8,10 @@
 namespace VYX_API {
 
 struct IQStreamAcqStats {
-  double averageLoad[4];  // Stage1, Stage2I, Stage2Q, Mix2&EQ, percent
-  double maximumLoad[4];  // same order
-  double inputFillMax;    // percent of the input ring's usable size
-  double outputFillMax;   // percent of the output ring's usable size
+  alignas(8) double averageLoad[4];  // Stage1, Stage2I, Stage2Q, Mix2&EQ, percent
+  alignas(8) double maximumLoad[4];  // same order
+  alignas(8) double inputFillMax;    // percent of the input ring's usable size
+  alignas(8) double outputFillMax;   // percent of the output ring's usable size
   std::int32_t outputWriteTries;
   std::int32_t outputWriteFailures;
   std::int32_t overrangeFileBlocks;  // written file blocks with ADC overrange

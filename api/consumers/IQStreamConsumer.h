@@ -112,10 +112,10 @@ using IQStreamFileSource = RecordingFileSource;
 
 // The file counters of a run (IQSTREAM_GetFileInfo).
 struct IQStreamFileInfo {
-  std::uint64_t numberSamples;     // samples written
-  std::uint64_t sample0Timestamp;  // ADC clocks; 0 until the first write
-  std::uint64_t triggerIndex;      // samples from the file start; 0 without trigger
-  std::uint64_t triggerTimestamp;  // ADC clocks; 0 without trigger
+  alignas(8) std::uint64_t numberSamples;     // samples written
+  alignas(8) std::uint64_t sample0Timestamp;  // ADC clocks; 0 until the first write
+  alignas(8) std::uint64_t triggerIndex;      // samples from the file start; 0 without trigger
+  alignas(8) std::uint64_t triggerTimestamp;  // ADC clocks; 0 without trigger
   std::uint32_t acqStatus;         // status word of the last written block
   const wchar_t* const* filenames; // data file name, then header file name
 };

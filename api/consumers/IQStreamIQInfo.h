@@ -7,13 +7,14 @@
 namespace VYX_API {
 
 struct IQStreamIQInfo {
-  std::uint64_t timestamp;          // first sample, ADC clocks
+  alignas(8) std::uint64_t timestamp;          // first sample, ADC clocks
   std::int32_t triggerCount;        // at most 100
   std::int32_t* triggerIndices;     // samples from the first sample; valid until the next call
-  double scaleFactor;               // multiplies integer samples into volts
+  alignas(8) double scaleFactor;               // multiplies integer samples into volts
   std::uint32_t acquisitionStatus;  // low half: these data; high half: sticky since start or clear
 };
 
-static_assert(sizeof(IQStreamIQInfo) == 40, "the client's record is 40 bytes");
+// It holds a pointer: 40 bytes in the 64-bit build, 32 in the 32-bit one.
+static_assert(sizeof(IQStreamIQInfo) == (sizeof(void*) == 8 ? 40 : 32), "the client's record");
 
 }  // namespace VYX_API

@@ -34,6 +34,17 @@
 #define VYX_API_EXPORT
 #endif
 
+/* Every 8-byte member of a record is 8-byte aligned, so that 32-bit and
+   64-bit builds (and clients) share one layout: 32-bit x86 Linux would
+   otherwise place doubles and 64-bit integers on 4-byte boundaries. */
+#if defined(__cplusplus)
+#define VYX_ALIGN8 alignas(8)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define VYX_ALIGN8 _Alignas(8)
+#else
+#define VYX_ALIGN8 __attribute__((aligned(8)))
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -94,7 +105,7 @@ typedef struct {
 } AUX_DATA_ADCDataBlock;
 typedef struct {
   bool valid;
-  int64_t timestamp; /* the last 1PPS edge, instrument ticks (112 MHz) */
+  VYX_ALIGN8 int64_t timestamp; /* the last 1PPS edge, instrument ticks (112 MHz) */
 } AUX_DATA_GNSSTimeStamp;
 
 /* ---- Search: at most DEVSRCH_MAX_NUM_DEVICES instruments ---------------- */
@@ -319,14 +330,14 @@ typedef struct {
   uint32_t expectedIdAtLastError;
 } FrameStatsCounters;
 typedef struct {
-  uint64_t latest; /* instrument ticks (112 MHz) */
-  uint64_t atLastError;
+  VYX_ALIGN8 uint64_t latest; /* instrument ticks (112 MHz) */
+  VYX_ALIGN8 uint64_t atLastError;
 } FrameStatsTimeStamps;
 typedef struct {
-  uint64_t startWall; /* seconds since 1970 */
-  uint64_t stopWall;
-  uint64_t startClockMs; /* the process clock, milliseconds */
-  uint64_t stopClockMs;
+  VYX_ALIGN8 uint64_t startWall; /* seconds since 1970 */
+  VYX_ALIGN8 uint64_t stopWall;
+  VYX_ALIGN8 uint64_t startClockMs; /* the process clock, milliseconds */
+  VYX_ALIGN8 uint64_t stopClockMs;
 } FrameStatsTimes;
 VYX_API_EXPORT ReturnStatus FrameStatsEnable(int level);
 VYX_API_EXPORT ReturnStatus FrameStatsReset(void);
@@ -518,7 +529,7 @@ typedef struct FreqRefUserInfo {
   int32_t valid;     /* non-zero: the text is well formed and belongs to this instrument */
   uint32_t dacValue; /* reference-oscillator DAC code */
   char dateTime[FREQREF_DATETIME_MAX_STRLEN]; /* when it was stored, as the text has it */
-  double temperature;                         /* instrument temperature then, degrees Celsius */
+  VYX_ALIGN8 double temperature;                         /* instrument temperature then, degrees Celsius */
 } FreqRefUserInfo;
 VYX_API_EXPORT ReturnStatus CONFIG_SetFrequencyReferenceSource(int source);
 /* FREQREF_SOURCE_UNKNOWN when the DAC no longer holds the selected source's code. */
@@ -622,7 +633,7 @@ VYX_API_EXPORT ReturnStatus GetMinutesForOtherAlignment(int* minutes);
 typedef struct {
   bool externalPower;          /* power-source flag bit 0 */
   bool batteryReporting;       /* power-source flag bit 1: a battery reports its state */
-  double batteryChargePercent; /* the battery's charge level */
+  VYX_ALIGN8 double batteryChargePercent; /* the battery's charge level */
   bool batteryCharging;        /* external power, and the battery not fully charged */
   bool batteryOverTemperature; /* the battery's over-temperature alarm */
   bool powerSourceFlag2;       /* power-source flag bit 2, as the instrument reports it */
@@ -647,10 +658,10 @@ typedef struct {
    the id of its first frame; the trigger, second-trigger and 1PPS positions
    in ADC samples from the first frame's start (0: none, 65,535: beyond). */
 typedef struct {
-  double centerFrequency;
-  double iqBandwidth;
+  VYX_ALIGN8 double centerFrequency;
+  VYX_ALIGN8 double iqBandwidth;
   uint16_t acqStatus;
-  uint64_t timestamp;
+  VYX_ALIGN8 uint64_t timestamp;
   uint32_t frameID;
   uint16_t triggerIndex;
   uint16_t secondTriggerIndex;
@@ -660,9 +671,9 @@ typedef struct {
    0, the trigger's index among the IQ samples and its time stamp, and status
    bits (0x1 ADC overrange, 0x2, 0x4 and 0x8 the instrument's unlock flags). */
 typedef struct {
-  uint64_t sample0Timestamp;
-  uint64_t triggerSampleIndex;
-  uint64_t triggerTimestamp;
+  VYX_ALIGN8 uint64_t sample0Timestamp;
+  VYX_ALIGN8 uint64_t triggerSampleIndex;
+  VYX_ALIGN8 uint64_t triggerTimestamp;
   uint32_t acqStatus;
 } IQBlkAcqInfo;
 /* Held to the instrument's range: 302 when the value had to be held (the held
@@ -757,35 +768,35 @@ VYX_API_EXPORT ReturnStatus GetSweptIQMode(int* mode);
    4 flat top, 5 Hann.  Vertical units: 0 dBm, 1 W, 2 V, 3 A, 4 dBmV.
    Detector numbers: 0 positive peak, 1 negative peak, 2 RMS, 3 sample. */
 typedef struct {
-  double span;                /* Hz */
-  double rbw;                 /* Hz */
+  VYX_ALIGN8 double span;                /* Hz */
+  VYX_ALIGN8 double rbw;                 /* Hz */
   bool enableVBW;
-  double vbw;                 /* Hz */
+  VYX_ALIGN8 double vbw;                 /* Hz */
   int traceLength;            /* points: odd, 801 to 64,001 */
   int window;
   int verticalUnit;
   /* Filled by SPECTRUM_GetSettings from the plan: */
-  double actualStartFreq;     /* Hz */
-  double actualStopFreq;      /* Hz */
-  double actualFreqStepSize;  /* Hz between trace points */
-  double actualRBW;           /* Hz */
-  double actualVBW;           /* Hz */
+  VYX_ALIGN8 double actualStartFreq;     /* Hz */
+  VYX_ALIGN8 double actualStopFreq;      /* Hz */
+  VYX_ALIGN8 double actualFreqStepSize;  /* Hz between trace points */
+  VYX_ALIGN8 double actualRBW;           /* Hz */
+  VYX_ALIGN8 double actualVBW;           /* Hz */
   int actualNumIQSamples;     /* IQ samples per acquisition */
 } SpectrumSettings;
 typedef struct {
-  double maxSpan;
-  double minSpan;
-  double maxRBW;
-  double minRBW;
-  double maxVBW;
-  double minVBW;
+  VYX_ALIGN8 double maxSpan;
+  VYX_ALIGN8 double minSpan;
+  VYX_ALIGN8 double maxRBW;
+  VYX_ALIGN8 double minRBW;
+  VYX_ALIGN8 double maxVBW;
+  VYX_ALIGN8 double minVBW;
   int maxTraceLength;
   int minTraceLength;
 } SpectrumLimits;
 /* The last trace: time stamp of its first acquisition (112 MHz sample
    clocks) and the OR of its acquisitions' status words. */
 typedef struct {
-  uint64_t timestamp;
+  VYX_ALIGN8 uint64_t timestamp;
   uint16_t acqDataStatus;
 } SpectrumTraceInfo;
 #define SPECTRUM_TRACES 3 /* trace numbers 0 to 2 */
@@ -827,24 +838,24 @@ typedef struct {
   int bitmapHeight;    /* rows (power levels) */
   int traceLength;     /* points per trace */
   float decayFactor;   /* persistence factor per frame */
-  double actualRBW;    /* Hz */
+  VYX_ALIGN8 double actualRBW;    /* Hz */
 } LumoSettings;
 typedef struct {
   int bitmapWidth;       /* pixels per spectrogram line */
   int bitmapHeight;      /* spectrogram bitmap lines at most */
-  double hiResLineTime;  /* seconds per hi-res line */
-  double bitmapLineTime; /* seconds per bitmap line */
+  VYX_ALIGN8 double hiResLineTime;  /* seconds per hi-res line */
+  VYX_ALIGN8 double bitmapLineTime; /* seconds per bitmap line */
 } LumoSogramSettings;
 /* One frame; the pointers point into the library's frame buffer and stay
    valid until LUMO_FinishFrameBuffer.  The spectrogram fields are written
    only for a frame with the spectrogram enabled. */
 typedef struct {
   int32_t fftPerFrame;
-  int64_t fftCount;              /* FFTs since the last reset */
-  int64_t frameCount;            /* frames since the last reset, this one included */
-  double timestamp;              /* the frame's first FFT */
+  VYX_ALIGN8 int64_t fftCount;              /* FFTs since the last reset */
+  VYX_ALIGN8 int64_t frameCount;            /* frames since the last reset, this one included */
+  VYX_ALIGN8 double timestamp;              /* the frame's first FFT */
   uint32_t acqDataStatus;        /* OR of the frames' status words */
-  double minSignalDuration;      /* seconds: the shortest signal the frame surely caught */
+  VYX_ALIGN8 double minSignalDuration;      /* seconds: the shortest signal the frame surely caught */
   bool minSignalDurationOutOfRange;
   int32_t spectrumBitmapWidth;
   int32_t spectrumBitmapHeight;
@@ -912,18 +923,18 @@ VYX_API_EXPORT ReturnStatus WaitForLUMODataReady(int timeoutMs, bool* ready);
    IQSTREAM_Stop ends it.  Result pointers must not be NULL (302). */
 /* What IQSTREAM_GetIQData tells about the samples it returned. */
 typedef struct {
-  uint64_t timestamp;           /* first sample, 112 MHz clocks */
+  VYX_ALIGN8 uint64_t timestamp;           /* first sample, 112 MHz clocks */
   int32_t triggerCount;         /* at most 100 */
   int32_t* triggerIndices;      /* from the first sample; valid until the next call */
-  double scaleFactor;           /* integer samples to volts */
+  VYX_ALIGN8 double scaleFactor;           /* integer samples to volts */
   uint32_t acqStatus;           /* low half: these samples; high half: sticky since start or clear */
 } IQStreamIQInfo;
 /* The counters of the current or last run to files. */
 typedef struct {
-  uint64_t numberSamples;
-  uint64_t sample0Timestamp;
-  uint64_t triggerSampleIndex;
-  uint64_t triggerTimestamp;
+  VYX_ALIGN8 uint64_t numberSamples;
+  VYX_ALIGN8 uint64_t sample0Timestamp;
+  VYX_ALIGN8 uint64_t triggerSampleIndex;
+  VYX_ALIGN8 uint64_t triggerTimestamp;
   uint32_t acqStatus;
   const wchar_t* const* filenames; /* data file, then header file */
 } IQStreamFileInfo;
@@ -934,10 +945,10 @@ typedef void (*IQStreamWriteStatusCallback)(bool writing);
    and Q cascades, final stage), the rings' highest fills in percent, and the
    output counters. */
 typedef struct {
-  double averageLoad[4];
-  double maximumLoad[4];
-  double inputFillMax;
-  double outputFillMax;
+  VYX_ALIGN8 double averageLoad[4];
+  VYX_ALIGN8 double maximumLoad[4];
+  VYX_ALIGN8 double inputFillMax;
+  VYX_ALIGN8 double outputFillMax;
   int32_t outputWriteTries;
   int32_t outputWriteFailures;
   int32_t overrangeFileBlocks;
@@ -1048,7 +1059,7 @@ VYX_API_EXPORT ReturnStatus PLAYBACK_RegisterCompletedCallback(PlaybackCompleted
    the same functions. */
 /* What IFSTREAM_GetIFData tells about the block it returned. */
 typedef struct {
-  uint64_t timestamp;         /* first sample, 112 MHz clocks */
+  VYX_ALIGN8 uint64_t timestamp;         /* first sample, 112 MHz clocks */
   int32_t triggerCount;       /* entries of triggerIndices, at most 32 */
   int32_t* triggerIndices;    /* sample indices in the block; valid until the next call */
   uint32_t acqStatus;         /* 0x1 over-range, 0x102 time-stamp gap, 0x202 frame gap, 0x402 marked frame */
@@ -1203,7 +1214,7 @@ typedef struct VNA_CalibrationObject* VNA_CalibrationHandle;
    1e-36 F/Hz^2, 1e-45 F/Hz^3), then a value and a block the library stores
    without reading them. */
 typedef struct {
-  double kit[14];
+  VYX_ALIGN8 double kit[14];
   uint8_t opaqueValue[8];
   uint8_t opaqueBlock[1024];
 } VNA_CalKitData;
@@ -1211,25 +1222,25 @@ typedef struct {
    rewrite numPoints and freqs in place to fit the instrument's grid. */
 typedef struct {
   int32_t srcPowerLevelId;
-  double ifBandwidth;   /* Hz */
+  VYX_ALIGN8 double ifBandwidth;   /* Hz */
   int32_t numPoints;
   double* freqs;        /* numPoints frequencies, Hz, ascending */
   int32_t calType;      /* calibration only: 0 full range, 1 custom list */
 } VNA_Settings;
 /* In (velocity factor, cable loss, window) and out record of a measurement set-up. */
 typedef struct {
-  int64_t reserved;
-  double vp;
-  double clPer100MeterAt1GHz;
+  VYX_ALIGN8 int64_t reserved;
+  VYX_ALIGN8 double vp;
+  VYX_ALIGN8 double clPer100MeterAt1GHz;
   int32_t winType;
   int32_t calStatus;   /* 0 none, 1 factory, 2 user */
   bool interpolated;
   bool calOutOfTemp;
-  double temperature;  /* degrees C */
-  double fStart;       /* Hz */
-  double fStop;        /* Hz */
-  double minDistance;  /* m */
-  double maxDistance;  /* m */
+  VYX_ALIGN8 double temperature;  /* degrees C */
+  VYX_ALIGN8 double fStart;       /* Hz */
+  VYX_ALIGN8 double fStop;        /* Hz */
+  VYX_ALIGN8 double minDistance;  /* m */
+  VYX_ALIGN8 double maxDistance;  /* m */
 } VNA_MeasurementInfo;
 typedef void (*VNA_CalibrationStatusCallback)(int32_t zero, uint16_t status, float percent);
 typedef void (*VNA_CalibrationCompleteCallback)(void);

@@ -10,7 +10,7 @@ namespace VYX_API {
 
 struct HwConfigSettings {
   bool Loaded;                   // a file has been read since the last reset
-  std::int64_t ModificationTime; // of the settings file, seconds since 1970
+  alignas(8) std::int64_t ModificationTime; // of the settings file, seconds since 1970
   bool Stop;                     // NOREAD was seen during the last read
   bool TwentyDbAttenSet;         // 20DBATTEN
   bool TwentyDbAtten;
@@ -19,17 +19,17 @@ struct HwConfigSettings {
   bool MEAmpSelectSet;           // MEAMP
   bool MEAmpSelect;
   bool RFAttenSet;               // RFATTEN
-  double RFAtten;                // dB
+  alignas(8) double RFAtten;                // dB
   bool MFC10dBAttenSet;          // MFC10DBATTEN
   bool MFC10dBAtten;
   bool FilterBandSet;            // FILTERBAND
   std::int32_t FilterBand;
   bool IFVGASet;                 // IFVGA
-  double IFVGA;                  // dB
+  alignas(8) double IFVGA;                  // dB
   bool LFVGASet;                 // LFVGA
-  double LFVGA;                  // dB
+  alignas(8) double LFVGA;                  // dB
   bool TotalPathGainSet;         // TOTALPATHGAIN
-  double TotalPathGain;          // dB
+  alignas(8) double TotalPathGain;          // dB
   bool CalcADCPower;             // CALCADCPOWER
   bool DumpSettings;             // DUMPSETTINGS
   bool RefLevelConfigSet;        // REFLEVELCONFIG

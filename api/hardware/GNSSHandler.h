@@ -81,16 +81,16 @@ class DEVICE_EXPORT GNSSHandler {
   // One history entry.
   struct EventInfo {
     std::int32_t kind;  // EVENT_*
-    double hostTime;    // host seconds when seen; for a sentence, when its '$' arrived
+    alignas(8) double hostTime;    // host seconds when seen; for a sentence, when its '$' arrived
     union {
       struct {
-        std::int64_t timestamp;  // instrument ticks
-        std::int64_t unused;     // always 0
+        alignas(8) std::int64_t timestamp;  // instrument ticks
+        alignas(8) std::int64_t unused;     // always 0
       } pps;                     // EVENT_PPS (and the zeroed empty entry)
       struct {
         std::int32_t date;       // ddmmyy; 0 for GGA
         std::int32_t timeOfDay;  // hhmmss
-        double fraction;         // of the second
+        alignas(8) double fraction;         // of the second
       } nav;                     // EVENT_GGA, EVENT_RMC, EVENT_ZDA
     };
   };

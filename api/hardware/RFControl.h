@@ -103,11 +103,13 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
 
   // ---- family set-up (RFControlFamily.cpp) ----
   // Storage the family objects are built in: the sizes the device libraries'
-  // exported constructors are made for.
-  static constexpr std::size_t kRegisterMapBytes = 4024;
-  static constexpr std::size_t kDefinitionsBytes = 40;
-  static constexpr std::size_t kOrlinProductBytes = 16;
-  static constexpr std::size_t kBexelProductBytes = 24;
+  // exported constructors are made for.  The objects hold a virtual table
+  // and pointers, so each build has its own sizes (64-bit, 32-bit).
+  static constexpr bool kWidePointers = sizeof(void*) == 8;
+  static constexpr std::size_t kRegisterMapBytes = kWidePointers ? 4024 : 4020;
+  static constexpr std::size_t kDefinitionsBytes = kWidePointers ? 40 : 36;
+  static constexpr std::size_t kOrlinProductBytes = kWidePointers ? 16 : 8;
+  static constexpr std::size_t kBexelProductBytes = kWidePointers ? 24 : 12;
   // Replaces the whole set: the teardown, then for family 0 (Orlin) or 1
   // (Bexel/Cazmir) the register map, series constants and product, the
   // cached capabilities and one driver per chip of the board (by PCB

@@ -11,10 +11,10 @@
 namespace VYX_API {
 
 struct IQHeader {
-  double centerFrequency = 0.0;       // Hz
-  double iqBandwidth = 0.0;           // Hz
+  alignas(8) double centerFrequency = 0.0;       // Hz
+  alignas(8) double iqBandwidth = 0.0;           // Hz
   std::uint16_t acqStatus = 0;        // OR of the status words of the block's frames
-  std::uint64_t timestamp = 0;        // the block's first sample, 112 MHz sample clocks
+  alignas(8) std::uint64_t timestamp = 0;        // the block's first sample, 112 MHz sample clocks
   std::uint32_t frameId = 0;          // of the block's first frame
   std::uint16_t triggerIndex = 0;
   std::uint16_t secondTriggerIndex = 0;

@@ -13,11 +13,11 @@ namespace VYX_API {
 
 struct LumoFrameRecord {
   std::int32_t fftPerFrame;
-  std::int64_t fftCount;
-  std::int64_t frameCount;
-  double timestamp;              // ticks of 112 MHz: the frame's first FFT
+  alignas(8) std::int64_t fftCount;
+  alignas(8) std::int64_t frameCount;
+  alignas(8) double timestamp;              // ticks of 112 MHz: the frame's first FFT
   std::uint32_t acqDataStatus;
-  double minSignalDuration;      // seconds
+  alignas(8) double minSignalDuration;      // seconds
   bool minSignalDurationOutOfRange;
   std::int32_t spectrumBitmapWidth;
   std::int32_t spectrumBitmapHeight;

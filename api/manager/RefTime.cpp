@@ -7,12 +7,11 @@
 
 #include "api/manager/ReturnStatus.h"
 #include "platform/os/Clock.h"
+#include "platform/os/WideMath.h"
 
 namespace VYX_API {
 
 namespace {
-
-using u128 = unsigned __int128;
 
 // Two's-complement sum and difference without signed overflow.
 std::int64_t Wrap(std::uint64_t v) { return static_cast<std::int64_t>(v); }
@@ -64,9 +63,9 @@ std::int32_t RefTime::GetTimeFromTimestamp(std::uint64_t t, std::int64_t* second
   const std::uint64_t q = d / p.rate;
   // The fraction of a second in nanoseconds, rounded half up; 128 bits hold the product
   // for any rate a recording may carry.
-  const u128 f = static_cast<u128>(d % p.rate) * kNsPerSecond;
-  std::uint64_t r = static_cast<std::uint64_t>(f / p.rate);
-  if (f % p.rate >= p.rate / 2) ++r;
+  std::uint64_t fRemainder = 0;
+  std::uint64_t r = vyx::os::MulDiv(d % p.rate, kNsPerSecond, p.rate, &fRemainder);
+  if (fRemainder >= p.rate / 2) ++r;
 
   std::uint64_t s = 0, ns = 0;
   if (t >= p.timestamp) {
@@ -93,9 +92,9 @@ std::int32_t RefTime::GetTimestampFromTime(std::int64_t seconds, std::uint64_t n
   const Point p = Copy();
   const std::uint64_t borrow = nanoseconds < p.nanoseconds ? 1 : 0;
   const std::uint64_t dns = nanoseconds + borrow * kNsPerSecond - p.nanoseconds;
-  const u128 m = static_cast<u128>(dns) * p.rate;
-  std::uint64_t ts = p.timestamp + static_cast<std::uint64_t>(m / kNsPerSecond);
-  if (static_cast<std::uint64_t>(m % kNsPerSecond) > kNsPerSecond / 2 - 1) ++ts;
+  std::uint64_t mRemainder = 0;
+  std::uint64_t ts = p.timestamp + vyx::os::MulDiv(dns, p.rate, kNsPerSecond, &mRemainder);
+  if (mRemainder > kNsPerSecond / 2 - 1) ++ts;
   ts += (UnsignedBits(seconds) - borrow - UnsignedBits(p.seconds)) * p.rate;
   *timestamp = ts;
   return noError;

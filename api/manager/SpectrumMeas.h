@@ -43,27 +43,27 @@ class DEVICE_EXPORT SpectrumMeas : public MeasurementBase {
   // The client's settings and, from GetSettings, what the plan makes of them
   // (the layout of the 96-byte C record).
   struct Settings {
-    double span;               // Hz
-    double rbw;                // Hz
+    alignas(8) double span;               // Hz
+    alignas(8) double rbw;                // Hz
     bool enableVBW;
-    double vbw;                // Hz
+    alignas(8) double vbw;                // Hz
     std::int32_t traceLength;  // points, odd
     std::int32_t window;       // the client's window number
     std::int32_t verticalUnit; // 0 dBm, 1 W, 2 V, 3 A, 4 dBmV
-    double actualStartFreq;    // Hz
-    double actualStopFreq;     // Hz
-    double actualFreqStepSize; // Hz
-    double actualRBW;          // Hz
-    double actualVBW;          // Hz
+    alignas(8) double actualStartFreq;    // Hz
+    alignas(8) double actualStopFreq;     // Hz
+    alignas(8) double actualFreqStepSize; // Hz
+    alignas(8) double actualRBW;          // Hz
+    alignas(8) double actualVBW;          // Hz
     std::int32_t actualNumIQSamples;
   };
   struct Limits {
-    double maxSpan;
-    double minSpan;
-    double maxRBW;
-    double minRBW;
-    double maxVBW;
-    double minVBW;
+    alignas(8) double maxSpan;
+    alignas(8) double minSpan;
+    alignas(8) double maxRBW;
+    alignas(8) double minRBW;
+    alignas(8) double maxVBW;
+    alignas(8) double minVBW;
     std::int32_t maxTraceLength;
     std::int32_t minTraceLength;
   };
@@ -72,7 +72,7 @@ class DEVICE_EXPORT SpectrumMeas : public MeasurementBase {
     std::int32_t detector;  // the client's detector number
   };
   struct TraceInfo {
-    std::uint64_t timestamp;  // the first step's acquisition, 112 MHz sample clocks
+    alignas(8) std::uint64_t timestamp;  // the first step's acquisition, 112 MHz sample clocks
     std::uint16_t acqDataStatus;  // OR of every step's acquisition status
   };
   struct Step {

@@ -53,6 +53,7 @@
 #include "devices/common/cHW.h"
 #include "platform/os/EngineeringDir.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/WideMath.h"
 #include "sigcore/infra/DSPLException.h"
 #include "sigcore/math/UnitConversion.h"
 
@@ -1336,8 +1337,7 @@ ReturnStatus cDataManager::GetTriggerTime(std::int64_t* seconds, std::uint64_t* 
 
 std::uint64_t cDataManager::GetCurrentTimestamp() {
   if (_simMode) {
-    using u128 = unsigned __int128;
-    return static_cast<std::uint64_t>(static_cast<u128>(m_refTime->Rate()) * m_refTime->ProcessMs() / 1000u);
+    return vyx::os::MulDiv(m_refTime->Rate(), m_refTime->ProcessMs(), 1000u);
   }
   std::uint64_t latest = 0;
   if (_usb && _usb->GetProducer()->GetEventStatus(Producer::EVENT_LATEST_TIME_STAMP, &latest)) return latest;

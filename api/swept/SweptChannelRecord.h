@@ -14,7 +14,7 @@ struct SweptChannelRecord {
   // were missing.
   std::uint16_t statusFlags = 0;
   // The first stored frame's time stamp + 2 x the initial offset.
-  std::uint64_t timestamp = 0;
+  alignas(8) std::uint64_t timestamp = 0;
   std::uint32_t firstFrameId = 0;
   // Event positions: 0 when none was found, 0xFFFF from 65,535 on.
   std::uint16_t triggerIndex = 0;
@@ -22,7 +22,7 @@ struct SweptChannelRecord {
   std::uint16_t ppsIndex = 0;
   // The first stored frame's time stamp + the trigger position (the time
   // stamp alone without a trigger).
-  std::uint64_t triggerTimestamp = 0;
+  alignas(8) std::uint64_t triggerTimestamp = 0;
   // The record: ADC counts x gain scaling.
   DSPL::VecReal32 samples;
 };

@@ -48,18 +48,18 @@ class DataManagerBase;
 // The client's in and out record of InitMeas (its C twin has the same
 // fields in the same order).
 struct VNAMeasurementInfo {
-  std::int64_t Reserved;          // not used
-  double Vp;                      // in: velocity factor of the cable
-  double CLPer100MeterAt1GHz;     // in: cable loss, dB per 100 m at 1 GHz
+  alignas(8) std::int64_t Reserved;          // not used
+  alignas(8) double Vp;                      // in: velocity factor of the cable
+  alignas(8) double CLPer100MeterAt1GHz;     // in: cable loss, dB per 100 m at 1 GHz
   std::int32_t winType;           // in: distance-to-fault window selector
   std::int32_t CalStatus;         // out: 0 UnCal, 1 Factory, 2 User
   bool Interp;                    // out: the user calibration is interpolated
   bool IsCalOutOfTemp;            // out: more than 5 degrees from the calibration
-  double Temperature;             // out: device temperature, degrees C
-  double FStart;                  // out: first measurement frequency, Hz
-  double FStop;                   // out: last measurement frequency, Hz
-  double MinDistance;             // out: m (0)
-  double MaxDistance;             // out: m
+  alignas(8) double Temperature;             // out: device temperature, degrees C
+  alignas(8) double FStart;                  // out: first measurement frequency, Hz
+  alignas(8) double FStop;                   // out: last measurement frequency, Hz
+  alignas(8) double MinDistance;             // out: m (0)
+  alignas(8) double MaxDistance;             // out: m
 };
 static_assert(std::is_standard_layout_v<VNAMeasurementInfo> && std::is_trivial_v<VNAMeasurementInfo>,
               "the C interface passes the client's record as it is");

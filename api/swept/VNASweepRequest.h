@@ -12,7 +12,7 @@ namespace VYX_API {
 
 struct VNASweepRequest {
   std::int32_t SrcPowerLevelId;  // source power level (0 or 1 where two are defined)
-  double IFBandwidth;            // Hz
+  alignas(8) double IFBandwidth;  // Hz
   std::int32_t NumPoints;        // elements of Freqs in use
   double* Freqs;                 // NumPoints frequencies, Hz, ascending (client-owned)
   std::int32_t CalType;          // calibration only: 0 full range, 1 custom list

@@ -105,23 +105,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Frames whose stamps lie within one repeat interval of 2^64: the next trigger time past
 // a frame may lie beyond the counter's range, and must not come back wrapped into the
-// frame.  The expectation is worked out in 128-bit arithmetic.
+// frame.  The expectation is worked out as the distance from each frame's stamp to the
+// next trigger time, which never leaves 64 bits even where that time does.
 TEST(TimeTrigger, StampsNearTheEndOfTheCounterMarkOnlyTheFramesHoldingATriggerTime) {
-  using Wide = unsigned __int128;
   constexpr std::uint64_t SECOND = 112000000;  // the interval in ticks
-  const Wide end = Wide{1} << 64;
+  constexpr std::uint64_t LAST = ~std::uint64_t{0};  // 2^64 - 1
   // The last trigger time (T0 + k seconds) below 2^64 - 8,178.
-  const std::uint64_t lastTrigger = static_cast<std::uint64_t>(T0 + (end - 8178 - T0) / SECOND * SECOND);
+  const std::uint64_t lastTrigger = T0 + (LAST - 8177 - T0) / SECOND * SECOND;
   struct Case {
     const char* name;
     int frames;
     std::uint64_t firstStamp;
   };
   const Case cases[] = {
-      {"LastFrameBelowTheEnd", 1, static_cast<std::uint64_t>(end - 8178)},
+      {"LastFrameBelowTheEnd", 1, LAST - 8177},
       {"FrameAfterTheLastTrigger", 1, lastTrigger + 8178},
       {"FrameHoldingTheLastTrigger", 1, lastTrigger - 100},
-      {"GroupEndingAtTheEnd", 16, static_cast<std::uint64_t>(end - 16 * 8178)},
+      {"GroupEndingAtTheEnd", 16, LAST - (16 * 8178 - 1)},
       {"GroupHoldingTheLastTrigger", 16, lastTrigger - 5 * 8178 - 7},
       {"GroupBetweenTheLastTriggerAndTheEnd", 4, lastTrigger + 1},
   };
@@ -133,9 +133,9 @@ TEST(TimeTrigger, StampsNearTheEndOfTheCounterMarkOnlyTheFramesHoldingATriggerTi
     bench.producer.ApplyTimeTrigger(&group);
     std::map<int, std::uint16_t> expected;
     for (int i = 0; i < c.frames; ++i) {
-      const Wide stamp = group.Footer(i).timeStamp;
-      const Wide next = T0 + (stamp - T0 + SECOND - 1) / SECOND * SECOND;
-      if (next <= stamp + 8177) expected.emplace(i, static_cast<std::uint16_t>(next - stamp));
+      const std::uint64_t stamp = group.Footer(i).timeStamp;
+      const std::uint64_t toNext = (SECOND - (stamp - T0) % SECOND) % SECOND;
+      if (toNext <= 8177) expected.emplace(i, static_cast<std::uint16_t>(toNext));
     }
     EXPECT_EQ(Marks(group), expected);
     for (const auto& [frame, index] : Marks(group)) EXPECT_LT(index, 8178) << "frame " << frame;

@@ -23,8 +23,8 @@ namespace VYXBexel_API {
 
 // One map value (32 bytes).
 struct RefClockOverride {
-    double refFreqMHz = 0.0;            // the reference clock to use, MHz
-    double rangeMHz = 0.0;              // how far the VCO frequency may lie from the key and still match, MHz
+    alignas(8) double refFreqMHz = 0.0;            // the reference clock to use, MHz
+    alignas(8) double rangeMHz = 0.0;              // how far the VCO frequency may lie from the key and still match, MHz
     std::int32_t reserved[4] = {};      // not set by the built-in map
 };
 static_assert(sizeof(RefClockOverride) == 32);

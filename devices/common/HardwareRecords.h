@@ -56,46 +56,46 @@ struct FreqSettings {
   std::int32_t RFPathSelected;     // FirstIFPathType
   bool LO1HighSide;
   bool SwapIQ;                     // LO1 above the signal (spectrum inverted)
-  double LO1Freq;                  // Hz, as programmed
-  double LO1ClockFreq;             // Hz
-  double LO2Freq;                  // Hz
-  double IF1Freq;                  // Hz
-  double DigitalIFFreq;            // Hz, the signal in the digitised IF
-  double TuningOffset;             // Hz, tuned minus requested centre frequency
-  double CenterFreq;               // Hz, requested
-  double TunedCenterFreq;          // Hz, actually tuned
+  alignas(8) double LO1Freq;                  // Hz, as programmed
+  alignas(8) double LO1ClockFreq;             // Hz
+  alignas(8) double LO2Freq;                  // Hz
+  alignas(8) double IF1Freq;                  // Hz
+  alignas(8) double DigitalIFFreq;            // Hz, the signal in the digitised IF
+  alignas(8) double TuningOffset;             // Hz, tuned minus requested centre frequency
+  alignas(8) double CenterFreq;               // Hz, requested
+  alignas(8) double TunedCenterFreq;          // Hz, actually tuned
 };
 
 // The gain state.
 struct GainSettings {
-  double RefLevel;          // dBm
+  alignas(8) double RefLevel;          // dBm
   bool PreampEnable;
   bool Reserved1;           // always 0
   bool MEAmpEnable;
   bool MEAmpSelect;
-  double RF1dBAttenSetting; // dB
+  alignas(8) double RF1dBAttenSetting; // dB
   bool RF20dBAttenSetting;
   bool MFC10dBAttenSetting;
-  double IFVGASetting;      // dB
-  double IFAttenSetting;    // dB
+  alignas(8) double IFVGASetting;      // dB
+  alignas(8) double IFAttenSetting;    // dB
   bool LFVGASetting;
-  double Reserved2;
+  alignas(8) double Reserved2;
 };
 
 // The tracking-generator state.
 struct TgSettings {
   bool Enabled;
-  double RequestedFreq;          // Hz, after clamping
-  double RoundedFreq;            // Hz, rounded to the TG resolution
-  double ActualFreq;             // Hz
-  double FreqOffset;             // ActualFreq - RequestedFreq
+  alignas(8) double RequestedFreq;          // Hz, after clamping
+  alignas(8) double RoundedFreq;            // Hz, rounded to the TG resolution
+  alignas(8) double ActualFreq;             // Hz
+  alignas(8) double FreqOffset;             // ActualFreq - RequestedFreq
   bool DerivedFromLO1;           // below 3.7 GHz
-  double LO1Freq;                // Hz, when the TG was tuned
+  alignas(8) double LO1Freq;                // Hz, when the TG was tuned
   std::int32_t Above6800MHz;
-  double OutputLevel;            // dBm
+  alignas(8) double OutputLevel;            // dBm
   std::int32_t BridgePath;       // TgBridgePath
-  double IntegerBoundaryOffset;
-  double PfdFreq;                // Hz
+  alignas(8) double IntegerBoundaryOffset;
+  alignas(8) double PfdFreq;                // Hz
 };
 
 // The number of gain-plan limits carried by HardwareInfo.
@@ -108,12 +108,12 @@ struct HardwareInfo {
   bool MfcPresent;               // high-band module above 7.5 GHz fitted
   bool Mfc18GHzModule;
   std::int32_t LOArchitecture;   // 0, 1 or 2
-  double MaxCenterFreq;          // Hz
-  double MinCenterFreq;          // Hz
-  double HighFirstIF;            // Hz
-  double LowFirstIF;             // Hz
-  double DigitalIF;              // Hz
-  double GainPlanLimits[kGainPlanLimitCount];  // dB
+  alignas(8) double MaxCenterFreq;          // Hz
+  alignas(8) double MinCenterFreq;          // Hz
+  alignas(8) double HighFirstIF;            // Hz
+  alignas(8) double LowFirstIF;             // Hz
+  alignas(8) double DigitalIF;              // Hz
+  alignas(8) double GainPlanLimits[kGainPlanLimitCount];  // dB
   std::int32_t MaxRefOscDacCode;               // 1023
   std::int32_t DefaultRefOscDacCode;           // 512
 };
@@ -121,24 +121,24 @@ struct HardwareInfo {
 // Instrument limits filled by cHW slot 4 into a record the device manager owns:
 // twelve 8-byte values.
 struct InstrumentLimits {
-  double MaxIQBandwidth;      // Hz
-  double MinIQBandwidth;      // Hz
-  double MaxCenterFreq;       // Hz
-  double MinCenterFreq;       // Hz
-  double ADCSampleRate;       // Hz
-  double PresetCenterFreq;    // Hz
-  double PresetIQBandwidth;   // Hz
-  double PresetRefLevel;      // dBm
+  alignas(8) double MaxIQBandwidth;      // Hz
+  alignas(8) double MinIQBandwidth;      // Hz
+  alignas(8) double MaxCenterFreq;       // Hz
+  alignas(8) double MinCenterFreq;       // Hz
+  alignas(8) double ADCSampleRate;       // Hz
+  alignas(8) double PresetCenterFreq;    // Hz
+  alignas(8) double PresetIQBandwidth;   // Hz
+  alignas(8) double PresetRefLevel;      // dBm
   std::int32_t PresetIQRecordLength;  // samples, in an 8-byte slot
-  double PresetValue15;       // 15.0, kept by the device manager at preset
-  double MinVNAFreq;          // Hz
-  double MaxVNAFreq;          // Hz
+  alignas(8) double PresetValue15;       // 15.0, kept by the device manager at preset
+  alignas(8) double MinVNAFreq;          // Hz
+  alignas(8) double MaxVNAFreq;          // Hz
 };
 
 // One band of a band table.
 struct BandRecord {
-  double StartFreq;  // Hz, exclusive except for the first band of a table
-  double StopFreq;   // Hz, inclusive
+  alignas(8) double StartFreq;  // Hz, exclusive except for the first band of a table
+  alignas(8) double StopFreq;   // Hz, inclusive
   bool LFPath;
   std::int32_t FilterBand;
   std::int32_t Reserved;
@@ -150,17 +150,17 @@ struct BandRecord {
 };
 
 struct FreqGridRecord {
-  double Frequency;
+  alignas(8) double Frequency;
   std::int32_t Value;
-  double Values[8];
+  alignas(8) double Values[8];
 };
 
 // Measurement levels of one VNA mode.
 struct TgLevelLimits {
-  double RefLevel;        // dBm
-  double TgOutputLevel;   // dBm
+  alignas(8) double RefLevel;        // dBm
+  alignas(8) double TgOutputLevel;   // dBm
   bool AutoAttenuation;
-  double RFAttenuation;   // dB
+  alignas(8) double RFAttenuation;   // dB
   bool PreampEnable;
 };
 
@@ -171,12 +171,12 @@ struct TgLevelLimits {
 // calibration records (whose file carries every field but AutoRF and
 // RFAtten).
 struct VNAHwConfig {
-  double IQBandwidth;        // Hz (40e6)
+  alignas(8) double IQBandwidth;        // Hz (40e6)
   std::int32_t NumSamples;   // samples per capture: ADC rate / IF bandwidth, truncated
-  double RxRefLevel;         // receiver reference level, dBm
-  double SrcPwrLevelIndBm;   // tracking-generator output level, dBm
+  alignas(8) double RxRefLevel;         // receiver reference level, dBm
+  alignas(8) double SrcPwrLevelIndBm;   // tracking-generator output level, dBm
   bool AutoRF;               // automatic RF attenuation
-  double RFAtten;            // RF attenuation, dB
+  alignas(8) double RFAtten;            // RF attenuation, dB
   bool PA;                   // preamplifier
 };
 
@@ -193,7 +193,7 @@ static_assert(sizeof(VNACalKitData) == 1144, "the client's cal-kit record is 1,1
 inline constexpr int kLevelConstantCount = 10;
 
 struct LevelConstants {
-  double Values[kLevelConstantCount];
+  alignas(8) double Values[kLevelConstantCount];
 };
 
 }  // namespace VYX_API

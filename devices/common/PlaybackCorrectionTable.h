@@ -14,10 +14,10 @@ struct PlaybackCorrectionTable {
   DSPL::VecReal32 amplitudeTable;  // its Amplitude_Table item
   DSPL::VecReal32 phaseTable;      // its Phase_Table item
   bool rfCorrection = false;       // true: an RF correction, false: an IF correction
-  double frequencyHz = 0.0;        // RF centre minus the IF offset
-  double ifOffsetHz = 0.0;         // IF centre - 28 MHz for an IF correction, 0 for an RF one
-  double halfSampleRateHz = 0.0;   // half the recording's sample rate
-  double bandwidthHz = 0.0;        // the recording's bandwidth
+  alignas(8) double frequencyHz = 0.0;        // RF centre minus the IF offset
+  alignas(8) double ifOffsetHz = 0.0;         // IF centre - 28 MHz for an IF correction, 0 for an RF one
+  alignas(8) double halfSampleRateHz = 0.0;   // half the recording's sample rate
+  alignas(8) double bandwidthHz = 0.0;        // the recording's bandwidth
 };
 
 }  // namespace VYX_API

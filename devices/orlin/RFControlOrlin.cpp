@@ -14,7 +14,8 @@ namespace VYXOrlin_API {
 using VYX_API::cControlRegisters;
 using VYX_API::FieldDescriptor;
 
-static_assert(sizeof(RFControlOrlin) == 16, "the product object is 16 bytes");
+// A virtual table and a pointer: 16 bytes in the 64-bit build, 8 in the 32-bit one.
+static_assert(sizeof(RFControlOrlin) == (sizeof(void*) == 8 ? 16 : 8), "the product object's contract size");
 
 namespace {
 

@@ -7,7 +7,8 @@ namespace VYXOrlin_API {
 
 // Readers reach this table through the exported constructor and a fixed
 // allocation size; a change of layout is a change of the contract.
-static_assert(sizeof(cControlRegistersOrlin) == 4024, "the register map is 4,024 bytes");
+// 4,016 bytes of fields behind the virtual table pointer.
+static_assert(sizeof(cControlRegistersOrlin) == (sizeof(void*) == 8 ? 4024 : 4020), "the register map's contract size");
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 namespace VYXOrlin_API {
 
-static_assert(sizeof(cDefinitionsOrlin) == 40, "the series constants are 40 bytes");
+// 32 bytes of constants behind the virtual table pointer.
+static_assert(sizeof(cDefinitionsOrlin) == (sizeof(void*) == 8 ? 40 : 36), "the series constants' contract size");
 
 cDefinitionsOrlin::cDefinitionsOrlin() {
   overTemperatureThreshold = 70.0;

@@ -23,7 +23,13 @@ constexpr std::uint32_t kSimRegSpiData = 0x09;
 constexpr std::uint32_t kSimRegSpiCmd = 0x0A;
 constexpr std::uint32_t kSimRegVersion = 0x81;
 constexpr std::uint32_t kSimRegStatus = 0x82;
+constexpr std::uint32_t kSimRegInputPending = 0x83;
 constexpr std::uint32_t kSimRegOutputCount = 0x84;
+constexpr std::uint32_t kSimRegPdwThreshold = 0x01;
+constexpr std::uint32_t kSimRegPdwWindow = 0x02;
+constexpr std::uint32_t kSimRegFftConfig = 0x0D;
+constexpr std::uint32_t kSimRegFftWindow = 0x0E;
+constexpr std::uint32_t kSimRegFftMask = 0x0F;
 constexpr std::uint32_t kSimRegDacBytesLo = 0x8B;
 constexpr std::uint32_t kSimRegDacBytesHi = 0x8C;
 constexpr std::uint32_t kSimRegSpiRead = 0x90;
@@ -170,6 +176,8 @@ void SimulatedBoard::ResetLocked() {
     m_dacBusyReads = 0;
     m_pipeOut.clear();
     m_pulses.Reset();
+    m_detector.Reset();
+    m_fft.Reset();
     m_discardedPipes.clear();
     m_pipeIn.clear();
     m_info = okTDeviceInfo{};
@@ -404,6 +412,15 @@ int SimulatedBoard::WriteRegister(std::uint32_t address, std::uint32_t value) {
     if (address == kSimRegScale) m_pulses.ScaleWritten(value);
     if (address == kSimRegTrigger) m_pulses.TriggerWritten(value);
     if (address == kSimRegRun) m_pulses.RunWritten(value);
+    if (address == kSimRegControl) m_detector.ControlWritten(value);
+    if (address == kSimRegRun) m_detector.RunWritten(value);
+    if (address == kSimRegPdwThreshold) m_detector.ThresholdWritten(value);
+    if (address == kSimRegPdwWindow) m_detector.WindowWritten(value);
+    if (address == kSimRegControl) m_fft.ControlWritten(value);
+    if (address == kSimRegRun) m_fft.RunWritten(value);
+    if (address == kSimRegFftConfig) m_fft.ConfigWritten(value);
+    if (address == kSimRegFftWindow) m_fft.WindowWritten(value);
+    if (address == kSimRegFftMask) m_fft.MaskWritten(value);
     if (address == kSimRegDacCtrl && (old & kSimFifoSyncBit) == 0 && (value & kSimFifoSyncBit) != 0)
         m_syncPulseSeen = true;
     if (address == kSimRegSpiCmd && (value & kSimSpiStart) != 0) StartSpiLocked(value & ~kSimSpiStart);
@@ -446,6 +463,27 @@ void SimulatedBoard::StartSpiLocked(std::uint32_t command) {
     }
 }
 
+void SimulatedBoard::StepJobsLocked() {
+    m_pulses.Step(m_pipeOut);
+    m_detector.Step(m_pipeOut);
+    m_fft.Step(m_pipeOut);
+}
+
+std::uint32_t SimulatedBoard::FftConfig() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fft.Config();
+}
+
+std::vector<std::uint32_t> SimulatedBoard::FftWindowTable() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fft.WindowTable();
+}
+
+std::vector<std::uint32_t> SimulatedBoard::FftMaskTable() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fft.MaskTable();
+}
+
 std::uint32_t SimulatedBoard::ReadLocked(std::uint32_t address) {
     if (address < 0x80) return m_regs[address];
     const auto it = m_readValues.find(address);
@@ -458,11 +496,15 @@ std::uint32_t SimulatedBoard::ReadLocked(std::uint32_t address) {
         if (!m_faults.ddr3NeverReady && m_ddr3Tries >= m_ddr3ReadyAfter) status |= 0x1;
         if (m_fifoFull80 > 0) --m_fifoFull80, status |= 0x4;
         if (m_fifoFull82 > 0) --m_fifoFull82, status |= 0x1000;
-        m_pulses.Step(m_pipeOut);
+        StepJobsLocked();
+        if (m_fft.Armed()) status |= FftJobModel::kArmedStatusBits;
         return status | m_pulses.FullBits();
     }
+    case kSimRegInputPending:
+        StepJobsLocked();
+        return preset | m_detector.Pending();
     case kSimRegOutputCount:
-        m_pulses.Step(m_pipeOut);
+        StepJobsLocked();
         return static_cast<std::uint32_t>(std::min<std::size_t>(m_pipeOut.size(), 0xFFFFFFFFu));
     case kSimRegDacBytesLo:
         return static_cast<std::uint32_t>(m_dacBytes + m_pulses.DacBytes());
@@ -512,6 +554,8 @@ long SimulatedBoard::WriteToBlockPipeIn(int pipe, int blockSize, long length, co
     if (const long rc = PipeCheckLocked(pipe, blockSize, length, true); rc != ok_NoError) return rc;
     // The job's records stay visible in the sink as every pipe's bytes do.
     if (m_pulses.TakesPipe(pipe)) m_pulses.PipeWritten(pipe, data, length);
+    if (m_detector.TakesPipe(pipe)) m_detector.PipeWritten(data, length);
+    if (m_fft.TakesPipe(pipe)) m_fft.PipeWritten(data, length);
     if (m_discardedPipes[pipe]) return length;
     auto& sink = m_pipeIn[pipe];
     sink.insert(sink.end(), data, data + length);

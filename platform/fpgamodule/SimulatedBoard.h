@@ -4,8 +4,9 @@
 // design (writes to 0x00-0x7F, reads 0x00-0xFF), the status bits the host
 // waits for, the SPI bridge to the DAC and the clock generator with their
 // register files, the four block pipes as byte sinks and a source, the
-// pulse generator's jobs (PulseGeneratorModel), the sensor list, and fault
-// injection.  Every call that reaches the board is
+// pulse generator's jobs (PulseGeneratorModel), the pulse detector
+// (PulseDetectorModel) and the streaming FFT (FftJobModel), the sensor
+// list, and fault injection.  Every call that reaches the board is
 // recorded in order as a line of text, so that tests compare whole call
 // sequences ("WriteRegister(0x0A, 0x12)", "ReadRegister(0x91)",
 // "WriteToBlockPipeIn(0x80, 16384, 32768)", "Sleep(100)").
@@ -13,6 +14,8 @@
 // There is one board per process (the module on the simulated bus); tests
 // call Reset() before they use it.  Thread-safe.
 #include "platform/fpgamodule/FpgaModuleApi.h"
+#include "platform/fpgamodule/FftJobModel.h"
+#include "platform/fpgamodule/PulseDetectorModel.h"
 #include "platform/fpgamodule/PulseGeneratorModel.h"
 
 #include <cstdint>
@@ -71,7 +74,9 @@ public:
     void SetDacStatusBits(std::uint16_t bits);
     void SetFpgaVersion(std::uint32_t version);
     // A read-only register's value (0x80-0xFF; those the board models
-    // itself add their own bits: REG_STATUS ORs this value in).
+    // itself add their own bits: REG_STATUS and REG_INPUT_PENDING OR this
+    // value in, so a test can show FIFO error bits, a PDW overflow, an FFT
+    // error or an input that never drains).
     void SetReadValue(std::uint32_t address, std::uint32_t value);
     // REG_STATUS shows the FIFO-full bit of pipe-in 0x80 (bit 2) or 0x82
     // (bit 12) for the next `reads` status reads.
@@ -86,6 +91,10 @@ public:
     // the full bit shows while this many bytes of records wait (64 KiB by
     // default).
     void SetPulseFifoBytes(int pipe, std::size_t bytes);
+    // The FFT job's loaded configuration and tables.
+    std::uint32_t FftConfig() const;
+    std::vector<std::uint32_t> FftWindowTable() const;
+    std::vector<std::uint32_t> FftMaskTable() const;
     // Every sample byte the pulse generator made in the current or last job.
     std::vector<std::uint8_t> GeneratedPulseSamples() const;
     // A pipe-in whose bytes are not kept for PipeInBytes (a pulse job still
@@ -135,6 +144,8 @@ private:
     void ResetLocked();
     void Record(std::string line);
     void StartSpiLocked(std::uint32_t command);
+    // One poll of every job model.
+    void StepJobsLocked();
     std::uint32_t ReadLocked(std::uint32_t address);
     long PipeCheckLocked(int pipe, int blockSize, long length, bool in);
 
@@ -165,6 +176,8 @@ private:
     int m_dacBusyReads;
     std::deque<std::uint8_t> m_pipeOut;
     PulseGeneratorModel m_pulses;
+    PulseDetectorModel m_detector;
+    FftJobModel m_fft;
     std::map<int, bool> m_discardedPipes;
     std::map<int, std::vector<std::uint8_t>> m_pipeIn;
     okTDeviceInfo m_info;

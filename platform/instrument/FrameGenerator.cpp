@@ -78,8 +78,10 @@ std::uint64_t PeriodOf(double frequencyHz) {
 double PeriodicCycles(double frequencyHz, std::uint64_t k) {
   std::int64_t hz = static_cast<std::int64_t>(frequencyHz) % SAMPLE_RATE_HZ;
   if (hz < 0) hz += SAMPLE_RATE_HZ;
+  // Both factors below the rate first: their product (< 2^54) then fits in 64 bits.
   const std::int64_t turn = static_cast<std::int64_t>(
-      (static_cast<unsigned __int128>(hz) * k) % static_cast<unsigned __int128>(SAMPLE_RATE_HZ));
+      (static_cast<std::uint64_t>(hz) * (k % static_cast<std::uint64_t>(SAMPLE_RATE_HZ))) %
+      static_cast<std::uint64_t>(SAMPLE_RATE_HZ));
   return static_cast<double>(turn) / SAMPLE_RATE;
 }
 
@@ -87,7 +89,7 @@ double PeriodicCycles(double frequencyHz, std::uint64_t k) {
 // loader picks the best for the processor (the library itself is built for the baseline).
 // Thread-sanitizer builds go without: the loader runs the clones' resolvers before that
 // sanitizer's runtime is up.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define EMULATOR_SAMPLE_LOOP __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define EMULATOR_SAMPLE_LOOP

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/usbkit/LibusbDevice.h"
+#include "platform/usbkit/LibusbTime.h"
 
 namespace VYX_API {
 
@@ -76,8 +77,9 @@ void LibusbBackend::DeviceLeft(libusb_device* device) {
 
 void LibusbBackend::EventLoop() {
   while (!m_stop) {
-    timeval tv{0, 100000};
-    libusb_handle_events_timeout_completed(m_context, &tv, nullptr);
+    // The library reads its own timeval layout (see LibusbTime.h), not this build's.
+    LibusbTimeval tv = ToLibusbTimeval(kLibusbEventLoopTimeout);
+    libusb_handle_events_timeout_completed(m_context, reinterpret_cast<timeval*>(&tv), nullptr);
     DeliverRemovals();
   }
 }

@@ -19,7 +19,7 @@
 // operand, so there is no loop-carried dependence to preserve.
 #include <type_traits>
 
-#if defined(__x86_64__) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(SIGCORE_NO_DISPATCH)
 #define SIGCORE_EXPLICIT_DISPATCH 1
 #define SIGCORE_DISPATCH 1
 #define SIGCORE_TARGET_AVX512 __attribute__((target("avx512f")))

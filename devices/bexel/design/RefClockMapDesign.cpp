@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "devices/bexel/RefClockSearch.h"
+#include "platform/os/WideMath.h"
 #include "sigcore/dsp/design/DesignProgram.h"
 
 namespace {
@@ -150,7 +151,7 @@ public:
         return z ^ (z >> 31);
     }
     std::size_t Below(std::size_t n) {
-        return static_cast<std::size_t>((static_cast<unsigned __int128>(Next()) * n) >> 64);
+        return static_cast<std::size_t>(vyx::os::MulWide(Next(), n).hi);
     }
 
 private:

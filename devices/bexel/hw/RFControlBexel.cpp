@@ -21,8 +21,9 @@ using VYX_API::FieldDescriptor;
 using VYX_API::RegisterMapWords;
 using Map = cControlRegistersBexel;
 
-// The interface library allocates this size and constructs in place.
-static_assert(sizeof(RFControlBexel) == 24, "the product object is 24 bytes");
+// The interface library allocates this size and constructs in place (a virtual table and
+// pointers: 24 bytes in the 64-bit build, 12 in the 32-bit one).
+static_assert(sizeof(RFControlBexel) == (sizeof(void*) == 8 ? 24 : 12), "the product object's contract size");
 
 namespace {
 

@@ -8,7 +8,8 @@ namespace VYXBexel_API {
 
 // Readers reach this table through the exported constructor and a fixed
 // allocation size; a change of layout is a change of the contract.
-static_assert(sizeof(cControlRegistersBexel) == 4024, "the register map is 4,024 bytes");
+// 4,016 bytes of fields behind the virtual table pointer.
+static_assert(sizeof(cControlRegistersBexel) == (sizeof(void*) == 8 ? 4024 : 4020), "the register map's contract size");
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 namespace VYXBexel_API {
 
-static_assert(sizeof(cDefinitionsBexel) == 40, "the series constants are 40 bytes");
+// 32 bytes of constants behind the virtual table pointer.
+static_assert(sizeof(cDefinitionsBexel) == (sizeof(void*) == 8 ? 40 : 36), "the series constants' contract size");
 
 cDefinitionsBexel::cDefinitionsBexel() {
   overTemperatureThreshold = 70.0;

@@ -84,6 +84,11 @@ TEST(GainPlanMath, RoundGivesTheLibraryRoundToTheBit) {
 // which changes the sign of a zero result.
 double (*volatile g_fmin)(double, double) = &::fmin;
 double (*volatile g_fmax)(double, double) = &::fmax;
+// C leaves open which zero fmin and fmax give of +0 and -0: the 64-bit C
+// library gives the second operand, the 32-bit one the first.  The plan gives
+// the second in every build, so that both builds plan alike.
+double ReferenceMin(double a, double b) { return (a == 0.0 && b == 0.0) ? b : g_fmin(a, b); }
+double ReferenceMax(double a, double b) { return (a == 0.0 && b == 0.0) ? b : g_fmax(a, b); }
 
 // The plan clamps rounded values and its own bounds, never a signalling NaN.
 TEST(GainPlanMath, ClampGivesTheLibraryFminOfFmaxToTheBit) {
@@ -91,7 +96,7 @@ TEST(GainPlanMath, ClampGivesTheLibraryFminOfFmaxToTheBit) {
   for (const double x : values) {
     for (const double lo : values) {
       for (const double hi : values) {
-        ASSERT_EQ(Bits(GainPlanClamp(x, lo, hi)), Bits(g_fmin(hi, g_fmax(x, lo))))
+        ASSERT_EQ(Bits(GainPlanClamp(x, lo, hi)), Bits(ReferenceMin(hi, ReferenceMax(x, lo))))
             << std::hexfloat << x << " " << lo << " " << hi;
       }
     }

@@ -625,7 +625,7 @@ TEST(DeviceLayout, BaseObjectsHoldTheirSpecifiedMembers) {
   EXPECT_EQ(sizeof(CalibrationBaseConstants), 2 * sizeof(void*));
   // cDefinitions: after the table pointer the threshold, the two firmware
   // minimums, the trigger clamp and the lock-query mode.
-  EXPECT_EQ(sizeof(cDefinitions), 8u + 3u * 8u + 2u * 4u);
+  EXPECT_EQ(sizeof(cDefinitions), sizeof(void*) + 3u * 8u + 2u * 4u);
 }
 
 }  // namespace

@@ -24,11 +24,13 @@ TEST(PlaybackCorrectionTable, RecordHoldsThreeTablesThenTheFlagAndFourValues) {
   EXPECT_EQ(Offset(r, &r.amplitudeTable), vec);
   EXPECT_EQ(Offset(r, &r.phaseTable), 2 * vec);
   EXPECT_EQ(Offset(r, &r.rfCorrection), 3 * vec);
-  EXPECT_EQ(Offset(r, &r.frequencyHz), 3 * vec + 8);
-  EXPECT_EQ(Offset(r, &r.ifOffsetHz), 3 * vec + 16);
-  EXPECT_EQ(Offset(r, &r.halfSampleRateHz), 3 * vec + 24);
-  EXPECT_EQ(Offset(r, &r.bandwidthHz), 3 * vec + 32);
-  EXPECT_EQ(sizeof r, static_cast<std::size_t>(3 * vec + 40));
+  // The values on the next 8-byte boundary after the flag, in both builds.
+  const std::ptrdiff_t values = (3 * vec + 1 + 7) / 8 * 8;
+  EXPECT_EQ(Offset(r, &r.frequencyHz), values);
+  EXPECT_EQ(Offset(r, &r.ifOffsetHz), values + 8);
+  EXPECT_EQ(Offset(r, &r.halfSampleRateHz), values + 16);
+  EXPECT_EQ(Offset(r, &r.bandwidthHz), values + 24);
+  EXPECT_EQ(sizeof r, static_cast<std::size_t>(values + 32));
 }
 
 TEST(PlaybackCorrectionTable, EngineBuildsItEmptyAndEmbedded) {

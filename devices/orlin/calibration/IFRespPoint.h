@@ -8,10 +8,10 @@
 namespace VYXOrlin_API {
 
 struct IFRespPoint {
-  double CenterFreq;          // Hz, the centre the instrument was tuned to
-  double StartFreq;           // Hz, frequency of the first response value
-  double FreqStep;            // Hz, spacing of the response values
-  double TuningOffset;        // Hz, tuned minus requested centre at the measurement
+  alignas(8) double CenterFreq;          // Hz, the centre the instrument was tuned to
+  alignas(8) double StartFreq;           // Hz, frequency of the first response value
+  alignas(8) double FreqStep;            // Hz, spacing of the response values
+  alignas(8) double TuningOffset;        // Hz, tuned minus requested centre at the measurement
   std::uint8_t LO1HighSide;   // LO1 above the signal at the measurement
   std::uint8_t Padding[7];    // not defined; kept as stored
 };

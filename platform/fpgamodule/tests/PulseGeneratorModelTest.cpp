@@ -28,28 +28,7 @@ std::int16_t genSample(const std::vector<std::uint8_t>& bytes, std::size_t index
     return v;
 }
 
-class PulseGenerator : public ::testing::Test {
-protected:
-    void SetUp() override {
-        session.Open();
-        device = session.device;
-    }
-    std::uint32_t Read(std::uint32_t address) {
-        std::uint32_t v = 0;
-        EXPECT_EQ(okFrontPanel_ReadRegister(device, address, &v), ok_NoError);
-        return v;
-    }
-    void Write(std::uint32_t address, std::uint32_t value) {
-        ASSERT_EQ(okFrontPanel_WriteRegister(device, address, value), ok_NoError);
-    }
-    void Send(int pipe, const std::vector<unsigned char>& bytes) {
-        ASSERT_EQ(okFrontPanel_WriteToBlockPipeIn(device, pipe, 16, static_cast<long>(bytes.size()), bytes.data()),
-                  static_cast<long>(bytes.size()));
-    }
-    vyx::fpga::test::SimulatedBoardSession session;
-    SimulatedBoard& board = session.board;
-    okFrontPanel_HANDLE device = nullptr;
-};
+class PulseGenerator : public vyx::fpga::test::SimulatedBoardTest {};
 
 TEST_F(PulseGenerator, APulseRecordBecomesItsSamplesOnePollAtATime) {
     Write(0x03, 0x8000);

@@ -28,8 +28,10 @@ struct ExactTone {
   FrameGenerator::Tone Model() const { return {static_cast<double>(quarterHz) / 4.0, amplitude, phaseRad}; }
   // The tone at tick t, its phase reduced exactly: (f * t mod fs) / fs in integers.
   double At(std::uint64_t t) const {
-    const __int128 cycle = static_cast<__int128>(4) * RATE;
-    __int128 turn = static_cast<__int128>(quarterHz) * static_cast<__int128>(t) % cycle;
+    // Both factors reduced modulo the cycle (< 2^29) first, so the product fits in 64 bits.
+    const std::int64_t cycle = std::int64_t{4} * RATE;
+    const std::int64_t tick = static_cast<std::int64_t>(t % static_cast<std::uint64_t>(cycle));
+    std::int64_t turn = (quarterHz % cycle) * tick % cycle;
     if (turn < 0) turn += cycle;
     return amplitude * std::cos(2.0 * M_PI * static_cast<double>(turn) / static_cast<double>(cycle) + phaseRad);
   }

@@ -9,7 +9,8 @@
 
 namespace {
 
-const std::string kUid = std::to_string(static_cast<unsigned long>(::geteuid()));
+// The build's tag and the user id end every name.
+const std::string kNameEnd = std::string(vyx::os::kIpcBuildTag) + "." + std::to_string(static_cast<unsigned long>(::geteuid()));
 
 struct ScopedPrefix {
     explicit ScopedPrefix(const char* value) : saved(std::getenv("VYX_IPC_PREFIX") ? std::getenv("VYX_IPC_PREFIX") : "") {
@@ -28,10 +29,10 @@ TEST(IpcName, DefaultNamesLiveInTheUsersNamespace) {
         const char* windows;
         std::string expected;
     } cases[] = {
-        {"Local\\QVN_VYX_LOG_MEM", "/QVN_VYX_LOG_MEM." + kUid},
-        {"Global\\QVN_VYX_LOG_MEM", "/QVN_VYX_LOG_MEM." + kUid},
-        {"QVN_USB_CAPTURE", "/QVN_USB_CAPTURE." + kUid},
-        {"QVN_USB_CAPTURE_FLASH", "/QVN_USB_CAPTURE_FLASH." + kUid},
+        {"Local\\QVN_VYX_LOG_MEM", "/QVN_VYX_LOG_MEM" + kNameEnd},
+        {"Global\\QVN_VYX_LOG_MEM", "/QVN_VYX_LOG_MEM" + kNameEnd},
+        {"QVN_USB_CAPTURE", "/QVN_USB_CAPTURE" + kNameEnd},
+        {"QVN_USB_CAPTURE_FLASH", "/QVN_USB_CAPTURE_FLASH" + kNameEnd},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -44,7 +45,7 @@ TEST(IpcName, PrefixVariableReplacesTheLeadingSlash) {
     ScopedPrefix p("/vyxtest");
     std::string out;
     ASSERT_EQ(vyx::os::ipcObjectName(L"QVN_VYX_LOG_MUTEX", out), 0);
-    EXPECT_EQ(out, "/vyxtest.QVN_VYX_LOG_MUTEX." + kUid);
+    EXPECT_EQ(out, "/vyxtest.QVN_VYX_LOG_MUTEX" + kNameEnd);
 }
 
 TEST(IpcName, RefusesNamesAndPrefixesThatCannotBeMapped) {
@@ -61,6 +62,16 @@ TEST(IpcName, RefusesNamesAndPrefixesThatCannotBeMapped) {
         ScopedPrefix p(badPrefix);
         EXPECT_EQ(vyx::os::ipcObjectName("QVN_USB_CAPTURE", out), EINVAL) << badPrefix;
     }
+}
+
+// A 32-bit process never opens the objects of 64-bit ones (their mutexes have
+// another layout: a lock would wait on a word that is no lock).
+TEST(IpcName, ThirtyTwoBitBuildsKeepToObjectsOfTheirOwn) {
+    ScopedPrefix p(nullptr);
+    std::string out;
+    ASSERT_EQ(vyx::os::ipcObjectName("QVN_VYX_LOG_MUTEX", out), 0);
+    const std::string uid = std::to_string(static_cast<unsigned long>(::geteuid()));
+    EXPECT_EQ(out, sizeof(void*) == 8 ? "/QVN_VYX_LOG_MUTEX." + uid : "/QVN_VYX_LOG_MUTEX.i686." + uid);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/fpgamodule/FpgaModuleApi.h"
 #include "platform/os/ThreadPriority.h"
+#include "tools/fpgadspbench/analysis/PulseDetection.h"
+#include "tools/fpgadspbench/analysis/StreamingFFT.h"
 #include "tools/fpgadspbench/bench/BenchCommandLine.h"
 #include "tools/fpgadspbench/bench/BenchConsole.h"
 #include "tools/fpgadspbench/bench/BenchPrompts.h"
@@ -50,7 +52,8 @@ class BenchSession {
 public:
     BenchSession(const BenchCommandLine& line, const BenchEnvironment& env)
         : m_line(line), m_env(env), m_out(env.out), m_console(env.in, env.out),
-          m_ops(BoardStyle::Bench(), env.out, env.sleep), m_pulses(m_ops) {}
+          m_ops(BoardStyle::Bench(), env.out, env.sleep), m_pulses(m_ops),
+          m_detection(m_ops, m_console), m_fft(m_ops) {}
 
     int Run();
 
@@ -76,6 +79,8 @@ private:
     BenchConsole m_console;
     BoardOps m_ops;
     PulseCreation m_pulses;
+    PulseDetection m_detection;
+    StreamingFFT m_fft;
     char m_command = ' ';
     okFrontPanel_HANDLE m_device = nullptr;
 };
@@ -178,6 +183,11 @@ void BenchSession::RunCommand(char command) {
     case 'a':
         AdvancedMenu();
         break;
+    case '1': {
+        const auto& s = m_line.slots;
+        m_detection.Run(m_device, kBenchBufferLength, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
+        break;
+    }
     case '2':
     case '3':
     case '4':
@@ -186,12 +196,16 @@ void BenchSession::RunCommand(char command) {
     case '7':
         PulseCreationCommand(command);
         break;
+    case 'F':
+    case 'f':
+        m_fft.Command(m_device, m_console, kBenchBufferLength);
+        break;
     case '9':
         PlaybackBatchCommand();
         break;
     default:
         // 'X' ends the loop; the commands of the other keys come with the
-        // detection, FFT and playback tools.
+        // playback and diagnostics tools.
         break;
     }
 }

@@ -258,4 +258,16 @@ int BoardOps::WriteUSB(okFrontPanel_HANDLE device, int pipe, unsigned length, co
     return BlockTransfer(device, pipe, length, nullptr, buffer, bufferLength);
 }
 
+bool BoardOps::JobWrite(okFrontPanel_HANDLE device, std::uint32_t address, std::uint32_t value) {
+    if (okFrontPanel_WriteRegister(device, address, value) == 0) return true;
+    std::fputs("Error: Register Write Failed.\n", m_out);
+    return false;
+}
+
+bool BoardOps::JobRead(okFrontPanel_HANDLE device, std::uint32_t address, std::uint32_t& value) {
+    if (okFrontPanel_ReadRegister(device, address, &value) == 0) return true;
+    std::fputs("Error: Register Read Failed.\n", m_out);
+    return false;
+}
+
 }  // namespace vyx::fpgabench

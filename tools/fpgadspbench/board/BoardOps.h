@@ -75,6 +75,11 @@ public:
     int WriteUSB(okFrontPanel_HANDLE device, int pipe, unsigned length, const unsigned char* buffer,
                  unsigned bufferLength);
 
+    // A job's register access: "Error: Register Write Failed." or "Error:
+    // Register Read Failed." on the console and false when the call fails.
+    bool JobWrite(okFrontPanel_HANDLE device, std::uint32_t address, std::uint32_t value);
+    bool JobRead(okFrontPanel_HANDLE device, std::uint32_t address, std::uint32_t& value);
+
     std::FILE* Out() const { return m_out; }
     void Sleep(unsigned ms) const;
 

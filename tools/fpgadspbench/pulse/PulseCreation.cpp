@@ -114,15 +114,11 @@ std::chrono::steady_clock::time_point PulseCreation::Now() const {
 }
 
 bool PulseCreation::Write(okFrontPanel_HANDLE device, std::uint32_t address, std::uint32_t value) {
-    if (okFrontPanel_WriteRegister(device, address, value) == 0) return true;
-    std::fputs("Error: Register Write Failed.\n", m_out);
-    return false;
+    return m_ops.JobWrite(device, address, value);
 }
 
 bool PulseCreation::Read(okFrontPanel_HANDLE device, std::uint32_t address, std::uint32_t& value) {
-    if (okFrontPanel_ReadRegister(device, address, &value) == 0) return true;
-    std::fputs("Error: Register Read Failed.\n", m_out);
-    return false;
+    return m_ops.JobRead(device, address, value);
 }
 
 bool PulseCreation::StartJob(okFrontPanel_HANDLE device, std::uint32_t idleWord, std::uint32_t runWord,

@@ -239,7 +239,7 @@ TEST_F(BenchProgram, FailedRegisterCallsOfTheKeys) {
 }
 
 TEST_F(BenchProgram, AnyOtherKeyPrintsOnlyTheTimeLines) {
-    EXPECT_EQ(Run({"top.bit"}, "Q B F X"), Start() + Pass(1, "") + Pass(3, "") + Pass(5, "") + Pass(7, ""));
+    EXPECT_EQ(Run({"top.bit"}, "Q B K X"), Start() + Pass(1, "") + Pass(3, "") + Pass(5, "") + Pass(7, ""));
     EXPECT_TRUE(CommandCalls().empty());
 }
 
@@ -394,6 +394,72 @@ TEST_F(BenchProgram, PulseKeysRunTheirCommandsAndReport) {
               Start() + Pass(1, "\nInput File Name: Enter Scale Factor (0.0, 1.0]: Pulse Creation (To DAC)...\n"
                                 "Error: Failed to open input file " + m_root.Path().string() + "/none.txt\n") +
                   Pass(3, ""));
+}
+
+// Two pulses of power 10000 at samples 4 and 12, four samples each.
+void benchWriteTwoPulses(const std::string& path) {
+    std::vector<std::int16_t> iq(64, 0);
+    for (int k : {4, 5, 6, 7, 12, 13, 14, 15}) iq[static_cast<std::size_t>(2 * k)] = 100;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(iq.data(), 2, iq.size(), f);
+    std::fclose(f);
+}
+
+std::string benchFileText(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+TEST_F(BenchProgram, DetectionRunsFromTheBatchSlotsOrItsPrompts) {
+    const std::string samples = m_root.Path().string() + "/two.iq";
+    const std::string report = m_root.Path().string() + "/pdw.txt";
+    benchWriteTwoPulses(samples);
+    const std::string golden = "PEAK_PWR\tAVG_PWR\tSTART_TIME\tDURATION\tPRI\n-20\t-20\t4e-06\t4e-06\t8e-06\n";
+    EXPECT_EQ(Run({"top.bit", "1", samples.c_str(), report.c_str(), "1e6", "1e-7", "-20", "1", "0", "0"}),
+              Start() + Pass(1, ""));
+    EXPECT_EQ(benchFileText(report), golden);
+    const auto calls = CommandCalls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+              (std::vector<std::string>{"WriteRegister(0x01, 0x17)", "WriteRegister(0x02, 0x1)"}));
+    // A window the run refuses, after the report was created.
+    board.Reset();
+    board.SetBuildVersion("Feb 17 2017", "09:30:00");
+    EXPECT_EQ(Run({"top.bit", "1", samples.c_str(), report.c_str(), "1e6", "1e-7", "-20", "3", "0", "0"}),
+              Start() + Pass(1, "Error: 3 is out of range. Valid window size is 1, 2, 4, 8 or 16.\n"));
+    EXPECT_EQ(benchFileText(report), "");
+    // Interactive: the prompts fill the empty slots.
+    board.Reset();
+    board.SetBuildVersion("Feb 17 2017", "09:30:00");
+    EXPECT_EQ(Run({"top.bit"}, "1 " + samples + " " + report + " 1e6 1e-7 -20 1 X"),
+              Start() +
+                  Pass(1, "Input File Name: Output File Name: Sample Rate (Hz): Scale Factor: "
+                          "Power Threshold (dB): Window Size (1, 2, 4, 8, 16): ") +
+                  Pass(3, ""));
+    EXPECT_EQ(benchFileText(report), golden);
+}
+
+TEST_F(BenchProgram, KeyFRunsTheStreamingFft) {
+    const std::string samples = m_root.Path().string() + "/two.iq";
+    const std::string spectra = m_root.Path().string() + "/fft.txt";
+    benchWriteTwoPulses(samples);
+    EXPECT_EQ(Run({"top.bit"}, "f " + samples + " " + spectra + " 128 8 4 1 1 X"),
+              Start() +
+                  Pass(1, "\nInput File Name: Output File Name: FFT Length {128, 256, 512, 1024, 2048}: "
+                          "FFTs To Average {8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, "
+                          "65536}: FFT Window:\n\t1 - Blackman\n\t2 - Hanning\n\t3 - Hamming\n\t4 - Rectangular\n\t"
+                          "FFT Mode:\n\t1 - Streaming FFT w/o Mask\n\t2 - Streaming FFT w/ Mask\n\t3 - Mask Only\n\t"
+                          "FFT Output File Format:\n\t1 - Text\n\t2 - Binary\n\tFFT In Progress...\n") +
+                  Pass(3, ""));
+    // 64 samples are less than one run of 128: the file is created, no line.
+    EXPECT_EQ(benchFileText(spectra), "");
+    const auto calls = CommandCalls();
+    EXPECT_EQ(calls.back(), "WriteRegister(0x00, 0x350001EF)");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteRegister(0x0D, 0x207006A)"), calls.end());
 }
 
 TEST_F(BenchProgram, KeyNineWithoutBatchArgumentsIsRefused) {
