@@ -1208,9 +1208,11 @@ VYX_API_EXPORT ReturnStatus GetEnableVnaMode(void);
 /* A client calibration: created, read and destroyed by the library; stale
    after DEVICE_Disconnect. */
 typedef struct VNA_CalibrationObject* VNA_CalibrationHandle;
-/* The calibration kit (1,144 bytes): the open standard's offset delay, Z0,
-   loss and C0..C3, then the short's offset delay, Z0, loss and L0..L3, then
-   a value and a block the library stores without reading them. */
+/* The calibration kit (1,144 bytes): the short standard's offset delay (ps),
+   Z0 (ohm), loss and L0..L3 (pH, 1e-24 H/Hz, 1e-33 H/Hz^2, 1e-42 H/Hz^3),
+   then the open's offset delay, Z0, loss and C0..C3 (fF, 1e-27 F/Hz,
+   1e-36 F/Hz^2, 1e-45 F/Hz^3), then a value and a block the library stores
+   without reading them. */
 typedef struct {
   VYX_ALIGN8 double kit[14];
   uint8_t opaqueValue[8];
