@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
+#include "api/tests/support/FileText.h"
 #include "devices/common/DiagnosticsBase.h"
 #include "hostutil/LogMasks.h"
 #include "platform/instrument/InstrumentFirmware.h"
@@ -42,13 +42,6 @@ std::vector<fs::path> SelfTestReports() {
   return out;
 }
 
-std::string SelfTestFileText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(BexelSelfTestEmulator, ConnectRunsTheLowPostIntoTheEngineeringFolder) {
   std::error_code error;
   fs::remove_all(SelfTestPostFolder(), error);
@@ -64,7 +57,7 @@ TEST(BexelSelfTestEmulator, ConnectRunsTheLowPostIntoTheEngineeringFolder) {
   EXPECT_EQ(diagnostics, bench->factory->madeDiagnostics);
   const std::vector<fs::path> reports = SelfTestReports();
   ASSERT_EQ(reports.size(), 1u);
-  const std::string report = SelfTestFileText(reports[0]);
+  const std::string report = VYX_API::test::FileText(reports[0]);
   EXPECT_TRUE(diagnostics->EST_GetPOSTSuccess()) << report;
   EXPECT_TRUE(LogHas("POST complete, no error"));
 
@@ -95,7 +88,7 @@ TEST(BexelSelfTestEmulator, AFailedPostLeavesTheConnectSucceedingAndReportsItsOu
   EXPECT_TRUE(LogHas("POST completed with errors"));
   const std::vector<fs::path> reports = SelfTestReports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(SelfTestFileText(reports[0]).find("FPGA WR/RD       -- FAIL. 0 successful reads, 34 failures.\n"),
+  EXPECT_NE(VYX_API::test::FileText(reports[0]).find("FPGA WR/RD       -- FAIL. 0 successful reads, 34 failures.\n"),
             std::string::npos);
   EXPECT_EQ(DEVICE_Disconnect(), noError);
 }
@@ -128,7 +121,7 @@ TEST(BexelSelfTestEmulator, LowPostSweepsLO1AndTheTGLOInHundredMegahertzSteps) {
   ASSERT_NE(diagnostics, nullptr);
   const std::vector<fs::path> reports = SelfTestReports();
   ASSERT_EQ(reports.size(), 1u);
-  const std::string report = SelfTestFileText(reports[0]);
+  const std::string report = VYX_API::test::FileText(reports[0]);
   EXPECT_TRUE(diagnostics->EST_GetPOSTSuccess()) << report;
   EXPECT_NE(report.find("LO1 Tuning       -- PASS. LO1 POST: Locked between 4620 MHz and 8760 MHz.\n"),
             std::string::npos)
@@ -164,7 +157,7 @@ TEST(BexelSelfTestEmulator, ArchitectureTwoPassesItsPost) {
   ASSERT_NE(diagnostics, nullptr);
   const std::vector<fs::path> reports = SelfTestReports();
   ASSERT_EQ(reports.size(), 1u);
-  const std::string report = SelfTestFileText(reports[0]);
+  const std::string report = VYX_API::test::FileText(reports[0]);
   EXPECT_TRUE(diagnostics->EST_GetPOSTSuccess()) << report;
   EXPECT_NE(report.find("LO1 Clock Tuning -- PASS. LO1 Clock POST: Test not applicable for this version of HW.\n"),
             std::string::npos)
@@ -238,7 +231,7 @@ TEST_P(BexelSelfTestEmulatorFaults, PassesHealthyAndFailsWithItsLine) {
   EXPECT_EQ(text.rfind(c.failure, 0), 0u) << text;
   if (*c.errorLine != '\0') {
     std::string all;
-    for (const auto& entry : fs::directory_iterator(folder)) all += SelfTestFileText(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder)) all += VYX_API::test::FileText(entry.path());
     EXPECT_NE(all.find(c.errorLine), std::string::npos) << all.substr(0, 4000);
   }
   EXPECT_EQ(DEVICE_Disconnect(), noError);

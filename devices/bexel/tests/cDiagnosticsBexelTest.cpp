@@ -23,6 +23,7 @@
 #include "api/tests/support/FakeIQConsumer.h"
 #include "api/tests/support/FakeRFControl.h"
 #include "api/tests/support/FakeUSBController.h"
+#include "api/tests/support/FileText.h"
 #include "api/tests/support/RecordingConsumer.h"
 #include "devices/bexel/calibration/cDiagnosticsBexel.h"
 #include "devices/bexel/tests/CalibTableFixture.h"
@@ -97,13 +98,6 @@ std::vector<std::string> DiagFileLines(const fs::path& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string DiagFileText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class DiagnosticsBexelTest : public VYX_API::test::CalibTableFixture {
@@ -198,7 +192,7 @@ TEST_F(DiagnosticsBexelTest, RunTestAnswersAndRecordsPerCase) {
     EXPECT_EQ(d.EST_QueryStatus(c.id, &status, text), noError);
     EXPECT_EQ(status, c.queryStatus);
     EXPECT_STREQ(text, c.queryText);
-    const std::string report = DiagFileText(d.ReportPath());
+    const std::string report = VYX_API::test::FileText(d.ReportPath());
     if (c.reportText != nullptr) {
       EXPECT_EQ(report, c.reportText);
     } else {
@@ -443,7 +437,7 @@ TEST_F(DiagnosticsBexelTest, MediumPostStepsTenMegahertzAndOneFailureFailsThePos
   EXPECT_EQ(AllLimits(d), defaults);
   EXPECT_NE(Log().find("POST completed with errors"), std::string::npos);
   // Not quiet: headers and details are in the report, the failed result among them.
-  const std::string report = DiagFileText(d.ReportPath());
+  const std::string report = VYX_API::test::FileText(d.ReportPath());
   EXPECT_NE(report.find("detail of test 9\nFAIL. answer 1\n"), std::string::npos);
 
   // Without a connection every test counts as failed.
@@ -555,7 +549,7 @@ TEST_F(DiagnosticsBexelTest, SavedLimitsAreGoldenAndLoadBack) {
       "26,103,155,0,0,0\n"
       "27,-71,-47,0,0,0\n"
       "30,-98765.4,0,0,0,0\n";
-  EXPECT_EQ(DiagFileText(folder / "EST_Limits.csv"), golden);
+  EXPECT_EQ(VYX_API::test::FileText(folder / "EST_Limits.csv"), golden);
   const std::vector<double> saved = AllLimits(d);
 
   // Another object with every limit changed reads them all back.
