@@ -31,6 +31,7 @@
 #include "devices/orlin/tests/OrlinCalibBench.h"
 #include "devices/orlin/tests/OrlinCalibGolden.h"
 #include "devices/orlin/tests/OrlinContainerTexts.h"
+#include "hostutil/LogMasks.h"
 
 namespace {
 
@@ -169,6 +170,29 @@ TEST(DataManagerOrlin, TheExternalReferenceSequences) {
       EXPECT_EQ(enabled, step.enable) << "slot 7 reports the value last passed";
     }
   }
+}
+
+TEST(DataManagerOrlin, TheReferenceSlotsLogUnderTheirMasks) {
+  using VYXOrlin_API::test::OrlinLogCount;
+  const char* const setLine = "-DataManagerOrlin::SetExternalRefEnable(0)";
+  const char* const delayLine = "Delay 3 seconds for internal reference to settle";
+  const char* const getLine = "-DataManagerOrlin::GetExternalRefEnable()=0";
+  const struct {
+    std::uint64_t mask;
+    int set, delay, get;
+  } cases[] = {{VYX_API::LOG_TRACE, 1, 1, 1}, {VYX_API::LOG_SETTINGS, 1, 0, 0}, {VYX_API::LOG_ERROR, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    VYXOrlin_API::test::StartOrlinLog(c.mask);
+    ReferenceBench bench;
+    ASSERT_EQ(bench.product->SetExternalRefEnable(false), 0);
+    bool enabled = true;
+    ASSERT_EQ(bench.product->GetExternalRefEnable(&enabled), 0);
+    EXPECT_EQ(OrlinLogCount(setLine), c.set);
+    EXPECT_EQ(OrlinLogCount(delayLine), c.delay);
+    EXPECT_EQ(OrlinLogCount(getLine), c.get);
+  }
+  VYXOrlin_API::test::StartOrlinLog(0);
 }
 
 TEST(DataManagerOrlin, ConstructionStateAndTheSmallSlots) {
