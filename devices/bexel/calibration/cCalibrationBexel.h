@@ -46,11 +46,14 @@
 #include "sigcore/infra/MatReal64.h"
 #include "sigcore/infra/VecReal64.h"
 
+namespace VYX_API {
+class NormalizationDump;
+}  // namespace VYX_API
+
 namespace VYXBexel_API {
 
+using VYX_API::NormalizationDump;
 using VYX_API::ReturnStatus;
-
-class NormalizationDump;
 
 class cCalibrationBexel : public VYX_API::CalibrationBase {
  public:
