@@ -2,7 +2,8 @@
 // emulated Orlin instrument holding the nominal calibration set, with the
 // real RF control, the real IQ block consumer and the default Orlin objects.
 // The container loads every table at connect, and input tones read at their
-// own level in IQ blocks, on both first IFs and at two reference levels: the
+// own level in IQ blocks, on both first IFs and the LF path and at two
+// reference levels: the
 // level corrections of the tables and of the channel correction reach the
 // client.  The alignment runs through the C interface and leaves the
 // instrument on the client's tuning with the normalisation source off.
@@ -44,7 +45,7 @@ VYXOrlin_API::cCalibrationOrlin* OrlinEngine() {
   return dynamic_cast<VYXOrlin_API::cCalibrationOrlin*>(cDataManager::Current()->GetCalibration());
 }
 
-TEST(OrlinCalibratedLevels, TonesReadTheirInputLevelOnBothFirstIFsAtTwoReferenceLevels) {
+TEST(OrlinCalibratedLevels, TonesReadTheirInputLevelOnBothFirstIFsAndTheLFPathAtTwoReferenceLevels) {
   ManagerTestBench bench("orlin:O0000001,cal=nominal,tone=1001000000:-20dBm,tone=4999000000:-20dBm,"
                          "tone=10500000:-20dBm",
                          std::make_shared<SystemClock>());
@@ -58,7 +59,9 @@ TEST(OrlinCalibratedLevels, TonesReadTheirInputLevelOnBothFirstIFsAtTwoReference
   struct Tune {
     double cfHz, bandwidthHz, offsetHz;
   };
-  for (const Tune& t : {Tune{1 * kGHz, 40e6, 1 * kMHz}, Tune{5 * kGHz, 40e6, -1 * kMHz}}) {
+  // The LF path off its calibration points too (10.5 MHz from 10 and 12 MHz).
+  for (const Tune& t : {Tune{1 * kGHz, 40e6, 1 * kMHz}, Tune{5 * kGHz, 40e6, -1 * kMHz},
+                        Tune{10 * kMHz, 20e6, 0.5 * kMHz}, Tune{12 * kMHz, 10e6, -1.5 * kMHz}}) {
     for (const double refLevel : {0.0, -30.0}) {
       SCOPED_TRACE(std::to_string(t.cfHz / kMHz) + " MHz at " + std::to_string(refLevel) + " dBm");
       ASSERT_EQ(CONFIG_SetCenterFreq(t.cfHz), noError);

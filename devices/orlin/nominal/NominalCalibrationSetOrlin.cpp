@@ -36,9 +36,20 @@ namespace {
 // DS1722's default reading (degrees Celsius).
 constexpr std::int32_t kNominalRefOscCode = 512;
 constexpr double kNominalBoardTemperatureC = 35.0;
-// Block 2: the LF path's calibration frequencies (Hz, below the 22 MHz
+// Block 2: the LF path's calibration frequencies (Hz, up to the 22 MHz
 // crossover) and the identifiers of its two gain-range rows (low, high).
-const std::vector<double> kNominalLFFreqs = {9e3, 100e3, 1e6, 5e6, 10e6, 15e6, 22e6};
+// The channel correction models the path around DC from the first three
+// points (a dense region of +-15 kHz) and keeps the points from the fourth
+// on: the first three lie inside that region and the rest follow on a
+// regular grid, as a calibration station's table does.  With points far
+// apart next to the dense region (the first three at 9 kHz, 100 kHz and
+// 1 MHz, say, then 5 MHz) the correction's splines swing between them and
+// the LF path's levels go wrong by a dB and more.
+const std::vector<double> kNominalLFFreqs = [] {
+  std::vector<double> f = {1e3, 5e3, 10e3, 28e3};
+  for (int k = 1; k <= 220; ++k) f.push_back(k * 100e3);
+  return f;
+}();
 constexpr std::int32_t kNominalLFRangeIds[2] = {0, 1};
 // Block 4: the RF attenuator's calibration frequencies (Hz).
 const std::vector<double> kNominalRFAttenFreqs = {22e6, 1e9, 3e9, 6e9, 8.1e9};
