@@ -53,10 +53,13 @@ const std::vector<double> kNominalLFFreqs = [] {
 constexpr std::int32_t kNominalLFRangeIds[2] = {0, 1};
 // Block 4: the RF attenuator's calibration frequencies (Hz).
 const std::vector<double> kNominalRFAttenFreqs = {22e6, 1e9, 3e9, 6e9, 8.1e9};
-// Blocks 6 and 8: every response holds 501 values 80 kHz apart, centred on
-// the row's centre (a 40 MHz span), all 0 dB: a flat IF channel.
+// Blocks 6 and 8: every response holds 501 values, centred on the row's
+// centre, all 0 dB: a flat IF channel; block 6's 80 kHz apart (a 40 MHz
+// span), block 8's on its measurement's grid (100 kHz, the bin spacing of
+// its 1,121-point transform at the ADC's 112 MS/s).
 constexpr std::int32_t kNominalIFRespValues = 501;
 constexpr double kNominalIFRespStepHz = 80e3;
+constexpr double kNominalAdcSampleRateHz = 112e6;
 // Block 6: row 0 measured at 1 GHz (the first IF high on every band
 // table), row 1 at the centre of the plan's first band on the low first IF.
 constexpr double kNominalIFHighCentreHz = 1e9;
@@ -271,7 +274,10 @@ ReturnStatus NominalGainNorm(NominalOrlinBench& b, std::vector<std::uint8_t>& ou
 }
 
 // Block 8: the two normalisation references flat, at the set-up's centres,
-// with the LO1 side the plan gives there.
+// with the LO1 side the plan gives there, on the grid the alignment's
+// measurement has (its transform's bin spacing at the ADC rate, the kept
+// bins about the centre): the alignment takes the drift point by point, and
+// the correction places it on this grid.
 ReturnStatus NominalIFChanRespNorm(NominalOrlinBench& b, std::vector<std::uint8_t>& out) {
   IFChanRespNormCalibConstant table(b.Hardware(), nullptr);
   table.InitCalibData(IFChanRespNormCalibConstant::kRows, kNominalIFRespValues);
@@ -279,13 +285,13 @@ ReturnStatus NominalIFChanRespNorm(NominalOrlinBench& b, std::vector<std::uint8_
   if (const ReturnStatus rc = table.GetCalSetup(&setup)) return rc;
   DSPL::VecReal32 flat(kNominalIFRespValues);
   for (std::int32_t k = 0; k < kNominalIFRespValues; ++k) flat[k] = 0.0f;
+  const double step = kNominalAdcSampleRateHz / (setup.SpectrumLength - 1);
   for (std::int32_t row = 0; row < IFChanRespNormCalibConstant::kRows; ++row) {
     const double centre = setup.NormCenterFreqs[row];
-    const double start = centre - kNominalIFRespStepHz * (kNominalIFRespValues - 1) / 2;
+    const double start = centre - (setup.LastBin - setup.FirstBin) / 2 * step;
     VYX_API::FreqSettings settings{};
     if (const ReturnStatus rc = b.Hardware()->GetCenterFreqSettings(centre, &settings)) return rc;
-    if (const ReturnStatus rc =
-            table.SetCalibData(row, flat, centre, start, kNominalIFRespStepHz, 0.0, settings.LO1HighSide)) {
+    if (const ReturnStatus rc = table.SetCalibData(row, flat, centre, start, step, 0.0, settings.LO1HighSide)) {
       return rc;
     }
   }

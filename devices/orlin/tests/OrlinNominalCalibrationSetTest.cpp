@@ -245,6 +245,10 @@ TEST(OrlinNominalSet, TheIFResponsesAreFlat) {
     ASSERT_EQ(norm.GetCalibDataFull(row, &count, &freqs, &values, &centre, &start, &step, &offset, &highSide, &second), 0);
     EXPECT_EQ(centre, VYXOrlin_API::IFChanRespNormCalibConstant::kNormCenterFreqs[row]);
     EXPECT_EQ(count, 501);
+    // The alignment's grid: 112 MHz / 1,120 apart, 250 of them either side.
+    EXPECT_EQ(step, 100e3);
+    EXPECT_EQ(start, centre - 25e6);
+    EXPECT_EQ(freqs[500], centre + 25e6);
     for (std::int32_t k = 0; k < count; ++k) ASSERT_EQ(values[k], 0.0f) << k;
     delete[] freqs;
     delete[] values;
