@@ -87,9 +87,10 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
   bool defaultBexelObjects = false;
-  // True: the Orlin hardware model comes from the default factory (cHWOrlin,
-  // journalled as "new hw(0)"); the product part, calibration and self tests
-  // stay the fakes.  With orlinLockPollClock set, the model's LO1 lock poll
+  // True: the Orlin hardware model and self tests come from the default
+  // factory (cHWOrlin, journalled as "new hw(0)", and cDiagnosticsOrlin on the
+  // manager's IQ block consumer, journalled as "new diagnostics(0)", kept in
+  // madeDiagnostics); the product part and calibration stay the fakes.  With orlinLockPollClock set, the model's LO1 lock poll
   // reads that clock (microseconds) instead of the steady clock.
   bool defaultOrlinObjects = false;
   std::function<std::int64_t()> orlinLockPollClock;
