@@ -45,6 +45,7 @@ struct OrlinTestResult {
   std::string text;         // the test's own text (the report's details not included)
 };
 
+// The whole class is exported so that tests can derive from it.
 class DEVICE_EXPORT cDiagnosticsOrlin : public VYX_API::DiagnosticsBase {
  public:
   static constexpr std::int32_t kTestPass = 0;
@@ -115,8 +116,9 @@ class DEVICE_EXPORT cDiagnosticsOrlin : public VYX_API::DiagnosticsBase {
  protected:
   // The test of an identifier: builds its text in `text`, writes its status
   // and text to the report and answers the status; an identifier without a
-  // test answers 2 with "Not Implemented" and writes nothing.
-  std::int32_t RunTestOperation(int testId, std::ostringstream& text);
+  // test answers 2 with "Not Implemented" and writes nothing.  Virtual so
+  // that tests can answer chosen texts.
+  virtual std::int32_t RunTestOperation(int testId, std::ostringstream& text);
 
   std::int32_t EST_SupplyVoltage(std::ostringstream& text);
   std::int32_t EST_TempSensor(std::ostringstream& text);
