@@ -14,11 +14,18 @@
 #include <memory>
 #include <string>
 
+#include "api/consumers/IQConsumer.h"
 #include "api/exports/VYX_API.h"
+#include "api/manager/ConsumerSharedState.h"
+#include "api/manager/DeviceLayerFactory.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
+#include "api/tests/support/FakeDataManager.h"
+#include "api/tests/support/FakeRFControl.h"
 #include "api/tests/support/FileText.h"
+#include "devices/bexel/calibration/cDiagnosticsBexel.h"
 #include "devices/common/DiagnosticsBase.h"
+#include "devices/orlin/cDiagnosticsOrlin.h"
 #include "platform/instrument/InstrumentFirmware.h"
 #include "platform/instrument/OrlinFrontEndModel.h"
 #include "platform/instrument/OrlinVoltageMonitor.h"
@@ -165,6 +172,32 @@ const OrlinSelfTestFaultCase kOrlinSelfTestFaultCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tests, OrlinSelfTestEmulatorFaults, ::testing::ValuesIn(kOrlinSelfTestFaultCases));
+
+// The default factory builds the series' self tests on the IQ block
+// consumer, and none without it or for another family; a manager whose IQ
+// slot holds another consumer has none.
+TEST(OrlinSelfTestFactory, TheOrlinSelfTestsComeOnlyWithTheIQBlockConsumer) {
+  FakeDataManager manager;
+  FakeRFControl rf;
+  ConsumerSharedState shared;
+  IQConsumer iq(&shared);
+  DeviceLayerFactory factory;
+  std::unique_ptr<DiagnosticsBase> orlin(factory.CreateDiagnostics(cUSBController::FAMILY_ORLIN, manager, rf, &iq));
+  EXPECT_NE(dynamic_cast<VYXOrlin_API::cDiagnosticsOrlin*>(orlin.get()), nullptr);
+  std::unique_ptr<DiagnosticsBase> bexel(factory.CreateDiagnostics(cUSBController::FAMILY_BEXEL, manager, rf, &iq));
+  EXPECT_NE(dynamic_cast<VYXBexel_API::cDiagnosticsBexel*>(bexel.get()), nullptr);
+  EXPECT_EQ(factory.CreateDiagnostics(cUSBController::FAMILY_ORLIN, manager, rf, nullptr), nullptr);
+  EXPECT_EQ(factory.CreateDiagnostics(3, manager, rf, &iq), nullptr);
+
+  ManagerTestBench bench(kOrlinSelfTestInstrument);
+  bench.factory->realRFControl = true;
+  bench.factory->defaultOrlinObjects = true;  // a recording consumer in the IQ slot
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  EXPECT_EQ(cDataManager::Current()->GetDiagnostics(), nullptr);
+  int result = -1;
+  EXPECT_NE(EST_RunTest(1, &result), noError);
+  EXPECT_EQ(DEVICE_Disconnect(), noError);
+}
 
 // A stalled stream: the acquisition has no data within its 10 s and answers
 // -1000 dB, so a level test fails on it instead of measuring an old block.
