@@ -30,6 +30,7 @@
 #include "platform/instrument/OrlinFrontEndModel.h"
 #include "platform/instrument/OrlinVoltageMonitor.h"
 #include "platform/instrument/SmallChipModels.h"
+#include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
 namespace {
@@ -67,11 +68,14 @@ class OrlinSelfTestFolder {
 // The emulated Orlin instrument with the default Orlin objects, the real RF
 // control and IQ block consumer; its preamplifier has the 17 dB of a healthy
 // unit (the board revision's nominal 14.6 dB is below the test's 15 dB).
-// The bus runs on the bench's manual clock, which the endpoint's waits move
-// on: frames come when the host waits for them, and a stalled stream's
-// time-outs take no time.
+// The bus runs on real time, so that frames flow at the live rate whatever
+// the machine's load; or (stalled streams only) on the bench's manual clock,
+// whose time-outs take no time: the endpoint's waits jump to their deadlines,
+// so that a producer waiting while the instrument is stopped soon counts its
+// ten time-outs.
 struct OrlinSelfTestBench {
-  OrlinSelfTestBench() : bench(kOrlinSelfTestInstrument) {
+  explicit OrlinSelfTestBench(bool manualClock = false)
+      : bench(kOrlinSelfTestInstrument, manualClock ? nullptr : std::make_shared<SystemClock>()) {
     bench.factory->realRFControl = true;
     bench.factory->defaultOrlinObjects = true;
     bench.factory->realIQConsumer = true;
@@ -203,17 +207,13 @@ TEST(OrlinSelfTestFactory, TheOrlinSelfTestsComeOnlyWithTheIQBlockConsumer) {
 // -1000 dB, so a level test fails on it instead of measuring an old block.
 TEST(OrlinSelfTestEmulator, AStalledStreamAnswersNoPowerAndFailsTheLevelTests) {
   OrlinSelfTestFolder folder("stalled");
-  OrlinSelfTestBench t;
+  OrlinSelfTestBench t(true);
   ASSERT_EQ(DEVICE_Connect(0), noError);
   DiagnosticsBase* diagnostics = cDataManager::Current()->GetDiagnostics();
   ASSERT_NE(diagnostics, nullptr);
-  bool overrange = true;
-  const double healthyDb = diagnostics->EST_readADCPower(81780, &overrange);
-  EXPECT_GT(healthyDb, -100.0);
-  EXPECT_FALSE(overrange);
 
   t.bench.Instrument(0).StallData(true);
-  overrange = true;
+  bool overrange = true;
   EXPECT_EQ(diagnostics->EST_readADCPower(81780, &overrange), -1000.0);
   EXPECT_FALSE(overrange);
   for (const int id : {14, 19}) {

@@ -514,15 +514,16 @@ void InstrumentFirmware::InstallHooks() {
       m_referenceLost = !locked;
       return value;
     });
-    // Switching between the references loses the lock for a moment.
-    m_registers.OnWrite(REG_REFERENCE_SELECT, [this](std::uint16_t, std::uint16_t value) {
-      const bool selected = (value & 0x0001) != 0;
-      if (selected == m_extRefSelected) return;
-      m_extRefSelected = selected;
-      m_extRefSelectedUs = m_clock.NowUs();
-      m_referenceLost = true;
-    });
   }
+  // The select of the external reference (both kinds); on the Bexel/Cazmir model
+  // switching between the references loses the lock for a moment.
+  m_registers.OnWrite(REG_REFERENCE_SELECT, [this](std::uint16_t, std::uint16_t value) {
+    const bool selected = (value & 0x0001) != 0;
+    if (selected == m_extRefSelected) return;
+    m_extRefSelected = selected;
+    m_extRefSelectedUs = m_clock.NowUs();
+    m_referenceLost = true;
+  });
   m_registers.OnWrite(REG_VCO_READBACK_START, [this](std::uint16_t, std::uint16_t) {
     // Only the Bexel/Cazmir map has the read-back there.
     if (!m_stickyLockModel) return;

@@ -30,7 +30,10 @@ void InstrumentFirmware::SetOrlinLockFaultAbove(std::uint16_t lockBit, double ab
 void InstrumentFirmware::SetTestPatternFlip(std::uint16_t bits) { m_frames.SetCheckerboardFlip(bits); }
 
 std::uint16_t InstrumentFirmware::OrlinLockStatusNow() const {
-  std::uint16_t bits = m_lockStatus;
+  // The reference-clock bit follows the selected reference (the fault switch's bit while
+  // the internal one is selected).
+  std::uint16_t bits =
+      static_cast<std::uint16_t>((m_lockStatus & ~0x0001u) | (ReferenceLockedNow() ? 0x0001u : 0u));
   if (std::isnan(m_orlinLo1UnlockAboveHz) && std::isnan(m_orlinLo2UnlockAboveHz)) return bits;
   const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
   // A comparison with NaN is false: no fault for that synthesizer.

@@ -87,10 +87,12 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
   bool defaultBexelObjects = false;
-  // True: the Orlin hardware model and self tests come from the default
-  // factory (cHWOrlin, journalled as "new hw(0)", and cDiagnosticsOrlin on the
-  // manager's IQ block consumer, journalled as "new diagnostics(0)", kept in
-  // madeDiagnostics); the product part and calibration stay the fakes.  With orlinLockPollClock set, the model's LO1 lock poll
+  // True: the Orlin hardware model, product part and self tests come from
+  // the default factory (cHWOrlin, DataManagerOrlin on the calibration made
+  // before it, and cDiagnosticsOrlin on the manager's IQ block consumer,
+  // journalled as "new hw(0)", "new product(0) with calibration" and "new
+  // diagnostics(0)", the self tests kept in madeDiagnostics); calibration
+  // stays the fake.  With orlinLockPollClock set, the model's LO1 lock poll
   // reads that clock (microseconds) instead of the steady clock.
   bool defaultOrlinObjects = false;
   std::function<std::int64_t()> orlinLockPollClock;
@@ -111,6 +113,9 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
   // above (versions, GPIF, Orlin objects) do not apply.
   bool realRFControl = false;
+  // With realRFControl, the wait of its synchronised sleeps when set (the
+  // steady clock while empty).
+  std::function<void(unsigned milliseconds)> synchronizedWait;
   // What the fake hardware models answer to GetGNSSInstalled.
   bool gnssInstalled = false;
   // The clocks of every GNSS handler made (the system's while hostSeconds is empty).
