@@ -61,6 +61,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_frontEnd(spec),
       m_orlinFrontEnd(spec),
       m_orlinTemperature(m_registers),
+      m_orlinVoltage(m_registers),
       m_inputTones(spec.inputTones),
       m_alignmentSources(spec.productId == 0x6B0F) {
   // The tune voltage spans its range over the DAC's codes.
@@ -187,15 +188,59 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
   return tones;
 }
 
+void InstrumentFirmware::SetOrlinIFTiltDbPerMHz(bool firstIFHigh, double dBPerMHz) {
+  m_orlinIF.SetTiltDbPerMHz(firstIFHigh, dBPerMHz);
+  ++m_settingWrites;
+}
+
+void InstrumentFirmware::SetOrlinNoiseResponse(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points) {
+  m_orlinIF.SetNoiseResponse(firstIFHigh, std::move(points));
+  ++m_settingWrites;
+}
+
+void InstrumentFirmware::SetOrlinNoiseDrift(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points) {
+  m_orlinIF.SetNoiseDrift(firstIFHigh, std::move(points));
+  ++m_settingWrites;
+}
+
+void InstrumentFirmware::WriteOrlinIFTiltBlock() {
+  m_blocks.Store(OrlinIFChannel::TILT_BLOCK, m_orlinIF.TiltBlockPayload());
+}
+
+std::vector<float> InstrumentFirmware::PlacedOrlinNoise() const {
+  const OrlinFrontEndModel::Settings settings = OrlinFrontEnd();
+  if (!OrlinIFChannel::SourceOn(m_registers) || m_orlinNoiseDead) return {};
+  // The LF path has no first IF: the source's noise reaches it flat, through its gain.
+  if (settings.lfPath) return m_orlinIF.FlatNoiseTaps(m_orlinFrontEnd.GainDb(settings));
+  if ((settings.preampIn && !settings.preampPowered) || (settings.meAmpIn && !settings.meAmpPowered)) return {};
+  // Where the first IF filter's centre and a first IF above it land at the converter.
+  const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
+  const double if1Hz = m_orlinFrontEnd.FirstIFHz(settings);
+  double centreAdcHz = OrlinFrontEndModel::AdcOfFirstIF(if1Hz, settings, plan);
+  bool upright = true;
+  if (std::isnan(centreAdcHz)) {
+    centreAdcHz = m_frames.Model().digitalIFHz;
+  } else {
+    upright = OrlinFrontEndModel::AdcOfFirstIF(if1Hz + 1e6, settings, plan) > centreAdcHz;
+  }
+  return m_orlinIF.NoiseTaps(settings.firstIFHigh, m_orlinFrontEnd.GainDb(settings), centreAdcHz, upright);
+}
+
 std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedOrlinTones() const {
+  // The input switched to the noise source: none of its signals reaches the converter.
+  if (OrlinIFChannel::SourceSelected(m_registers)) return {};
   const OrlinFrontEndModel::Settings settings = OrlinFrontEnd();
   const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
   const double gainDb = m_orlinFrontEnd.GainDb(settings);
+  const double if1CentreHz = m_orlinFrontEnd.FirstIFHz(settings);
   std::vector<FrameGenerator::Tone> tones;
   auto place = [&](double rfHz, double amplitude) {
     if (!(amplitude > 0.0)) return;  // a gain block that passes nothing
     const FrontEndModel::Placement placed = m_orlinFrontEnd.Place(rfHz, settings, plan);
-    if (placed.passed) tones.push_back(FrameGenerator::Tone{placed.adcHz, amplitude, 0.0});
+    if (!placed.passed) return;
+    const double tiltDb =
+        settings.lfPath ? 0.0 : m_orlinIF.TiltDb(settings.firstIFHigh, std::fabs(rfHz - plan.lo1.hz) - if1CentreHz);
+    tones.push_back(FrameGenerator::Tone{placed.adcHz, amplitude * std::pow(10.0, tiltDb / 20.0), 0.0});
   };
   for (const InstrumentSpec::InputTone& input : m_inputTones) {
     place(input.frequencyHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb));
@@ -234,9 +279,12 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
   // The input's signals move only when the settings do (the source routing among them).
-  if ((!m_inputTones.empty() || !m_countTones.empty() || m_alignmentSources) && m_placedAt != m_settingWrites) {
+  if ((!m_inputTones.empty() || !m_countTones.empty() || m_alignmentSources || m_orlin) &&
+      m_placedAt != m_settingWrites) {
     if (m_orlin) {
+      m_frames.SetInputConnected(!OrlinIFChannel::SourceSelected(m_registers));
       m_frames.SetPlacedTones(PlacedOrlinTones());
+      m_frames.SetPlacedNoise(PlacedOrlinNoise());
     } else {
       std::optional<InstrumentSpec::InputTone> source;
       std::optional<PrbsSources::Comb> comb;
@@ -265,12 +313,11 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
     }
   }
   FrameGenerator::TestData data = FrameGenerator::TestData::None;
-  if (m_stickyLockModel) {
-    if ((m_registers.Peek(REG_CAPTURE_CONTROL) & INCREMENTING_DATA) != 0) {
-      data = FrameGenerator::TestData::Incrementing;
-    } else if (m_smallChips.IfAdcTestPattern() == 5) {
-      data = FrameGenerator::TestData::Checkerboard;
-    }
+  if (m_stickyLockModel && (m_registers.Peek(REG_CAPTURE_CONTROL) & INCREMENTING_DATA) != 0) {
+    data = FrameGenerator::TestData::Incrementing;
+  } else if (m_smallChips.IfAdcTestPattern() == 5) {
+    // Both kinds' IF converters (Bexel/Cazmir and the Orlin LT2261) have the pattern.
+    data = FrameGenerator::TestData::Checkerboard;
   }
   m_frames.SetTestData(data);
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
@@ -408,6 +455,7 @@ void InstrumentFirmware::PowerOn() {
   m_orlinSynth.PowerOn();
   m_orlinFrontEnd.PowerOn();
   m_orlinTemperature.PowerOn();
+  m_orlinVoltage.PowerOn();
   ++m_settingWrites;
 }
 
@@ -442,11 +490,7 @@ void InstrumentFirmware::InstallHooks() {
   });
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
-    if (!m_stickyLockModel) {
-      // The reference-clock bit follows the selected reference (the fault switch's bit
-      // while the internal one is selected).
-      return static_cast<std::uint16_t>((m_lockStatus & ~0x0001u) | (ReferenceLockedNow() ? 0x0001u : 0u));
-    }
+    if (!m_stickyLockModel) return OrlinLockStatusNow();
     const std::uint16_t value = LockStatusNow();
     // A read clears the flags; a synthesizer still unlocked raises its flag again.
     m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~EffectiveLockBits() & LOCK_BITS));
@@ -507,6 +551,7 @@ void InstrumentFirmware::InstallHooks() {
       m_orlinSynth.OnSpiTransfer(mask, word);
       m_orlinFrontEnd.OnSpiTransfer(mask, word);
       m_orlinTemperature.OnSpiTransfer(mask, word);
+      m_orlinVoltage.OnSpiTransfer(mask, word);
     } else {
       m_synth.OnSpiTransfer(mask, word);
       m_frontEnd.OnSpiTransfer(mask, word);

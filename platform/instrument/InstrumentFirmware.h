@@ -37,8 +37,10 @@
 #include "platform/instrument/FrontEndModel.h"
 #include "platform/instrument/InstrumentSpec.h"
 #include "platform/instrument/OrlinFrontEndModel.h"
+#include "platform/instrument/OrlinIFChannel.h"
 #include "platform/instrument/OrlinSynthesizerDecoder.h"
 #include "platform/instrument/OrlinTemperatureSensor.h"
+#include "platform/instrument/OrlinVoltageMonitor.h"
 #include "platform/instrument/PrbsSources.h"
 #include "platform/instrument/ReflectionBridge.h"
 #include "platform/instrument/ReferenceOscillator.h"
@@ -158,7 +160,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Writes the next frame, stamped with the frame-descriptor register, once the
   // settings the sequencer holds for it have taken effect.  While the
   // capture-control register's INCREMENTING_DATA bit is set its samples are the FPGA's
-  // incrementing count; while the IF ADC's test pattern is 5, its checkerboard (Bexel/Cazmir).
+  // incrementing count; while the IF ADC's test pattern is 5, its checkerboard (both kinds).
   void NextFrame(std::uint8_t* out);
   // The write packets' items still waiting for their place in the frame
   // stream (RegisterSequencer): while a run is active, the items after a
@@ -245,6 +247,36 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Test call (Orlin): dB added to the front end's gain while `band` is in use (0 the LF
   // path, 1 to 8 the preselector's bands).
   void SetBandGainOffsetDb(int band, double dB);
+  // Test calls (Orlin), kept over a reboot, from the next frame on: the IF response tilt
+  // of a first IF (dB per MHz of first-IF distance from the filter centre), which every
+  // signal of the RF path takes; the internal noise source's response and its drift on a
+  // first IF (OrlinIFChannel).  All 0 dB until set.
+  void SetOrlinIFTiltDbPerMHz(bool firstIFHigh, double dBPerMHz);
+  void SetOrlinNoiseResponse(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points);
+  void SetOrlinNoiseDrift(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points);
+  // Test call (Orlin): stores the block 6 that describes the tilt of both first IFs
+  // (OrlinIFChannel::TiltBlockPayload), as a factory calibration would have; the host
+  // reads it at its next connect.
+  void WriteOrlinIFTiltBlock();
+  const OrlinIFChannel& OrlinIF() const { return m_orlinIF; }
+  // The Orlin board's supply monitor (its input voltages are test knobs).
+  OrlinVoltageMonitor& VoltageMonitor() { return m_orlinVoltage; }
+  // Test calls (Orlin) of the self tests' faults, kept over a reboot, from the next
+  // frame or register read on:
+  // - the front end's element gains in place of the board revision's level constants
+  //   (OrlinFrontEndModel::SetLevelConstants);
+  // - an element stuck: it no longer follows its control (OrlinFrontEndModel::SetStuck);
+  // - the noise source dead: switched on, it sends nothing;
+  // - a lock fault: the lock bit `lockBit` (LO1 0x0002, LO2 0x0004) of register 0x16 (and
+  //   of a lock wait) reads clear while that synthesizer's words decode to a frequency
+  //   above aboveHz; NaN removes the fault.  SetLockStatus still clears bits on its own.
+  void SetOrlinLevelConstants(const OrlinFrontEndModel::LevelConstants& levels);
+  void SetOrlinElementStuck(OrlinFrontEndModel::Element element, bool stuck);
+  void SetOrlinNoiseSourceDead(bool dead);
+  void SetOrlinLockFaultAbove(std::uint16_t lockBit, double aboveHz);
+  // Test call: these bits of the converter's checkerboard words are flipped (a data line
+  // fault; 0, the default, none).
+  void SetTestPatternFlip(std::uint16_t bits);
   // Test call (Bexel/Cazmir): the IF channel's gain tilt, dB per MHz about the IF centre
   // (FrontEndModel::TiltDb), for every signal of the input from the next frame on; 0
   // until set, and kept over a reboot.
@@ -375,6 +407,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void StampMarkers(const std::vector<RegisterSequencer::Item>& items, const std::vector<std::uint64_t>* ticks);
   // An Orlin instrument's: its input tones and its tones in ADC counts.
   std::vector<FrameGenerator::Tone> PlacedOrlinTones() const;
+  // An Orlin instrument's noise source through the front end now (the shaping taps; empty
+  // while it reaches nothing).
+  std::vector<float> PlacedOrlinNoise() const;
   // A Bexel/Cazmir internal PRBS comb through the front end now.
   FrameGenerator::PeriodicSignal PlacedComb(PrbsSources::Comb comb);
   bool IsFlashCommand(std::uint16_t command) const;
@@ -456,6 +491,13 @@ class EMULATOR_EXPORT InstrumentFirmware {
   OrlinSynthesizerDecoder m_orlinSynth;
   OrlinFrontEndModel m_orlinFrontEnd;
   OrlinTemperatureSensor m_orlinTemperature;
+  OrlinIFChannel m_orlinIF;
+  OrlinVoltageMonitor m_orlinVoltage;
+  bool m_orlinNoiseDead = false;
+  double m_orlinLo1UnlockAboveHz = std::numeric_limits<double>::quiet_NaN();
+  double m_orlinLo2UnlockAboveHz = std::numeric_limits<double>::quiet_NaN();
+  // What an Orlin board's register 0x16 reads now: the lock state with the lock faults.
+  std::uint16_t OrlinLockStatusNow() const;
   std::vector<InstrumentSpec::InputTone> m_inputTones;
   bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW and PRBS sources
   PrbsSources m_prbsSources;
