@@ -386,6 +386,11 @@ TEST_F(VnaCommandsTest, ACorrectedDUTReadsAsItsOwnReflection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(File("qz_rcDUT.csv"));
+    // The table in memory is made another one first: only the load corrects.
+    CmdKit kit{};
+    cCalibrationBexel::InitDefaultCalKit(&kit);
+    const double other[2] = {5e9, 6e9};
+    ASSERT_EQ(engine->CAL_VNA_OnePort_InitCalData(3, 2, other, &kit), 0);
     ASSERT_EQ(Cmd(2000, c.a, c.b, c.c, 0.0), 0);
     const std::vector<CsvPoint> raw = Points("qz_unRcDUT.csv");
     const std::vector<CsvPoint> corrected = Points("qz_rcDUT.csv");
