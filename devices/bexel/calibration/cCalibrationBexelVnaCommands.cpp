@@ -177,6 +177,7 @@ ReturnStatus cCalibrationBexel::VnaRangeCommand(double startHz, double stopHz, d
           m_hw->GetVNAFreqList(static_cast<std::int32_t>(list.size()), list.data(), withEdges)) {
     return status;
   }
+  if (withEdges.GetSize() < 1) return errorParameter;
   std::vector<double> calFreqs(withEdges.DataPtr(), withEdges.DataPtr() + withEdges.GetSize());
   return StartVnaCalibration(std::move(calFreqs), std::move(list));
 }

@@ -155,6 +155,13 @@ TEST_F(VnaCommandsTest, RangesThatCountNoPointsOrNoEndAreRefusedWithTheListsKept
     EXPECT_EQ(TableFreqs(), kept);
     EXPECT_EQ(Limit(true), 3);
   }
+  // A hardware model that answers no calibration list, or fails, changes nothing either.
+  hw.vnaFreqListEchoes = false;
+  EXPECT_EQ(Cmd(0, 5e9, 6e9, 1e9), 302);
+  hw.vnaFreqListStatus = 3004;
+  EXPECT_EQ(Cmd(0, 5e9, 6e9, 1e9), 3004);
+  EXPECT_EQ(cCalibrationBexel::VnaState().userFreqs, kept);
+  EXPECT_EQ(TableFreqs(), kept);
 }
 
 TEST_F(VnaCommandsTest, AListFileIsReadWholeBeforeAnythingIsReplaced) {
