@@ -1,5 +1,6 @@
 #include "platform/os/NamedMutex.h"
 
+#include "platform/os/NamedMutexLayout.h"
 #include "platform/os/ProcessInfo.h"
 #include "platform/os/RobustLockList.h"
 
@@ -17,30 +18,14 @@
 
 namespace vyx::os {
 
-// Layout of the shared object, the same in 32-bit and 64-bit builds (only
-// fixed-size fields, no library types), so that processes of both share
-// one mutex.  state: 0 fresh (zero-filled), 1 being initialised by
-// initPid, 2 ready.  lockWord: 0 when free, else the owning thread's
-// system-wide id with the kernel's FUTEX_WAITERS (someone sleeps on the
-// word) and FUTEX_OWNER_DIED (the owner ended holding it) bits.  depth: the
-// owner's nesting depth, changed only by the owner.  ownerLinks: room for
-// the owning thread's robust-list link (RobustLockList), in that thread's
-// own form, through which the kernel frees the word when the owner dies.
-struct NamedMutex::Shared {
-    std::uint64_t magic;
-    std::uint32_t state;
-    std::int32_t initPid;
-    std::uint32_t lockWord;
-    std::uint32_t depth;
-    alignas(8) unsigned char ownerLinks[40];
-};
-
 namespace {
 
-// Names the layout: a change of Shared changes the magic, so that an object
-// of an older layout is refused instead of misread.  The one before
-// ("NVYXMTX2") held a pthread mutex, whose layout differs between builds.
-constexpr std::uint64_t kMagic = 0x3358544D5859564Eull;  // "NVYXMTX3"
+static_assert(static_cast<std::ptrdiff_t>(offsetof(NamedMutexShared, lockWord)) + RobustLockList::kLinkBegin >=
+                      static_cast<std::ptrdiff_t>(offsetof(NamedMutexShared, ownerLinks)) &&
+                  static_cast<std::ptrdiff_t>(offsetof(NamedMutexShared, lockWord)) + RobustLockList::kLinkEnd <=
+                      static_cast<std::ptrdiff_t>(sizeof(NamedMutexShared)),
+              "the owner's robust-list link fits the room kept for it");
+
 constexpr std::uint32_t kFresh = 0, kInitialising = 1, kReady = 2;
 // How long an opener waits for the creator to finish initialising.
 constexpr auto kInitWait = std::chrono::seconds(5);
@@ -85,19 +70,9 @@ bool lockContended(std::uint32_t* lockWord, std::uint32_t tid, std::uint32_t see
 }  // namespace
 
 int NamedMutex::open(const std::string& posixName) {
-    static_assert(sizeof(Shared) == 64 && offsetof(Shared, state) == 8 && offsetof(Shared, initPid) == 12 &&
-                      offsetof(Shared, lockWord) == 16 && offsetof(Shared, depth) == 20 &&
-                      offsetof(Shared, ownerLinks) == 24,
-                  "both builds share this layout");
-    static_assert(static_cast<std::ptrdiff_t>(offsetof(Shared, lockWord)) + RobustLockList::kLinkBegin >=
-                          static_cast<std::ptrdiff_t>(offsetof(Shared, ownerLinks)) &&
-                      static_cast<std::ptrdiff_t>(offsetof(Shared, lockWord)) + RobustLockList::kLinkEnd <=
-                          static_cast<std::ptrdiff_t>(sizeof(Shared)),
-                  "the owner's robust-list link fits the room kept for it");
-
-    int rc = m_shm.createOrOpen(posixName, sizeof(Shared));
+    int rc = m_shm.createOrOpen(posixName, sizeof(NamedMutexShared));
     if (rc) return rc;
-    Shared* s = shared();
+    NamedMutexShared* s = shared();
     std::atomic_ref<std::uint32_t> state(s->state);
     std::atomic_ref<std::int32_t> initPid(s->initPid);
 
@@ -111,7 +86,7 @@ int NamedMutex::open(const std::string& posixName) {
             std::atomic_ref<std::uint32_t>(s->lockWord).store(0, std::memory_order_relaxed);
             s->depth = 0;
             std::memset(s->ownerLinks, 0, sizeof s->ownerLinks);
-            s->magic = kMagic;
+            s->magic = kNamedMutexMagic;
             state.store(kReady, std::memory_order_release);
             break;
         }
@@ -126,7 +101,7 @@ int NamedMutex::open(const std::string& posixName) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (s->magic != kMagic) {
+    if (s->magic != kNamedMutexMagic) {
         m_shm.close();
         return EINVAL;
     }
@@ -136,7 +111,7 @@ int NamedMutex::open(const std::string& posixName) {
 int NamedMutex::lock(bool& abandoned) {
     abandoned = false;
     if (!isOpen()) return EBADF;
-    Shared* s = shared();
+    NamedMutexShared* s = shared();
     std::atomic_ref<std::uint32_t> word(s->lockWord);
     const std::uint32_t tid = currentTid();
     // Only the owner finds its own id in the word.
@@ -159,7 +134,7 @@ int NamedMutex::lock(bool& abandoned) {
 
 int NamedMutex::unlock() {
     if (!isOpen()) return EBADF;
-    Shared* s = shared();
+    NamedMutexShared* s = shared();
     std::atomic_ref<std::uint32_t> word(s->lockWord);
     if ((word.load(std::memory_order_relaxed) & FUTEX_TID_MASK) != currentTid() || s->depth == 0) return EPERM;
     if (--s->depth > 0) return 0;

@@ -9,6 +9,7 @@
 // locker takes it over and is told so (`abandoned`), so that it can log the
 // event; a waiter never hangs on a dead holder.  Taking and giving back a
 // free mutex costs no system call.
+#include "platform/os/NamedMutexLayout.h"
 #include "platform/os/SharedMemory.h"
 
 #include <string>
@@ -36,10 +37,8 @@ public:
     // 0, or EPERM when the calling thread does not own the mutex.
     int unlock();
 
-    struct Shared;  // the shared object's layout
-
 private:
-    Shared* shared() const { return static_cast<Shared*>(m_shm.data()); }
+    NamedMutexShared* shared() const { return static_cast<NamedMutexShared*>(m_shm.data()); }
 
     SharedMemory m_shm;
 };

@@ -11,11 +11,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <thread>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -186,26 +184,24 @@ TEST(NamedMutex, ThreadThatEndsHoldingItHandsItOver) {
     }).join();
 }
 
-// More waiters than one: each release wakes the next, none sleeps on.
+// More waiters than one: each release wakes the next, none sleeps on, and
+// what one owner wrote the next one sees.  (One object: the thread
+// sanitizer follows the hand-over through one mapping of the word only.)
 TEST(NamedMutex, EveryWaiterOfManyGetsItsTurn) {
-    const std::string name = privateName("MTX_MANY");
+    vyx::os::NamedMutex m;
+    ASSERT_EQ(m.open(privateName("MTX_MANY")), 0);
     constexpr int kThreads = 4, kRounds = 5000;
-    std::vector<std::unique_ptr<vyx::os::NamedMutex>> mutexes;
-    for (int t = 0; t < kThreads; ++t) {
-        mutexes.push_back(std::make_unique<vyx::os::NamedMutex>());
-        ASSERT_EQ(mutexes.back()->open(name), 0);
-    }
     long counter = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
+        threads.emplace_back([&] {
             for (int i = 0; i < kRounds; ++i) {
                 bool abandoned = false;
-                ASSERT_EQ(mutexes[t]->lock(abandoned), 0);
+                ASSERT_EQ(m.lock(abandoned), 0);
                 const long seen = counter;
                 if (i % 8 == 0) std::this_thread::yield();
                 counter = seen + 1;
-                ASSERT_EQ(mutexes[t]->unlock(), 0);
+                ASSERT_EQ(m.unlock(), 0);
             }
         });
     for (auto& th : threads) th.join();
@@ -274,10 +270,8 @@ TEST(NamedMutex, ThreadEndHandsOverWhatItHeldBesideLibraryRobustMutexes) {
                 EXPECT_EQ(abandoned, heldOurs[i]) << "ours " << i;
                 EXPECT_EQ(ours[i].unlock(), 0);
             }
-            timespec limit{};
-            clock_gettime(CLOCK_REALTIME, &limit);
-            limit.tv_sec += 30;  // only stops a hung test
-            const int rc = pthread_mutex_timedlock(&lib[i], &limit);
+            // EBUSY: still held by the dead thread, its entry missed.
+            const int rc = pthread_mutex_trylock(&lib[i]);
             EXPECT_EQ(rc, heldLib[i] ? EOWNERDEAD : 0) << "library " << i;
             if (rc == EOWNERDEAD) pthread_mutex_consistent(&lib[i]);
             if (rc == 0 || rc == EOWNERDEAD) pthread_mutex_unlock(&lib[i]);
