@@ -422,6 +422,23 @@ TEST_F(OrlinFactoryTest, GainNormReportAppendsUpToItsLimitAndStartsAnewBeyond) {
   EXPECT_FALSE(std::filesystem::exists(path)) << "no report without DUMPGAINNORM";
 }
 
+TEST_F(OrlinFactoryTest, GainNormReportCutsALongSerialNumberAt100Characters) {
+  engine->Constants().GetRFPathGainNormCalibConstant().Reset();
+  bench.hw.config.settings.DumpGainNorm = true;
+  manager.serialNumber = std::string(150, 'S');
+  const auto path = HostPath(cCalibrationOrlin::kGainNormReportPath);
+  std::filesystem::remove(path);
+  ASSERT_EQ(engine->CalRFSPGainNormOrlin_Normalize(), 0);
+  std::ifstream in(path);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "") << "the block starts with an empty line";
+  ASSERT_TRUE(std::getline(in, line));  // the time
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, std::string(100, 'S'));
+  std::filesystem::remove(path);
+}
+
 // ------------------------------------------------------------ the self-test dispatcher
 
 TEST_F(OrlinFactoryTest, SelfTestsAnswer3004WithoutAnEngineAndNumbersOutsideAnswer0) {
