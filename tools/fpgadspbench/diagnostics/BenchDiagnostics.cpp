@@ -3,6 +3,7 @@
 #include "platform/os/Clock.h"
 #include "tools/fpgadspbench/bench/CountReport.h"
 #include "tools/fpgadspbench/board/BoardRegisters.h"
+#include "tools/fpgadspbench/playback/TransferBuffer.h"
 
 #include <algorithm>
 #include <memory>
@@ -113,7 +114,7 @@ std::int64_t BenchDiagnostics::DiskReadSpeedTest(const char* file, unsigned buff
         std::fputs("Error: Invalid Parameter\n", m_out);
         return -1;
     }
-    std::vector<unsigned char> buffer(bufferLength);
+    const TransferBuffer buffer(bufferLength);
     m_startMs = Now();
     std::int64_t sum = 0;
     for (;;) {

@@ -81,7 +81,7 @@ enum class FillResult { Filled, End, Failed };
 
 // One fill of a buffer by the reader, under the buffer's lock; the buffer's
 // filled event is signalled whatever the outcome.
-FillResult fillPlaybackBuffer(PlaybackContext& c, std::FILE* f, std::mutex& lock, std::vector<unsigned char>& buffer,
+FillResult fillPlaybackBuffer(PlaybackContext& c, std::FILE* f, std::mutex& lock, unsigned char* buffer,
                               std::int32_t& count, bool& done, vyx::os::AutoResetEvent& filled) {
     FillResult result = FillResult::Filled;
     {
@@ -93,7 +93,7 @@ FillResult fillPlaybackBuffer(PlaybackContext& c, std::FILE* f, std::mutex& lock
             done = true;
             result = FillResult::End;
         } else {
-            const std::size_t n = std::fread(buffer.data(), 1, c.bufferLength, f);
+            const std::size_t n = std::fread(buffer, 1, c.bufferLength, f);
             count = static_cast<std::int32_t>(n);
             if (playbackReadFailed(f, c.out)) {
                 done = true;
@@ -111,14 +111,14 @@ FillResult fillPlaybackBuffer(PlaybackContext& c, std::FILE* f, std::mutex& lock
 int fillResultCode(FillResult r) { return r == FillResult::End ? 0 : -1; }
 
 // The sender's side of one buffer: 1 sent, 0 the reader is done, -1 a failed send.
-int sendPlaybackBuffer(PlaybackContext& c, std::mutex& lock, const std::vector<unsigned char>& buffer,
+int sendPlaybackBuffer(PlaybackContext& c, std::mutex& lock, const unsigned char* buffer,
                        const std::int32_t& count, bool& done, vyx::os::AutoResetEvent& freed) {
     int result = 1;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (done) {
             result = 0;
-        } else if (!sendPlaybackBytes(c.device, c.out, buffer.data(), static_cast<std::uint64_t>(count))) {
+        } else if (!sendPlaybackBytes(c.device, c.out, buffer, static_cast<std::uint64_t>(count))) {
             done = true;
             result = -1;
         }
@@ -133,8 +133,7 @@ PlaybackContext::PlaybackContext(okFrontPanel_HANDLE device_, std::string fileNa
                                  std::FILE* out_)
     : bufferLength(bufferLength_), device(device_), fileName(std::move(fileName_)), out(out_),
       prefillBuffers(bufferLength_ == 0 ? 0 : static_cast<unsigned>(kPrefillBytes / bufferLength_)),
-      bufferA(bufferLength_),
-      bufferB(bufferLength_) {}
+      bufferA(bufferLength_), bufferB(bufferLength_) {}
 
 int WriteBuffer(PlaybackContext& c) {
     PlaybackInput f(std::fopen(c.fileName.c_str(), "rb"));
@@ -150,10 +149,10 @@ int WriteBuffer(PlaybackContext& c) {
     }
     waitForSignal(c.ReadEventA);
     for (;;) {
-        FillResult r = fillPlaybackBuffer(c, f.get(), c.criticalSectionA, c.bufferA, c.countA, c.doneA, c.WriteEventA);
+        FillResult r = fillPlaybackBuffer(c, f.get(), c.criticalSectionA, c.bufferA.data(), c.countA, c.doneA, c.WriteEventA);
         if (r != FillResult::Filled) return fillResultCode(r);
         waitForSignal(c.ReadEventB);
-        r = fillPlaybackBuffer(c, f.get(), c.criticalSectionB, c.bufferB, c.countB, c.doneB, c.WriteEventB);
+        r = fillPlaybackBuffer(c, f.get(), c.criticalSectionB, c.bufferB.data(), c.countB, c.doneB, c.WriteEventB);
         if (r != FillResult::Filled) return fillResultCode(r);
         waitForSignal(c.ReadEventA);
     }
@@ -163,12 +162,12 @@ int ReadBufferPB(PlaybackContext& c) {
     waitForSignal(c.WriteEventA);
     unsigned sent = 0;
     for (;;) {
-        int r = sendPlaybackBuffer(c, c.criticalSectionA, c.bufferA, c.countA, c.doneA, c.ReadEventA);
+        int r = sendPlaybackBuffer(c, c.criticalSectionA, c.bufferA.data(), c.countA, c.doneA, c.ReadEventA);
         if (r == 0 && sent < c.prefillBuffers) triggerAtEnd(c);
         if (r <= 0) return r;
         if (sent + 1 == c.prefillBuffers) triggerAfterPrefill(c);
         waitForSignal(c.WriteEventB);
-        r = sendPlaybackBuffer(c, c.criticalSectionB, c.bufferB, c.countB, c.doneB, c.ReadEventB);
+        r = sendPlaybackBuffer(c, c.criticalSectionB, c.bufferB.data(), c.countB, c.doneB, c.ReadEventB);
         if (r == 0 && sent + 1 < c.prefillBuffers) triggerAtEnd(c);
         if (r <= 0) return r;
         sent += 2;
@@ -307,13 +306,14 @@ bool FilePlayback::PlaybackFile(okFrontPanel_HANDLE device, const char* file, un
         std::fputs("Error: Input file could not be opened.\n", m_out);
         return false;
     }
-    std::vector<unsigned char> buffer;
+    std::unique_ptr<TransferBuffer> buffer;
     try {
-        buffer.resize(bufferLength);
+        buffer = std::make_unique<TransferBuffer>(bufferLength);
     } catch (const std::bad_alloc&) {
         std::fputs("Error: Playback buffer could not be allocated.\n", m_out);
         return false;
     }
+    unsigned char* const block = buffer->data();
     if (!m_ops.JobWrite(device, REG_CONTROL, kPlaybackIdleWord) || !m_ops.JobWrite(device, REG_CONTROL, kPlaybackRunWord) ||
         !m_ops.JobWrite(device, REG_RUN, 0))
         return false;
@@ -321,7 +321,7 @@ bool FilePlayback::PlaybackFile(okFrontPanel_HANDLE device, const char* file, un
     const auto seekStart = [&] { return ::fseeko(f.get(), static_cast<off_t>(start), SEEK_SET) == 0; };
     const auto failedSend = [&] {
         f.reset();
-        buffer = {};
+        buffer.reset();
         m_ops.JobWrite(device, REG_TRIGGER, 0);
         ReadDacBytes(device, dacBytes, false);
         return false;
@@ -337,11 +337,11 @@ bool FilePlayback::PlaybackFile(okFrontPanel_HANDLE device, const char* file, un
     std::int64_t passesLeft = repeat;
     if (size > prefillBytes) {
         for (std::uint64_t i = 0; i < prefillBuffers; ++i) {
-            const std::size_t n = std::fread(buffer.data(), 1, bufferLength, f.get());
+            const std::size_t n = std::fread(block, 1, bufferLength, f.get());
             bytesRead += n;
             const std::uint64_t send = n / kPlaybackTailBlockBytes * kPlaybackTailBlockBytes;
             if (send == 0) break;
-            if (!sendPlaybackBytes(device, m_out, buffer.data(), send)) return failedSend();
+            if (!sendPlaybackBytes(device, m_out, block, send)) return failedSend();
         }
     } else {
         std::uint64_t readSize = std::min<std::uint64_t>(bufferLength, size);
@@ -350,11 +350,11 @@ bool FilePlayback::PlaybackFile(okFrontPanel_HANDLE device, const char* file, un
             // Never more than DDR3 holds before the trigger: a pass that
             // ends inside the last prefill buffer would otherwise overfill it.
             const std::uint64_t want = std::min(readSize, prefillBytes - bytesRead);
-            const std::size_t n = std::fread(buffer.data(), 1, want, f.get());
+            const std::size_t n = std::fread(block, 1, want, f.get());
             bytesRead += n;
             const std::uint64_t send = n / kPlaybackTailBlockBytes * kPlaybackTailBlockBytes;
             if (send == 0) break;
-            if (!sendPlaybackBytes(device, m_out, buffer.data(), send)) return failedSend();
+            if (!sendPlaybackBytes(device, m_out, block, send)) return failedSend();
             if (bytesRead % size == 0) {
                 if (--passesLeft < 0) break;
                 seekStart();
@@ -370,11 +370,11 @@ bool FilePlayback::PlaybackFile(okFrontPanel_HANDLE device, const char* file, un
         const std::uint64_t blockStart = bytesRead;
         // A block that begins inside a buffer (the prefill ended short) holds
         // nothing of this block before its first byte.
-        std::fill_n(buffer.begin(), bytesRead % bufferLength, 0);
+        std::fill_n(block, bytesRead % bufferLength, 0);
         for (;;) {
             const std::uint64_t offset = bytesRead % bufferLength;
             const std::uint64_t readSize = std::min(bufferLength - offset, size - bytesRead % size);
-            const std::size_t n = std::fread(buffer.data() + offset, 1, readSize, f.get());
+            const std::size_t n = std::fread(block + offset, 1, readSize, f.get());
             if (n != readSize) {
                 std::fputs("Read Error!!!\n", m_out);
                 std::fprintf(m_out, "Read Size: %ld  PtsRead %lld\n", static_cast<long>(readSize),
@@ -399,12 +399,12 @@ bool FilePlayback::PlaybackFile(okFrontPanel_HANDLE device, const char* file, un
         // zeros after its last byte.
         if (bytesRead == blockStart) break;
         const std::uint64_t filled = bytesRead % bufferLength;
-        if (filled != 0) std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.end(), 0);
-        if (!sendPlaybackBytes(device, m_out, buffer.data(), bufferLength)) return failedSend();
+        if (filled != 0) std::fill(block + filled, block + bufferLength, 0);
+        if (!sendPlaybackBytes(device, m_out, block, bufferLength)) return failedSend();
     }
 
     f.reset();
-    buffer = {};
+    buffer.reset();
     if (!m_ops.JobWrite(device, REG_TRIGGER, 0)) return false;
     for (;;) {
         std::uint32_t hi = 0;

@@ -20,10 +20,12 @@
 #include "platform/fpgamodule/FpgaModuleApi.h"
 #include "platform/os/AutoResetEvent.h"
 #include "tools/fpgadspbench/board/BoardOps.h"
+#include "tools/fpgadspbench/playback/TransferBuffer.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,10 +50,11 @@ struct PlaybackContext {
     std::string fileName;
     std::FILE* out;           // the console both threads print on
     unsigned prefillBuffers;  // kPrefillBytes / bufferLength
-    std::vector<unsigned char> bufferA;
+    // The buffers are not cleared: the reader fills what the sender sends.
+    TransferBuffer bufferA;
     std::int32_t countA = 0;
     bool doneA = false;  // no more data passes through A (end of file or failure)
-    std::vector<unsigned char> bufferB;
+    TransferBuffer bufferB;
     std::int32_t countB = 0;
     bool doneB = false;
     vyx::os::AutoResetEvent WriteEventA;  // filled: reader to sender
