@@ -66,6 +66,7 @@ struct PatGenFailedStart {
     // that it made.
     const char* tailText;
     std::size_t callsMade;  // of patGenBringUpCalls() before the release
+    bool noDesignFile;      // the configuration is asked for an empty name
 };
 
 void patGenSetFaults(vyx::fpga::SimulatedBoard& board, void (*set)(vyx::fpga::SimulatedBoardFaults&)) {
@@ -77,24 +78,29 @@ void patGenSetFaults(vyx::fpga::SimulatedBoard& board, void (*set)(vyx::fpga::Si
 const PatGenFailedStart kPatGenFailedStarts[] = {
     {"no module",
      [](vyx::fpga::SimulatedBoard& b) { patGenSetFaults(b, [](vyx::fpga::SimulatedBoardFaults& f) { f.noModule = true; }); },
-     "Device could not be opened.  Is one connected?\n", 4},
+     "Device could not be opened.  Is one connected?\n", 4, false},
     {"configuration fails",
      [](vyx::fpga::SimulatedBoard& b) {
          patGenSetFaults(b, [](vyx::fpga::SimulatedBoardFaults& f) { f.configurationFails = true; });
      },
-     "FPGA configuration failed.\n", 7},
+     "FPGA configuration failed.\n", 7, false},
     {"host interface missing",
      [](vyx::fpga::SimulatedBoard& b) {
          patGenSetFaults(b, [](vyx::fpga::SimulatedBoardFaults& f) { f.hostInterfaceMissing = true; });
      },
-     "FrontPanel support is not enabled.\n", 8},
+     "FrontPanel support is not enabled.\n", 8, false},
     {"no design file configured", [](vyx::fpga::SimulatedBoard&) { ::unsetenv(kPatGenBitfileSetting); },
-     "FPGA configuration failed.\n", 7},
+     "FPGA configuration failed.\n", 7, true},
+    // 128 characters do not fit the name's buffer with its terminator; a
+    // shortened name could open another file.
+    {"design file name too long",
+     [](vyx::fpga::SimulatedBoard&) { ::setenv(kPatGenBitfileSetting, std::string(128, 'b').c_str(), 1); },
+     "FPGA configuration failed.\n", 7, true},
     {"version read fails",
      [](vyx::fpga::SimulatedBoard& b) {
          patGenSetFaults(b, [](vyx::fpga::SimulatedBoardFaults& f) { f.failReadAddress = fb::REG_FPGA_VERSION; });
      },
-     "FrontPanel support is enabled.\n", 9},
+     "FrontPanel support is enabled.\n", 9, false},
 };
 
 TEST_F(PatGenBringUp, AFailedStartLeavesNoDeviceAndUnloadsTheModuleLibrary) {
@@ -112,7 +118,7 @@ TEST_F(PatGenBringUp, AFailedStartLeavesNoDeviceAndUnloadsTheModuleLibrary) {
         EXPECT_EQ(text, "patgen constructor\n" + found + c.tailText);
         std::vector<std::string> expected = patGenBringUpCalls();
         expected.resize(c.callsMade);
-        if (std::string(c.name) == "no design file configured") expected.back() = "ConfigureFPGA(\"\")";
+        if (c.noDesignFile) expected.back() = "ConfigureFPGA(\"\")";
         appendCalls(expected, {"Close", "Destruct", "FreeLib"});
         EXPECT_EQ(board.Calls(), expected);
         // Nothing is loaded any more.
