@@ -335,6 +335,21 @@ std::vector<std::uint8_t> SimulatedBoard::PipeInBytes(int pipe) const {
     return it == m_pipeIn.end() ? std::vector<std::uint8_t>{} : it->second;
 }
 
+std::vector<std::uint8_t> SimulatedBoard::PipeInBytes(int pipe, std::size_t from, std::size_t count) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_pipeIn.find(pipe);
+    if (it == m_pipeIn.end() || from >= it->second.size()) return {};
+    const std::size_t n = std::min(count, it->second.size() - from);
+    return std::vector<std::uint8_t>(it->second.begin() + static_cast<std::ptrdiff_t>(from),
+                                     it->second.begin() + static_cast<std::ptrdiff_t>(from + n));
+}
+
+std::size_t SimulatedBoard::PipeInSize(int pipe) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_pipeIn.find(pipe);
+    return it == m_pipeIn.end() ? 0 : it->second.size();
+}
+
 std::uint32_t SimulatedBoard::Register(std::uint32_t address) const {
     std::lock_guard<std::mutex> guard(m_lock);
     return address < 0x80 ? m_regs[address] : 0;

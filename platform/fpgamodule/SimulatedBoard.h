@@ -127,6 +127,10 @@ public:
     std::vector<std::string> Calls() const;
     void ClearCalls();
     std::vector<std::uint8_t> PipeInBytes(int pipe) const;
+    // Part of a pipe-in's bytes (at most `count` from `from`), and how many
+    // it holds: for sinks too long to copy whole.
+    std::vector<std::uint8_t> PipeInBytes(int pipe, std::size_t from, std::size_t count) const;
+    std::size_t PipeInSize(int pipe) const;
     std::uint32_t Register(std::uint32_t address) const;  // last written value, 0x00-0x7F
     std::uint16_t DacRegister(std::uint32_t address) const;
     std::uint32_t ClkGenRegister(std::uint32_t address) const;  // the whole SPI word last written
