@@ -5,14 +5,17 @@
 namespace vyx::fpga {
 
 namespace {
-// The playback job's run word as the design decodes it.
+// The playback job's run word as the design decodes it, and the word of the
+// design's middle revision (without bit 8) that the board-control library
+// writes.
 constexpr std::uint32_t kPbRunWord = 0x031001A7;
+constexpr std::uint32_t kPbMiddleRevisionRunWord = 0x031000A7;
 }  // namespace
 
 void PlaybackMemoryModel::Reset() { *this = PlaybackMemoryModel{}; }
 
 void PlaybackMemoryModel::ControlWritten(std::uint32_t word) {
-    const bool arm = word == kPbRunWord;
+    const bool arm = word == kPbRunWord || word == kPbMiddleRevisionRunWord;
     if (arm == m_armed) return;
     m_armed = arm;
     m_fill = 0;

@@ -433,6 +433,8 @@ int SimulatedBoard::LoadDefaultPLLConfiguration() {
 int SimulatedBoard::ConfigureFPGA(const char* bitfile) {
     std::lock_guard<std::mutex> guard(m_lock);
     Record(simFormat("ConfigureFPGA(\"%s\")", bitfile));
+    // An empty name opens no design file, as with a module library.
+    if (bitfile[0] == '\0') return ok_FileError;
     return m_faults.configurationFails ? ok_ConfigurationFailed : ok_NoError;
 }
 

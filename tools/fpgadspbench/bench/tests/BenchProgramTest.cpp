@@ -115,15 +115,7 @@ TEST_F(BenchProgram, WithoutTheBitfileItPrintsTheUsageAndLoadsNothing) {
 TEST_F(BenchProgram, TheModuleCallsOfARunInOrder) {
     EXPECT_EQ(Run({"top.bit"}, "X"), Start() + Pass(1, ""));
     EXPECT_EQ(exitCode, 0);
-    std::vector<std::string> expected = {"LoadLib",
-                                         "GetVersion",
-                                         "Construct",
-                                         "OpenBySerial(\"\")",
-                                         "GetDeviceInfoWithSize(268)",
-                                         "LoadDefaultPLLConfiguration",
-                                         "ConfigureFPGA(\"top.bit\")",
-                                         "IsFrontPanelEnabled",
-                                         "ReadRegister(0x81)"};
+    std::vector<std::string> expected = moduleStartCalls("top.bit");
     appendCalls(expected, ddr3Tries(1, 0x1FF, 0x1EF));
     for (const DacTableEntry& e : kDacInitTable) appendCalls(expected, spiCalls(2, dacWriteWord(e.address, e.value), false));
     for (const std::uint32_t word : kClkGenInitWords) appendCalls(expected, spiCalls(3, word, false));
