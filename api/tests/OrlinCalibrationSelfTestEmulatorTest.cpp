@@ -48,7 +48,7 @@ TEST(OrlinCalibrationSelfTest, NumbersOutsideTheTestsSendNothing) {
 TEST(OrlinCalibrationSelfTest, EraseGoesOnPastARefusedBlockAndAnswersItsStatus) {
   OrlinSelfTestRig rig("orlin:O0000001,cal=nominal", false);
   ASSERT_NO_FATAL_FAILURE(rig.Connect());
-  for (int block = 9; block < CalibrationBlocks::BLOCK_COUNT; ++block) {
+  for (int block = 0; block < CalibrationBlocks::BLOCK_COUNT; ++block) {
     ASSERT_TRUE(rig.Blocks().Store(block, std::vector<std::uint8_t>(300, static_cast<std::uint8_t>(block))));
   }
   // Blocks 0 to 4 erase, block 5's erase is refused.
