@@ -545,7 +545,7 @@ ReturnStatus FakeDataManager::GetTgBridgeSelect(std::int32_t* path) {
 
 ReturnStatus FakeDataManager::SetTgAttenuator(double dB) {
   Record("SetTgAttenuator");
-  return noError;
+  return RecordSetting("SetTgAttenuator", FakeSettingNumber(dB));
 }
 
 ReturnStatus FakeDataManager::GetTgAttenuator(double* dB) {

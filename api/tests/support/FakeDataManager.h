@@ -180,7 +180,7 @@ class FakeDataManager : public DataManagerBase {
   std::function<void(VNAAcquisitionList&, std::int32_t)> onAcquireVNAData;
 
   // The tracking-generator and level settings (SetTgEnable, GetTgEnable,
-  // SetEnableVnaMode, SetTgBridgeSelect, SetTgOutputLevel, SetPreampEnable,
+  // SetEnableVnaMode, SetTgBridgeSelect, SetTgAttenuator, SetTgOutputLevel, SetPreampEnable,
   // SetAutoAttenuationMode, SetRFAttenuator, SetCalibrationMode,
   // SetReferenceLevel) as "Name(argument)" (flags 0/1, numbers %g; getters
   // "Name()"), in order (safe while callers run), also into journal when one

@@ -19,13 +19,15 @@
 // normalisation and the high-band phase (cCalibrationBexelPrbsNorm.cpp), the
 // ADC headroom (cCalibrationBexelHeadroom.cpp), the alignment run
 // (cCalibrationBexelAlignment.cpp), the VCO tuning tables
-// (cCalibrationBexelVcoTables.cpp).
+// (cCalibrationBexelVcoTables.cpp), the factory calibration procedures of the
+// table families (cCalibrationBexelFactory.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
 // acquisitions.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "api/manager/ReturnStatus.h"
@@ -413,6 +415,132 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
   /*  65 */ ReturnStatus CalRefOsc_ReadFromDevice() override;
 
+  // ---- factory calibration procedures (cCalibrationBexelFactory.cpp) ----------------------
+  // Factory software fills a table family by starting it (InitCalibData:
+  // calibration mode on, then the table's start), setting the instrument up
+  // for one point at a time (SetupHw), handing the table what it measured,
+  // and storing it (WriteToDevice: calibration mode off, then the table's
+  // store).  The other members forward to the table's operation of the same
+  // name and return its status.
+  // The LO1 level calibration tunes LO1 up to this many times until it locks.
+  static constexpr std::int32_t kLo1LevelTries = 6;
+  static constexpr std::int32_t kLo1LevelLockTimeoutUs = 10000;
+  // The centre frequency LO1 is programmed for while its level is
+  // calibrated: the reference clock is the one chosen for that centre.
+  static constexpr double kLo1LevelCentreHz = 100e6;
+  // What the flatness set-up leaves the generator at: attenuator (dB), the
+  // bridge path and the level DAC's code (auxiliary DAC 1, mode 0).
+  static constexpr double kTgFlatnessAttenuatorDb = 0.0;
+  static constexpr std::int32_t kTgFlatnessBridgePath = 3;
+  static constexpr unsigned kTgFlatnessLevelDacCode = 200;
+  static constexpr unsigned kTgLevelDacMode = 0;
+  // The LF path's calibration set-up of the IF stage (dB).
+  static constexpr double kLFPathGainIFGainDb = -11.0;
+  static constexpr double kLFPathGainIFAttenDb = 31.0;
+
+  // type: the LF table's element (0 1 dB steps, 1 the 20 dB pad, 2 the MFC
+  // 10 dB attenuator); freqs: cols values (Hz).
+  /*  74 */ ReturnStatus CalLFPathGain_InitCalibData(std::int32_t type, bool preamp, std::int32_t rows,
+                                                     std::int32_t cols, const double* freqs) override;
+  // The point's record on the LF path, the IF stage at -11 dB gain and 31 dB
+  // attenuation whatever the record holds; SetupHwForCalibration's status.
+  /*  75 */ ReturnStatus CalLFPathGain_SetupHw(std::int32_t type, std::int32_t index) override;
+  /*  76 */ ReturnStatus CalLFPathGain_GetSettingValue(std::int32_t type, std::int32_t index, float* value) override;
+  /*  77 */ ReturnStatus CalLFPathGain_SetCalibData(std::int32_t type, std::int32_t row, std::int32_t count,
+                                                    const float* gains, const double* temps) override;
+  /*  78 */ ReturnStatus CalLFPathGain_GetCalibData(std::int32_t type, std::int32_t row, std::int32_t* count,
+                                                    float** gains, double** freqs, double** temps) override;
+  /*  79 */ ReturnStatus CalLFPathGain_WriteToDevice() override;
+  /*  80 */ ReturnStatus CalLFPathGain_ReadFromDevice() override;
+  // The RF step attenuators.  SetupHw: the point's switches from the
+  // table's information, its record's span, samples and IF stage, and as RF
+  // attenuation the point's nominal step (1 dB table: 0, 7, 8 or 31 dB) or
+  // the record's (10 and 20 dB tables); 302 for an index the table refuses,
+  // before anything is set.
+  /*  83 */ ReturnStatus CalRFSPRF1dBAtten_SetupHw(std::int32_t index) override;
+  /*  84 */ ReturnStatus CalRFSPRF1dBAtten_GetSettingValue(std::int32_t index, float* value) override;
+  /*  85 */ ReturnStatus CalRFSPRF1dBAtten_InitCalibData(bool preamp, std::int32_t n, const double* freqs) override;
+  /*  86 */ ReturnStatus CalRFSPRF1dBAtten_SetCalibData(std::int32_t index, std::int32_t count, const float* gains,
+                                                        const double* temps) override;
+  /*  87 */ ReturnStatus CalRFSPRF1dBAtten_GetCalibData(std::int32_t index, std::int32_t* count, float** gains,
+                                                        double** freqs, double** temps) override;
+  /*  88 */ ReturnStatus CalRFSPRF1dBAtten_WriteToDevice() override;
+  /*  89 */ ReturnStatus CalRFSPRF1dBAtten_ReadFromDevice() override;
+  /*  90 */ ReturnStatus CalRFSPRF20dBAtten_SetupHw(std::int32_t index) override;
+  /*  91 */ ReturnStatus CalRFSPRF20dBAtten_GetSettingValue(std::int32_t index, float* value) override;
+  /*  92 */ ReturnStatus CalRFSPRF20dBAtten_InitCalibData(bool preamp, std::int32_t n, const double* freqs) override;
+  /*  93 */ ReturnStatus CalRFSPRF20dBAtten_SetCalibData(std::int32_t index, std::int32_t count, const float* gains,
+                                                         const double* temps) override;
+  /*  94 */ ReturnStatus CalRFSPRF20dBAtten_GetCalibData(std::int32_t index, std::int32_t* count, float** gains,
+                                                         double** freqs, double** temps) override;
+  /*  95 */ ReturnStatus CalRFSPRF20dBAtten_WriteToDevice() override;
+  /*  96 */ ReturnStatus CalRFSPRF20dBAtten_ReadFromDevice() override;
+  /*  97 */ ReturnStatus CalRFSPRF10dBAtten_SetupHw(std::int32_t index) override;
+  /*  98 */ ReturnStatus CalRFSPRF10dBAtten_GetSettingValue(std::int32_t index, float* value) override;
+  /*  99 */ ReturnStatus CalRFSPRF10dBAtten_InitCalibData(bool preamp, std::int32_t n, const double* freqs) override;
+  /* 100 */ ReturnStatus CalRFSPRF10dBAtten_SetCalibData(std::int32_t index, std::int32_t count, const float* gains,
+                                                         const double* temps) override;
+  /* 101 */ ReturnStatus CalRFSPRF10dBAtten_GetCalibData(std::int32_t index, std::int32_t* count, float** gains,
+                                                         double** freqs, double** temps) override;
+  /* 102 */ ReturnStatus CalRFSPRF10dBAtten_WriteToDevice() override;
+  /* 103 */ ReturnStatus CalRFSPRF10dBAtten_ReadFromDevice() override;
+  // The tracking generator's flatness table.  SetupHw: the table's record
+  // (not forced to the LF path), then, whatever that returned, the generator
+  // switched on when it is off, its attenuator at 0 dB, bridge path 3 and the
+  // level DAC at 200; the record's set-up status.
+  /* 145 */ ReturnStatus CalTGFlatness_InitCalibData(std::int32_t n, const double* freqs) override;
+  /* 146 */ ReturnStatus CalTGFlatness_SetupHw() override;
+  /* 147 */ ReturnStatus CalTGFlatness_GetTable(std::int32_t* count, double** freqs, std::int32_t** pwr,
+                                                std::int32_t** dac1, std::int32_t** dac2, float* refPower) override;
+  /* 148 */ ReturnStatus CalTGFlatness_SetCalibData(std::int32_t count, const double* freqs, const std::int32_t* pwr,
+                                                    const std::int32_t* dac1, const std::int32_t* dac2,
+                                                    float refPower) override;
+  /* 149 */ ReturnStatus CalTGFlatness_GetCalibData(std::int32_t type, std::int32_t* count,
+                                                    std::int32_t** values) override;
+  /* 150 */ ReturnStatus CalTGFlatness_SetPowerTable(std::int32_t type, std::int32_t count,
+                                                     const std::int32_t* values) override;
+  /* 151 */ ReturnStatus CalTGFlatness_WriteToDevice() override;
+  /* 152 */ ReturnStatus CalTGFlatness_ReadFromDevice() override;
+  // The generator's level controls between a flatness set-up and its next
+  // tune: the level DAC's code, the synthesizer's output power setting and
+  // the attenuator (dB).  The attenuator's is the hardware model's status, so
+  // that a setting it refuses is not reported as made.
+  /* 153 */ ReturnStatus CalTG_SetLevelDAC(std::uint16_t code) override;
+  /* 154 */ ReturnStatus CalTG_SetLOOutputPower(std::int32_t level) override;
+  /* 155 */ ReturnStatus CalTG_SetAttenuator(std::int32_t dB) override;
+  // The LO1 output level tables.  SetOutputPower: the table answers
+  // (powerCode, outIsel) to every LO1 look-up from now on (until its next
+  // SetCalibData or load), and LO1 is tuned to freq (Hz) with it, up to six
+  // times until it locks; 9001 when it never did (the override stays).  The
+  // MFC path's only sets the override (0, no tune).  SetCalibData stores the
+  // entries in the table and, only when that succeeded, in the instrument
+  // flash; the first failure.
+  /* 156 */ ReturnStatus CalLO1Level_ReplaceLowBandEntries() override;
+  /* 157 */ ReturnStatus CalLO1Level_SetOutputPower(double freq, std::int32_t powerCode, std::int32_t outIsel) override;
+  /* 158 */ ReturnStatus CalLO1Level_SetCalibData(std::int32_t n, const double* freqs, const std::int32_t* powerCodes,
+                                                  const std::int32_t* currentSel) override;
+  /* 159 */ ReturnStatus CalLO1Level_GetCalibData(std::int32_t* n, double** freqs, std::int32_t** powerCodes,
+                                                  std::int32_t** currentSel) override;
+  /* 160 */ ReturnStatus CalLO1Level_GetOutputLevel(double freq, std::int32_t* powerCode,
+                                                    std::int32_t* currentSel) override;
+  /* 161 */ ReturnStatus CalLO1MFCLevel_SetOutputPower(double freq, std::int32_t powerCode,
+                                                       std::int32_t currentSel) override;
+  /* 162 */ ReturnStatus CalLO1MFCLevel_SetCalibData(std::int32_t n, const double* freqs,
+                                                     const std::int32_t* powerCodes,
+                                                     const std::int32_t* currentSel) override;
+  /* 163 */ ReturnStatus CalLO1MFCLevel_GetCalibData(std::int32_t* n, double** freqs, std::int32_t** powerCodes,
+                                                     std::int32_t** currentSel) override;
+  /* 164 */ ReturnStatus CalLO1MFCLevel_GetOutputLevel(double freq, std::int32_t* powerCode,
+                                                       std::int32_t* currentSel) override;
+  // The LO1 VCO frequency overrides: the CSV form in and out (path: a host
+  // file), the entry count (302 for a null pointer) and one entry (the
+  // table's 302 beyond the count, nothing written).
+  /* 165 */ ReturnStatus CalLO1VcoFreqOverride_ImportCSV(std::string path) override;
+  /* 166 */ ReturnStatus CalLO1VcoFreqOverride_ExportCSV(std::string path) override;
+  /* 167 */ ReturnStatus CalLO1VcoFreqOverride_GetCount(std::int32_t* count) override;
+  /* 168 */ ReturnStatus CalLO1VcoFreqOverride_GetEntry(std::int32_t index, double* core, double* ref, double* range,
+                                                        std::int32_t* offset) override;
+
   // ---- LO1 and TG VCO tuning tables (cCalibrationBexelVcoTables.cpp) --------------------
   // Every candidate tuned lies in the synthesizers' tunable range; at exactly
   // kTgVcoSplitHz the TG sweep tunes no candidate above it (the generator's
@@ -755,6 +883,9 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // The frequencies locked and, per frequency, core, band and bias; 3009 at
   // the first frequency that did not lock.
   ReturnStatus SweepVco(const VcoSweep& sweep, std::vector<double>& freqs, std::vector<std::uint8_t>& settings);
+  // The bits of a field of the register map (0 without a map), for the
+  // lock-wait masks of the synthesizer procedures.
+  std::uint16_t RegisterFieldMask(int field) const;
   // One candidate in its register transaction, then the lock check.
   bool TuneVcoCandidate(const VcoSweep& sweep, double candidateHz);
   // The sweep's results into the table (rows core, band, bias).
