@@ -31,9 +31,9 @@ namespace {
 
 using VYXBexel_API::cCalibrationBexel;
 
-constexpr std::uint16_t kPauseMailbox = 0x1000 + 195;
-constexpr std::uint16_t kLockTimeMailbox = 0x1000 + 204;
-constexpr std::uint16_t kLockMaskMailbox = 0x1000 + 206;
+constexpr std::uint16_t kLo1LevelPauseMailbox = 0x1000 + 195;
+constexpr std::uint16_t kLo1LevelLockTimeMailbox = 0x1000 + 204;
+constexpr std::uint16_t kLo1LevelLockMaskMailbox = 0x1000 + 206;
 
 // The log lines of the LO1 level tune, from the operation's name on.
 std::vector<std::string> Lo1LevelLines(const std::string& log) {
@@ -76,9 +76,9 @@ class FactoryCalibrationOnTheEmulator : public ::testing::Test {
       if (w.size() < 5 || (w[2] != 5 && w[2] != 30)) continue;
       for (std::size_t k = 0; k < w[3] && 5 + 2 * k < w.size(); ++k) {
         const Item item{w[4 + 2 * k], w[5 + 2 * k]};
-        if (item.first != kPauseMailbox && item.first != kLockTimeMailbox && item.first != kLockMaskMailbox) continue;
+        if (item.first != kLo1LevelPauseMailbox && item.first != kLo1LevelLockTimeMailbox && item.first != kLo1LevelLockMaskMailbox) continue;
         out.back().push_back(item);
-        if (item.first == kLockMaskMailbox) out.emplace_back();
+        if (item.first == kLo1LevelLockMaskMailbox) out.emplace_back();
       }
     }
     out.pop_back();
@@ -139,9 +139,9 @@ TEST_F(FactoryCalibrationOnTheEmulator, TheLo1LevelTuneRetriesUntilLockAndKeepsI
     ASSERT_EQ(tries.size(), c.tries) << "one lock wait per try";
     for (const std::vector<Item>& words : tries) {
       ASSERT_GE(words.size(), 3u);
-      EXPECT_EQ(words.front(), Item(kPauseMailbox, 10)) << "the transaction's pause comes first";
-      EXPECT_EQ(words[words.size() - 2], Item(kLockTimeMailbox, lockWaitUs));
-      EXPECT_EQ(words.back(), Item(kLockMaskMailbox, 0x60));
+      EXPECT_EQ(words.front(), Item(kLo1LevelPauseMailbox, 10)) << "the transaction's pause comes first";
+      EXPECT_EQ(words[words.size() - 2], Item(kLo1LevelLockTimeMailbox, lockWaitUs));
+      EXPECT_EQ(words.back(), Item(kLo1LevelLockMaskMailbox, 0x60));
     }
     std::int32_t code = 0, sel = 0;
     ASSERT_EQ(engine->CalLO1Level_GetOutputLevel(3e9, &code, &sel), noError);

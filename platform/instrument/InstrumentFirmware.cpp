@@ -65,7 +65,11 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_alignmentSources(spec.productId == 0x6B0F) {
   // The tune voltage spans its range over the DAC's codes.
   if (m_refOsc.DacBits() > 0) m_tuneVoltsPerCode = TUNE_VOLTAGE_SPAN / std::ldexp(1.0, m_refOsc.DacBits());
-  if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
+  if (spec.mfc) {
+    m_mfcFlash = std::make_unique<FlashMemory>(2u << 20, spec.mfcModule == MfcModule::Ghz18RevB
+                                                             ? FlashMemory::Programming::ClearsBits
+                                                             : FlashMemory::Programming::ReplacesPage);
+  }
   if (!spec.bridgeLoad.empty()) ReflectionBridge::LoadOfName(spec.bridgeLoad, &m_bridgeLoad);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();

@@ -241,6 +241,14 @@ class FakeDataManager : public DataManagerBase {
   std::vector<std::string> FlashFileNames(std::int32_t fileSystem) const;
   // Names asked of RetrievePathToFlashFile, in order.
   std::vector<std::string> flashRequests;
+  // Every AddFlashFile that stored its file: the file system, the name and
+  // whether it committed, in order.
+  struct FlashAdd {
+    std::int32_t fileSystem = 0;
+    std::string name;
+    bool commit = false;
+  };
+  std::vector<FlashAdd> flashAdds;
   const std::filesystem::path& CacheDir() const { return m_cacheDir; }
 
   const char* GetErrorString(ReturnStatus code) override;

@@ -20,7 +20,8 @@
 // ADC headroom (cCalibrationBexelHeadroom.cpp), the alignment run
 // (cCalibrationBexelAlignment.cpp), the VCO tuning tables
 // (cCalibrationBexelVcoTables.cpp), the factory calibration procedures of the
-// table families (cCalibrationBexelFactory.cpp).
+// table families (cCalibrationBexelFactory.cpp), the MFC module's factory data
+// and LO1 VGA DAC (cCalibrationBexelMfcData.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
@@ -277,6 +278,57 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  28 */ ReturnStatus GetAlignTempLimitLower(double* degC) override;
   /*  29 */ ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
   /*  30 */ ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
+
+  // ---- the MFC module's factory data and its LO1 VGA DAC (cCalibrationBexelMfcData.cpp) ----
+  // The module's factory amplitude data: a folder of "config.txt" (with the
+  // key "MFC serial number") and one band file "Config_<X>_Band_<n>.csv" per
+  // gain configuration X (A to E) and filter band n.
+  static constexpr const char* kMfcArchiveFlashName = "jx_mfc-cw-adjust.zip";
+  static constexpr const char* kMfcUnpackFolder = "c:\\temp\\_cso-mfc-data";
+  // The archive a module of board revision 0 (no flash of its own to keep it) is converted from.
+  static constexpr const char* kMfcRevision0Archive = "c:\\temp\\cso-mfc-data.zip";
+  static constexpr const char* kMfcGainConfigLetters = "ABCDE";
+  static constexpr std::int32_t kMfcGainConfigColumns[5] = {10, 10, 20, 22, 32};
+  static constexpr ReturnStatus kStatusMfcFileWrite = 4201;
+  static constexpr ReturnStatus kStatusMfcFileRead = 4202;
+
+  // folder: a host folder ending with "/" or "\".  Packs config.txt and
+  // every band file of the module's band set into "<serial>.zip" in the
+  // folder, formats the module's flash only once the archive is complete,
+  // stores it there and writes the serial into the module; every step goes
+  // to the shared log and to the folder's "log.txt".  302 for a folder
+  // without its separator (nothing logged) or without a serial; 4201 for a
+  // file that could not be added; the flash's or the module's status.
+  /*  31 */ ReturnStatus CalGP_MFC_StoreCSOData(const char* folder) override;
+  // One gain configuration (config: "A" to "E") of the unpacked folder into
+  // "jx_MFCGainConfig_<X>.csv" there, added to the main flash (committed
+  // with commit): config.txt as comments, each band file's comments, the
+  // title and the band rows at the band's start and then every 10 MHz from
+  // 9 MHz above it.  bands must be the module revision's band count; 4202
+  // for another (and for a module of another revision) or a band file that
+  // does not load, 4201 when the file cannot be made, 302 for a missing
+  // folder or another configuration.
+  /*  32 */ ReturnStatus AssembleCSOVNAData(const char* folder, const char* config, int bands, int attenColumns,
+                                            bool commit) override;
+  // The five configurations in order, committed with E; the first failure
+  // ends it (the later ones are not written).
+  /*  33 */ ReturnStatus CalGP_MFC_LoadConfig(const char* folder, int bands) override;
+  // The archive out of the module's flash (on board revision 0 from the
+  // engineering folder), unpacked into the engineering folder's
+  // "_cso-mfc-data" and converted with one band per five entries.  The
+  // mount's, the location's or the conversion's status; 4202 when nothing
+  // could be extracted.
+  /*  34 */ ReturnStatus CalGP_MFC_CSOConvertCalData() override;
+  // The module's LO1 VGA DAC table of the constants container: the code to
+  // the module's LO control DAC, its power detector (V), the table's point
+  // count and entries (MHz, code) and its store; the table's status.  302
+  // for a code beyond 16 bits or a count or index beyond the table's range,
+  // before the table is asked.
+  /*  39 */ ReturnStatus CalLO1MFCVgaDac_SetDacCode(unsigned code) override;
+  /*  40 */ ReturnStatus CalLO1MFCVgaDac_ReadPowerDetector(double* volts) override;
+  /*  41 */ ReturnStatus CalLO1MFCVgaDac_SetPointCount(unsigned n) override;
+  /*  42 */ ReturnStatus CalLO1MFCVgaDac_SetCalibData(unsigned index, double freqMHz, unsigned code) override;
+  /*  43 */ ReturnStatus CalLO1MFCVgaDac_WriteToDevice() override;
   // The bands of the hardware model's band table that the instrument covers
   // (band 0 always): their count and three new[]-allocated arrays of
   // (low, high) pairs, released by the caller; no array for no bands.
@@ -883,6 +935,11 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // The frequencies locked and, per frequency, core, band and bias; 3009 at
   // the first frequency that did not lock.
   ReturnStatus SweepVco(const VcoSweep& sweep, std::vector<double>& freqs, std::vector<std::uint8_t>& settings);
+  // One step of the MFC data store: the shared log (LOG_ERROR when the
+  // message holds "ERROR", else the informational mask) and a line of the
+  // dump clock's local time, ": " and the message appended to logFile (a
+  // host path; skipped when it cannot be opened).
+  void MfcStepLog(const std::string& logFile, const std::string& message);
   // The bits of a field of the register map (0 without a map), for the
   // lock-wait masks of the synthesizer procedures.
   std::uint16_t RegisterFieldMask(int field) const;

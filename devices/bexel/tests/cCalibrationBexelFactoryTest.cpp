@@ -43,9 +43,9 @@ class FactoryJournalLO : public VYX_API::iLO {
   std::uint16_t m_lockWaitUs;
 };
 
-constexpr const char* kOverrideCsv = "c:\\temp\\_pelterra\\factory-overrides.csv";
+constexpr const char* kFactoryOverrideCsv = "c:\\temp\\_pelterra\\factory-overrides.csv";
 
-bool Holds(const std::vector<std::string>& list, const std::string& entry) {
+bool FactoryHolds(const std::vector<std::string>& list, const std::string& entry) {
   return std::find(list.begin(), list.end(), entry) != list.end();
 }
 
@@ -101,11 +101,11 @@ TEST_F(FactoryCalibration, TheEdgeCasesOfTheFamilies) {
        [&] { return engine->CalRFSPRF1dBAtten_SetupHw(3); }, 0,
        [&] {
          const auto j = rf.Journal();
-         EXPECT_TRUE(Holds(j, "RFAtten.SetAttenuation 31"));
-         EXPECT_TRUE(Holds(j, "StepAtten.SetAttenuation 31"));
-         EXPECT_TRUE(Holds(j, "IFGain.SetGain 12"));
-         EXPECT_TRUE(Holds(j, "IFAtten.SetAttenuation 17"));
-         EXPECT_TRUE(Holds(j, "SetMFC10dBEnable 0,0"));
+         EXPECT_TRUE(FactoryHolds(j, "RFAtten.SetAttenuation 31"));
+         EXPECT_TRUE(FactoryHolds(j, "StepAtten.SetAttenuation 31"));
+         EXPECT_TRUE(FactoryHolds(j, "IFGain.SetGain 12"));
+         EXPECT_TRUE(FactoryHolds(j, "IFAtten.SetAttenuation 17"));
+         EXPECT_TRUE(FactoryHolds(j, "SetMFC10dBEnable 0,0"));
          EXPECT_EQ(manager.iqBandwidth, 40e6);
        }},
       {"1 dB point 4 is refused before anything is set", nullptr,
@@ -118,8 +118,8 @@ TEST_F(FactoryCalibration, TheEdgeCasesOfTheFamilies) {
        [&] { return engine->CalRFSPRF10dBAtten_SetupHw(1); }, 0,
        [&] {
          const auto j = rf.Journal();
-         EXPECT_TRUE(Holds(j, "SetMFC10dBEnable 1,0"));
-         EXPECT_TRUE(Holds(j, "RFAtten.SetAttenuation 0"));
+         EXPECT_TRUE(FactoryHolds(j, "SetMFC10dBEnable 1,0"));
+         EXPECT_TRUE(FactoryHolds(j, "RFAtten.SetAttenuation 0"));
        }},
       {"20 dB point 2 is refused before anything is set", nullptr,
        [&] { return engine->CalRFSPRF20dBAtten_SetupHw(2); }, 302,
@@ -129,9 +129,9 @@ TEST_F(FactoryCalibration, TheEdgeCasesOfTheFamilies) {
        [&] {
          const auto j = rf.Journal();
          // The common set-up takes the LF path's own IF gain once it is forced there.
-         EXPECT_TRUE(Holds(j, "IFGain.SetGain -11.5"));
-         EXPECT_TRUE(Holds(j, "IFAtten.SetAttenuation 31"));
-         EXPECT_TRUE(Holds(j, "StepAtten.SetAttenuation 8")) << "the LF step attenuator's point 2";
+         EXPECT_TRUE(FactoryHolds(j, "IFGain.SetGain -11.5"));
+         EXPECT_TRUE(FactoryHolds(j, "IFAtten.SetAttenuation 31"));
+         EXPECT_TRUE(FactoryHolds(j, "StepAtten.SetAttenuation 8")) << "the LF step attenuator's point 2";
          EXPECT_NE(Log().find("rfAttn=8 ifvga=-11 ifAtten=31 meSelect=1 forceLF=1"), std::string::npos) << Log();
        }},
       {"an LO1 level store the table refuses writes nothing to flash", nullptr,
@@ -172,7 +172,7 @@ TEST_F(FactoryCalibration, TheEdgeCasesOfTheFamilies) {
        [&] {
          std::ofstream(root / "_pelterra" / "factory-overrides.csv")
              << "5620.5, 112, 0.5, 1000\n7123.25, 96.125, 1.75, -250\n";
-         ASSERT_EQ(engine->CalLO1VcoFreqOverride_ImportCSV(kOverrideCsv), 0);
+         ASSERT_EQ(engine->CalLO1VcoFreqOverride_ImportCSV(kFactoryOverrideCsv), 0);
        },
        [&] {
          std::int32_t n = -1;
