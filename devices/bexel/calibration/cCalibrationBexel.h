@@ -322,8 +322,8 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // The module's LO1 VGA DAC table of the constants container: the code to
   // the module's LO control DAC, its power detector (V), the table's point
   // count and entries (MHz, code) and its store; the table's status.  302
-  // for a code beyond 16 bits or a count or index beyond the table's range,
-  // before the table is asked.
+  // for a code beyond 16 bits, a count or index beyond the table's range or
+  // a frequency that is not finite, before the table is asked.
   /*  39 */ ReturnStatus CalLO1MFCVgaDac_SetDacCode(unsigned code) override;
   /*  40 */ ReturnStatus CalLO1MFCVgaDac_ReadPowerDetector(double* volts) override;
   /*  41 */ ReturnStatus CalLO1MFCVgaDac_SetPointCount(unsigned n) override;
@@ -564,7 +564,8 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // (powerCode, outIsel) to every LO1 look-up from now on (until its next
   // SetCalibData or load), and LO1 is tuned to freq (Hz) with it, up to six
   // times until it locks; 9001 when it never did (the override stays).  The
-  // MFC path's only sets the override (0, no tune).  SetCalibData stores the
+  // MFC path's only sets the override (0, no tune).  Both answer 302 for a
+  // frequency that is not finite, the override as it was.  SetCalibData stores the
   // entries in the table and, only when that succeeded, in the instrument
   // flash; the first failure.
   /* 156 */ ReturnStatus CalLO1Level_ReplaceLowBandEntries() override;

@@ -5,6 +5,7 @@
 // instrument up for each point, keeps the device manager in calibration mode
 // from a family's start to its store, and hands the measurements to the
 // tables.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -289,6 +290,8 @@ ReturnStatus cCalibrationBexel::CalLO1Level_ReplaceLowBandEntries() {
 
 ReturnStatus cCalibrationBexel::CalLO1Level_SetOutputPower(double freq, std::int32_t powerCode,
                                                            std::int32_t outIsel) {
+  // No synthesizer is tuned to a frequency that is not a number.
+  if (!std::isfinite(freq)) return errorParameter;
   // The LO1 driver asks the table on every tune: the override makes the
   // tunes below (and every one after them) use the level under calibration.
   m_constants->GetLo1OutputPowerCalibConstant().SetManufacturingOutputLevel(freq, powerCode, outIsel);
@@ -370,6 +373,7 @@ ReturnStatus cCalibrationBexel::CalLO1Level_GetOutputLevel(double freq, std::int
 
 ReturnStatus cCalibrationBexel::CalLO1MFCLevel_SetOutputPower(double freq, std::int32_t powerCode,
                                                               std::int32_t currentSel) {
+  if (!std::isfinite(freq)) return errorParameter;
   // The module's LO1 path is levelled at its next tune; nothing is tuned here.
   m_constants->GetLo1MFCOutputPowerCalibConstant().SetManufacturingOutputLevel(freq, powerCode, currentSel);
   return noError;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -374,7 +375,8 @@ ReturnStatus cCalibrationBexel::CalLO1MFCVgaDac_SetPointCount(unsigned n) {
 }
 
 ReturnStatus cCalibrationBexel::CalLO1MFCVgaDac_SetCalibData(unsigned index, double freqMHz, unsigned code) {
-  if (index > static_cast<unsigned>(INT32_MAX) || code > kMfcMaxDacCode) return errorParameter;
+  if (index > static_cast<unsigned>(INT32_MAX) || code > kMfcMaxDacCode || !std::isfinite(freqMHz))
+    return errorParameter;
   return m_constants->GetLo1MFCVgaDacSetting()->SetCalibData(static_cast<std::int32_t>(index), freqMHz,
                                                               static_cast<std::int32_t>(code));
 }

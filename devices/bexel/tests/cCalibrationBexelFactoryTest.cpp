@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -162,6 +163,20 @@ TEST_F(FactoryCalibration, TheEdgeCasesOfTheFamilies) {
          EXPECT_EQ(engine->CalLO1MFCLevel_GetOutputLevel(12e9, &code, &sel), 0);
          EXPECT_EQ(code, 3);
          EXPECT_EQ(sel, 1);
+       }},
+      {"an LO1 level at a frequency that is no number tunes nothing and keeps the override", nullptr,
+       [&] {
+         EXPECT_EQ(engine->CalLO1MFCLevel_SetOutputPower(std::nan(""), 4, 0), 302);
+         return engine->CalLO1Level_SetOutputPower(std::nan(""), 5, 0);
+       },
+       302,
+       [&] {
+         EXPECT_EQ(rf.Journal(), std::vector<std::string>{});
+         std::int32_t code = 0, sel = 0;
+         EXPECT_EQ(engine->CalLO1Level_GetOutputLevel(2.5e9, &code, &sel), 0);
+         EXPECT_EQ(code, 2) << "the stored entries still answer";
+         EXPECT_EQ(engine->CalLO1MFCLevel_GetOutputLevel(12e9, &code, &sel), 0);
+         EXPECT_EQ(code, 3) << "the module path's override as it was";
        }},
       {"the reference oscillator's calibration data are not offered", nullptr,
        [&] { return engine->CalRefOsc_GetCalibData(&sentinelCount); }, 9901,

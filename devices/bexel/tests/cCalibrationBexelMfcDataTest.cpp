@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -326,6 +327,7 @@ TEST_F(MfcData, TheVgaDacSlotsReachTheContainersTable) {
   ASSERT_EQ(engine->CalLO1MFCVgaDac_SetCalibData(2, 12500.0, 1234), 0);
   EXPECT_EQ(engine->CalLO1MFCVgaDac_SetCalibData(3, 13000.0, 1), 302) << "the table's answer beyond its count";
   EXPECT_EQ(engine->CalLO1MFCVgaDac_SetCalibData(1, 13000.0, 0x10000), 302) << "no code beyond 16 bits";
+  EXPECT_EQ(engine->CalLO1MFCVgaDac_SetCalibData(1, std::nan(""), 5), 302) << "no frequency that is no number";
   manager.calls.clear();
   EXPECT_EQ(engine->CalLO1MFCVgaDac_WriteToDevice(), 0);
   EXPECT_GT(manager.CallCount("AddFlashFile"), 0u);
