@@ -208,7 +208,10 @@ TEST_F(MfcData, TheBandSetsOfTheModulesAreStoredAndConverted) {
       EXPECT_EQ(engine->AssembleCSOVNAData(folder.string().c_str(), "A", 6, 10, false), 4202);
     }
     manager.flashAdds.clear();
+    VYX_API::GLOGGER().resetLog();
     EXPECT_EQ(engine->CalGP_MFC_CSOConvertCalData(), c.convert);
+    EXPECT_NE(Log().find(std::to_string(entries.size()) + " files extracted to " + (root / "_cso-mfc-data").string()),
+              std::string::npos);
     if (c.convert != 0) {
       EXPECT_TRUE(manager.flashAdds.empty());
       continue;
@@ -318,6 +321,18 @@ TEST_F(MfcData, TheConversionReportsAnArchiveItCannotFindOrUnpack) {
   // An archive that holds nothing usable.
   manager.PutFlashFile(1, "jx_mfc-cw-adjust.zip", {'n', 'o', 'p', 'e'});
   EXPECT_EQ(engine->CalGP_MFC_CSOConvertCalData(), 4202);
+  EXPECT_TRUE(manager.flashAdds.empty());
+  // A complete archive with an entry that would leave the unpack folder.
+  UseModule(true, VYX_API::Mfc18BoardRevision_RevA);
+  WriteFolder(kMfcCso18GHzBands);
+  ASSERT_EQ(engine->CalGP_MFC_StoreCSOData(Folder().c_str()), 0);
+  ASSERT_TRUE(VYX_API::ZipFile((folder / "AB-17.zip").string(), false).Add((folder / "config.txt").string(),
+                                                                           "../escaped.csv"));
+  std::ifstream archive(folder / "AB-17.zip", std::ios::binary);
+  manager.PutFlashFile(1, "jx_mfc-cw-adjust.zip", std::vector<std::uint8_t>(std::istreambuf_iterator<char>(archive), {}));
+  manager.flashAdds.clear();
+  EXPECT_EQ(engine->CalGP_MFC_CSOConvertCalData(), 4202);
+  EXPECT_FALSE(fs::exists(root / "escaped.csv"));
   EXPECT_TRUE(manager.flashAdds.empty());
 }
 
