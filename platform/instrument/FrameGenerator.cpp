@@ -139,6 +139,41 @@ void AddCarried(float* __restrict sum, const float* __restrict cosine, const flo
   }
 }
 
+// The noise source's loops make every sample of an alignment's 2^25-sample capture
+// through up to 63 taps; instrumented by the address or thread sanitizer they fall far
+// behind the instrument's pace, and the host waits only 1000 ms for a capture.  Their
+// bounds are the frame's and the taps' (sized by SetPlacedNoise), so the sanitizer
+// builds leave them unchecked (and free to vectorise).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define EMULATOR_UNCHECKED_LOOP __attribute__((no_sanitize("address", "thread", "undefined")))
+#else
+#define EMULATOR_UNCHECKED_LOOP
+#endif
+
+// The noise source's own white noise at ticks first .. first + n - 1 into out: unit
+// variance (four uniforms, as the table), hashed from the tick.
+EMULATOR_SAMPLE_LOOP EMULATOR_UNCHECKED_LOOP
+void FillSourceWhite(float* __restrict out, std::uint64_t first, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t r = SplitMix((first + i) ^ 0x736F75726365ull);
+    const float sum = static_cast<float>(r & 0xFFFF) + static_cast<float>((r >> 16) & 0xFFFF) +
+                      static_cast<float>((r >> 32) & 0xFFFF) + static_cast<float>(r >> 48);
+    out[i] = (sum * (1.0f / 65535.0f) - 2.0f) * 1.7320508f;
+  }
+}
+
+// sum[i] += taps[0] white[i + count - 1] + ... + taps[count - 1] white[i]: the FIR filter
+// over a frame whose input starts count - 1 ticks before it.
+EMULATOR_SAMPLE_LOOP EMULATOR_UNCHECKED_LOOP
+void AddFiltered(float* __restrict sum, const float* __restrict white, const float* __restrict taps,
+                 std::size_t count, std::size_t n) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const float h = taps[k];
+    const float* w = white + (count - 1 - k);
+    for (std::size_t i = 0; i < n; ++i) sum[i] += h * w[i];
+  }
+}
+
 }  // namespace
 
 FrameGenerator::FrameGenerator() { Prepare(); }
@@ -181,6 +216,12 @@ void FrameGenerator::SetPlacedPeriodic(PeriodicSignal signal) {
   }
   m_placedPeriodic = std::move(signal);
   Prepare();
+}
+
+void FrameGenerator::SetPlacedNoise(std::vector<float> taps) {
+  if (taps == m_placedNoise) return;
+  m_placedNoise = std::move(taps);
+  m_sourceWhite.resize(m_placedNoise.empty() ? 0 : SAMPLES + m_placedNoise.size() - 1);
 }
 
 void FrameGenerator::SetInputConnected(bool connected) {
@@ -279,7 +320,7 @@ void FrameGenerator::QueueGnss(std::uint64_t second) {
 
 const float* FrameGenerator::Tones(std::uint64_t t0) {
   const float* table = m_tonePeriod != 0 ? m_toneTable.data() + t0 % m_tonePeriod : nullptr;
-  if (m_rotations.empty() && m_periodicRe.empty()) return table;
+  if (m_rotations.empty() && m_periodicRe.empty() && m_placedNoise.empty()) return table;
   float* sum = m_work.data();
   if (table != nullptr) {
     std::copy_n(table, SAMPLES, sum);
@@ -297,6 +338,11 @@ const float* FrameGenerator::Tones(std::uint64_t t0) {
     AddCarried(sum, m_carrier.cosine.data(), m_carrier.sine.data(), m_periodicRe.data() + at,
                m_periodicIm.data() + at, static_cast<float>(std::cos(start)), static_cast<float>(std::sin(start)),
                SAMPLES);
+  }
+  if (!m_placedNoise.empty()) {
+    const std::size_t span = m_placedNoise.size() - 1;
+    FillSourceWhite(m_sourceWhite.data(), t0 - span, SAMPLES + span);
+    AddFiltered(sum, m_sourceWhite.data(), m_placedNoise.data(), m_placedNoise.size(), SAMPLES);
   }
   return sum;
 }

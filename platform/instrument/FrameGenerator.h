@@ -93,6 +93,13 @@ class EMULATOR_EXPORT FrameGenerator {
   };
   void SetPlacedPeriodic(PeriodicSignal signal);
   const PeriodicSignal& PlacedPeriodic() const { return m_placedPeriodic; }
+  // Noise that the instrument's front end placed (an internal noise source): white noise of
+  // unit variance of a stream of its own (a hash of the sample tick, so that no stretch of a
+  // long capture repeats another) through a real FIR filter of these taps (odd count, in
+  // ADC counts; one tap scales white noise), added to the tones.  Empty: none.  SetModel
+  // keeps it.
+  void SetPlacedNoise(std::vector<float> taps);
+  const std::vector<float>& PlacedNoise() const { return m_placedNoise; }
   // While the instrument's input is switched away from the RF input (to an internal
   // source), the model's tones (at ADC and at radio frequencies) are not in the samples;
   // the placed tones, the placed periodic signal and the noise are.  Connected unless said otherwise; a change
@@ -180,6 +187,9 @@ class EMULATOR_EXPORT FrameGenerator {
   std::vector<float> m_periodicRe;
   std::vector<float> m_periodicIm;
   Rotation m_carrier;
+  // The placed noise's taps and its white noise over a frame and the taps' span before it.
+  std::vector<float> m_placedNoise;
+  std::vector<float> m_sourceWhite;
   std::vector<float> m_work = std::vector<float>(SAMPLES);
   std::array<std::int16_t, SAMPLES> m_samples{};
   // The receiver's text not yet sent.

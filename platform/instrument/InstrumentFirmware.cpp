@@ -191,15 +191,57 @@ std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedInputTones(
   return tones;
 }
 
+void InstrumentFirmware::SetOrlinIFTiltDbPerMHz(bool firstIFHigh, double dBPerMHz) {
+  m_orlinIF.SetTiltDbPerMHz(firstIFHigh, dBPerMHz);
+  ++m_settingWrites;
+}
+
+void InstrumentFirmware::SetOrlinNoiseResponse(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points) {
+  m_orlinIF.SetNoiseResponse(firstIFHigh, std::move(points));
+  ++m_settingWrites;
+}
+
+void InstrumentFirmware::SetOrlinNoiseDrift(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points) {
+  m_orlinIF.SetNoiseDrift(firstIFHigh, std::move(points));
+  ++m_settingWrites;
+}
+
+void InstrumentFirmware::WriteOrlinIFTiltBlock() {
+  m_blocks.Store(OrlinIFChannel::TILT_BLOCK, m_orlinIF.TiltBlockPayload());
+}
+
+std::vector<float> InstrumentFirmware::PlacedOrlinNoise() const {
+  const OrlinFrontEndModel::Settings settings = OrlinFrontEnd();
+  if (!OrlinIFChannel::SourceOn(m_registers) || settings.lfPath) return {};
+  if ((settings.preampIn && !settings.preampPowered) || (settings.meAmpIn && !settings.meAmpPowered)) return {};
+  // Where the first IF filter's centre and a first IF above it land at the converter.
+  const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
+  const double if1Hz = m_orlinFrontEnd.FirstIFHz(settings);
+  double centreAdcHz = OrlinFrontEndModel::AdcOfFirstIF(if1Hz, settings, plan);
+  bool upright = true;
+  if (std::isnan(centreAdcHz)) {
+    centreAdcHz = m_frames.Model().digitalIFHz;
+  } else {
+    upright = OrlinFrontEndModel::AdcOfFirstIF(if1Hz + 1e6, settings, plan) > centreAdcHz;
+  }
+  return m_orlinIF.NoiseTaps(settings.firstIFHigh, m_orlinFrontEnd.GainDb(settings), centreAdcHz, upright);
+}
+
 std::vector<FrameGenerator::Tone> InstrumentFirmware::PlacedOrlinTones() const {
+  // The input switched to the noise source: none of its signals reaches the converter.
+  if (OrlinIFChannel::SourceSelected(m_registers)) return {};
   const OrlinFrontEndModel::Settings settings = OrlinFrontEnd();
   const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
   const double gainDb = m_orlinFrontEnd.GainDb(settings);
+  const double if1CentreHz = m_orlinFrontEnd.FirstIFHz(settings);
   std::vector<FrameGenerator::Tone> tones;
   auto place = [&](double rfHz, double amplitude) {
     if (!(amplitude > 0.0)) return;  // a gain block that passes nothing
     const FrontEndModel::Placement placed = m_orlinFrontEnd.Place(rfHz, settings, plan);
-    if (placed.passed) tones.push_back(FrameGenerator::Tone{placed.adcHz, amplitude, 0.0});
+    if (!placed.passed) return;
+    const double tiltDb =
+        settings.lfPath ? 0.0 : m_orlinIF.TiltDb(settings.firstIFHigh, std::fabs(rfHz - plan.lo1.hz) - if1CentreHz);
+    tones.push_back(FrameGenerator::Tone{placed.adcHz, amplitude * std::pow(10.0, tiltDb / 20.0), 0.0});
   };
   for (const InstrumentSpec::InputTone& input : m_inputTones) {
     place(input.frequencyHz, FrontEndModel::CountsOfDbm(input.levelDbm + gainDb));
@@ -238,9 +280,12 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
   // A centre never written reads 0 Hz: every RF tone then lies far outside the IF.
   if (!m_frames.Model().rfTones.empty()) m_frames.SetCentre(CentreFrequency());
   // The input's signals move only when the settings do (the source routing among them).
-  if ((!m_inputTones.empty() || !m_countTones.empty() || m_alignmentSources) && m_placedAt != m_settingWrites) {
+  if ((!m_inputTones.empty() || !m_countTones.empty() || m_alignmentSources || m_orlin) &&
+      m_placedAt != m_settingWrites) {
     if (m_orlin) {
+      m_frames.SetInputConnected(!OrlinIFChannel::SourceSelected(m_registers));
       m_frames.SetPlacedTones(PlacedOrlinTones());
+      m_frames.SetPlacedNoise(PlacedOrlinNoise());
     } else {
       std::optional<InstrumentSpec::InputTone> source;
       std::optional<PrbsSources::Comb> comb;

@@ -37,6 +37,7 @@
 #include "platform/instrument/FrontEndModel.h"
 #include "platform/instrument/InstrumentSpec.h"
 #include "platform/instrument/OrlinFrontEndModel.h"
+#include "platform/instrument/OrlinIFChannel.h"
 #include "platform/instrument/OrlinSynthesizerDecoder.h"
 #include "platform/instrument/OrlinTemperatureSensor.h"
 #include "platform/instrument/PrbsSources.h"
@@ -245,6 +246,18 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Test call (Orlin): dB added to the front end's gain while `band` is in use (0 the LF
   // path, 1 to 8 the preselector's bands).
   void SetBandGainOffsetDb(int band, double dB);
+  // Test calls (Orlin), kept over a reboot, from the next frame on: the IF response tilt
+  // of a first IF (dB per MHz of first-IF distance from the filter centre), which every
+  // signal of the RF path takes; the internal noise source's response and its drift on a
+  // first IF (OrlinIFChannel).  All 0 dB until set.
+  void SetOrlinIFTiltDbPerMHz(bool firstIFHigh, double dBPerMHz);
+  void SetOrlinNoiseResponse(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points);
+  void SetOrlinNoiseDrift(bool firstIFHigh, std::vector<OrlinIFChannel::ResponsePoint> points);
+  // Test call (Orlin): stores the block 6 that describes the tilt of both first IFs
+  // (OrlinIFChannel::TiltBlockPayload), as a factory calibration would have; the host
+  // reads it at its next connect.
+  void WriteOrlinIFTiltBlock();
+  const OrlinIFChannel& OrlinIF() const { return m_orlinIF; }
   // Test call (Bexel/Cazmir): the IF channel's gain tilt, dB per MHz about the IF centre
   // (FrontEndModel::TiltDb), for every signal of the input from the next frame on; 0
   // until set, and kept over a reboot.
@@ -378,6 +391,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   void StampMarkers(const std::vector<RegisterSequencer::Item>& items, const std::vector<std::uint64_t>* ticks);
   // An Orlin instrument's: its input tones and its tones in ADC counts.
   std::vector<FrameGenerator::Tone> PlacedOrlinTones() const;
+  // An Orlin instrument's noise source through the front end now (the shaping taps; empty
+  // while it reaches nothing).
+  std::vector<float> PlacedOrlinNoise() const;
   // A Bexel/Cazmir internal PRBS comb through the front end now.
   FrameGenerator::PeriodicSignal PlacedComb(PrbsSources::Comb comb);
   bool IsFlashCommand(std::uint16_t command) const;
@@ -460,6 +476,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   OrlinSynthesizerDecoder m_orlinSynth;
   OrlinFrontEndModel m_orlinFrontEnd;
   OrlinTemperatureSensor m_orlinTemperature;
+  OrlinIFChannel m_orlinIF;
   std::vector<InstrumentSpec::InputTone> m_inputTones;
   bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW and PRBS sources
   PrbsSources m_prbsSources;

@@ -117,7 +117,7 @@ OrlinFrontEndModel::Placement OrlinFrontEndModel::Place(double rfHz, const Setti
   p.decoded = true;
   const double if1 = std::fabs(rfHz - plan.lo1.hz);
   const double if2 = std::fabs(if1 - plan.lo2.hz);
-  p.adcHz = FrontEndModel::AdcOf(if2, s.dataInversion);
+  p.adcHz = AdcOfFirstIF(if1, s, plan);
   const OrlinPreselectorBand& band = ORLIN_PRESELECTOR[s.filterBand - 1];
   if (s.preampIn && !s.preampPowered) {
     p.why = "the preamplifier in the path (0x30 bit 3) without its power (bit 4)";
@@ -133,6 +133,11 @@ OrlinFrontEndModel::Placement OrlinFrontEndModel::Place(double rfHz, const Setti
     p.passed = true;
   }
   return p;
+}
+
+double OrlinFrontEndModel::AdcOfFirstIF(double if1Hz, const Settings& s, const OrlinSynthesizerDecoder::LoPlan& plan) {
+  if (!plan.lo2.decoded) return std::numeric_limits<double>::quiet_NaN();
+  return FrontEndModel::AdcOf(std::fabs(if1Hz - plan.lo2.hz), s.dataInversion);
 }
 
 void OrlinFrontEndModel::SetBandGainOffsetDb(int band, double dB) {

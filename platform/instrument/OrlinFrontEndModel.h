@@ -107,6 +107,9 @@ class EMULATOR_EXPORT OrlinFrontEndModel {
   Placement Place(double rfHz, const Settings& settings, const OrlinSynthesizerDecoder::LoPlan& plan) const;
   // The centre of the first IF filter the settings select (Hz).
   double FirstIFHz(const Settings& settings) const;
+  // The ADC frequency of a first IF through the second mixer of the plan; NaN while LO2's
+  // words do not define its frequency.
+  static double AdcOfFirstIF(double if1Hz, const Settings& settings, const OrlinSynthesizerDecoder::LoPlan& plan);
 
   // Test call: dB added to the gain while `band` is in use (0 the LF path, 1 to 8 the
   // preselector's bands); other bands are ignored.

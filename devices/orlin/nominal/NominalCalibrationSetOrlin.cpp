@@ -36,16 +36,30 @@ namespace {
 // DS1722's default reading (degrees Celsius).
 constexpr std::int32_t kNominalRefOscCode = 512;
 constexpr double kNominalBoardTemperatureC = 35.0;
-// Block 2: the LF path's calibration frequencies (Hz, below the 22 MHz
+// Block 2: the LF path's calibration frequencies (Hz, up to the 22 MHz
 // crossover) and the identifiers of its two gain-range rows (low, high).
-const std::vector<double> kNominalLFFreqs = {9e3, 100e3, 1e6, 5e6, 10e6, 15e6, 22e6};
+// The channel correction models the path around DC from the first three
+// points (a dense region of +-15 kHz) and keeps the points from the fourth
+// on: the first three lie inside that region and the rest follow on a
+// regular grid, as a calibration station's table does.  With points far
+// apart next to the dense region (the first three at 9 kHz, 100 kHz and
+// 1 MHz, say, then 5 MHz) the correction's splines swing between them and
+// the LF path's levels go wrong by a dB and more.
+const std::vector<double> kNominalLFFreqs = [] {
+  std::vector<double> f = {1e3, 5e3, 10e3, 28e3};
+  for (int k = 1; k <= 220; ++k) f.push_back(k * 100e3);
+  return f;
+}();
 constexpr std::int32_t kNominalLFRangeIds[2] = {0, 1};
 // Block 4: the RF attenuator's calibration frequencies (Hz).
 const std::vector<double> kNominalRFAttenFreqs = {22e6, 1e9, 3e9, 6e9, 8.1e9};
-// Blocks 6 and 8: every response holds 501 values 80 kHz apart, centred on
-// the row's centre (a 40 MHz span), all 0 dB: a flat IF channel.
+// Blocks 6 and 8: every response holds 501 values, centred on the row's
+// centre, all 0 dB: a flat IF channel; block 6's 80 kHz apart (a 40 MHz
+// span), block 8's on its measurement's grid (100 kHz, the bin spacing of
+// its 1,121-point transform at the ADC's 112 MS/s).
 constexpr std::int32_t kNominalIFRespValues = 501;
 constexpr double kNominalIFRespStepHz = 80e3;
+constexpr double kNominalAdcSampleRateHz = 112e6;
 // Block 6: row 0 measured at 1 GHz (the first IF high on every band
 // table), row 1 at the centre of the plan's first band on the low first IF.
 constexpr double kNominalIFHighCentreHz = 1e9;
@@ -260,7 +274,10 @@ ReturnStatus NominalGainNorm(NominalOrlinBench& b, std::vector<std::uint8_t>& ou
 }
 
 // Block 8: the two normalisation references flat, at the set-up's centres,
-// with the LO1 side the plan gives there.
+// with the LO1 side the plan gives there, on the grid the alignment's
+// measurement has (its transform's bin spacing at the ADC rate, the kept
+// bins about the centre): the alignment takes the drift point by point, and
+// the correction places it on this grid.
 ReturnStatus NominalIFChanRespNorm(NominalOrlinBench& b, std::vector<std::uint8_t>& out) {
   IFChanRespNormCalibConstant table(b.Hardware(), nullptr);
   table.InitCalibData(IFChanRespNormCalibConstant::kRows, kNominalIFRespValues);
@@ -268,13 +285,13 @@ ReturnStatus NominalIFChanRespNorm(NominalOrlinBench& b, std::vector<std::uint8_
   if (const ReturnStatus rc = table.GetCalSetup(&setup)) return rc;
   DSPL::VecReal32 flat(kNominalIFRespValues);
   for (std::int32_t k = 0; k < kNominalIFRespValues; ++k) flat[k] = 0.0f;
+  const double step = kNominalAdcSampleRateHz / (setup.SpectrumLength - 1);
   for (std::int32_t row = 0; row < IFChanRespNormCalibConstant::kRows; ++row) {
     const double centre = setup.NormCenterFreqs[row];
-    const double start = centre - kNominalIFRespStepHz * (kNominalIFRespValues - 1) / 2;
+    const double start = centre - (setup.LastBin - setup.FirstBin) / 2 * step;
     VYX_API::FreqSettings settings{};
     if (const ReturnStatus rc = b.Hardware()->GetCenterFreqSettings(centre, &settings)) return rc;
-    if (const ReturnStatus rc =
-            table.SetCalibData(row, flat, centre, start, kNominalIFRespStepHz, 0.0, settings.LO1HighSide)) {
+    if (const ReturnStatus rc = table.SetCalibData(row, flat, centre, start, step, 0.0, settings.LO1HighSide)) {
       return rc;
     }
   }

@@ -21,6 +21,7 @@
 #include "devices/orlin/calibration/RFPathRFAttenCalibConstant.h"
 #include "devices/orlin/calibration/RefOscCalibConstant.h"
 #include "devices/orlin/nominal/NominalCalibrationSetOrlin.h"
+#include "devices/orlin/tests/ChannelCorrectionProbe.h"
 #include "devices/orlin/tests/OrlinCalibBench.h"
 #include "devices/orlin/tests/OrlinContainerTexts.h"
 #include "sigcore/infra/MatReal32.h"
@@ -169,6 +170,51 @@ TEST(OrlinNominalSet, TheGainTablesAnswerTheModelsGains) {
   }
 }
 
+// The LF path's flat response gives a flat channel correction: the LF
+// correction, set up from either gain range's row of block 2 as the
+// calibration engine does, passes tones anywhere in the band at 0 dB (away
+// from the modelled dip at DC).  A table whose first points lie beyond the
+// correction's dense region around DC, with wide gaps after it, made its
+// splines swing by a dB and more.
+TEST(OrlinNominalSet, TheLFPathsRowsGiveAFlatChannelCorrection) {
+  NominalSetBench b(BoardClass::Revisions3To6);
+  VYXOrlin_API::LFPathGainCalibConstant lf(b.bench.Hardware(), nullptr);
+  lf.Reset();
+  ASSERT_EQ(DeserializeExact(lf, b.payloads[1]), 0);
+  struct Tuning {
+    double cfHz, bandwidthHz;
+  };
+  for (const bool firstRow : {true, false}) {
+    std::int32_t count = 0;
+    float* gains = nullptr;
+    double* freqs = nullptr;
+    ASSERT_EQ(lf.GetPathCalibDataForRange(firstRow, &count, &gains, &freqs), 0);
+    DSPL::VecReal64 f(count), levels(count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      f[i] = freqs[i];
+      levels[i] = gains[i];
+    }
+    delete[] gains;
+    delete[] freqs;
+    for (const Tuning& t : {Tuning{2e6, 2e6}, Tuning{10e6, 20e6}, Tuning{12e6, 10e6}, Tuning{19e6, 5e6}}) {
+      SCOPED_TRACE(std::to_string(t.cfHz / 1e6) + " MHz, " + std::to_string(t.bandwidthHz / 1e6) + " MHz wide");
+      orlin_cc_test::Probe cc;
+      cc.SetChannelResponse(VYXOrlin_API::ChannelCorrection::kPathLF, f, levels, 0.0, 0.0, true);
+      cc.SetCenterFreq(t.cfHz);
+      const double rate = 1.25 * t.bandwidthHz;
+      cc.SetSampleRateAndBandwidth(rate, t.bandwidthHz);
+      cc.SetCorrectionEnable(true);
+      ASSERT_EQ(cc.RequestFilterAndTrace(), 0);
+      for (double at = -0.4; at <= 0.4; at += 0.1) {
+        const double offset = at * t.bandwidthHz;
+        if (std::fabs(t.cfHz + offset) < 50e3) continue;
+        EXPECT_NEAR(orlin_cc_test::Db20(std::abs(orlin_cc_test::TapResponse(cc.m_taps, offset, rate))), 0.0, 0.05)
+            << offset / 1e6 << " MHz from the centre";
+      }
+    }
+  }
+}
+
 TEST(OrlinNominalSet, TheIFResponsesAreFlat) {
   NominalSetBench b(BoardClass::Revisions3To6);
   cHWOrlin* hw = b.bench.Hardware();
@@ -199,6 +245,10 @@ TEST(OrlinNominalSet, TheIFResponsesAreFlat) {
     ASSERT_EQ(norm.GetCalibDataFull(row, &count, &freqs, &values, &centre, &start, &step, &offset, &highSide, &second), 0);
     EXPECT_EQ(centre, VYXOrlin_API::IFChanRespNormCalibConstant::kNormCenterFreqs[row]);
     EXPECT_EQ(count, 501);
+    // The alignment's grid: 112 MHz / 1,120 apart, 250 of them either side.
+    EXPECT_EQ(step, 100e3);
+    EXPECT_EQ(start, centre - 25e6);
+    EXPECT_EQ(freqs[500], centre + 25e6);
     for (std::int32_t k = 0; k < count; ++k) ASSERT_EQ(values[k], 0.0f) << k;
     delete[] freqs;
     delete[] values;

@@ -171,7 +171,14 @@ TEST(AlignmentSources, AnOrlinInstrumentHasNone) {
   FrameGenerator::SignalModel model = fw.Frames().Model();
   model.noiseRms = 0.0;
   fw.Frames().SetModel(model);
+  // The Bexel/Cazmir routing of the 10 MHz source: on an Orlin board 0x30 bit 2 selects
+  // its own noise source, unpowered here (bit 1 clear), in place of the input: the frames
+  // carry neither the input's test tone nor a CW source at 10 MHz.
+  ASSERT_EQ(model.tones[0].frequencyHz, AlignmentSources::SOURCE_10MHZ_HZ);
   ASSERT_EQ(bench.WriteRegs({{0x30, 0x0004}, {0x37, 0x0105}}).Status(), 0);
+  EXPECT_LT(SourceAmplitudeAt(fw, AlignmentSources::SOURCE_10MHZ_HZ), 1.0);
+  // Back on the input, with the 0x37 routing left: only the input's tone.
+  ASSERT_EQ(bench.WriteRegs({{0x30, 0x0000}}).Status(), 0);
   EXPECT_NEAR(SourceAmplitudeAt(fw, model.tones[0].frequencyHz), model.tones[0].amplitude, 1.0);
 }
 

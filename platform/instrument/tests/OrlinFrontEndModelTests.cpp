@@ -7,11 +7,15 @@
 // placed through the decoded plan at their counts.
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/instrument/LittleEndian.h"
+#include "platform/instrument/OrlinIFChannel.h"
 #include "platform/instrument/tests/InstrumentTestBench.h"
 #include "platform/instrument/tests/OrlinTuneReplay.h"
 #include "platform/instrument/tests/ToneFrame.h"
@@ -233,6 +237,157 @@ TEST(OrlinFrontEndModel, TonesInCountsGoThroughThePlanAtTheirCounts) {
   for (std::size_t i = 2; i < 4; ++i) Replay(bench, kOrlinTunesRevision3[i].packets);  // 2.2 GHz, 5 GHz
   NextToneFrame(fw);
   EXPECT_TRUE(fw.Frames().PlacedTones().empty()) << "1,001 MHz is outside the 5 GHz plan";
+}
+
+// ---- the IF channel: its tilt and the internal noise source
+
+// The tilt of a first IF tilts tones 15 MHz either side of the centre apart by 30 MHz of
+// it, the lower-first-IF tone up when LO1 lies above the signal (1 GHz) and the upper one
+// when it lies below (5 GHz); the other first IF's tilt and the LF path stay untouched.
+TEST(OrlinIFChannel, TheTunedFirstIFsTiltTiltsEveryToneAndTheOtherOnesNone) {
+  struct Case {
+    const char* tune;
+    double centreHz;
+    bool firstIFHigh;
+    double upperMinusLowerDb;  // with 0.025 dB/MHz on the tuned first IF
+  };
+  for (const Case& c : {Case{"1 GHz", 1000 * kMHz, true, -0.75}, Case{"5 GHz", 5000 * kMHz, false, 0.75},
+                        Case{"10 MHz", 10 * kMHz, true, 0.0}}) {
+    SCOPED_TRACE(c.tune);
+    OrlinTuned t(3, c.tune);
+    const double lowHz = c.centreHz - (c.centreHz > 100 * kMHz ? 15 : 5) * kMHz;
+    const double highHz = c.centreHz + (c.centreHz > 100 * kMHz ? 15 : 5) * kMHz;
+    t.Fw().SetInputTones({{lowHz, -20.0}, {highHz, -20.0}});
+    auto levels = [&] {
+      const ToneFrame f = NextToneFrame(t.Fw());
+      return std::pair<double, double>{f.DbmAt(t.Fw().PlaceInput(lowHz).adcHz), f.DbmAt(t.Fw().PlaceInput(highHz).adcHz)};
+    };
+    const auto flat = levels();
+    t.Fw().SetOrlinIFTiltDbPerMHz(!c.firstIFHigh, 0.4);
+    const auto other = levels();
+    EXPECT_NEAR(other.first, flat.first, 0.02) << "the other first IF's tilt";
+    EXPECT_NEAR(other.second, flat.second, 0.02);
+    t.Fw().SetOrlinIFTiltDbPerMHz(c.firstIFHigh, 0.025);
+    const auto tilted = levels();
+    EXPECT_NEAR((tilted.second - tilted.first) - (flat.second - flat.first), c.upperMinusLowerDb, 0.02);
+  }
+}
+
+// The source select alone takes the input's tones away; with the enable the frames carry
+// the source's noise at -125 dBm/Hz through the front end's gain over the 56 MHz of the
+// converter; without the select the tones are back and the noise gone.
+TEST(OrlinIFChannel, TheNoiseSourceTakesTheInputsPlaceAtItsLevel) {
+  OrlinTuned t(3, "1 GHz");
+  t.Fw().SetInputTones({{1001 * kMHz, -20.0}});
+  auto rmsCounts = [&] {
+    double sum = 0.0;
+    constexpr int frames = 4;
+    for (int i = 0; i < frames; ++i) {
+      const ToneFrame f = NextToneFrame(t.Fw());
+      for (std::size_t n = 0; n < FrameGenerator::SAMPLES; ++n) sum += f.Sample(n) * f.Sample(n);
+    }
+    return std::sqrt(sum / (frames * FrameGenerator::SAMPLES));
+  };
+  const double toneRms = rmsCounts();
+  EXPECT_GT(toneRms, 500.0);
+  t.Write({{0x8030, 0x0004}});  // select
+  EXPECT_LT(rmsCounts(), 0.5) << "neither the tone nor, unpowered, the source";
+  t.Write({{0x8030, 0x0002}});  // enable
+  const double dbm = -125.0 + 10.0 * std::log10(56e6) + t.Fw().FrontEndGainDb();
+  const double expected = std::sqrt(std::pow(10.0, dbm / 10.0) * 1e-3 * 50.0) * 32767.0;
+  EXPECT_NEAR(20.0 * std::log10(rmsCounts() / expected), 0.0, 0.1);
+  t.Write({{0x4030, 0x0004}});  // back to the RF input, the source still powered
+  EXPECT_NEAR(rmsCounts(), toneRms, 0.01 * toneRms);
+  EXPECT_TRUE(t.Fw().Frames().PlacedNoise().empty());
+}
+
+// Response, drift and tilt of the tuned first IF shape the source's noise over the
+// converter band, each at its first IF: at 1 GHz LO1 lies above the signal and the data
+// inversion sets the band right, so a first IF above the filter centre lands below the
+// centre's converter frequency.  Measured as the shaping filter's own response.
+TEST(OrlinIFChannel, ResponseDriftAndTiltShapeTheNoiseAtTheirFirstIF) {
+  OrlinTuned t(3, "1 GHz");
+  t.Write({{0x8030, 0x0006}});
+  NextToneFrame(t.Fw());
+  ASSERT_EQ(t.Fw().Frames().PlacedNoise().size(), 1u) << "a flat noise needs no filter";
+  const double flatTap = t.Fw().Frames().PlacedNoise()[0];
+  const std::vector<OrlinIFChannel::ResponsePoint> response = {{-20 * kMHz, 1.0}, {20 * kMHz, -1.0}};
+  const std::vector<OrlinIFChannel::ResponsePoint> drift = {{-25 * kMHz, 0.4}, {0.0, 0.0}, {25 * kMHz, 0.4}};
+  t.Fw().SetOrlinNoiseResponse(true, response);
+  t.Fw().SetOrlinNoiseDrift(true, drift);
+  t.Fw().SetOrlinIFTiltDbPerMHz(true, 0.01);
+  t.Fw().SetOrlinNoiseDrift(false, {{0.0, 3.0}});  // the other first IF's
+  NextToneFrame(t.Fw());
+  const std::vector<float>& taps = t.Fw().Frames().PlacedNoise();
+  ASSERT_EQ(taps.size(), OrlinIFChannel::NOISE_TAPS);
+  // The filter centre's first IF (2.44 GHz below LO1) at the converter.
+  const double centreAdcHz = t.Fw().PlaceInput(t.Fw().OrlinLoPlan().lo1.hz - 2.44e9).adcHz;
+  auto expectedDb = [&](double if1OffsetHz) {
+    auto at = [&](const std::vector<OrlinIFChannel::ResponsePoint>& p) {
+      if (if1OffsetHz <= p.front().if1OffsetHz) return p.front().dB;
+      for (std::size_t i = 1; i < p.size(); ++i) {
+        if (if1OffsetHz <= p[i].if1OffsetHz) {
+          return p[i - 1].dB + (p[i].dB - p[i - 1].dB) * (if1OffsetHz - p[i - 1].if1OffsetHz) /
+                                    (p[i].if1OffsetHz - p[i - 1].if1OffsetHz);
+        }
+      }
+      return p.back().dB;
+    };
+    return at(response) + at(drift) + 0.01 * if1OffsetHz / kMHz;
+  };
+  for (double adcHz = 4 * kMHz; adcHz <= 52 * kMHz; adcHz += 2 * kMHz) {
+    std::complex<double> h = 0.0;
+    for (std::size_t k = 0; k < taps.size(); ++k) h += double(taps[k]) * std::polar(1.0, -2.0 * M_PI * adcHz * k / 112e6);
+    EXPECT_NEAR(20.0 * std::log10(std::abs(h) / flatTap), expectedDb(centreAdcHz - adcHz), 0.05)
+        << adcHz / kMHz << " MHz at the converter";
+  }
+}
+
+// Block 6 as the emulator writes it for its tilt: the stored form's header, a row per first
+// IF (high first) around its centre with LO1 above the signal, so that the level at +x
+// from the centre is the tilt at a first IF x below the filter's centre.
+TEST(OrlinIFChannel, TheTiltBlockDescribesBothFirstIFsTilts) {
+  OrlinTuned t(3, "1 GHz");
+  t.Fw().SetOrlinIFTiltDbPerMHz(true, 0.025);
+  t.Fw().SetOrlinIFTiltDbPerMHz(false, -0.01);
+  t.Fw().WriteOrlinIFTiltBlock();
+  const std::vector<std::uint8_t> b = t.Fw().Blocks().Contents(6);
+  ASSERT_EQ(b.size(), 20u + 2 * 40 + 2 * 501 * 4);
+  auto i32 = [&](std::size_t at) { return static_cast<std::int32_t>(LittleEndian::Get32(b.data() + at)); };
+  auto f64 = [&](std::size_t at) {
+    const std::uint64_t bits = LittleEndian::Get64(b.data() + at);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  };
+  auto f32 = [&](std::size_t row, std::size_t k) {
+    const std::uint32_t bits = LittleEndian::Get32(b.data() + 100 + (row * 501 + k) * 4);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(i32(0), 1);
+  EXPECT_EQ(i32(4), 2);
+  EXPECT_EQ(i32(8), 501);
+  EXPECT_EQ(i32(12), 20);
+  EXPECT_EQ(i32(16), 100);
+  struct Row {
+    double centreHz;
+    double edgeDb;  // at the first value, 20 MHz below the centre
+  };
+  const Row rows[2] = {{1e9, 0.5}, {5e9, -0.2}};
+  for (std::size_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    const std::size_t p = 20 + 40 * r;
+    EXPECT_EQ(f64(p), rows[r].centreHz);
+    EXPECT_EQ(f64(p + 8), rows[r].centreHz - 20e6);
+    EXPECT_EQ(f64(p + 16), 80e3);
+    EXPECT_EQ(f64(p + 24), 0.0);
+    EXPECT_EQ(b[p + 32], 1) << "LO1 above the signal";
+    EXPECT_NEAR(f32(r, 0), rows[r].edgeDb, 1e-6);
+    EXPECT_NEAR(f32(r, 250), 0.0, 1e-6);
+    EXPECT_NEAR(f32(r, 500), -rows[r].edgeDb, 1e-6);
+  }
 }
 
 }  // namespace
