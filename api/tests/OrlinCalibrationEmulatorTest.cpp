@@ -209,7 +209,9 @@ TEST(OrlinCalibratedLevels, AnIFTiltIsTakenOutByItsBlock6AndShowsWithoutTheCorre
 
   ConfigFile* file = cDataManager::Current()->GetConfigFile();
   ASSERT_NE(file, nullptr);
+  // The manager deletes the file object at disconnect.
   const std::string path = vyx::os::engineeringFilePath(file->SettingsPath());
+  const std::string dumpPath = vyx::os::engineeringFilePath(file->DumpPath());
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path) << "APPLYCHANCORRCALIB 0\n";
   ASSERT_EQ(SetHwConfigFileEnable(true), noError);
@@ -218,7 +220,7 @@ TEST(OrlinCalibratedLevels, AnIFTiltIsTakenOutByItsBlock6AndShowsWithoutTheCorre
   EXPECT_EQ(SetHwConfigFileEnable(false), noError);
   EXPECT_EQ(DEVICE_Disconnect(), noError);
   std::filesystem::remove(path);
-  std::filesystem::remove(vyx::os::engineeringFilePath(file->DumpPath()));
+  std::filesystem::remove(dumpPath);
 }
 
 // The alignment measures the drift the emulator adds to its noise source on

@@ -6,7 +6,9 @@
 // by a playback one, and the IQ block and the spectrum trace of the played
 // back frames (at full speed) show the same tone at the same frequency and
 // level, with the recording's tune and version items, on the fake hardware
-// model and on the Orlin one that every playback manager runs.
+// model and on the Orlin one that every playback manager runs; an Orlin
+// recording plays back through the Orlin calibration engine's playback
+// correction at the live levels.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -26,6 +28,7 @@
 #include "api/tests/support/StrongestBin.h"
 #include "devices/common/DiagnosticsBase.h"
 #include "devices/common/cHW.h"
+#include "devices/orlin/cCalibrationOrlin.h"
 #include "devices/orlin/cDiagnosticsOrlin.h"
 #include "platform/instrument/SystemClock.h"
 
@@ -88,6 +91,37 @@ class PlaybackEmulator : public ::testing::Test {
   fs::path dir;
 };
 
+// Records 100 ms of the connected instrument's frames as "tone.k7f" in dir
+// through the manager's recorder; the file's path.
+fs::path RecordTone(ManagerTestBench& bench, const fs::path& dir) {
+  FileConsumer* recorder = bench.factory->fileConsumer;
+  EXPECT_NE(recorder, nullptr);
+  if (recorder == nullptr) return {};
+  recorder->SetFileSource(cDataManager::Current()->MakeRecordingFileSource());
+  EXPECT_EQ(recorder->SetOutputConfiguration(FileConsumer::OUTPUT_K7F), 0);
+  EXPECT_EQ(recorder->SetDiskPath(dir.string().c_str()), 0);
+  EXPECT_EQ(recorder->SetDiskFilenameBase("tone"), 0);
+  EXPECT_EQ(recorder->SetDiskFilenameSuffix(-2), 0);
+  EXPECT_EQ(recorder->SetDiskFileLength(100), 0);
+  EXPECT_EQ(recorder->SetDiskFileCount(1), 0);
+  EXPECT_EQ(recorder->Start(), 0);
+  EXPECT_EQ(DEVICE_Run(), noError);
+  EXPECT_TRUE(Eventually([&] { return !recorder->IsRunning(); }, 60000));
+  EXPECT_EQ(DEVICE_Stop(), noError);
+  EXPECT_EQ(recorder->FramesDropped(), 0);
+  const fs::path file = dir / "tone.k7f";
+  const std::uintmax_t size = fs::file_size(file);
+  EXPECT_GT(size, 16384u);
+  EXPECT_EQ((size - 16384u) % (32u * 16384u), 0u) << "whole write blocks";
+  // Frames lost or refused (those of the run's first transfers carry the descriptor
+  // before the run's settings) arm the time limit, which on a slow machine ends the
+  // file before its length.
+  if (recorder->FrameIdGaps() + recorder->FramesRefused() + recorder->FramesMarked() == 0) {
+    EXPECT_EQ(size, 16384u + 1376u * 16384u);
+  }
+  return file;
+}
+
 // Records the tone live and plays it back; with orlinModel the playback
 // manager runs the Orlin hardware model (over the simulated RF control)
 // instead of the fake one.
@@ -101,30 +135,8 @@ void PlaybackEmulator::RecordAndPlayBack(bool orlinModel) {
   const std::pair<int, float> liveTrace = TracePeak();
 
   // Record 100 ms of the emulator's frames.
-  FileConsumer* recorder = bench.factory->fileConsumer;
-  ASSERT_NE(recorder, nullptr);
-  recorder->SetFileSource(cDataManager::Current()->MakeRecordingFileSource());
-  ASSERT_EQ(recorder->SetOutputConfiguration(FileConsumer::OUTPUT_K7F), 0);
-  ASSERT_EQ(recorder->SetDiskPath(dir.string().c_str()), 0);
-  ASSERT_EQ(recorder->SetDiskFilenameBase("tone"), 0);
-  ASSERT_EQ(recorder->SetDiskFilenameSuffix(-2), 0);
-  ASSERT_EQ(recorder->SetDiskFileLength(100), 0);
-  ASSERT_EQ(recorder->SetDiskFileCount(1), 0);
-  ASSERT_EQ(recorder->Start(), 0);
-  ASSERT_EQ(DEVICE_Run(), noError);
-  ASSERT_TRUE(Eventually([&] { return !recorder->IsRunning(); }, 60000));
-  ASSERT_EQ(DEVICE_Stop(), noError);
-  EXPECT_EQ(recorder->FramesDropped(), 0);
-  const fs::path file = dir / "tone.k7f";
-  const std::uintmax_t size = fs::file_size(file);
-  ASSERT_GT(size, 16384u);
-  EXPECT_EQ((size - 16384u) % (32u * 16384u), 0u) << "whole write blocks";
-  // Frames lost or refused (those of the run's first transfers carry the descriptor
-  // before the run's settings) arm the time limit, which on a slow machine ends the
-  // file before its length.
-  if (recorder->FrameIdGaps() + recorder->FramesRefused() + recorder->FramesMarked() == 0) {
-    EXPECT_EQ(size, 16384u + 1376u * 16384u);
-  }
+  const fs::path file = RecordTone(bench, dir);
+  ASSERT_FALSE(HasFailure());
 
   bench.factory->defaultOrlinObjects = orlinModel;
   ASSERT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, 0.0, false, false), noError);
@@ -157,6 +169,62 @@ void PlaybackEmulator::RecordAndPlayBack(bool orlinModel) {
 TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveTone) { RecordAndPlayBack(false); }
 
 TEST_F(PlaybackEmulator, PlayedBackFramesShowTheLiveToneOnTheOrlinHardwareModel) { RecordAndPlayBack(true); }
+
+// An Orlin recording through the Orlin calibration engine at both ends:
+// live, on the emulated instrument with the nominal set and an IF tilt
+// whose block 6 the channel correction takes out, two tones 15 MHz either
+// side of 1 GHz read at their level; the recording keeps the correction's
+// table, and played back with the default Orlin objects (the engine's
+// playback correction in single-correction mode, loaded from that table)
+// the raw frames' blocks read the tones at the live levels within 0.1 dB.
+TEST(PlaybackOrlinEmulator, PlayedBackBlocksReadTheLiveLevelsThroughThePlaybackCorrection) {
+  ManagerTestBench bench("orlin:O0000001,cal=nominal,tone=985000000:-20dBm,tone=1015000000:-20dBm",
+                         std::make_shared<SystemClock>());
+  std::int64_t lockClockUs = 0;
+  bench.factory->realRFControl = true;
+  bench.factory->defaultOrlinObjects = true;
+  bench.factory->defaultOrlinCalibration = true;
+  bench.factory->realIQConsumer = true;
+  bench.factory->realFileConsumer = true;
+  bench.factory->orlinLockPollClock = [&lockClockUs] { return lockClockUs += 1000; };
+  {
+    auto lock = bench.bus->Lock();
+    bench.Firmware().SetOrlinIFTiltDbPerMHz(true, 1.0 / 40.0);
+    bench.Firmware().WriteOrlinIFTiltBlock();
+  }
+  std::string pattern = (fs::temp_directory_path() / "vyx-playback-orlin-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  IFStreamDiskSettings::Release();
+  auto levels = [] {
+    EXPECT_EQ(IQBLK_SetIQBandwidth(40e6), noError);
+    const std::vector<::Cplx32> block = AcquireIQBlock(kToneRecord);
+    // 56 MS/s: bins of 10 kHz, the tones on bins 1,500 either side of the centre.
+    const int n = kToneRecord;
+    return std::pair<double, double>{StrongestBin{0, BinAmplitude(block, n - 1500)}.Dbm(),
+                                     StrongestBin{0, BinAmplitude(block, 1500)}.Dbm()};
+  };
+
+  ASSERT_EQ(DEVICE_Connect(0), noError);
+  ASSERT_EQ(CONFIG_SetCenterFreq(1e9), noError);
+  ASSERT_EQ(CONFIG_SetReferenceLevel(-10.0), noError);
+  const std::pair<double, double> live = levels();
+  EXPECT_NEAR(live.first, -20.0, 0.5);
+  EXPECT_NEAR(live.second, -20.0, 0.5);
+  const fs::path file = RecordTone(bench, dir);
+  ASSERT_FALSE(HasFailure());
+
+  ASSERT_EQ(PLAYBACK_OpenDiskFile(file.wstring().c_str(), 0, 100, 0.0, false, false), noError);
+  auto* engine = dynamic_cast<VYXOrlin_API::cCalibrationOrlin*>(cDataManager::Current()->GetCalibration());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(engine->GetUseSingleCorrection());
+  EXPECT_GT(engine->GetPlaybackCorrectionTable()->amplitudeTable.GetSize(), 0) << "the recording's table";
+  const std::pair<double, double> played = levels();
+  EXPECT_NEAR(played.first, live.first, 0.1);
+  EXPECT_NEAR(played.second, live.second, 0.1);
+  EXPECT_EQ(DEVICE_Disconnect(), noError);
+  fs::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace VYX_API::test
