@@ -1,5 +1,8 @@
 // The shared log's hot paths against their references:
 //  - an uncontended GlobalMutex lock/unlock pair against std::recursive_mutex;
+//  - an uncontended vyx::os::NamedMutex lock/unlock pair against a bare
+//    robust, process-shared, recursive pthread mutex in a shared-memory
+//    object (the floor of a robust named lock);
 //  - the disabled-category test (isSetCurrentLogMask with the bit clear)
 //    against one relaxed atomic load;
 //  - logMessage lines per second, 1 and 4 threads, against spdlog's basic
@@ -11,6 +14,7 @@
 #include "hostutil/LogBlockLayout.h"
 #include "hostutil/LogMasks.h"
 #include "platform/os/IpcName.h"
+#include "platform/os/NamedMutex.h"
 #include "platform/os/SharedMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -29,11 +34,11 @@ using namespace VYX_API;
 
 namespace {
 
-std::string g_blockName, g_mutexName, g_spdlogFile;
+std::string g_blockName, g_mutexName, g_namedName, g_pthreadName, g_spdlogFile;
 
 void removePrivateObjects() {
-    if (!g_blockName.empty()) vyx::os::SharedMemory::unlink(g_blockName);
-    if (!g_mutexName.empty()) vyx::os::SharedMemory::unlink(g_mutexName);
+    for (const std::string* name : {&g_blockName, &g_mutexName, &g_namedName, &g_pthreadName})
+        if (!name->empty()) vyx::os::SharedMemory::unlink(*name);
     if (!g_spdlogFile.empty()) std::filesystem::remove(g_spdlogFile);
 }
 
@@ -44,6 +49,8 @@ void usePrivatePrefix() {
         ::setenv("VYX_IPC_PREFIX", prefix.c_str(), 1);
         vyx::os::ipcObjectName(std::string_view(LogBlock::kBlockName), g_blockName);
         vyx::os::ipcObjectName("VYX_BENCH_MUTEX", g_mutexName);
+        vyx::os::ipcObjectName("VYX_BENCH_NAMED_MUTEX", g_namedName);
+        vyx::os::ipcObjectName("VYX_BENCH_PTHREAD_MUTEX", g_pthreadName);
         std::atexit(removePrivateObjects);
     });
 }
@@ -75,6 +82,44 @@ void ref_std_MutexLockUnlock(benchmark::State& state) {
     }
 }
 BENCHMARK(ref_std_MutexLockUnlock)->Name("ref_std:MutexLockUnlock");
+
+void ours_NamedMutexLockUnlock(benchmark::State& state) {
+    usePrivatePrefix();
+    vyx::os::NamedMutex m;
+    if (m.open(g_namedName) != 0) {
+        state.SkipWithError("the named mutex cannot be opened");
+        return;
+    }
+    bool abandoned = false;
+    for (auto _ : state) {
+        m.lock(abandoned);
+        m.unlock();
+    }
+}
+BENCHMARK(ours_NamedMutexLockUnlock)->Name("ours:NamedMutexLockUnlock");
+
+void ref_robust_pthread_NamedMutexLockUnlock(benchmark::State& state) {
+    usePrivatePrefix();
+    vyx::os::SharedMemory shm;
+    if (shm.createOrOpen(g_pthreadName, sizeof(pthread_mutex_t)) != 0) {
+        state.SkipWithError("the shared object cannot be made");
+        return;
+    }
+    auto* m = static_cast<pthread_mutex_t*>(shm.data());
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(m, &attr);
+    pthread_mutexattr_destroy(&attr);
+    for (auto _ : state) {
+        pthread_mutex_lock(m);
+        pthread_mutex_unlock(m);
+    }
+    pthread_mutex_destroy(m);
+}
+BENCHMARK(ref_robust_pthread_NamedMutexLockUnlock)->Name("ref_robust_pthread:NamedMutexLockUnlock");
 
 // --- disabled-category test --------------------------------------------------
 

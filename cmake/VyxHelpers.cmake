@@ -4,6 +4,16 @@
 # listed folders belongs to the target, so adding a class means adding its
 # header/source pair and nothing else.
 
+# Test processes open the log mutex under VYX_IPC_PREFIX when the libraries
+# load, before a test can give them a prefix of their own; the prefix they
+# start with is this build folder's own ("/vyxtest-<hash of the folder>"),
+# so that the tests of other checkouts and builds on the machine (perhaps of
+# another layout, which would refuse or misread our objects) never share a
+# named object with them.
+string(MD5 _vyx_test_ipc_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_vyx_test_ipc_hash}" 0 12 _vyx_test_ipc_hash)
+set(VYX_TEST_IPC_PREFIX "/vyxtest-${_vyx_test_ipc_hash}")
+
 function(vyx_glob out)
   set(files)
   foreach(dir IN LISTS ARGN)
@@ -249,7 +259,7 @@ function(_vyx_tests_now name)
   set(env
     "VYX_ENGINEERING_DIR=${tmp}/engineering"
     "VYX_PROGRAMDATA=${tmp}/programdata"
-    "VYX_IPC_PREFIX=/vyxtest"
+    "VYX_IPC_PREFIX=${VYX_TEST_IPC_PREFIX}"
     "VYX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   foreach(kind IN ITEMS unit soak realtime)
     get_property(srcs GLOBAL PROPERTY VYX_TESTS_${name}_${kind})

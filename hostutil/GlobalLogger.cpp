@@ -104,7 +104,7 @@ RingState ringState(unsigned char* v) {
 static_assert(kLogMask == 8 && kOptionMask == 16, "the lock-free mask tests read these offsets");
 
 // What g_processMaskWords points at until the process logger has its block.
-std::uint64_t g_askTheLogger[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+alignas(std::atomic_ref<std::uint64_t>::required_alignment) std::uint64_t g_askTheLogger[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // Fixed layout of the shared log block.  Processes and different builds of
 // the library share it, so the offsets never move; integers little-endian,
 // text NUL-terminated.  Offsets not listed are reserved and zero.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,5 +44,16 @@ inline constexpr std::uint32_t kCurrentTableVersion = 26;
 
 static_assert(kRing + static_cast<std::size_t>(kRingSize) == kBlockSize);
 static_assert(kNameTable + kNameCount * kNameSize <= kDefaultLogMask);
+
+// The mask words are read and written without the mutex (the log macros
+// test them lock-free), by 32-bit and 64-bit processes alike: as 8-byte
+// atomics that both builds make with lock-free instructions on the word
+// itself (an atomic that took a lock of its own would not exclude the other
+// build's processes), at offsets that keep them aligned (the block is mapped
+// at a page boundary).
+static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "8-byte atomics without a lock in this build");
+inline constexpr std::size_t kAtomicAlignment = std::atomic_ref<std::uint64_t>::required_alignment;
+static_assert(kAtomicAlignment <= 8 && kLogMask % kAtomicAlignment == 0 && kOptionMask % kAtomicAlignment == 0,
+              "the mask words aligned for 8-byte atomics in this build");
 
 }  // namespace VYX_API::LogBlock

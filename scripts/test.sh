@@ -66,16 +66,19 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # Test discovery runs the executables outside ctest's per-test environment:
-# keep even that run away from a real session's named objects and folders.
-export VYX_IPC_PREFIX=/vyxtest
+# keep even that run away from a real session's named objects and folders,
+# under a prefix of this build folder's own (as ctest gives each test, see
+# VYX_TEST_IPC_PREFIX), apart from the tests of other checkouts and builds.
+ipc_prefix="vyxtest-$(printf '%s' "$build" | md5sum | cut -c1-12)"
+export VYX_IPC_PREFIX="/$ipc_prefix"
 export VYX_ENGINEERING_DIR="$build/test-tmp/engineering"
 export VYX_PROGRAMDATA="$build/test-tmp/programdata"
-# Test objects left in /dev/shm by an earlier run that was killed (or made
-# by an older build with another layout) are removed when no process has
-# them open; so are this run's, afterwards.
+# This build's test objects left in /dev/shm by an earlier run that was
+# killed are removed when no process has them open; so are this run's,
+# afterwards.  Objects of other prefixes belong to other runs.
 vyx_clean_test_objects() {
   local f
-  for f in /dev/shm/vyxtest*; do
+  for f in /dev/shm/"$ipc_prefix"*; do
     [ -e "$f" ] || continue
     fuser -s "$f" 2>/dev/null || rm -f "$f"
   done

@@ -36,6 +36,7 @@
 #include "devices/orlin/cControlRegistersOrlin.h"
 #include "devices/orlin/cDefinitionsOrlin.h"
 #include "hostutil/LogBlockLayout.h"
+#include "platform/os/NamedMutexLayout.h"
 #include "api/usb/FrameFooter.h"
 
 namespace {
@@ -499,6 +500,13 @@ LayoutList ThisBuildsLayout() {
   VYX_LAYOUT_CONSTANT(VYX_API::LogBlock, kDefaultLogMask);
   VYX_LAYOUT_CONSTANT(VYX_API::LogBlock, kDefaultOptionMask);
   VYX_LAYOUT_CONSTANT(VYX_API::LogBlock, kRing);
+  VYX_LAYOUT_RECORD(vyx::os::NamedMutexShared, "NamedMutexShared");
+  VYX_LAYOUT_FIELD(vyx::os::NamedMutexShared, magic, "NamedMutexShared");
+  VYX_LAYOUT_FIELD(vyx::os::NamedMutexShared, state, "NamedMutexShared");
+  VYX_LAYOUT_FIELD(vyx::os::NamedMutexShared, initPid, "NamedMutexShared");
+  VYX_LAYOUT_FIELD(vyx::os::NamedMutexShared, lockWord, "NamedMutexShared");
+  VYX_LAYOUT_FIELD(vyx::os::NamedMutexShared, depth, "NamedMutexShared");
+  VYX_LAYOUT_FIELD(vyx::os::NamedMutexShared, ownerLinks, "NamedMutexShared");
   // The objects the interface library allocates for the device libraries'
   // exported constructors.
   VYX_LAYOUT_BUILD(VYXOrlin_API::cControlRegistersOrlin, "cControlRegistersOrlin");

@@ -32,6 +32,12 @@ constexpr std::uint32_t kSimRegFftWindow = 0x0E;
 constexpr std::uint32_t kSimRegFftMask = 0x0F;
 constexpr std::uint32_t kSimRegDacBytesLo = 0x8B;
 constexpr std::uint32_t kSimRegDacBytesHi = 0x8C;
+constexpr std::uint32_t kSimRegUsbBytesLo = 0x8D;
+constexpr std::uint32_t kSimRegUsbBytesHi = 0x8E;
+constexpr std::uint32_t kSimRegPattern01 = 0x07;
+constexpr std::uint32_t kSimRegPattern23 = 0x08;
+constexpr std::uint32_t kSimRegPattern45 = 0x0B;
+constexpr std::uint32_t kSimRegPattern67 = 0x0C;
 constexpr std::uint32_t kSimRegSpiRead = 0x90;
 constexpr std::uint32_t kSimRegSpiStatus = 0x91;
 constexpr std::uint32_t kSimRegIqMax = 0x92;
@@ -178,6 +184,8 @@ void SimulatedBoard::ResetLocked() {
     m_pulses.Reset();
     m_detector.Reset();
     m_fft.Reset();
+    m_playback.Reset();
+    m_pattern.Reset();
     m_discardedPipes.clear();
     m_pipeIn.clear();
     m_info = okTDeviceInfo{};
@@ -264,6 +272,26 @@ void SimulatedBoard::SetPipeInDiscarded(int pipe, bool discarded) {
     m_discardedPipes[pipe] = discarded;
 }
 
+void SimulatedBoard::SetPlaybackDrainBytes(std::uint64_t bytesPerPoll) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_playback.SetDrainBytesPerStep(bytesPerPoll);
+}
+
+void SimulatedBoard::SetUsbDataRate(std::uint32_t megabytesPerSecond) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_playback.SetUsbRateMBps(megabytesPerSecond);
+}
+
+void SimulatedBoard::SetDacFaultyLines(std::uint16_t lines) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pattern.SetFaultyLines(lines);
+}
+
+PlaybackMemoryModel SimulatedBoard::Playback() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_playback;
+}
+
 void SimulatedBoard::SetDeviceInfo(const okTDeviceInfo& info) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_info = info;
@@ -305,6 +333,21 @@ std::vector<std::uint8_t> SimulatedBoard::PipeInBytes(int pipe) const {
     std::lock_guard<std::mutex> guard(m_lock);
     const auto it = m_pipeIn.find(pipe);
     return it == m_pipeIn.end() ? std::vector<std::uint8_t>{} : it->second;
+}
+
+std::vector<std::uint8_t> SimulatedBoard::PipeInBytes(int pipe, std::size_t from, std::size_t count) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_pipeIn.find(pipe);
+    if (it == m_pipeIn.end() || from >= it->second.size()) return {};
+    const std::size_t n = std::min(count, it->second.size() - from);
+    return std::vector<std::uint8_t>(it->second.begin() + static_cast<std::ptrdiff_t>(from),
+                                     it->second.begin() + static_cast<std::ptrdiff_t>(from + n));
+}
+
+std::size_t SimulatedBoard::PipeInSize(int pipe) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_pipeIn.find(pipe);
+    return it == m_pipeIn.end() ? 0 : it->second.size();
 }
 
 std::uint32_t SimulatedBoard::Register(std::uint32_t address) const {
@@ -390,6 +433,8 @@ int SimulatedBoard::LoadDefaultPLLConfiguration() {
 int SimulatedBoard::ConfigureFPGA(const char* bitfile) {
     std::lock_guard<std::mutex> guard(m_lock);
     Record(simFormat("ConfigureFPGA(\"%s\")", bitfile));
+    // An empty name opens no design file, as with a module library.
+    if (bitfile[0] == '\0') return ok_FileError;
     return m_faults.configurationFails ? ok_ConfigurationFailed : ok_NoError;
 }
 
@@ -417,6 +462,13 @@ int SimulatedBoard::WriteRegister(std::uint32_t address, std::uint32_t value) {
     if (address == kSimRegPdwThreshold) m_detector.ThresholdWritten(value);
     if (address == kSimRegPdwWindow) m_detector.WindowWritten(value);
     if (address == kSimRegControl) m_fft.ControlWritten(value);
+    if (address == kSimRegControl) m_playback.ControlWritten(value);
+    if (address == kSimRegControl) m_pattern.ControlWritten(value);
+    if (address == kSimRegTrigger) m_playback.TriggerWritten(value);
+    if (address == kSimRegTrigger)
+        m_pattern.TriggerWritten(value, m_regs[kSimRegDacCtrl],
+                                 {m_regs[kSimRegPattern01], m_regs[kSimRegPattern23], m_regs[kSimRegPattern45],
+                                  m_regs[kSimRegPattern67]});
     if (address == kSimRegRun) m_fft.RunWritten(value);
     if (address == kSimRegFftConfig) m_fft.ConfigWritten(value);
     if (address == kSimRegFftWindow) m_fft.WindowWritten(value);
@@ -435,6 +487,7 @@ void SimulatedBoard::StartSpiLocked(std::uint32_t command) {
         const std::uint32_t address = (word >> 24) & 0x7F;
         std::uint32_t value = validDacRegister(address) ? m_dac[address] : 0;
         if (address == 5) value = (value & ~kDacFifoErrorBits) | m_dacStatusBits | (m_fifoSynced ? 0 : kDacFifoErrorBits);
+        if (address == DacTestPatternModel::kResultRegister) value = m_pattern.ResultRead(m_dac);
         m_spiRead = value;
         break;
     }
@@ -507,14 +560,20 @@ std::uint32_t SimulatedBoard::ReadLocked(std::uint32_t address) {
         StepJobsLocked();
         return static_cast<std::uint32_t>(std::min<std::size_t>(m_pipeOut.size(), 0xFFFFFFFFu));
     case kSimRegDacBytesLo:
-        return static_cast<std::uint32_t>(m_dacBytes + m_pulses.DacBytes());
+        return static_cast<std::uint32_t>(m_dacBytes + m_pulses.DacBytes() + m_playback.DacBytes());
     case kSimRegDacBytesHi: {
         m_pulses.Step(m_pipeOut);
-        std::uint32_t hi = static_cast<std::uint32_t>((m_dacBytes + m_pulses.DacBytes()) >> 32) & 0xFF;
+        m_playback.Step();
+        const std::uint64_t bytes = m_dacBytes + m_pulses.DacBytes() + m_playback.DacBytes();
+        std::uint32_t hi = static_cast<std::uint32_t>(bytes >> 32) & 0xFF;
         if (m_dacBusyReads > 0) --m_dacBusyReads, hi |= 0x100;
-        if (m_pulses.DacBusy()) hi |= 0x100;
+        if (m_pulses.DacBusy() || m_playback.DacBusy()) hi |= 0x100;
         return hi;
     }
+    case kSimRegUsbBytesLo:
+        return static_cast<std::uint32_t>(m_playback.UsbBytes());
+    case kSimRegUsbBytesHi:
+        return (static_cast<std::uint32_t>(m_playback.UsbBytes() >> 32) & 0xFF) | m_playback.UsbRateMBps() << 16;
     case kSimRegIqMax:
         return preset | m_pulses.IqMax();
     case kSimRegSpiRead:
@@ -556,6 +615,10 @@ long SimulatedBoard::WriteToBlockPipeIn(int pipe, int blockSize, long length, co
     if (m_pulses.TakesPipe(pipe)) m_pulses.PipeWritten(pipe, data, length);
     if (m_detector.TakesPipe(pipe)) m_detector.PipeWritten(data, length);
     if (m_fft.TakesPipe(pipe)) m_fft.PipeWritten(data, length);
+    // A playback transfer that finds the DDR3 FIFO full before the trigger
+    // stalls and fails as a timed-out transfer would, taking nothing.
+    if (m_playback.TakesPipe(pipe) && !m_playback.PipeWritten(static_cast<std::uint64_t>(length)))
+        return ok_TransferError;
     if (m_discardedPipes[pipe]) return length;
     auto& sink = m_pipeIn[pipe];
     sink.insert(sink.end(), data, data + length);

@@ -5,8 +5,10 @@
 // waits for, the SPI bridge to the DAC and the clock generator with their
 // register files, the four block pipes as byte sinks and a source, the
 // pulse generator's jobs (PulseGeneratorModel), the pulse detector
-// (PulseDetectorModel) and the streaming FFT (FftJobModel), the sensor
-// list, and fault injection.  Every call that reaches the board is
+// (PulseDetectorModel), the streaming FFT (FftJobModel), the DDR3 playback
+// FIFO with its DAC and USB counters (PlaybackMemoryModel), the LVDS bus
+// check of the DAC test pattern (DacTestPatternModel), the sensor list,
+// and fault injection.  Every call that reaches the board is
 // recorded in order as a line of text, so that tests compare whole call
 // sequences ("WriteRegister(0x0A, 0x12)", "ReadRegister(0x91)",
 // "WriteToBlockPipeIn(0x80, 16384, 32768)", "Sleep(100)").
@@ -14,7 +16,9 @@
 // There is one board per process (the module on the simulated bus); tests
 // call Reset() before they use it.  Thread-safe.
 #include "platform/fpgamodule/FpgaModuleApi.h"
+#include "platform/fpgamodule/DacTestPatternModel.h"
 #include "platform/fpgamodule/FftJobModel.h"
+#include "platform/fpgamodule/PlaybackMemoryModel.h"
 #include "platform/fpgamodule/PulseDetectorModel.h"
 #include "platform/fpgamodule/PulseGeneratorModel.h"
 
@@ -100,6 +104,17 @@ public:
     // A pipe-in whose bytes are not kept for PipeInBytes (a pulse job still
     // takes its records), for long runs.
     void SetPipeInDiscarded(int pipe, bool discarded);
+    // The playback DAC's pace: bytes played per poll of the DAC byte count
+    // (and per pipe-in transfer once triggered); 0, the default, plays
+    // whatever the DDR3 FIFO holds at once.
+    void SetPlaybackDrainBytes(std::uint64_t bytesPerPoll);
+    // The data rate that REG_USB_BYTES_HI shows in bits 31..16, in MB/s.
+    void SetUsbDataRate(std::uint32_t megabytesPerSecond);
+    // The LVDS lines between design and DAC that arrive flipped (the DAC
+    // test pattern's result); 0, the default, is a faultless bus.
+    void SetDacFaultyLines(std::uint16_t lines);
+    // The playback job's FIFO and counters as they stand.
+    PlaybackMemoryModel Playback() const;
     void SetDeviceInfo(const okTDeviceInfo& info);
     void SetSensors(const std::vector<okTDeviceSensor>& sensors);
     void SetBuildVersion(const std::string& date, const std::string& time);
@@ -112,6 +127,10 @@ public:
     std::vector<std::string> Calls() const;
     void ClearCalls();
     std::vector<std::uint8_t> PipeInBytes(int pipe) const;
+    // Part of a pipe-in's bytes (at most `count` from `from`), and how many
+    // it holds: for sinks too long to copy whole.
+    std::vector<std::uint8_t> PipeInBytes(int pipe, std::size_t from, std::size_t count) const;
+    std::size_t PipeInSize(int pipe) const;
     std::uint32_t Register(std::uint32_t address) const;  // last written value, 0x00-0x7F
     std::uint16_t DacRegister(std::uint32_t address) const;
     std::uint32_t ClkGenRegister(std::uint32_t address) const;  // the whole SPI word last written
@@ -178,6 +197,8 @@ private:
     PulseGeneratorModel m_pulses;
     PulseDetectorModel m_detector;
     FftJobModel m_fft;
+    PlaybackMemoryModel m_playback;
+    DacTestPatternModel m_pattern;
     std::map<int, bool> m_discardedPipes;
     std::map<int, std::vector<std::uint8_t>> m_pipeIn;
     okTDeviceInfo m_info;

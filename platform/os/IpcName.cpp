@@ -46,7 +46,6 @@ int ipcObjectName(std::string_view windowsName, std::string& out) {
         name = "/";
     }
     name.append(windowsName);
-    name += kIpcBuildTag;
     name += '.';
     name += std::to_string(static_cast<unsigned long>(userId()));
     if (name.size() > kMaxName) return EINVAL;

@@ -5,20 +5,15 @@
 // ("Local\" and "Global\" alike), so no other local user can open it.
 // The environment variable VYX_IPC_PREFIX (for example "/vyxtest") replaces
 // the leading "/" so that tests get private objects:
-// "/vyxtest.QVN_VYX_LOG_MEM.<uid>".
+// "/vyxtest.QVN_VYX_LOG_MEM.<uid>".  32-bit and 64-bit builds use the same
+// names: every object has one layout in both, so their processes share the
+// mutexes and the log.
 #include <string>
 #include <string_view>
 
 namespace vyx::os {
 
 inline constexpr const char* kIpcPrefixVariable = "VYX_IPC_PREFIX";
-
-// The objects hold records of the build's own layout (process-shared pthread
-// mutexes differ in size and field order between 32-bit and 64-bit code), so
-// a 32-bit build's processes keep to objects of their own, named with this
-// tag after the object's name ("/QVN_VYX_LOG_MUTEX.i686.<uid>"), until the
-// two builds share one layout.  The 64-bit names carry no tag.
-inline constexpr const char* kIpcBuildTag = sizeof(void*) == 8 ? "" : ".i686";
 
 // 0 and the POSIX name in out, or EINVAL when the name (empty, a path,
 // characters outside [A-Za-z0-9_.-]) or the prefix cannot be mapped.

@@ -1,62 +1,78 @@
 #include "platform/os/NamedMutex.h"
 
+#include "platform/os/NamedMutexLayout.h"
 #include "platform/os/ProcessInfo.h"
+#include "platform/os/RobustLockList.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
-#include <pthread.h>
+#include <cstring>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
 namespace vyx::os {
 
-// Layout of the shared object.  state: 0 fresh (zero-filled), 1 being
-// initialised by initPid, 2 ready.  ownerTid and depth: the owning thread
-// (system-wide thread id) and its nesting depth, changed only by the owner,
-// so that an unlock by another thread is refused before it reaches pthread.
-struct NamedMutex::Shared {
-    std::uint64_t magic;
-    std::uint32_t state;
-    std::int32_t initPid;
-    std::int32_t ownerTid;
-    std::uint32_t depth;
-    pthread_mutex_t mutex;
-};
-
 namespace {
 
-// Names the layout: a change of Shared changes the magic, so that an object
-// of an older layout is refused instead of misread.
-constexpr std::uint64_t kMagic = 0x3258544D5859564Eull;  // "NVYXMTX2"
+static_assert(static_cast<std::ptrdiff_t>(offsetof(NamedMutexShared, lockWord)) + RobustLockList::kLinkBegin >=
+                      static_cast<std::ptrdiff_t>(offsetof(NamedMutexShared, ownerLinks)) &&
+                  static_cast<std::ptrdiff_t>(offsetof(NamedMutexShared, lockWord)) + RobustLockList::kLinkEnd <=
+                      static_cast<std::ptrdiff_t>(sizeof(NamedMutexShared)),
+              "the owner's robust-list link fits the room kept for it");
+
 constexpr std::uint32_t kFresh = 0, kInitialising = 1, kReady = 2;
 // How long an opener waits for the creator to finish initialising.
 constexpr auto kInitWait = std::chrono::seconds(5);
 
-std::int32_t currentTid() { return threadId(); }
+std::uint32_t currentTid() { return static_cast<std::uint32_t>(threadId()); }
 
 bool processGone(std::int32_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-int initMutex(pthread_mutex_t* m) {
-    pthread_mutexattr_t attr;
-    int rc = pthread_mutexattr_init(&attr);
-    if (rc) return rc;
-    rc = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-    if (!rc) rc = pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-    if (!rc) rc = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    if (!rc) rc = pthread_mutex_init(m, &attr);
-    pthread_mutexattr_destroy(&attr);
-    return rc;
+// The word is shared between processes: no FUTEX_PRIVATE_FLAG.
+void futexWait(std::uint32_t* word, std::uint32_t expected) {
+    ::syscall(SYS_futex, word, FUTEX_WAIT, expected, nullptr, nullptr, 0);
+}
+
+void futexWakeOne(std::uint32_t* word) { ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
+
+// Takes a word that another thread holds (or held): sleeps until it is
+// free, or freed by the kernel for an owner that died.  true when the
+// previous owner died holding it.
+bool lockContended(std::uint32_t* lockWord, std::uint32_t tid, std::uint32_t seen) {
+    std::atomic_ref<std::uint32_t> word(*lockWord);
+    std::uint32_t v = seen;
+    bool slept = false;
+    for (;;) {
+        if ((v & FUTEX_TID_MASK) == 0) {
+            // Free, or freed for a dead owner (the kernel keeps FUTEX_WAITERS
+            // then).  After sleeping, others may sleep too: keep the bit, so
+            // that our release wakes the next one.
+            const std::uint32_t want = tid | ((slept ? FUTEX_WAITERS : 0u) | (v & FUTEX_WAITERS));
+            if (word.compare_exchange_weak(v, want, std::memory_order_acquire, std::memory_order_relaxed))
+                return (v & FUTEX_OWNER_DIED) != 0;
+            continue;
+        }
+        if ((v & FUTEX_WAITERS) == 0 &&
+            !word.compare_exchange_weak(v, v | FUTEX_WAITERS, std::memory_order_relaxed, std::memory_order_relaxed))
+            continue;
+        futexWait(lockWord, v | FUTEX_WAITERS);
+        slept = true;
+        v = word.load(std::memory_order_relaxed);
+    }
 }
 
 }  // namespace
 
 int NamedMutex::open(const std::string& posixName) {
-    int rc = m_shm.createOrOpen(posixName, sizeof(Shared));
+    int rc = m_shm.createOrOpen(posixName, sizeof(NamedMutexShared));
     if (rc) return rc;
-    Shared* s = shared();
+    NamedMutexShared* s = shared();
     std::atomic_ref<std::uint32_t> state(s->state);
     std::atomic_ref<std::int32_t> initPid(s->initPid);
 
@@ -66,13 +82,11 @@ int NamedMutex::open(const std::string& posixName) {
         if (st == kReady) break;
         if (st == kFresh && state.compare_exchange_strong(st, kInitialising, std::memory_order_acq_rel)) {
             initPid.store(static_cast<std::int32_t>(::getpid()), std::memory_order_relaxed);
-            rc = initMutex(&s->mutex);
-            if (rc) {
-                state.store(kFresh, std::memory_order_release);
-                m_shm.close();
-                return rc;
-            }
-            s->magic = kMagic;
+            // An object left half-made holds anything here.
+            std::atomic_ref<std::uint32_t>(s->lockWord).store(0, std::memory_order_relaxed);
+            s->depth = 0;
+            std::memset(s->ownerLinks, 0, sizeof s->ownerLinks);
+            s->magic = kNamedMutexMagic;
             state.store(kReady, std::memory_order_release);
             break;
         }
@@ -87,7 +101,7 @@ int NamedMutex::open(const std::string& posixName) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (s->magic != kMagic) {
+    if (s->magic != kNamedMutexMagic) {
         m_shm.close();
         return EINVAL;
     }
@@ -97,29 +111,41 @@ int NamedMutex::open(const std::string& posixName) {
 int NamedMutex::lock(bool& abandoned) {
     abandoned = false;
     if (!isOpen()) return EBADF;
-    Shared* s = shared();
-    int rc = pthread_mutex_lock(&s->mutex);
-    if (rc == EOWNERDEAD) {
-        abandoned = true;
-        rc = pthread_mutex_consistent(&s->mutex);
-        if (rc) {
-            pthread_mutex_unlock(&s->mutex);
-            return rc;
-        }
-        s->depth = 0;  // the dead owner's nesting is gone with it
+    NamedMutexShared* s = shared();
+    std::atomic_ref<std::uint32_t> word(s->lockWord);
+    const std::uint32_t tid = currentTid();
+    // Only the owner finds its own id in the word.
+    if ((word.load(std::memory_order_relaxed) & FUTEX_TID_MASK) == tid) {
+        ++s->depth;
+        return 0;
     }
-    if (rc) return rc;
-    if (s->depth++ == 0) std::atomic_ref<std::int32_t>(s->ownerTid).store(currentTid(), std::memory_order_relaxed);
+    RobustLockList* list = RobustLockList::forThisThread();
+    if (!list) return ENOTSUP;  // the kernel could not hand the mutex over if this thread died
+    void* entry = RobustLockList::entryOf(&s->lockWord);
+    list->beginOp(entry);
+    std::uint32_t seen = 0;
+    if (!word.compare_exchange_strong(seen, tid, std::memory_order_acquire, std::memory_order_relaxed))
+        abandoned = lockContended(&s->lockWord, tid, seen);
+    list->link(entry);
+    list->endOp();
+    s->depth = 1;  // a dead owner's nesting is gone with it
     return 0;
 }
 
 int NamedMutex::unlock() {
     if (!isOpen()) return EBADF;
-    Shared* s = shared();
-    if (std::atomic_ref<std::int32_t>(s->ownerTid).load(std::memory_order_relaxed) != currentTid() || s->depth == 0)
-        return EPERM;
-    if (--s->depth == 0) std::atomic_ref<std::int32_t>(s->ownerTid).store(0, std::memory_order_relaxed);
-    return pthread_mutex_unlock(&s->mutex);
+    NamedMutexShared* s = shared();
+    std::atomic_ref<std::uint32_t> word(s->lockWord);
+    if ((word.load(std::memory_order_relaxed) & FUTEX_TID_MASK) != currentTid() || s->depth == 0) return EPERM;
+    if (--s->depth > 0) return 0;
+    // Owned, so this thread's list was found when it took the mutex.
+    RobustLockList* list = RobustLockList::forThisThread();
+    void* entry = RobustLockList::entryOf(&s->lockWord);
+    list->beginOp(entry);
+    list->unlink(entry);
+    if (word.exchange(0, std::memory_order_release) & FUTEX_WAITERS) futexWakeOne(&s->lockWord);
+    list->endOp();
+    return 0;
 }
 
 }  // namespace vyx::os

@@ -43,9 +43,15 @@ public:
 
     static std::string engineeringDir() { return s_engineering; }
 
+    // The prefix the process started with: its libraries opened their
+    // load-time objects (the log mutex) under it.  A program the test starts
+    // with it shares them.
+    static std::string startPrefix() { return s_start; }
+
     void SetUp() override {
         const char* env = std::getenv("VYX_IPC_PREFIX");
         const std::string root = (env && *env) ? env : "/vyxtest";
+        s_start = root;
         base() = root + "." + std::to_string(::getpid());
         ::setenv("VYX_IPC_PREFIX", base().c_str(), 1);
         const char* eng = std::getenv("VYX_ENGINEERING_DIR");
@@ -70,6 +76,7 @@ public:
 
 private:
     static inline std::string s_engineering;
+    static inline std::string s_start;
     static inline pid_t s_ownerPid = ::getpid();
 };
 

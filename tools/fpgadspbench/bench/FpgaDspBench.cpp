@@ -11,6 +11,8 @@
 #include "tools/fpgadspbench/bench/CountReport.h"
 #include "tools/fpgadspbench/board/BoardOps.h"
 #include "tools/fpgadspbench/board/BoardRegisters.h"
+#include "tools/fpgadspbench/diagnostics/BenchDiagnostics.h"
+#include "tools/fpgadspbench/playback/FilePlayback.h"
 #include "tools/fpgadspbench/pulse/PulseCreation.h"
 
 #include <pthread.h>
@@ -53,7 +55,7 @@ public:
     BenchSession(const BenchCommandLine& line, const BenchEnvironment& env)
         : m_line(line), m_env(env), m_out(env.out), m_console(env.in, env.out),
           m_ops(BoardStyle::Bench(), env.out, env.sleep), m_pulses(m_ops),
-          m_detection(m_ops, m_console), m_fft(m_ops) {}
+          m_detection(m_ops, m_console), m_fft(m_ops), m_playback(m_ops), m_diagnostics(m_ops, env.clockMs) {}
 
     int Run();
 
@@ -65,7 +67,13 @@ private:
     void RunCommand(char command);
     void ReadRegisterCommand();
     void WriteRegisterCommand();
+    void PlaybackThreadedCommand();
     void PlaybackBatchCommand();
+    void UsbCountersAfterPlayback();
+    void TestPatternCommand();
+    void SpeedTestCommand(char key);
+    void SetGainCommand();
+    void GetGainCommand();
     void PulseCreationCommand(char key);
     void AdvancedMenu();
     void ClkGenWriteCommand();
@@ -81,6 +89,8 @@ private:
     PulseCreation m_pulses;
     PulseDetection m_detection;
     StreamingFFT m_fft;
+    FilePlayback m_playback;
+    BenchDiagnostics m_diagnostics;
     char m_command = ' ';
     okFrontPanel_HANDLE m_device = nullptr;
 };
@@ -200,12 +210,14 @@ void BenchSession::RunCommand(char command) {
     case 'f':
         m_fft.Command(m_device, m_console, kBenchBufferLength);
         break;
+    case '8':
+        PlaybackThreadedCommand();
+        break;
     case '9':
         PlaybackBatchCommand();
         break;
     default:
-        // 'X' ends the loop; the commands of the other keys come with the
-        // playback and diagnostics tools.
+        // 'X' ends the loop; any other key runs nothing.
         break;
     }
 }
@@ -274,12 +286,63 @@ void BenchSession::PulseCreationCommand(char key) {
     }
 }
 
+// The 64-bit program reports the design's USB counters after each playback.
+void BenchSession::UsbCountersAfterPlayback() {
+    if constexpr (sizeof(void*) == 8) m_diagnostics.PrintUsbCounters(m_device);
+}
+
+void BenchSession::PlaybackThreadedCommand() {
+    KeyArguments args;
+    if (!AskKeyArguments(m_console, '8', args)) return;
+    ReportThreadedPlayback(m_out, m_playback.PlaybackFileThreaded(m_device, args.files[0].c_str(), kBenchBufferLength));
+    UsbCountersAfterPlayback();
+}
+
 void BenchSession::PlaybackBatchCommand() {
     PlaybackBatchArguments args;
     if (!PreparePlaybackBatch(m_line, m_out, args)) return;
-    // The playback itself comes with the playback tools; the program ends
-    // after this key as it will then.
+    std::fputs("Single-Threaded File Playback...\n", m_out);
+    std::uint64_t dacBytes = 0;
+    bool played = false;
+    // A negative offset would be taken as one beyond any file.
+    if (args.startOffset < 0 || args.endOffset < 0) {
+        std::fputs("Error: The offsets must not be negative.\n", m_out);
+    } else {
+        played = m_playback.PlaybackFile(m_device, args.file.c_str(), kBenchBufferLength, dacBytes,
+                                         static_cast<std::uint64_t>(args.startOffset),
+                                         static_cast<std::uint64_t>(args.endOffset), args.repeatCount);
+    }
+    ReportSingleThreadedPlayback(m_out, played, dacBytes);
+    UsbCountersAfterPlayback();
     m_command = 'X';
+}
+
+void BenchSession::TestPatternCommand() {
+    std::fputs("\nWriting Test Pattern To DAC...\n", m_out);
+    ReportTestPattern(m_out, m_diagnostics.DacTestPattern(m_device, kBenchTestPattern));
+    if (!m_ops.DacFifoSync(m_device)) std::fputs("\nDAC FIFO sync failure.\n", m_out);
+}
+
+void BenchSession::SpeedTestCommand(char key) {
+    SpeedTestArguments args;
+    if (!AskSpeedTest(m_console, key, args)) return;
+    std::int64_t result = -1;
+    if (key == 'C' || key == 'c') result = m_diagnostics.DiskReadSpeedTest(args.file.c_str(), kBenchBufferLength);
+    if (key == 'D' || key == 'd') result = m_diagnostics.UsbWriteSpeedTest(m_device, args.byteCount, kBenchBufferLength);
+    if (key == 'E' || key == 'e') result = m_diagnostics.UsbReadSpeedTest(m_device, args.byteCount, kBenchBufferLength);
+    if (result > 0) m_diagnostics.PrintTransferRate(static_cast<std::uint64_t>(result));
+}
+
+void BenchSession::SetGainCommand() {
+    std::uint32_t iGain = 0;
+    std::uint32_t qGain = 0;
+    if (AskDacIQGain(m_console, iGain, qGain)) m_diagnostics.SetDacIQGain(m_device, iGain, qGain);
+}
+
+void BenchSession::GetGainCommand() {
+    std::uint32_t iGain = 0;
+    std::uint32_t qGain = 0;
+    if (m_diagnostics.GetDacIQGain(m_device, iGain, qGain)) ReportDacIQGain(m_out, iGain, qGain);
 }
 
 void BenchSession::AdvancedMenu() {
@@ -315,12 +378,35 @@ void BenchSession::AdvancedMenu() {
         case '9':
             m_ops.DacReadRegAll(m_device);
             break;
+        case 'A':
+        case 'a':
+            TestPatternCommand();
+            break;
+        case 'B':
+        case 'b':
+            m_diagnostics.ReadSensors(m_device);
+            break;
+        case 'C':
+        case 'c':
+        case 'D':
+        case 'd':
+        case 'E':
+        case 'e':
+            SpeedTestCommand(static_cast<char>(key));
+            break;
+        case 'F':
+        case 'f':
+            SetGainCommand();
+            break;
+        case 'G':
+        case 'g':
+            GetGainCommand();
+            break;
         case 'Z':
         case 'z':
             return;
         default:
-            // The diagnostics keys come with the diagnostics tools; until
-            // then, as any other key, they show the menu again.
+            // Any other key shows the menu again.
             break;
         }
         if (m_console.Ended()) return;

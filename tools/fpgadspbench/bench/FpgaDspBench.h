@@ -5,6 +5,7 @@
 // one named on the command line (batch mode).  Everything the program does
 // with the world goes through BenchEnvironment, so that a test runs it with
 // scripted input, captured output, a fixed clock and the simulated board.
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -20,6 +21,8 @@ struct BenchEnvironment {
     std::function<bool()> raisePriority;
     // The board operations' waits; null sleeps for real.
     std::function<void(unsigned ms)> sleep;
+    // The speed tests' millisecond clock; null is the process clock.
+    std::function<std::uint64_t()> clockMs;
 
     // The real console, clock, scheduler and sleep.
     static BenchEnvironment Console();

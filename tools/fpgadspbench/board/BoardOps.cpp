@@ -3,6 +3,7 @@
 #include "tools/fpgadspbench/board/BoardRegisters.h"
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace vyx::fpgabench {
@@ -14,6 +15,7 @@ constexpr BoardOps::SpiMessages kPlainSpiMessages{"\nRegister Write Failed.\n", 
 constexpr BoardOps::SpiMessages kErrorSpiMessages{"Error: Register Write Failed.\n",
                                                   "Error: Register Read Failed.\n", "Error: SPI busy timeout.\n"};
 constexpr const char* kBoardWriteFailed = "\nRegister Write Failed.\n";
+constexpr unsigned kMaxTransferBytes = static_cast<unsigned>(std::numeric_limits<int>::max());
 constexpr const char* kBoardReadFailed = "\nRegister Read Failed.\n";
 
 }  // namespace
@@ -208,7 +210,10 @@ bool BoardOps::InitializeFPGA(okFrontPanel_HANDLE device, const char* bitfile, c
 int BoardOps::BlockTransfer(okFrontPanel_HANDLE device, int pipe, unsigned length, unsigned char* readBuffer,
                             const unsigned char* writeBuffer, unsigned bufferLength) {
     const bool reading = readBuffer != nullptr;
-    if (length % kMinBlockBytes != 0 || length > bufferLength || (length != 0 && !reading && writeBuffer == nullptr)) {
+    // A length whose byte count the int result cannot carry would come back
+    // negative, as a failure, after it had been moved.
+    if (length % kMinBlockBytes != 0 || length > bufferLength || length > kMaxTransferBytes ||
+        (length != 0 && !reading && writeBuffer == nullptr)) {
         std::fputs("Error: Invalid Parameter\n", m_out);
         return -1;
     }

@@ -68,8 +68,8 @@ public:
     void DacReadRegAll(okFrontPanel_HANDLE device);
     void ClkGenReadRegAll(okFrontPanel_HANDLE device);
 
-    // Bytes moved, 0 for length 0, or -1 (length not a multiple of 16 or
-    // beyond bufferLength, or a failed transfer).
+    // Bytes moved, 0 for length 0, or -1 (length not a multiple of 16,
+    // beyond bufferLength or above INT_MAX, or a failed transfer).
     int ReadUSB(okFrontPanel_HANDLE device, int pipe, unsigned length, unsigned char* buffer,
                 unsigned bufferLength);
     int WriteUSB(okFrontPanel_HANDLE device, int pipe, unsigned length, const unsigned char* buffer,

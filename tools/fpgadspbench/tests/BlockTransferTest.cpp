@@ -80,7 +80,9 @@ TEST_F(BlockTransfers, InvalidLengthsAreRefusedWithoutACall) {
     EXPECT_EQ(ops.WriteUSB(device, PIPE_IN_MAIN, 80, buffer.data(), 64), -1);  // beyond the buffer
     EXPECT_EQ(ops.ReadUSB(device, PIPE_OUT_MAIN, 0, buffer.data(), 64), 0);
     EXPECT_EQ(ops.WriteUSB(device, PIPE_IN_MAIN, 0, buffer.data(), 64), 0);
-    EXPECT_EQ(out.Text(), "Error: Invalid Parameter\nError: Invalid Parameter\n");
+    // 2 GiB: more bytes than the result can count (the buffer is not touched).
+    EXPECT_EQ(ops.WriteUSB(device, PIPE_IN_MAIN, 0x80000000u, buffer.data(), 0x80000000u), -1);
+    EXPECT_EQ(out.Text(), "Error: Invalid Parameter\nError: Invalid Parameter\nError: Invalid Parameter\n");
     EXPECT_TRUE(board.Calls().empty());
 }
 

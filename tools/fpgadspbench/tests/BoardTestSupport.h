@@ -68,6 +68,20 @@ inline std::string deviceLines(const okTDeviceInfo& info) {
     return text;
 }
 
+// The calls of a start up to the version read: library load, device open
+// and information, FPGA configuration from `bitfile`, host interface check.
+inline std::vector<std::string> moduleStartCalls(const std::string& bitfile) {
+    return {"LoadLib",
+            "GetVersion",
+            "Construct",
+            "OpenBySerial(\"\")",
+            "GetDeviceInfoWithSize(268)",
+            "LoadDefaultPLLConfiguration",
+            "ConfigureFPGA(\"" + bitfile + "\")",
+            "IsFrontPanelEnabled",
+            "ReadRegister(0x81)"};
+}
+
 // The calls of `tries` DDR3 tries with the given REG_CONTROL words.
 inline std::vector<std::string> ddr3Tries(int tries, std::uint32_t reset, std::uint32_t idle) {
     char a[48], b[48];

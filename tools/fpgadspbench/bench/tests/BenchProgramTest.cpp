@@ -54,6 +54,9 @@ protected:
         env.now = [&tick] { return kBenchT0 + tick++; };
         env.raisePriority = [this] { return priorityGranted; };
         env.sleep = [this](unsigned ms) { board.Sleep(ms); };
+        // Each reading of the speed tests' clock is 1,250 ms after the last.
+        std::uint64_t clockMs = 0;
+        env.clockMs = [&clockMs] { return (clockMs += 1250) - 1250; };
         exitCode = RunFpgaDspBench(static_cast<int>(args.size()), args.data(), env);
         std::fclose(in);
         return out.Text();
@@ -112,15 +115,7 @@ TEST_F(BenchProgram, WithoutTheBitfileItPrintsTheUsageAndLoadsNothing) {
 TEST_F(BenchProgram, TheModuleCallsOfARunInOrder) {
     EXPECT_EQ(Run({"top.bit"}, "X"), Start() + Pass(1, ""));
     EXPECT_EQ(exitCode, 0);
-    std::vector<std::string> expected = {"LoadLib",
-                                         "GetVersion",
-                                         "Construct",
-                                         "OpenBySerial(\"\")",
-                                         "GetDeviceInfoWithSize(268)",
-                                         "LoadDefaultPLLConfiguration",
-                                         "ConfigureFPGA(\"top.bit\")",
-                                         "IsFrontPanelEnabled",
-                                         "ReadRegister(0x81)"};
+    std::vector<std::string> expected = moduleStartCalls("top.bit");
     appendCalls(expected, ddr3Tries(1, 0x1FF, 0x1EF));
     for (const DacTableEntry& e : kDacInitTable) appendCalls(expected, spiCalls(2, dacWriteWord(e.address, e.value), false));
     for (const std::uint32_t word : kClkGenInitWords) appendCalls(expected, spiCalls(3, word, false));
@@ -470,6 +465,106 @@ TEST_F(BenchProgram, KeyNineWithoutBatchArgumentsIsRefused) {
                        "<program> bitfile 9 file start-offset end-offset repeat-count\n") +
                   Pass(3, ""));
     EXPECT_TRUE(CommandCalls().empty());
+}
+
+// The USB counter lines that the 64-bit program adds after each playback.
+std::string benchUsbLines(const std::string& count, unsigned kb) {
+    if constexpr (sizeof(void*) != 8) return "";
+    return "USB Bytes Transferred: " + count + " (" + std::to_string(kb) + " KB)\nUSB Data Rate:         0 MBps\n";
+}
+
+void benchWriteBytes(const std::string& path, std::size_t n) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const std::vector<unsigned char> bytes(n, 0x5A);
+    std::fwrite(bytes.data(), 1, n, f);
+    std::fclose(f);
+}
+
+TEST_F(BenchProgram, KeyEightPlaysAFileThroughTheThreadedPlayback) {
+    const std::string file = m_root.Path().string() + "/play.bin";
+    benchWriteBytes(file, 5000);
+    EXPECT_EQ(Run({"top.bit"}, "8 " + file + " 8 " + file + ".none X"),
+              Start() +
+                  Pass(1, "\nPlayback File Name: DAC Triggered...   \nDAC Bytes : 4,992 (4 KB)\n" +
+                              benchUsbLines("4,992", 4)) +
+                  Pass(3, "\nPlayback File Name: \nError: Input file could not be opened.\nDAC Triggered...   "
+                          "\nFile Playback failed.\n" +
+                              benchUsbLines("0", 0)) +
+                  Pass(5, ""));
+    EXPECT_EQ(board.PipeInBytes(0x81), std::vector<std::uint8_t>(4992, 0x5A));
+}
+
+TEST_F(BenchProgram, BatchNinePlaysTheWindowAndEndsTheProgram) {
+    const std::string file = m_root.Path().string() + "/play.bin";
+    benchWriteBytes(file, 5000);
+    const std::string none = file + ".none";
+    struct Case {
+        std::vector<const char*> args;
+        std::string body;
+    };
+    const Case cases[] = {
+        {{"top.bit", "9", file.c_str(), "1000", "2000", "1"},
+         "Data in file: 1000, Total data: 2000\nRead Size: 1000  PtsRead 0\nSeek ptr: 1000DAC Bytes : 1,984 (1 KB)\n" +
+             benchUsbLines("1,984", 1)},
+        {{"top.bit", "9", none.c_str(), "0", "0", "0"},
+         "Data in file: 0, Total data: 0\nError: Input file could not be opened.\nFile Playback Failed.\n"
+         "DAC Bytes : 0 (0 KB)\n" + benchUsbLines("0", 0)},
+        {{"top.bit", "9", file.c_str(), "-1", "0", "0"},
+         "Error: The offsets must not be negative.\nFile Playback Failed.\nDAC Bytes : 0 (0 KB)\n" +
+             benchUsbLines("0", 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        board.Reset();
+        board.SetBuildVersion("Feb 17 2017", "09:30:00");
+        // The script's key is never read: the program ends after the playback.
+        EXPECT_EQ(Run(c.args, "R"), Start() + Pass(1, "Single-Threaded File Playback...\n" + c.body));
+    }
+}
+
+TEST_F(BenchProgram, AdvancedTestPatternIsFollowedByTheFifoSync) {
+    const std::string menu = kBenchAdvancedMenuText;
+    EXPECT_EQ(Run({"top.bit"}, "A A Z X"),
+              Start() +
+                  Pass(1, menu + "\nWriting Test Pattern To DAC...\n"
+                                 "Results: 0x0 (Non-zero bits represent an error on the 16-bit LVDS bus).\n" +
+                              menu) +
+                  Pass(3, ""));
+    const auto calls = CommandCalls();
+    const auto sync = fifoSyncAttempt(0);
+    ASSERT_GE(calls.size(), sync.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(sync.size()), calls.end()), sync);
+    EXPECT_EQ(calls.end()[-static_cast<std::ptrdiff_t>(sync.size()) - 1], "WriteRegister(0x00, 0x11001EF)");
+}
+
+TEST_F(BenchProgram, AdvancedSpeedTestsSensorsAndGains) {
+    const std::string menu = kBenchAdvancedMenuText;
+    const std::string file = m_root.Path().string() + "/speed.bin";
+    benchWriteBytes(file, 2 * 0x100000 + 3);
+    std::string sensors;
+    char line[256];
+    for (const okTDeviceSensor& s : board.Sensors()) {
+        std::snprintf(line, sizeof line, "\nDescription:\t%s\nName:\t%s\nValue:\t%f\n", s.description, s.name, s.value);
+        sensors += line;
+    }
+    // Every test takes 1,250 ms on the fake clock; 15 bytes move nothing,
+    // so no rate is printed.
+    EXPECT_EQ(Run({"top.bit"}, "A D 100 D 15 E 47 C " + file + " B F 800 7FF 401 G Z X"),
+              Start() +
+                  Pass(1, menu + "\nNumber of bytes to write: USB Write Speed Test in Progress...\n"
+                                 "Duration: 1.250 seconds -- 0.00 MB/s\n" +
+                              menu + "\nNumber of bytes to write: USB Write Speed Test in Progress...\n" + menu +
+                              "\nNumber of bytes to read: USB read speed test in progress...\n"
+                              "Duration: 1.250 seconds -- 0.00 MB/s\n" +
+                              menu + "\nFile Name: File Read Speed Test in Progress...\n"
+                                     "Duration: 1.250 seconds -- 1.60 MB/s\n" +
+                              menu + sensors + menu +
+                              "\nDAC I Gain [0x000, 0x7FF]: 0xError: 0x800 is out of range. Valid range is "
+                              "[0x000, 0x7FF].\nDAC I Gain [0x000, 0x7FF]: 0xDAC Q Gain [0x000, 0x7FF]: 0x" +
+                              menu + "\nDAC I Gain: 0x7FF\nDAC Q Gain: 0x401\n" + menu) +
+                  Pass(3, ""));
+    EXPECT_EQ(board.DacRegister(12), 0x7FF);
+    EXPECT_EQ(board.DacRegister(13), 0x401);
 }
 
 }  // namespace
