@@ -22,6 +22,7 @@
 #include "devices/bexel/hw/cHWBexel.h"
 #include "devices/orlin/DataManagerOrlin.h"
 #include "devices/orlin/cCalibrationOrlin.h"
+#include "devices/orlin/cDiagnosticsOrlin.h"
 #include "devices/orlin/cHWOrlin.h"
 
 namespace VYX_API {
@@ -60,7 +61,10 @@ DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t fa
 DiagnosticsBase* DeviceLayerFactory::CreateDiagnostics(std::int32_t family, DataManagerBase& manager,
                                                        RFControlBase& rfControl, IQConsumer* iqConsumer) {
   // The self tests read raw converter samples through the IQ block consumer.
-  if (family != cUSBController::FAMILY_BEXEL || iqConsumer == nullptr) return nullptr;
+  if (iqConsumer == nullptr) return nullptr;
+  // The Orlin tests have no connection check (they fail with their texts).
+  if (family == cUSBController::FAMILY_ORLIN) return new VYXOrlin_API::cDiagnosticsOrlin(manager, rfControl, *iqConsumer);
+  if (family != cUSBController::FAMILY_BEXEL) return nullptr;
   auto* diagnostics = new VYXBexel_API::cDiagnosticsBexel(manager, rfControl, *iqConsumer);
   // The controller of the interface library's own manager is a cUSBController.
   if (auto* owner = dynamic_cast<cDataManager*>(&manager)) {

@@ -77,8 +77,9 @@ class DEVICE_EXPORT DeviceLayerFactory {
   // product without one); null for Bexel/Cazmir.
   virtual DataManagerProduct* CreateDataManagerProduct(std::int32_t family, RFControlBase& rfControl, cHW& hw,
                                                        CalibrationBase* calibration);
-  // The self tests (cDiagnosticsBexel for the Bexel/Cazmir family, null for
-  // the others and without an IQ block consumer).  iqConsumer: the manager's
+  // The self tests (cDiagnosticsBexel for the Bexel/Cazmir family,
+  // cDiagnosticsOrlin for the Orlin family, null for the others and without
+  // an IQ block consumer).  iqConsumer: the manager's
   // IQ block consumer, null when its slot holds another.
   virtual DiagnosticsBase* CreateDiagnostics(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl,
                                              IQConsumer* iqConsumer);

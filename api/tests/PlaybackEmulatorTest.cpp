@@ -26,8 +26,10 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/IQBlockCapture.h"
 #include "api/tests/support/StrongestBin.h"
+#include "devices/common/DiagnosticsBase.h"
 #include "devices/common/cHW.h"
 #include "devices/orlin/cCalibrationOrlin.h"
+#include "devices/orlin/cDiagnosticsOrlin.h"
 #include "platform/instrument/SystemClock.h"
 
 namespace VYX_API::test {
@@ -144,6 +146,10 @@ void PlaybackEmulator::RecordAndPlayBack(bool orlinModel) {
     EXPECT_EQ(hw, bench.factory->madeHW);
     EXPECT_EQ(bench.factory->hw, nullptr) << "no fake hardware model";
     EXPECT_EQ(hw->GetSignalPathMode(), 3) << "initialised";
+    // Playback builds the Orlin self tests with the other Orlin objects.
+    DiagnosticsBase* diagnostics = cDataManager::Current()->GetDiagnostics();
+    EXPECT_NE(dynamic_cast<VYXOrlin_API::cDiagnosticsOrlin*>(diagnostics), nullptr);
+    EXPECT_EQ(diagnostics, bench.factory->madeDiagnostics);
   }
   double cf = 0.0;
   ASSERT_EQ(CONFIG_GetCenterFreq(&cf), noError);

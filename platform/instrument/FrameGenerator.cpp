@@ -381,7 +381,7 @@ void FrameGenerator::TestDataSamples(std::uint8_t* out) const {
   for (std::size_t n = 0; n < SAMPLES; ++n) {
     std::uint16_t word = 0;
     if (m_testData == TestData::Checkerboard) {
-      word = (first + n) % 2 == 0 ? 0xAAA8 : 0x5554;
+      word = static_cast<std::uint16_t>(((first + n) % 2 == 0 ? 0xAAA8 : 0x5554) ^ m_checkerboardFlip);
     } else {
       const std::uint64_t sample = first + n;
       std::uint64_t count = sample;

@@ -112,6 +112,8 @@ class EMULATOR_EXPORT FrameGenerator {
   // each run), or the converter's checkerboard words 0xAAA8 and 0x5554 alternating.
   enum class TestData { None, Incrementing, Checkerboard };
   void SetTestData(TestData data) { m_testData = data; }
+  // These bits of every checkerboard word are flipped (a data line fault; 0: none).
+  void SetCheckerboardFlip(std::uint16_t bits) { m_checkerboardFlip = bits; }
   TestData GetTestData() const { return m_testData; }
   // Faults of the incrementing count, per run: the word at sample `badWordSample` of the
   // run (counted from its first sample) has a bit flipped; from frame `gapFrame` of the
@@ -163,6 +165,7 @@ class EMULATOR_EXPORT FrameGenerator {
 
   SignalModel m_model;
   TestData m_testData = TestData::None;
+  std::uint16_t m_checkerboardFlip = 0;
   CountFaults m_countFaults;
   std::vector<Tone> m_placedTones;
   struct ToneSwitch {

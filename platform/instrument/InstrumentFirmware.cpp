@@ -61,6 +61,7 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_frontEnd(spec),
       m_orlinFrontEnd(spec),
       m_orlinTemperature(m_registers),
+      m_orlinVoltage(m_registers),
       m_inputTones(spec.inputTones),
       m_alignmentSources(spec.productId == 0x6B0F) {
   // The tune voltage spans its range over the DAC's codes.
@@ -212,7 +213,9 @@ void InstrumentFirmware::WriteOrlinIFTiltBlock() {
 
 std::vector<float> InstrumentFirmware::PlacedOrlinNoise() const {
   const OrlinFrontEndModel::Settings settings = OrlinFrontEnd();
-  if (!OrlinIFChannel::SourceOn(m_registers) || settings.lfPath) return {};
+  if (!OrlinIFChannel::SourceOn(m_registers) || m_orlinNoiseDead) return {};
+  // The LF path has no first IF: the source's noise reaches it flat, through its gain.
+  if (settings.lfPath) return m_orlinIF.FlatNoiseTaps(m_orlinFrontEnd.GainDb(settings));
   if ((settings.preampIn && !settings.preampPowered) || (settings.meAmpIn && !settings.meAmpPowered)) return {};
   // Where the first IF filter's centre and a first IF above it land at the converter.
   const OrlinSynthesizerDecoder::LoPlan plan = OrlinLoPlan();
@@ -314,12 +317,11 @@ void InstrumentFirmware::MakeFrame(std::uint8_t* out) {
     }
   }
   FrameGenerator::TestData data = FrameGenerator::TestData::None;
-  if (m_stickyLockModel) {
-    if ((m_registers.Peek(REG_CAPTURE_CONTROL) & INCREMENTING_DATA) != 0) {
-      data = FrameGenerator::TestData::Incrementing;
-    } else if (m_smallChips.IfAdcTestPattern() == 5) {
-      data = FrameGenerator::TestData::Checkerboard;
-    }
+  if (m_stickyLockModel && (m_registers.Peek(REG_CAPTURE_CONTROL) & INCREMENTING_DATA) != 0) {
+    data = FrameGenerator::TestData::Incrementing;
+  } else if (m_smallChips.IfAdcTestPattern() == 5) {
+    // Both kinds' IF converters (Bexel/Cazmir and the Orlin LT2261) have the pattern.
+    data = FrameGenerator::TestData::Checkerboard;
   }
   m_frames.SetTestData(data);
   m_frames.Next(out, m_registers.Peek(REG_FRAME_DESCRIPTOR));
@@ -457,6 +459,7 @@ void InstrumentFirmware::PowerOn() {
   m_orlinSynth.PowerOn();
   m_orlinFrontEnd.PowerOn();
   m_orlinTemperature.PowerOn();
+  m_orlinVoltage.PowerOn();
   ++m_settingWrites;
 }
 
@@ -491,11 +494,7 @@ void InstrumentFirmware::InstallHooks() {
   });
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
-    if (!m_stickyLockModel) {
-      // The reference-clock bit follows the selected reference (the fault switch's bit
-      // while the internal one is selected).
-      return static_cast<std::uint16_t>((m_lockStatus & ~0x0001u) | (ReferenceLockedNow() ? 0x0001u : 0u));
-    }
+    if (!m_stickyLockModel) return OrlinLockStatusNow();
     const std::uint16_t value = LockStatusNow();
     // A read clears the flags; a synthesizer still unlocked raises its flag again.
     m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~EffectiveLockBits() & LOCK_BITS));
@@ -556,6 +555,7 @@ void InstrumentFirmware::InstallHooks() {
       m_orlinSynth.OnSpiTransfer(mask, word);
       m_orlinFrontEnd.OnSpiTransfer(mask, word);
       m_orlinTemperature.OnSpiTransfer(mask, word);
+      m_orlinVoltage.OnSpiTransfer(mask, word);
     } else {
       m_synth.OnSpiTransfer(mask, word);
       m_frontEnd.OnSpiTransfer(mask, word);

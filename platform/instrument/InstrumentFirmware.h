@@ -40,6 +40,7 @@
 #include "platform/instrument/OrlinIFChannel.h"
 #include "platform/instrument/OrlinSynthesizerDecoder.h"
 #include "platform/instrument/OrlinTemperatureSensor.h"
+#include "platform/instrument/OrlinVoltageMonitor.h"
 #include "platform/instrument/PrbsSources.h"
 #include "platform/instrument/ReflectionBridge.h"
 #include "platform/instrument/ReferenceOscillator.h"
@@ -159,7 +160,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // Writes the next frame, stamped with the frame-descriptor register, once the
   // settings the sequencer holds for it have taken effect.  While the
   // capture-control register's INCREMENTING_DATA bit is set its samples are the FPGA's
-  // incrementing count; while the IF ADC's test pattern is 5, its checkerboard (Bexel/Cazmir).
+  // incrementing count; while the IF ADC's test pattern is 5, its checkerboard (both kinds).
   void NextFrame(std::uint8_t* out);
   // The write packets' items still waiting for their place in the frame
   // stream (RegisterSequencer): while a run is active, the items after a
@@ -258,6 +259,24 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // reads it at its next connect.
   void WriteOrlinIFTiltBlock();
   const OrlinIFChannel& OrlinIF() const { return m_orlinIF; }
+  // The Orlin board's supply monitor (its input voltages are test knobs).
+  OrlinVoltageMonitor& VoltageMonitor() { return m_orlinVoltage; }
+  // Test calls (Orlin) of the self tests' faults, kept over a reboot, from the next
+  // frame or register read on:
+  // - the front end's element gains in place of the board revision's level constants
+  //   (OrlinFrontEndModel::SetLevelConstants);
+  // - an element stuck: it no longer follows its control (OrlinFrontEndModel::SetStuck);
+  // - the noise source dead: switched on, it sends nothing;
+  // - a lock fault: the lock bit `lockBit` (LO1 0x0002, LO2 0x0004) of register 0x16 (and
+  //   of a lock wait) reads clear while that synthesizer's words decode to a frequency
+  //   above aboveHz; NaN removes the fault.  SetLockStatus still clears bits on its own.
+  void SetOrlinLevelConstants(const OrlinFrontEndModel::LevelConstants& levels);
+  void SetOrlinElementStuck(OrlinFrontEndModel::Element element, bool stuck);
+  void SetOrlinNoiseSourceDead(bool dead);
+  void SetOrlinLockFaultAbove(std::uint16_t lockBit, double aboveHz);
+  // Test call: these bits of the converter's checkerboard words are flipped (a data line
+  // fault; 0, the default, none).
+  void SetTestPatternFlip(std::uint16_t bits);
   // Test call (Bexel/Cazmir): the IF channel's gain tilt, dB per MHz about the IF centre
   // (FrontEndModel::TiltDb), for every signal of the input from the next frame on; 0
   // until set, and kept over a reboot.
@@ -477,6 +496,12 @@ class EMULATOR_EXPORT InstrumentFirmware {
   OrlinFrontEndModel m_orlinFrontEnd;
   OrlinTemperatureSensor m_orlinTemperature;
   OrlinIFChannel m_orlinIF;
+  OrlinVoltageMonitor m_orlinVoltage;
+  bool m_orlinNoiseDead = false;
+  double m_orlinLo1UnlockAboveHz = std::numeric_limits<double>::quiet_NaN();
+  double m_orlinLo2UnlockAboveHz = std::numeric_limits<double>::quiet_NaN();
+  // What an Orlin board's register 0x16 reads now: the lock state with the lock faults.
+  std::uint16_t OrlinLockStatusNow() const;
   std::vector<InstrumentSpec::InputTone> m_inputTones;
   bool m_alignmentSources = false;  // the Bexel/Cazmir internal CW and PRBS sources
   PrbsSources m_prbsSources;

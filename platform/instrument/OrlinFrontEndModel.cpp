@@ -77,9 +77,13 @@ OrlinFrontEndModel::Settings OrlinFrontEndModel::Read(const RegisterFile& regist
   s.filterBand = band == 0 ? 8 : static_cast<int>(band);
   s.firstIFHigh = OrlinBit(registers.Peek(REG_FIRST_IF), 2);
   s.dataInversion = OrlinBit(registers.Peek(REG_DATA_PATH), 0);
-  if (m_rfAttenuatorWritten) s.rfAttenuationDb = (63.0 - chipwords::Field(m_rfAttenuatorWord, 0, 6)) * 0.5;
-  if (m_ifGainWritten) s.ifGainDb = 20.0 - chipwords::Field(m_ifGainWord, 0, 6) * 0.5;
-  if (m_lfGainWritten) {
+  if (Stuck(Element::Preamp)) s.preampIn = s.preampPowered = false;
+  if (Stuck(Element::MEAmp)) s.meAmpIn = s.meAmpPowered = false;
+  if (m_rfAttenuatorWritten && !Stuck(Element::RFAttenuator)) {
+    s.rfAttenuationDb = (63.0 - chipwords::Field(m_rfAttenuatorWord, 0, 6)) * 0.5;
+  }
+  if (m_ifGainWritten && !Stuck(Element::IFGain)) s.ifGainDb = 20.0 - chipwords::Field(m_ifGainWord, 0, 6) * 0.5;
+  if (m_lfGainWritten && !Stuck(Element::LFGain)) {
     const std::uint32_t vernier = chipwords::Field(m_lfGainWord, 0, 7);
     const double stage = chipwords::Field(m_lfGainWord, 7, 1) != 0 ? AD8370_HIGH_GAIN : 1.0;
     s.lfGainDb = vernier == 0 ? -std::numeric_limits<double>::infinity()
@@ -138,6 +142,16 @@ OrlinFrontEndModel::Placement OrlinFrontEndModel::Place(double rfHz, const Setti
 double OrlinFrontEndModel::AdcOfFirstIF(double if1Hz, const Settings& s, const OrlinSynthesizerDecoder::LoPlan& plan) {
   if (!plan.lo2.decoded) return std::numeric_limits<double>::quiet_NaN();
   return FrontEndModel::AdcOf(std::fabs(if1Hz - plan.lo2.hz), s.dataInversion);
+}
+
+void OrlinFrontEndModel::SetStuck(Element element, bool stuck) {
+  const auto i = static_cast<std::size_t>(element);
+  if (i < m_stuck.size()) m_stuck[i] = stuck;
+}
+
+bool OrlinFrontEndModel::Stuck(Element element) const {
+  const auto i = static_cast<std::size_t>(element);
+  return i < m_stuck.size() && m_stuck[i];
 }
 
 void OrlinFrontEndModel::SetBandGainOffsetDb(int band, double dB) {

@@ -114,11 +114,22 @@ class EMULATOR_EXPORT OrlinFrontEndModel {
   // Test call: dB added to the gain while `band` is in use (0 the LF path, 1 to 8 the
   // preselector's bands); other bands are ignored.
   void SetBandGainOffsetDb(int band, double dB);
+  // Test call: the element gains in place of the board revision's (a board whose parts
+  // differ from the nominal ones); kept over a power-on.
+  void SetLevelConstants(const LevelConstants& levels) { m_levels = levels; }
+  const LevelConstants& Levels() const { return m_levels; }
+  // Test call (a fault): an element stuck no longer follows its control; an amplifier
+  // stays out of the path (passing the signal at 0 dB, powered or not), the RF attenuator
+  // and the gain blocks at 0 dB whatever their words say.  Kept over a power-on.
+  enum class Element { Preamp, MEAmp, RFAttenuator, IFGain, LFGain, Count };
+  void SetStuck(Element element, bool stuck);
+  bool Stuck(Element element) const;
 
  private:
   LevelConstants m_levels;
   bool m_earlyBoard;
   std::array<double, BANDS> m_bandOffsetDb{};
+  std::array<bool, static_cast<std::size_t>(Element::Count)> m_stuck{};
   bool m_rfAttenuatorWritten = false;
   bool m_ifGainWritten = false;
   bool m_lfGainWritten = false;

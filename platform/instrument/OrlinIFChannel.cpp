@@ -90,16 +90,28 @@ bool OrlinIFChannel::NoiseFlat(bool firstIFHigh) const {
   return f.tiltDbPerMHz == 0.0 && IFChannelAllZero(f.response) && IFChannelAllZero(f.drift);
 }
 
+namespace {
+
+// The amplitude response that turns unit white noise into the source's one-sided
+// density D (mW/Hz) at the converter: |H| = sqrt(D x 1e-3 W x 50 ohm x fs / 2) in counts,
+// for the source's density through a gain of dB.
+double NoiseAmplitudeCounts(double dB) {
+  const double densityMwPerHz = std::pow(10.0, (OrlinIFChannel::NOISE_DBM_PER_HZ + dB) / 10.0);
+  return std::sqrt(densityMwPerHz * 1e-3 * IF_CHANNEL_OHMS * IF_CHANNEL_SAMPLE_RATE_HZ / 2.0) *
+         IF_CHANNEL_FULL_SCALE_COUNTS;
+}
+
+}  // namespace
+
+std::vector<float> OrlinIFChannel::FlatNoiseTaps(double gainDb) {
+  return {static_cast<float>(NoiseAmplitudeCounts(gainDb))};
+}
+
 std::vector<float> OrlinIFChannel::NoiseTaps(bool firstIFHigh, double gainDb, double centreAdcHz,
                                              bool upright) const {
-  // The amplitude response that turns unit white noise into the source's one-sided
-  // density D (mW/Hz) at a converter frequency: |H| = sqrt(D x 1e-3 W x 50 ohm x fs / 2)
-  // in counts.
   auto amplitude = [&](double adcHz) {
     const double if1Offset = upright ? adcHz - centreAdcHz : centreAdcHz - adcHz;
-    const double densityMwPerHz = std::pow(10.0, (NOISE_DBM_PER_HZ + gainDb + NoiseShapeDb(firstIFHigh, if1Offset)) / 10.0);
-    return std::sqrt(densityMwPerHz * 1e-3 * IF_CHANNEL_OHMS * IF_CHANNEL_SAMPLE_RATE_HZ / 2.0) *
-           IF_CHANNEL_FULL_SCALE_COUNTS;
+    return NoiseAmplitudeCounts(gainDb + NoiseShapeDb(firstIFHigh, if1Offset));
   };
   if (NoiseFlat(firstIFHigh)) return {static_cast<float>(amplitude(centreAdcHz))};
   // Frequency sampling of the zero-phase response at N points over the sample rate (the

@@ -18,8 +18,8 @@
 // function of the first-IF distance from the filter centre.  The response and the drift
 // are lists of points (distance in Hz, dB), straight lines between them and held beyond
 // the ends; empty: 0 dB.  A test sets the response to the shape the factory recorded and
-// the drift to what has changed since, which the alignment must find.  On the LF path the
-// source reaches nothing.
+// the drift to what has changed since, which the alignment must find.  On the LF path, which has no first IF, the
+// source's noise reaches the converter flat through the LF path's gain (FlatNoiseTaps).
 //
 // Block 6 (WriteTiltBlock): the IF channel-response table the factory would have measured
 // for the tilt, in the instrument's stored form (version 1; two rows of 501 values 80 kHz
@@ -74,6 +74,8 @@ class EMULATOR_EXPORT OrlinIFChannel {
   // centre's first IF landing at centreAdcHz, a first IF above it landing above it when
   // `upright` (else below).  One tap for a flat noise, NOISE_TAPS otherwise.
   std::vector<float> NoiseTaps(bool firstIFHigh, double gainDb, double centreAdcHz, bool upright) const;
+  // The one tap of the source's noise unshaped through a gain of gainDb (the LF path).
+  static std::vector<float> FlatNoiseTaps(double gainDb);
 
   // Block 6's payload describing the tilt of both first IFs (see above).
   std::vector<std::uint8_t> TiltBlockPayload() const;

@@ -231,7 +231,8 @@ DiagnosticsBase* FakeDeviceLayerFactory::CreateDiagnostics(std::int32_t family, 
                                                            RFControlBase& rf, IQConsumer* iq) {
   if (!familyObjects) return nullptr;
   journal.Add("new diagnostics" + Family(family));
-  if (defaultBexelDiagnostics && family == cUSBController::FAMILY_BEXEL) {
+  if ((defaultBexelDiagnostics && family == cUSBController::FAMILY_BEXEL) ||
+      (defaultOrlinObjects && family == cUSBController::FAMILY_ORLIN)) {
     diagnostics = nullptr;
     madeDiagnostics = DeviceLayerFactory::CreateDiagnostics(family, manager, rf, iq);
     return madeDiagnostics;

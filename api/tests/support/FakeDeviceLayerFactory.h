@@ -87,12 +87,13 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
   bool defaultBexelObjects = false;
-  // True: the Orlin hardware model and product part come from the default
-  // factory (cHWOrlin and DataManagerOrlin on the calibration made before it,
-  // journalled as "new hw(0)" and "new product(0) with calibration");
-  // calibration and self tests stay the fakes.  With orlinLockPollClock set,
-  // the model's LO1 lock poll reads that clock (microseconds) instead of the
-  // steady clock.
+  // True: the Orlin hardware model, product part and self tests come from
+  // the default factory (cHWOrlin, DataManagerOrlin on the calibration made
+  // before it, and cDiagnosticsOrlin on the manager's IQ block consumer,
+  // journalled as "new hw(0)", "new product(0) with calibration" and "new
+  // diagnostics(0)", the self tests kept in madeDiagnostics); calibration
+  // stays the fake.  With orlinLockPollClock set, the model's LO1 lock poll
+  // reads that clock (microseconds) instead of the steady clock.
   bool defaultOrlinObjects = false;
   std::function<std::int64_t()> orlinLockPollClock;
   // True: the Bexel/Cazmir calibration engine comes from the default factory

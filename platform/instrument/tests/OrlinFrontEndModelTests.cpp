@@ -392,3 +392,116 @@ TEST(OrlinIFChannel, TheTiltBlockDescribesBothFirstIFsTilts) {
 
 }  // namespace
 }  // namespace VYX_API::tune
+
+namespace VYX_API::tune {
+namespace {
+
+// ---- the faults the host's self tests find
+
+// With both amplifiers in, 10 dB of RF attenuation and 15 dB of IF gain: the element gains
+// replace the revision's constants, and each stuck element no longer counts its setting.
+TEST(OrlinSelfTestFaults, ElementGainsAndStuckElementsMoveTheGain) {
+  OrlinTuned t(3, "1 GHz");
+  t.Write({{0x8030, 0x0078}});      // preamplifier and ME amplifier in and powered
+  t.SpiWord(0x0002, 63 - 20);       // RF attenuator 10 dB
+  t.SpiWord(0x0010, 10);            // IF gain 15 dB
+  const double nominal = t.Fw().FrontEndGainDb();
+  OrlinFrontEndModel::LevelConstants levels = OrlinFrontEndModel::LevelConstantsOf(3);
+  levels.preampGain = 17.0;
+  t.Fw().SetOrlinLevelConstants(levels);
+  const double healthy = t.Fw().FrontEndGainDb();
+  EXPECT_NEAR(healthy - nominal, 17.0 - 14.6, 1e-9);
+
+  using E = OrlinFrontEndModel::Element;
+  struct Case {
+    E element;
+    double lostDb;  // what the element's setting contributed
+  };
+  for (const Case& c : {Case{E::Preamp, 17.0}, Case{E::MEAmp, 12.4}, Case{E::RFAttenuator, -10.0},
+                        Case{E::IFGain, 15.0}}) {
+    t.Fw().SetOrlinElementStuck(c.element, true);
+    EXPECT_NEAR(healthy - t.Fw().FrontEndGainDb(), c.lostDb, 1e-9) << static_cast<int>(c.element);
+    t.Fw().SetOrlinElementStuck(c.element, false);
+  }
+  t.Fw().SetOrlinElementStuck(E::Preamp, true);
+  const OrlinFrontEndModel::Settings stuck = t.Fw().OrlinFrontEnd();
+  EXPECT_FALSE(stuck.preampIn || stuck.preampPowered) << "out of the path, passing the signal";
+  EXPECT_TRUE(stuck.meAmpIn);
+}
+
+// The noise source reaches the LF path flat through its gain (an LF gain stuck at 0 dB
+// takes the step away); dead, it sends nothing on either path.
+TEST(OrlinSelfTestFaults, TheNoiseSourceOnTheLFPathAndDead) {
+  OrlinTuned t(3, "10 MHz");
+  t.Write({{0x8030, 0x0006}});  // select and enable
+  ASSERT_TRUE(t.Fw().OrlinFrontEnd().lfPath);
+  const ToneFrame f = NextToneFrame(t.Fw());
+  ASSERT_EQ(t.Fw().Frames().PlacedNoise().size(), 1u) << "flat";
+  double sum = 0.0;
+  for (std::size_t n = 0; n < FrameGenerator::SAMPLES; ++n) sum += f.Sample(n) * f.Sample(n);
+  const double dbm = -125.0 + 10.0 * std::log10(56e6) + t.Fw().FrontEndGainDb();
+  const double expected = std::sqrt(std::pow(10.0, dbm / 10.0) * 1e-3 * 50.0) * 32767.0;
+  EXPECT_NEAR(20.0 * std::log10(std::sqrt(sum / FrameGenerator::SAMPLES) / expected), 0.0, 0.2);
+
+  const double lfGainDb = t.Fw().OrlinFrontEnd().lfGainDb;
+  const double gainDb = t.Fw().FrontEndGainDb();
+  t.Fw().SetOrlinElementStuck(OrlinFrontEndModel::Element::LFGain, true);
+  EXPECT_NEAR(gainDb - t.Fw().FrontEndGainDb(), lfGainDb, 1e-9);
+
+  t.Fw().SetOrlinNoiseSourceDead(true);
+  NextToneFrame(t.Fw());
+  EXPECT_TRUE(t.Fw().Frames().PlacedNoise().empty());
+  t.Fw().SetOrlinNoiseSourceDead(false);
+  NextToneFrame(t.Fw());
+  EXPECT_EQ(t.Fw().Frames().PlacedNoise().size(), 1u);
+}
+
+// A lock fault clears its synthesizer's bit of 0x16 while the synthesizer is programmed
+// above its frequency, and only then; NaN ends it.
+TEST(OrlinSelfTestFaults, ALockFaultFollowsTheProgrammedFrequency) {
+  OrlinTuned t(3, "5 GHz");
+  const OrlinSynthesizerDecoder::LoPlan plan = t.Fw().OrlinLoPlan();
+  ASSERT_TRUE(plan.lo1.decoded && plan.lo2.decoded);
+  const std::uint16_t locked = t.bench.ReadReg(InstrumentFirmware::REG_LOCK_STATUS);
+  ASSERT_EQ(locked & 0x0006, 0x0006);
+  struct Case {
+    std::uint16_t bit;
+    double aboveHz;
+    std::uint16_t reads;
+  };
+  const Case cases[] = {{0x0002, plan.lo1.hz - 1e6, static_cast<std::uint16_t>(locked & ~0x0002)},
+                        {0x0002, plan.lo1.hz + 1e6, locked},
+                        {0x0004, plan.lo2.hz - 1e6, static_cast<std::uint16_t>(locked & ~0x0004)},
+                        {0x0004, std::nan(""), locked}};
+  for (const Case& c : cases) {
+    t.Fw().SetOrlinLockFaultAbove(c.bit, c.aboveHz);
+    EXPECT_EQ(t.bench.ReadReg(InstrumentFirmware::REG_LOCK_STATUS), c.reads) << c.bit << " above " << c.aboveHz;
+    t.Fw().SetOrlinLockFaultAbove(c.bit, std::nan(""));
+  }
+}
+
+// The LT2261's test pattern 5 (register 4 bits 5:3, chip select 0x200) puts its
+// checkerboard on the frames of an Orlin instrument; the data line fault flips its bits;
+// pattern 0 brings the converter's data back.
+TEST(OrlinSelfTestFaults, TheConvertersCheckerboardOnOrlinFrames) {
+  OrlinTuned t(3, "1 GHz");
+  auto first = [&](std::size_t n) {
+    const ToneFrame f = NextToneFrame(t.Fw());
+    return std::pair<std::uint16_t, std::uint16_t>{static_cast<std::uint16_t>(f.Sample(n)),
+                                                    static_cast<std::uint16_t>(f.Sample(n + 1))};
+  };
+  t.SpiWord(0x0200, (4u << 8) | (5u << 3));
+  EXPECT_EQ(t.Fw().SmallChips().IfAdcTestPattern(), 5u);
+  EXPECT_EQ(first(0), (std::pair<std::uint16_t, std::uint16_t>{0xAAA8, 0x5554}));
+  EXPECT_EQ(first(8176), (std::pair<std::uint16_t, std::uint16_t>{0xAAA8, 0x5554}));
+  t.Fw().SetTestPatternFlip(0x0100);
+  EXPECT_EQ(first(0), (std::pair<std::uint16_t, std::uint16_t>{0xABA8, 0x5454}));
+  t.Fw().SetTestPatternFlip(0);
+  t.SpiWord(0x0200, 4u << 8);
+  EXPECT_EQ(t.Fw().Frames().GetTestData(), FrameGenerator::TestData::Checkerboard) << "until the next frame";
+  NextToneFrame(t.Fw());
+  EXPECT_EQ(t.Fw().Frames().GetTestData(), FrameGenerator::TestData::None);
+}
+
+}  // namespace
+}  // namespace VYX_API::tune
