@@ -7,6 +7,8 @@
 #                                        each VYX_SOAK_SECONDS long (600)
 #   ./scripts/test.sh --arch=i686        32-bit build in build-i686/ (with
 #                                        --sanitize=address: build-i686-address/)
+#   --targets=a,b                        build only these targets (with their
+#                                        dependencies), not everything
 # Extra arguments after -- go to ctest (e.g. -- -R HostUtil).
 # Every target also builds with clang (its libraries refuse statics destroyed
 # at exit); that build is not part of this run, check it by hand with
@@ -20,12 +22,14 @@ cd "$root"
 sanitize=""
 soak=0
 arch=""
+targets=""
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize=*) sanitize=${1#*=} ;;
     --soak) soak=1 ;;
     --arch=*) arch=${1#*=} ;;
+    --targets=*) targets=${1#*=} ;;
     --) shift; ctest_args=("$@"); break ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -58,7 +62,12 @@ else
   build="$build-$sanitize"
   vyx_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE="$sanitize" "${arch_args[@]}"
 fi
-cmake --build "$build" -j "$(vyx_jobs)"
+if [ -z "$targets" ]; then
+  cmake --build "$build" -j "$(vyx_jobs)"
+else
+  IFS=, read -r -a target_list <<< "$targets"
+  cmake --build "$build" -j "$(vyx_jobs)" --target "${target_list[@]}"
+fi
 
 rm -rf "$build/test-tmp"
 mkdir -p "$build/test-tmp"

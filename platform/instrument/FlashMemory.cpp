@@ -4,7 +4,7 @@
 
 namespace VYX_API {
 
-FlashMemory::FlashMemory(std::size_t bytes) : m_data(bytes, 0xFF) {}
+FlashMemory::FlashMemory(std::size_t bytes, Programming programming) : m_data(bytes, 0xFF), m_programming(programming) {}
 
 bool FlashMemory::ReadPage(std::size_t page, std::uint8_t* out) const {
   if (page >= PageCount()) return false;
@@ -15,6 +15,10 @@ bool FlashMemory::ReadPage(std::size_t page, std::uint8_t* out) const {
 bool FlashMemory::ProgramPage(std::size_t page, const std::uint8_t* data) {
   if (page >= PageCount()) return false;
   std::uint8_t* at = m_data.data() + page * PAGE_BYTES;
+  if (m_programming == Programming::ReplacesPage) {
+    std::copy_n(data, PAGE_BYTES, at);
+    return true;
+  }
   for (std::size_t i = 0; i < PAGE_BYTES; ++i) at[i] &= data[i];
   return true;
 }

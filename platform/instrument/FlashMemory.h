@@ -1,7 +1,10 @@
 #pragma once
-// One serial NOR flash of the instrument: 256-byte pages, 4 KiB sub-sectors of 16 pages,
-// erased state 0xFF.  Programming a page can only clear bits (the stored byte becomes
-// old AND new), as on the real part, so a write without the erase before it shows up.
+// One serial flash of the instrument: 256-byte pages, 4 KiB sub-sectors of 16 pages,
+// erased state 0xFF.  On a NOR part (the main board's) programming a page can only clear
+// bits (the stored byte becomes old AND new), as on the real part, so a write without the
+// erase before it shows up.  The high-band modules' flash (but the 18 GHz revision B
+// module's, which is NOR too) is rewritten a page at a time by the module: a program
+// replaces the page, so the host rewrites its file-system header there without an erase.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,7 +18,8 @@ class EMULATOR_EXPORT FlashMemory {
   static constexpr std::size_t PAGE_BYTES = 256;
   static constexpr std::size_t PAGES_PER_SUBSECTOR = 16;
 
-  explicit FlashMemory(std::size_t bytes);
+  enum class Programming { ClearsBits, ReplacesPage };
+  explicit FlashMemory(std::size_t bytes, Programming programming = Programming::ClearsBits);
 
   std::size_t Bytes() const { return m_data.size(); }
   std::size_t PageCount() const { return m_data.size() / PAGE_BYTES; }
@@ -34,6 +38,7 @@ class EMULATOR_EXPORT FlashMemory {
 
  private:
   std::vector<std::uint8_t> m_data;
+  Programming m_programming;
 };
 
 }  // namespace VYX_API

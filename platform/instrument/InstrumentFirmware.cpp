@@ -66,7 +66,11 @@ InstrumentFirmware::InstrumentFirmware(const InstrumentSpec& spec, EmulatorClock
       m_alignmentSources(spec.productId == 0x6B0F) {
   // The tune voltage spans its range over the DAC's codes.
   if (m_refOsc.DacBits() > 0) m_tuneVoltsPerCode = TUNE_VOLTAGE_SPAN / std::ldexp(1.0, m_refOsc.DacBits());
-  if (spec.mfc) m_mfcFlash = std::make_unique<FlashMemory>(2u << 20);
+  if (spec.mfc) {
+    m_mfcFlash = std::make_unique<FlashMemory>(2u << 20, spec.mfcModule == MfcModule::Ghz18RevB
+                                                             ? FlashMemory::Programming::ClearsBits
+                                                             : FlashMemory::Programming::ReplacesPage);
+  }
   if (!spec.bridgeLoad.empty()) ReflectionBridge::LoadOfName(spec.bridgeLoad, &m_bridgeLoad);
   if (!spec.rfTones.empty() || !spec.inputTones.empty()) {
     FrameGenerator::SignalModel model = m_frames.Model();
@@ -850,6 +854,9 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
     const std::uint16_t polled = m_registers.Read(REG_LOCK_STATUS);
     std::uint16_t unlocked =
         m_stickyLockModel ? UnlockedOf(mask) : static_cast<std::uint16_t>(mask & ~polled);
+    // The fault switch fails the wait whatever the synthesizers do.
+    const bool forcedTimeout = m_failLockWaits > 0;
+    if (forcedTimeout) --m_failLockWaits;
     if (m_stickyLockModel) {
       const SynthesizerDecoder::LoPlan plan = ProgrammedLoPlan();
       const SynthesizerDecoder::Reading tg = ProgrammedTgOutput();
@@ -868,14 +875,17 @@ InstrumentFirmware::Reply InstrumentFirmware::WriteRegisters(const Words& w, boo
                                                     : 0.0;
         if (hz >= range.lowHz && hz <= range.highHz) unlocked |= range.lockBit;
       }
-      wait.unlocked = unlocked;
+      wait.unlocked = forcedTimeout ? mask : unlocked;
       // A long session keeps the newest waits only.
       if (m_lockWaits.size() >= MAX_LOCK_WAITS_KEPT) {
         m_lockWaits.erase(m_lockWaits.begin(), m_lockWaits.begin() + MAX_LOCK_WAITS_KEPT / 2);
       }
       m_lockWaits.push_back(wait);
     }
-    if (unlocked == 0) {
+    if (forcedTimeout) {
+      r.status = STATUS_LOCK_TIMEOUT;
+      r.aux = mask;
+    } else if (unlocked == 0) {
       const std::uint16_t timeout = waitTimeout ? *waitTimeout : m_registers.Peek(REG_LOCK_TIMEOUT);
       r.status = STATUS_OK;
       r.aux = timeout != 0 ? std::min(m_lockTimeUs, timeout) : m_lockTimeUs;

@@ -337,6 +337,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   // The lock state last set (SetLockStatus), without the sticky flags.
   std::uint16_t LockStatus() const { return m_lockStatus; }
   void SetLockTimeUs(std::uint16_t us) { m_lockTimeUs = us; }
+  // Fault switch: the next `waits` waits for lock time out whatever the lock model says
+  // (status 29 with the whole mask waited for), after which the lock model answers again.
+  void FailNextLockWaits(unsigned waits) { m_failLockWaits = waits; }
   void SetRequireFlashMode(bool on) { m_requireFlashMode = on; }
   void SetRdPagesByteSwap(bool on) { m_rdPagesSwap = on; }
   // Polls of register 0x72 that answer "waiting for trigger" after a capture is armed.
@@ -435,6 +438,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   bool m_rdPagesSwap = false;
   std::uint16_t m_gpio22 = 0;
   std::uint16_t m_lockStatus = LOCKED_ALL;
+  unsigned m_failLockWaits = 0;
   bool m_stickyLockModel = false;  // the Bexel/Cazmir lock model
   std::uint16_t m_stickyFlags = 0;  // raised loss-of-lock flags, cleared by a read
   // The lock bits with the synthesizers that are switched off (once the host switched them

@@ -226,6 +226,7 @@ ReturnStatus FakeDataManager::AddFlashFile(std::int32_t fileSystem, const wchar_
   if (!in) return 3413;
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   m_files[{fileSystem, name}] = std::move(bytes);
+  flashAdds.push_back({fileSystem, name, commit});
   return noError;
 }
 
@@ -545,7 +546,7 @@ ReturnStatus FakeDataManager::GetTgBridgeSelect(std::int32_t* path) {
 
 ReturnStatus FakeDataManager::SetTgAttenuator(double dB) {
   Record("SetTgAttenuator");
-  return noError;
+  return RecordSetting("SetTgAttenuator", FakeSettingNumber(dB));
 }
 
 ReturnStatus FakeDataManager::GetTgAttenuator(double* dB) {

@@ -180,7 +180,7 @@ class FakeDataManager : public DataManagerBase {
   std::function<void(VNAAcquisitionList&, std::int32_t)> onAcquireVNAData;
 
   // The tracking-generator and level settings (SetTgEnable, GetTgEnable,
-  // SetEnableVnaMode, SetTgBridgeSelect, SetTgOutputLevel, SetPreampEnable,
+  // SetEnableVnaMode, SetTgBridgeSelect, SetTgAttenuator, SetTgOutputLevel, SetPreampEnable,
   // SetAutoAttenuationMode, SetRFAttenuator, SetCalibrationMode,
   // SetReferenceLevel) as "Name(argument)" (flags 0/1, numbers %g; getters
   // "Name()"), in order (safe while callers run), also into journal when one
@@ -241,6 +241,14 @@ class FakeDataManager : public DataManagerBase {
   std::vector<std::string> FlashFileNames(std::int32_t fileSystem) const;
   // Names asked of RetrievePathToFlashFile, in order.
   std::vector<std::string> flashRequests;
+  // Every AddFlashFile that stored its file: the file system, the name and
+  // whether it committed, in order.
+  struct FlashAdd {
+    std::int32_t fileSystem = 0;
+    std::string name;
+    bool commit = false;
+  };
+  std::vector<FlashAdd> flashAdds;
   const std::filesystem::path& CacheDir() const { return m_cacheDir; }
 
   const char* GetErrorString(ReturnStatus code) override;

@@ -22,7 +22,9 @@
 // (cCalibrationBexelVcoTables.cpp), the VNA one-port engine
 // (cCalibrationBexelVnaOnePort.cpp) with its engineering commands
 // (cCalibrationBexelVnaCommands.cpp) and debug files
-// (cCalibrationBexelVnaFiles.cpp).
+// (cCalibrationBexelVnaFiles.cpp), the factory calibration procedures of the
+// table families (cCalibrationBexelFactory.cpp), the MFC module's factory data
+// and LO1 VGA DAC (cCalibrationBexelMfcData.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
@@ -286,6 +288,57 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  28 */ ReturnStatus GetAlignTempLimitLower(double* degC) override;
   /*  29 */ ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
   /*  30 */ ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
+
+  // ---- the MFC module's factory data and its LO1 VGA DAC (cCalibrationBexelMfcData.cpp) ----
+  // The module's factory amplitude data: a folder of "config.txt" (with the
+  // key "MFC serial number") and one band file "Config_<X>_Band_<n>.csv" per
+  // gain configuration X (A to E) and filter band n.
+  static constexpr const char* kMfcArchiveFlashName = "jx_mfc-cw-adjust.zip";
+  static constexpr const char* kMfcUnpackFolder = "c:\\temp\\_cso-mfc-data";
+  // The archive a module of board revision 0 (no flash of its own to keep it) is converted from.
+  static constexpr const char* kMfcRevision0Archive = "c:\\temp\\cso-mfc-data.zip";
+  static constexpr const char* kMfcGainConfigLetters = "ABCDE";
+  static constexpr std::int32_t kMfcGainConfigColumns[5] = {10, 10, 20, 22, 32};
+  static constexpr ReturnStatus kStatusMfcFileWrite = 4201;
+  static constexpr ReturnStatus kStatusMfcFileRead = 4202;
+
+  // folder: a host folder ending with "/" or "\".  Packs config.txt and
+  // every band file of the module's band set into "<serial>.zip" in the
+  // folder, formats the module's flash only once the archive is complete,
+  // stores it there and writes the serial into the module; every step goes
+  // to the shared log and to the folder's "log.txt".  302 for a folder
+  // without its separator (nothing logged) or without a serial; 4201 for a
+  // file that could not be added; the flash's or the module's status.
+  /*  31 */ ReturnStatus CalGP_MFC_StoreCSOData(const char* folder) override;
+  // One gain configuration (config: "A" to "E") of the unpacked folder into
+  // "jx_MFCGainConfig_<X>.csv" there, added to the main flash (committed
+  // with commit): config.txt as comments, each band file's comments, the
+  // title and the band rows at the band's start and then every 10 MHz from
+  // 9 MHz above it.  bands must be the module revision's band count; 4202
+  // for another (and for a module of another revision) or a band file that
+  // does not load, 4201 when the file cannot be made, 302 for a missing
+  // folder or another configuration.
+  /*  32 */ ReturnStatus AssembleCSOVNAData(const char* folder, const char* config, int bands, int attenColumns,
+                                            bool commit) override;
+  // The five configurations in order, committed with E; the first failure
+  // ends it (the later ones are not written).
+  /*  33 */ ReturnStatus CalGP_MFC_LoadConfig(const char* folder, int bands) override;
+  // The archive out of the module's flash (on board revision 0 from the
+  // engineering folder), unpacked into the engineering folder's
+  // "_cso-mfc-data" and converted with one band per five entries.  The
+  // mount's, the location's or the conversion's status; 4202 when nothing
+  // could be extracted.
+  /*  34 */ ReturnStatus CalGP_MFC_CSOConvertCalData() override;
+  // The module's LO1 VGA DAC table of the constants container: the code to
+  // the module's LO control DAC, its power detector (V), the table's point
+  // count and entries (MHz, code) and its store; the table's status.  302
+  // for a code beyond 16 bits, a count or index beyond the table's range or
+  // a frequency that is not finite, before the table is asked.
+  /*  39 */ ReturnStatus CalLO1MFCVgaDac_SetDacCode(unsigned code) override;
+  /*  40 */ ReturnStatus CalLO1MFCVgaDac_ReadPowerDetector(double* volts) override;
+  /*  41 */ ReturnStatus CalLO1MFCVgaDac_SetPointCount(unsigned n) override;
+  /*  42 */ ReturnStatus CalLO1MFCVgaDac_SetCalibData(unsigned index, double freqMHz, unsigned code) override;
+  /*  43 */ ReturnStatus CalLO1MFCVgaDac_WriteToDevice() override;
   // The bands of the hardware model's band table that the instrument covers
   // (band 0 always): their count and three new[]-allocated arrays of
   // (low, high) pairs, released by the caller; no array for no bands.
@@ -497,6 +550,133 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
   /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
   /*  65 */ ReturnStatus CalRefOsc_ReadFromDevice() override;
+
+  // ---- factory calibration procedures (cCalibrationBexelFactory.cpp) ----------------------
+  // Factory software fills a table family by starting it (InitCalibData:
+  // calibration mode on, then the table's start), setting the instrument up
+  // for one point at a time (SetupHw), handing the table what it measured,
+  // and storing it (WriteToDevice: calibration mode off, then the table's
+  // store).  The other members forward to the table's operation of the same
+  // name and return its status.
+  // The LO1 level calibration tunes LO1 up to this many times until it locks.
+  static constexpr std::int32_t kLo1LevelTries = 6;
+  static constexpr std::int32_t kLo1LevelLockTimeoutUs = 10000;
+  // The centre frequency LO1 is programmed for while its level is
+  // calibrated: the reference clock is the one chosen for that centre.
+  static constexpr double kLo1LevelCentreHz = 100e6;
+  // What the flatness set-up leaves the generator at: attenuator (dB), the
+  // bridge path and the level DAC's code (auxiliary DAC 1, mode 0).
+  static constexpr double kTgFlatnessAttenuatorDb = 0.0;
+  static constexpr std::int32_t kTgFlatnessBridgePath = 3;
+  static constexpr unsigned kTgFlatnessLevelDacCode = 200;
+  static constexpr unsigned kTgLevelDacMode = 0;
+  // The LF path's calibration set-up of the IF stage (dB).
+  static constexpr double kLFPathGainIFGainDb = -11.0;
+  static constexpr double kLFPathGainIFAttenDb = 31.0;
+
+  // type: the LF table's element (0 1 dB steps, 1 the 20 dB pad, 2 the MFC
+  // 10 dB attenuator); freqs: cols values (Hz).
+  /*  74 */ ReturnStatus CalLFPathGain_InitCalibData(std::int32_t type, bool preamp, std::int32_t rows,
+                                                     std::int32_t cols, const double* freqs) override;
+  // The point's record on the LF path, the IF stage at -11 dB gain and 31 dB
+  // attenuation whatever the record holds; SetupHwForCalibration's status.
+  /*  75 */ ReturnStatus CalLFPathGain_SetupHw(std::int32_t type, std::int32_t index) override;
+  /*  76 */ ReturnStatus CalLFPathGain_GetSettingValue(std::int32_t type, std::int32_t index, float* value) override;
+  /*  77 */ ReturnStatus CalLFPathGain_SetCalibData(std::int32_t type, std::int32_t row, std::int32_t count,
+                                                    const float* gains, const double* temps) override;
+  /*  78 */ ReturnStatus CalLFPathGain_GetCalibData(std::int32_t type, std::int32_t row, std::int32_t* count,
+                                                    float** gains, double** freqs, double** temps) override;
+  /*  79 */ ReturnStatus CalLFPathGain_WriteToDevice() override;
+  /*  80 */ ReturnStatus CalLFPathGain_ReadFromDevice() override;
+  // The RF step attenuators.  SetupHw: the point's switches from the
+  // table's information, its record's span, samples and IF stage, and as RF
+  // attenuation the point's nominal step (1 dB table: 0, 7, 8 or 31 dB) or
+  // the record's (10 and 20 dB tables); 302 for an index the table refuses,
+  // before anything is set.
+  /*  83 */ ReturnStatus CalRFSPRF1dBAtten_SetupHw(std::int32_t index) override;
+  /*  84 */ ReturnStatus CalRFSPRF1dBAtten_GetSettingValue(std::int32_t index, float* value) override;
+  /*  85 */ ReturnStatus CalRFSPRF1dBAtten_InitCalibData(bool preamp, std::int32_t n, const double* freqs) override;
+  /*  86 */ ReturnStatus CalRFSPRF1dBAtten_SetCalibData(std::int32_t index, std::int32_t count, const float* gains,
+                                                        const double* temps) override;
+  /*  87 */ ReturnStatus CalRFSPRF1dBAtten_GetCalibData(std::int32_t index, std::int32_t* count, float** gains,
+                                                        double** freqs, double** temps) override;
+  /*  88 */ ReturnStatus CalRFSPRF1dBAtten_WriteToDevice() override;
+  /*  89 */ ReturnStatus CalRFSPRF1dBAtten_ReadFromDevice() override;
+  /*  90 */ ReturnStatus CalRFSPRF20dBAtten_SetupHw(std::int32_t index) override;
+  /*  91 */ ReturnStatus CalRFSPRF20dBAtten_GetSettingValue(std::int32_t index, float* value) override;
+  /*  92 */ ReturnStatus CalRFSPRF20dBAtten_InitCalibData(bool preamp, std::int32_t n, const double* freqs) override;
+  /*  93 */ ReturnStatus CalRFSPRF20dBAtten_SetCalibData(std::int32_t index, std::int32_t count, const float* gains,
+                                                         const double* temps) override;
+  /*  94 */ ReturnStatus CalRFSPRF20dBAtten_GetCalibData(std::int32_t index, std::int32_t* count, float** gains,
+                                                         double** freqs, double** temps) override;
+  /*  95 */ ReturnStatus CalRFSPRF20dBAtten_WriteToDevice() override;
+  /*  96 */ ReturnStatus CalRFSPRF20dBAtten_ReadFromDevice() override;
+  /*  97 */ ReturnStatus CalRFSPRF10dBAtten_SetupHw(std::int32_t index) override;
+  /*  98 */ ReturnStatus CalRFSPRF10dBAtten_GetSettingValue(std::int32_t index, float* value) override;
+  /*  99 */ ReturnStatus CalRFSPRF10dBAtten_InitCalibData(bool preamp, std::int32_t n, const double* freqs) override;
+  /* 100 */ ReturnStatus CalRFSPRF10dBAtten_SetCalibData(std::int32_t index, std::int32_t count, const float* gains,
+                                                         const double* temps) override;
+  /* 101 */ ReturnStatus CalRFSPRF10dBAtten_GetCalibData(std::int32_t index, std::int32_t* count, float** gains,
+                                                         double** freqs, double** temps) override;
+  /* 102 */ ReturnStatus CalRFSPRF10dBAtten_WriteToDevice() override;
+  /* 103 */ ReturnStatus CalRFSPRF10dBAtten_ReadFromDevice() override;
+  // The tracking generator's flatness table.  SetupHw: the table's record
+  // (not forced to the LF path), then, whatever that returned, the generator
+  // switched on when it is off, its attenuator at 0 dB, bridge path 3 and the
+  // level DAC at 200; the record's set-up status.
+  /* 145 */ ReturnStatus CalTGFlatness_InitCalibData(std::int32_t n, const double* freqs) override;
+  /* 146 */ ReturnStatus CalTGFlatness_SetupHw() override;
+  /* 147 */ ReturnStatus CalTGFlatness_GetTable(std::int32_t* count, double** freqs, std::int32_t** pwr,
+                                                std::int32_t** dac1, std::int32_t** dac2, float* refPower) override;
+  /* 148 */ ReturnStatus CalTGFlatness_SetCalibData(std::int32_t count, const double* freqs, const std::int32_t* pwr,
+                                                    const std::int32_t* dac1, const std::int32_t* dac2,
+                                                    float refPower) override;
+  /* 149 */ ReturnStatus CalTGFlatness_GetCalibData(std::int32_t type, std::int32_t* count,
+                                                    std::int32_t** values) override;
+  /* 150 */ ReturnStatus CalTGFlatness_SetPowerTable(std::int32_t type, std::int32_t count,
+                                                     const std::int32_t* values) override;
+  /* 151 */ ReturnStatus CalTGFlatness_WriteToDevice() override;
+  /* 152 */ ReturnStatus CalTGFlatness_ReadFromDevice() override;
+  // The generator's level controls between a flatness set-up and its next
+  // tune: the level DAC's code, the synthesizer's output power setting and
+  // the attenuator (dB).  The attenuator's is the hardware model's status, so
+  // that a setting it refuses is not reported as made.
+  /* 153 */ ReturnStatus CalTG_SetLevelDAC(std::uint16_t code) override;
+  /* 154 */ ReturnStatus CalTG_SetLOOutputPower(std::int32_t level) override;
+  /* 155 */ ReturnStatus CalTG_SetAttenuator(std::int32_t dB) override;
+  // The LO1 output level tables.  SetOutputPower: the table answers
+  // (powerCode, outIsel) to every LO1 look-up from now on (until its next
+  // SetCalibData or load), and LO1 is tuned to freq (Hz) with it, up to six
+  // times until it locks; 9001 when it never did (the override stays).  The
+  // MFC path's only sets the override (0, no tune).  Both answer 302 for a
+  // frequency that is not finite, the override as it was.  SetCalibData stores the
+  // entries in the table and, only when that succeeded, in the instrument
+  // flash; the first failure.
+  /* 156 */ ReturnStatus CalLO1Level_ReplaceLowBandEntries() override;
+  /* 157 */ ReturnStatus CalLO1Level_SetOutputPower(double freq, std::int32_t powerCode, std::int32_t outIsel) override;
+  /* 158 */ ReturnStatus CalLO1Level_SetCalibData(std::int32_t n, const double* freqs, const std::int32_t* powerCodes,
+                                                  const std::int32_t* currentSel) override;
+  /* 159 */ ReturnStatus CalLO1Level_GetCalibData(std::int32_t* n, double** freqs, std::int32_t** powerCodes,
+                                                  std::int32_t** currentSel) override;
+  /* 160 */ ReturnStatus CalLO1Level_GetOutputLevel(double freq, std::int32_t* powerCode,
+                                                    std::int32_t* currentSel) override;
+  /* 161 */ ReturnStatus CalLO1MFCLevel_SetOutputPower(double freq, std::int32_t powerCode,
+                                                       std::int32_t currentSel) override;
+  /* 162 */ ReturnStatus CalLO1MFCLevel_SetCalibData(std::int32_t n, const double* freqs,
+                                                     const std::int32_t* powerCodes,
+                                                     const std::int32_t* currentSel) override;
+  /* 163 */ ReturnStatus CalLO1MFCLevel_GetCalibData(std::int32_t* n, double** freqs, std::int32_t** powerCodes,
+                                                     std::int32_t** currentSel) override;
+  /* 164 */ ReturnStatus CalLO1MFCLevel_GetOutputLevel(double freq, std::int32_t* powerCode,
+                                                       std::int32_t* currentSel) override;
+  // The LO1 VCO frequency overrides: the CSV form in and out (path: a host
+  // file), the entry count (302 for a null pointer) and one entry (the
+  // table's 302 beyond the count, nothing written).
+  /* 165 */ ReturnStatus CalLO1VcoFreqOverride_ImportCSV(std::string path) override;
+  /* 166 */ ReturnStatus CalLO1VcoFreqOverride_ExportCSV(std::string path) override;
+  /* 167 */ ReturnStatus CalLO1VcoFreqOverride_GetCount(std::int32_t* count) override;
+  /* 168 */ ReturnStatus CalLO1VcoFreqOverride_GetEntry(std::int32_t index, double* core, double* ref, double* range,
+                                                        std::int32_t* offset) override;
 
   // ---- LO1 and TG VCO tuning tables (cCalibrationBexelVcoTables.cpp) --------------------
   // Every candidate tuned lies in the synthesizers' tunable range; at exactly
@@ -840,6 +1020,14 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // The frequencies locked and, per frequency, core, band and bias; 3009 at
   // the first frequency that did not lock.
   ReturnStatus SweepVco(const VcoSweep& sweep, std::vector<double>& freqs, std::vector<std::uint8_t>& settings);
+  // One step of the MFC data store: the shared log (LOG_ERROR when the
+  // message holds "ERROR", else the informational mask) and a line of the
+  // dump clock's local time, ": " and the message appended to logFile (a
+  // host path; skipped when it cannot be opened).
+  void MfcStepLog(const std::string& logFile, const std::string& message);
+  // The bits of a field of the register map (0 without a map), for the
+  // lock-wait masks of the synthesizer procedures.
+  std::uint16_t RegisterFieldMask(int field) const;
   // One candidate in its register transaction, then the lock check.
   bool TuneVcoCandidate(const VcoSweep& sweep, double candidateHz);
   // The sweep's results into the table (rows core, band, bias).

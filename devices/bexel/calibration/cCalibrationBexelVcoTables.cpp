@@ -32,11 +32,6 @@ using VYX_API::noError;
 constexpr ReturnStatus kVcoNotLocked = 3009;
 constexpr std::int32_t kVcoArchitectureWithPll = 1;
 
-std::uint16_t VcoLockMask(VYX_API::RFControlBase& rf, int field) {
-  const VYX_API::cControlRegisters* map = rf.GetControlRegisters();
-  return map != nullptr ? static_cast<std::uint16_t>(map->BitFieldMask(field)) : 0;
-}
-
 // The text report of an LO1 sweep, created afresh; best effort: a folder
 // that cannot be written leaves the derivation's result alone.
 void WriteLo1VcoReport(const char* path, const std::vector<double>& freqs, const std::vector<std::uint8_t>& settings) {
@@ -60,6 +55,11 @@ void WriteLo1VcoReport(const char* path, const std::vector<double>& freqs, const
 
 }  // namespace
 
+std::uint16_t cCalibrationBexel::RegisterFieldMask(int field) const {
+  const VYX_API::cControlRegisters* map = m_rfControl->GetControlRegisters();
+  return map != nullptr ? static_cast<std::uint16_t>(map->BitFieldMask(field)) : 0;
+}
+
 bool cCalibrationBexel::TuneVcoCandidate(const VcoSweep& sweep, double candidateHz) {
   VYX_API::RFControlBase& rf = *m_rfControl;
   rf.openTransaction();
@@ -77,8 +77,8 @@ bool cCalibrationBexel::TuneVcoCandidate(const VcoSweep& sweep, double candidate
   if (sweep.tg) rf.WriteScratchPadU16(kVcoLockWaitTimeoutWord, kTgVcoLockWaitTimeoutUs);
   rf.WriteScratchPadU16(kVcoLockWaitTimeWord, sweep.lo->GetLockWaitTime());
   rf.WriteScratchPadU16(kVcoLockWaitMaskWord,
-                        VcoLockMask(rf, sweep.tg ? VYX_API::RegisterMapWords::kTGLockedStickyField
-                                                 : VYX_API::RegisterMapWords::kLO1LockedStickyField));
+                        RegisterFieldMask(sweep.tg ? VYX_API::RegisterMapWords::kTGLockedStickyField
+                                                   : VYX_API::RegisterMapWords::kLO1LockedStickyField));
   rf.closeTransaction();
 
   bool locked = false;

@@ -96,13 +96,25 @@ class HandOverHW : public FakeHW {
     Note("hw.SetTgEnable", on ? 1.0 : 0.0);
     return FakeHW::SetTgEnable(on);
   }
+  // LO1 alone, as "hw.SetLO1Freq <centre>,<flag> <lo1>"; answers 0.
+  ReturnStatus SetLO1Freq(double lo1, double cf, bool flag) override {
+    Note("hw.SetLO1Freq " + Entry("", cf).substr(1) + "," + (flag ? "1" : "0"), lo1);
+    calls.push_back("SetLO1Freq");
+    return VYX_API::noError;
+  }
+  // The generator attenuator as FakeHW keeps it, answering tgAttenuatorStatus.
+  ReturnStatus SetTgAttenuator(double dB) override {
+    FakeHW::SetTgAttenuator(dB);
+    return tgAttenuatorStatus;
+  }
+  ReturnStatus tgAttenuatorStatus = VYX_API::noError;
   bool journalCalls = false;
   std::size_t requestsAtHandOver = 0;
   bool refuse = false;
   std::vector<CalibrationBaseConstants*> handOvers;
 
  private:
-  void Note(const char* name, double value) {
+  void Note(const std::string& name, double value) {
     if (journalCalls && rfControl != nullptr) static_cast<FakeRFControl*>(rfControl)->accessorCalls.push_back({name, value});
   }
   FakeDataManager& m_fake;

@@ -225,9 +225,8 @@ TEST_F(CalibrationBexelTest, UnsupportedSlotsAnswer9901AndChangeNothing) {
   EXPECT_EQ(level, 1.5f);
   EXPECT_EQ(gainArray, nullptr);
   EXPECT_EQ(freqArray, nullptr);
-  // The path, taken by value, is released (the sanitizer build checks).
-  EXPECT_EQ(base.CalLO1VcoFreqOverride_ImportCSV(std::string(300, 'p')), 9901);
-  EXPECT_EQ(base.CalLO1VcoFreqOverride_ExportCSV(std::string(300, 'q')), 9901);
+  // (The LO1 VCO override slots, which release their path argument, are the
+  // engine's own now: cCalibrationBexelFactoryTest.cpp.)
   EXPECT_TRUE(rf.Journal().empty());
   EXPECT_TRUE(manager.calls.empty());
   EXPECT_EQ(cal.GetChannelCorrection(), nullptr);

@@ -286,10 +286,17 @@ TEST_F(VnaCommandsTest, TheReflectionCsvText) {
   const double im[3] = {-0.25, 0.1, 0.0};
   const double t[3] = {41.256, 40.0, -3.5};
   ASSERT_EQ(cCalibrationBexel::WriteReflectionCSV("c:\\temp\\_pelterra\\golden.csv", 3, f, re, im, t), 0);
+  // The last digit of a logarithm differs between the C libraries of the
+  // 32-bit and 64-bit builds: the return loss is printed from this build's.
+  const auto returnLoss = [&](int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.16g", 10.0 * std::log10(re[i] * re[i] + im[i] * im[i]));
+    return std::string(text);
+  };
   EXPECT_EQ(Text("golden.csv"),
             "%Freq, RC Real, RC Imag, Return Loss, Temp\n"
-            "1000000000,0.5,-0.25,-5.051499783199061,41.26,\n"
-            "1500000000,-0.125,0.1,-15.91336125936189,40.00,\n"
+            "1000000000,0.5,-0.25," + returnLoss(0) + ",41.26,\n"
+            "1500000000,-0.125,0.1," + returnLoss(1) + ",40.00,\n"
             "2250000000,0,0,-inf,-3.50,\n");
   // The vector form writes the same; vectors of unequal length write nothing.
   DSPL::VecReal64 vf, vr, vi, vt;

@@ -179,6 +179,29 @@ TEST(CommandProtocol, LockWaitPacketReportsElapsedTimeOrTheUnlockedMask) {
   }
 }
 
+TEST(CommandProtocol, FailedLockWaitsTimeOutThenTheLockModelAnswersAgain) {
+  for (const char* description : {"bexel:B1", "orlin:O1"}) {
+    SCOPED_TRACE(description);
+    InstrumentTestBench bench(description);
+    ASSERT_TRUE(bench.Open());
+    bench.Firmware().SetLockTimeUs(55);
+    bench.Firmware().FailNextLockWaits(2);
+    const std::uint16_t mask = std::string(description).rfind("bexel", 0) == 0 ? 0x0060 : 0x0006;
+    for (int i = 0; i < 2; ++i) {
+      const Reply r = bench.WriteRegs({{0x10CC, 300}, {0x10CE, mask}});
+      EXPECT_EQ(r.Status(), 29) << "wait " << i;
+      EXPECT_EQ(r.Aux(), mask) << "wait " << i;
+    }
+    // A packet without a wait does not use up the switch.
+    bench.Firmware().FailNextLockWaits(1);
+    EXPECT_EQ(bench.WriteRegs({{0x43, 1}}).Status(), 0);
+    EXPECT_EQ(bench.WriteRegs({{0x10CC, 300}, {0x10CE, mask}}).Status(), 29);
+    const Reply r = bench.WriteRegs({{0x10CC, 300}, {0x10CE, mask}});
+    EXPECT_EQ(r.Status(), 0);
+    EXPECT_EQ(r.Aux(), 55);
+  }
+}
+
 TEST(CommandProtocol, BulkSpiWordsAreNotRegisterWrites) {
   InstrumentTestBench bench;
   ASSERT_TRUE(bench.Open());

@@ -146,6 +146,28 @@ TEST(Flash, MfcFlashOnlyWhenFitted) {
   EXPECT_EQ(page, std::vector<std::uint8_t>(256, 0xFF)) << "system flash untouched";
 }
 
+TEST(Flash, TheModulesRewriteAPageExceptTheNorFlashOf18GHzRevisionB) {
+  struct Case {
+    const char* description;
+    bool replaces;
+  } cases[] = {{"bexel:B1,mfc", true}, {"bexel:B1,mfc=18a", true}, {"bexel:B1,mfc=32b", true},
+               {"cazmir:C1,mfc=18b,pcb=15", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    InstrumentTestBench bench(c.description);
+    ASSERT_TRUE(bench.Open());
+    bench.Send(11, {1});
+    ASSERT_EQ(WritePage(bench, 27, 2304, Pattern(3)).Status(), 0);
+    ASSERT_EQ(WritePage(bench, 27, 2304, Pattern(90)).Status(), 0);
+    std::vector<std::uint8_t> want = Pattern(90);
+    if (!c.replaces) {
+      const auto first = Pattern(3);
+      for (int i = 0; i < 256; ++i) want[i] &= first[i];
+    }
+    EXPECT_EQ(Bytes(bench.Send(28, {2304}).w, 5, 128), want);
+  }
+}
+
 TEST(CalibrationBlocks, HeaderDataAndErase) {
   InstrumentTestBench bench;
   ASSERT_TRUE(bench.Open());
