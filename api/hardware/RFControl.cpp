@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "api/hardware/IControllerServices.h"
 #include "api/hardware/IRegisterChannel.h"
@@ -663,18 +664,32 @@ void RFControl::SynchronizedSleep(unsigned milliseconds) {
   // Closed without giving up the lock: the sleep holds it throughout.
   SendQueue();
   RFC_LOG(LOG_SLEEP, "Start SynchronizedSleep(%d)", milliseconds);
+  if (m_synchronizedWait) {
+    m_synchronizedWait(milliseconds);
+  } else {
+    WaitOnSteadyClock(milliseconds);
+  }
+  if (wasOpen) BeginQueue();
+  RFC_LOG(LOG_SLEEP, "Done  SynchronizedSleep(%d)", milliseconds);
+}
+
+void RFControl::SetSynchronizedWait(SynchronizedWait wait) {
+  // Under the lock: a sleep in progress finishes on the wait it started with.
+  OperationLock lock(*this);
+  m_synchronizedWait = std::move(wait);
+}
+
+void RFControl::WaitOnSteadyClock(unsigned milliseconds) {
   const auto start = std::chrono::steady_clock::now();
   std::int64_t elapsedMs = 0;
   do {
     if (milliseconds < kSyncSleepPollBelowMs) {
-      readRegister(0);  // one USB round trip per turn keeps the wait close to the instrument's
+      readRegister(0);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   } while (elapsedMs < static_cast<std::int64_t>(milliseconds));
-  if (wasOpen) BeginQueue();
-  RFC_LOG(LOG_SLEEP, "Done  SynchronizedSleep(%d)", milliseconds);
 }
 
 // ---- control lines ----

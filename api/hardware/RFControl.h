@@ -294,7 +294,16 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // Pauses and synchronised sleeps.
   void PauseMicroseconds(unsigned microseconds) override;
   void ResetSyncTimer() override;
+  // Sends what is queued, waits on the host with the lock held (through the
+  // synchronised wait below), then reopens a transaction that was open.
   void SynchronizedSleep(unsigned milliseconds) override;
+  // The host-side wait of SynchronizedSleep, milliseconds; it runs under the
+  // lock with nothing queued.  Empty (the default): the wait measured on the
+  // steady clock, polling the instrument below kSyncSleepPollBelowMs.  A test
+  // hands in one that moves its fake clock (the emulator's, say), so that the
+  // settles of a sequence pass at once; empty restores the default.
+  using SynchronizedWait = std::function<void(unsigned milliseconds)>;
+  void SetSynchronizedWait(SynchronizedWait wait);
 
   // Numbered control lines 1000 to 1070 of the frequency-converter module.
   ReturnStatus GetControlLine(unsigned line, unsigned* state) override;
@@ -628,6 +637,10 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   // Forgets what the write-through caches hold, so that the next call writes
   // again: run when a write packet did not reach the instrument.
   void InvalidateWriteThroughCaches();
+  // SynchronizedSleep's own wait: whole milliseconds since the start on the
+  // steady clock; one register read a turn below kSyncSleepPollBelowMs (its
+  // round trip keeps the wait close to the instrument's), else 1 ms sleeps.
+  void WaitOnSteadyClock(unsigned milliseconds);
 
   // State; the family set-up fills the capability, family and chip members.
   DataManagerBase* m_manager;      // not owned
@@ -636,6 +649,7 @@ class DEVICE_EXPORT RFControl : public RFControlBase {
   IRegisterChannel* m_registers;   // register traffic of m_usb, or null
   IControllerServices* m_services;  // controller services of m_usb, or null
   MillisecondSleep m_sleepMs;
+  SynchronizedWait m_synchronizedWait;  // empty: WaitOnSteadyClock
   std::uint16_t m_spiTimeout = 1000;
   RegisterQueue m_transactionQueue;
   RegisterQueue m_scratchPadQueue;

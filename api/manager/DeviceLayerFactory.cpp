@@ -20,6 +20,7 @@
 #include "devices/bexel/calibration/cDiagnosticsBexel.h"
 #include "devices/bexel/hw/DataManagerBexel.h"
 #include "devices/bexel/hw/cHWBexel.h"
+#include "devices/orlin/DataManagerOrlin.h"
 #include "devices/orlin/cCalibrationOrlin.h"
 #include "devices/orlin/cHWOrlin.h"
 
@@ -47,8 +48,12 @@ cHW* DeviceLayerFactory::CreateHW(std::int32_t family, DataManagerBase& manager,
 }
 
 DataManagerProduct* DeviceLayerFactory::CreateDataManagerProduct(std::int32_t family, RFControlBase& rfControl,
-                                                                 cHW& hw, CalibrationBase*) {
+                                                                 cHW& hw, CalibrationBase* calibration) {
   if (family == cUSBController::FAMILY_BEXEL) return new VYXBexel_API::DataManagerBexel(rfControl, hw);
+  // The Orlin part chooses the band plan from the engine's tables: none without it.
+  if (family == cUSBController::FAMILY_ORLIN && calibration != nullptr) {
+    return new VYXOrlin_API::DataManagerOrlin(rfControl, hw, *calibration);
+  }
   return nullptr;
 }
 

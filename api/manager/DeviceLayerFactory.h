@@ -69,11 +69,12 @@ class DEVICE_EXPORT DeviceLayerFactory {
                                                          bool simulated);
 
   // family: cUSBController::FAMILY_*.  The family objects (cHWBexel / cHWOrlin and their companions), built with
-  // the device libraries' exported constructors: the hardware model of both
-  // families and the product part of the Bexel/Cazmir family so far; null for
-  // the others.
+  // the device libraries' exported constructors: the hardware model and the
+  // product part (DataManagerBexel / DataManagerOrlin) of both families; null
+  // for the others.
   virtual cHW* CreateHW(std::int32_t family, DataManagerBase& manager, RFControlBase& rfControl);
-  // calibration: the Orlin product takes the calibration built before it; null for Bexel/Cazmir.
+  // calibration: the Orlin product takes the calibration built before it (no
+  // product without one); null for Bexel/Cazmir.
   virtual DataManagerProduct* CreateDataManagerProduct(std::int32_t family, RFControlBase& rfControl, cHW& hw,
                                                        CalibrationBase* calibration);
   // The self tests (cDiagnosticsBexel for the Bexel/Cazmir family, null for

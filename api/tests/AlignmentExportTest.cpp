@@ -17,7 +17,7 @@
 #include "api/hardware/iTempSense.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
-#include "platform/os/CommandLine.h"
+#include "api/tests/support/CommandLineScope.h"
 
 namespace VYX_API::test {
 namespace {
@@ -250,20 +250,10 @@ TEST(AlignmentExportsSimulated, DoNotAlignAndNeedNoAlignment) {
   EXPECT_EQ(GetMinutesForOtherAlignment(&minutes), 302);
 }
 
-// The process's command line for as long as it lives.
-class CommandLineForTest {
- public:
-  explicit CommandLineForTest(std::vector<std::string> switches) {
-    switches.insert(switches.begin(), "vyx-client");
-    vyx::os::setCommandLineOverride(std::move(switches));
-  }
-  ~CommandLineForTest() { vyx::os::setCommandLineOverride(std::nullopt); }
-};
-
 // The one test of this process that reads the process-wide ramp.
 TEST(AlignmentTemperatureRamp, RisesBy5From40AndStartsOverAt25AfterPassing80) {
   ManagerTestBench bench;
-  CommandLineForTest commandLine({"/temptest"});
+  CommandLineScope commandLine({"/temptest"});
   ASSERT_EQ(SetSimMode(), noError);
   EXPECT_TRUE(cDataManager::Current()->TemperatureTestEnabled());
   std::vector<double> readings;
@@ -293,7 +283,7 @@ TEST(AlignmentCommandLineSwitches, TheLastSelfTestSwitchWinsBeforeTheBypassOptio
     ManagerTestBench bench;
     GLOGGER().setCurrentOptionMask(c.options);
     PostLevel::Set(PostLevel::LOW);
-    CommandLineForTest commandLine(c.switches);
+    CommandLineScope commandLine(c.switches);
     ASSERT_EQ(SetSimMode(), noError);
     EXPECT_EQ(PostLevel::Get(), c.level);
     EXPECT_EQ(cDataManager::Current()->TemperatureTestEnabled(), c.temperatureTest);

@@ -3,24 +3,31 @@
 // 1 GHz gives the raw reflection the emulated bridge has for each load (one record,
 // the reference and reflection windows the instrument's sequencer placed and its
 // markers stamped); the nominal table is the factory calibration of that bridge; a
-// calibration's raw matrices come back from the flash once written.
+// calibration's raw matrices come back from the flash once written; the engineering
+// commands' calibration run (a range list, the three standards, the table to the
+// instrument) corrects the known device in the corrected DUT file.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <memory>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "api/exports/VYX_API.h"
 #include "api/manager/cDataManager.h"
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
+#include "api/tests/support/FileText.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"
 #include "platform/instrument/ReflectionBridge.h"
+#include "platform/os/EngineeringDir.h"
 #include "sigcore/infra/MatReal64.h"
 #include "sigcore/infra/VecReal64.h"
 
@@ -156,6 +163,44 @@ TEST_F(BexelVnaOnePortOnTheEmulator, TheNominalTableIsTheFactoryCalibrationOfThe
   EXPECT_EQ(kit.openC0, defaults.openC0);
   EXPECT_EQ(kit.shortOffsetDelayPs, defaults.shortOffsetDelayPs);
   EXPECT_EQ(kit.openOffsetZ0Ohm, 50.0);
+}
+
+TEST_F(BexelVnaOnePortOnTheEmulator, TheEngineeringCommandsCalibrateAndCorrectTheKnownDevice) {
+  // Level 0 set up through its power-level command (the defaults: source
+  // -10 dBm, reference -20 dBm), then the lists of a range.
+  ASSERT_EQ(engine->CAL_VNA_OnePort_Calibrate(20, -10.0, -20.0, 0.0, 0.0), noError);
+  ASSERT_EQ(engine->CAL_VNA_OnePort_Calibrate(0, 0.9e9, 1.1e9, 0.1e9, 0.0), noError);
+  const std::vector<double> user = {0.9e9, 1.0e9, 1.1e9};
+  EXPECT_EQ(cCalibrationBexel::VnaState().userFreqs, user);
+  const Load standards[3] = {Load::Open, Load::Short, Load::Matched};
+  for (int s = 0; s < 3; ++s) {
+    UseLoad(standards[s]);
+    ASSERT_EQ(engine->CAL_VNA_OnePort_Calibrate(100 * (s + 1), 0.0, 0.0, 0.0, 0.0), noError) << s;
+  }
+  ASSERT_EQ(engine->CAL_VNA_OnePort_Calibrate(1000, 0.0, 0.0, 0.0, 0.0), noError);
+
+  UseLoad(Load::KnownDevice);
+  ASSERT_EQ(engine->CAL_VNA_OnePort_Calibrate(2000, 1.0, 1.0, 0.0, 1.0), noError);
+  std::istringstream csv(FileText(vyx::os::engineeringFilePath(cCalibrationBexel::kVnaCorrectedDUTPath)));
+  std::string line;
+  ASSERT_TRUE(std::getline(csv, line));
+  EXPECT_EQ(line, "%Freq, RC Real, RC Imag, Return Loss, Temp");
+  std::size_t points = 0;
+  while (std::getline(csv, line)) {
+    double hz = 0.0, re = 0.0, im = 0.0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &hz, &re, &im), 3) << line;
+    ASSERT_LT(points, user.size());
+    SCOPED_TRACE(hz);
+    EXPECT_EQ(hz, user[points]);
+    const std::complex<double> measured(re, im);
+    const std::complex<double> expected = ReflectionBridge::LoadReflection(Load::KnownDevice, hz);
+    EXPECT_NEAR(std::abs(measured), std::abs(expected), 0.01);
+    EXPECT_NEAR(std::remainder(std::arg(measured) - std::arg(expected), 2.0 * std::numbers::pi) * 180.0 /
+                    std::numbers::pi,
+                0.0, 1.0);
+    ++points;
+  }
+  EXPECT_EQ(points, user.size());
 }
 
 }  // namespace

@@ -179,5 +179,44 @@ TEST_F(RFControlTimingTest, SynchronizedSleepSendsTheResetAndPendingWritesThenWa
   EXPECT_FALSE(rf.TransactionOpen());
 }
 
+TEST_F(RFControlTimingTest, AnInjectedWaitStandsInForTheHostWaitOfEverySleep) {
+  rf.InstallFamily(1);
+  struct Seen {
+    unsigned ms;
+    std::size_t packets;  // sent before the wait
+    bool transactionOpen;
+  };
+  std::vector<Seen> waits;
+  rf.SetSynchronizedWait([&](unsigned ms) { waits.push_back({ms, usb.PacketCount(), rf.TransactionOpen()}); });
+  for (const unsigned ms : {5u, 3000u}) {
+    SCOPED_TRACE(testing::Message() << ms << " ms");
+    usb.ClearPackets();
+    waits.clear();
+    rf.openTransaction();
+    rf.writeRegister(0x30, 1);
+    const auto start = std::chrono::steady_clock::now();
+    rf.SynchronizedSleep(ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << "nothing waited out";
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].ms, ms);
+    EXPECT_EQ(waits[0].packets, 1u) << "the queue and the reset leave before the wait";
+    EXPECT_FALSE(waits[0].transactionOpen);
+    const auto packets = usb.Packets();
+    ASSERT_EQ(packets.size(), 1u) << "no polling reads";
+    EXPECT_EQ(packets[0].items, (std::vector<RegisterEntry>{Pair(0x30, 1), Pair(0x10BC, 0)}));
+    EXPECT_TRUE(rf.TransactionOpen()) << "the transaction state found is restored";
+    rf.closeTransaction();
+  }
+  // Empty: the steady clock's wait again, polling below 200 ms.
+  rf.SetSynchronizedWait(nullptr);
+  usb.ClearPackets();
+  waits.clear();
+  rf.SynchronizedSleep(5);
+  EXPECT_TRUE(waits.empty());
+  const auto packets = usb.Packets();
+  ASSERT_GE(packets.size(), 2u);
+  EXPECT_EQ(packets[1].kind, Kind::Read);
+}
+
 }  // namespace
 }  // namespace VYX_API::test

@@ -199,7 +199,7 @@ ReturnStatus CalibrationBase::CAL_VNA_OnePort_GetCalInfo(void* info, int index) 
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CAL_VNA_OnePort_Calibrate(int a, double b, double c, void* p1, void* p2) {
+ReturnStatus CalibrationBase::CAL_VNA_OnePort_Calibrate(int command, double a, double b, double c, double d) {
   return errorNotSupported;
 }
 

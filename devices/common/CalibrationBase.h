@@ -92,7 +92,7 @@ class CalibrationBase {
   /*  50 */ virtual ReturnStatus CAL_VNA_OnePort_GetStandardArrays(int a, int b, int* count, double** p1, double** p2, double** p3, double** p4);
   /*  51 */ virtual ReturnStatus CAL_VNA_OnePort_SetupBand(int band);
   /*  52 */ virtual ReturnStatus CAL_VNA_OnePort_GetCalInfo(void* info, int index);
-  /*  53 */ virtual ReturnStatus CAL_VNA_OnePort_Calibrate(int a, double b, double c, void* p1, void* p2);
+  /*  53 */ virtual ReturnStatus CAL_VNA_OnePort_Calibrate(int command, double a, double b, double c, double d);
   /*  54 */ virtual ReturnStatus CAL_VNA_OnePort_GetLimit(bool flag, int* limit);
   /*  55 */ virtual ReturnStatus CAL_VNA_OnePort_WriteToDevice();
   /*  56 */ virtual ReturnStatus CAL_VNA_OnePort_ReadFromDevice();

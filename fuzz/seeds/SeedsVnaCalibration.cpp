@@ -59,3 +59,12 @@ VYX_FUZZ_SEEDS(vna_calibration) {
 
   sink.Add("fresh_record.cal", VnaCalSeedBytes(VYX_API::VNACalibration()));
 }
+
+// Seeds of the VNA engineering commands' frequency list file: a plain list, one
+// with CR LF line ends, signs, blanks and comments after the numbers, and one
+// with a line longer than the reader keeps.
+VYX_FUZZ_SEEDS(vna_freq_list) {
+  sink.Add("plain.csv", std::string("1000000000\n1500000000\n2000000000\n"));
+  sink.Add("crlf_comments.csv", std::string("1e9,open\r\n +1.25e9\t# next\r\n1.5e9"));
+  sink.Add("long_line.csv", std::string("9e8,") + std::string(600, ' ') + "7e9\n1.1e9\n");
+}

@@ -442,7 +442,11 @@ void InstrumentFirmware::InstallHooks() {
   });
   m_module.InstallHooks(m_registers);
   m_registers.OnRead(REG_LOCK_STATUS, [this](std::uint16_t, std::uint16_t) {
-    if (!m_stickyLockModel) return m_lockStatus;
+    if (!m_stickyLockModel) {
+      // The reference-clock bit follows the selected reference (the fault switch's bit
+      // while the internal one is selected).
+      return static_cast<std::uint16_t>((m_lockStatus & ~0x0001u) | (ReferenceLockedNow() ? 0x0001u : 0u));
+    }
     const std::uint16_t value = LockStatusNow();
     // A read clears the flags; a synthesizer still unlocked raises its flag again.
     m_stickyFlags = StickyOfLost(static_cast<std::uint16_t>(~EffectiveLockBits() & LOCK_BITS));
@@ -466,15 +470,16 @@ void InstrumentFirmware::InstallHooks() {
       m_referenceLost = !locked;
       return value;
     });
-    // Switching between the references loses the lock for a moment.
-    m_registers.OnWrite(REG_REFERENCE_SELECT, [this](std::uint16_t, std::uint16_t value) {
-      const bool selected = (value & 0x0001) != 0;
-      if (selected == m_extRefSelected) return;
-      m_extRefSelected = selected;
-      m_extRefSelectedUs = m_clock.NowUs();
-      m_referenceLost = true;
-    });
   }
+  // The select of the external reference (both kinds); on the Bexel/Cazmir model
+  // switching between the references loses the lock for a moment.
+  m_registers.OnWrite(REG_REFERENCE_SELECT, [this](std::uint16_t, std::uint16_t value) {
+    const bool selected = (value & 0x0001) != 0;
+    if (selected == m_extRefSelected) return;
+    m_extRefSelected = selected;
+    m_extRefSelectedUs = m_clock.NowUs();
+    m_referenceLost = true;
+  });
   m_registers.OnWrite(REG_VCO_READBACK_START, [this](std::uint16_t, std::uint16_t) {
     // Only the Bexel/Cazmir map has the read-back there.
     if (!m_stickyLockModel) return;

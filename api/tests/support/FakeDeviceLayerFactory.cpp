@@ -8,6 +8,7 @@
 #include "api/consumers/IQStreamConsumer.h"
 #include "api/consumers/LUMOConsumer.h"
 #include "api/hardware/AuxMonitor.h"
+#include "api/hardware/RFControl.h"
 #include "api/usb/cSimUSBController.h"
 #include "api/usb/cUSBController.h"
 #include "devices/common/DataManagerProduct.h"
@@ -151,6 +152,9 @@ std::unique_ptr<RFControlBase> FakeDeviceLayerFactory::CreateRFControl(DataManag
   if (realRFControl) {
     rfControl = nullptr;
     std::unique_ptr<RFControlBase> real = DeviceLayerFactory::CreateRFControl(manager, controller, simulated);
+    if (auto* rf = dynamic_cast<RFControl*>(real.get()); rf != nullptr && synchronizedWait) {
+      rf->SetSynchronizedWait(synchronizedWait);
+    }
     madeRFControl = real.get();
     return real;
   }
@@ -195,7 +199,8 @@ DataManagerProduct* FakeDeviceLayerFactory::CreateDataManagerProduct(std::int32_
                                                                      CalibrationBase* cal) {
   if (!familyObjects) return nullptr;
   journal.Add("new product" + Family(family) + (cal != nullptr ? " with calibration" : ""));
-  if (defaultBexelObjects && family == cUSBController::FAMILY_BEXEL) {
+  if ((defaultBexelObjects && family == cUSBController::FAMILY_BEXEL) ||
+      (defaultOrlinObjects && family == cUSBController::FAMILY_ORLIN)) {
     product = DeviceLayerFactory::CreateDataManagerProduct(family, rf, made, cal);
     return product;
   }

@@ -87,10 +87,12 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // default factory (cHWBexel, DataManagerBexel, journalled as "new hw(1)" and
   // "new product(1)"); calibration and self tests stay the fakes.
   bool defaultBexelObjects = false;
-  // True: the Orlin hardware model comes from the default factory (cHWOrlin,
-  // journalled as "new hw(0)"); the product part, calibration and self tests
-  // stay the fakes.  With orlinLockPollClock set, the model's LO1 lock poll
-  // reads that clock (microseconds) instead of the steady clock.
+  // True: the Orlin hardware model and product part come from the default
+  // factory (cHWOrlin and DataManagerOrlin on the calibration made before it,
+  // journalled as "new hw(0)" and "new product(0) with calibration");
+  // calibration and self tests stay the fakes.  With orlinLockPollClock set,
+  // the model's LO1 lock poll reads that clock (microseconds) instead of the
+  // steady clock.
   bool defaultOrlinObjects = false;
   std::function<std::int64_t()> orlinLockPollClock;
   // True: the Bexel/Cazmir calibration engine comes from the default factory
@@ -110,6 +112,9 @@ class FakeDeviceLayerFactory : public DeviceLayerFactory {
   // madeRFControl; rfControl stays null and the FakeSeriesRFControl knobs
   // above (versions, GPIF, Orlin objects) do not apply.
   bool realRFControl = false;
+  // With realRFControl, the wait of its synchronised sleeps when set (the
+  // steady clock while empty).
+  std::function<void(unsigned milliseconds)> synchronizedWait;
   // What the fake hardware models answer to GetGNSSInstalled.
   bool gnssInstalled = false;
   // The clocks of every GNSS handler made (the system's while hostSeconds is empty).

@@ -183,6 +183,11 @@ ReturnStatus FakeHW::GetVNAFreqBandRange(DSPL::MatReal64& out, DSPL::VecReal64& 
   return vnaBandRangeStatus;
 }
 
+ReturnStatus FakeHW::ValidateVNAFreqBandRange(DSPL::MatReal64& out) {
+  DSPL::VecReal64 none;
+  return GetVNAFreqBandRange(out, none);
+}
+
 LevelConstants* FakeHW::GetLevelConstants(LevelConstants* out) {
   if (out == nullptr) return nullptr;
   *out = levelConstants;

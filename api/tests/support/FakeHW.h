@@ -202,10 +202,12 @@ class FakeHW : public cHW {
   ReturnStatus GetTgLevelLimits(std::int32_t level, TgLevelLimits* out) override;
 
   // GetVNAFreqBandRange answers vnaBandRange (rows of lower and upper band
-  // edges, Hz) with vnaBandRangeStatus.
+  // edges, Hz) with vnaBandRangeStatus; so does ValidateVNAFreqBandRange,
+  // the band table without a frequency list, as the device library's.
   std::vector<std::pair<double, double>> vnaBandRange;
   ReturnStatus vnaBandRangeStatus = noError;
   ReturnStatus GetVNAFreqBandRange(DSPL::MatReal64& out, DSPL::VecReal64& freqs) override;
+  ReturnStatus ValidateVNAFreqBandRange(DSPL::MatReal64& out) override;
   float GetAttenuatorStepSize() override { return attenuatorStepSize; }
   double GetRFAttenuator() override { return rfAttenuator; }
   double GetRFAttenuatorSetting() override { return rfAttenuatorSetting; }

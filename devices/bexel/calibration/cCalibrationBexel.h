@@ -19,13 +19,17 @@
 // normalisation and the high-band phase (cCalibrationBexelPrbsNorm.cpp), the
 // ADC headroom (cCalibrationBexelHeadroom.cpp), the alignment run
 // (cCalibrationBexelAlignment.cpp), the VCO tuning tables
-// (cCalibrationBexelVcoTables.cpp).
+// (cCalibrationBexelVcoTables.cpp), the VNA one-port engine
+// (cCalibrationBexelVnaOnePort.cpp) with its engineering commands
+// (cCalibrationBexelVnaCommands.cpp) and debug files
+// (cCalibrationBexelVnaFiles.cpp).
 //
 // No lock of its own: the interface library serialises configuration, run
 // preparation and calibration; calibration procedures never overlap
 // acquisitions.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "api/manager/ReturnStatus.h"
@@ -45,6 +49,10 @@
 #include "sigcore/infra/Cplx.h"
 #include "sigcore/infra/MatReal64.h"
 #include "sigcore/infra/VecReal64.h"
+
+namespace DSPL {
+class MatlabServerConnector;
+}  // namespace DSPL
 
 namespace VYXBexel_API {
 
@@ -408,6 +416,80 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_GetWindow(DSPL::VecReal32& window, std::int32_t samples);
   DEVICE_EXPORT static DSPL::Cplx64 ComplexDivide(const DSPL::Cplx64& num, const DSPL::Cplx64& den);
 
+  // ---- VNA engineering commands and debug files (cCalibrationBexelVnaCommands.cpp,
+  //      cCalibrationBexelVnaFiles.cpp) --------------------------------------------------
+  // The bench and factory tools' numbered commands over the engine: frequency
+  // lists (0 a range, 1 a list file), level-0 settings (10, 20), the engine
+  // state (30), the standards (100/200/300 measure, 101/201/301 save), the
+  // table (1000 to the flash, 1001 to a file, 1100 the save test), a DUT
+  // measurement (2000) and path amplitude estimates (3000); 302 for another.
+  // Every file is written anew in the engineering folder below.
+  static constexpr const char* kVnaEngineeringFolder = "c:\\temp\\_pelterra\\";
+  static constexpr const char* kVnaFreqListPrefix = "c:\\temp\\_pelterra\\qz_vnaFreqList";
+  static constexpr const char* kVnaTableFilePath = "c:\\temp\\_pelterra\\Tempqz_vnaOnePortCC.bin";
+  static constexpr const char* kVnaRawDUTPath = "c:\\temp\\_pelterra\\qz_unRcDUT.csv";
+  static constexpr const char* kVnaCorrectedDUTPath = "c:\\temp\\_pelterra\\qz_rcDUT.csv";
+  static constexpr const char* kVnaCalKitSaveTestPath = "c:\\temp\\_pelterra\\qz_vnaCalKitInfoSaveTest.txt";
+  // A list longer than this (points of a range, lines of a list file) is
+  // refused with 302: the table and every file hold it whole.
+  static constexpr std::int32_t kVnaMaxListPoints = 100000;
+  // A list file's line is read up to this many characters (its leading
+  // number is all that counts); the rest of a longer line is skipped.
+  static constexpr std::int32_t kVnaListLineChars = 256;
+  // The value an amplitude estimate stores for a point that overranged the ADC.
+  static constexpr double kVnaOverrangeAmplitude = 999.999;
+  // The command table.
+  /*  53 */ ReturnStatus CAL_VNA_OnePort_Calibrate(int command, double a, double b, double c, double d) override;
+  // A DUT measured point by point over freqs (count values, Hz) at the level:
+  // the raw reflection to "qz_unRcDUT.csv"; with correct, corrected with the
+  // level's stored standards (the error terms at the measurement frequencies
+  // when atMeasurementFrequencies, else at the calibration frequencies, which
+  // freqs then are) and, with kitModels, the stored kit's open and short
+  // models, to "qz_rcDUT.csv".  The measurement's failure, else the first
+  // file write's; 3309 from a table without the level's standards.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_MeasureDUTList(std::int32_t level, std::int32_t count,
+                                                            const double* freqs, bool correct,
+                                                            bool atMeasurementFrequencies, bool kitModels);
+  // Level 0's stored standard (0 open, 1 short, 2 load) to "qz_rcOPEN.csv",
+  // "qz_rcSHORT.csv" or "qz_rcLOAD.csv"; the file's status.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_SaveStandard(std::int32_t standard);
+  // The table written to the flash and read back, then its kit and level 0's
+  // standards as read back to the save-test files; the first failure.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_SaveTest();
+  // The ADC power (dBm, with the path gain normalisation) of one capture per
+  // frequency on the path of config (1 crossover, 2 reference, 3 reflection;
+  // 302 for another) to "qz_estAmpCrossover.csv", "qz_estAmpReference.csv"
+  // or "qz_estAmpReflection.csv".  A point that overranges the ADC holds
+  // 999.999 and the run goes on; another capture failure ends it.  The last
+  // point's capture status (0 or 9000), else 3003 for a file that cannot be
+  // created.
+  DEVICE_EXPORT ReturnStatus CAL_VNA_OnePort_EstimatePathAmplitude(std::int32_t config, std::int32_t count,
+                                                                   const double* freqs);
+  // A header line and one line per point (frequency Hz, real, imaginary,
+  // return loss dB, temperature degC).  302 for vectors of unequal length (or
+  // a negative count, or a null array with points), 3003 when the file cannot
+  // be created, 3004 when it cannot be written whole.
+  DEVICE_EXPORT static ReturnStatus WriteReflectionCSV(const char* path, const DSPL::VecReal64& freqs,
+                                                       const DSPL::VecReal64& re, const DSPL::VecReal64& im,
+                                                       const DSPL::VecReal64& temperature);
+  DEVICE_EXPORT static ReturnStatus WriteReflectionCSV(const char* path, std::int32_t count, const double* freqs,
+                                                       const double* re, const double* im,
+                                                       const double* temperature);
+  // The kit's fourteen values as text; 3003 / 3004 as above.
+  DEVICE_EXPORT static ReturnStatus WriteCalKitText(const char* path, const VnaCalKit& kit);
+  // A frequency list file: one frequency (Hz) leading each line.  The whole
+  // file into out (replaced only on success): 3003 when it cannot be opened,
+  // 3013 when it cannot be read, 302 for a line that does not start with a
+  // finite number, for no line and for more than kVnaMaxListPoints lines.
+  DEVICE_EXPORT static ReturnStatus ReadVnaFrequencyList(const char* path, std::vector<double>& out);
+  // The (frequency Hz, value) pairs of a path amplitude estimate, one line
+  // each; 302 for lists of unequal length, 3003 / 3004 as above.
+  DEVICE_EXPORT static ReturnStatus WriteAmplitudeCSV(const char* path, const std::vector<double>& freqs,
+                                                      const std::vector<double>& values);
+  // The MATLAB automation server the plots (OPT_VNA_MATLAB) go to; this
+  // platform's, which has none, until set.
+  DEVICE_EXPORT void SetMatlabConnector(DSPL::MatlabServerConnector& connector) { m_matlab = &connector; }
+
   /*  61 */ ReturnStatus CalRefOsc_SetDAC(std::int32_t code) override;
   /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
   /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
@@ -769,6 +851,23 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // One attempt's sequencer program (reference window, switches,
   // reflection window) in one register transaction.
   void WriteVnaSequencerProgram(std::int32_t delay0Us, std::int32_t settleUs);
+  // The commands with their own steps: 0, 1, 10, 30, 2000 and 3000.
+  ReturnStatus VnaRangeCommand(double startHz, double stopHz, double stepHz);
+  ReturnStatus VnaListFileCommand(double fileNumber);
+  ReturnStatus VnaLevelZeroCommand(double preamp, double autoAtten, double rfAttenDb);
+  ReturnStatus VnaEngineStateCommand(double settleUs, double samples, double windowMode);
+  ReturnStatus VnaDUTCommand(double source, double setup, double calFreqs, double kitModels);
+  ReturnStatus VnaAmplitudeCommand(double crossover, double reference, double reflection);
+  // New lists: both replaced, the table started on the calibration list.
+  ReturnStatus StartVnaCalibration(std::vector<double> calFreqs, std::vector<double> userFreqs);
+  // The measured reflection (re, im: count values) corrected in place.
+  ReturnStatus CorrectVnaDUT(const DSPL::VecReal64& calFreqs, const DSPL::MatReal64& rawRe,
+                             const DSPL::MatReal64& rawIm, std::int32_t count, const double* freqs,
+                             bool atMeasurementFrequencies, bool kitModels, double* re, double* im);
+  // One MATLAB plot: "freqHz" and either "rc" (re + j im) or "adcPwr"
+  // (values, when im is null) sent, then the commands.
+  void SendVnaPlot(std::int32_t count, const double* freqs, const double* re, const double* im,
+                   const std::vector<std::string>& commands);
 
   template <class... Args>
   static void Log(std::uint64_t mask, const char* format, Args... args) {
@@ -790,6 +889,8 @@ class cCalibrationBexel : public VYX_API::CalibrationBase {
   // Keeps its transform set-ups between the comb measurements.
   CombAnalysis m_combAnalysis;
   WallClock m_dumpClock;
+  DSPL::MatlabServerConnector* m_matlab = nullptr;  // null: this platform's
+  bool m_vnaMatlabFailureLogged = false;
 };
 
 }  // namespace VYXBexel_API

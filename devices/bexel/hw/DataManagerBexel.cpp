@@ -1,25 +1,16 @@
 #include "devices/bexel/hw/DataManagerBexel.h"
 
-#include <chrono>
 #include <utility>
 
 #include "api/hardware/RFControlBase.h"
 #include "api/hardware/iCGen.h"
 #include "api/hardware/iLO.h"
+#include "devices/common/SteadyClockMs.h"
 #include "devices/common/cHW.h"
 #include "hostutil/GlobalLogger.h"
 #include "hostutil/LogMasks.h"
 
 namespace VYXBexel_API {
-
-namespace {
-
-std::int64_t SystemSteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 DataManagerBexel::DataManagerBexel(VYX_API::RFControlBase& rfControl, VYX_API::cHW& hw)
     : m_rfControl(&rfControl),
@@ -27,11 +18,11 @@ DataManagerBexel::DataManagerBexel(VYX_API::RFControlBase& rfControl, VYX_API::c
       m_externalRefEnabled(false),
       m_firstCall(true),
       m_lastLockTimeMs(0),
-      m_clock(SystemSteadyMs) {}
+      m_clock(VYX_API::SteadyClockMs) {}
 
 DataManagerBexel::~DataManagerBexel() = default;
 
-void DataManagerBexel::SetSteadyClock(SteadyClockMs clock) { m_clock = clock ? std::move(clock) : SystemSteadyMs; }
+void DataManagerBexel::SetSteadyClock(SteadyClockMs clock) { m_clock = clock ? std::move(clock) : VYX_API::SteadyClockMs; }
 
 double DataManagerBexel::GetLO1Freq() {
   VYX_API::iLO* lo = m_rfControl->GetLOArchitecture() == 1 ? m_rfControl->GetLO1Pll() : m_rfControl->GetLO1();

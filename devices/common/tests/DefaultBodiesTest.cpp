@@ -367,7 +367,7 @@ TEST(DeviceDefaults, CalibrationEngineBodies) {
   EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_GetStandardArrays(static_cast<int>(1), static_cast<int>(1), nullptr, nullptr, nullptr, nullptr, nullptr), 9901) << "slot 50 CAL_VNA_OnePort_GetStandardArrays";
   EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_SetupBand(static_cast<int>(1)), 9901) << "slot 51 CAL_VNA_OnePort_SetupBand";
   EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_GetCalInfo(nullptr, static_cast<int>(1)), 9901) << "slot 52 CAL_VNA_OnePort_GetCalInfo";
-  EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_Calibrate(static_cast<int>(1), 1.5, 1.5, nullptr, nullptr), 9901) << "slot 53 CAL_VNA_OnePort_Calibrate";
+  EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_Calibrate(static_cast<int>(1), 1.5, 1.5, 1.5, 1.5), 9901) << "slot 53 CAL_VNA_OnePort_Calibrate";
   EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_GetLimit(true, nullptr), 9901) << "slot 54 CAL_VNA_OnePort_GetLimit";
   EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_WriteToDevice(), 9901) << "slot 55 CAL_VNA_OnePort_WriteToDevice";
   EXPECT_EQ(cal.CalibrationBase::CAL_VNA_OnePort_ReadFromDevice(), 9901) << "slot 56 CAL_VNA_OnePort_ReadFromDevice";

@@ -266,7 +266,7 @@ TEST(DeviceInterfaceSlots, CalibrationBase) {
       {50, "CAL_VNA_OnePort_GetStandardArrays", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)(int, int, int*, double**, double**, double**, double**)>(&CalibrationBase::CAL_VNA_OnePort_GetStandardArrays))},
       {51, "CAL_VNA_OnePort_SetupBand", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)(int)>(&CalibrationBase::CAL_VNA_OnePort_SetupBand))},
       {52, "CAL_VNA_OnePort_GetCalInfo", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)(void*, int)>(&CalibrationBase::CAL_VNA_OnePort_GetCalInfo))},
-      {53, "CAL_VNA_OnePort_Calibrate", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)(int, double, double, void*, void*)>(&CalibrationBase::CAL_VNA_OnePort_Calibrate))},
+      {53, "CAL_VNA_OnePort_Calibrate", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)(int, double, double, double, double)>(&CalibrationBase::CAL_VNA_OnePort_Calibrate))},
       {54, "CAL_VNA_OnePort_GetLimit", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)(bool, int*)>(&CalibrationBase::CAL_VNA_OnePort_GetLimit))},
       {55, "CAL_VNA_OnePort_WriteToDevice", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)()>(&CalibrationBase::CAL_VNA_OnePort_WriteToDevice))},
       {56, "CAL_VNA_OnePort_ReadFromDevice", VtableSlot(static_cast<ReturnStatus (CalibrationBase::*)()>(&CalibrationBase::CAL_VNA_OnePort_ReadFromDevice))},

@@ -117,6 +117,44 @@ TEST(RegisterFile, BexelExternalReferenceLocksItsTimeAfterTheSelectOrNever) {
   EXPECT_EQ(absent.ReadReg(0x1B) & 0x0001, 0);
 }
 
+TEST(RegisterFile, OrlinExternalReferenceLockBitFollowsTheSelect) {
+  // Bit 0 of 0x14 selects the external reference; the reference-clock bit 0 of 0x16
+  // then reads set once one is connected and its lock time has passed.
+  InstrumentTestBench present("orlin:O1,extref=300");
+  ASSERT_TRUE(present.Open());
+  EXPECT_EQ(present.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL) << "the internal reference is locked";
+  present.WriteRegs({{0x0014, 0x0001}});
+  present.clock->AdvanceMs(299);
+  EXPECT_EQ(present.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL & ~0x0001);
+  EXPECT_EQ(present.ReadReg(0x14), 0x0001) << "the select reads back";
+  present.clock->AdvanceMs(1);
+  EXPECT_EQ(present.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL);
+  present.WriteRegs({{0x0014, 0x0000}});
+  present.WriteRegs({{0x0014, 0x0001}});
+  EXPECT_EQ(present.ReadReg(0x16) & 0x0001, 0) << "the lock time counts from the newest select";
+  // The fault switch's other bits read as they are set.
+  present.Firmware().SetLockStatus(InstrumentFirmware::LOCKED_ALL & ~0x0002);
+  present.clock->AdvanceMs(300);
+  EXPECT_EQ(present.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL & ~0x0002);
+  // A lost reference clock stays lost on either reference.
+  present.Firmware().SetLockStatus(InstrumentFirmware::LOCKED_ALL & ~0x0001);
+  EXPECT_EQ(present.ReadReg(0x16) & 0x0001, 0);
+  present.WriteRegs({{0x0014, 0x0000}});
+  EXPECT_EQ(present.ReadReg(0x16) & 0x0001, 0);
+
+  InstrumentTestBench absent("orlin:O1");
+  ASSERT_TRUE(absent.Open());
+  absent.WriteRegs({{0x0014, 0x0001}});
+  absent.clock->AdvanceMs(60000);
+  EXPECT_EQ(absent.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL & ~0x0001) << "none connected: never locked";
+  // A wait for the reference's lock fails the same way.
+  const Reply wait = absent.WriteRegs({{0x10CD, 500}, {0x10CE, 0x0001}});
+  EXPECT_EQ(wait.Status(), 29);
+  EXPECT_EQ(wait.Aux(), 0x0001);
+  absent.WriteRegs({{0x0014, 0x0000}});
+  EXPECT_EQ(absent.ReadReg(0x16), InstrumentFirmware::LOCKED_ALL) << "back on the internal reference";
+}
+
 TEST(RegisterFile, FpgaSerialRegistersCarryTheInstrumentsSerial) {
   InstrumentSpec spec = InstrumentSpec::ForKind(InstrumentKind::Bexel);
   spec.fpgaSerial = 0x01FF333322221111ull;
