@@ -10,6 +10,15 @@
 //                             stage stores them, outside the timing, and no
 //                             processing thread runs.
 // ref_memcpy:GetIQData/<type> memcpy of the same bytes (8 or 4 per sample).
+// ref_memcpy_fresh:GetIQData/0  memcpy of the same bytes from where the final
+//                             stage has just stored them: a buffer of the
+//                             output ring's size, allocated as the ring is
+//                             (whole huge pages), the next client block's
+//                             place in it each time, filled as the final
+//                             stage fills the ring (outside the timing).  The
+//                             floor of a hand-out from the ring: the plain
+//                             memcpy reads a source that stays in the caches
+//                             and translations, which a stream's never is.
 //
 // ours:Stream                 The whole stream against the emulated Bexel
 //                             instrument, whose clock jumps to the next
@@ -42,11 +51,14 @@
 // the block lasts at the instrument's real rate: the stage with the larger
 // share limits the stream; at decimation 2 no cascade stage runs).
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -98,6 +110,8 @@ class ProbeFactory : public DeviceLayerFactory {
   vyx_test::IQStreamProbe* made = nullptr;
 };
 
+constexpr double kCopyRigOutputTimeS = 0.5;  // the output ring's length in time
+
 // A simulation manager streaming to the client in dataType at 40 MHz, its
 // rings made and the stream marked running without threads.
 struct CopyRig {
@@ -114,7 +128,7 @@ struct CopyRig {
         IQSTREAM_GetIQDataBufferSize(&blockSize) != noError) {
       return;
     }
-    if (factory->made->GetDecimation() != 2 || !factory->made->Begin(0.1, 0.5)) return;
+    if (factory->made->GetDecimation() != 2 || !factory->made->Begin(0.1, kCopyRigOutputTimeS)) return;
     block.resize(static_cast<std::size_t>(factory->made->GetOutputBlockSize()));
     for (std::size_t i = 0; i < block.size(); ++i) {
       block[i] = {0.25f * static_cast<float>(i % 1000) / 1000.0f, -0.25f * static_cast<float>(i % 777) / 777.0f};
@@ -187,6 +201,48 @@ void RefMemcpyGetIQData(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * blockSize);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+void RefMemcpyFreshGetIQData(benchmark::State& state) {
+  int blockSize = 0;
+  std::vector<DSPL::Cplx32> block;
+  {
+    CopyRig rig(0);
+    blockSize = rig.blockSize;
+    block = rig.block;
+  }
+  if (blockSize <= 0 || block.empty()) {
+    state.SkipWithError("streaming set-up failed");
+    return;
+  }
+  const std::size_t blockBytes = static_cast<std::size_t>(blockSize) * sizeof(DSPL::Cplx32);
+  const std::size_t places = static_cast<std::size_t>(kOutputRate * kCopyRigOutputTimeS) / blockSize;
+  constexpr std::size_t kHugePage = std::size_t{1} << 21;
+  const std::size_t ringBytes = (places * blockBytes + kHugePage - 1) / kHugePage * kHugePage;
+  std::unique_ptr<std::uint8_t, decltype(&std::free)> ring(static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, ringBytes)),
+                                                          &std::free);
+  if (!ring) {
+    state.SkipWithError("no memory for the ring");
+    return;
+  }
+  (void)::madvise(ring.get(), ringBytes, MADV_HUGEPAGE);
+  std::memset(ring.get(), 0, ringBytes);
+  std::vector<std::uint8_t> out(blockBytes);
+  const std::size_t pieceBytes = block.size() * sizeof(DSPL::Cplx32);
+  std::size_t place = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::uint8_t* at = ring.get() + place * blockBytes;
+    for (std::size_t stored = 0; stored < blockBytes; stored += pieceBytes) {
+      std::memcpy(at + stored, block.data(), std::min(pieceBytes, blockBytes - stored));
+    }
+    place = (place + 1) % places;
+    state.ResumeTiming();
+    std::memcpy(out.data(), at, blockBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * blockSize);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(blockBytes));
 }
 
 // ---- the whole stream ---------------------------------------------------------
@@ -288,6 +344,7 @@ void RefInstrumentStream(benchmark::State& state) {
 
 BENCHMARK(OursGetIQData)->Name("ours:GetIQData")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefMemcpyGetIQData)->Name("ref_memcpy:GetIQData")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RefMemcpyFreshGetIQData)->Name("ref_memcpy_fresh:GetIQData")->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursStream)->Name("ours:Stream")->Arg(0)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 // The references carry the same minimum time, which is part of a case's
 // name, so that the ratios are printed.

@@ -15,7 +15,14 @@
 // The plain loop writes every block from one buffer, which stays in the
 // caches; in the backlog cases a second reference (ref_fwrite_uncached)
 // writes the blocks in turn from a buffer of the output ring's size, so that
-// its input comes from memory as the writer's does.
+// its input comes from memory as the writer's does.  In the cases a few
+// blocks deep a third (ref_fwrite_fresh) is the floor of the hand-out the
+// writer must take: a thread standing for the final stage stores each block
+// into the next place of a buffer of the output ring's size (allocated as
+// the ring is, on whole huge pages), at most four ahead, and the timed
+// thread fwrites each block once it is stored, so that its input comes from
+// the other processor's caches and from places the translations have left,
+// as the writer's does, without the ring's bookkeeping.
 // A pass is timed by the writer's own sample counter, polled; its time is
 // scaled to exactly 64 blocks by the samples written between the two polls.
 // Each case is timed twice: by the wall clock (the sustained rate), and, in
@@ -36,13 +43,17 @@
 // writer never waited for the feeder, and sets the rate).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,6 +234,65 @@ void BM_PlainFwrite(benchmark::State& state, int dataType, bool cpu, bool ring) 
   fs::remove_all(dir);
 }
 
+// The fresh hand-out's floor (ref_fwrite_fresh above); cpu: timed by the
+// CPU time of the thread that writes.
+void BM_FreshFwrite(benchmark::State& state, int dataType, bool cpu) {
+  const clockid_t clock = cpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC;
+  const fs::path dir = MakeFolder();
+  const std::size_t bytes = static_cast<std::size_t>(kBlockSamples) * BytesPerSample(dataType);
+  const std::size_t places = static_cast<std::size_t>(kBufferTimeS * 56e6) / kBlockSamples;
+  constexpr std::size_t kHugePage = std::size_t{1} << 21;
+  const std::size_t ringBytes = (places * bytes + kHugePage - 1) / kHugePage * kHugePage;
+  std::unique_ptr<char, decltype(&std::free)> ring(static_cast<char*>(std::aligned_alloc(kHugePage, ringBytes)),
+                                                  &std::free);
+  std::FILE* f = dir.empty() || !ring ? nullptr : std::fopen((dir / "fresh.siq").c_str(), "wb");
+  if (f == nullptr) {
+    state.SkipWithError("cannot create the file or the ring");
+    return;
+  }
+  (void)::madvise(ring.get(), ringBytes, MADV_HUGEPAGE);
+  std::memset(ring.get(), 0, ringBytes);
+  const std::vector<char> source(bytes, 0x5A);
+  std::atomic<std::uint64_t> stored{0};
+  std::atomic<std::uint64_t> taken{0};
+  std::atomic<bool> feeding{true};
+  std::thread feeder([&] {
+    while (feeding.load(std::memory_order_relaxed)) {
+      const std::uint64_t next = stored.load(std::memory_order_relaxed);
+      if (next - taken.load(std::memory_order_acquire) >= static_cast<std::uint64_t>(kFreshBlocks)) {
+        SpinPause();
+        continue;
+      }
+      std::memcpy(ring.get() + (next % places) * bytes, source.data(), bytes);
+      stored.store(next + 1, std::memory_order_release);
+    }
+  });
+  auto writeNext = [&] {
+    const std::uint64_t k = taken.load(std::memory_order_relaxed);
+    while (stored.load(std::memory_order_acquire) <= k) SpinPause();
+    const std::size_t put = std::fwrite(ring.get() + (k % places) * bytes, 1, bytes, f);
+    taken.store(k + 1, std::memory_order_release);
+    return put;
+  };
+  for (std::size_t done = 0; done < WarmUpBytes(dataType); done += bytes) writeNext();
+  std::fflush(f);
+  double written = 0.0;
+  double timed = 0.0;
+  for (auto _ : state) {
+    const double t0 = Seconds(clock);
+    for (int k = 0; k < kBlocksPerPass; ++k) written += static_cast<double>(writeNext());
+    std::fflush(f);
+    const double seconds = Seconds(clock) - t0;
+    state.SetIterationTime(seconds);
+    timed += seconds;
+  }
+  feeding.store(false);
+  feeder.join();
+  std::fclose(f);
+  Report(state, written, timed, dataType);
+  fs::remove_all(dir);
+}
+
 // Each case runs ours and then the reference, so that the load of a shared
 // machine drifts as little as possible between the two sides of a ratio.
 // The sides of a case share its name (with the data type), so that the
@@ -240,6 +310,10 @@ void Pair(const char* name, int dataType, bool backlog, bool cpu) {
   // adds beyond the memory traffic its input needs.
   if (backlog) {
     benchmark::RegisterBenchmark(("ref_fwrite_uncached:" + n).c_str(), BM_PlainFwrite, dataType, cpu, true)
+        ->UseManualTime()
+        ->Iterations(kPasses);
+  } else {
+    benchmark::RegisterBenchmark(("ref_fwrite_fresh:" + n).c_str(), BM_FreshFwrite, dataType, cpu)
         ->UseManualTime()
         ->Iterations(kPasses);
   }

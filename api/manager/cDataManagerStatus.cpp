@@ -145,14 +145,13 @@ ReturnStatus cDataManager::RunAlignment() {
   // The alignment's own acquisitions change the record length; the client's comes back.
   const std::int32_t recordLength = m_recordLength;
   // So does a sweep's configuration, with the client's place in it: the
-  // alignment takes plain IQ blocks meanwhile.
+  // alignment takes plain IQ blocks meanwhile.  The sweep's worker reads the
+  // configuration while it runs: it stops before the configuration is taken.
+  if (m_swept) SweptIQStop();
   std::optional<SweptIQConfiguration> swept = std::move(m_swept);
+  m_swept.reset();
   std::unique_ptr<IQResult> sweptResult = std::move(m_sweptResult);
   const bool sweptHandedOut = m_sweptHandedOut;
-  if (swept) {
-    m_swept.reset();
-    SweptIQStop();
-  }
   const ReturnStatus status = m_calibration->RunAlignment();
   m_alignmentStatus = status;
   if (status == noError) {

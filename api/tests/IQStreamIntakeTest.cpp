@@ -229,6 +229,36 @@ TEST_F(IQStreamIntake, FullInputRingDropsFramesAndLatchesUntilHalfEmpty) {
   EXPECT_EQ(probe.GetFramesDropped(), 1u);
 }
 
+// A frame the full ring refused is a hole in the samples: the first stage
+// reaches it a ring's length later, when the overflow latch has long
+// cleared, and flags the processing block that holds the hole (and no
+// other), so that the client learns of the loss at the samples it tore.
+TEST_F(IQStreamIntake, AFrameRefusedByTheFullRingIsFlaggedAtTheBlockOfItsHole) {
+  std::uint32_t id = 1;
+  std::uint64_t ts = kT0;
+  ProcBlockInfo info;
+  EXPECT_FALSE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info));  // clears the start latch
+  const int accepted = (probe.InputUsable() - 16356) / 8178 + 1;
+  probe.Feed(accepted, id, ts);
+  probe.Feed(1, id, ts);  // refused
+  ASSERT_TRUE(probe.GetInputOverflow());
+  // The hole lies after the accepted samples, counted from the first.
+  const std::int64_t holeBlock = static_cast<std::int64_t>(accepted) * 8178 / kBlockSamples;
+  std::int64_t flagged = -1;
+  bool overflowAtHole = true;
+  for (std::int64_t b = 0; b <= holeBlock + 2; ++b) {
+    while (probe.InputCount() < kBlockSamples) probe.Feed(1, id, ts);
+    ASSERT_TRUE(probe.ReadInputBlock(kBlockSamples, 8, block.data(), info)) << b;
+    if (info.discontinuityBefore || info.discontinuityInside) {
+      EXPECT_EQ(flagged, -1) << "a second flagged block " << b;
+      flagged = b;
+      overflowAtHole = info.inputOverflow != 0;
+    }
+  }
+  EXPECT_EQ(flagged, holeBlock);
+  EXPECT_FALSE(overflowAtHole) << "the latch cleared before the hole came";
+}
+
 TEST_F(IQStreamIntake, FastPlaybackWithoutSkipHoldsTheProducer) {
   std::uint32_t id = 1;
   std::uint64_t ts = kT0;

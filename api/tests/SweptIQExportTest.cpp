@@ -42,7 +42,10 @@ constexpr double kSweptToleranceDb = 0.5;
 // 40 MHz of IQ bandwidth are sampled at 56 MS/s.
 constexpr double kSweptIQRate = 56e6;
 constexpr int kSweptRecord = 5600;  // bins of 10 kHz
-constexpr int kSweptWaitMs = 10000;
+// Only a bound on a hung sweep: a passing test waits far less.  The
+// emulated instrument makes its frames in real time, which a thread-sanitizer
+// build on a loaded machine keeps up with only a few times slower.
+constexpr int kSweptWaitMs = 60000;
 
 // The trace: 1 GHz around 2 GHz, 801 points (1.25 MHz apart), 300 kHz RBW.
 constexpr double kTraceCentre = 2e9;

@@ -213,9 +213,10 @@ TEST_F(TgVnaManager, GetTgLoLockedFollowsTheGeneratorsLockBit) {
 
 TEST_F(TgVnaManager, RunTwiceStartsOneSweepThread) {
   ASSERT_EQ(SetTgSweepParams(1e9, 1.002e9, 3, 0), noError);
-  ASSERT_EQ(TgSweepRun(), noError);
-  ASSERT_EQ(TgSweepRun(), noError);
+  // Counted before the first run: its thread may tune at once.
   const int before = hw->centreTuneCount.load();
+  ASSERT_EQ(TgSweepRun(), noError);
+  ASSERT_EQ(TgSweepRun(), noError);
   ASSERT_TRUE(Eventually([&] { return hw->centreTuneCount.load() >= before + 9; }));
   ASSERT_EQ(TgSweepStop(), noError);
   EXPECT_FALSE(Manager().TgSweepRunning());

@@ -23,6 +23,7 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
+#include "api/tests/support/VnaPointLog.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "platform/instrument/ReflectionBridge.h"
 
@@ -32,17 +33,12 @@ namespace {
 using BridgeLoad = ReflectionBridge::Load;
 
 // What the callbacks (on the measurement worker) hand to the test thread.
-struct VnaBridgeRunLog {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int standardsDone = 0;
-  std::vector<double> freqs, re, im;
+struct VnaBridgeRunLog : VnaPointLog {
+  int standardsDone = 0;  // under the log's mutex
   void Clear() {
+    VnaPointLog::Clear();
     std::lock_guard<std::mutex> lock(mutex);
     standardsDone = 0;
-    freqs.clear();
-    re.clear();
-    im.clear();
   }
 };
 VnaBridgeRunLog g_vnaBridgeRun;
@@ -54,13 +50,7 @@ void VnaBridgeCalibrationComplete() {
 }
 
 void VnaBridgeMeasurementFrequencies(int32_t, uint16_t, float, int32_t count, double* freqs, double* re, double* im) {
-  std::lock_guard<std::mutex> lock(g_vnaBridgeRun.mutex);
-  for (int32_t i = 0; i < count; ++i) {
-    g_vnaBridgeRun.freqs.push_back(freqs[i]);
-    g_vnaBridgeRun.re.push_back(re[i]);
-    g_vnaBridgeRun.im.push_back(im[i]);
-  }
-  g_vnaBridgeRun.changed.notify_all();
+  g_vnaBridgeRun.Append(count, freqs, re, im);
 }
 
 // Only a safety net against a hung run: nothing waits on it in a passing test.
@@ -92,12 +82,7 @@ class VnaExportsOnTheEmulatedBridge : public ::testing::Test {
   // callback; the run is stopped before the results are checked.
   void MeasureOneSweep(int points) {
     ASSERT_EQ(VNA_StartMeasureReflectionCoef(), noError);
-    {
-      std::unique_lock<std::mutex> lock(g_vnaBridgeRun.mutex);
-      ASSERT_TRUE(g_vnaBridgeRun.changed.wait_for(lock, kVnaBridgeGiveUp, [&] {
-        return static_cast<int>(g_vnaBridgeRun.freqs.size()) >= points;
-      })) << "no full sweep";
-    }
+    ASSERT_TRUE(g_vnaBridgeRun.WaitForPoints(static_cast<std::size_t>(points), kVnaBridgeGiveUp)) << "no full sweep";
     ASSERT_EQ(VNA_StopMeasurement(), noError);
   }
   // Level 0 at 10 kHz IF bandwidth over list.

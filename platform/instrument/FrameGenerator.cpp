@@ -89,8 +89,15 @@ double PeriodicCycles(double frequencyHz, std::uint64_t k) {
 // loader picks the best for the processor (the library itself is built for the baseline).
 // Thread-sanitizer builds go without: the loader runs the clones' resolvers before that
 // sanitizer's runtime is up.
+// They also go without that sanitizer's checks: they read the generator's own tables and
+// write the samples of the frame the bus lock hands to it, and checked they cost the
+// emulator most of a real-time stream's processor time, so that a loaded machine's
+// end-to-end runs fall far behind the instrument and lose frames.  The frame's footer and
+// the transfer's hand-over to the host stay checked.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define EMULATOR_SAMPLE_LOOP __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#elif defined(__SANITIZE_THREAD__)
+#define EMULATOR_SAMPLE_LOOP __attribute__((no_sanitize("thread")))
 #else
 #define EMULATOR_SAMPLE_LOOP
 #endif
