@@ -102,9 +102,18 @@ double PeriodicCycles(double frequencyHz, std::uint64_t k) {
 #define EMULATOR_SAMPLE_LOOP
 #endif
 
+// The per-sample helpers the loops call go unchecked with them: the compiler inlines no
+// checked function into an unchecked one, so a checked helper stays a call per sample
+// (with the sanitizer's entry and exit hooks), which costs more than the checks it spares.
+#if defined(__SANITIZE_THREAD__)
+#define EMULATOR_SAMPLE_STEP __attribute__((no_sanitize("thread")))
+#else
+#define EMULATOR_SAMPLE_STEP
+#endif
+
 // One sample: rounded half away from zero and held to the converter's range; `over` notes
 // a value beyond it.
-inline std::int16_t Quantise(float v, int& over) {
+EMULATOR_SAMPLE_STEP inline std::int16_t Quantise(float v, int& over) {
   over |= static_cast<int>(v >= 32767.5f) | static_cast<int>(v < -32768.5f);
   v = v < -32768.0f ? -32768.0f : v;
   v = v > 32767.0f ? 32767.0f : v;
@@ -125,6 +134,16 @@ bool QuantiseRun(const float* __restrict tones, const float* __restrict noise, f
     for (std::size_t i = 0; i < n; ++i) out[i] = Quantise(rms * noise[i], over);
   }
   return over != 0;
+}
+
+// sum[i] = table[i] (null: 0): the frame's sum before the tones that rotate are added.
+EMULATOR_SAMPLE_LOOP
+void StartSum(float* __restrict sum, const float* __restrict table, std::size_t n) {
+  if (table != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) sum[i] = table[i];
+  } else {
+    for (std::size_t i = 0; i < n; ++i) sum[i] = 0.0f;
+  }
 }
 
 // sum[i] += a * cosine[i] - b * sine[i]: one tone turned to its phase at the frame start.
@@ -329,11 +348,7 @@ const float* FrameGenerator::Tones(std::uint64_t t0) {
   const float* table = m_tonePeriod != 0 ? m_toneTable.data() + t0 % m_tonePeriod : nullptr;
   if (m_rotations.empty() && m_periodicRe.empty() && m_placedNoise.empty()) return table;
   float* sum = m_work.data();
-  if (table != nullptr) {
-    std::copy_n(table, SAMPLES, sum);
-  } else {
-    std::fill_n(sum, SAMPLES, 0.0f);
-  }
+  StartSum(sum, table, SAMPLES);
   for (const Rotation& r : m_rotations) {
     const double start = TWO_PI * Cycles(r.tone.frequencyHz, t0) + r.tone.phaseRad;
     AddRotation(sum, r.cosine.data(), r.sine.data(), static_cast<float>(r.tone.amplitude * std::cos(start)),
@@ -383,6 +398,9 @@ bool FrameGenerator::Samples(std::uint64_t t0, std::uint8_t* out) {
   return over;
 }
 
+// A run's test data is every sample of every frame as well: the same exemption as the
+// sample loops (the bytes written by hand, the byte helper would stay a checked call).
+EMULATOR_SAMPLE_STEP
 void FrameGenerator::TestDataSamples(std::uint8_t* out) const {
   const std::uint64_t first = m_framesThisRun * SAMPLES;
   for (std::size_t n = 0; n < SAMPLES; ++n) {
@@ -400,7 +418,8 @@ void FrameGenerator::TestDataSamples(std::uint8_t* out) const {
         word ^= 0x0100;
       }
     }
-    LittleEndian::Put16(out + 2 * n, word);
+    out[2 * n] = static_cast<std::uint8_t>(word & 0xFF);
+    out[2 * n + 1] = static_cast<std::uint8_t>(word >> 8);
   }
 }
 

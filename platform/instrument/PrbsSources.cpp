@@ -26,6 +26,30 @@ constexpr int HIRES_LINES = 7166 - 6288 + 1;
 constexpr double HIRES_FIRST_LEVEL = -50.38076424314043, HIRES_FIRST_PHASE = 1.1212068900663767;
 constexpr double HIRES_LAST_LEVEL = -51.092879884838574, HIRES_LAST_PHASE = 0.4012732267488285;
 
+// A comb's period is made once per placement, but it is every line times every sample of
+// the period (some 29 million steps for the high-resolution comb): checked by the thread
+// sanitizer it takes seconds, the host's 1000 ms capture waits run out before the first
+// frame comes, and the emulator's own vectors are all it touches.
+#if defined(__SANITIZE_THREAD__)
+#define PRBS_UNCHECKED_LOOP __attribute__((no_sanitize("thread")))
+#else
+#define PRBS_UNCHECKED_LOOP
+#endif
+
+// re[n] + j im[n] += (lineRe + j lineIm) e^(j 2 pi bin n / period), from the period's
+// cosine and sine tables.
+PRBS_UNCHECKED_LOOP
+void AddPrbsLine(double* __restrict re, double* __restrict im, const double* __restrict cosine,
+                 const double* __restrict sine, double lineRe, double lineIm, std::size_t bin, std::size_t period) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < period; ++n) {
+    re[n] += lineRe * cosine[at] - lineIm * sine[at];
+    im[n] += lineRe * sine[at] + lineIm * cosine[at];
+    at += bin;
+    if (at >= period) at -= period;
+  }
+}
+
 bool RouteBit(std::uint16_t value, std::uint16_t bit) { return ((value >> bit) & 1u) != 0; }
 
 // Entry i of n on the straight line from first to last.
@@ -136,15 +160,7 @@ const FrameGenerator::PeriodicSignal& PrbsSources::Place(Comb comb, const FrontE
     cosine[n] = std::cos(PRBS_TWO_PI * static_cast<double>(n) / static_cast<double>(period));
     sine[n] = std::sin(PRBS_TWO_PI * static_cast<double>(n) / static_cast<double>(period));
   }
-  for (const Placed& p : m_placed) {
-    std::size_t at = 0;
-    for (std::size_t n = 0; n < period; ++n) {
-      re[n] += p.re * cosine[at] - p.im * sine[at];
-      im[n] += p.re * sine[at] + p.im * cosine[at];
-      at += p.bin;
-      if (at >= period) at -= period;
-    }
-  }
+  for (const Placed& p : m_placed) AddPrbsLine(re.data(), im.data(), cosine.data(), sine.data(), p.re, p.im, p.bin, period);
   m_signal.carrierHz = carrier;
   m_signal.re.assign(re.begin(), re.end());
   m_signal.im.assign(im.begin(), im.end());

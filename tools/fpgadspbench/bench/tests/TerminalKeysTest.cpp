@@ -72,6 +72,14 @@ TEST_F(PseudoTerminal, AKeyIsReadRawAndTheModeRestoredAfterIt) {
 }
 
 TEST_F(PseudoTerminal, ASignalWhileAKeyIsAwaitedRestoresTheMode) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's runtime holds an asynchronous signal back until
+    // the thread next passes through one of its wrapped calls; the C library's
+    // getc reads through its own unwrapped read, so the signal only interrupts
+    // that read (EINTR: getc returns EOF) and the child exits 1 with its
+    // handler never run.  The handler is the sanitizer's to delay, not ours.
+    GTEST_SKIP() << "the thread sanitizer defers the signal past the read it interrupts";
+#endif
     const pid_t child = StartKeyReader('k');
     ASSERT_GT(child, 0);
     ASSERT_TRUE(WaitForRawMode());
