@@ -351,6 +351,9 @@ ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t timeoutMs, bool* rea
 
 ReturnStatus cDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b,
                                                 std::int32_t c) {
+  // A swept-IQ run still going holds the swept consumer: it ends first (its
+  // configuration stays for the next plain run).
+  if (m_iqSwept.IsAcquiring()) SweptIQStop();
   return m_vnaSwept.StartAcquisitions(VNAControllerAcquisitionConfig::FromRequest(request, a, b, c));
 }
 

@@ -166,5 +166,34 @@ TEST_F(VnaExportsOnTheEmulatedBridge, TheFactoryCalibrationCorrectsTheKnownDevic
   MeasureTheKnownDevice(nullptr, list, 1);
 }
 
+// A trace wider than one acquisition runs through the steps of swept IQ on
+// the same swept consumer the VNA sweep uses: neither its configuration (the
+// spectrum disabled before the stop keeps it) nor its sweep still running (no
+// stop at all) may spoil the sweep's acquisitions: every point is a valid
+// reflection, none NaN.
+TEST_F(VnaExportsOnTheEmulatedBridge, AWideTraceBeforeLeavesTheSweepWhole) {
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "stopped after the trace" : "left running after the trace");
+    g_vnaBridgeRun.Clear();
+    ASSERT_EQ(CONFIG_SetCenterFreq(1e9), noError);
+    ::SpectrumSettings trace{};
+    trace.span = 200e6;
+    trace.rbw = 300e3;
+    trace.vbw = 300e3;
+    trace.traceLength = 801;
+    ASSERT_EQ(SPECTRUM_SetEnable(true), noError);
+    ASSERT_EQ(SPECTRUM_SetSettings(&trace), noError);
+    ASSERT_EQ(SPECTRUM_AcquireTrace(), noError);
+    bool ready = false;
+    ASSERT_EQ(SPECTRUM_WaitForTraceReady(20000, &ready), noError);
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(SPECTRUM_SetEnable(false), noError);
+    if (stopped) ASSERT_EQ(DEVICE_Stop(), noError);
+
+    std::vector<double> list = {0.5e9, 1.0e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
+    MeasureTheKnownDevice(nullptr, list, 1);
+  }
+}
+
 }  // namespace
 }  // namespace VYX_API::test
