@@ -23,6 +23,7 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
+#include "api/tests/support/SpectrumTrace.h"
 #include "api/tests/support/VnaPointLog.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "platform/instrument/ReflectionBridge.h"
@@ -176,17 +177,7 @@ TEST_F(VnaExportsOnTheEmulatedBridge, AWideTraceBeforeLeavesTheSweepWhole) {
     SCOPED_TRACE(stopped ? "stopped after the trace" : "left running after the trace");
     g_vnaBridgeRun.Clear();
     ASSERT_EQ(CONFIG_SetCenterFreq(1e9), noError);
-    ::SpectrumSettings trace{};
-    trace.span = 200e6;
-    trace.rbw = 300e3;
-    trace.vbw = 300e3;
-    trace.traceLength = 801;
-    ASSERT_EQ(SPECTRUM_SetEnable(true), noError);
-    ASSERT_EQ(SPECTRUM_SetSettings(&trace), noError);
-    ASSERT_EQ(SPECTRUM_AcquireTrace(), noError);
-    bool ready = false;
-    ASSERT_EQ(SPECTRUM_WaitForTraceReady(20000, &ready), noError);
-    ASSERT_TRUE(ready);
+    ASSERT_EQ(AcquireSpectrumTrace(200e6, 300e3, 300e3, 801).size(), 801u);
     ASSERT_EQ(SPECTRUM_SetEnable(false), noError);
     if (stopped) ASSERT_EQ(DEVICE_Stop(), noError);
 

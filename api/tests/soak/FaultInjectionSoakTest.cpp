@@ -44,6 +44,7 @@
 #include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
+#include "api/tests/support/SpectrumTrace.h"
 #include "api/tests/support/VnaPointLog.h"
 #include "api/usb/DataPathStatus.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
@@ -446,21 +447,8 @@ class FaultInjectionSoak : public ::testing::Test {
   // IQ: the tone stands at its point and about its level over a low floor.
   void TakeWideTrace() {
     watchdog->Enter("wide trace");
-    ::SpectrumSettings s{};
-    s.span = kSoakTraceSpanHz;
-    s.rbw = 300e3;
-    s.vbw = 300e3;
-    s.traceLength = kSoakTracePoints;
-    ASSERT_EQ(SPECTRUM_SetEnable(true), noError);
-    ASSERT_EQ(SPECTRUM_SetSettings(&s), noError);
-    ASSERT_EQ(SPECTRUM_AcquireTrace(), noError);
-    bool ready = false;
-    ASSERT_EQ(SPECTRUM_WaitForTraceReady(20000, &ready), noError);
-    ASSERT_TRUE(ready);
-    std::vector<float> trace(kSoakTracePoints);
-    int points = 0;
-    ASSERT_EQ(SPECTRUM_GetTrace(0, kSoakTracePoints, trace.data(), &points), noError);
-    ASSERT_EQ(points, kSoakTracePoints);
+    const std::vector<float> trace = AcquireSpectrumTrace(kSoakTraceSpanHz, 300e3, 300e3, kSoakTracePoints);
+    ASSERT_EQ(trace.size(), static_cast<std::size_t>(kSoakTracePoints));
     const auto peak = std::max_element(trace.begin(), trace.end());
     EXPECT_NEAR(peak - trace.begin(), kSoakTonePoint, 1) << "the tone's point";
     EXPECT_NEAR(*peak, kSoakToneDbm, 3.0) << "the tone's level";
