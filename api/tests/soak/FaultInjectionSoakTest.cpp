@@ -463,11 +463,13 @@ class FaultInjectionSoak : public ::testing::Test {
   // Sweeps of the known device with the factory calibration, on points of
   // its own 100 MHz grid (between them its terms are interpolated): every
   // point of every sweep reads the device's own reflection, also after a
-  // wide trace has left its swept-IQ configuration behind.
+  // wide trace has left its swept-IQ configuration behind.  No point at
+  // 1 GHz: the bench's tone, 1 MHz above it at the VNA's reference level,
+  // overranges the converter there, and that point rightly has no result.
   void TakeVnaSweep() {
     watchdog->Enter("VNA sweep");
     g_soakVnaPoints.Clear();
-    std::vector<double> list = {0.5e9, 1.0e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
+    std::vector<double> list = {0.5e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
     VNA_Settings settings{};
     settings.srcPowerLevelId = 0;
     settings.ifBandwidth = 10e3;
