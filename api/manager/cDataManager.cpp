@@ -624,6 +624,11 @@ ReturnStatus cDataManager::Run(bool prepareOnly) {
   status = StartFrameTransfer();
   if (status != noError) return status;
   if (!m_swept) return noError;
+  // The VNA sweep starts the transfer through here: a swept-IQ configuration
+  // left behind (a trace's steps, the spectrum disabled before the stop)
+  // must not start its sweep beside it, on the same consumer, whose
+  // acquisitions would then take the VNA captures' frames.
+  if (m_vnaSwept.IsAcquiring()) return noError;
   DM_LOG(LOG_VNA_DETAIL, "cDataManager::Run() Preparing to start acquisitions.");
   SweptIQAcquisitionList list = SweptIQList();
   return SweptIQStartAcquisitions(list, m_swept->index);

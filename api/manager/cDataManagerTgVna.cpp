@@ -351,6 +351,13 @@ ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t timeoutMs, bool* rea
 
 ReturnStatus cDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b,
                                                 std::int32_t c) {
+  // A swept-IQ run still going holds the swept consumer: it ends first.  Its
+  // configuration stays, and the client's next run starts it afresh: a
+  // continuous sweep would otherwise only resume, with nothing to resume.
+  if (m_iqSwept.IsAcquiring()) {
+    SweptIQStop();
+    if (m_swept) m_sweptNewConfig = true;
+  }
   return m_vnaSwept.StartAcquisitions(VNAControllerAcquisitionConfig::FromRequest(request, a, b, c));
 }
 

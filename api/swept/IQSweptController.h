@@ -75,9 +75,8 @@ class DEVICE_EXPORT IQSweptController
   void InvalidateCache() { _cacheInvalid.store(true); }
   // The result queue is sized to hold budgetUs of acquisition time.
   void SetAcquisitionTimeBudget(double budgetUs) { _acquisitionTimeBudget.store(budgetUs); }
-  // What the device manager reads: whether a sweep runs (started and not
-  // stopped), and the swept consumer it drives (null before the first start).
-  bool IsAcquiring() const { return !_stopped.load(); }
+  // What the device manager reads: the swept consumer it drives (null
+  // before the first start).
   SweptConsumer* DrivenConsumer() const { return GetConsumer(); }
   // Stops a sweep and joins both threads, for an owner whose objects the
   // threads call and that deletes them before the controller; a second call

@@ -211,6 +211,11 @@ class SweptController {
   // The results waiting in the result queue.
   std::uint64_t GetResultQueueSize() { return _resultQueue.Size(); }
 
+  // Whether a sweep runs (started and not stopped).  Both kinds of sweep
+  // fill the one swept consumer, so the device manager never lets them run
+  // together.
+  bool IsAcquiring() const { return !_stopped.load(); }
+
  protected:
   // The swept consumer of the running (or last) sweep; null before the first.
   SweptConsumer* GetConsumer() const { return _sweptConsumer.load(); }

@@ -23,6 +23,7 @@
 #include "api/tests/ManagerTestBench.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
+#include "api/tests/support/SpectrumTrace.h"
 #include "api/tests/support/VnaPointLog.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "platform/instrument/ReflectionBridge.h"
@@ -164,6 +165,62 @@ TEST_F(VnaExportsOnTheEmulatedBridge, TheFactoryCalibrationCorrectsTheKnownDevic
   // of degrees per step.
   std::vector<double> list = {0.5e9, 1.0e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
   MeasureTheKnownDevice(nullptr, list, 1);
+}
+
+// A trace wider than one acquisition runs through the steps of swept IQ on
+// the same swept consumer the VNA sweep uses: neither its configuration (the
+// spectrum disabled before the stop keeps it) nor its sweep still running (no
+// stop, or a continuous sweep that the stop only pauses) may spoil the VNA
+// sweep's acquisitions: every point is a valid reflection, none NaN.  A trace
+// after the VNA sweep runs its steps again.
+TEST_F(VnaExportsOnTheEmulatedBridge, AWideTraceBeforeLeavesTheSweepWhole) {
+  struct Case {
+    const char* name;
+    int sweptMode;  // 1: continuous
+    bool stopped;   // DEVICE_Stop after the trace
+  };
+  for (const Case& c : {Case{"stopped after the trace", 0, true}, Case{"left running after the trace", 0, false},
+                        Case{"continuous, paused by the stop", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    g_vnaBridgeRun.Clear();
+    ASSERT_EQ(SetSweptIQMode(c.sweptMode), noError);
+    ASSERT_EQ(CONFIG_SetCenterFreq(1e9), noError);
+    ASSERT_EQ(AcquireSpectrumTrace(200e6, 300e3, 300e3, 801).size(), 801u);
+    ASSERT_EQ(SPECTRUM_SetEnable(false), noError);
+    if (c.stopped) ASSERT_EQ(DEVICE_Stop(), noError);
+
+    std::vector<double> list = {0.5e9, 1.0e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
+    MeasureTheKnownDevice(nullptr, list, 1);
+    ASSERT_EQ(AcquireSpectrumTrace(200e6, 300e3, 300e3, 801).size(), 801u) << "no trace after the VNA sweep";
+    ASSERT_EQ(SPECTRUM_SetEnable(false), noError);
+    ASSERT_EQ(DEVICE_Stop(), noError);
+  }
+}
+
+// A continuous swept-IQ sweep of the client's own steps, paused by the stop,
+// gives way to the VNA sweep; the client's next run starts its steps again
+// (a resume would find no sweep to resume and no block would come).
+TEST_F(VnaExportsOnTheEmulatedBridge, AContinuousSweepRunsAgainAfterTheVnaSweep) {
+  ASSERT_EQ(SetSweptIQMode(1), noError);
+  const double freqs[2] = {0.9e9, 1.1e9};
+  const double spans[2] = {40e6, 40e6};
+  const SweptIQConfig steps{true, 2, freqs, spans};
+  ASSERT_EQ(IQBLK_SetIQRecordLength(1024), noError);
+  ASSERT_EQ(UseAutoStepping(true, &steps), noError);
+  bool ready = false;
+  ASSERT_EQ(DEVICE_Run(), noError);
+  ASSERT_EQ(IQBLK_WaitForIQDataReady(20000, &ready), noError);
+  ASSERT_TRUE(ready);
+  ASSERT_EQ(DEVICE_Stop(), noError);
+
+  std::vector<double> list = {0.5e9, 1.0e9, 1.5e9};
+  MeasureTheKnownDevice(nullptr, list, 1);
+
+  ready = false;
+  ASSERT_EQ(DEVICE_Run(), noError);
+  ASSERT_EQ(IQBLK_WaitForIQDataReady(20000, &ready), noError);
+  EXPECT_TRUE(ready) << "no swept block after the VNA sweep";
+  ASSERT_EQ(DEVICE_Stop(), noError);
 }
 
 }  // namespace

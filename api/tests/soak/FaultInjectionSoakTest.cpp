@@ -44,6 +44,7 @@
 #include "api/tests/EmulatorTestFigures.h"
 #include "api/tests/support/BexelEngine.h"
 #include "api/tests/support/ScopedProgramDataRoot.h"
+#include "api/tests/support/SpectrumTrace.h"
 #include "api/tests/support/VnaPointLog.h"
 #include "api/usb/DataPathStatus.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
@@ -446,21 +447,8 @@ class FaultInjectionSoak : public ::testing::Test {
   // IQ: the tone stands at its point and about its level over a low floor.
   void TakeWideTrace() {
     watchdog->Enter("wide trace");
-    ::SpectrumSettings s{};
-    s.span = kSoakTraceSpanHz;
-    s.rbw = 300e3;
-    s.vbw = 300e3;
-    s.traceLength = kSoakTracePoints;
-    ASSERT_EQ(SPECTRUM_SetEnable(true), noError);
-    ASSERT_EQ(SPECTRUM_SetSettings(&s), noError);
-    ASSERT_EQ(SPECTRUM_AcquireTrace(), noError);
-    bool ready = false;
-    ASSERT_EQ(SPECTRUM_WaitForTraceReady(20000, &ready), noError);
-    ASSERT_TRUE(ready);
-    std::vector<float> trace(kSoakTracePoints);
-    int points = 0;
-    ASSERT_EQ(SPECTRUM_GetTrace(0, kSoakTracePoints, trace.data(), &points), noError);
-    ASSERT_EQ(points, kSoakTracePoints);
+    const std::vector<float> trace = AcquireSpectrumTrace(kSoakTraceSpanHz, 300e3, 300e3, kSoakTracePoints);
+    ASSERT_EQ(trace.size(), static_cast<std::size_t>(kSoakTracePoints));
     const auto peak = std::max_element(trace.begin(), trace.end());
     EXPECT_NEAR(peak - trace.begin(), kSoakTonePoint, 1) << "the tone's point";
     EXPECT_NEAR(*peak, kSoakToneDbm, 3.0) << "the tone's level";
@@ -473,18 +461,15 @@ class FaultInjectionSoak : public ::testing::Test {
   }
 
   // Sweeps of the known device with the factory calibration, on points of
-  // its own 100 MHz grid (between them its terms are interpolated).  A point
-  // reads the device's own reflection or, when it had no valid result, NaN:
-  // never a wrong value.  Once a wide trace has run in the process, some
-  // points of every later sweep come without a valid result (the swept
-  // consumer finds incomplete data for their acquisitions, also after a new
-  // connect): until that is mended, the sweeps are checked for wrong values
-  // and for a valid point in each, and the points without a result are
-  // printed.
+  // its own 100 MHz grid (between them its terms are interpolated): every
+  // point of every sweep reads the device's own reflection, also after a
+  // wide trace has left its swept-IQ configuration behind.  No point at
+  // 1 GHz: the bench's tone, 1 MHz above it at the VNA's reference level,
+  // overranges the converter there, and that point rightly has no result.
   void TakeVnaSweep() {
     watchdog->Enter("VNA sweep");
     g_soakVnaPoints.Clear();
-    std::vector<double> list = {0.5e9, 1.0e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
+    std::vector<double> list = {0.5e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
     VNA_Settings settings{};
     settings.srcPowerLevelId = 0;
     settings.ifBandwidth = 10e3;
@@ -497,33 +482,24 @@ class FaultInjectionSoak : public ::testing::Test {
     list.assign(settings.freqs, settings.freqs + settings.numPoints);
     ASSERT_EQ(VNA_StartMeasureReflectionCoef(), noError);
     constexpr std::size_t kSweeps = 2;
-    std::size_t invalid = 0;
     for (std::size_t sweep = 0; sweep < kSweeps && !HasFailure(); ++sweep) {
       if (!g_soakVnaPoints.WaitForPoints((sweep + 1) * list.size(), std::chrono::seconds(60))) {
         ADD_FAILURE() << "no whole sweep " << sweep;
         break;
       }
       std::lock_guard<std::mutex> lock(g_soakVnaPoints.mutex);
-      std::size_t valid = 0;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const std::size_t k = sweep * list.size() + i;
         EXPECT_EQ(g_soakVnaPoints.freqs[k], list[i]);
         const std::complex<double> got(g_soakVnaPoints.re[k], g_soakVnaPoints.im[k]);
-        if (std::isnan(got.real()) && std::isnan(got.imag())) {
-          ++invalid;
-          continue;
-        }
-        ++valid;
         const std::complex<double> want =
             ReflectionBridge::LoadReflection(ReflectionBridge::Load::KnownDevice, list[i]);
-        EXPECT_LT(std::abs(got - want), 0.02) << list[i] << " Hz: " << got << " vs " << want;
+        EXPECT_LT(std::abs(got - want), 0.02) << "sweep " << sweep << ", " << list[i] << " Hz: " << got << " vs " << want;
       }
-      EXPECT_GT(valid, 0u) << "sweep " << sweep << " has no valid point";
     }
     ASSERT_EQ(VNA_StopMeasurement(), noError);
     // The measurement's stop leaves the instrument's run on, as a trace's does.
     ASSERT_EQ(DEVICE_Stop(), noError);
-    if (invalid > 0) std::printf("fault soak: VNA sweeps with %zu points without a valid result\n", invalid);
     watchdog->Enter(nullptr);
   }
 
