@@ -66,7 +66,9 @@ class DEVICE_EXPORT Producer {
   // Clears the disconnect state, makes the thread when none exists, clears the event slots,
   // the forced trigger and the GNSS ring, resets the frame statistics, sets running.
   virtual void Start();
-  // Clears running (the thread idles) and reports the frame statistics.
+  // Clears running (the thread idles), waits for a group being handed out, and reports
+  // the frame statistics.  No frame the source took or completed before it reaches a
+  // consumer afterwards.
   virtual void Stop();
   virtual bool GetRunState();
   // Clears running and connected, joins the thread and then marks the shared state's
@@ -166,6 +168,10 @@ class DEVICE_EXPORT Producer {
   void AppendGnss(const char* bytes, std::int32_t count);
 
   std::atomic<bool> m_running{false};
+  // Counts the Stops; the thread hands out a group only under m_dispatchLock and only
+  // when no Stop came since it began to take it.
+  std::atomic<std::uint64_t> m_run{0};
+  std::mutex m_dispatchLock;
   std::atomic<bool> m_connected{false};
   std::vector<IConsumer*> m_consumers;
   IConsumer* m_iqBlockConsumer = nullptr;
