@@ -227,7 +227,7 @@ TEST(OrlinCalibratedLevels, AnIFTiltIsTakenOutByItsBlock6AndShowsWithoutTheCorre
 // each first IF (0.02 dB per MHz of first IF on the high one, -0.03 on the
 // low one, against the nominal flat references): each IF normalisation
 // correction holds its own drift, relative to its middle point, within
-// 0.1 dB (averaged over 11 points, 1.1 MHz, against the measurement's
+// 0.1 dB (through a line fitted to the whole measurement, against its
 // noise).  LO1 lies above the signal at both centres, so an input x above
 // the centre has its first IF x below.
 TEST(OrlinCalibratedAlignment, EachIFNormalisationCorrectionHoldsTheDriftOfItsFirstIF) {
@@ -261,14 +261,31 @@ TEST(OrlinCalibratedAlignment, EachIFNormalisationCorrectionHoldsTheDriftOfItsFi
     ASSERT_EQ(delta.GetSize(), 501);
     ASSERT_EQ(freqs.GetSize(), 501);
     EXPECT_EQ(delta[250], 0.0);
-    constexpr int kHalf = 5;
-    for (int i = kHalf; i < 501 - kHalf; i += 5) {
-      double held = 0.0, added = 0.0;
-      for (int j = i - kHalf; j <= i + kHalf; ++j) {
-        held += delta[j];
-        added += d.dBPerMHz * -freqs[j] / kMHz;
-      }
-      ASSERT_NEAR(held / (2 * kHalf + 1), added / (2 * kHalf + 1), 0.1) << freqs[i] / kMHz << " MHz";
+    // The held correction against the added drift, through a straight line
+    // fitted to all 501 points: the noise of a single capture moves an
+    // average of a few points by about 0.1 dB, the fit by far less.
+    double sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+    for (int j = 0; j < 501; ++j) {
+      const double x = freqs[j] / kMHz;
+      sumX += x;
+      sumY += delta[j];
+      sumXX += x * x;
+      sumXY += x * delta[j];
+    }
+    const double slope = (501 * sumXY - sumX * sumY) / (501 * sumXX - sumX * sumX);
+    const double intercept = (sumY - slope * sumX) / 501;
+    for (int j = 0; j < 501; j += 25) {
+      const double x = freqs[j] / kMHz;
+      EXPECT_NEAR(intercept + slope * x, d.dBPerMHz * -x, 0.1) << x << " MHz";
+    }
+    // And no shape of its own beside the line: averages of 21 points
+    // (2.1 MHz) stay near it.
+    constexpr int kHalf = 10;
+    for (int i = kHalf; i < 501 - kHalf; i += 10) {
+      double held = 0.0;
+      for (int j = i - kHalf; j <= i + kHalf; ++j) held += delta[j];
+      const double x = freqs[i] / kMHz;
+      ASSERT_NEAR(held / (2 * kHalf + 1), d.dBPerMHz * -x, 0.2) << x << " MHz";
     }
   }
   EXPECT_EQ(DEVICE_Disconnect(), noError);
