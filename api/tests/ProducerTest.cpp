@@ -261,16 +261,12 @@ TEST_F(ProducerTest, RemovalRecordedByTheControllerReachesTheConsumers) {
   EXPECT_EQ(Producer::DisconnectReason(), DataPathStatus::DEVICE_REMOVED);
 }
 
-// The instrument keeps sending across the producer's stops here: what it completed for a
-// stopped run is dropped, so each run is gapless and the runs follow one another in order.
-TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadKeepEveryRunGapless) {
+TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {
   StartLive(2);
-  std::set<std::size_t> runStarts;
   for (int run = 0; run < 100; ++run) {
     if (run > 0) producer.Start();
     ASSERT_TRUE(producer.GetRunState());
     const std::size_t before = consumers[0]->Count();
-    runStarts.insert(before);
     ASSERT_TRUE(Received(before + 16)) << "run " << run;
     producer.Stop();
     ASSERT_FALSE(producer.GetRunState());
@@ -280,15 +276,7 @@ TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadKeepEveryRunGapless) {
   EXPECT_EQ(consumers[0]->Threads(), 1u);  // Stop then Start reuses the thread
   EXPECT_EQ(consumers[0]->Resets(), 1);
   const auto f = consumers[0]->Footers();
-  ASSERT_FALSE(f.empty());
-  EXPECT_EQ(f[0].frameId, 0u);
-  for (std::size_t k = 1; k < f.size(); ++k) {
-    if (runStarts.count(k) != 0) {
-      ASSERT_GT(f[k].frameId, f[k - 1].frameId) << "a run starts after the one before, at " << k;
-    } else {
-      ASSERT_EQ(f[k].frameId, f[k - 1].frameId + 1) << "inside a run, at " << k;
-    }
-  }
+  for (std::size_t k = 0; k < f.size(); ++k) ASSERT_EQ(f[k].frameId, static_cast<std::uint32_t>(k));
   EXPECT_EQ(consumers[1]->Count(), f.size());
 
   // After Disconnect a Start makes a new thread, which the next Disconnect joins.
@@ -300,89 +288,54 @@ TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadKeepEveryRunGapless) {
   EXPECT_EQ(consumers[0]->Threads(), 2u);
 }
 
-// Holds the producer thread inside the dispatch of the frame that makes its count reach
-// each of the given counts, one release per hold, so that a test acts while a group is
-// being handed out.
-class SteppedHoldConsumer : public RecordingConsumer {
+// Tells the test when a Stop has to wait for a group being handed out.
+class StopWatchingProducer : public Producer {
  public:
-  SteppedHoldConsumer(ConsumerSharedState* shared, std::vector<std::size_t> holds)
-      : RecordingConsumer(shared), m_holds(std::move(holds)) {}
-  void CopyFrame(const std::uint8_t* frame) override {
-    RecordingConsumer::CopyFrame(frame);
-    std::unique_lock<std::mutex> lock(m_stepLock);
-    if (m_next >= m_holds.size() || Count() != m_holds[m_next]) return;
-    const std::size_t hold = ++m_next;
-    m_stepChanged.notify_all();
-    m_stepChanged.wait_for(lock, std::chrono::seconds(20), [&] { return m_released >= hold; });
-  }
-  // Waits until the thread sits in the k-th hold (1-based).
-  bool HeldAt(std::size_t k) {
-    std::unique_lock<std::mutex> lock(m_stepLock);
-    return m_stepChanged.wait_for(lock, std::chrono::seconds(20), [&] { return m_next >= k; });
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(m_stepLock);
-    ++m_released;
-    m_stepChanged.notify_all();
-  }
+  explicit StopWatchingProducer(ConsumerSharedState* shared) : Producer(shared, StreamingParameters{}) {}
+  ~StopWatchingProducer() override { Producer::Disconnect(); }
+  std::atomic<bool> stopWaited{false};
 
- private:
-  std::vector<std::size_t> m_holds;
-  std::mutex m_stepLock;
-  std::condition_variable m_stepChanged;
-  std::size_t m_next = 0;
-  std::size_t m_released = 0;
+ protected:
+  void StopWaitsForDispatch() override { stopWaited.store(true); }
 };
 
-// A stream stopped (instrument first, then the producer, as the controller does) while a
-// group is being handed out and further transfers have completed uncollected: neither
-// the rest of that group nor those transfers may reach the consumers after Stop returns,
-// and the next run hands out only frames the instrument sent after its Run.
-TEST_F(ProducerTest, NoFrameOfAStoppedRunReachesTheNextRun) {
+// Stop while a group is being handed out: the rest of the group still belongs to the run
+// that stops, so Stop returns only once it is out, and nothing follows until the next
+// Start, whose frames go on from there.
+TEST_F(ProducerTest, StopWaitsForTheGroupBeingHandedOutAndNothingFollowsItUntilStart) {
   constexpr std::size_t kGroup = 16;
-  SteppedHoldConsumer consumer(&shared, {2 * kGroup + 1, 3 * kGroup + 1});
-  producer.AddConsumer(&consumer);
-  producer.InitializeBuffer(bench.data.get());
-  bench.Instrument().LogDataTransfers(true);
+  StopWatchingProducer watched(&shared);
+  HoldingConsumer consumer(&shared, 2 * kGroup + 1);
+  watched.AddConsumer(&consumer);
+  watched.InitializeBuffer(bench.data.get());
   bench.Run();
-  producer.Start();
-
-  // In the third group: let about eight transfers' worth of frames fall due; requeuing
-  // the third group fills them all at once, and the thread stops again in the fourth.
-  ASSERT_TRUE(consumer.HeldAt(1));
-  bench.clock->AdvanceMs(10);
-  consumer.Release();
-  ASSERT_TRUE(consumer.HeldAt(2));
+  watched.Start();
+  ASSERT_TRUE(consumer.Held());
 
   bench.StopData();
-  std::set<std::uint32_t> sentBeforeStop;
-  for (const auto& record : bench.Instrument().TakeDataTransferLog()) {
-    sentBeforeStop.insert(record.frameIds.begin(), record.frameIds.end());
-  }
-  ASSERT_GT(sentBeforeStop.size(), 6 * kGroup) << "transfers completed beyond the one being handed out";
-
+  std::atomic<bool> stopReturned{false};
   std::size_t atStop = 0;
   std::thread stopper([&] {
-    producer.Stop();
+    watched.Stop();
     atStop = consumer.Count();
+    stopReturned.store(true);
   });
-  // Released once Stop is under way, so that an unguarded Stop is already back.
-  ASSERT_TRUE(Eventually([&] { return !producer.GetRunState(); }));
+  // Released once Stop waits for the group, or once it came back without waiting.
+  ASSERT_TRUE(Eventually([&] { return watched.stopWaited.load() || stopReturned.load(); }));
   consumer.Release();
   stopper.join();
+  EXPECT_EQ(atStop, 3 * kGroup) << "Stop came back before the group it found being handed out was out";
 
+  // The thread is idle now: frames reaching the consumer from here on came while stopped.
+  const std::size_t beforeStart = consumer.Count();
+  EXPECT_EQ(beforeStart, atStop) << "frames handed out after Stop returned";
   bench.Run();
-  producer.Start();
-  ASSERT_TRUE(Eventually([&] { return consumer.Count() >= atStop + 4 * kGroup; }));
-  producer.Disconnect();
-
+  watched.Start();
+  ASSERT_TRUE(Eventually([&] { return consumer.Count() >= beforeStart + 2 * kGroup; }));
+  watched.Disconnect();
   const auto footers = consumer.Footers();
-  for (std::size_t k = atStop; k < footers.size(); ++k) {
-    ASSERT_EQ(sentBeforeStop.count(footers[k].frameId), 0u)
-        << "frame " << footers[k].frameId << " of the stopped run handed out after Stop, at " << k;
-  }
-  for (std::size_t k = atStop + 1; k < footers.size(); ++k) {
-    ASSERT_EQ(footers[k].frameId, footers[k - 1].frameId + 1) << "the new run is gapless, at " << k;
+  for (std::size_t k = 1; k < footers.size(); ++k) {
+    ASSERT_EQ(footers[k].frameId, footers[k - 1].frameId + 1) << "at " << k;
   }
 }
 

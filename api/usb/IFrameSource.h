@@ -25,10 +25,6 @@ class IFrameSource {
   // Gives the group back to the source (a USB transfer is queued again).
   virtual void ReleaseFrames(IFrame* group, bool& disconnected, ReturnStatus& reason,
                              ResetEventHook hook) = 0;
-  // Drops what the source completed for a run that has ended and nobody collected, so
-  // that the next run starts with its own data; a loss found on the way is reported as
-  // GetFrames reports it.  Nothing for a source without such leftovers.
-  virtual void DropCompleted(bool& /*disconnected*/, ReturnStatus& /*reason*/, ResetEventHook /*hook*/) {}
 };
 
 }  // namespace VYX_API

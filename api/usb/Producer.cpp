@@ -139,11 +139,14 @@ void Producer::Stop() {
   std::lock_guard<std::mutex> lock(m_control);
   if (!m_running.load()) return;
   m_running.store(false);
-  {
-    // Waits for a group being handed out; the thread hands out no group it took
-    // before this point, so no frame of this run reaches the next one.
-    std::lock_guard<std::mutex> dispatchLock(m_dispatchLock);
-    m_run.fetch_add(1);
+  if (LiveRuns()) {
+    // Waits for a group being handed out: once Stop returns no frame reaches a
+    // consumer before the next Start (the thread looks at running under this lock).
+    std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::try_to_lock);
+    if (!dispatchLock.owns_lock()) {
+      StopWaitsForDispatch();
+      dispatchLock.lock();
+    }
   }
   std::lock_guard<std::mutex> statsLock(m_statsLock);
   m_stats.Report();
@@ -322,10 +325,7 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
   // Fast playback without a skip: the first group waits (0.5 s at most) for the IQ
   // block consumer to run, so that a record asked for with the run gets the first frames.
   bool holdFirstGroup = pacing == 3 && m_iqBlockConsumer != nullptr;
-  // The run whose leftovers the source has dropped.
-  std::uint64_t droppedRun = m_run.load();
   while (m_connected.load()) {
-    const std::uint64_t run = m_run.load();
     if (UsbDisconnectState::IsDisconnected()) {
       SetConsumerStatus(UsbDisconnectState::Reason());
       GlobalLogger& log = GlobalLogger::use();
@@ -334,22 +334,12 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
       }
       break;
     }
-    bool disconnected = false;
-    ReturnStatus reason = 0;
-    if (run != droppedRun && source) {
-      // A run ended: what the source completed for it and nobody collected is dropped
-      // (the instrument stopped before the producer, so none of it is the next run's).
-      source->DropCompleted(disconnected, reason, m_resetHook.load());
-      droppedRun = run;
-      if (disconnected) {
-        SetDisconnected(true, reason);
-        continue;
-      }
-    }
     if (!m_running.load() || !source) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
+    bool disconnected = false;
+    ReturnStatus reason = 0;
     const ResetEventHook hook = m_resetHook.load();
     IFrame* group = source->GetFrames(disconnected, reason, hook);
     if (group != nullptr && group->GetValid()) {
@@ -359,10 +349,20 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
       }
-      // Uncontended except against a Stop: a group taken in a run that has
-      // stopped since is given back unseen.
-      std::lock_guard<std::mutex> dispatchLock(m_dispatchLock);
-      if (m_run.load() == run && m_running.load()) {
+      // Uncontended except against a Stop.  A live group taken when a Stop came
+      // waits for the next Start: it is not the stopped stream's any more, and it
+      // may well be the next run's first data (a read still pending at the stop is
+      // filled after the next Run).
+      std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::defer_lock);
+      if (LiveRuns()) {
+        dispatchLock.lock();
+        while (!m_running.load() && m_connected.load() && !UsbDisconnectState::IsDisconnected()) {
+          dispatchLock.unlock();
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          dispatchLock.lock();
+        }
+      }
+      if (!LiveRuns() || m_running.load()) {
         ApplyTimeTrigger(group);
         ScanFrameFooters(group);
         m_shared->producerStopped.store(0);

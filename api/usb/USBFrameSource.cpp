@@ -122,17 +122,6 @@ IFrame* USBFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Rese
   return &frame;
 }
 
-void USBFrameSource::DropCompleted(bool& disconnected, ReturnStatus& reason, ResetEventHook hook) {
-  for (int n = 0; n < TRANSFER_COUNT && !disconnected; ++n) {
-    USBFrame& frame = *m_frames[static_cast<std::size_t>(m_position)];
-    if (!frame.Completed()) return;  // reads complete in queue order: none after it either
-    std::int32_t bytes = 0;
-    // Collected but not queued again: GetFrames finds nothing queued and reports the loss.
-    if (!frame.FinishTransfer(bytes) || bytes != USBFrame::TRANSFER_BYTES) return;
-    ReleaseFrames(&frame, disconnected, reason, hook);
-  }
-}
-
 void USBFrameSource::ReportIncomplete() {
   ++m_incompleteCount;
   const std::uint64_t now = m_options.nowMs();

@@ -42,11 +42,6 @@ class DEVICE_EXPORT USBFrameSource : public IFrameSource {
   void ReleaseFrames(IFrame* group, bool& disconnected, ReturnStatus& reason,
                      ResetEventHook hook) override;
 
-  // The reads at the ring position onwards that completed whole are given back and
-  // queued again; one that completed short or failed is collected and left out of the
-  // queue, so that the next GetFrames reports it.
-  void DropCompleted(bool& disconnected, ReturnStatus& reason, ResetEventHook hook) override;
-
   // Ring position of the next group (0..63).
   int Position() const { return m_position; }
 
