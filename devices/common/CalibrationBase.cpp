@@ -239,7 +239,7 @@ ReturnStatus CalibrationBase::CalRefOsc_GetDAC(std::int32_t* code) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRefOsc_GetCalibData(void* data) {
+ReturnStatus CalibrationBase::CalRefOsc_GetCalibData(double* degC) {
   return errorNotSupported;
 }
 
@@ -667,39 +667,39 @@ ReturnStatus CalibrationBase::MeasureADCHeadroom() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_Run(void* a) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_Run(unsigned* code, double unused1, double unused2) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetHWSettings(int a, int b, void* c, void* d, void* e) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetHWSettings(std::int32_t settings, std::int32_t ranges, const std::int32_t* rangeIds, std::int32_t freqCount, const double* freqs) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_SetupHw(int a) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_SetupHw(std::int32_t point) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetPoint(int a, void* b) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetPoint(std::int32_t point, float* setting) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_InitCalibData(int a, void* b) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_InitCalibData(std::int32_t count, const float* gains) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_SetCalibData(int a, int b, void* c) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_SetCalibData(std::int32_t rangeId, std::int32_t count, const float* gains) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetCalibData(void* a, void* b) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetCalibData(std::int32_t* count, float** gains) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_SetCalibDataEx(void* a, void* b) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_SetCalibDataEx(std::int32_t* rows, std::int32_t** ids) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetCalibDataEx(int a, void* b, void* c, void* d) {
+ReturnStatus CalibrationBase::CalLFPathGainOrlin_GetCalibDataEx(std::int32_t rangeId, std::int32_t* count, float** gains, double** freqs) {
   return errorNotSupported;
 }
 
@@ -711,23 +711,23 @@ ReturnStatus CalibrationBase::CalLFPathGainOrlin_ReadFromDevice() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_SetupHw(int a) {
+ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_SetupHw(std::int32_t point) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_GetPoint(int a, void* b) {
+ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_GetPoint(std::int32_t point, float* setting) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_InitCalibData(int a) {
+ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_InitCalibData(std::int32_t count) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_SetCalibData(int a, void* b) {
+ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_SetCalibData(std::int32_t count, const float* gains) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_GetCalibData(void* a, void* b) {
+ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_GetCalibData(std::int32_t* count, float** gains) {
   return errorNotSupported;
 }
 
@@ -739,23 +739,23 @@ ReturnStatus CalibrationBase::CalRFSPIFVgaOrlin_ReadFromDevice() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_SetupHw(int a) {
+ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_SetupHw(std::int32_t point) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_GetPoint(int a, void* b) {
+ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_GetPoint(std::int32_t point, float* setting) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_GetCalibData(int a, void* b) {
+ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_GetCalibData(std::int32_t freqCount, const double* freqs) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_SetCalibData(int a, int b, void* c) {
+ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_SetCalibData(std::int32_t setting, std::int32_t count, const float* gains) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_GetTable(int a, void* b, void* c, void* d) {
+ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_GetTable(std::int32_t setting, std::int32_t* count, float** gains, double** freqs) {
   return errorNotSupported;
 }
 
@@ -767,27 +767,27 @@ ReturnStatus CalibrationBase::CalRFSPRFAttenOrlin_ReadFromDevice() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPGainOrlin_SetupHw(int a) {
+ReturnStatus CalibrationBase::CalRFSPGainOrlin_SetupHw(std::int32_t combination) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPGainOrlin_SetCalibData(int a, void* b) {
+ReturnStatus CalibrationBase::CalRFSPGainOrlin_SetCalibData(std::int32_t combination, float* level) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPGainOrlin_InitCalibData(int a, void* b) {
+ReturnStatus CalibrationBase::CalRFSPGainOrlin_InitCalibData(std::int32_t count, const double* freqs) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPGainOrlin_GetTable(void* a) {
+ReturnStatus CalibrationBase::CalRFSPGainOrlin_GetTable(float* level) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPGainOrlin_SetCalibDataEx(int a, int b, void* c) {
+ReturnStatus CalibrationBase::CalRFSPGainOrlin_SetCalibDataEx(std::int32_t combination, std::int32_t count, const float* gains) {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPGainOrlin_GetCalibData(int a, void* b, void* c, void* d) {
+ReturnStatus CalibrationBase::CalRFSPGainOrlin_GetCalibData(std::int32_t combination, std::int32_t* count, float** gains, double** freqs) {
   return errorNotSupported;
 }
 
@@ -807,7 +807,7 @@ ReturnStatus CalibrationBase::CalRFSPGainNormOrlin_Normalize() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalRFSPGainNormOrlin_GetCalibData(int a, void* b, void* c, void* d) {
+ReturnStatus CalibrationBase::CalRFSPGainNormOrlin_GetCalibData(std::int32_t index, std::int32_t* count, double** freqs, float** data) {
   return errorNotSupported;
 }
 
@@ -823,7 +823,7 @@ ReturnStatus CalibrationBase::CalIFChanRespNormOrlin_Normalize() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::CalIFChanRespNormOrlin_GetCalibData(int a, void* b, void* c, void* d) {
+ReturnStatus CalibrationBase::CalIFChanRespNormOrlin_GetCalibData(std::int32_t index, std::int32_t* count, double** freqs, float** values) {
   return errorNotSupported;
 }
 
@@ -839,7 +839,7 @@ ReturnStatus CalibrationBase::NormDataOrlin_Run() {
   return errorNotSupported;
 }
 
-ReturnStatus CalibrationBase::RunCalibrationSelfTest(std::int32_t test, std::int32_t arg, double value, void* result) {
+ReturnStatus CalibrationBase::RunCalibrationSelfTest(std::int32_t test, std::int32_t arg, double value1, double value2) {
   return errorNotSupported;
 }
 }  // namespace VYX_API

@@ -30,6 +30,7 @@
 #include "devices/orlin/calibration/CalibrationConstantsOrlin.h"
 #include "devices/orlin/calibration/IFChanRespNormCalibConstant.h"
 #include "hostutil/GlobalLogger.h"
+#include "sigcore/infra/MatReal32.h"
 #include "sigcore/infra/VecReal32.h"
 #include "sigcore/infra/VecReal64.h"
 
@@ -117,7 +118,128 @@ class DEVICE_EXPORT cCalibrationOrlin : public VYX_API::CalibrationBase {
   /*  28 */ ReturnStatus GetAlignTempLimitLower(double* degC) override;
   /*  29 */ ReturnStatus GetMinutesForFirstAlignment(std::int32_t* minutes) override;
   /*  30 */ ReturnStatus GetMinutesForOtherAlignment(std::int32_t* minutes) override;
+  // The factory calibration operations: per table a point set-up through
+  // ConfigureMeasurement, the table's data (new[] arrays the caller frees),
+  // "save" (the table's debug file, then the instrument: the instrument
+  // write's status) and "load" (ReadFromDevice).  302 for a point, setting or
+  // combination outside its range and for null pointers.
+  /*  61 */ ReturnStatus CalRefOsc_SetDAC(std::int32_t code) override;
+  /*  62 */ ReturnStatus CalRefOsc_GetDAC(std::int32_t* code) override;
+  // The reference oscillator's calibration temperature; 3004 when none is known.
+  /*  63 */ ReturnStatus CalRefOsc_GetCalibData(double* degC) override;
+  /*  64 */ ReturnStatus CalRefOsc_WriteToDevice() override;
+  /*  65 */ ReturnStatus CalRefOsc_ReadFromDevice() override;
+  // *dB less the LF path gain table's gain of the last LF VGA setting set up
+  // (0 dB before any LF set-up); 302 for a null dB.
+  /*  82 */ ReturnStatus CalGP_AlignCW(bool preamp, float* dB) override;
+  /* 114 */ ReturnStatus CalIFChanResp_InitCalibData(std::int32_t count, std::int32_t bins) override;
+  /* 116 */ ReturnStatus CalIFChanResp_SetCalibData(std::int32_t index, double centre, double firstBin, double step,
+                                                    std::int32_t bins, const float* response) override;
+  /* 117 */ ReturnStatus CalIFChanResp_GetCalibData(std::int32_t index, double* centre, double* firstBin, double* step,
+                                                    std::int32_t* bins, float** response, double* tuningOffset,
+                                                    bool* lo1HighSide) override;
+  /* 118 */ ReturnStatus CalIFChanResp_WriteToDevice() override;
+  // 9901: this table loads through ReadIFChanRespFromDevice.
+  /* 119 */ ReturnStatus CalIFChanResp_ReadFromDevice() override;
+  // The reference-oscillator calibration run against a precise reference on
+  // the reference input: *code := the DAC code that matches the reference's
+  // tuning voltage (written to the DAC, not stored in the table); 3004, with
+  // the last code tried, when the search leaves 0..maximum or takes more
+  // than 100 steps.  The two doubles are not used.
+  /* 170 */ ReturnStatus CalLFPathGainOrlin_Run(unsigned* code, double unused1, double unused2) override;
+  /* 171 */ ReturnStatus CalLFPathGainOrlin_GetHWSettings(std::int32_t settings, std::int32_t ranges,
+                                                          const std::int32_t* rangeIds, std::int32_t freqCount,
+                                                          const double* freqs) override;
+  // point 0..45.
+  /* 172 */ ReturnStatus CalLFPathGainOrlin_SetupHw(std::int32_t point) override;
+  /* 173 */ ReturnStatus CalLFPathGainOrlin_GetPoint(std::int32_t point, float* setting) override;
+  /* 174 */ ReturnStatus CalLFPathGainOrlin_InitCalibData(std::int32_t count, const float* gains) override;
+  /* 175 */ ReturnStatus CalLFPathGainOrlin_SetCalibData(std::int32_t rangeId, std::int32_t count,
+                                                         const float* gains) override;
+  /* 176 */ ReturnStatus CalLFPathGainOrlin_GetCalibData(std::int32_t* count, float** gains) override;
+  /* 177 */ ReturnStatus CalLFPathGainOrlin_SetCalibDataEx(std::int32_t* rows, std::int32_t** ids) override;
+  /* 178 */ ReturnStatus CalLFPathGainOrlin_GetCalibDataEx(std::int32_t rangeId, std::int32_t* count, float** gains,
+                                                           double** freqs) override;
+  /* 179 */ ReturnStatus CalLFPathGainOrlin_WriteToDevice() override;
+  /* 180 */ ReturnStatus CalLFPathGainOrlin_ReadFromDevice() override;
+  // point 0..31.
+  /* 181 */ ReturnStatus CalRFSPIFVgaOrlin_SetupHw(std::int32_t point) override;
+  /* 182 */ ReturnStatus CalRFSPIFVgaOrlin_GetPoint(std::int32_t point, float* setting) override;
+  /* 183 */ ReturnStatus CalRFSPIFVgaOrlin_InitCalibData(std::int32_t count) override;
+  /* 184 */ ReturnStatus CalRFSPIFVgaOrlin_SetCalibData(std::int32_t count, const float* gains) override;
+  /* 185 */ ReturnStatus CalRFSPIFVgaOrlin_GetCalibData(std::int32_t* count, float** gains) override;
+  /* 186 */ ReturnStatus CalRFSPIFVgaOrlin_WriteToDevice() override;
+  /* 187 */ ReturnStatus CalRFSPIFVgaOrlin_ReadFromDevice() override;
+  // point 0..8.
+  /* 188 */ ReturnStatus CalRFSPRFAttenOrlin_SetupHw(std::int32_t point) override;
+  /* 189 */ ReturnStatus CalRFSPRFAttenOrlin_GetPoint(std::int32_t point, float* setting) override;
+  /* 190 */ ReturnStatus CalRFSPRFAttenOrlin_GetCalibData(std::int32_t freqCount, const double* freqs) override;
+  /* 191 */ ReturnStatus CalRFSPRFAttenOrlin_SetCalibData(std::int32_t setting, std::int32_t count,
+                                                          const float* gains) override;
+  /* 192 */ ReturnStatus CalRFSPRFAttenOrlin_GetTable(std::int32_t setting, std::int32_t* count, float** gains,
+                                                      double** freqs) override;
+  /* 193 */ ReturnStatus CalRFSPRFAttenOrlin_WriteToDevice() override;
+  /* 194 */ ReturnStatus CalRFSPRFAttenOrlin_ReadFromDevice() override;
+  // combination 0..3.
+  /* 195 */ ReturnStatus CalRFSPGainOrlin_SetupHw(std::int32_t combination) override;
+  /* 196 */ ReturnStatus CalRFSPGainOrlin_SetCalibData(std::int32_t combination, float* level) override;
+  /* 197 */ ReturnStatus CalRFSPGainOrlin_InitCalibData(std::int32_t count, const double* freqs) override;
+  // *level less the RF attenuator's and the IF VGA's gains of the RF path
+  // gain set-up at the manager's centre frequency.
+  /* 198 */ ReturnStatus CalRFSPGainOrlin_GetTable(float* level) override;
+  /* 199 */ ReturnStatus CalRFSPGainOrlin_SetCalibDataEx(std::int32_t combination, std::int32_t count,
+                                                         const float* gains) override;
+  /* 200 */ ReturnStatus CalRFSPGainOrlin_GetCalibData(std::int32_t combination, std::int32_t* count, float** gains,
+                                                       double** freqs) override;
+  /* 201 */ ReturnStatus CalRFSPGainOrlin_WriteToDevice() override;
+  /* 202 */ ReturnStatus CalRFSPGainOrlin_ReadFromDevice() override;
+  // The gain normalisation measurement (three combinations at the set-up's
+  // band centres) stored as the table's reference (203) or handed to its
+  // normalisation (204, with the DUMPGAINNORM report); the table's status.
+  /* 203 */ ReturnStatus CalRFSPGainNormOrlin_Measure() override;
+  /* 204 */ ReturnStatus CalRFSPGainNormOrlin_Normalize() override;
+  /* 205 */ ReturnStatus CalRFSPGainNormOrlin_GetCalibData(std::int32_t index, std::int32_t* count, double** freqs,
+                                                           float** data) override;
+  // The instrument only: this table has no debug file.
+  /* 206 */ ReturnStatus CalRFSPGainNormOrlin_WriteToDevice() override;
+  /* 207 */ ReturnStatus CalRFSPGainNormOrlin_ReadFromDevice() override;
+  // Measures both IF normalisation references with the internal noise source
+  // and stores them in the IF channel-response normalisation table; the
+  // first error or 0.
+  /* 208 */ ReturnStatus CalIFChanRespNormOrlin_Normalize() override;
+  /* 209 */ ReturnStatus CalIFChanRespNormOrlin_GetCalibData(std::int32_t index, std::int32_t* count, double** freqs,
+                                                             float** values) override;
+  /* 210 */ ReturnStatus CalIFChanRespNormOrlin_WriteToDevice() override;
+  /* 211 */ ReturnStatus CalIFChanRespNormOrlin_ReadFromDevice() override;
   /* 212 */ ReturnStatus NormDataOrlin_Run() override;
+  // The calibration self test `test` (1 to 18; any other answers 0); the
+  // other three values are not used.
+  /* 213 */ ReturnStatus RunCalibrationSelfTest(std::int32_t test, std::int32_t arg, double value1,
+                                                double value2) override;
+
+  // The IF channel-response table loaded from the instrument (slot 119
+  // answers 9901 instead).
+  ReturnStatus ReadIFChanRespFromDevice();
+  // One table loaded from a file (a c:\temp\... engineering path) by its
+  // kind, the table's block number 1 to 8; 302 for any other kind.
+  ReturnStatus ReadCalibrationTable(std::int32_t kind, const char* path);
+
+  // Tuning-voltage readings of the reference-oscillator run, and their
+  // tolerance (V); the waits of the run (ms), all through SynchronizedSleep.
+  static constexpr unsigned kRefOscMonitorChannel = 6;
+  static constexpr double kRefOscToleranceV = 0.001;
+  static constexpr double kRefOscCoarseStepV = 0.04;
+  static constexpr std::int32_t kRefOscCoarseStep = 10;
+  static constexpr std::int32_t kRefOscTargetReadings = 10;
+  static constexpr std::int32_t kRefOscSearchSteps = 100;
+  static constexpr unsigned kRefOscReadingWaitMs = 1000;
+  static constexpr unsigned kRefOscFirstCodeWaitMs = 5000;
+  static constexpr unsigned kRefOscConfirmWaitMs = 2000;
+  // The gain normalisation report (DUMPGAINNORM) and its size limit.
+  static constexpr const char* kGainNormReportPath = "c:\\temp\\qx_gainNorm.txt";
+  static constexpr std::int64_t kGainNormReportMaxBytes = 1000000;
+  // Seconds since 1970 for the report's time (the system clock until set).
+  void SetReportClock(std::function<std::int64_t()> seconds) { m_reportClock = std::move(seconds); }
 
   // The measurement set-up of alignment and factory calibration: IQ
   // bandwidth (Hz), capture length (samples), the three RF switches, RF
@@ -142,6 +264,11 @@ class DEVICE_EXPORT cCalibrationOrlin : public VYX_API::CalibrationBase {
   // each SetAdcCaptureLength; the device layer hands in the process-wide
   // limit (the consumer's default, 2.25 s, until then).
   void SetRecordTimeLimit(std::function<double()> seconds) { m_recordTimeLimit = std::move(seconds); }
+
+  // The calibration self test reaches the device manager and the hardware
+  // model through the engine.
+  VYX_API::DataManagerBase& Manager() { return *m_manager; }
+  VYX_API::cHW& Hardware() { return *m_hw; }
 
   // For the tests and the factory operations.
   CalibrationConstantsOrlin& Constants() { return *m_constants; }
@@ -175,6 +302,15 @@ class DEVICE_EXPORT cCalibrationOrlin : public VYX_API::CalibrationBase {
   // The IF normalisation correction of a first IF (1: IF1 high).
   IFNormCorrection& IFNormOf(std::int32_t firstIFPath);
   double SensorTemperature() const;
+  // Save: the debug file (its failure ignored), then the instrument.
+  static ReturnStatus SaveTable(CalibConstantBase& table);
+  // The gain normalisation measurement: rows by the set-up's combinations,
+  // columns by its band centres (dBm).
+  ReturnStatus MeasureGainNorm(DSPL::MatReal32& levels);
+  void AppendGainNormReport(const DSPL::MatReal32& levels, const GainNormCalSetup& setup);
+  // The reference-oscillator run's reading of the tuning voltage after a wait.
+  double RefOscVoltageAfter(unsigned waitMs);
+  void WriteRefOscCode(std::int32_t code);
 
   std::int32_t m_channelCorrectionCount = kChannelCorrectionCount;
   CalibrationConstantsOrlin* m_constants = nullptr;          // owned
@@ -187,6 +323,7 @@ class DEVICE_EXPORT cCalibrationOrlin : public VYX_API::CalibrationBase {
   double m_lastLFVGASetting = 0.0;
   DSPL::CWSignalAmplitudeEstimator m_cwEstimator;
   std::function<double()> m_recordTimeLimit;
+  std::function<std::int64_t()> m_reportClock;
 };
 
 }  // namespace VYXOrlin_API

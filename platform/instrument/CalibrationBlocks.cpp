@@ -1,6 +1,7 @@
 #include "platform/instrument/CalibrationBlocks.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/instrument/InstrumentCrc.h"
 
@@ -59,6 +60,21 @@ bool CalibrationBlocks::Store(int block, const std::vector<std::uint8_t>& data) 
   }
   return WriteHeader(block, InstrumentCrc::Arc(data.data(), data.size()),
                      static_cast<std::uint32_t>(data.size()));
+}
+
+void CalibrationBlocks::SetStoreRewrite(int block, Rewrite rewrite) {
+  if (Valid(block)) m_rewrites[block] = std::move(rewrite);
+}
+
+void CalibrationBlocks::ApplyStoreRewrite(int block) {
+  if (!Valid(block) || !m_rewrites[block]) return;
+  std::vector<std::uint8_t> bytes = Contents(block);
+  m_rewrites[block](bytes);
+  if (bytes.empty()) {
+    Erase(block);
+    return;
+  }
+  Store(block, bytes);
 }
 
 std::vector<std::uint8_t> CalibrationBlocks::Contents(int block) const {

@@ -5,6 +5,7 @@
 // data, that is the reader's job.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -32,6 +33,15 @@ class EMULATOR_EXPORT CalibrationBlocks {
   // The stored bytes (header size of them), empty when absent.
   std::vector<std::uint8_t> Contents(int block) const;
 
+  // Test hook: a block whose bytes the instrument alters as it stores them (a product
+  // text cut, a count changed).  After each header the host writes for the block, its
+  // contents pass through rewrite and are stored again with the CRC of the new bytes.  An
+  // empty function removes the hook.
+  using Rewrite = std::function<void(std::vector<std::uint8_t>& bytes)>;
+  void SetStoreRewrite(int block, Rewrite rewrite);
+  // Called by the firmware after a header write of the host.
+  void ApplyStoreRewrite(int block);
+
  private:
   struct Block {
     bool hasHeader = false;
@@ -41,6 +51,7 @@ class EMULATOR_EXPORT CalibrationBlocks {
   };
   static bool Valid(int block) { return block >= 0 && block < BLOCK_COUNT; }
   Block m_blocks[BLOCK_COUNT];
+  Rewrite m_rewrites[BLOCK_COUNT];
 };
 
 }  // namespace VYX_API

@@ -453,6 +453,7 @@ void InstrumentFirmware::PowerOn() {
   m_adcPosition = 0;
   m_gnssSecondSent = NO_SECOND;
   m_refOsc.PowerOn(m_clock.NowUs());
+  m_orlinTune.OnDacCode(m_refOsc.MidScaleCode(), m_clock.NowUs());
   m_gnss.PowerOn();
   m_synth.PowerOn();
   m_frontEnd.PowerOn();
@@ -555,6 +556,11 @@ void InstrumentFirmware::InstallHooks() {
       m_orlinSynth.OnSpiTransfer(mask, word);
       m_orlinFrontEnd.OnSpiTransfer(mask, word);
       m_orlinTemperature.OnSpiTransfer(mask, word);
+      if (mask == m_refOsc.DacSelect()) m_orlinTune.OnDacCode(m_refOsc.DacCode(), m_clock.NowUs());
+      if (mask == OrlinVoltageMonitor::SELECT && m_orlinTune.Enabled()) {
+        m_orlinVoltage.SetPinVolts(OrlinVoltageMonitor::CHANNEL_FACTORY,
+                                   m_orlinTune.VoltsAt(m_clock.NowUs(), m_extRefSelected && ReferenceLockedNow()));
+      }
       m_orlinVoltage.OnSpiTransfer(mask, word);
     } else {
       m_synth.OnSpiTransfer(mask, word);
@@ -1083,6 +1089,7 @@ InstrumentFirmware::Reply InstrumentFirmware::BlockCommand(std::uint16_t command
   switch (command) {
     case 16:
       m_blocks.WriteHeader(block, w[4], static_cast<std::uint32_t>(w[5] | (w[6] << 16)));
+      m_blocks.ApplyStoreRewrite(block);
       break;
     case 17: {
       std::uint16_t crc = 0;

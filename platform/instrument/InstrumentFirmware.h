@@ -40,6 +40,7 @@
 #include "platform/instrument/OrlinIFChannel.h"
 #include "platform/instrument/OrlinSynthesizerDecoder.h"
 #include "platform/instrument/OrlinTemperatureSensor.h"
+#include "platform/instrument/OrlinTuneVoltage.h"
 #include "platform/instrument/OrlinVoltageMonitor.h"
 #include "platform/instrument/PrbsSources.h"
 #include "platform/instrument/ReflectionBridge.h"
@@ -261,6 +262,9 @@ class EMULATOR_EXPORT InstrumentFirmware {
   const OrlinIFChannel& OrlinIF() const { return m_orlinIF; }
   // The Orlin board's supply monitor (its input voltages are test knobs).
   OrlinVoltageMonitor& VoltageMonitor() { return m_orlinVoltage; }
+  // The reference oscillator's tuning voltage on the monitor's channel 6 (Orlin; off
+  // until a test switches it on).
+  OrlinTuneVoltage& TuneVoltage() { return m_orlinTune; }
   // Test calls (Orlin) of the self tests' faults, kept over a reboot, from the next
   // frame or register read on:
   // - the front end's element gains in place of the board revision's level constants
@@ -497,6 +501,7 @@ class EMULATOR_EXPORT InstrumentFirmware {
   OrlinTemperatureSensor m_orlinTemperature;
   OrlinIFChannel m_orlinIF;
   OrlinVoltageMonitor m_orlinVoltage;
+  OrlinTuneVoltage m_orlinTune;
   bool m_orlinNoiseDead = false;
   double m_orlinLo1UnlockAboveHz = std::numeric_limits<double>::quiet_NaN();
   double m_orlinLo2UnlockAboveHz = std::numeric_limits<double>::quiet_NaN();

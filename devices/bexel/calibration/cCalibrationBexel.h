@@ -56,11 +56,14 @@ namespace DSPL {
 class MatlabServerConnector;
 }  // namespace DSPL
 
+namespace VYX_API {
+class NormalizationDump;
+}  // namespace VYX_API
+
 namespace VYXBexel_API {
 
+using VYX_API::NormalizationDump;
 using VYX_API::ReturnStatus;
-
-class NormalizationDump;
 
 class cCalibrationBexel : public VYX_API::CalibrationBase {
  public:

@@ -9,7 +9,7 @@
 
 #include "api/manager/DataManagerBase.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
-#include "devices/bexel/calibration/NormalizationDump.h"
+#include "devices/common/NormalizationDump.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "sigcore/infra/VecReal32.h"
 

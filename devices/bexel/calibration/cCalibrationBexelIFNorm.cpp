@@ -13,7 +13,7 @@
 #include "api/hardware/ConfigFileBase.h"
 #include "api/manager/DataManagerBase.h"
 #include "devices/bexel/calconst/CalibrationConstantsBexel.h"
-#include "devices/bexel/calibration/NormalizationDump.h"
+#include "devices/common/NormalizationDump.h"
 #include "devices/bexel/calibration/cCalibrationBexel.h"
 #include "devices/common/HardwareRecords.h"
 #include "devices/common/cHW.h"

@@ -94,7 +94,7 @@ TEST_F(FactoryCalibration, TheEdgeCasesOfTheFamilies) {
     std::function<void()> check;
   };
   const double freqs[3] = {1e9, 2e9, 3e9};
-  std::int32_t sentinelCount = -7;
+  double sentinelTemperature = -7.0;
   double core = -1.0, ref = -2.0, range = -3.0;
   std::int32_t offset = -4;
   const std::vector<Case> cases = {
@@ -179,8 +179,8 @@ TEST_F(FactoryCalibration, TheEdgeCasesOfTheFamilies) {
          EXPECT_EQ(code, 3) << "the module path's override as it was";
        }},
       {"the reference oscillator's calibration data are not offered", nullptr,
-       [&] { return engine->CalRefOsc_GetCalibData(&sentinelCount); }, 9901,
-       [&] { EXPECT_EQ(sentinelCount, -7); }},
+       [&] { return engine->CalRefOsc_GetCalibData(&sentinelTemperature); }, 9901,
+       [&] { EXPECT_EQ(sentinelTemperature, -7.0); }},
       {"the VCO override count needs somewhere to go", nullptr,
        [&] { return engine->CalLO1VcoFreqOverride_GetCount(nullptr); }, 302, nullptr},
       {"a VCO override entry beyond the count fills nothing",

@@ -202,18 +202,29 @@ TEST_F(CalibrationBexelTest, UnsupportedSlotsAnswer9901AndChangeNothing) {
   manager.calls.clear();
   int arg = 7;
   double value = 2.5;
-  EXPECT_EQ(base.CalRefOsc_GetCalibData(&arg), 9901);
-  EXPECT_EQ(base.RunCalibrationSelfTest(1, 2, 3.0, &arg), 9901);
-  EXPECT_EQ(base.CalLFPathGainOrlin_Run(&arg), 9901);
-  EXPECT_EQ(base.CalLFPathGainOrlin_GetHWSettings(1, 2, &arg, &arg, &value), 9901);
+  unsigned code = 7;
+  float level = 1.5f;
+  const float gains[1] = {1.0f};
+  const double freqs[1] = {1e6};
+  float* gainArray = nullptr;
+  double* freqArray = nullptr;
+  EXPECT_EQ(base.CalRefOsc_GetCalibData(&value), 9901);
+  EXPECT_EQ(base.RunCalibrationSelfTest(1, 2, 3.0, 4.0), 9901);
+  EXPECT_EQ(base.CalLFPathGainOrlin_Run(&code, 1.0, 2.0), 9901);
+  EXPECT_EQ(base.CalLFPathGainOrlin_GetHWSettings(1, 2, &arg, 1, freqs), 9901);
   EXPECT_EQ(base.CalRFSPIFVgaOrlin_SetupHw(1), 9901);
-  EXPECT_EQ(base.CalRFSPRFAttenOrlin_GetTable(1, &arg, &arg, &arg), 9901);
-  EXPECT_EQ(base.CalRFSPGainOrlin_SetCalibDataEx(1, 2, &arg), 9901);
+  EXPECT_EQ(base.CalRFSPRFAttenOrlin_GetTable(1, &arg, &gainArray, &freqArray), 9901);
+  EXPECT_EQ(base.CalRFSPGainOrlin_SetCalibDataEx(1, 1, gains), 9901);
+  EXPECT_EQ(base.CalRFSPGainOrlin_GetTable(&level), 9901);
   EXPECT_EQ(base.CalRFSPGainNormOrlin_Measure(), 9901);
-  EXPECT_EQ(base.CalIFChanRespNormOrlin_GetCalibData(1, &arg, &arg, &arg), 9901);
+  EXPECT_EQ(base.CalIFChanRespNormOrlin_GetCalibData(1, &arg, &freqArray, &gainArray), 9901);
   EXPECT_EQ(base.NormDataOrlin_Run(), 9901);
   EXPECT_EQ(arg, 7);
   EXPECT_EQ(value, 2.5);
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(level, 1.5f);
+  EXPECT_EQ(gainArray, nullptr);
+  EXPECT_EQ(freqArray, nullptr);
   // (The LO1 VCO override slots, which release their path argument, are the
   // engine's own now: cCalibrationBexelFactoryTest.cpp.)
   EXPECT_TRUE(rf.Journal().empty());

@@ -484,8 +484,8 @@ TEST(DeviceDefaults, CalibrationEngineBodies) {
   EXPECT_EQ(cal.CalibrationBase::CalLO1VcoFreqOverride_GetCount(nullptr), 9901) << "slot 167 CalLO1VcoFreqOverride_GetCount";
   EXPECT_EQ(cal.CalibrationBase::CalLO1VcoFreqOverride_GetEntry(static_cast<std::int32_t>(1), nullptr, nullptr, nullptr, nullptr), 9901) << "slot 168 CalLO1VcoFreqOverride_GetEntry";
   EXPECT_EQ(cal.CalibrationBase::MeasureADCHeadroom(), 9901) << "slot 169 MeasureADCHeadroom";
-  EXPECT_EQ(cal.CalibrationBase::CalLFPathGainOrlin_Run(nullptr), 9901) << "slot 170 CalLFPathGainOrlin_Run";
-  EXPECT_EQ(cal.CalibrationBase::CalLFPathGainOrlin_GetHWSettings(static_cast<int>(1), static_cast<int>(1), nullptr, nullptr, nullptr), 9901) << "slot 171 CalLFPathGainOrlin_GetHWSettings";
+  EXPECT_EQ(cal.CalibrationBase::CalLFPathGainOrlin_Run(nullptr, 1.5, 1.5), 9901) << "slot 170 CalLFPathGainOrlin_Run";
+  EXPECT_EQ(cal.CalibrationBase::CalLFPathGainOrlin_GetHWSettings(1, 1, nullptr, 1, nullptr), 9901) << "slot 171 CalLFPathGainOrlin_GetHWSettings";
   EXPECT_EQ(cal.CalibrationBase::CalLFPathGainOrlin_SetupHw(static_cast<int>(1)), 9901) << "slot 172 CalLFPathGainOrlin_SetupHw";
   EXPECT_EQ(cal.CalibrationBase::CalLFPathGainOrlin_GetPoint(static_cast<int>(1), nullptr), 9901) << "slot 173 CalLFPathGainOrlin_GetPoint";
   EXPECT_EQ(cal.CalibrationBase::CalLFPathGainOrlin_InitCalibData(static_cast<int>(1), nullptr), 9901) << "slot 174 CalLFPathGainOrlin_InitCalibData";
@@ -527,7 +527,7 @@ TEST(DeviceDefaults, CalibrationEngineBodies) {
   EXPECT_EQ(cal.CalibrationBase::CalIFChanRespNormOrlin_WriteToDevice(), 9901) << "slot 210 CalIFChanRespNormOrlin_WriteToDevice";
   EXPECT_EQ(cal.CalibrationBase::CalIFChanRespNormOrlin_ReadFromDevice(), 9901) << "slot 211 CalIFChanRespNormOrlin_ReadFromDevice";
   EXPECT_EQ(cal.CalibrationBase::NormDataOrlin_Run(), 9901) << "slot 212 NormDataOrlin_Run";
-  EXPECT_EQ(cal.CalibrationBase::RunCalibrationSelfTest(static_cast<std::int32_t>(1), static_cast<std::int32_t>(1), 1.5, nullptr), 9901) << "slot 213 RunCalibrationSelfTest";
+  EXPECT_EQ(cal.CalibrationBase::RunCalibrationSelfTest(static_cast<std::int32_t>(1), static_cast<std::int32_t>(1), 1.5, 1.5), 9901) << "slot 213 RunCalibrationSelfTest";
 }
 
 TEST(DeviceDefaults, CalibrationEngineKeepsItsReferencesAndArguments) {

@@ -74,6 +74,12 @@ CalibConstantBase* CalibrationConstantsOrlin::ListedTable(std::int32_t index) {
   return index >= 0 && index < kListedTables ? listed[index] : nullptr;
 }
 
+CalibConstantBase* CalibrationConstantsOrlin::TableOfBlock(std::int32_t block) {
+  CalibConstantBase* const byBlock[] = {&m_refOsc,  &m_lfPathGain, &m_ifVGA,    &m_rfAtten,
+                                        &m_rfPathGain, &m_ifChanResp, &m_gainNorm, &m_ifChanRespNorm};
+  return block >= 1 && block <= 8 ? byBlock[block - 1] : nullptr;
+}
+
 // ---- loading
 
 void CalibrationConstantsOrlin::Load(bool fallBackToDebugFiles) {

@@ -93,6 +93,12 @@ class DEVICE_EXPORT CalibrationConstantsOrlin : public VYX_API::CalibrationBaseC
   IFChanRespNormCalibConstant& GetIFChanRespNormCalibConstant() { return m_ifChanRespNorm; }
   RFPathGainCalibConstant& GetRFPathGainCalibConstant() { return m_rfPathGain; }
   RefOscCalibConstant& GetRefOscCalibConstant() { return m_refOsc; }
+  LFPathGainCalibConstant& GetLFPathGainCalibConstant() { return m_lfPathGain; }
+  RFPathIFVGACalibConstant& GetIFVGACalibConstant() { return m_ifVGA; }
+  RFPathRFAttenCalibConstant& GetRFAttenCalibConstant() { return m_rfAtten; }
+  IFChanRespCalibConstant& GetIFChanRespCalibConstant() { return m_ifChanResp; }
+  // The table of calibration block `block` (1 to 8), null for any other.
+  CalibConstantBase* TableOfBlock(std::int32_t block);
   // The seven listed tables in the order of the status texts.
   CalibConstantBase* ListedTable(std::int32_t index);
 

@@ -210,11 +210,23 @@ ReturnStatus LFPathGainCalibConstant::GetPathCalibDataForRange(bool first, std::
   return ReadRow(first ? 0 : 1, count, gains, freqs);
 }
 
-ReturnStatus LFPathGainCalibConstant::GetVGANominal(std::int32_t* count, float** values) const {
+namespace {
+
+ReturnStatus NewVGACopy(const DSPL::VecReal32& vec, std::int32_t* count, float** values) {
   if (count == nullptr || values == nullptr) return VYX_API::errorParameter;
-  *values = CalibArrays::NewCopy<float>(m_vgaNominal);
-  *count = m_vgaNominal.GetSize();
+  *values = CalibArrays::NewCopy<float>(vec);
+  *count = vec.GetSize();
   return VYX_API::noError;
+}
+
+}  // namespace
+
+ReturnStatus LFPathGainCalibConstant::GetVGANominal(std::int32_t* count, float** values) const {
+  return NewVGACopy(m_vgaNominal, count, values);
+}
+
+ReturnStatus LFPathGainCalibConstant::GetVGAGains(std::int32_t* count, float** values) const {
+  return NewVGACopy(m_vgaGain, count, values);
 }
 
 ReturnStatus LFPathGainCalibConstant::GetCalSetup(LFPathGainCalSetup* out) const {

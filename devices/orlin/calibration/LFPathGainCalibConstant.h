@@ -128,6 +128,8 @@ class DEVICE_EXPORT LFPathGainCalibConstant : public CalibTable<DSPL::iLFPathGai
   // A new[] array (released by the caller) of the nominal VGA gains; count :=
   // their number.  302 for null outputs.
   ReturnStatus GetVGANominal(std::int32_t* count, float** values) const;
+  // The same for the measured VGA gains.
+  ReturnStatus GetVGAGains(std::int32_t* count, float** values) const;
   // 302 for a null out.
   ReturnStatus GetCalSetup(LFPathGainCalSetup* out) const;
   // dBm.  302 unless index is 0..45 and level is not null.

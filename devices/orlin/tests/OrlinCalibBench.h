@@ -20,6 +20,7 @@
 
 #include "api/hardware/iDAC.h"
 #include "api/hardware/iTempSense.h"
+#include "api/tests/support/FakeIQConsumer.h"
 #include "api/tests/support/FakeUSBController.h"
 #include "devices/orlin/calibration/CalibConstantBase.h"
 #include "devices/orlin/tests/HWOrlinBench.h"
@@ -99,6 +100,17 @@ class OrlinCalibFolderTest : public ::testing::Test {
 
   std::filesystem::path root;
 };
+
+// The synthetic IQ consumer with its samples carried in and out of the
+// signal-library vectors.
+inline void WireEngineSamples(VYX_API::test::FakeIQConsumer& iq) {
+  iq.writeSamples = [](DSPL::VecReal32& out, const std::vector<float>& v) {
+    out.Import(v.data(), static_cast<int>(v.size()));
+  };
+  iq.readSamples = [](const DSPL::VecReal32& in) {
+    return std::vector<float>(in.GetPtr(), in.GetPtr() + in.GetSize());
+  };
+}
 
 // The payload a table serialises (empty when it fails; status receives its status).
 inline CalibBytes SerializedBytes(CalibConstantBase& table, VYX_API::ReturnStatus* status = nullptr) {

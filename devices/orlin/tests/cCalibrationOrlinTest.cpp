@@ -27,6 +27,7 @@ using VYX_API::ReturnStatus;
 using VYXOrlin_API::cCalibrationOrlin;
 using VYXOrlin_API::ChannelCorrection;
 using VYXOrlin_API::test::OrlinCalibBench;
+using VYXOrlin_API::test::WireEngineSamples;
 
 // A device manager whose internal tunes move the bench's hardware model (as
 // the real one tunes through it) and that records every forced re-tune.
@@ -109,17 +110,6 @@ class ModeLFGain : public VYX_API::iGain {
   bool GetHighGainMode() override { return high; }
   bool high = false;
 };
-
-// The synthetic IQ consumer with its samples carried in and out of the
-// signal-library vectors.
-void WireEngineSamples(VYX_API::test::FakeIQConsumer& iq) {
-  iq.writeSamples = [](DSPL::VecReal32& out, const std::vector<float>& v) {
-    out.Import(v.data(), static_cast<int>(v.size()));
-  };
-  iq.readSamples = [](const DSPL::VecReal32& in) {
-    return std::vector<float>(in.GetPtr(), in.GetPtr() + in.GetSize());
-  };
-}
 
 class OrlinEngineTest : public ::testing::Test {
  protected:

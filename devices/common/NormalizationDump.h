@@ -1,5 +1,5 @@
 #pragma once
-// One block of an engineering dump of the alignment's normalisation steps
+// One block of an engineering dump of a calibration engine's normalisation
 // (the IF VGA, IF attenuator and RF path gain sweeps of cCalibrationBexel):
 // a text file in the engineering folder that every run appends a block to.
 // The file is appended to while it is at most a given size and started
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-namespace VYXBexel_API {
+namespace VYX_API {
 
 class NormalizationDump {
  public:
@@ -41,4 +41,4 @@ class NormalizationDump {
   std::FILE* m_file = nullptr;
 };
 
-}  // namespace VYXBexel_API
+}  // namespace VYX_API

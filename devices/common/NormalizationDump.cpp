@@ -1,4 +1,4 @@
-#include "devices/bexel/calibration/NormalizationDump.h"
+#include "devices/common/NormalizationDump.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include "platform/os/EngineeringDir.h"
 #include "sigcore/utils/Utilities.h"
 
-namespace VYXBexel_API {
+namespace VYX_API {
 
 NormalizationDump::NormalizationDump(const char* path, std::int64_t maxBytes) {
   int fd = -1;
@@ -52,4 +52,4 @@ std::string NormalizationDump::SerialText(const std::u16string& serial) {
   return text;
 }
 
-}  // namespace VYXBexel_API
+}  // namespace VYX_API
