@@ -288,6 +288,57 @@ TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {
   EXPECT_EQ(consumers[0]->Threads(), 2u);
 }
 
+// Tells the test when a Stop has to wait for a group being handed out.
+class StopWatchingProducer : public Producer {
+ public:
+  explicit StopWatchingProducer(ConsumerSharedState* shared) : Producer(shared, StreamingParameters{}) {}
+  ~StopWatchingProducer() override { Producer::Disconnect(); }
+  std::atomic<bool> stopWaited{false};
+
+ protected:
+  void StopWaitsForDispatch() override { stopWaited.store(true); }
+};
+
+// Stop while a group is being handed out: the rest of the group still belongs to the run
+// that stops, so Stop returns only once it is out, and nothing follows until the next
+// Start, whose frames go on from there.
+TEST_F(ProducerTest, StopWaitsForTheGroupBeingHandedOutAndNothingFollowsItUntilStart) {
+  constexpr std::size_t kGroup = 16;
+  StopWatchingProducer watched(&shared);
+  HoldingConsumer consumer(&shared, 2 * kGroup + 1);
+  watched.AddConsumer(&consumer);
+  watched.InitializeBuffer(bench.data.get());
+  bench.Run();
+  watched.Start();
+  ASSERT_TRUE(consumer.Held());
+
+  bench.StopData();
+  std::atomic<bool> stopReturned{false};
+  std::size_t atStop = 0;
+  std::thread stopper([&] {
+    watched.Stop();
+    atStop = consumer.Count();
+    stopReturned.store(true);
+  });
+  // Released once Stop waits for the group, or once it came back without waiting.
+  ASSERT_TRUE(Eventually([&] { return watched.stopWaited.load() || stopReturned.load(); }));
+  consumer.Release();
+  stopper.join();
+  EXPECT_EQ(atStop, 3 * kGroup) << "Stop came back before the group it found being handed out was out";
+
+  // The thread is idle now: frames reaching the consumer from here on came while stopped.
+  const std::size_t beforeStart = consumer.Count();
+  EXPECT_EQ(beforeStart, atStop) << "frames handed out after Stop returned";
+  bench.Run();
+  watched.Start();
+  ASSERT_TRUE(Eventually([&] { return consumer.Count() >= beforeStart + 2 * kGroup; }));
+  watched.Disconnect();
+  const auto footers = consumer.Footers();
+  for (std::size_t k = 1; k < footers.size(); ++k) {
+    ASSERT_EQ(footers[k].frameId, footers[k - 1].frameId + 1) << "at " << k;
+  }
+}
+
 // Notes the scheduling of the thread that delivers its first frame.
 class SchedulingConsumer : public RecordingConsumer {
  public:

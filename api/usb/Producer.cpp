@@ -139,6 +139,15 @@ void Producer::Stop() {
   std::lock_guard<std::mutex> lock(m_control);
   if (!m_running.load()) return;
   m_running.store(false);
+  if (LiveRuns()) {
+    // Waits for a group being handed out: once Stop returns no frame reaches a
+    // consumer before the next Start (the thread looks at running under this lock).
+    std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::try_to_lock);
+    if (!dispatchLock.owns_lock()) {
+      StopWaitsForDispatch();
+      dispatchLock.lock();
+    }
+  }
   std::lock_guard<std::mutex> statsLock(m_statsLock);
   m_stats.Report();
 }
@@ -340,10 +349,25 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
       }
-      ApplyTimeTrigger(group);
-      ScanFrameFooters(group);
-      m_shared->producerStopped.store(0);
-      DispatchFrames(group, source.get(), throttle.get(), counter);
+      // Uncontended except against a Stop.  A live group taken when a Stop came
+      // waits for the next Start: it is not the stopped stream's any more, and it
+      // may well be the next run's first data (a read still pending at the stop is
+      // filled after the next Run).
+      std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::defer_lock);
+      if (LiveRuns()) {
+        dispatchLock.lock();
+        while (!m_running.load() && m_connected.load() && !UsbDisconnectState::IsDisconnected()) {
+          dispatchLock.unlock();
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          dispatchLock.lock();
+        }
+      }
+      if (!LiveRuns() || m_running.load()) {
+        ApplyTimeTrigger(group);
+        ScanFrameFooters(group);
+        m_shared->producerStopped.store(0);
+        DispatchFrames(group, source.get(), throttle.get(), counter);
+      }
     }
     // The end of a recording, found with its last frames or after them: what
     // a consumer still holds of them goes out before the playback source

@@ -66,7 +66,9 @@ class DEVICE_EXPORT Producer {
   // Clears the disconnect state, makes the thread when none exists, clears the event slots,
   // the forced trigger and the GNSS ring, resets the frame statistics, sets running.
   virtual void Start();
-  // Clears running (the thread idles) and reports the frame statistics.
+  // Clears running (the thread idles), waits for a live group being handed out, and
+  // reports the frame statistics.  Until the next Start no frame reaches a consumer; a
+  // group the thread had taken but not begun to hand out goes out after that Start.
   virtual void Stop();
   virtual bool GetRunState();
   // Clears running and connected, joins the thread and then marks the shared state's
@@ -148,6 +150,10 @@ class DEVICE_EXPORT Producer {
   const std::vector<IConsumer*>& Consumers() const { return m_consumers; }
   IConsumer* IQBlockConsumer() const { return m_iqBlockConsumer; }
 
+  // Stop found a live group being handed out and is about to wait for it (a test's
+  // hold point; nothing by default).
+  virtual void StopWaitsForDispatch() {}
+
   // The time trigger (when armed), then a forced trigger still pending.
   void ApplyTimeTrigger(IFrame* group);
   // The end of the recording's data: tells the end-of-data sink and waits
@@ -166,6 +172,13 @@ class DEVICE_EXPORT Producer {
   void AppendGnss(const char* bytes, std::int32_t count);
 
   std::atomic<bool> m_running{false};
+  // Live data only: fast playback paces inside its dispatch (a consumer may hold a
+  // frame back for seconds), which a Stop must not wait for; playback keeps its ways.
+  bool LiveRuns() const { return m_params.mode == StreamingParameters::MODE_LIVE; }
+
+  // Held by the thread while it hands out a live group, which it does only while
+  // running; Stop takes it to wait for a group being handed out.
+  std::mutex m_dispatchLock;
   std::atomic<bool> m_connected{false};
   std::vector<IConsumer*> m_consumers;
   IConsumer* m_iqBlockConsumer = nullptr;
