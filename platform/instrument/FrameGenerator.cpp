@@ -89,27 +89,26 @@ double PeriodicCycles(double frequencyHz, std::uint64_t k) {
 // loader picks the best for the processor (the library itself is built for the baseline).
 // Thread-sanitizer builds go without: the loader runs the clones' resolvers before that
 // sanitizer's runtime is up.
-// They also go without that sanitizer's checks: they read the generator's own tables and
+// The sanitizer builds leave them unchecked too: they read the generator's own tables and
 // write the samples of the frame the bus lock hands to it, and checked they cost the
 // emulator most of a real-time stream's processor time, so that a loaded machine's
-// end-to-end runs fall far behind the instrument and lose frames.  The frame's footer and
-// the transfer's hand-over to the host stay checked.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define EMULATOR_SAMPLE_LOOP __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#elif defined(__SANITIZE_THREAD__)
-#define EMULATOR_SAMPLE_LOOP __attribute__((no_sanitize("thread")))
+// end-to-end runs fall far behind the instrument, lose frames and miss the host's 1000 ms
+// capture waits.  The frame's footer and the transfer's hand-over to the host stay checked.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define EMULATOR_UNCHECKED __attribute__((no_sanitize("address", "thread", "undefined")))
 #else
-#define EMULATOR_SAMPLE_LOOP
+#define EMULATOR_UNCHECKED
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define EMULATOR_SAMPLE_LOOP __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) EMULATOR_UNCHECKED
+#else
+#define EMULATOR_SAMPLE_LOOP EMULATOR_UNCHECKED
 #endif
 
 // The per-sample helpers the loops call go unchecked with them: the compiler inlines no
 // checked function into an unchecked one, so a checked helper stays a call per sample
 // (with the sanitizer's entry and exit hooks), which costs more than the checks it spares.
-#if defined(__SANITIZE_THREAD__)
-#define EMULATOR_SAMPLE_STEP __attribute__((no_sanitize("thread")))
-#else
-#define EMULATOR_SAMPLE_STEP
-#endif
+#define EMULATOR_SAMPLE_STEP EMULATOR_UNCHECKED
 
 // One sample: rounded half away from zero and held to the converter's range; `over` notes
 // a value beyond it.
@@ -166,19 +165,12 @@ void AddCarried(float* __restrict sum, const float* __restrict cosine, const flo
 }
 
 // The noise source's loops make every sample of an alignment's 2^25-sample capture
-// through up to 63 taps; instrumented by the address or thread sanitizer they fall far
-// behind the instrument's pace, and the host waits only 1000 ms for a capture.  Their
-// bounds are the frame's and the taps' (sized by SetPlacedNoise), so the sanitizer
-// builds leave them unchecked (and free to vectorise).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define EMULATOR_UNCHECKED_LOOP __attribute__((no_sanitize("address", "thread", "undefined")))
-#else
-#define EMULATOR_UNCHECKED_LOOP
-#endif
+// through up to 63 taps.  Their bounds are the frame's and the taps' (sized by
+// SetPlacedNoise).
 
 // The noise source's own white noise at ticks first .. first + n - 1 into out: unit
 // variance (four uniforms, as the table), hashed from the tick.
-EMULATOR_SAMPLE_LOOP EMULATOR_UNCHECKED_LOOP
+EMULATOR_SAMPLE_LOOP
 void FillSourceWhite(float* __restrict out, std::uint64_t first, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t r = SplitMix((first + i) ^ 0x736F75726365ull);
@@ -190,7 +182,7 @@ void FillSourceWhite(float* __restrict out, std::uint64_t first, std::size_t n) 
 
 // sum[i] += taps[0] white[i + count - 1] + ... + taps[count - 1] white[i]: the FIR filter
 // over a frame whose input starts count - 1 ticks before it.
-EMULATOR_SAMPLE_LOOP EMULATOR_UNCHECKED_LOOP
+EMULATOR_SAMPLE_LOOP
 void AddFiltered(float* __restrict sum, const float* __restrict white, const float* __restrict taps,
                  std::size_t count, std::size_t n) {
   for (std::size_t k = 0; k < count; ++k) {

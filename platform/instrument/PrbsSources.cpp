@@ -27,11 +27,11 @@ constexpr double HIRES_FIRST_LEVEL = -50.38076424314043, HIRES_FIRST_PHASE = 1.1
 constexpr double HIRES_LAST_LEVEL = -51.092879884838574, HIRES_LAST_PHASE = 0.4012732267488285;
 
 // A comb's period is made once per placement, but it is every line times every sample of
-// the period (some 29 million steps for the high-resolution comb): checked by the thread
-// sanitizer it takes seconds, the host's 1000 ms capture waits run out before the first
-// frame comes, and the emulator's own vectors are all it touches.
-#if defined(__SANITIZE_THREAD__)
-#define PRBS_UNCHECKED_LOOP __attribute__((no_sanitize("thread")))
+// the period (some 29 million steps for the high-resolution comb): checked by a sanitizer
+// it takes seconds, the host's 1000 ms capture waits run out before the first frame
+// comes, and the emulator's own vectors are all it touches.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PRBS_UNCHECKED_LOOP __attribute__((no_sanitize("address", "thread", "undefined")))
 #else
 #define PRBS_UNCHECKED_LOOP
 #endif

@@ -341,7 +341,7 @@ class FaultInjectionSoak : public ::testing::Test {
           case SoakFault::RefusedBegin: bench->Instrument().FailNextDataBegins(1); break;
           case SoakFault::FrameIdGap: bench->Instrument().DropNextFrames(3); break;
           case SoakFault::Removal: bench->Instrument().Remove(); break;
-          case SoakFault::None: break;
+          default: break;  // no fault, or a command fault (RunCommandFault, at the run command)
         }
       }
       bool ready = false;
