@@ -172,6 +172,48 @@ TEST_F(FrameSourceTest, ResetEventHookDropsAtMostEightTransfersInARow) {
   EXPECT_EQ(c.reason, DataPathStatus::NO_DATA);
 }
 
+// Reads that completed while the instrument ran, but were not taken before it stopped, hold
+// the stopped run's frames: the renewal gives them up, so that the next run's first group
+// begins with the first frame the instrument sends after the stop.
+TEST_F(FrameSourceTest, RenewedQueueHoldsNothingOfTheStoppedRun) {
+  bench.Instrument().LogDataTransfers(true);
+  ASSERT_NE(RunCycle().group, nullptr);
+  bench.clock->AdvanceMs(20);                // some 270 frames come due ...
+  ASSERT_NE(RunCycle().group, nullptr);      // ... and the re-queue fills their reads
+  bench.StopData();
+  const auto log = bench.Instrument().TakeDataTransferLog();
+  ASSERT_GT(log.size(), 4u) << "no completed reads were left at the stop";
+  const std::uint32_t lastSent = log.back().frameIds.back();
+
+  running.store(false);
+  source->RenewQueue();
+  EXPECT_EQ(Pending(), 64u);
+  EXPECT_EQ(source->Position(), 0);
+  bench.Run();
+  running.store(true);
+  Cycle c;
+  c.group = source->GetFrames(c.disconnected, c.reason, nullptr);
+  ASSERT_NE(c.group, nullptr);
+  ASSERT_TRUE(c.group->GetValid());
+  EXPECT_FALSE(c.disconnected);
+  EXPECT_EQ(FrameFooter::Read(c.group->GetData()).frameId, lastSent + 1);
+}
+
+// A read the endpoint refuses while the ring is queued afresh: a stopped source says
+// nothing, the next run's first GetFrames reports the transfer not started.
+TEST_F(FrameSourceTest, ReadRefusedByTheRenewalIsReportedByTheNextRun) {
+  running.store(false);
+  bench.Instrument().FailNextDataBegins(1);
+  source->RenewQueue();
+  Cycle c;
+  EXPECT_EQ(source->GetFrames(c.disconnected, c.reason, nullptr), nullptr);
+  EXPECT_FALSE(c.disconnected);
+  running.store(true);
+  EXPECT_EQ(source->GetFrames(c.disconnected, c.reason, nullptr), nullptr);
+  EXPECT_TRUE(c.disconnected);
+  EXPECT_EQ(c.reason, DataPathStatus::TRANSFER_NOT_STARTED);
+}
+
 TEST_F(FrameSourceTest, StopCollectsEveryRead) {
   ASSERT_NE(RunCycle().group, nullptr);
   source->Stop();

@@ -261,12 +261,16 @@ TEST_F(ProducerTest, RemovalRecordedByTheControllerReachesTheConsumers) {
   EXPECT_EQ(Producer::DisconnectReason(), DataPathStatus::DEVICE_REMOVED);
 }
 
-TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {
+// The instrument runs on through the producer's stops here: what its reads held at a stop
+// is given up, so each run goes on from a later frame, and within a run none is lost.
+TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrameOfARun) {
   StartLive(2);
+  std::vector<std::size_t> runStarts;
   for (int run = 0; run < 100; ++run) {
+    const std::size_t before = run == 0 ? 0 : consumers[0]->Count();  // nothing comes while stopped
+    runStarts.push_back(before);
     if (run > 0) producer.Start();
     ASSERT_TRUE(producer.GetRunState());
-    const std::size_t before = consumers[0]->Count();
     ASSERT_TRUE(Received(before + 16)) << "run " << run;
     producer.Stop();
     ASSERT_FALSE(producer.GetRunState());
@@ -276,7 +280,16 @@ TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {
   EXPECT_EQ(consumers[0]->Threads(), 1u);  // Stop then Start reuses the thread
   EXPECT_EQ(consumers[0]->Resets(), 1);
   const auto f = consumers[0]->Footers();
-  for (std::size_t k = 0; k < f.size(); ++k) ASSERT_EQ(f[k].frameId, static_cast<std::uint32_t>(k));
+  ASSERT_EQ(f[0].frameId, 0u);
+  std::size_t run = 0;
+  for (std::size_t k = 1; k < f.size(); ++k) {
+    while (run + 1 < runStarts.size() && runStarts[run + 1] <= k) ++run;
+    if (runStarts[run] == k) {
+      ASSERT_GT(f[k].frameId, f[k - 1].frameId) << "run " << run << " began with an earlier frame";
+    } else {
+      ASSERT_EQ(f[k].frameId, f[k - 1].frameId + 1) << "run " << run << ", frame " << k;
+    }
+  }
   EXPECT_EQ(consumers[1]->Count(), f.size());
 
   // After Disconnect a Start makes a new thread, which the next Disconnect joins.
@@ -337,6 +350,45 @@ TEST_F(ProducerTest, StopWaitsForTheGroupBeingHandedOutAndNothingFollowsItUntilS
   for (std::size_t k = 1; k < footers.size(); ++k) {
     ASSERT_EQ(footers[k].frameId, footers[k - 1].frameId + 1) << "at " << k;
   }
+}
+
+// The instrument's reads run ahead of the thread: those that completed before the stop but
+// were not yet taken hold frames of the stopped run, and none of them reaches a consumer
+// after the next Start, whose first frame is the first the instrument sends after it.
+TEST_F(ProducerTest, CompletedReadsTheStopLeftNeverReachTheNextRun) {
+  constexpr std::size_t kGroup = 16;
+  StopWatchingProducer watched(&shared);
+  HoldingConsumer first(&shared, kGroup + 1);       // holds the thread in the second group
+  HoldingConsumer second(&shared, 2 * kGroup + 1);  // and then in the third
+  watched.AddConsumer(&first);
+  watched.AddConsumer(&second);
+  bench.Instrument().LogDataTransfers(true);
+  watched.InitializeBuffer(bench.data.get());
+  bench.Run();
+  watched.Start();
+  ASSERT_TRUE(first.Held());
+  bench.clock->AdvanceMs(20);  // some 270 frames come due: re-queuing a read fills theirs
+  first.Release();
+  ASSERT_TRUE(second.Held());
+
+  bench.StopData();
+  std::thread stopper([&] { watched.Stop(); });
+  ASSERT_TRUE(Eventually([&] { return watched.stopWaited.load(); }));
+  second.Release();
+  stopper.join();
+  const std::size_t atStop = second.Count();
+  ASSERT_EQ(atStop, 3 * kGroup);
+  const auto sent = bench.Instrument().TakeDataTransferLog();
+  ASSERT_GT(sent.size() * kGroup, atStop + kGroup) << "no completed read was left at the stop";
+  const std::uint32_t lastSent = sent.back().frameIds.back();
+
+  bench.Run();
+  watched.Start();
+  ASSERT_TRUE(Eventually([&] { return second.Count() >= atStop + kGroup; }));
+  watched.Disconnect();
+  const auto footers = second.Footers();
+  for (std::size_t k = 1; k < atStop; ++k) ASSERT_EQ(footers[k].frameId, footers[k - 1].frameId + 1) << "at " << k;
+  EXPECT_EQ(footers[atStop].frameId, lastSent + 1) << "the next run began with a frame of the stopped one";
 }
 
 // Notes the scheduling of the thread that delivers its first frame.

@@ -3,7 +3,8 @@
 // queued, waited for and collected one by one, abort, and the status values of the last
 // operation.  The USB controller fills it from the device it holds open; UsbKitDataEndpoint
 // is the form over a kit device object.  Only the producer thread calls it while a source
-// is started.
+// is started, but for Abort, which the producer's Stop and the controller's disconnect
+// call on their own threads.
 #include <cstdint>
 
 #include "platform/usbkit/UsbKitOverlapped.h"

@@ -116,6 +116,11 @@ void Producer::Start() {
     m_stats.Reset();
   }
   if (!m_thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> renewLock(m_renewLock);
+      m_threadEnded = false;
+      m_renewRequested.store(false);
+    }
     m_thread = std::thread(&Producer::ThreadMain, this, m_params, m_endpoint);
     RequestThreadPriority();
   }
@@ -142,14 +147,46 @@ void Producer::Stop() {
   if (LiveRuns()) {
     // Waits for a group being handed out: once Stop returns no frame reaches a
     // consumer before the next Start (the thread looks at running under this lock).
-    std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::try_to_lock);
-    if (!dispatchLock.owns_lock()) {
-      StopWaitsForDispatch();
-      dispatchLock.lock();
+    {
+      std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::try_to_lock);
+      if (!dispatchLock.owns_lock()) {
+        StopWaitsForDispatch();
+        dispatchLock.lock();
+      }
     }
+    RenewQueue();
   }
   std::lock_guard<std::mutex> statsLock(m_statsLock);
   m_stats.Report();
+}
+
+void Producer::RenewQueue() {
+  if (!m_thread.joinable() || m_endpoint == nullptr || m_thread.get_id() == std::this_thread::get_id()) return;
+  // The instrument has stopped: a read the thread still waits for would end only with its
+  // time-out.  The abort ends it, before the request, so that it cannot reach the reads
+  // the renewal queues.
+  m_endpoint->Abort();
+  std::unique_lock<std::mutex> lock(m_renewLock);
+  if (m_threadEnded) return;
+  m_renewRequested.store(true);
+  if (!m_renewed.wait_for(lock, std::chrono::milliseconds(kRenewWaitMs),
+                          [this] { return !m_renewRequested.load() || m_threadEnded; })) {
+    GlobalLogger& log = GlobalLogger::use();
+    if (log.isSetCurrentLogMask(LOG_ERROR)) {
+      log.logMessage(LOG_ERROR, "ERROR: Producer::Stop - the data transfers were not queued afresh within %d ms",
+                     static_cast<int>(kRenewWaitMs));
+    }
+  }
+}
+
+void Producer::RenewQueueIfAsked(IFrameSource* source) {
+  if (!m_renewRequested.load()) return;
+  if (source != nullptr) source->RenewQueue();
+  {
+    std::lock_guard<std::mutex> lock(m_renewLock);
+    m_renewRequested.store(false);
+  }
+  m_renewed.notify_all();
 }
 
 bool Producer::GetRunState() { return m_running.load(); }
@@ -305,6 +342,17 @@ std::unique_ptr<IThrottle> Producer::CreateThrottle(const StreamingParameters& p
 }
 
 void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
+  // Told to a Stop waiting for a renewal, after the frame source is gone.
+  struct EndNotice {
+    Producer& producer;
+    ~EndNotice() {
+      {
+        std::lock_guard<std::mutex> lock(producer.m_renewLock);
+        producer.m_threadEnded = true;
+      }
+      producer.m_renewed.notify_all();
+    }
+  } endNotice{*this};
   if (m_shared == nullptr) return;
   std::unique_ptr<IFrameSource> source = CreateFrameSource(params, endpoint);
   std::unique_ptr<IThrottle> throttle = CreateThrottle(params);
@@ -334,6 +382,7 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
       }
       break;
     }
+    RenewQueueIfAsked(source.get());
     if (!m_running.load() || !source) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
@@ -350,18 +399,10 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
         }
       }
       // Uncontended except against a Stop.  A live group taken when a Stop came
-      // waits for the next Start: it is not the stopped stream's any more, and it
-      // may well be the next run's first data (a read still pending at the stop is
-      // filled after the next Run).
+      // holds frames of the stopped run: it goes back unseen, and the renewal the
+      // Stop asks for gives it up with the rest of the queue.
       std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::defer_lock);
-      if (LiveRuns()) {
-        dispatchLock.lock();
-        while (!m_running.load() && m_connected.load() && !UsbDisconnectState::IsDisconnected()) {
-          dispatchLock.unlock();
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          dispatchLock.lock();
-        }
-      }
+      if (LiveRuns()) dispatchLock.lock();
       if (!LiveRuns() || m_running.load()) {
         ApplyTimeTrigger(group);
         ScanFrameFooters(group);

@@ -14,6 +14,7 @@
 // Start, Stop and Disconnect run on the caller's thread (the controller serialises them);
 // Disconnect joins the thread and must not be called on it.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,8 @@ class DEVICE_EXPORT Producer {
   // The longest wait for the end-of-data sink (a stuck sink must not keep the
   // end of playback from being reported).
   static constexpr std::int32_t kEndOfDataWaitMs = 30000;
+  // The longest wait of a Stop for the thread to queue the data transfers afresh.
+  static constexpr std::int32_t kRenewWaitMs = 10000;
 
   // Kinds of GetEventStatus.
   static constexpr int EVENT_0 = 0;
@@ -67,8 +70,11 @@ class DEVICE_EXPORT Producer {
   // the forced trigger and the GNSS ring, resets the frame statistics, sets running.
   virtual void Start();
   // Clears running (the thread idles), waits for a live group being handed out, and
-  // reports the frame statistics.  Until the next Start no frame reaches a consumer; a
-  // group the thread had taken but not begun to hand out goes out after that Start.
+  // reports the frame statistics.  Until the next Start no frame reaches a consumer.  Live
+  // data: the instrument has stopped by now, so the thread gives up every transfer queued
+  // for the run (a group it had taken but not begun to hand out too) and queues them
+  // afresh, and Stop waits for that (kRenewWaitMs at most): the next run's groups hold only
+  // the next run's frames.
   virtual void Stop();
   virtual bool GetRunState();
   // Clears running and connected, joins the thread and then marks the shared state's
@@ -179,6 +185,17 @@ class DEVICE_EXPORT Producer {
   // Held by the thread while it hands out a live group, which it does only while
   // running; Stop takes it to wait for a group being handed out.
   std::mutex m_dispatchLock;
+  // Stop's request that the thread renew the transfer queue, and the thread's end
+  // (either ends Stop's wait), guarded by m_renewLock.
+  std::mutex m_renewLock;
+  std::condition_variable m_renewed;
+  std::atomic<bool> m_renewRequested{false};
+  bool m_threadEnded = false;
+  // Asks the thread to renew the queue, ends a wait for a transfer of the stopped run and
+  // waits for the renewal (caller's thread, m_control held).
+  void RenewQueue();
+  // The thread's side: renews the queue when asked (producer thread).
+  void RenewQueueIfAsked(IFrameSource* source);
   std::atomic<bool> m_connected{false};
   std::vector<IConsumer*> m_consumers;
   IConsumer* m_iqBlockConsumer = nullptr;

@@ -56,8 +56,27 @@ USBFrameSource::~USBFrameSource() { Stop(); }
 
 void USBFrameSource::Start(const std::atomic<bool>* running) {
   m_running = running;
-  for (auto& frame : m_frames) frame->BeginTransfer();
+  QueueRing();
+}
+
+void USBFrameSource::QueueRing() {
+  std::lock_guard<std::mutex> lock(RequeueLock());
+  m_refusedAt = -1;
+  for (int i = 0; i < TRANSFER_COUNT; ++i) {
+    // A refusal aborts the endpoint (see OverlappedIO::BeginTransfer): the ring cannot run.
+    if (!m_frames[static_cast<std::size_t>(i)]->BeginTransfer()) {
+      m_refusedAt = i;
+      break;
+    }
+  }
   m_position = 0;
+}
+
+void USBFrameSource::RenewQueue() {
+  // Completed reads still hold frames of the run that stopped, and a read the stop left
+  // part-filled would be completed by the next run's first frames: all are given up.
+  Stop();
+  QueueRing();
 }
 
 void USBFrameSource::Stop() {
@@ -72,6 +91,14 @@ void USBFrameSource::Stop() {
 IFrame* USBFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, ResetEventHook hook) {
   if (m_frames.empty()) return nullptr;
   USBFrame& frame = *m_frames[static_cast<std::size_t>(m_position)];
+  if (m_refusedAt >= 0) {
+    // The ring could not be queued: the run has no data path.
+    if (!Running()) return nullptr;
+    const USBFrame& refused = *m_frames[static_cast<std::size_t>(m_refusedAt)];
+    m_refusedAt = -1;
+    ReportRefusedBegin(refused, disconnected, reason);
+    return nullptr;
+  }
 
   int failedWaits = 0;
   bool waited = frame.Wait();
@@ -162,16 +189,21 @@ void USBFrameSource::ReleaseFrames(IFrame* group, bool& disconnected, ReturnStat
       m_position = (m_position + 1) % TRANSFER_COUNT;
       return;
     }
-    if (log.isSetCurrentLogMask(LOG_ERROR)) {
-      log.logMessage(LOG_ERROR, "Unable to start USB data transfer from driver.  NtStatus = %x Usbdstatus = %x",
-                     frame.BeginNtStatus(), frame.BeginUsbdStatus());
-    }
-    ReportDisconnect(disconnected, reason,
-                     DeviceGone(frame.BeginNtStatus(), frame.BeginUsbdStatus(), frame.BeginLastError())
-                         ? DataPathStatus::DEVICE_REMOVED
-                         : DataPathStatus::TRANSFER_NOT_STARTED);
+    ReportRefusedBegin(frame, disconnected, reason);
   }
   m_position = (m_position + 1) % TRANSFER_COUNT;
+}
+
+void USBFrameSource::ReportRefusedBegin(const USBFrame& frame, bool& disconnected, ReturnStatus& reason) {
+  GlobalLogger& log = GlobalLogger::use();
+  if (log.isSetCurrentLogMask(LOG_ERROR)) {
+    log.logMessage(LOG_ERROR, "Unable to start USB data transfer from driver.  NtStatus = %x Usbdstatus = %x",
+                   frame.BeginNtStatus(), frame.BeginUsbdStatus());
+  }
+  ReportDisconnect(disconnected, reason,
+                   DeviceGone(frame.BeginNtStatus(), frame.BeginUsbdStatus(), frame.BeginLastError())
+                       ? DataPathStatus::DEVICE_REMOVED
+                       : DataPathStatus::TRANSFER_NOT_STARTED);
 }
 
 }  // namespace VYX_API

@@ -3,9 +3,10 @@
 // queued on the instrument's data endpoint.  GetFrames waits for the read at the current
 // position (up to ten waits of 4,000 ms), ReleaseFrames queues it again at once and moves
 // on.  A lost data path is reported with its reason: 3103 after ten failed waits, 3104 when
-// a read cannot be queued again, 3106 when a read completes short or with an error, and
-// 3101 when a read fails because the device has left the bus.  Only the producer thread
-// calls it.
+// a read cannot be queued (again), 3106 when a read completes short or with an error, and
+// 3101 when a read fails because the device has left the bus.  RenewQueue, after a stop,
+// aborts and collects every read and queues the whole ring afresh.  Only the producer
+// thread calls it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,7 @@ class DEVICE_EXPORT USBFrameSource : public IFrameSource {
   IFrame* GetFrames(bool& disconnected, ReturnStatus& reason, ResetEventHook hook) override;
   void ReleaseFrames(IFrame* group, bool& disconnected, ReturnStatus& reason,
                      ResetEventHook hook) override;
+  void RenewQueue() override;
 
   // Ring position of the next group (0..63).
   int Position() const { return m_position; }
@@ -48,6 +50,10 @@ class DEVICE_EXPORT USBFrameSource : public IFrameSource {
  private:
   bool Running() const { return m_running != nullptr && m_running->load(); }
   void ReportIncomplete();
+  // Queues the reads of the ring from position 0, up to one the endpoint refuses (noted).
+  void QueueRing();
+  // A refused read: logged, and reported as a removal or a transfer not started.
+  void ReportRefusedBegin(const USBFrame& frame, bool& disconnected, ReturnStatus& reason);
 
   IDataEndpoint& m_endpoint;
   Options m_options;
@@ -58,6 +64,9 @@ class DEVICE_EXPORT USBFrameSource : public IFrameSource {
   std::uint64_t m_lastIncompleteLogMs = 0;
   bool m_incompleteLogged = false;
   int m_resetEventsInARow = 0;
+  // The ring position whose read was refused when the ring was queued (-1: none); the
+  // next GetFrames of a run reports it.
+  int m_refusedAt = -1;
 };
 
 }  // namespace VYX_API
