@@ -260,6 +260,8 @@ TEST_P(PlaybackDeviceLibraries, PlaybackGivesBackTheRecordedTone) {
   ASSERT_EQ(PLAYBACK_OpenDiskFile(name.wstring().c_str(), 0, 100, 0.0, false, c.realTime), noError);
   StreamToTheEnd(facts, liveStreamRate);
   EXPECT_EQ(DEVICE_Disconnect(), noError);
+  // The child ends here, without the fixture's TearDown: its recordings go now.
+  fs::remove_all(dir);
   EndPrivateRun();
 }
 
