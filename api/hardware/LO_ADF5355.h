@@ -190,7 +190,7 @@ class DEVICE_EXPORT LO_ADF5355 : public TableDrivenLO {
     std::uint32_t words[kRegisterCount];
     std::uint32_t doubler = 0;
     std::uint8_t dividerExponent = 0;
-    VcoSettings vco;
+    VcoSettings vco{};
     bool vcoCached = false;
   };
   // Keyed by the request, centre, reference, power setting, VCO cache

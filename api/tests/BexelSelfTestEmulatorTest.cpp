@@ -217,7 +217,9 @@ TEST_P(BexelSelfTestEmulatorFaults, PassesHealthyAndFailsWithItsLine) {
     const std::uint16_t converter = firmware.Registers().Peek(InstrumentFirmware::REG_CONVERTER_CONTROL);
     EXPECT_EQ(converter & (InstrumentFirmware::LO1_SYNTH_ON | InstrumentFirmware::LO2_ON),
               InstrumentFirmware::LO1_SYNTH_ON | InstrumentFirmware::LO2_ON);
-    if (c.id == 10) EXPECT_EQ(firmware.Registers().Peek(0x35) & 0x0001, 0u) << "the TG is off";
+    if (c.id == 10) {
+      EXPECT_EQ(firmware.Registers().Peek(0x35) & 0x0001, 0u) << "the TG is off";
+    }
   };
   int status = -1;
   std::string text;

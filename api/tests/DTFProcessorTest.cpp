@@ -216,7 +216,9 @@ TEST(DTFProcessor, AnIdealShortGivesOneAtTheReferencePlane) {
                 noError);
       EXPECT_LE(magnitudes[0], 1.0) << n << " points, loss " << loss;
       EXPECT_NEAR(magnitudes[0], 1.0, 3e-8) << n << " points, loss " << loss;
-      if (n != 201) EXPECT_EQ(magnitudes[0], 1.0) << n << " points, loss " << loss;
+      if (n != 201) {
+        EXPECT_EQ(magnitudes[0], 1.0) << n << " points, loss " << loss;
+      }
       for (int m = 1; m < n; ++m) EXPECT_LT(magnitudes[m], 1e-9) << n << " points, loss " << loss << ", bin " << m;
     }
   }

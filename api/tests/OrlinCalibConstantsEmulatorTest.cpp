@@ -94,7 +94,9 @@ TEST_F(OrlinNominalSetEmulatorTest, EveryTableLoadsAndThePathGainIsTheModelsGain
       SCOPED_TRACE(std::string(p.what) + " at " + std::to_string(refLevel) + " dBm");
       Settle(p.cf, refLevel);
       ASSERT_EQ(hw->GetHWSettings()->LFPath, p.lfPath);
-      if (!p.lfPath) ASSERT_EQ(hw->GetHWSettings()->Reserved, p.firstIF);
+      if (!p.lfPath) {
+        ASSERT_EQ(hw->GetHWSettings()->Reserved, p.firstIF);
+      }
       EXPECT_NEAR(constants->GetPathGainNorm(), -bench.Firmware().FrontEndGainDb(), 0.01);
     }
   }

@@ -132,7 +132,9 @@ TEST_P(BexelRevision, BuildsTheBoardsChipSet) {
     EXPECT_TRUE(Is<PLL_ADF4155>(rf.GetLO1Pll()));
   }
   EXPECT_EQ(Is<LO_LMX2571>(rf.GetLO1ClockSynth()), c.lmx2571);
-  if (!c.lmx2571) EXPECT_EQ(rf.GetLO1ClockSynth(), nullptr);
+  if (!c.lmx2571) {
+    EXPECT_EQ(rf.GetLO1ClockSynth(), nullptr);
+  }
   if (c.dat31r5) {
     EXPECT_TRUE(Is<IFAttenuator_DAT31R5>(rf.GetIFAttenuator()));
   } else {

@@ -426,7 +426,9 @@ TEST_F(VnaCalibrationExports, CreateTwiceOnOneVariableReplacesTheFirst) {
   EXPECT_TRUE(Registered(cal));
   EXPECT_TRUE(Record(cal).user.empty()) << "a new record";
   // The first is deleted: gone from the registry, or its storage reused by the new one.
-  if (cal != first) EXPECT_FALSE(Registered(first));
+  if (cal != first) {
+    EXPECT_FALSE(Registered(first));
+  }
   EXPECT_EQ(VNA_CreateCalibration(nullptr), errorParameter);
   ASSERT_EQ(VNA_DestroyCalibration(&cal), noError);
   EXPECT_EQ(cal, nullptr);

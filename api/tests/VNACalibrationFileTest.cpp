@@ -340,8 +340,10 @@ TEST_F(VNACalibrationFileTest, DamagedFilesAreRefusedBeforeAnyElementIsRead) {
     if (c.cutTo != 0) bytes.resize(c.cutTo == 1 ? 0 : c.cutTo);
     VNACalibration cal;
     EXPECT_EQ(ReadCalibrationFile(cal, WriteBytes("damaged.cal", bytes)), errorFailed);
-    if (c.logged != nullptr) EXPECT_TRUE(LogHas(std::string("VNACalibration::operator>>() ") + c.logged + ", API"))
-        << LogText();
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(LogHas(std::string("VNACalibration::operator>>() ") + c.logged + ", API"))
+          << LogText();
+    }
     EXPECT_EQ(cal.body.freqs.GetSize(), 0) << "no frequency read";
     EXPECT_EQ(cal.body.measRe.GetSize(), 0) << "no element read";
     EXPECT_EQ(cal.body.measIm.GetSize(), 0);

@@ -222,7 +222,9 @@ TEST_F(VNADTFSetupTest, ChooseStepFindsTheGridStepOfADistance) {
     double reached = -1.0;
     EXPECT_EQ(setup.DTFChooseStep(c.a, c.distance, s, reached), c.ok) << c.distance;
     EXPECT_EQ(s, c.step) << c.distance;
-    if (c.ok) EXPECT_DOUBLE_EQ(reached, c.a / (10.0 * s)) << c.distance;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(reached, c.a / (10.0 * s)) << c.distance;
+    }
   }
 }
 

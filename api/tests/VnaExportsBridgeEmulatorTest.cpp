@@ -71,7 +71,9 @@ class VnaExportsOnTheEmulatedBridge : public ::testing::Test {
     VNA_StopMeasurement();
     VNA_RegisterCalibrationCompleteCallback(nullptr);
     VNA_RegisterMeasurementFrequencyCallback(nullptr);
-    if (cDataManager::Current() != nullptr) EXPECT_EQ(DEVICE_Disconnect(), noError);
+    if (cDataManager::Current() != nullptr) {
+      EXPECT_EQ(DEVICE_Disconnect(), noError);
+    }
     bench.reset();
     VYXBexel_API::cCalibrationBexel::ResetVnaState();
   }
@@ -187,7 +189,9 @@ TEST_F(VnaExportsOnTheEmulatedBridge, AWideTraceBeforeLeavesTheSweepWhole) {
     ASSERT_EQ(CONFIG_SetCenterFreq(1e9), noError);
     ASSERT_EQ(AcquireSpectrumTrace(200e6, 300e3, 300e3, 801).size(), 801u);
     ASSERT_EQ(SPECTRUM_SetEnable(false), noError);
-    if (c.stopped) ASSERT_EQ(DEVICE_Stop(), noError);
+    if (c.stopped) {
+      ASSERT_EQ(DEVICE_Stop(), noError);
+    }
 
     std::vector<double> list = {0.5e9, 1.0e9, 1.5e9, 2.0e9, 2.5e9, 3.0e9};
     MeasureTheKnownDevice(nullptr, list, 1);

@@ -424,7 +424,9 @@ class FaultInjectionSoak : public ::testing::Test {
     watchdog->Enter(nullptr);
     bool running = true;
     EXPECT_EQ(DEVICE_GetEnable(&running), noError);
-    if (fault == SoakFault::RunStatus) EXPECT_NE(s, noError) << SoakFaultName(fault) << " fails its command";
+    if (fault == SoakFault::RunStatus) {
+      EXPECT_NE(s, noError) << SoakFaultName(fault) << " fails its command";
+    }
     EXPECT_EQ(running, s == noError);
     if (running) DEVICE_Stop();
   }
