@@ -261,16 +261,12 @@ TEST_F(ProducerTest, RemovalRecordedByTheControllerReachesTheConsumers) {
   EXPECT_EQ(Producer::DisconnectReason(), DataPathStatus::DEVICE_REMOVED);
 }
 
-// The instrument runs on through the producer's stops here: what its reads held at a stop
-// is given up, so each run goes on from a later frame, and within a run none is lost.
-TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrameOfARun) {
+TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrame) {
   StartLive(2);
-  std::vector<std::size_t> runStarts;
   for (int run = 0; run < 100; ++run) {
-    const std::size_t before = run == 0 ? 0 : consumers[0]->Count();  // nothing comes while stopped
-    runStarts.push_back(before);
     if (run > 0) producer.Start();
     ASSERT_TRUE(producer.GetRunState());
+    const std::size_t before = consumers[0]->Count();
     ASSERT_TRUE(Received(before + 16)) << "run " << run;
     producer.Stop();
     ASSERT_FALSE(producer.GetRunState());
@@ -280,16 +276,7 @@ TEST_F(ProducerTest, HundredStopStartCyclesOnOneThreadLoseNoFrameOfARun) {
   EXPECT_EQ(consumers[0]->Threads(), 1u);  // Stop then Start reuses the thread
   EXPECT_EQ(consumers[0]->Resets(), 1);
   const auto f = consumers[0]->Footers();
-  ASSERT_EQ(f[0].frameId, 0u);
-  std::size_t run = 0;
-  for (std::size_t k = 1; k < f.size(); ++k) {
-    while (run + 1 < runStarts.size() && runStarts[run + 1] <= k) ++run;
-    if (runStarts[run] == k) {
-      ASSERT_GT(f[k].frameId, f[k - 1].frameId) << "run " << run << " began with an earlier frame";
-    } else {
-      ASSERT_EQ(f[k].frameId, f[k - 1].frameId + 1) << "run " << run << ", frame " << k;
-    }
-  }
+  for (std::size_t k = 0; k < f.size(); ++k) ASSERT_EQ(f[k].frameId, static_cast<std::uint32_t>(k));
   EXPECT_EQ(consumers[1]->Count(), f.size());
 
   // After Disconnect a Start makes a new thread, which the next Disconnect joins.
@@ -352,10 +339,10 @@ TEST_F(ProducerTest, StopWaitsForTheGroupBeingHandedOutAndNothingFollowsItUntilS
   }
 }
 
-// The instrument's reads run ahead of the thread: those that completed before the stop but
-// were not yet taken hold frames of the stopped run, and none of them reaches a consumer
-// after the next Start, whose first frame is the first the instrument sends after it.
-TEST_F(ProducerTest, CompletedReadsTheStopLeftNeverReachTheNextRun) {
+// The instrument's reads run ahead of the thread: those that completed before the stop hold
+// the end of the run, and they go out before Stop returns; the next run starts with the
+// first frame the instrument sends after it, none of the stopped run's coming after Start.
+TEST_F(ProducerTest, CompletedReadsGoOutBeforeStopReturnsAndNoneReachesTheNextRun) {
   constexpr std::size_t kGroup = 16;
   StopWatchingProducer watched(&shared);
   HoldingConsumer first(&shared, kGroup + 1);       // holds the thread in the second group
@@ -377,9 +364,9 @@ TEST_F(ProducerTest, CompletedReadsTheStopLeftNeverReachTheNextRun) {
   second.Release();
   stopper.join();
   const std::size_t atStop = second.Count();
-  ASSERT_EQ(atStop, 3 * kGroup);
   const auto sent = bench.Instrument().TakeDataTransferLog();
-  ASSERT_GT(sent.size() * kGroup, atStop + kGroup) << "no completed read was left at the stop";
+  ASSERT_GT(sent.size(), 4u) << "no completed read was left at the stop";
+  EXPECT_EQ(atStop, sent.size() * kGroup) << "every frame sent before the stop is out when Stop returns";
   const std::uint32_t lastSent = sent.back().frameIds.back();
 
   bench.Run();
@@ -387,8 +374,8 @@ TEST_F(ProducerTest, CompletedReadsTheStopLeftNeverReachTheNextRun) {
   ASSERT_TRUE(Eventually([&] { return second.Count() >= atStop + kGroup; }));
   watched.Disconnect();
   const auto footers = second.Footers();
-  for (std::size_t k = 1; k < atStop; ++k) ASSERT_EQ(footers[k].frameId, footers[k - 1].frameId + 1) << "at " << k;
-  EXPECT_EQ(footers[atStop].frameId, lastSent + 1) << "the next run began with a frame of the stopped one";
+  for (std::size_t k = 1; k < footers.size(); ++k) ASSERT_EQ(footers[k].frameId, footers[k - 1].frameId + 1) << "at " << k;
+  EXPECT_EQ(footers[atStop - 1].frameId, lastSent);
 }
 
 // Notes the scheduling of the thread that delivers its first frame.

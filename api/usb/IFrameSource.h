@@ -25,6 +25,9 @@ class IFrameSource {
   // Gives the group back to the source (a USB transfer is queued again).
   virtual void ReleaseFrames(IFrame* group, bool& disconnected, ReturnStatus& reason,
                              ResetEventHook hook) = 0;
+  // Whether the next GetFrames has its group at once (a live transfer that completed);
+  // false by default.
+  virtual bool GroupReady() { return false; }
   // After a live run stopped: every transfer queued for the run is given up with what it
   // holds and queued afresh, so that the next run's groups hold only the next run's frames
   // (nothing by default).

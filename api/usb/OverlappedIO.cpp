@@ -71,6 +71,8 @@ bool OverlappedIO::Wait() {
   return m_endpoint.WaitForXfer(&m_overlapped, m_waitTimeoutMs);
 }
 
+bool OverlappedIO::Completed() { return m_context != nullptr && m_endpoint.WaitForXfer(&m_overlapped, 0); }
+
 bool OverlappedIO::FinishTransfer(std::int32_t& bytes) {
   bytes = 0;
   if (m_context == nullptr) return true;

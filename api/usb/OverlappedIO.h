@@ -31,6 +31,8 @@ class DEVICE_EXPORT OverlappedIO {
   virtual void AbortTransfer();
   // True at once when nothing is queued; else waits up to the time-out for the read.
   virtual bool Wait();
+  // Whether the queued read has completed (without waiting).
+  bool Completed();
   // Collects the read: bytes receives what arrived (0 and true when nothing was queued).
   virtual bool FinishTransfer(std::int32_t& bytes);
   // Gives the read up: it is collected and its data discarded, so that the kit releases it

@@ -179,9 +179,30 @@ void Producer::RenewQueue() {
   }
 }
 
-void Producer::RenewQueueIfAsked(IFrameSource* source) {
-  if (!m_renewRequested.load()) return;
-  if (source != nullptr) source->RenewQueue();
+void Producer::HandOut(IFrame* group, IFrameSource* source, IThrottle* throttle, std::uint64_t& counter) {
+  ApplyTimeTrigger(group);
+  ScanFrameFooters(group);
+  m_shared->producerStopped.store(0);
+  DispatchFrames(group, source, throttle, counter);
+}
+
+void Producer::FinishRunAndRenewQueue(IFrameSource* source, IThrottle* throttle, std::uint64_t& counter) {
+  if (source != nullptr) {
+    // Transfers that completed before the instrument stopped hold the end of the run:
+    // they go out first, up to the first one still open (or given up by the Stop's
+    // abort), and a ring's worth at most.
+    for (int n = 0; n < kFinishGroupsMax && source->GroupReady(); ++n) {
+      bool disconnected = false;
+      ReturnStatus reason = 0;
+      IFrame* group = source->GetFrames(disconnected, reason, m_resetHook.load());
+      const bool valid = group != nullptr && group->GetValid();
+      if (valid) HandOut(group, source, throttle, counter);
+      if (group != nullptr) source->ReleaseFrames(group, disconnected, reason, m_resetHook.load());
+      if (disconnected) SetDisconnected(true, reason);
+      if (!valid || disconnected) break;
+    }
+    source->RenewQueue();
+  }
   {
     std::lock_guard<std::mutex> lock(m_renewLock);
     m_renewRequested.store(false);
@@ -382,7 +403,10 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
       }
       break;
     }
-    RenewQueueIfAsked(source.get());
+    if (m_renewRequested.load()) {
+      FinishRunAndRenewQueue(source.get(), throttle.get(), counter);
+      continue;
+    }
     if (!m_running.load() || !source) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
@@ -398,17 +422,12 @@ void Producer::ThreadMain(StreamingParameters params, IDataEndpoint* endpoint) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
       }
-      // Uncontended except against a Stop.  A live group taken when a Stop came
-      // holds frames of the stopped run: it goes back unseen, and the renewal the
-      // Stop asks for gives it up with the rest of the queue.
+      // Uncontended except against a Stop, which waits for it.  A live group
+      // taken when a Stop came holds frames the instrument sent before it
+      // stopped: it still goes out.
       std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::defer_lock);
       if (LiveRuns()) dispatchLock.lock();
-      if (!LiveRuns() || m_running.load()) {
-        ApplyTimeTrigger(group);
-        ScanFrameFooters(group);
-        m_shared->producerStopped.store(0);
-        DispatchFrames(group, source.get(), throttle.get(), counter);
-      }
+      HandOut(group, source.get(), throttle.get(), counter);
     }
     // The end of a recording, found with its last frames or after them: what
     // a consumer still holds of them goes out before the playback source

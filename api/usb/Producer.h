@@ -70,11 +70,11 @@ class DEVICE_EXPORT Producer {
   // the forced trigger and the GNSS ring, resets the frame statistics, sets running.
   virtual void Start();
   // Clears running (the thread idles), waits for a live group being handed out, and
-  // reports the frame statistics.  Until the next Start no frame reaches a consumer.  Live
-  // data: the instrument has stopped by now, so the thread gives up every transfer queued
-  // for the run (a group it had taken but not begun to hand out too) and queues them
-  // afresh, and Stop waits for that (kRenewWaitMs at most): the next run's groups hold only
-  // the next run's frames.
+  // reports the frame statistics.  Live data: the instrument has stopped by now, so the
+  // thread first hands out the transfers that completed before the stop (the end of the
+  // run), then gives up every other transfer queued for the run and queues the ring
+  // afresh; Stop waits for that (kRenewWaitMs at most).  Until the next Start no frame
+  // reaches a consumer, and the next run's groups hold only the next run's frames.
   virtual void Stop();
   virtual bool GetRunState();
   // Clears running and connected, joins the thread and then marks the shared state's
@@ -182,8 +182,8 @@ class DEVICE_EXPORT Producer {
   // frame back for seconds), which a Stop must not wait for; playback keeps its ways.
   bool LiveRuns() const { return m_params.mode == StreamingParameters::MODE_LIVE; }
 
-  // Held by the thread while it hands out a live group, which it does only while
-  // running; Stop takes it to wait for a group being handed out.
+  // Held by the thread while it hands out a live group; Stop takes it to wait for a
+  // group being handed out.
   std::mutex m_dispatchLock;
   // Stop's request that the thread renew the transfer queue, and the thread's end
   // (either ends Stop's wait), guarded by m_renewLock.
@@ -191,11 +191,16 @@ class DEVICE_EXPORT Producer {
   std::condition_variable m_renewed;
   std::atomic<bool> m_renewRequested{false};
   bool m_threadEnded = false;
-  // Asks the thread to renew the queue, ends a wait for a transfer of the stopped run and
-  // waits for the renewal (caller's thread, m_control held).
+  // Ends a wait for a transfer that can no longer complete, asks the thread to finish
+  // the run and renew the queue, and waits for that (caller's thread, m_control held).
   void RenewQueue();
-  // The thread's side: renews the queue when asked (producer thread).
-  void RenewQueueIfAsked(IFrameSource* source);
+  // The thread's side: hands out the transfers that completed before the stop, renews
+  // the queue and tells the Stop (producer thread).
+  void FinishRunAndRenewQueue(IFrameSource* source, IThrottle* throttle, std::uint64_t& counter);
+  // The time trigger, the footer scan and the dispatch of one valid group.
+  void HandOut(IFrame* group, IFrameSource* source, IThrottle* throttle, std::uint64_t& counter);
+  // The most groups a Stop's finish hands out: a ring's worth.
+  static constexpr int kFinishGroupsMax = 64;
   std::atomic<bool> m_connected{false};
   std::vector<IConsumer*> m_consumers;
   IConsumer* m_iqBlockConsumer = nullptr;

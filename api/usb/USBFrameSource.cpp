@@ -72,6 +72,12 @@ void USBFrameSource::QueueRing() {
   m_position = 0;
 }
 
+bool USBFrameSource::GroupReady() {
+  if (m_frames.empty() || m_refusedAt >= 0) return false;
+  USBFrame& frame = *m_frames[static_cast<std::size_t>(m_position)];
+  return frame.Queued() && frame.Completed();
+}
+
 void USBFrameSource::RenewQueue() {
   // Completed reads still hold frames of the run that stopped, and a read the stop left
   // part-filled would be completed by the next run's first frames: all are given up.

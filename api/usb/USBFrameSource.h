@@ -42,6 +42,7 @@ class DEVICE_EXPORT USBFrameSource : public IFrameSource {
   IFrame* GetFrames(bool& disconnected, ReturnStatus& reason, ResetEventHook hook) override;
   void ReleaseFrames(IFrame* group, bool& disconnected, ReturnStatus& reason,
                      ResetEventHook hook) override;
+  bool GroupReady() override;
   void RenewQueue() override;
 
   // Ring position of the next group (0..63).
