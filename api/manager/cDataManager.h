@@ -812,6 +812,9 @@ class DEVICE_EXPORT cDataManager : public DataManagerBase, public RecordingHeade
   }
 
  private:
+  // Stops a swept-IQ run that still goes before the VNA measurement takes the swept
+  // consumer or changes the hardware under it.
+  void EndSweptIQForVna();
   void Initialize(const StreamingParameters* params);
   // The process's command-line switches: the self-test level (PostLevel) and
   // the temperature test.

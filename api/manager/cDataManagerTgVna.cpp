@@ -349,19 +349,26 @@ ReturnStatus cDataManager::WaitForVNADataReady(std::int32_t timeoutMs, bool* rea
   return noError;
 }
 
-ReturnStatus cDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b,
-                                                std::int32_t c) {
-  // A swept-IQ run still going holds the swept consumer: it ends first.  Its
+void cDataManager::EndSweptIQForVna() {
+  // A swept-IQ run still going holds the swept consumer and reads the hardware
+  // settings that the VNA measurement changes: it ends first.  Its
   // configuration stays, and the client's next run starts it afresh: a
   // continuous sweep would otherwise only resume, with nothing to resume.
   if (m_iqSwept.IsAcquiring()) {
     SweptIQStop();
     if (m_swept) m_sweptNewConfig = true;
   }
+}
+
+ReturnStatus cDataManager::VNAStartAcquisitions(const VNARequest& request, std::int32_t a, std::int32_t b,
+                                                std::int32_t c) {
+  EndSweptIQForVna();
   return m_vnaSwept.StartAcquisitions(VNAControllerAcquisitionConfig::FromRequest(request, a, b, c));
 }
 
 ReturnStatus cDataManager::VNAStopAcquisitions() {
+  // The measurement's stop restores the hardware next.
+  EndSweptIQForVna();
   m_vnaSwept.StopAcquisitions();
   m_vnaSwept.ResetAcquisitionCache();
   return noError;

@@ -229,7 +229,6 @@ TEST_F(VNASweptControllerTest, ASweepGivesTheReflectionFactorOfEveryPoint) {
 
   auto config = VNACtlPoints(3, 11936, 0, 2);
   ASSERT_EQ(controller.StartAcquisitions(config), noError);
-  EXPECT_EQ(controller.GroupSize(), 1u);
   std::vector<std::unique_ptr<VNAResult>> results;
   for (int k = 0; k < 4; ++k) {
     auto pending = std::async(std::launch::async, [this] {
@@ -248,6 +247,7 @@ TEST_F(VNASweptControllerTest, ASweepGivesTheReflectionFactorOfEveryPoint) {
   }
   EXPECT_EQ(controller.Processor().Window().type, 2);
   controller.StopAcquisitions();
+  EXPECT_EQ(controller.GroupSize(), 1u) << "the worker's group size, read once it has stopped";
   ASSERT_EQ(results.size(), 4u);
   for (std::size_t k = 0; k < results.size(); ++k) {
     SCOPED_TRACE(k);
