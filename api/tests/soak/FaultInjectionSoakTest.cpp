@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <execinfo.h>
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -148,6 +149,20 @@ std::size_t ResidentBytes() {
   std::size_t pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What the process holds after a disconnect: resident memory once the allocator has given
+// back what it can of the free memory it keeps (how much it keeps depends on the order of
+// the last frees, in the arenas of the connect's threads), and the bytes the allocator
+// counts as in use, which a leak of the heap raises however the arenas lie.
+struct HeldMemory {
+  std::size_t resident = 0;
+  std::size_t inUse = 0;
+};
+HeldMemory MemoryHeld() {
+  ::malloc_trim(0);
+  const struct mallinfo2 info = ::mallinfo2();
+  return {ResidentBytes(), info.uordblks + info.hblkhd};
 }
 
 void PrintOwnStack(int) {
@@ -556,7 +571,7 @@ TEST_F(FaultInjectionSoak, FaultsSurfaceAndNothingLeaksOrBlocks) {
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::seconds(seconds);
   const auto settled = start + std::chrono::seconds(std::min<std::uint64_t>(60, seconds / 2));
-  std::size_t residentAtMinute = 0;
+  std::vector<HeldMemory> held;
   std::size_t step = 0;
   bool connected = false;
   while (std::chrono::steady_clock::now() < end && step < schedule.size() && !HasFailure()) {
@@ -581,13 +596,21 @@ TEST_F(FaultInjectionSoak, FaultsSurfaceAndNothingLeaksOrBlocks) {
       }
       EXPECT_EQ(ThreadCount(), threadsBefore) << "threads after disconnect";
       EXPECT_EQ(FdCount(), fdsBefore) << "open descriptors after disconnect";
+      // The bench's journal of the objects each connect made is the test's, not the host's.
+      std::vector<FakeJournal::Entry>().swap(bench->factory->journal.entries);
+      if (std::chrono::steady_clock::now() >= settled) held.push_back(MemoryHeld());
     }
-    if (residentAtMinute == 0 && std::chrono::steady_clock::now() >= settled) residentAtMinute = ResidentBytes();
     ++step;
   }
   if (connected) Disconnect();
-  if (residentAtMinute != 0) {
-    EXPECT_LT(ResidentBytes(), residentAtMinute + (64u << 20)) << "resident memory grew";
+  // Taken after disconnects only, from the first one after the first minute on.
+  if (!held.empty()) {
+    held.push_back(MemoryHeld());
+    std::ostringstream series;
+    for (const HeldMemory& h : held) series << ' ' << (h.resident >> 20) << '/' << (h.inUse >> 20);
+    std::printf("fault soak: resident/in-use MiB after each disconnect:%s\n", series.str().c_str());
+    EXPECT_LT(held.back().resident, held.front().resident + (64u << 20)) << "resident memory grew";
+    EXPECT_LT(held.back().inUse, held.front().inUse + (16u << 20)) << "the heap in use grew";
   }
   EXPECT_GT(step, 0u);
   watchdog.reset();
