@@ -60,7 +60,11 @@ if [ -z "$sanitize" ]; then
   vyx_configure "$build" -DCMAKE_BUILD_TYPE=Release -DVYX_SANITIZE= "${arch_args[@]}"
 else
   build="$build-$sanitize"
-  vyx_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE="$sanitize" "${arch_args[@]}"
+  # Line tables only (-g1): what the sanitizers' reports need, and a quarter off the
+  # compile time of the heavy test sources.
+  vyx_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE="$sanitize" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "${arch_args[@]}"
 fi
 if [ -z "$targets" ]; then
   cmake --build "$build" -j "$(vyx_jobs)"
