@@ -61,7 +61,7 @@ if [ -z "$sanitize" ]; then
 else
   build="$build-$sanitize"
   # Line tables only (-g1): what the sanitizers' reports need, and a quarter off the
-  # compile time of the heavy test sources.
+  # compile time of the heaviest test source.
   vyx_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE="$sanitize" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     "${arch_args[@]}"

@@ -145,8 +145,8 @@ void Producer::Stop() {
   if (!m_running.load()) return;
   m_running.store(false);
   if (LiveRuns()) {
-    // Waits for a group being handed out: once Stop returns no frame reaches a
-    // consumer before the next Start (the thread looks at running under this lock).
+    // Waits for a group being handed out (however long a consumer holds it), then
+    // for the thread to finish the run and renew the queue.
     {
       std::unique_lock<std::mutex> dispatchLock(m_dispatchLock, std::try_to_lock);
       if (!dispatchLock.owns_lock()) {

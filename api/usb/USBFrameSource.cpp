@@ -79,8 +79,8 @@ bool USBFrameSource::GroupReady() {
 }
 
 void USBFrameSource::RenewQueue() {
-  // Completed reads still hold frames of the run that stopped, and a read the stop left
-  // part-filled would be completed by the next run's first frames: all are given up.
+  // What is still queued belongs to the run that stopped (a read the stop left part-filled
+  // would be completed by the next run's first frames): all of it is given up.
   Stop();
   QueueRing();
 }
