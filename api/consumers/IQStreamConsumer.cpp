@@ -523,6 +523,10 @@ void IQStreamConsumer::CopyFrame(const std::uint8_t* frame) {
   // later, the frames left out show as a gap in the block time stamps and
   // in the frame ids.  Simulation and playback turn the check off.
   if (!ValidateFrameHeader(frame)) return;
+  // A stop waits for the running lock, which this thread would otherwise take
+  // again at once for the next frame, frame after frame (a mutex is not fair):
+  // once a stop has begun, frames no longer take it.
+  if (m_stopping.load()) return;
   std::lock_guard<std::mutex> running(m_runningLock);
   if (!m_running.load()) return;
   std::unique_lock<std::mutex> input(m_inputLock);

@@ -304,6 +304,36 @@ TEST_F(IQStreamIntake, FastPlaybackWithoutSkipHoldsTheProducer) {
   EXPECT_EQ(probe.GetFramesProcessed(), processed);
 }
 
+TEST_F(IQStreamIntake, AStopIsNotStarvedByTheFramesHeldBackAfterIt) {
+  // The rings above a third and nobody draining: every frame is held back.
+  std::uint32_t id = 1;
+  std::uint64_t ts = kT0;
+  while (probe.InputCount() <= probe.InputUsable() / 3) probe.Feed(1, id, ts);
+  shared.pacingMode.store(3);
+  const std::uint64_t processed = probe.GetFramesProcessed();
+
+  // The first pause starts a Stop from another thread and lets the frame go
+  // once the Stop waits for the running lock; the producer then goes on
+  // handing frames over.  Each of them used to take the lock again at once
+  // and pause under it, so the Stop did not get it while frames came.
+  std::thread stopper;
+  int sleepsAfterStop = 0;
+  probe.onSleep = [&](IQStreamProbe& p) {
+    if (!stopper.joinable()) {
+      stopper = std::thread([&p] { p.Stop(); });
+      while (!p.Stopping()) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } else {
+      ++sleepsAfterStop;
+    }
+  };
+  for (int i = 0; i < 50; ++i) probe.Feed(1, id, ts);
+  stopper.join();
+  EXPECT_EQ(sleepsAfterStop, 0) << "a frame was held back under the lock the Stop waits for";
+  EXPECT_EQ(probe.GetFramesProcessed(), processed) << "frames taken after the stop began";
+  EXPECT_FALSE(probe.IsRunning());
+}
+
 TEST_F(IQStreamIntake, FastPlaybackWithSkipIsAskedForMoreWhileTheRingsAreLow) {
   shared.pacingMode.store(2);
   probe.ClearReady();

@@ -136,6 +136,8 @@ class IQStreamProbe : public VYX_API::IQStreamConsumer {
   // Stream-mode 3 pauses: counted, and handed to onSleep (without the input lock).
   int sleeps = 0;
   std::function<void(IQStreamProbe&)> onSleep;
+  // A Stop has begun and not yet ended.
+  bool Stopping() const { return m_stopping.load(); }
 
   // Statistics injected as the workers would leave them.
   VYX_API::IQStreamStageStats& Stages() { return m_stageStats; }
