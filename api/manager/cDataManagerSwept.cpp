@@ -27,6 +27,7 @@
 #include "api/swept/IQMeasurementConfig.h"
 #include "api/swept/SweptConsumer.h"
 #include "api/usb/UsbLog.h"
+#include "api/usb/cUSBController.h"
 #include "devices/common/CalibrationBase.h"
 #include "devices/common/ChannelCorrectionBase.h"
 #include "devices/common/ChannelCorrectionFilter.h"
