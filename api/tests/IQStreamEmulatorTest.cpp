@@ -74,10 +74,7 @@ TEST_P(IQStreamEmulator, ToneTriggerAnd1ppsArriveWhereTheyArePredicted) {
   ASSERT_EQ(iq.GetDecimation(), c.decimation);
   const double rate = iq.GetOutputSampleRate();
   ASSERT_EQ(iq.Start(), 0);
-  ASSERT_TRUE(usb->Run());
-  // The producer thread sets the live mode when it begins; frames show it has.
-  ASSERT_TRUE(Eventually([&] { return iq.GetFramesProcessed() > 0; }));
-  shared.pacingMode.store(3);
+  ASSERT_TRUE(bench.RunHeldBack(*usb, shared));
 
   // The first 20 ms of output (whole tone cycles) for the level, every read's
   // info for the marks and the status.

@@ -71,9 +71,7 @@ TEST_F(IQStreamFileEmulator, SiqFileHoldsTheTone) {
   iq.SetDiskFilenameSuffix(-2);
   iq.SetDiskFileLength(20);  // 35,000 samples at 1.75 MS/s: 2,000 tone cycles
   ASSERT_EQ(iq.Start(), 0);
-  ASSERT_TRUE(usb->Run());
-  ASSERT_TRUE(Eventually([&] { return iq.GetFramesProcessed() > 0; }));
-  shared.pacingMode.store(3);
+  ASSERT_TRUE(bench.RunHeldBack(*usb, shared));
   ASSERT_TRUE(Eventually([&] { return !iq.IsRunning(); }, 60000)) << "the file length stops the stream";
   ASSERT_TRUE(usb->Stop());
   iq.Stop();

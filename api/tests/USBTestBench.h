@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/tests/Eventually.h"
 #include "api/tests/support/UsbKitTap.h"
 #include "api/usb/UsbDisconnectState.h"
 #include "api/usb/UsbWaitClock.h"
@@ -69,6 +70,20 @@ class USBTestBench {
 
   // A live-stream controller with consumer registered at its producer,
   // connected to device 0 (the disconnect state cleared first).
+  // Starts the run with the stream held back (stream mode 3) rather than
+  // losing frames to a busy machine, from the run's first frame on.  The
+  // producer thread sets the live mode when it begins, so the instrument's
+  // data waits until that mode is replaced: no frame reaches a consumer in
+  // live mode, and the run's frames are all there afterwards.
+  bool RunHeldBack(cUSBController& usb, ConsumerSharedState& shared) {
+    Instrument().StallData(true);
+    shared.pacingMode.store(-1);
+    const bool began = usb.Run() && Eventually([&] { return shared.pacingMode.load() == 0; });
+    shared.pacingMode.store(3);
+    Instrument().StallData(false);
+    return began;
+  }
+
   std::unique_ptr<cUSBController> ConnectStreamingWith(ConsumerSharedState& shared, IConsumer& consumer) {
     UsbDisconnectState::SetDisconnected(false, 0);
     auto usb = MakeStreamingController(shared);
