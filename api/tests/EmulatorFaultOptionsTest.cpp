@@ -5,10 +5,13 @@
 // open of the instrument ends the fault; a removed instrument is back after its reboot
 // time).
 //
-// Every fault starts after 500 ms of frames since the open: far more than the connect's
-// priming block streams, so the connect itself never meets it.  A block whose record
-// needs 600 ms of frames then guarantees that the fault has started by the time the
-// block is complete, or ends the wait for the block when the fault is on the data path.
+// Every fault starts after 2000 ms of frames since the open: far more than the connect's
+// priming block streams, so the connect itself never meets it, nor the connect, tune and
+// short block after the reconnect.  (A slow machine streams more of them: every run goes
+// on for as long as its stop takes to come, and with 500 ms a loaded machine met the
+// fault early.)  A block whose record needs 2100 ms of frames then guarantees that the
+// fault has started by the time the block is complete, or ends the wait for the block
+// when the fault is on the data path.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,8 +27,8 @@
 
 namespace {
 
-constexpr double kFaultRecordSeconds = 0.6;
-constexpr double kFaultBandwidthHz = 5e6;
+constexpr double kFaultRecordSeconds = 2.1;
+constexpr double kFaultBandwidthHz = 1.25e6;
 
 // Waits for the block of the run, through the waits' own status: 0 when it is
 // complete; the data path's status when the wait ends with one.
@@ -108,23 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, EmulatorFaultOption,
     ::testing::Values(
         // LO1 lost its lock while the block streamed: the next tune ends its re-tunes in 3009.
-        FaultOptionCase{"Lo1LosesLock", "bexel:B0000911,model=VYXB03A,unlock=lo1:500",
+        FaultOptionCase{"Lo1LosesLock", "bexel:B0000911,model=VYXB03A,unlock=lo1:2000",
                         [] {
                           EXPECT_EQ(FaultWaitForBlock(60.0), 0);
                           EXPECT_EQ(DEVICE_Stop(), 0);
                           EXPECT_EQ(CONFIG_SetCenterFreq(2e9), 3009);
                         }},
-        FaultOptionCase{"LeavesTheBus", "bexel:B0000912,model=VYXB03A,reboot=200,remove=500",
+        FaultOptionCase{"LeavesTheBus", "bexel:B0000912,model=VYXB03A,reboot=200,remove=2000",
                         FaultEndsTheWaitWith(3101)},
-        FaultOptionCase{"DataEndpointStalls", "bexel:B0000913,model=VYXB03A,stall=500", FaultEndsTheWaitWith(3103)},
-        FaultOptionCase{"DataReadRefused", "bexel:B0000914,model=VYXB03A,datafail=500", FaultEndsTheWaitWith(3104)},
+        FaultOptionCase{"DataEndpointStalls", "bexel:B0000913,model=VYXB03A,stall=2000", FaultEndsTheWaitWith(3103)},
+        FaultOptionCase{"DataReadRefused", "bexel:B0000914,model=VYXB03A,datafail=2000", FaultEndsTheWaitWith(3104)},
         // Once the replies go bad, the next command fails: the run's Stop gets 3002.
-        FaultOptionCase{"ShortReplies", "bexel:B0000915,model=VYXB03A,short=500",
+        FaultOptionCase{"ShortReplies", "bexel:B0000915,model=VYXB03A,short=2000",
                         [] {
                           EXPECT_EQ(FaultWaitForBlock(60.0), 0);
                           EXPECT_EQ(DEVICE_Stop(), 3002);
                         }},
-        FaultOptionCase{"CorruptReplies", "bexel:B0000916,model=VYXB03A,corrupt=500",
+        FaultOptionCase{"CorruptReplies", "bexel:B0000916,model=VYXB03A,corrupt=2000",
                         [] {
                           EXPECT_EQ(FaultWaitForBlock(60.0), 0);
                           EXPECT_EQ(DEVICE_Stop(), 3002);
