@@ -289,6 +289,12 @@ function(_vyx_tests_now name)
     endif()
     add_executable(${exe} ${srcs} ${extra})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    if(VYX_SANITIZE STREQUAL "address")
+      # The tests' own code runs under ASan alone; UBSan checks the libraries
+      # and programs they test.  Its checks made the test sources, two thirds
+      # of that build, take some 70 % longer to compile.
+      target_compile_options(${exe} PRIVATE -fno-sanitize=undefined)
+    endif()
     vyx_fast_build(${exe} TESTS UNITY)
     target_link_libraries(${exe} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${exe}
