@@ -200,8 +200,8 @@ TEST(InstantaneousVectorMeasurements, TheTriggerOffsetShiftsTheWindowWithTheResa
             ASSERT_NEAR(out[j].I, want.real(), 1e-4) << j;
             ASSERT_NEAR(out[j].Q, want.imag(), 1e-4) << j;
         }
-        if (shift == 0.0) EXPECT_EQ(kept, length);
-        if (shift == 0.6) EXPECT_EQ(kept, length - 1);  // a later window runs one sample short
+        if (shift == 0.0) { EXPECT_EQ(kept, length); }
+        if (shift == 0.6) { EXPECT_EQ(kept, length - 1); }  // a later window runs one sample short
 
         // The phase of the shifted window, referred to its sample 0 + start.
         FloatArray phase;

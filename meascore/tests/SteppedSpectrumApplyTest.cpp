@@ -137,7 +137,7 @@ TEST(SteppedSpectrumApplyTest, WideSpanStepIsTheTransformForEveryWindow) {
         const Plan plan = InitWith(ss, r);
         int tu = 0, stitch = 0;
         ss.GetUpsampleRate(tu, stitch);
-        if (window == Kaiser) ASSERT_EQ(tu, 18);
+        if (window == Kaiser) { ASSERT_EQ(tu, 18); }
         ASSERT_GT(tu, 1);
         ASSERT_GT(plan.freqs.GetSize(), 3);
         VecReal32 w;

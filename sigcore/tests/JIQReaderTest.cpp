@@ -187,7 +187,7 @@ TEST_F(JIQReaderFile, IndicesAndRangesOutsideTheDataSetsAreRefused) {
         VecCplx32 before = out;
         EXPECT_EQ(ErrorCode([&] { r.ReadIQSamples(out, c.k, c.start, c.count); }), c.code)
             << c.k << " " << c.start << " " << c.count;
-        if (c.code != 0) EXPECT_TRUE(out == before);  // unchanged
+        if (c.code != 0) { EXPECT_TRUE(out == before); }  // unchanged
         else EXPECT_EQ(out.GetSize(), c.count);
     }
     EXPECT_EQ(ErrorCode([&] { r.ReadIQSamples(out, 3); }), DSPL_ERR_INVALID_PARAMETER);

@@ -206,7 +206,7 @@ TEST(TargetLibGen, KaiserWindowEndPointsAndPrecision) {
             const double d = k - half;
             const double expected = BesselI0(alpha * std::sqrt(half * half - d * d)) / BesselI0(alpha * half);
             EXPECT_NEAR(w64[k] / expected, 1.0, 1e-12 * beta) << beta << " " << k;
-            if (beta >= 30.0f) EXPECT_EQ(w32[k], static_cast<float>(w64[k])) << beta << " " << k;
+            if (beta >= 30.0f) { EXPECT_EQ(w32[k], static_cast<float>(w64[k])) << beta << " " << k; }
             else EXPECT_NEAR(w32[k] / expected, 1.0, 1e-6) << beta << " " << k;
         }
         EXPECT_NEAR(w64[0] * BesselI0(beta), 1.0, 1e-7 * beta);

@@ -190,7 +190,7 @@ TEST_F(CalibrationConstantsBexelTest, WithoutGainNormFileTheHeadroomsAndRegistry
   // Nothing seeded: the registry holds no level.
   for (double f : {10e6, 112e6}) {
     float v = 1.0f;
-    if (CalibConstantBase::GetNormAt(f, &v) == noError) EXPECT_EQ(v, 0.0f) << f;
+    if (CalibConstantBase::GetNormAt(f, &v) == noError) { EXPECT_EQ(v, 0.0f) << f; }
   }
   BareConstants base(manager);  // the base answers 10 dB
   EXPECT_EQ(base.GetPathHeadroom(true), 10.0);
@@ -318,7 +318,7 @@ TEST_F(CalibrationConstantsBexelTest, ExpectedLo1TablesFollowThePcbRevision) {
     }
     EXPECT_EQ(head, k.lo1) << "revision " << k.revision << " module " << k.mfc;
     // The override table reports itself enabled even without its file.
-    if (k.revision == 11) EXPECT_EQ(Versions(*c)[1], (VersionEntry{kOverride, "0"}));
+    if (k.revision == 11) { EXPECT_EQ(Versions(*c)[1], (VersionEntry{kOverride, "0"})); }
     const std::string text = ErrorText(*c);
     EXPECT_EQ(text.find(kOverride), std::string::npos);
     EXPECT_EQ(text.find(kLo1MfcPower) != std::string::npos, k.revision == 9 && k.mfc);
@@ -387,7 +387,7 @@ TEST_F(CalibrationConstantsBexelTest, EnabledTableShowsItsVersionRead) {
   auto c = Build();
   const std::string want = std::to_string(c->GetRFPathGainNormCalibConstant().GetVersionRead());
   for (const VersionEntry& e : Versions(*c))
-    if (e.name == kGainNorm) EXPECT_EQ(e.version, want);
+    if (e.name == kGainNorm) { EXPECT_EQ(e.version, want); }
   EXPECT_EQ(ErrorText(*c).find(kGainNorm), std::string::npos);
 }
 
@@ -528,9 +528,9 @@ TEST_F(PathGainNormTest, CasesGiveTheNormalisationAndTheirLogLines) {
     EXPECT_NEAR(constants->GetPathGainNorm(), k.want, 1e-9);
     const std::string log = Log();
     ExpectLinesInOrder(log, k.lines);
-    if (!k.lf) EXPECT_EQ(log.find("LF1dB"), std::string::npos);
-    if (k.mfc && !k.lf && k.band >= 5) EXPECT_EQ(log.find("RF1dB"), std::string::npos);
-    if (!k.mfc) EXPECT_EQ(log.find("RF10dB"), std::string::npos);
+    if (!k.lf) { EXPECT_EQ(log.find("LF1dB"), std::string::npos); }
+    if (k.mfc && !k.lf && k.band >= 5) { EXPECT_EQ(log.find("RF1dB"), std::string::npos); }
+    if (!k.mfc) { EXPECT_EQ(log.find("RF10dB"), std::string::npos); }
   }
 }
 

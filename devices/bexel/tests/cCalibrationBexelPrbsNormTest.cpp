@@ -395,7 +395,7 @@ TEST_P(CombFailureTest, AFailedMeasurementStoresNothingAndLeavesTheInstrumentAsB
     EXPECT_TRUE(s.setUp.calibrationMode);
     EXPECT_EQ(s.narrowFilter, c.slot == 139);
   }
-  if (!c.captured) EXPECT_EQ(manager.CallCount("SetIQBandwidth"), 1u) << "the set-up's failure ends it at once";
+  if (!c.captured) { EXPECT_EQ(manager.CallCount("SetIQBandwidth"), 1u) << "the set-up's failure ends it at once"; }
   ExpectBackToNormal();
   // Nothing stored.
   const StoredRow after = stored();

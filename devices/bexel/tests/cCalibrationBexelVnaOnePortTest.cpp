@@ -179,7 +179,7 @@ TEST_F(VnaOnePortTest, StatusesOfTheAcquisition) {
     manager.dataReady = c.ready;
     double re = 0.0, im = 0.0;
     EXPECT_EQ(Measure(&re, &im), c.expected);
-    if (c.logLine != nullptr) EXPECT_TRUE(LogHas(c.logLine));
+    if (c.logLine != nullptr) { EXPECT_TRUE(LogHas(c.logLine)); }
   }
 }
 

@@ -583,7 +583,7 @@ std::vector<VnaTablePoint> VnaTablePoints(cHWBexel& hw) {
   const std::vector<VnaBand>& bands = hw.VnaBands();
   if (!bands.empty()) points.push_back({bands.front().start.freqHz, bands.front().start.origin});
   for (std::size_t b = 0; b < bands.size(); ++b) {
-    if (b > 0) EXPECT_EQ(bands[b].start.freqHz, bands[b - 1].stop.freqHz) << "consecutive bands share their edge";
+    if (b > 0) { EXPECT_EQ(bands[b].start.freqHz, bands[b - 1].stop.freqHz) << "consecutive bands share their edge"; }
     points.push_back({bands[b].stop.freqHz, bands[b].stop.origin});
   }
   return points;

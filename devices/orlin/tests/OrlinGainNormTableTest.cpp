@@ -112,7 +112,7 @@ TEST(OrlinGainNormCorrection, TheCasesOfTheTemperatureCorrection) {
     if (c.calTemperature) table.SetCalibrationTemperature(*c.calTemperature);
     DSPL::iRFPathGainNormCalibConstant& face = table;
     if (c.temperature) face.SetCurrentTemperature(*c.temperature);
-    if (c.alignGains) ASSERT_EQ(table.SetAlignGains(GoldenNormLevels()), 0);
+    if (c.alignGains) { ASSERT_EQ(table.SetAlignGains(GoldenNormLevels()), 0); }
     EXPECT_NEAR(table.GetTemperatureCorrection(c.freq, c.combination), c.expected, 1e-9);
   }
 }

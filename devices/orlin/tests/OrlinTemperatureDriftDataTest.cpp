@@ -84,9 +84,9 @@ TEST(OrlinTemperatureDriftData, EveryCoefficientHasTheStatedSignsAndBounds) {
           const double v = TemperatureDrift::Coefficient(set, c, b, k);
           EXPECT_GE(v, -4.4);
           EXPECT_LE(v, 4.5);
-          if (k < 2) EXPECT_GT(v, 0.0) << "breakpoint " << k;
-          if (k == 2) EXPECT_EQ(v, 0.0);
-          if (k > 2) EXPECT_LT(v, 0.0) << "breakpoint " << k;
+          if (k < 2) { EXPECT_GT(v, 0.0) << "breakpoint " << k; }
+          if (k == 2) { EXPECT_EQ(v, 0.0); }
+          if (k > 2) { EXPECT_LT(v, 0.0) << "breakpoint " << k; }
         }
       }
     }

@@ -138,7 +138,7 @@ TEST_F(AnalysisFft, LoadsTablesOnTheirLatchWritesAndMarksBinsAboveTheMask) {
     EXPECT_EQ(Word(line, 5) >> 31, 1u);
     EXPECT_NEAR(static_cast<double>(Word(line, 5) & 0x7FFFFFFF), 1e6, 2e3);
     for (std::size_t k = 0; k < 128; ++k)
-        if (k != 5) EXPECT_LT(Word(line, k), 100u) << k;
+        if (k != 5) { EXPECT_LT(Word(line, k), 100u) << k; }
     EXPECT_EQ(Read(0x86), 0u);
 }
 

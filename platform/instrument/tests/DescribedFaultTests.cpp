@@ -115,7 +115,7 @@ TEST_P(DescribedFaultStart, StartsAfterItsFramesAndEndsAtTheNextOpen) {
   {
     DataStream stream(bench);
     stream.Group();
-    if (c.commandProbe) EXPECT_FALSE(c.active(bench, stream)) << "16 frames sent: not yet";
+    if (c.commandProbe) { EXPECT_FALSE(c.active(bench, stream)) << "16 frames sent: not yet"; }
     stream.Group();  // frames 17 to 32: the fault starts once this read is filled
     EXPECT_TRUE(c.active(bench, stream)) << "32 frames sent";
   }

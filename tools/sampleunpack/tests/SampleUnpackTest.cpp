@@ -155,7 +155,7 @@ TEST_F(SampleUnpackShim, WhatCannotBeBoundLeavesTheShimLoadedAndAnsweringNotBoun
         LoadShim();
         // One line, or nothing without an entry.
         EXPECT_EQ(std::count(m_report.begin(), m_report.end(), '\n'), c.reported ? 1 : 0) << m_report;
-        if (c.reported) EXPECT_NE(m_report.find(c.reported), std::string::npos) << m_report;
+        if (c.reported) { EXPECT_NE(m_report.find(c.reported), std::string::npos) << m_report; }
         EXPECT_EQ(m_unpack(1, 2, 3, 4, 5), kSampleUnpackNotBound);
         EXPECT_FALSE(unpackLibraryLoaded(SAMPLEUNPACK_STANDIN_PATH));
         EXPECT_FALSE(unpackLibraryLoaded(SAMPLEUNPACK_STANDIN_WITHOUT_PATH));

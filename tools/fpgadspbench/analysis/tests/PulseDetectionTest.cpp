@@ -154,7 +154,7 @@ TEST_F(Detection, TheRunsChecksInTheirOrder) {
         EXPECT_EQ(console.Text(), message);
         EXPECT_EQ(std::filesystem::exists(Path("report.txt")), c.reportCreated) << c.message;
         // A refused run leaves the board untouched.
-        if (!c.ok) EXPECT_TRUE(board.Calls().empty()) << c.message;
+        if (!c.ok) { EXPECT_TRUE(board.Calls().empty()) << c.message; }
     }
 }
 

@@ -40,13 +40,13 @@ TEST(DescriptorStream, DoublesReadAsFormattedInputReadsThem) {
         DescriptorStream s{std::string_view(c.text)};
         double v = -99.0;
         ASSERT_EQ(s.ReadDouble(v), c.read);
-        if (c.read) EXPECT_EQ(v, c.value);
+        if (c.read) { EXPECT_EQ(v, c.value); }
         double w = -99.0;
         const bool more = s.ReadDouble(w);
         EXPECT_EQ(more, c.next[0] != '\0');
-        if (more) EXPECT_EQ(w, std::stod(c.next));
+        if (more) { EXPECT_EQ(w, std::stod(c.next)); }
         // A failure sticks, as a stream's fail state does.
-        if (!more) EXPECT_FALSE(s.ReadDouble(w));
+        if (!more) { EXPECT_FALSE(s.ReadDouble(w)); }
     }
 }
 
@@ -104,7 +104,7 @@ TEST(DescriptorStream, CommentLinesOnlyAtTheStartAndAtMost256Characters) {
         s.SkipCommentLines();
         std::uint32_t v = 0;
         EXPECT_EQ(s.ReadUnsigned(v), c.read);
-        if (c.read) EXPECT_EQ(v, c.value);
+        if (c.read) { EXPECT_EQ(v, c.value); }
     }
 }
 
