@@ -57,8 +57,8 @@ void Zeros(DSPL::VecReal64& v, int n) {
 ChannelCorrection::ChannelCorrection()
     : m_spline(MakeInterpolator(DSPL::InterpSpline)),
       m_hermite(MakeInterpolator(DSPL::InterpCubicHermite)),
-      m_minimumPhase(std::make_unique<DSPL::MinimumPhase>()),
-      m_blockFilter(std::make_unique<DSPL::SFIRFilter>()) {
+      m_blockFilter(std::make_unique<DSPL::SFIRFilter>()),
+      m_minimumPhase(std::make_unique<DSPL::MinimumPhase>()) {
   m_blockFilter->EnableFastConvolution();
 }
 
