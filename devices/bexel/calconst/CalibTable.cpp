@@ -49,27 +49,29 @@ ReturnStatus CalibTable<Interface>::SaveDebugFile() {
     return CalibConstantBase::SaveToFile(m_debugPath);
 }
 
-template class DEVICE_EXPORT CalibTable<DSPL::iIFChanRespCalibConstant>;
-template class DEVICE_EXPORT CalibTable<DSPL::iPRBSNormCalibConstant>;
-template class DEVICE_EXPORT CalibTable<DSPL::iHighPhaseCalibConstant>;
-template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>;
-template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>;
-template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>;
-template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iLo1VcoFreqOverrideCalibConstant>;
-template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>>;
-template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>>;
-template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>>;
-template class DEVICE_EXPORT CalibTable<DSPL::iRFChanRespCalibConstant>;
-template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRefOscCalibConstant>>;
-template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathGainNormCalibConstant>>;
-template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFAttenCalibConstant>>;
-template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathIFVGACalibConstant>>;
-template class DEVICE_EXPORT CalibTable<DSPL::iRFPathRF1dBAttenCalibConstant>;
-template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF10dBAttenCalibConstant>>;
-template class DEVICE_EXPORT CalibTable<InterfaceGetEnable<DSPL::iRFPathRF20dBAttenCalibConstant>>;
-template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>;
-template class DEVICE_EXPORT InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>;
-template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>>;
-template class DEVICE_EXPORT CalibTable<InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>>;
+// The instantiations the library exports; the export mark is on their extern
+// declarations in the header, where it takes effect.
+template class CalibTable<DSPL::iIFChanRespCalibConstant>;
+template class CalibTable<DSPL::iPRBSNormCalibConstant>;
+template class CalibTable<DSPL::iHighPhaseCalibConstant>;
+template class InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>;
+template class InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>;
+template class InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>;
+template class InterfaceSetEnable<DSPL::iLo1VcoFreqOverrideCalibConstant>;
+template class CalibTable<InterfaceSetEnable<DSPL::iLo1OutputPowerCalibConstant>>;
+template class CalibTable<InterfaceSetEnable<DSPL::iLo1MFCOutputPowerCalibConstant>>;
+template class CalibTable<InterfaceSetEnable<DSPL::iLo1MFCVgaDacSetting>>;
+template class CalibTable<DSPL::iRFChanRespCalibConstant>;
+template class CalibTable<InterfaceGetEnable<DSPL::iRefOscCalibConstant>>;
+template class CalibTable<InterfaceGetEnable<DSPL::iRFPathGainNormCalibConstant>>;
+template class CalibTable<InterfaceGetEnable<DSPL::iRFPathIFAttenCalibConstant>>;
+template class CalibTable<InterfaceGetEnable<DSPL::iRFPathIFVGACalibConstant>>;
+template class CalibTable<DSPL::iRFPathRF1dBAttenCalibConstant>;
+template class CalibTable<InterfaceGetEnable<DSPL::iRFPathRF10dBAttenCalibConstant>>;
+template class CalibTable<InterfaceGetEnable<DSPL::iRFPathRF20dBAttenCalibConstant>>;
+template class InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>;
+template class InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>;
+template class CalibTable<InterfaceSetEnable<DSPL::iTGFlatnessCalibConstant>>;
+template class CalibTable<InterfaceSetEnable<DSPL::iVNAOnePortCalibConstant>>;
 
 }  // namespace VYXBexel_API

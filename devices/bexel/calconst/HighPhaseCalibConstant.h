@@ -13,8 +13,6 @@
 
 namespace VYXBexel_API {
 
-extern template class DEVICE_EXPORT PRBSCombCalibConstant<DSPL::iHighPhaseCalibConstant>;
-
 class DEVICE_EXPORT HighPhaseCalibConstant : public PRBSCombCalibConstant<DSPL::iHighPhaseCalibConstant> {
 public:
     // The measurement settings (copied out whole by GetHWSettings).

@@ -9,8 +9,6 @@
 
 namespace VYXBexel_API {
 
-extern template class DEVICE_EXPORT Lo1OutputPowerTable<DSPL::iLo1MFCOutputPowerCalibConstant>;
-
 class DEVICE_EXPORT Lo1MFCOutputPowerCalibConstant
     : public Lo1OutputPowerTable<DSPL::iLo1MFCOutputPowerCalibConstant> {
 public:

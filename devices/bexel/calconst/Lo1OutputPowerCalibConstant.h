@@ -12,8 +12,6 @@
 
 namespace VYXBexel_API {
 
-extern template class DEVICE_EXPORT Lo1OutputPowerTable<DSPL::iLo1OutputPowerCalibConstant>;
-
 class DEVICE_EXPORT Lo1OutputPowerCalibConstant : public Lo1OutputPowerTable<DSPL::iLo1OutputPowerCalibConstant> {
 public:
     static constexpr const char* kFlashFileName = "qz_lo1OutputPowerCC.qzt";

@@ -202,7 +202,9 @@ ReturnStatus Lo1OutputPowerTable<Interface>::ParsePayload(const std::uint8_t* pa
     return VYX_API::noError;
 }
 
-template class DEVICE_EXPORT Lo1OutputPowerTable<DSPL::iLo1OutputPowerCalibConstant>;
-template class DEVICE_EXPORT Lo1OutputPowerTable<DSPL::iLo1MFCOutputPowerCalibConstant>;
+// The instantiations the library exports; the export mark is on their extern
+// declarations in the header, where it takes effect.
+template class Lo1OutputPowerTable<DSPL::iLo1OutputPowerCalibConstant>;
+template class Lo1OutputPowerTable<DSPL::iLo1MFCOutputPowerCalibConstant>;
 
 }  // namespace VYXBexel_API

@@ -96,4 +96,11 @@ private:
     std::int32_t m_overrideCurrentSel = 0;
 };
 
+// The two tables of this library (defined in Lo1OutputPowerTable.cpp).  The
+// export mark belongs on this first declaration of each: on the definition it
+// comes after the class is complete and is ignored, and the interface
+// arguments, hidden themselves, would hide the instantiations.
+extern template class DEVICE_EXPORT Lo1OutputPowerTable<DSPL::iLo1OutputPowerCalibConstant>;
+extern template class DEVICE_EXPORT Lo1OutputPowerTable<DSPL::iLo1MFCOutputPowerCalibConstant>;
+
 }  // namespace VYXBexel_API

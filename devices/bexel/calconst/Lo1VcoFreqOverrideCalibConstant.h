@@ -29,6 +29,11 @@
 #include <vector>
 
 #include "devices/bexel/calconst/CalibConstantBase.h"
+// CalibTable.h declares the library's InterfaceSetEnable instantiations with
+// their export mark; the declaration has to come before the base class below
+// instantiates its own, or the interface argument (hidden) hides the base's
+// vtable and type information.
+#include "devices/bexel/calconst/CalibTable.h"
 #include "devices/bexel/calconst/InterfaceSetEnable.h"
 #include "devices/common/DeviceExport.h"
 #include "devices/common/iLo1VcoFreqOverrideCalibConstant.h"

@@ -166,7 +166,9 @@ ReturnStatus PRBSCombCalibConstant<Interface>::ParsePayload(const std::uint8_t* 
     return VYX_API::noError;
 }
 
-template class DEVICE_EXPORT PRBSCombCalibConstant<DSPL::iPRBSNormCalibConstant>;
-template class DEVICE_EXPORT PRBSCombCalibConstant<DSPL::iHighPhaseCalibConstant>;
+// The instantiations the library exports; the export mark is on their extern
+// declarations in the header, where it takes effect.
+template class PRBSCombCalibConstant<DSPL::iPRBSNormCalibConstant>;
+template class PRBSCombCalibConstant<DSPL::iHighPhaseCalibConstant>;
 
 }  // namespace VYXBexel_API

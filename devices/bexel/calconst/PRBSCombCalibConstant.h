@@ -114,4 +114,11 @@ private:
     DSPL::MatReal32 m_phase;
 };
 
+// The two tables of this library (defined in PRBSCombCalibConstant.cpp).  The
+// export mark belongs on this first declaration of each: on the definition it
+// comes after the class is complete and is ignored, and the interface
+// arguments, hidden themselves, would hide the instantiations.
+extern template class DEVICE_EXPORT PRBSCombCalibConstant<DSPL::iPRBSNormCalibConstant>;
+extern template class DEVICE_EXPORT PRBSCombCalibConstant<DSPL::iHighPhaseCalibConstant>;
+
 }  // namespace VYXBexel_API

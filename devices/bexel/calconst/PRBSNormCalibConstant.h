@@ -16,8 +16,6 @@
 
 namespace VYXBexel_API {
 
-extern template class DEVICE_EXPORT PRBSCombCalibConstant<DSPL::iPRBSNormCalibConstant>;
-
 class DEVICE_EXPORT PRBSNormCalibConstant : public PRBSCombCalibConstant<DSPL::iPRBSNormCalibConstant> {
 public:
     // The measurement settings (copied out whole by GetHWSettings).

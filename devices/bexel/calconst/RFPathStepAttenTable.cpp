@@ -212,7 +212,9 @@ ReturnStatus RFPathStepAttenTable<Interface>::ParsePayload(const std::uint8_t* p
     return kConfigInvalid;
 }
 
-template class DEVICE_EXPORT RFPathStepAttenTable<DSPL::iRFPathRF10dBAttenCalibConstant>;
-template class DEVICE_EXPORT RFPathStepAttenTable<DSPL::iRFPathRF20dBAttenCalibConstant>;
+// The instantiations the library exports; the export mark is on their extern
+// declarations in the header, where it takes effect.
+template class RFPathStepAttenTable<DSPL::iRFPathRF10dBAttenCalibConstant>;
+template class RFPathStepAttenTable<DSPL::iRFPathRF20dBAttenCalibConstant>;
 
 }  // namespace VYXBexel_API
