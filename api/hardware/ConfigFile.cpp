@@ -382,15 +382,19 @@ ConfigFile::~ConfigFile() = default;
 std::uint32_t ConfigFile::NextNumber() { return g_nextNumber.load(); }
 
 // A sequence lock: the stamp is odd while the words change, and a copy taken
-// between two reads of the same even stamp is one publication whole.
+// between two reads of the same even stamp is one publication whole.  Each
+// word is stored with release after the odd stamp and loaded with acquire
+// before the copy's second read of the stamp, so a copy that read any word
+// of a publication under way reads the changed stamp after it.  On x86 these
+// are the plain moves of relaxed access, and the thread sanitizer follows
+// this order, which it does not for stand-alone fences.
 void ConfigFile::PublishedSettings::Publish(const HwConfigSettings& settings) {
   std::uint64_t words[kWords];
   std::memcpy(words, &settings, sizeof words);
   const std::uint32_t stamp = m_stamp.load(std::memory_order_relaxed);
   m_stamp.store(stamp + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
 #pragma GCC unroll 16
-  for (std::size_t i = 0; i < kWords; ++i) m_words[i].store(words[i], std::memory_order_relaxed);
+  for (std::size_t i = 0; i < kWords; ++i) m_words[i].store(words[i], std::memory_order_release);
   m_stamp.store(stamp + 2, std::memory_order_release);
 }
 

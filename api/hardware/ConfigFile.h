@@ -129,10 +129,9 @@ class DEVICE_EXPORT ConfigFile : public ConfigFileBase {
       auto* bytes = reinterpret_cast<unsigned char*>(out);
 #pragma GCC unroll 16
       for (std::size_t i = 0; i < kWords; ++i) {
-        const std::uint64_t word = m_words[i].load(std::memory_order_relaxed);
+        const std::uint64_t word = m_words[i].load(std::memory_order_acquire);
         std::memcpy(bytes + i * sizeof word, &word, sizeof word);
       }
-      std::atomic_thread_fence(std::memory_order_acquire);
       return m_stamp.load(std::memory_order_relaxed) == stamp;
     }
 

@@ -11,7 +11,12 @@
 // before it fills the slot, and the reader, after copying, drops every
 // character whose slot a writer may have reached meanwhile.  The slots are
 // atomic characters, so a copy that races a writer reads either character,
-// never a torn value, and the check discards it.
+// never a torn value, and the check discards it.  The order rests on the
+// slots themselves: a character is stored with release after its
+// announcement and loaded with acquire before the reader looks at the
+// announcements, so a reader that copied a new character also sees it
+// announced (plain moves on x86, and an order the thread sanitizer follows,
+// which it does not for stand-alone fences).
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -44,8 +49,7 @@ class GNSSHandlerTextRing {
     std::uint64_t position = m_written.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < length; ++i, ++position) {
       m_claimed.store(position + 1, std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_release);
-      m_slots[position % m_slotCount].store(text[i], std::memory_order_relaxed);
+      m_slots[position % m_slotCount].store(text[i], std::memory_order_release);
       m_written.store(position + 1, std::memory_order_release);
     }
   }
@@ -61,9 +65,8 @@ class GNSSHandlerTextRing {
     const std::size_t base = out.size();
     out.resize(base + count);
     for (std::size_t i = 0; i < count; ++i) {
-      out[base + i] = m_slots[(first + i) % m_slotCount].load(std::memory_order_relaxed);
+      out[base + i] = m_slots[(first + i) % m_slotCount].load(std::memory_order_acquire);
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
     // Positions below claimed - slots may have been overwritten while they were copied.
     const std::uint64_t claimed = m_claimed.load(std::memory_order_relaxed);
     const std::uint64_t valid = claimed > m_slotCount ? claimed - m_slotCount : 0;
