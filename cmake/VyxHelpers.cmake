@@ -219,7 +219,8 @@ endfunction()
 # Imported targets that tests link (pkg-config ones) must be GLOBAL, since
 # the test executables are made in the top-level folder.
 # One GoogleTest executable per library from DIR/*.cpp, each test registered
-# with ctest on its own.  DIR/soak/*.cpp becomes NAME_soak with the ctest
+# with ctest on its own; SOURCES (test support compiled into each of the
+# executables below) may name files of DIR.  DIR/soak/*.cpp becomes NAME_soak with the ctest
 # label "soak", which the CI run skips.  DIR/realtime/*.cpp becomes
 # NAME_realtime with the label "realtime": tests that run the emulated bus on
 # the wall clock and measure what arrives in time, which ctest runs with no
@@ -240,6 +241,10 @@ function(vyx_tests name)
     get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND extra "${abs}")
   endforeach()
+  # A source of DIR itself named in SOURCES goes into every executable once.
+  if(extra)
+    list(REMOVE_ITEM unit ${extra})
+  endif()
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_unit "${unit}")
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_soak "${soak}")
   set_property(GLOBAL PROPERTY VYX_TESTS_${name}_realtime "${realtime}")

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -235,12 +236,17 @@ TEST_F(FileFrameSourceTest, WholeFileFromTheFirstFrameToTheEndReportedOnce) {
   EXPECT_EQ(PlayToEnd(*source), Ids(1, 100));
   EXPECT_EQ(listener.completed.load(), 1);
   EXPECT_FALSE(source->IsOpen());
-  // Later calls deliver nothing and report nothing.
-  for (int i = 0; i < 3; ++i) {
+  // Later calls deliver nothing and report nothing, and each of them pauses
+  // first: the producer thread that calls them runs at real-time priority
+  // and would otherwise spin until the client stops the run.
+  constexpr int kCallsAfterTheEnd = 20;
+  const auto before = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCallsAfterTheEnd; ++i) {
     bool end = true;
     EXPECT_TRUE(Next(*source, &end).empty());
     EXPECT_FALSE(end);
   }
+  EXPECT_GE(std::chrono::steady_clock::now() - before, kCallsAfterTheEnd * FileFrameSource::kEndedPause);
   EXPECT_EQ(listener.completed.load(), 1);
   // Start reopens the file: the first frame again.
   source->Start(&running);

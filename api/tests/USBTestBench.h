@@ -43,6 +43,10 @@ class USBTestBench {
   }
 
   void Build(const std::vector<InstrumentSpec>& specs, std::shared_ptr<EmulatorClock> busClock = nullptr) {
+    // A build of only the test program leaves the nominal set unwritten:
+    // said here, not by a connect without calibration far from the cause.
+    std::string missing;
+    EXPECT_TRUE(EmulatedBus::NominalCalibrationPlaced(specs, missing)) << missing;
     clock = std::make_shared<ManualClock>();
     bus = std::make_shared<EmulatedBus>(specs, busClock ? std::move(busClock) : clock);
     tap = std::make_shared<UsbKitTap>(std::make_shared<EmulatorBackend>(bus));

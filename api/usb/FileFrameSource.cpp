@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "api/consumers/VYXVersionedHeaderFile.h"
 #include "api/usb/FrameFooter.h"
@@ -192,7 +193,14 @@ IFrame* FileFrameSource::GetFrames(bool& disconnected, ReturnStatus& reason, Res
     EndPlayback(disconnected, reason);
     return &m_group;
   }
-  if (m_fd < 0) return &m_group;  // playback ended: the group stays invalid
+  if (m_fd < 0) {
+    // Playback ended: the group stays invalid.  A live read waits for the
+    // instrument, this one has nothing to wait for; without the pause the
+    // producer thread, at real-time priority, would spin until the client
+    // stops the run, and starve the consumers' threads on that processor.
+    std::this_thread::sleep_for(kEndedPause);
+    return &m_group;
+  }
   m_group.SetValid(false);
   m_group.SetFrames(m_groupFrames);
 

@@ -37,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "api/usb/BasicFrame.h"
@@ -54,6 +55,9 @@ class DEVICE_EXPORT FileFrameSource : public IFrameSource {
   // The samples of one frame in a split recording's ".k7a".
   static constexpr std::uint64_t kSampleRecordBytes = 16356;
   static constexpr double kFrameSeconds = 7.301785714285715e-5;
+  // How long a GetFrames after the end of the playback waits before it
+  // answers that there is nothing.
+  static constexpr std::chrono::milliseconds kEndedPause{1};
   // Frames per group: real-time playback, fast playback.
   static constexpr std::int32_t kRealTimeGroupFrames = 16;
   static constexpr std::int32_t kFastGroupFrames = 1;

@@ -24,19 +24,25 @@ std::shared_ptr<EmulatedBus> EmulatedBus::FromDescription(const std::string& des
   std::vector<InstrumentSpec> specs;
   if (!EmulatorConfig::Parse(description, specs, error)) return nullptr;
   // A nominal calibration set that the build did not place is said at once.
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (!specs[i].nominalCalibration) continue;
+  if (!NominalCalibrationPlaced(specs, error)) return nullptr;
+  return std::make_shared<EmulatedBus>(specs, std::move(clock));
+}
+
+bool EmulatedBus::NominalCalibrationPlaced(const std::vector<InstrumentSpec>& instruments, std::string& error) {
+  for (std::size_t i = 0; i < instruments.size(); ++i) {
+    if (!instruments[i].nominalCalibration) continue;
     std::vector<FlashImageBuilder::File> files;
     std::vector<std::vector<std::uint8_t>> blocks;
     std::string why;
-    const bool present = specs[i].kind == InstrumentKind::Orlin ? OrlinNominalBlocks::Read(specs[i], blocks, why)
-                                                                : SystemFileSystem::NominalFiles(specs[i], files, why);
+    const bool present = instruments[i].kind == InstrumentKind::Orlin
+                             ? OrlinNominalBlocks::Read(instruments[i], blocks, why)
+                             : SystemFileSystem::NominalFiles(instruments[i], files, why);
     if (!present) {
       error = "instrument " + std::to_string(i + 1) + ": cal=nominal: " + why;
-      return nullptr;
+      return false;
     }
   }
-  return std::make_shared<EmulatedBus>(specs, std::move(clock));
+  return true;
 }
 
 void EmulatedBus::ProcessDueLocked() {

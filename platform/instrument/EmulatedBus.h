@@ -26,6 +26,12 @@ class EMULATOR_EXPORT EmulatedBus {
   static std::shared_ptr<EmulatedBus> FromDescription(const std::string& description,
                                                       std::shared_ptr<EmulatorClock> clock,
                                                       std::string& error);
+  // Whether every instrument of `instruments` that asks for the nominal
+  // calibration set (cal=nominal) finds its set where the build places it;
+  // false with `error` naming the first that does not.  A bus built straight
+  // from its specs (a test bench) asks this itself: the instrument would
+  // otherwise start without calibration.
+  static bool NominalCalibrationPlaced(const std::vector<InstrumentSpec>& instruments, std::string& error);
 
   EmulatorClock& Clock() { return *m_clock; }
   std::size_t InstrumentCount() const { return m_instruments.size(); }

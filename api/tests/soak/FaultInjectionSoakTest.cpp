@@ -269,6 +269,13 @@ class FaultInjectionSoak : public ::testing::Test {
     // reflection port, for the VNA sweeps.
     bench = DeviceLibraryBench("bexel:B0000001,model=VYXB03A,tg=1,cal=nominal,load=dut,tone=1001000000:-20dBm");
     bench->factory->realIQStreamConsumer = true;
+    // The bench's tap keeps every command packet the host sends (its bytes,
+    // its thread, each reply read's capacity) for the tests that read the
+    // wire back.  The soak reads none of it, and kept it would grow the heap
+    // by every connect's packets, tens of KB a cycle of the test's own
+    // bookkeeping, under the memory check that watches the host's.  Set
+    // before the first connect starts a thread that sends.
+    bench->Wire().recordPackets = false;
   }
   void TearDown() override {
     if (cDataManager::Current() != nullptr) {
