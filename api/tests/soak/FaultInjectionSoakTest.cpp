@@ -616,7 +616,13 @@ TEST_F(FaultInjectionSoak, FaultsSurfaceAndNothingLeaksOrBlocks) {
     std::ostringstream series;
     for (const HeldMemory& h : held) series << ' ' << (h.resident >> 20) << '/' << (h.inUse >> 20);
     std::printf("fault soak: resident/in-use MiB after each disconnect:%s\n", series.str().c_str());
-    EXPECT_LT(held.back().resident, held.front().resident + (64u << 20)) << "resident memory grew";
+    // The heap in use is the leak check of the host's allocations.  Resident
+    // memory also holds what the allocator keeps of freed memory in the arenas
+    // of the connects' threads and the stacks it caches of ended threads: over
+    // seven 600 s runs it grew by 3 to 67 MiB with the heap in use flat within
+    // 2 MiB.  Its bound is for growth beyond that, such as mappings or threads
+    // a disconnect leaves behind.
+    EXPECT_LT(held.back().resident, held.front().resident + (96u << 20)) << "resident memory grew";
     EXPECT_LT(held.back().inUse, held.front().inUse + (16u << 20)) << "the heap in use grew";
   }
   EXPECT_GT(step, 0u);
