@@ -220,12 +220,12 @@ endfunction()
 # the test executables are made in the top-level folder.
 # One GoogleTest executable per library from DIR/*.cpp, each test registered
 # with ctest on its own; SOURCES (test support compiled into each of the
-# executables below) may name files of DIR.  DIR/soak/*.cpp becomes NAME_soak with the ctest
-# label "soak", which the CI run skips.  DIR/realtime/*.cpp becomes
-# NAME_realtime with the label "realtime": tests that run the emulated bus on
-# the wall clock and measure what arrives in time, which ctest runs with no
-# other test beside them (RUN_SERIAL), since a machine loaded by the rest of
-# the run makes their worker threads late.  The executables are created at the
+# executables below) may name files of DIR.  DIR/soak/*.cpp becomes
+# NAME_soak with the ctest label "soak", which the CI run skips.
+# DIR/realtime/*.cpp becomes NAME_realtime with the label "realtime": tests
+# that run the emulated bus on the wall clock and measure what arrives in
+# time, which ctest runs with no other test beside them (RUN_SERIAL), since a
+# machine loaded by the rest of the run makes their worker threads late.  The executables are created at the
 # end of the configure step, so a test may link any target of the project
 # whatever the order of the folders.
 function(vyx_tests name)

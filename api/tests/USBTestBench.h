@@ -74,6 +74,14 @@ class USBTestBench {
 
   // A live-stream controller with consumer registered at its producer,
   // connected to device 0 (the disconnect state cleared first).
+  std::unique_ptr<cUSBController> ConnectStreamingWith(ConsumerSharedState& shared, IConsumer& consumer) {
+    UsbDisconnectState::SetDisconnected(false, 0);
+    auto usb = MakeStreamingController(shared);
+    usb->GetProducer()->AddConsumer(&consumer);
+    EXPECT_EQ(usb->Connect(0), 0);
+    return usb;
+  }
+
   // Starts the run with the stream held back (stream mode 3) rather than
   // losing frames to a busy machine, from the run's first frame on.  The
   // producer thread sets the live mode when it begins, so the instrument's
@@ -88,13 +96,6 @@ class USBTestBench {
     return began;
   }
 
-  std::unique_ptr<cUSBController> ConnectStreamingWith(ConsumerSharedState& shared, IConsumer& consumer) {
-    UsbDisconnectState::SetDisconnected(false, 0);
-    auto usb = MakeStreamingController(shared);
-    usb->GetProducer()->AddConsumer(&consumer);
-    EXPECT_EQ(usb->Connect(0), 0);
-    return usb;
-  }
   // The instrument's signal: one tone of amplitude counts at toneHz, noise
   // of 4 counts rms, and a trigger triggerSample samples into each run (-1: none).
   void SetToneAndTrigger(double toneHz, double counts, std::int64_t triggerSample) {
